@@ -63,6 +63,8 @@
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "Biz/App/web_container_windows.h"
+#include "UI/Components/Zorvel/H5/wan_container_web_view_controller.h"
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Session/folder_display_rules.h"
@@ -528,6 +530,16 @@ void AppShell::startCompose() {
     kvm::SessionActionEnvironment actions = kvm::sessionActionEnvironment();
     actions.compose = std::make_shared<compose::ComposeSessionWindows>();
     actions.reading = std::make_shared<kvm::DetachedReadingWindows>();
+    // The web container's pages open the same compose and reading windows.
+    auto containerWindows = std::make_shared<ProgramWebContainerWindows>(
+        actions.compose, actions.reading, [](const QString& email, const QString& name) {
+            compose::ComposeSource source = compose::sourceForMailto({email}, {}, {}, QString(), QString());
+            if (!name.isEmpty()) {
+                for (compose::ComposeRecipient& recipient : source.to) recipient.name = recipient.displayName.emplace(name);
+            }
+            compose::ComposeWindow::open(std::move(source));
+        });
+    zorvel::setWebContainerWindows(containerWindows);
     kvm::setSessionActionEnvironment(std::move(actions));
     kvm::registerSessionActionExecutors();
     kvm::setSessionMenuSubmenus(std::make_shared<mailsession::MailSessionSubmenus>());
@@ -761,6 +773,7 @@ void AppShell::showPreferences() {
     SignaturePane signatures = makeSignaturePane(account_.email());
     preferences_->addSignaturePane(signatures.widget, std::move(signatures.syncChanges));
     connect(preferences_, &PreferencesWindow::signOutRequested, this, &AppShell::signOut);
+    connect(preferences_, &PreferencesWindow::mailFilterRequested, this, [this] { showMailFilterPage(); });
     connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
         if (keyGrabber_) keyGrabber_->setPaused(recording);
     });
@@ -772,6 +785,22 @@ void AppShell::showPreferences() {
     // Over the main window and inside the screen.
     preferences_->placeOver(shownWindow());
     preferences_->show();
+}
+
+// The account's mail-filter page, in a window of its own; one at a time.
+void AppShell::showMailFilterPage() {
+    if (mailFilter_) {
+        mailFilter_->show();
+        mailFilter_->raise();
+        mailFilter_->activateWindow();
+        return;
+    }
+    auto* page = new zorvel::WANContainerWebViewController({});
+    page->setAttribute(Qt::WA_DeleteOnClose);
+    page->setWindowTitle(kvm::localized(QStringLiteral("preferences.mailfilter")).remove(QChar(0x2026)));
+    page->resize(720, 560);
+    mailFilter_ = page;
+    page->show();
 }
 
 void AppShell::startHotkeys() {

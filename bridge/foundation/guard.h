@@ -8,6 +8,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -18,10 +19,27 @@ namespace bridge {
 // Writes "bridge: <operation> threw: <what>" to the core's log.
 void logException(const char* operation, const WANError& error);
 
+// A value default-made over no core object answers every operation with
+// its empty value, and an asynchronous one with a failure, without a log
+// line: `need(core_)` in a guarded call stops it here.
+class NullCoreObject final : public std::exception {
+public:
+    const char* what() const noexcept override { return "null object"; }
+};
+inline WANError nullCoreError() { return WANError(-1, QStringLiteral("null object"), QStringLiteral("bridge")); }
+
+template <class T>
+T* need(const std::shared_ptr<T>& core) {
+    if (!core) throw NullCoreObject();
+    return core.get();
+}
+
 template <class Call, class Result = std::invoke_result_t<Call>>
 Result guarded(const char* operation, Call&& call, Result empty = Result()) {
     try {
         return std::forward<Call>(call)();
+    } catch (const NullCoreObject&) {
+        return empty;
     } catch (const std::exception& exception) {
         logException(operation, WANError::fromException(exception));
     } catch (...) {
@@ -34,6 +52,8 @@ template <class Call>
 void guardedVoid(const char* operation, Call&& call) {
     try {
         std::forward<Call>(call)();
+    } catch (const NullCoreObject&) {
+        return;
     } catch (const std::exception& exception) {
         logException(operation, WANError::fromException(exception));
     } catch (...) {
@@ -47,6 +67,9 @@ void guardedAsync(const char* operation, Call&& call, Fail&& fail) {
     WANError error;
     try {
         std::forward<Call>(call)();
+        return;
+    } catch (const NullCoreObject&) {
+        std::forward<Fail>(fail)(nullCoreError());
         return;
     } catch (const std::exception& exception) {
         error = WANError::fromException(exception);

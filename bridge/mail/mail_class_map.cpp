@@ -3,6 +3,9 @@
 #include <mutex>
 
 #include "bridge/foundation/acd_loader.h"
+#include "bridge/foundation/class_registry.h"
+#include "bridge/mail_common/wan_mail_root.h"
+#include "bridge/mail_common/wan_signatures.h"
 #include "bridge/records/wan_attachment.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_big_attachment.h"
@@ -11,6 +14,8 @@
 #include "bridge/records/wan_mail_receiver.h"
 #include "bridge/records/wan_session.h"
 #include "bridge/records/wan_tag.h"
+#include "src/mail_common/zorvel_gen/recipients.h"
+#include "src/mail_common/zorvel_gen/signature.h"
 
 namespace bridge::mail {
 
@@ -27,6 +32,9 @@ void loadMailClassMap() {
         WANBigAttachment::registerListClass();
         // The signature lists the module's signature reads answer.
         WANComposeSignature::registerListClass();
+        // The delivery-status rows of a sent mail and the signature lists.
+        ACDVariantUiConvertor::registerClass<WANRecipient, zorvel_gen::Recipient>("Recipient");
+        ACDVariantUiConvertor::registerClass<WANSignature, zorvel_gen::Signature>("Signature");
         WANACDLoader::loadClassMap();
     });
 }

@@ -18,6 +18,15 @@ void actOnDraft(const char* operation, const std::shared_ptr<zorvel_gen::MailDra
     if (core) bridge::guardedVoid(operation, [&] { act(*core); });
 }
 
+// A null draft or a throw answers `answer` with a failure.
+template <class Act>
+void answerOnDraft(const char* operation, const std::shared_ptr<zorvel_gen::MailDraft>& core,
+                   const std::shared_ptr<zorvel_gen::BaseErrorCallback>& answer, Act&& act) {
+    bridge::guardedAsync(
+        operation, [&] { act(*bridge::need(core)); },
+        [&](const WANError& error) { bridge::mail::answerFailure(answer, error); });
+}
+
 }  // namespace
 
 const QStringList& WANMailDraft::operationNames() {
@@ -76,12 +85,14 @@ bool WANMailDraft::canSaveDraft() const {
     return readDraft("canSaveDraft", core_, [](zorvel_gen::MailDraft& d) { return d.can_save_draft(); });
 }
 void WANMailDraft::Send(QObject* receiver, BaseErrorBlock callback) {
-    actOnDraft("Send", core_,
-               [&](zorvel_gen::MailDraft& d) { d.Send(bridge::mail::baseErrorAnswer(receiver, callback)); });
+    auto done = bridge::mail::baseErrorAnswer(receiver, callback);
+    answerOnDraft("Send", core_, done, [&](zorvel_gen::MailDraft& d) { d.Send(done); });
 }
 void WANMailDraft::Save(QObject* receiver, BaseErrorBlock callback) {
-    actOnDraft("Save", core_,
-               [&](zorvel_gen::MailDraft& d) { d.Save(bridge::mail::baseErrorAnswer(receiver, callback)); });
+    // The core answers a save twice: once stored here, once taken (or
+    // refused) by the server; the screen hears both.
+    auto done = bridge::mail::baseErrorAnswer(receiver, callback, 2);
+    answerOnDraft("Save", core_, done, [&](zorvel_gen::MailDraft& d) { d.Save(done); });
 }
 void WANMailDraft::Delete() {
     actOnDraft("Delete", core_, [](zorvel_gen::MailDraft& d) { d.Delete(); });

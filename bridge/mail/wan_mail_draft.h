@@ -1,8 +1,10 @@
 // `WANMailDraft`: the Qt face of the core's compose draft (subject,
 // recipients, sender, attachments, send and save). A value over the core
 // object; default-made it is null and reads empty values. "main"'s, the GUI
-// thread. `Send` and `Save` answer once on the GUI thread, nothing once the
-// receiver is gone; event listeners (`WANMailItemEvent`) are one-shot.
+// thread. `Send` answers once on the GUI thread, `Save` twice (stored
+// here, then taken or refused by the server; a refusal here is its only
+// answer), nothing once the receiver is gone; a null draft or a throwing
+// core answers a failure. Event listeners (`WANMailItemEvent`) are one-shot.
 #pragma once
 
 #include <QMetaType>

@@ -14,10 +14,17 @@ namespace {
 
 class BaseErrorAnswer final : public zorvel_gen::BaseErrorCallback {
 public:
-    BaseErrorAnswer(QObject* receiver, WANMailItem::BaseErrorBlock block)
-        : receiver_(receiver), block_(std::move(block)) {}
+    BaseErrorAnswer(QObject* receiver, WANMailItem::BaseErrorBlock block, int answers)
+        : receiver_(receiver), block_(std::move(block)), left_(answers) {}
     void call(int64_t code, const std::string& msg, const std::string& domain) override {
-        if (answered_.exchange(true)) return;
+        {
+            // A failure ends the operation whatever is left; each answer
+            // is counted before it is delivered, so two threads never both
+            // deliver the last one.
+            std::lock_guard lock(mutex_);
+            if (left_ == 0) return;
+            left_ = code == 0 ? left_ - 1 : 0;
+        }
         bridge::deliver(receiver_, [block = block_, code, message = bridge::toQString(msg),
                                     domain = bridge::toQString(domain)] { block(code, message, domain); });
     }
@@ -25,7 +32,8 @@ public:
 private:
     const bridge::Receiver receiver_;
     const WANMailItem::BaseErrorBlock block_;
-    std::atomic<bool> answered_{false};
+    std::mutex mutex_;
+    int left_;
 };
 
 class BodyAnswer final : public zorvel_gen::BodyCallback {
@@ -54,9 +62,14 @@ private:
 
 }  // namespace
 
-std::shared_ptr<zorvel_gen::BaseErrorCallback> baseErrorAnswer(QObject* receiver, WANMailItem::BaseErrorBlock block) {
+std::shared_ptr<zorvel_gen::BaseErrorCallback> baseErrorAnswer(QObject* receiver, WANMailItem::BaseErrorBlock block,
+                                                               int answers) {
     if (!block) return nullptr;
-    return std::make_shared<BaseErrorAnswer>(receiver, std::move(block));
+    return std::make_shared<BaseErrorAnswer>(receiver, std::move(block), answers);
+}
+
+void answerFailure(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& answer, const WANError& error) {
+    if (answer) answer->call(error.code() == 0 ? -1 : error.code(), bridge::toStd(error.message()), bridge::toStd(error.domain()));
 }
 
 }  // namespace bridge::mail
@@ -77,6 +90,17 @@ auto readItem(const char* operation, const std::shared_ptr<zorvel_gen::MailItem>
 template <class Act>
 void actOnItem(const char* operation, const std::shared_ptr<zorvel_gen::MailItem>& core, Act&& act) {
     if (core) bridge::guardedVoid(operation, [&] { act(*core); });
+}
+
+// An operation that answers through `answer`: a null item or a throw
+// answers it with a failure, which its one-shot form drops when the core
+// had already given its last answer.
+template <class Act>
+void answerOnItem(const char* operation, const std::shared_ptr<zorvel_gen::MailItem>& core,
+                  const std::shared_ptr<zorvel_gen::BaseErrorCallback>& answer, Act&& act) {
+    bridge::guardedAsync(
+        operation, [&] { act(*bridge::need(core)); },
+        [&](const WANError& error) { bridge::mail::answerFailure(answer, error); });
 }
 
 }  // namespace
@@ -201,22 +225,22 @@ std::shared_ptr<zorvel_gen::CalendarEventItem> WANMailItem::calendarEvent() cons
 }
 
 void WANMailItem::Loadbody(QObject* receiver, BodyBlock callback, BaseErrorBlock failback) {
-    actOnItem("Loadbody", core_, [&](zorvel_gen::MailItem& item) {
-        item.Loadbody(callback ? std::make_shared<bridge::mail::BodyAnswer>(receiver, callback) : nullptr,
-                      bridge::mail::baseErrorAnswer(receiver, failback));
+    auto failed = bridge::mail::baseErrorAnswer(receiver, failback);
+    answerOnItem("Loadbody", core_, failed, [&](zorvel_gen::MailItem& item) {
+        item.Loadbody(callback ? std::make_shared<bridge::mail::BodyAnswer>(receiver, callback) : nullptr, failed);
     });
 }
 
 void WANMailItem::ScanSafety(QObject* receiver, ScanBlock callback, BaseErrorBlock failback) {
-    actOnItem("ScanSafety", core_, [&](zorvel_gen::MailItem& item) {
-        item.ScanSafety(callback ? std::make_shared<bridge::mail::ScanAnswer>(receiver, callback) : nullptr,
-                        bridge::mail::baseErrorAnswer(receiver, failback));
+    auto failed = bridge::mail::baseErrorAnswer(receiver, failback);
+    answerOnItem("ScanSafety", core_, failed, [&](zorvel_gen::MailItem& item) {
+        item.ScanSafety(callback ? std::make_shared<bridge::mail::ScanAnswer>(receiver, callback) : nullptr, failed);
     });
 }
 
 void WANMailItem::Delete(QObject* receiver, BaseErrorBlock callback) {
-    actOnItem("Delete", core_,
-              [&](zorvel_gen::MailItem& item) { item.Delete(bridge::mail::baseErrorAnswer(receiver, callback)); });
+    auto done = bridge::mail::baseErrorAnswer(receiver, callback);
+    answerOnItem("Delete", core_, done, [&](zorvel_gen::MailItem& item) { item.Delete(done); });
 }
 
 WANMailDraft WANMailItem::Copy() {
@@ -239,9 +263,8 @@ void WANMailItem::MoveTo(const WANFolderItem& folder, QObject* receiver, BaseErr
         }
         return;
     }
-    actOnItem("MoveTo", core_, [&](zorvel_gen::MailItem& item) {
-        item.MoveTo(folder.toCore(), bridge::mail::baseErrorAnswer(receiver, callback));
-    });
+    auto done = bridge::mail::baseErrorAnswer(receiver, callback);
+    answerOnItem("MoveTo", core_, done, [&](zorvel_gen::MailItem& item) { item.MoveTo(folder.toCore(), done); });
 }
 
 void WANMailItem::ReportAsSpam() {
@@ -265,9 +288,9 @@ WANRevokeExecutor WANMailItem::revokeExecutor() const {
 
 void WANMailItem::RefreshRecipientStatuses(const std::shared_ptr<zorvel_gen::Recipient>& recipient,
                                            QObject* receiver, BaseErrorBlock callback) {
-    actOnItem("RefreshRecipientStatuses", core_, [&](zorvel_gen::MailItem& item) {
-        item.RefreshRecipientStatuses(recipient, bridge::mail::baseErrorAnswer(receiver, callback));
-    });
+    auto done = bridge::mail::baseErrorAnswer(receiver, callback);
+    answerOnItem("RefreshRecipientStatuses", core_, done,
+                 [&](zorvel_gen::MailItem& item) { item.RefreshRecipientStatuses(recipient, done); });
 }
 
 void WANMailItem::AddEventListener(const QString& name, QObject* receiver, BaseErrorBlock listener) {

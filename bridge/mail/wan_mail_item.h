@@ -117,9 +117,13 @@ Q_DECLARE_METATYPE(WANMailItem)
 
 namespace bridge::mail {
 
-// The core's one-shot error callback over a block of the Qt side: the
-// first call reaches the receiver on the GUI thread, later ones are dropped.
+// The core's error callback over a block of the Qt side: the first
+// `answers` calls reach the receiver on the GUI thread, later ones are
+// dropped; a failure (a code other than 0) is always the last one
+// delivered. A null block gives a null callback.
 std::shared_ptr<zorvel_gen::BaseErrorCallback> baseErrorAnswer(QObject* receiver,
-                                                               WANMailItem::BaseErrorBlock block);
+                                                               WANMailItem::BaseErrorBlock block, int answers = 1);
+// Answers `answer` (when there is one) with the error as a failure.
+void answerFailure(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& answer, const WANError& error);
 
 }  // namespace bridge::mail

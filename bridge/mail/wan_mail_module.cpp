@@ -181,7 +181,9 @@ using bridge::mail::ReplyPtr;
 // each report on the GUI thread while it lives.
 class WANMailModule::ListenerProxy final : public zorvel_gen::MailSendStatusListener {
 public:
-    explicit ListenerProxy(WANMailSendStatusListener* listener) : listener_(listener) {}
+    // Made on the GUI thread, where the listener lives: both guards are
+    // taken there, and the core's threads only copy them.
+    explicit ListenerProxy(WANMailSendStatusListener* listener) : listener_(listener), receiver_(listener) {}
     void onMailSendProgressUpdate(const std::string& mailId, int64_t current, int64_t total, int32_t index,
                                   int32_t waitings) override {
         tell([id = toQString(mailId), current, total, index, waitings](WANMailSendStatusListener& listener) {
@@ -207,13 +209,13 @@ public:
 private:
     template <class Tell>
     void tell(Tell&& what) {
-        QPointer<WANMailSendStatusListener> listener = listener_;
-        bridge::deliver(bridge::Receiver(listener.data()), [listener, what = std::forward<Tell>(what)] {
+        bridge::deliver(receiver_, [listener = listener_, what = std::forward<Tell>(what)] {
             if (listener) what(*listener);
         });
     }
 
     const QPointer<WANMailSendStatusListener> listener_;
+    const bridge::Receiver receiver_;
 };
 
 const QStringList& WANMailModule::operationNames() {

@@ -71,8 +71,10 @@ const QStringList& WANRevokeExecutor::operationNames() {
 }
 
 void WANRevokeExecutor::Run(QObject* receiver, BaseErrorBlock callback) {
-    if (!core_) return;
-    bridge::guardedVoid("Run", [&] { core_->Run(bridge::mail::baseErrorAnswer(receiver, std::move(callback))); });
+    auto done = bridge::mail::baseErrorAnswer(receiver, std::move(callback));
+    bridge::guardedAsync(
+        "Run", [&] { bridge::need(core_)->Run(done); },
+        [&](const WANError& error) { bridge::mail::answerFailure(done, error); });
 }
 
 void WANRevokeExecutor::OnFinish(QObject* receiver, RevokeInfoBlock callback) {

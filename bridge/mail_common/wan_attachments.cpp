@@ -55,37 +55,37 @@ const QStringList& WANAttachmentItem::operationNames() {
     return names;
 }
 
-qint32 WANAttachmentItem::index() const { return core_ ? guarded("AttachmentItem.index", [&] { return core_->index(); }) : 0; }
-qint64 WANAttachmentItem::size() const { return core_ ? guarded("AttachmentItem.size", [&] { return core_->size(); }) : 0; }
+qint32 WANAttachmentItem::index() const { return core_ ? guarded("AttachmentItem.index", [&] { return bridge::need(core_)->index(); }) : 0; }
+qint64 WANAttachmentItem::size() const { return core_ ? guarded("AttachmentItem.size", [&] { return bridge::need(core_)->size(); }) : 0; }
 QString WANAttachmentItem::fileName() const {
-    return core_ ? guarded("AttachmentItem.fileName", [&] { return toQString(core_->fileName()); }, kNoText) : kNoText;
+    return core_ ? guarded("AttachmentItem.fileName", [&] { return toQString(bridge::need(core_)->fileName()); }, kNoText) : kNoText;
 }
 QString WANAttachmentItem::localPath() const {
-    return core_ ? guarded("AttachmentItem.localPath", [&] { return toQString(core_->localPath()); }, kNoText) : kNoText;
+    return core_ ? guarded("AttachmentItem.localPath", [&] { return toQString(bridge::need(core_)->localPath()); }, kNoText) : kNoText;
 }
 QString WANAttachmentItem::attachmentId() const {
-    return core_ ? guarded("AttachmentItem.attachmentId", [&] { return toQString(core_->attachmentId()); }, kNoText)
+    return core_ ? guarded("AttachmentItem.attachmentId", [&] { return toQString(bridge::need(core_)->attachmentId()); }, kNoText)
                  : kNoText;
 }
 QString WANAttachmentItem::itemId() const {
-    return core_ ? guarded("AttachmentItem.itemId", [&] { return toQString(core_->itemId()); }, kNoText) : kNoText;
+    return core_ ? guarded("AttachmentItem.itemId", [&] { return toQString(bridge::need(core_)->itemId()); }, kNoText) : kNoText;
 }
 QString WANAttachmentItem::contentId() const {
-    return core_ ? guarded("AttachmentItem.contentId", [&] { return toQString(core_->contentId()); }, kNoText) : kNoText;
+    return core_ ? guarded("AttachmentItem.contentId", [&] { return toQString(bridge::need(core_)->contentId()); }, kNoText) : kNoText;
 }
 qint64 WANAttachmentItem::downloadStatus() const {
-    return core_ ? guarded("AttachmentItem.downloadStatus", [&] { return core_->downloadStatus(); }) : 0;
+    return core_ ? guarded("AttachmentItem.downloadStatus", [&] { return bridge::need(core_)->downloadStatus(); }) : 0;
 }
 bool WANAttachmentItem::previewable() const {
-    return core_ && guarded("AttachmentItem.previewable", [&] { return core_->previewable(); });
+    return core_ && guarded("AttachmentItem.previewable", [&] { return bridge::need(core_)->previewable(); });
 }
 QString WANAttachmentItem::thumbnailUrl(float width, float height) const {
-    return core_ ? guarded("AttachmentItem.thumbnailUrl", [&] { return toQString(core_->thumbnailUrl(width, height)); },
+    return core_ ? guarded("AttachmentItem.thumbnailUrl", [&] { return toQString(bridge::need(core_)->thumbnailUrl(width, height)); },
                            kNoText)
                  : kNoText;
 }
 QString WANAttachmentItem::downloadUrl() const {
-    return core_ ? guarded("AttachmentItem.downloadUrl", [&] { return toQString(core_->downloadUrl()); }, kNoText)
+    return core_ ? guarded("AttachmentItem.downloadUrl", [&] { return toQString(bridge::need(core_)->downloadUrl()); }, kNoText)
                  : kNoText;
 }
 
@@ -99,13 +99,13 @@ std::shared_ptr<WANICancel> WANAttachmentItem::GetPreviewURL(QObject* receiver, 
     std::shared_ptr<zorvel_gen::ICancel> handle;
     bridge::guardedAsync(
         "AttachmentItem.GetPreviewURL",
-        [&] { handle = core_->GetPreviewURL(textClosure(receiver, std::move(success)), failed); },
+        [&] { handle = bridge::need(core_)->GetPreviewURL(textClosure(receiver, std::move(success)), failed); },
         [&](const WANError& error) { bridge::failWith(failed, error); });
     return WANICancel::fromCore(handle);
 }
 
 void WANAttachmentItem::Delete() {
-    if (core_) bridge::guardedVoid("AttachmentItem.Delete", [&] { core_->Delete(); });
+    if (core_) bridge::guardedVoid("AttachmentItem.Delete", [&] { bridge::need(core_)->Delete(); });
 }
 
 std::shared_ptr<WANICancel> WANAttachmentItem::SaveAsFile(const QString& targetPath, QObject* receiver,
@@ -118,7 +118,7 @@ std::shared_ptr<WANICancel> WANAttachmentItem::SaveAsFile(const QString& targetP
     std::shared_ptr<zorvel_gen::ICancel> handle;
     bridge::guardedAsync(
         "AttachmentItem.SaveAsFile",
-        [&] { handle = core_->SaveAsFile(toStd(targetPath), progressClosure(receiver, std::move(progress)), done); },
+        [&] { handle = bridge::need(core_)->SaveAsFile(toStd(targetPath), progressClosure(receiver, std::move(progress)), done); },
         [&](const WANError& error) { bridge::failWith(done, error); });
     return WANICancel::fromCore(handle);
 }
@@ -138,7 +138,7 @@ std::shared_ptr<WANICancel> WANAttachmentItem::GetThumbnail(float width, float h
     std::shared_ptr<zorvel_gen::ICancel> handle;
     bridge::guardedAsync(
         "AttachmentItem.GetThumbnail",
-        [&] { handle = core_->GetThumbnail(width, height, progressClosure(receiver, std::move(progress)), image, failed); },
+        [&] { handle = bridge::need(core_)->GetThumbnail(width, height, progressClosure(receiver, std::move(progress)), image, failed); },
         [&](const WANError& error) { bridge::failWith(failed, error); });
     return WANICancel::fromCore(handle);
 }
@@ -149,20 +149,20 @@ const QStringList& WANAttachments::operationNames() {
 }
 
 WANAttachmentItem WANAttachments::item(qint32 index) {
-    return guarded("Attachments.item", [&] { return WANAttachmentItem(core_->item(index)); });
+    return guarded("Attachments.item", [&] { return WANAttachmentItem(bridge::need(core_)->item(index)); });
 }
-qint32 WANAttachments::count() { return guarded("Attachments.count", [&] { return core_->count(); }); }
+qint32 WANAttachments::count() { return guarded("Attachments.count", [&] { return bridge::need(core_)->count(); }); }
 WANAttachmentItem WANAttachments::lastItem() {
-    return guarded("Attachments.lastItem", [&] { return WANAttachmentItem(core_->lastItem()); });
+    return guarded("Attachments.lastItem", [&] { return WANAttachmentItem(bridge::need(core_)->lastItem()); });
 }
 qint32 WANAttachments::AddFile(const QString& path, bool isInline) {
-    return guarded("Attachments.AddFile", [&] { return core_->AddFile(toStd(path), isInline); }, qint32{-1});
+    return guarded("Attachments.AddFile", [&] { return bridge::need(core_)->AddFile(toStd(path), isInline); }, qint32{-1});
 }
 qint32 WANAttachments::AddAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
-    return guarded("Attachments.AddAsset", [&] { return core_->AddAsset(asset); }, qint32{-1});
+    return guarded("Attachments.AddAsset", [&] { return bridge::need(core_)->AddAsset(asset); }, qint32{-1});
 }
-void WANAttachments::Remove(qint32 index) { bridge::guardedVoid("Attachments.Remove", [&] { core_->Remove(index); }); }
-void WANAttachments::Clear() { bridge::guardedVoid("Attachments.Clear", [&] { core_->Clear(); }); }
+void WANAttachments::Remove(qint32 index) { bridge::guardedVoid("Attachments.Remove", [&] { bridge::need(core_)->Remove(index); }); }
+void WANAttachments::Clear() { bridge::guardedVoid("Attachments.Clear", [&] { bridge::need(core_)->Clear(); }); }
 
 std::shared_ptr<WANFileModule> WANFileModule::GetInstance() {
     auto core = guarded("FileModule.GetInstance", [] { return wan::FileModule::GetInstance(); });
@@ -178,7 +178,7 @@ const QStringList& WANFileModule::operationNames() {
 QList<WANAttachment> WANFileModule::queryAttachments(const WANAccount& account, qint64 parentId, qint32 parentType,
                                                      qint32 type) {
     return guarded("FileModule.queryAttachments", [&] {
-        return WANAttachment::fromCore(core_->queryAttachments(account.toCore(), parentId, parentType,
+        return WANAttachment::fromCore(bridge::need(core_)->queryAttachments(account.toCore(), parentId, parentType,
                                                                static_cast<zorvel_gen::AttachmentType>(type)));
     });
 }
@@ -199,7 +199,7 @@ std::shared_ptr<WANICancel> WANFileModule::downloadAttachment(const WANAttachmen
     bridge::guardedAsync(
         "FileModule.downloadAttachment",
         [&] {
-            handle = core_->downloadAttachment(row.toCore(), toStd(parentItemId), toStd(ownerEmail), account.toCore(),
+            handle = bridge::need(core_)->downloadAttachment(row.toCore(), toStd(parentItemId), toStd(ownerEmail), account.toCore(),
                                                [end] { end->call(0, "", ""); }, failureOf(end),
                                                progressClosure(receiver, std::move(progress)));
         },
@@ -218,7 +218,7 @@ std::shared_ptr<WANICancel> WANFileModule::downloadAttachmentByID(const QString&
     bridge::guardedAsync(
         "FileModule.downloadAttachmentByID",
         [&] {
-            handle = core_->downloadAttachmentByID(toStd(attachmentId), toStd(parentItemId), toStd(fileType),
+            handle = bridge::need(core_)->downloadAttachmentByID(toStd(attachmentId), toStd(parentItemId), toStd(fileType),
                                                    toStd(ownerEmail), account.toCore(),
                                                    textClosure(receiver, std::move(success)), failureOf(failed),
                                                    progressClosure(receiver, std::move(progress)));
@@ -237,7 +237,7 @@ std::shared_ptr<WANICancel> WANFileModule::downloadPackage(const QString& localP
     bridge::guardedAsync(
         "FileModule.downloadPackage",
         [&] {
-            handle = core_->downloadPackage(toStd(localPath), toStd(attachmentId), toStd(parentItemId), toStd(fileType),
+            handle = bridge::need(core_)->downloadPackage(toStd(localPath), toStd(attachmentId), toStd(parentItemId), toStd(fileType),
                                             toStd(ownerEmail), account.toCore(), textClosure(receiver, std::move(success)),
                                             failureOf(failed), progressClosure(receiver, std::move(progress)));
         },
@@ -255,14 +255,14 @@ const QStringList& WANIPreviewService::operationNames() {
 QString WANIPreviewService::GetBaseURLForImage(const QString& bizType, const QString& bizId, const QString& objectId,
                                                const QString& attachId) {
     return guarded("PreviewService.GetBaseURLForImage", [&] {
-        return toQString(core_->GetBaseURLForImage(toStd(bizType), toStd(bizId), toStd(objectId), toStd(attachId)));
+        return toQString(bridge::need(core_)->GetBaseURLForImage(toStd(bizType), toStd(bizId), toStd(objectId), toStd(attachId)));
     }, kNoText);
 }
 
 QString WANIPreviewService::GetFullURLForImageFromBaseURL(const QString& baseUrl, qint32 width, qint32 height,
                                                           qint32 quality) {
     return guarded("PreviewService.GetFullURLForImageFromBaseURL", [&] {
-        return toQString(core_->GetFullURLForImageFromBaseURL(toStd(baseUrl), width, height, quality));
+        return toQString(bridge::need(core_)->GetFullURLForImageFromBaseURL(toStd(baseUrl), width, height, quality));
     }, kNoText);
 }
 
@@ -270,7 +270,7 @@ QString WANIPreviewService::GetThumbnailURLForAttachment(const QString& mailId, 
                                                          const QString& spaceId, qint32 width, qint32 height,
                                                          const QString& accessToken) {
     return guarded("PreviewService.GetThumbnailURLForAttachment", [&] {
-        return toQString(core_->GetThumbnailURLForAttachment(toStd(mailId), toStd(fileId), toStd(spaceId), width,
+        return toQString(bridge::need(core_)->GetThumbnailURLForAttachment(toStd(mailId), toStd(fileId), toStd(spaceId), width,
                                                              height, toStd(accessToken)));
     }, kNoText);
 }
@@ -280,7 +280,7 @@ QString WANIPreviewService::GetOriginURLForAttachment(const QString& mailId, con
                                                       const QString& accessToken, const QString& fileType,
                                                       const QString& ownerEmail) {
     return guarded("PreviewService.GetOriginURLForAttachment", [&] {
-        return toQString(core_->GetOriginURLForAttachment(toStd(mailId), toStd(fileId), toStd(fileName), toStd(spaceId),
+        return toQString(bridge::need(core_)->GetOriginURLForAttachment(toStd(mailId), toStd(fileId), toStd(fileName), toStd(spaceId),
                                                           toStd(accessToken), toStd(fileType), toStd(ownerEmail)));
     }, kNoText);
 }
@@ -288,12 +288,12 @@ QString WANIPreviewService::GetOriginURLForAttachment(const QString& mailId, con
 QString WANIPreviewService::GetAvatarURL(const QString& accountKey, const QString& email, qint32 avatarSpec,
                                          qint64 quality) {
     return guarded("PreviewService.GetAvatarURL", [&] {
-        return toQString(core_->GetAvatarURL(toStd(accountKey), toStd(email), avatarSpec, quality));
+        return toQString(bridge::need(core_)->GetAvatarURL(toStd(accountKey), toStd(email), avatarSpec, quality));
     }, kNoText);
 }
 
 QString WANIPreviewService::GetPreviewUrlFromWebmailByFileExtension(const QString& extension) {
     return guarded("PreviewService.GetPreviewUrlFromWebmailByFileExtension", [&] {
-        return toQString(core_->GetPreviewUrlFromWebmailByFileExtension(toStd(extension)));
+        return toQString(bridge::need(core_)->GetPreviewUrlFromWebmailByFileExtension(toStd(extension)));
     }, kNoText);
 }

@@ -43,10 +43,10 @@ void WANFolderItem::registerListClass() {
 // A getter: the core's value, or the empty value for a null item or a throw.
 #define WAN_FOLDER_TEXT(method, core) \
     QString WANFolderItem::method() const { \
-        return core_ ? guarded("FolderItem." #core, [&] { return toQString(core_->core()); }, kEmptyText) : kEmptyText; \
+        return core_ ? guarded("FolderItem." #core, [&] { return toQString(bridge::need(core_)->core()); }, kEmptyText) : kEmptyText; \
     }
 #define WAN_FOLDER_VALUE(type, method, core) \
-    type WANFolderItem::method() const { return core_ ? guarded("FolderItem." #core, [&] { return static_cast<type>(core_->core()); }) : type{}; }
+    type WANFolderItem::method() const { return core_ ? guarded("FolderItem." #core, [&] { return static_cast<type>(bridge::need(core_)->core()); }) : type{}; }
 
 WAN_FOLDER_TEXT(entryId, entry_id)
 WAN_FOLDER_TEXT(folderId, folder_id)
@@ -78,25 +78,25 @@ WAN_FOLDER_TEXT(parentId, parent_id)
 #undef WAN_FOLDER_VALUE
 
 WANUser WANFolderItem::user() const {
-    return core_ ? guarded("FolderItem.user", [&] { return WANUser(core_->user()); }) : WANUser();
+    return core_ ? guarded("FolderItem.user", [&] { return WANUser(bridge::need(core_)->user()); }) : WANUser();
 }
 
 void WANFolderItem::setShouldPush(bool value) {
-    if (core_) bridge::guardedVoid("FolderItem.set_should_push", [&] { core_->set_should_push(value); });
+    if (core_) bridge::guardedVoid("FolderItem.set_should_push", [&] { bridge::need(core_)->set_should_push(value); });
 }
 
 void WANFolderItem::setName(const QString& name) {
-    if (core_) bridge::guardedVoid("FolderItem.set_name", [&] { core_->set_name(toStd(name)); });
+    if (core_) bridge::guardedVoid("FolderItem.set_name", [&] { bridge::need(core_)->set_name(toStd(name)); });
 }
 
 void WANFolderItem::setLastVisitedDate(qint64 date) {
-    if (core_) bridge::guardedVoid("FolderItem.set_last_visited_date", [&] { core_->set_last_visited_date(date); });
+    if (core_) bridge::guardedVoid("FolderItem.set_last_visited_date", [&] { bridge::need(core_)->set_last_visited_date(date); });
 }
 
 QList<WANFolderItem> WANFolderItem::subfolders() const {
     QList<WANFolderItem> out;
     if (!core_) return out;
-    for (auto& item : guarded("FolderItem.subfolders", [&] { return core_->subfolders(); })) {
+    for (auto& item : guarded("FolderItem.subfolders", [&] { return bridge::need(core_)->subfolders(); })) {
         if (item) out.push_back(WANFolderItem(item));
     }
     return out;
@@ -116,29 +116,29 @@ void runStatus(const char* operation, const std::shared_ptr<zorvel_gen::FolderIt
 }  // namespace
 
 void WANFolderItem::Sync(QObject* receiver, StatusBlock done) {
-    runStatus("FolderItem.Sync", core_, receiver, std::move(done), [&](const auto& cb) { core_->Sync(cb); });
+    runStatus("FolderItem.Sync", core_, receiver, std::move(done), [&](const auto& cb) { bridge::need(core_)->Sync(cb); });
 }
 
 void WANFolderItem::LoadMore(QObject* receiver, StatusBlock done) {
-    runStatus("FolderItem.LoadMore", core_, receiver, std::move(done), [&](const auto& cb) { core_->LoadMore(cb); });
+    runStatus("FolderItem.LoadMore", core_, receiver, std::move(done), [&](const auto& cb) { bridge::need(core_)->LoadMore(cb); });
 }
 
 void WANFolderItem::Delete(QObject* receiver, StatusBlock done) {
-    runStatus("FolderItem.Delete", core_, receiver, std::move(done), [&](const auto& cb) { core_->Delete(cb); });
+    runStatus("FolderItem.Delete", core_, receiver, std::move(done), [&](const auto& cb) { bridge::need(core_)->Delete(cb); });
 }
 
 void WANFolderItem::MoveTo(const WANFolderItem& target, QObject* receiver, StatusBlock done) {
     runStatus("FolderItem.MoveTo", core_, receiver, std::move(done),
-              [&](const auto& cb) { core_->MoveTo(target.toCore(), cb); });
+              [&](const auto& cb) { bridge::need(core_)->MoveTo(target.toCore(), cb); });
 }
 
 WANFolderItem WANFolderItem::AddSubFolder(const QString& name, QObject* receiver, StatusBlock done) {
     std::shared_ptr<zorvel_gen::FolderItem> made;
     runStatus("FolderItem.AddSubFolder", core_, receiver, std::move(done),
-              [&](const auto& cb) { made = core_->AddSubFolder(toStd(name), cb); });
+              [&](const auto& cb) { made = bridge::need(core_)->AddSubFolder(toStd(name), cb); });
     return WANFolderItem(made);
 }
 
 qint32 WANFolderItem::Compare(const WANFolderItem& other) const {
-    return core_ ? guarded("FolderItem.Compare", [&] { return core_->Compare(other.toCore()); }) : 0;
+    return core_ ? guarded("FolderItem.Compare", [&] { return bridge::need(core_)->Compare(other.toCore()); }) : 0;
 }

@@ -84,7 +84,7 @@ std::shared_ptr<WANICancel> WANFolderModule::refreshAllFolders(const WANAccount&
     Ends ends = endsOf(receiver, std::move(success), std::move(failure));
     std::shared_ptr<zorvel_gen::ICancel> handle;
     bridge::guardedAsync("FolderModule.refreshAllFolders",
-                         [&] { handle = core_->refreshAllFolders(account.toCore(), ends.success, ends.failure); },
+                         [&] { handle = bridge::need(core_)->refreshAllFolders(account.toCore(), ends.success, ends.failure); },
                          ends.fail);
     return WANICancel::fromCore(handle);
 }
@@ -93,7 +93,7 @@ void WANFolderModule::refreshFoldersForBizType(const WANAccount& account, const 
                                                DoneBlock success, ErrorBlock failure) {
     Ends ends = endsOf(receiver, std::move(success), std::move(failure));
     bridge::guardedAsync("FolderModule.refreshFoldersForBizType",
-                         [&] { core_->refreshFoldersForBizType(account.toCore(), toStd(bizType), ends.success, ends.failure); },
+                         [&] { bridge::need(core_)->refreshFoldersForBizType(account.toCore(), toStd(bizType), ends.success, ends.failure); },
                          ends.fail);
 }
 
@@ -102,7 +102,7 @@ void WANFolderModule::createFolder(const WANAccount& account, const QString& nam
     Ends ends = endsOf(receiver, std::move(success), std::move(failure));
     bridge::guardedAsync("FolderModule.createFolder",
                          [&] {
-                             core_->createFolder(account.toCore(), toStd(name), folderType, parent.toCore(),
+                             bridge::need(core_)->createFolder(account.toCore(), toStd(name), folderType, parent.toCore(),
                                                  ends.success, ends.failure);
                          },
                          ends.fail);
@@ -113,7 +113,7 @@ void WANFolderModule::renameFolder(const WANAccount& account, const WANFolder& f
     Ends ends = endsOf(receiver, std::move(success), std::move(failure));
     bridge::guardedAsync(
         "FolderModule.renameFolder",
-        [&] { core_->renameFolder(account.toCore(), folder.toCore(), toStd(name), ends.success, ends.failure); },
+        [&] { bridge::need(core_)->renameFolder(account.toCore(), folder.toCore(), toStd(name), ends.success, ends.failure); },
         ends.fail);
 }
 
@@ -121,71 +121,71 @@ void WANFolderModule::deleteFolder(const WANAccount& account, const WANFolder& f
                                    DoneBlock success, ErrorBlock failure) {
     Ends ends = endsOf(receiver, std::move(success), std::move(failure));
     bridge::guardedAsync("FolderModule.deleteFolder",
-                         [&] { core_->deleteFolder(account.toCore(), folder.toCore(), ends.success, ends.failure); },
+                         [&] { bridge::need(core_)->deleteFolder(account.toCore(), folder.toCore(), ends.success, ends.failure); },
                          ends.fail);
 }
 
 WANFolder WANFolderModule::getFolderWithType(const WANAccount& account, qint32 folderType) {
     return guarded("FolderModule.getFolderWithType",
-                   [&] { return WANFolder(core_->getFolderWithType(account.toCore(), folderType)); });
+                   [&] { return WANFolder(bridge::need(core_)->getFolderWithType(account.toCore(), folderType)); });
 }
 
 std::unique_ptr<bridge::ACDItemModel> WANFolderModule::mailFolderModel(const WANAccount& account) {
-    return itemModelOver(guarded("FolderModule.mailFolderModel", [&] { return core_->mailFolderModel(account.toCore()); }));
+    return itemModelOver(guarded("FolderModule.mailFolderModel", [&] { return bridge::need(core_)->mailFolderModel(account.toCore()); }));
 }
 std::unique_ptr<bridge::ACDItemModel> WANFolderModule::calendarFolderModel(const WANAccount& account) {
     return itemModelOver(
-        guarded("FolderModule.calendarFolderModel", [&] { return core_->calendarFolderModel(account.toCore()); }));
+        guarded("FolderModule.calendarFolderModel", [&] { return bridge::need(core_)->calendarFolderModel(account.toCore()); }));
 }
 std::unique_ptr<bridge::ACDItemModel> WANFolderModule::contactFolderModel(const WANAccount& account) {
     return itemModelOver(
-        guarded("FolderModule.contactFolderModel", [&] { return core_->contactFolderModel(account.toCore()); }));
+        guarded("FolderModule.contactFolderModel", [&] { return bridge::need(core_)->contactFolderModel(account.toCore()); }));
 }
 
 QList<WANFolder> WANFolderModule::mailFolders(const WANAccount& account) {
     return guarded("FolderModule.mailFolders", [&] {
-        auto found = core_->mailFolders(account.toCore());
+        auto found = bridge::need(core_)->mailFolders(account.toCore());
         return folders(std::vector<std::shared_ptr<wan::Folder>>(found.begin(), found.end()));
     });
 }
 QList<WANFolder> WANFolderModule::contactFolders(const WANAccount& account) {
-    return guarded("FolderModule.contactFolders", [&] { return folders(core_->contactFolders(account.toCore())); });
+    return guarded("FolderModule.contactFolders", [&] { return folders(bridge::need(core_)->contactFolders(account.toCore())); });
 }
 QList<WANFolder> WANFolderModule::calendarFolders(const WANAccount& account) {
-    return guarded("FolderModule.calendarFolders", [&] { return folders(core_->calendarFolders(account.toCore())); });
+    return guarded("FolderModule.calendarFolders", [&] { return folders(bridge::need(core_)->calendarFolders(account.toCore())); });
 }
 WANFolder WANFolderModule::readFolder(const WANAccount& account, const QString& folderId) {
-    return guarded("FolderModule.readFolder", [&] { return WANFolder(core_->readFolder(account.toCore(), toStd(folderId))); });
+    return guarded("FolderModule.readFolder", [&] { return WANFolder(bridge::need(core_)->readFolder(account.toCore(), toStd(folderId))); });
 }
 QList<WANFolder> WANFolderModule::foldersWithType(const WANAccount& account, qint32 folderType) {
     return guarded("FolderModule.foldersWithType",
-                   [&] { return folders(core_->foldersWithType(account.toCore(), folderType)); });
+                   [&] { return folders(bridge::need(core_)->foldersWithType(account.toCore(), folderType)); });
 }
 QList<WANFolder> WANFolderModule::foldersWithTypes(const WANAccount& account, const QList<qint32>& folderTypes) {
     return guarded("FolderModule.foldersWithTypes", [&] {
-        return folders(core_->foldersWithTypes(account.toCore(), std::vector<int32_t>(folderTypes.begin(), folderTypes.end())));
+        return folders(bridge::need(core_)->foldersWithTypes(account.toCore(), std::vector<int32_t>(folderTypes.begin(), folderTypes.end())));
     });
 }
 QList<WANFolder> WANFolderModule::foldersWithFolderIds(const WANAccount& account, const QStringList& folderIds) {
     return guarded("FolderModule.foldersWithFolderIds", [&] {
-        return folders(core_->foldersWithFolderIds(account.toCore(), bridge::toStdStrings(folderIds)));
+        return folders(bridge::need(core_)->foldersWithFolderIds(account.toCore(), bridge::toStdStrings(folderIds)));
     });
 }
 WANFolder WANFolderModule::folderWithFolderIdAndType(const WANAccount& account, const QString& folderId, qint32 type) {
     return guarded("FolderModule.folderWithFolderIdAndType",
-                   [&] { return WANFolder(core_->folderWithFolderIdAndType(account.toCore(), toStd(folderId), type)); });
+                   [&] { return WANFolder(bridge::need(core_)->folderWithFolderIdAndType(account.toCore(), toStd(folderId), type)); });
 }
 WANFolder WANFolderModule::folderWithFolderRid(const WANAccount& account, qint64 folderRid) {
     return guarded("FolderModule.folderWithFolderRid",
-                   [&] { return WANFolder(core_->folderWithFolderRid(account.toCore(), folderRid)); });
+                   [&] { return WANFolder(bridge::need(core_)->folderWithFolderRid(account.toCore(), folderRid)); });
 }
 void WANFolderModule::changeFolderOrder(const WANAccount& account, const WANFolder& folder, const QString& nextFolderId,
                                         const QString& newParentId) {
     bridge::guardedVoid("FolderModule.changeFolderOrder", [&] {
-        core_->changeFolderOrder(account.toCore(), folder.toCore(), toStd(nextFolderId), toStd(newParentId));
+        bridge::need(core_)->changeFolderOrder(account.toCore(), folder.toCore(), toStd(nextFolderId), toStd(newParentId));
     });
 }
 void WANFolderModule::updateLastVisitDate(const WANAccount& account, const WANFolder& folder, qint64 date) {
     bridge::guardedVoid("FolderModule.updateLastVisitDate",
-                        [&] { core_->updateLastVisitDate(account.toCore(), folder.toCore(), date); });
+                        [&] { bridge::need(core_)->updateLastVisitDate(account.toCore(), folder.toCore(), date); });
 }

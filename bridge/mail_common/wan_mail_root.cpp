@@ -88,13 +88,13 @@ const QStringList& WANAddressEntry::operationNames() {
     return names;
 }
 QString WANAddressEntry::email() const {
-    return core_ ? guarded("AddressEntry.email", [&] { return toQString(core_->email()); }, kNoRootText) : kNoRootText;
+    return core_ ? guarded("AddressEntry.email", [&] { return toQString(bridge::need(core_)->email()); }, kNoRootText) : kNoRootText;
 }
 QString WANAddressEntry::name() const {
-    return core_ ? guarded("AddressEntry.name", [&] { return toQString(core_->name()); }, kNoRootText) : kNoRootText;
+    return core_ ? guarded("AddressEntry.name", [&] { return toQString(bridge::need(core_)->name()); }, kNoRootText) : kNoRootText;
 }
 WANUser WANAddressEntry::fromUser() const {
-    return core_ ? guarded("AddressEntry.fromUser", [&] { return WANUser(core_->fromUser()); }) : WANUser();
+    return core_ ? guarded("AddressEntry.fromUser", [&] { return WANUser(bridge::need(core_)->fromUser()); }) : WANUser();
 }
 
 const QStringList& WANRecipient::operationNames() {
@@ -102,31 +102,31 @@ const QStringList& WANRecipient::operationNames() {
     return names;
 }
 QString WANRecipient::name() const {
-    return core_ ? guarded("Recipient.name", [&] { return toQString(core_->name()); }, kNoRootText) : kNoRootText;
+    return core_ ? guarded("Recipient.name", [&] { return toQString(bridge::need(core_)->name()); }, kNoRootText) : kNoRootText;
 }
 QString WANRecipient::email() const {
-    return core_ ? guarded("Recipient.email", [&] { return toQString(core_->email()); }, kNoRootText) : kNoRootText;
+    return core_ ? guarded("Recipient.email", [&] { return toQString(bridge::need(core_)->email()); }, kNoRootText) : kNoRootText;
 }
-qint32 WANRecipient::position() const { return core_ ? guarded("Recipient.position", [&] { return core_->position(); }) : 0; }
-qint32 WANRecipient::type() const { return core_ ? guarded("Recipient.type", [&] { return core_->type(); }) : 0; }
-qint32 WANRecipient::status() const { return core_ ? guarded("Recipient.status", [&] { return core_->status(); }) : 0; }
-bool WANRecipient::isValid() const { return core_ && guarded("Recipient.isValid", [&] { return core_->isValid(); }); }
+qint32 WANRecipient::position() const { return core_ ? guarded("Recipient.position", [&] { return bridge::need(core_)->position(); }) : 0; }
+qint32 WANRecipient::type() const { return core_ ? guarded("Recipient.type", [&] { return bridge::need(core_)->type(); }) : 0; }
+qint32 WANRecipient::status() const { return core_ ? guarded("Recipient.status", [&] { return bridge::need(core_)->status(); }) : 0; }
+bool WANRecipient::isValid() const { return core_ && guarded("Recipient.isValid", [&] { return bridge::need(core_)->isValid(); }); }
 void WANRecipient::Delete() {
-    if (core_) bridge::guardedVoid("Recipient.Delete", [&] { core_->Delete(); });
+    if (core_) bridge::guardedVoid("Recipient.Delete", [&] { bridge::need(core_)->Delete(); });
 }
 
 const QStringList& WANRecipients::operationNames() {
     static const QStringList names{"count", "item", "Add", "Clear"};
     return names;
 }
-qint32 WANRecipients::count() { return guarded("Recipients.count", [&] { return core_->count(); }); }
+qint32 WANRecipients::count() { return guarded("Recipients.count", [&] { return bridge::need(core_)->count(); }); }
 WANRecipient WANRecipients::item(qint32 index) {
-    return guarded("Recipients.item", [&] { return WANRecipient(core_->item(index)); });
+    return guarded("Recipients.item", [&] { return WANRecipient(bridge::need(core_)->item(index)); });
 }
 WANRecipient WANRecipients::Add(const QString& email, const QString& name) {
-    return guarded("Recipients.Add", [&] { return WANRecipient(core_->Add(toStd(email), toStd(name))); });
+    return guarded("Recipients.Add", [&] { return WANRecipient(bridge::need(core_)->Add(toStd(email), toStd(name))); });
 }
-void WANRecipients::Clear() { bridge::guardedVoid("Recipients.Clear", [&] { core_->Clear(); }); }
+void WANRecipients::Clear() { bridge::guardedVoid("Recipients.Clear", [&] { bridge::need(core_)->Clear(); }); }
 
 const QStringList& WANPushConfiguration::operationNames() {
     static const QStringList names{"enablePush",  "setEnablePush", "enablePushDnd", "setEnablePushDnd", "dndStart",
@@ -134,39 +134,39 @@ const QStringList& WANPushConfiguration::operationNames() {
                                    "showBadge",   "setShowBadge",  "setPushFoldersChanged", "Sync"};
     return names;
 }
-bool WANPushConfiguration::enablePush() { return guarded("PushConfiguration.enablePush", [&] { return core_->enablePush(); }); }
+bool WANPushConfiguration::enablePush() { return guarded("PushConfiguration.enablePush", [&] { return bridge::need(core_)->enablePush(); }); }
 void WANPushConfiguration::setEnablePush(bool v) {
-    bridge::guardedVoid("PushConfiguration.setEnablePush", [&] { core_->setEnablePush(v); });
+    bridge::guardedVoid("PushConfiguration.setEnablePush", [&] { bridge::need(core_)->setEnablePush(v); });
 }
 bool WANPushConfiguration::enablePushDnd() {
-    return guarded("PushConfiguration.enablePushDnd", [&] { return core_->enablePushDnd(); });
+    return guarded("PushConfiguration.enablePushDnd", [&] { return bridge::need(core_)->enablePushDnd(); });
 }
 void WANPushConfiguration::setEnablePushDnd(bool v) {
-    bridge::guardedVoid("PushConfiguration.setEnablePushDnd", [&] { core_->setEnablePushDnd(v); });
+    bridge::guardedVoid("PushConfiguration.setEnablePushDnd", [&] { bridge::need(core_)->setEnablePushDnd(v); });
 }
-qint64 WANPushConfiguration::dndStart() { return guarded("PushConfiguration.dndStart", [&] { return core_->dndStart(); }); }
+qint64 WANPushConfiguration::dndStart() { return guarded("PushConfiguration.dndStart", [&] { return bridge::need(core_)->dndStart(); }); }
 void WANPushConfiguration::setDndStart(qint64 v) {
-    bridge::guardedVoid("PushConfiguration.setDndStart", [&] { core_->setDndStart(v); });
+    bridge::guardedVoid("PushConfiguration.setDndStart", [&] { bridge::need(core_)->setDndStart(v); });
 }
 qint64 WANPushConfiguration::dndDuration() {
-    return guarded("PushConfiguration.dndDuration", [&] { return core_->dndDuration(); });
+    return guarded("PushConfiguration.dndDuration", [&] { return bridge::need(core_)->dndDuration(); });
 }
 void WANPushConfiguration::setDndDuration(qint64 v) {
-    bridge::guardedVoid("PushConfiguration.setDndDuration", [&] { core_->setDndDuration(v); });
+    bridge::guardedVoid("PushConfiguration.setDndDuration", [&] { bridge::need(core_)->setDndDuration(v); });
 }
-qint32 WANPushConfiguration::timeZone() { return guarded("PushConfiguration.timeZone", [&] { return core_->timeZone(); }); }
+qint32 WANPushConfiguration::timeZone() { return guarded("PushConfiguration.timeZone", [&] { return bridge::need(core_)->timeZone(); }); }
 void WANPushConfiguration::setTimeZone(qint32 v) {
-    bridge::guardedVoid("PushConfiguration.setTimeZone", [&] { core_->setTimeZone(v); });
+    bridge::guardedVoid("PushConfiguration.setTimeZone", [&] { bridge::need(core_)->setTimeZone(v); });
 }
-bool WANPushConfiguration::showBadge() { return guarded("PushConfiguration.showBadge", [&] { return core_->showBadge(); }); }
+bool WANPushConfiguration::showBadge() { return guarded("PushConfiguration.showBadge", [&] { return bridge::need(core_)->showBadge(); }); }
 void WANPushConfiguration::setShowBadge(bool v) {
-    bridge::guardedVoid("PushConfiguration.setShowBadge", [&] { core_->setShowBadge(v); });
+    bridge::guardedVoid("PushConfiguration.setShowBadge", [&] { bridge::need(core_)->setShowBadge(v); });
 }
 void WANPushConfiguration::setPushFoldersChanged(bool changed) {
-    bridge::guardedVoid("PushConfiguration.setPushFoldersChanged", [&] { core_->setPushFoldersChanged(changed); });
+    bridge::guardedVoid("PushConfiguration.setPushFoldersChanged", [&] { bridge::need(core_)->setPushFoldersChanged(changed); });
 }
 void WANPushConfiguration::Sync(QObject* receiver, bridge::StatusBlock done) {
-    runRootStatus("PushConfiguration.Sync", receiver, std::move(done), [&](const auto& cb) { core_->Sync(cb); });
+    runRootStatus("PushConfiguration.Sync", receiver, std::move(done), [&](const auto& cb) { bridge::need(core_)->Sync(cb); });
 }
 
 const QStringList& WANPushService::operationNames() {
@@ -175,30 +175,30 @@ const QStringList& WANPushService::operationNames() {
     return names;
 }
 qint32 WANPushService::ReceivePayload(const QString& payload, qint32 action) {
-    return guarded("PushService.ReceivePayload", [&] { return core_->ReceivePayload(toStd(payload), action); });
+    return guarded("PushService.ReceivePayload", [&] { return bridge::need(core_)->ReceivePayload(toStd(payload), action); });
 }
 void WANPushService::StartPushService(const QString& address) {
-    bridge::guardedVoid("PushService.StartPushService", [&] { core_->StartPushService(toStd(address)); });
+    bridge::guardedVoid("PushService.StartPushService", [&] { bridge::need(core_)->StartPushService(toStd(address)); });
 }
 void WANPushService::StopPushService(const QString& address) {
-    bridge::guardedVoid("PushService.StopPushService", [&] { core_->StopPushService(toStd(address)); });
+    bridge::guardedVoid("PushService.StopPushService", [&] { bridge::need(core_)->StopPushService(toStd(address)); });
 }
 void WANPushService::AddSystemInstruction(const std::shared_ptr<WANSystemInstruction>& instruction) {
     if (!instruction) return;
     const int32_t type = guarded("SystemInstruction.type", [&] { return instruction->type(); });
     bridge::guardedVoid("PushService.AddSystemInstruction",
-                        [&] { core_->AddSystemInstruction(std::make_shared<InstructionAdapter>(instruction, type)); });
+                        [&] { bridge::need(core_)->AddSystemInstruction(std::make_shared<InstructionAdapter>(instruction, type)); });
 }
 void WANPushService::BindAPNSDeviceToken(const WANUser& user, const QString& token, const QString& pelgrid,
                                          const QString& rqDeviceId, QObject* receiver, bridge::StatusBlock done) {
     runRootStatus("PushService.BindAPNSDeviceToken", receiver, std::move(done), [&](const auto& cb) {
-        core_->BindAPNSDeviceToken(user.toCore(), toStd(token), toStd(pelgrid), toStd(rqDeviceId), cb);
+        bridge::need(core_)->BindAPNSDeviceToken(user.toCore(), toStd(token), toStd(pelgrid), toStd(rqDeviceId), cb);
     });
 }
 void WANPushService::UnBindAPNSDeviceToken(const WANUser& user, const QString& token, const QString& pelgrid,
                                            const QString& rqDeviceId, QObject* receiver, bridge::StatusBlock done) {
     runRootStatus("PushService.UnBindAPNSDeviceToken", receiver, std::move(done), [&](const auto& cb) {
-        core_->UnBindAPNSDeviceToken(user.toCore(), toStd(token), toStd(pelgrid), toStd(rqDeviceId), cb);
+        bridge::need(core_)->UnBindAPNSDeviceToken(user.toCore(), toStd(token), toStd(pelgrid), toStd(rqDeviceId), cb);
     });
 }
 
@@ -213,52 +213,52 @@ const QStringList& WANMailRoot::operationNames() {
 }
 
 void WANMailRoot::Setup(QObject* receiver, bridge::StatusBlock done) {
-    runRootStatus("MailRoot.Setup", receiver, std::move(done), [&](const auto& cb) { core_->Setup(cb); });
+    runRootStatus("MailRoot.Setup", receiver, std::move(done), [&](const auto& cb) { bridge::need(core_)->Setup(cb); });
 }
 void WANMailRoot::ResetData(QObject* receiver, bridge::StatusBlock done) {
-    runRootStatus("MailRoot.ResetData", receiver, std::move(done), [&](const auto& cb) { core_->ResetData(cb); });
+    runRootStatus("MailRoot.ResetData", receiver, std::move(done), [&](const auto& cb) { bridge::need(core_)->ResetData(cb); });
 }
 void WANMailRoot::Sync(QObject* receiver, bridge::StatusBlock done) {
-    runRootStatus("MailRoot.Sync", receiver, std::move(done), [&](const auto& cb) { core_->Sync(cb); });
+    runRootStatus("MailRoot.Sync", receiver, std::move(done), [&](const auto& cb) { bridge::need(core_)->Sync(cb); });
 }
 std::shared_ptr<WANSignatures> WANMailRoot::allSignatures() {
-    auto found = guarded("MailRoot.allSignatures", [&] { return core_->allSignatures(); });
+    auto found = guarded("MailRoot.allSignatures", [&] { return bridge::need(core_)->allSignatures(); });
     return found ? std::make_shared<WANSignatures>(found) : nullptr;
 }
 std::shared_ptr<WANPushConfiguration> WANMailRoot::pushSetting() {
-    auto found = guarded("MailRoot.pushSetting", [&] { return core_->pushSetting(); });
+    auto found = guarded("MailRoot.pushSetting", [&] { return bridge::need(core_)->pushSetting(); });
     return found ? std::make_shared<WANPushConfiguration>(found) : nullptr;
 }
 void WANMailRoot::setMailboxName(const QString& name) {
-    bridge::guardedVoid("MailRoot.setMailboxName", [&] { core_->setMailboxName(toStd(name)); });
+    bridge::guardedVoid("MailRoot.setMailboxName", [&] { bridge::need(core_)->setMailboxName(toStd(name)); });
 }
 QString WANMailRoot::mailboxName() {
-    return guarded("MailRoot.mailboxName", [&] { return toQString(core_->mailboxName()); }, kNoRootText);
+    return guarded("MailRoot.mailboxName", [&] { return toQString(bridge::need(core_)->mailboxName()); }, kNoRootText);
 }
-qint32 WANMailRoot::unreadCount() { return guarded("MailRoot.unreadCount", [&] { return core_->unreadCount(); }); }
+qint32 WANMailRoot::unreadCount() { return guarded("MailRoot.unreadCount", [&] { return bridge::need(core_)->unreadCount(); }); }
 qint32 WANMailRoot::unreadCountSinceLastVisited() {
-    return guarded("MailRoot.unreadCountSinceLastVisited", [&] { return core_->unreadCountSinceLastVisited(); });
+    return guarded("MailRoot.unreadCountSinceLastVisited", [&] { return bridge::need(core_)->unreadCountSinceLastVisited(); });
 }
 void WANMailRoot::SetLocalStorePath(const QString& path) {
-    bridge::guardedVoid("MailRoot.SetLocalStorePath", [&] { core_->SetLocalStorePath(toStd(path)); });
+    bridge::guardedVoid("MailRoot.SetLocalStorePath", [&] { bridge::need(core_)->SetLocalStorePath(toStd(path)); });
 }
 WANFolderItem WANMailRoot::GetFolderByEntryId(const QString& entryId) {
-    return guarded("MailRoot.GetFolderByEntryId", [&] { return WANFolderItem(core_->GetFolderByEntryId(toStd(entryId))); });
+    return guarded("MailRoot.GetFolderByEntryId", [&] { return WANFolderItem(bridge::need(core_)->GetFolderByEntryId(toStd(entryId))); });
 }
 WANFolderItem WANMailRoot::GetFolderByIdAndType(const QString& folderId, qint32 type) {
     return guarded("MailRoot.GetFolderByIdAndType",
-                   [&] { return WANFolderItem(core_->GetFolderByIdAndType(toStd(folderId), type)); });
+                   [&] { return WANFolderItem(bridge::need(core_)->GetFolderByIdAndType(toStd(folderId), type)); });
 }
 WANFolderItem WANMailRoot::GetAnyFolderByType(qint32 type) {
-    return guarded("MailRoot.GetAnyFolderByType", [&] { return WANFolderItem(core_->GetAnyFolderByType(type)); });
+    return guarded("MailRoot.GetAnyFolderByType", [&] { return WANFolderItem(bridge::need(core_)->GetAnyFolderByType(type)); });
 }
 QList<WANFolderItem> WANMailRoot::FoldersWithPushAbility() {
-    return guarded("MailRoot.FoldersWithPushAbility", [&] { return folderItems(core_->FoldersWithPushAbility()); });
+    return guarded("MailRoot.FoldersWithPushAbility", [&] { return folderItems(bridge::need(core_)->FoldersWithPushAbility()); });
 }
 QList<WANFolderItem> WANMailRoot::FoldersWithPush(bool includeInbox) {
-    return guarded("MailRoot.FoldersWithPush", [&] { return folderItems(core_->FoldersWithPush(includeInbox)); });
+    return guarded("MailRoot.FoldersWithPush", [&] { return folderItems(bridge::need(core_)->FoldersWithPush(includeInbox)); });
 }
-void WANMailRoot::Weekup() { bridge::guardedVoid("MailRoot.Weekup", [&] { core_->Weekup(); }); }
+void WANMailRoot::Weekup() { bridge::guardedVoid("MailRoot.Weekup", [&] { bridge::need(core_)->Weekup(); }); }
 
 std::shared_ptr<WANICancel> WANMailRoot::SearchAddressEntries(const QString& keyword, const QSet<QString>& exclude,
                                                               QObject* receiver, EntriesBlock entries) {
@@ -266,13 +266,13 @@ std::shared_ptr<WANICancel> WANMailRoot::SearchAddressEntries(const QString& key
     for (const QString& address : exclude) excluded.insert(toStd(address));
     auto answer = std::make_shared<EntriesAnswer>(receiver, std::move(entries));
     return WANICancel::fromCore(guarded("MailRoot.SearchAddressEntries", [&] {
-        return core_->SearchAddressEntries(toStd(keyword), excluded, answer);
+        return bridge::need(core_)->SearchAddressEntries(toStd(keyword), excluded, answer);
     }));
 }
 
 QString WANMailRoot::GetAvatarURL(const QString& email, qint32 avatarSpec, qint32 quality) {
     return guarded("MailRoot.GetAvatarURL", [&] {
-        return toQString(core_->GetAvatarURL(toStd(email), avatarSpec, static_cast<zorvel_gen::AvatarQulity>(quality)));
+        return toQString(bridge::need(core_)->GetAvatarURL(toStd(email), avatarSpec, static_cast<zorvel_gen::AvatarQulity>(quality)));
     }, kNoRootText);
 }
 
@@ -290,7 +290,7 @@ std::shared_ptr<WANICancel> WANMailRoot::DownloadAvatar(const QString& email, qi
     bridge::guardedAsync(
         "MailRoot.DownloadAvatar",
         [&] {
-            handle = core_->DownloadAvatar(toStd(email), avatarSpec, static_cast<zorvel_gen::AvatarQulity>(quality), image,
+            handle = bridge::need(core_)->DownloadAvatar(toStd(email), avatarSpec, static_cast<zorvel_gen::AvatarQulity>(quality), image,
                                            failed);
         },
         [&](const WANError& error) { bridge::failWith(failed, error); });
@@ -306,15 +306,15 @@ const QStringList& WANPlatform::operationNames() {
     return names;
 }
 WANMailRoot WANPlatform::GetRoot(const WANUser& user) {
-    return guarded("Platform.GetRoot", [&] { return WANMailRoot(core_->GetRoot(user.toCore())); });
+    return guarded("Platform.GetRoot", [&] { return WANMailRoot(bridge::need(core_)->GetRoot(user.toCore())); });
 }
 WANMailRoot WANPlatform::GetRootByEmail(const QString& email) {
-    return guarded("Platform.GetRootByEmail", [&] { return WANMailRoot(core_->GetRootByEmail(toStd(email))); });
+    return guarded("Platform.GetRootByEmail", [&] { return WANMailRoot(bridge::need(core_)->GetRootByEmail(toStd(email))); });
 }
 QList<WANAddressEntry> WANPlatform::AddressEntriesForSend() {
-    return guarded("Platform.AddressEntriesForSend", [&] { return addressEntries(core_->AddressEntriesForSend()); });
+    return guarded("Platform.AddressEntriesForSend", [&] { return addressEntries(bridge::need(core_)->AddressEntriesForSend()); });
 }
 std::shared_ptr<WANPushService> WANPlatform::pushService() {
-    auto found = guarded("Platform.pushService", [&] { return core_->pushService(); });
+    auto found = guarded("Platform.pushService", [&] { return bridge::need(core_)->pushService(); });
     return found ? std::make_shared<WANPushService>(found) : nullptr;
 }

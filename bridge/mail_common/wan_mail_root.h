@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -180,3 +181,5 @@ public:
 private:
     const std::shared_ptr<zorvel_gen::Platform> core_;
 };
+
+Q_DECLARE_METATYPE(WANRecipient)

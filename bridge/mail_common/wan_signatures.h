@@ -5,6 +5,7 @@
 // nothing reaches a receiver that is gone.
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -73,3 +74,5 @@ public:
 private:
     const std::shared_ptr<zorvel_gen::Signatures> core_;
 };
+
+Q_DECLARE_METATYPE(WANSignature)

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <map>
+#include <utility>
 #include <mutex>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -81,6 +82,11 @@ public:
     void OnSDKSetup() override {
         if (auto listener = listener_.lock()) bridge::guardedVoid("OnSDKSetup", [&] { listener->OnSDKSetup(); });
     }
+    // Whether this adapter is `listener`'s, not that of an earlier listener
+    // that lived at the same address.
+    bool adapts(const std::shared_ptr<WANSDKListener>& listener) const {
+        return !listener_.owner_before(listener) && !listener.owner_before(listener_);
+    }
 
 private:
     const std::weak_ptr<WANSDKListener> listener_;
@@ -90,7 +96,7 @@ private:
 // adding a listener twice keeps it once and removal finds what was added.
 struct ListenerProxies {
     std::mutex mutex;
-    std::map<const WANSDKListener*, std::shared_ptr<zorvel_gen::SDKListener>> proxies;
+    std::map<const WANSDKListener*, std::shared_ptr<ListenerAdapter>> proxies;
 };
 ListenerProxies& listenerProxies() {
     static auto* const instance = new ListenerProxies;
@@ -282,13 +288,18 @@ bool WANSDKEntrance::IsMigrated() {
 void WANSDKEntrance::AddSDKListener(const std::shared_ptr<WANSDKListener>& listener) {
     if (!listener) return;
     std::shared_ptr<zorvel_gen::SDKListener> proxy;
+    std::shared_ptr<zorvel_gen::SDKListener> stale;
     {
         ListenerProxies& table = listenerProxies();
         std::lock_guard<std::mutex> lock(table.mutex);
         auto& slot = table.proxies[listener.get()];
+        // A listener that went without being removed leaves its adapter
+        // under its address; a new listener there gets one of its own.
+        if (slot && !slot->adapts(listener)) stale = std::exchange(slot, nullptr);
         if (!slot) slot = std::make_shared<ListenerAdapter>(listener);
         proxy = slot;
     }
+    if (stale) bridge::guardedVoid("RemoveSDKListener", [&] { core_->RemoveSDKListener(stale); });
     bridge::guardedVoid("AddSDKListener", [&] { core_->AddSDKListener(proxy); });
 }
 
@@ -299,7 +310,7 @@ void WANSDKEntrance::RemoveSDKListener(const std::shared_ptr<WANSDKListener>& li
         ListenerProxies& table = listenerProxies();
         std::lock_guard<std::mutex> lock(table.mutex);
         auto found = table.proxies.find(listener.get());
-        if (found == table.proxies.end()) return;
+        if (found == table.proxies.end() || !found->second->adapts(listener)) return;
         proxy = found->second;
         table.proxies.erase(found);
     }

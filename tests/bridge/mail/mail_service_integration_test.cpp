@@ -19,6 +19,7 @@
 #include "bridge/start.h"
 #include "mail.h"
 #include "src/mail/draft/mail_draft.h"
+#include "src/mail/service/recipient.h"
 #include "src/mail/global/mail_global_service.h"
 #include "src/mail/tree/mail_directory_tree.h"
 #include "src/mail/service/sdk_config_data.h"
@@ -27,6 +28,7 @@
 #include "src/skeleton/user/user_cache.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail/module/module_world.h"
+#include "tests/service/fault_script.h"
 
 namespace bridge_mail_service {
 
@@ -461,7 +463,17 @@ TEST_F(BridgeMailService, EveryDraftOperationCrossesAndSendChecksRecipientsAndBo
              answersOnce([&](const HeardPtr& h) { draft.Send(r, codeOf(h)); });
              EXPECT_EQ(sizeAgain->answers, 0);
          }},
-        {"Save", [&] { answersOnce([&](const HeardPtr& h) { WANMailDraft(service->CreateMail()).Save(r, codeOf(h)); }); }},
+        {"Save",
+         [&] {
+             // Stored here, then taken by the service: both reach the screen.
+             auto heard = std::make_shared<Heard>();
+             WANMailDraft(service->CreateMail()).Save(r, codeOf(heard));
+             EXPECT_TRUE(runQtUntil([&] { return heard->answers >= 2; }, std::chrono::seconds(60)));
+             quenrak::test::drainQt();
+             EXPECT_EQ(heard->answers, 2);
+             EXPECT_EQ(heard->code, 0);
+             EXPECT_FALSE(heard->offGui);
+         }},
         {"Delete", [&] { WANMailDraft().Delete(); }},
         {"AddEventListener", [&] { draft.AddEventListener(WANMailItemEvent::DraftSaveEnd, r, {}); }},
     };
@@ -474,6 +486,36 @@ TEST_F(BridgeMailService, EveryDraftOperationCrossesAndSendChecksRecipientsAndBo
         cases.erase(found);
     }
     EXPECT_TRUE(cases.empty());
+}
+
+// The server's refusal of a draft save comes after the local success and
+// must reach the screen as a failure, not be swallowed as a second answer.
+TEST_F(BridgeMailService, ADraftSaveTheServiceRefusesAnswersTheLocalSuccessThenTheFailure) {
+    auto service = WANMailService::GetInstance(user);
+    ASSERT_TRUE(service);
+    WANMailDraft draft = service->CreateMail();
+    draft.setSubject("Refused draft");
+    draft.toRecipients().Add("to@quenrak.test", "To");
+    w.world.world.service.script("api", "v1/items/update", quenrak::testservice::faults::resultCode(1500, "busy"));
+    std::vector<qint64> codes;
+    draft.Save(receiver.get(), [&](qint64 code, const QString&, const QString&) { codes.push_back(code); });
+    ASSERT_TRUE(runQtUntil([&] { return codes.size() >= 2; }, std::chrono::seconds(60)));
+    quenrak::test::drainQt();
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_NE(codes[1], 0);
+}
+
+// The delivery-status rows of a sent mail cross as recipients.
+TEST_F(BridgeMailService, RecipientAndSignatureRowsCrossAsTheirWrappers) {
+    EXPECT_TRUE(ACDVariantUiConvertor::isRegistered("Recipient"));
+    EXPECT_TRUE(ACDVariantUiConvertor::isRegistered("Signature"));
+    auto receiverRow = std::make_shared<wan::MutableMailReceiver>();
+    auto row = std::make_shared<wan::Recipient>(receiverRow);
+    QVariant crossed = ACDVariantUiConvertor::toUi(acd::ACDVariant(std::shared_ptr<acd::IACDKV>(row)));
+    ASSERT_TRUE(crossed.isValid());
+    ASSERT_TRUE(crossed.canConvert<WANRecipient>());
+    EXPECT_TRUE(crossed.value<WANRecipient>().isValid());
 }
 
 TEST_F(BridgeMailService, EveryConversationOperationCrossesFromQtTypes) {

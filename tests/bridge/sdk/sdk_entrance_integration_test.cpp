@@ -206,6 +206,31 @@ TEST_F(BridgeSDKEntrance, InitializeOpensTheAccountDatabaseUnderTheDataFolderAnd
     entrance->RemoveSDKListener(std::make_shared<CountingListener>());  // never added: nothing
 }
 
+// The proxies are found by the listener's address; a listener that went
+// without being removed must not leave its dead proxy to the next object
+// made at that address. Two owners of one object stand for the reuse.
+TEST_F(BridgeSDKEntrance, AListenerAtTheAddressOfOneThatWentUnremovedIsTold) {
+    WANSDKEntrance::Resources resources = WANSDKEntrance::resources();
+    resources.bundleId = "org.quenrak.test.reused";
+    WANSDKEntrance::setResources(resources);
+    auto entrance = WANSDKEntrance::CreateEntrance();
+    ASSERT_TRUE(entrance);
+    CountingListener place;
+    {
+        std::shared_ptr<WANSDKListener> earlier(std::make_shared<int>(0), &place);
+        entrance->AddSDKListener(earlier);
+    }
+    std::shared_ptr<WANSDKListener> later(std::make_shared<int>(0), &place);
+    entrance->AddSDKListener(later);
+    entrance->initializeWithAppName("Quenrak", "test-app-key", "2.0.1");
+    entrance->SetAuthInfo(QString::fromStdString(world.service.clientId()),
+                          QString::fromStdString(world.service.clientSecret()));
+    auto setupError = world.entrance()->SetupError();
+    ASSERT_FALSE(setupError) << setupError->error_msg();
+    EXPECT_EQ(place.calls, 1);
+    entrance->RemoveSDKListener(later);
+}
+
 // Every instance operation from Qt's side, in the order of the interface,
 // each against what it changes in the core.
 TEST_F(BridgeSDKEntrance, EveryInstanceOperationReachesTheCore) {

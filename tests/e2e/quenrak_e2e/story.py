@@ -17,6 +17,7 @@ import pyatspi
 
 from . import screen as S
 from .known_failures import KNOWN_FAILURES
+from .pdf_text import compact, pdf_text
 from .world import BOB, DEMO, Service
 
 LOGIN_TITLE = "Sign In to Quenrak"
@@ -346,7 +347,99 @@ class Story:
             ("after a second send the Sent folder lists each mail once, newest first, within 5 s", self.sent_lists_two),
             ("after 200 conversations and five sent mails the program and its web engine hold under 350 MiB "
              "in under 6 processes", self.memory_bounded),
+            # ---- the reader (w3)
+            ("Print from the pinned header prints the conversation's text to a PDF", self.pinned_header_print),
         ]
+
+    # ---- the reader (w3)
+    def pinned_header_print(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.home()
+        self.choose_row(win, CONVERSATION)
+        expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain"))
+                           for folder, m in self.service_mails(CONVERSATION) if folder == "Inbox"})
+        self.check(expected, "the service holds no inbox mail of the conversation")
+        shown = self.screen.wait(lambda: [t for t in (document_text(d) for d in self.reading_documents(win)) if t], 30)
+        self.check(shown, "the reader shows no body of the conversation")
+        pane = self.reading_pane(win)
+        box = S.extents(pane)
+        self.check(box, "the reading pane has no place on the screen")
+        x, y, w, h = box
+
+        # Scrolling into a mail pins its header at the top of the pane; once
+        # the mail's own buttons have gone under it, it shows its own where
+        # the first mail's were before the scroll (the bus does not list
+        # the pinned header's buttons, so they are found by that place).
+        def more_buttons():
+            return sorted((S.extents(n) for n in self.screen.find_all(win, "button", "More", max_rows=200)
+                           if S.extents(n)), key=lambda e: e[1])
+
+        first = self.screen.wait(more_buttons, 10)
+        self.check(first, "the conversation's mails show no More button")
+        mx, my, mw, mh = first[0]
+        scrolled = None
+        for _ in range(12):
+            self.screen.xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+            self.screen.xdo("click", "--repeat", "2", "--delay", "60", "5")
+            time.sleep(0.3)
+            now = more_buttons()
+            if now and now[0][1] < my - 150:
+                scrolled = now
+                break
+        self.check(scrolled, "the conversation does not scroll")
+        time.sleep(0.8)
+        self.picture("reader-pinned-header")
+        self.screen.click_at(mx + mw // 2, my + mh // 2)
+        time.sleep(0.5)
+
+        def print_item():
+            menu = self.screen.focused_menu()
+            for node in ([menu] if menu is not None else []) + self.screen.windows():
+                item = self.screen.find(node, "menuitem", contains="Print", visible=False, max_rows=40)
+                if item:
+                    return item
+            return None
+
+        item = self.screen.wait(print_item, 3)
+        if item:
+            self.screen.press(item)
+        else:
+            # The bus does not list the pop-up's items: Print is its last.
+            self.picture("reader-pinned-header-menu")
+            self.screen.key("Up")
+            self.screen.key("Return")
+        dialog = self.screen.wait(lambda: self.screen.window(role="dialog", contains=CONVERSATION) or
+                                  self.screen.window(role="dialog", contains="Print"), 15)
+        self.check(dialog, "Print opened no print dialog")
+        self.picture("reader-print-dialog")
+        target = os.path.join(self.world.work, "printed-conversation.pdf")
+        if os.path.exists(target):
+            os.remove(target)
+        field = self.screen.wait(lambda: next((f for f in self.screen.find_all(dialog, "text", max_rows=200)
+                                               if S.text_of(f).endswith(".pdf")), None), 5)
+        self.check(field, "the print dialog offers no file to print to "
+                          f"(fields: {[S.text_of(f) for f in self.screen.find_all(dialog, 'text', max_rows=200)]})")
+        self.screen.click(field)
+        self.screen.key("ctrl+a")
+        self.screen.type(target)
+        button = self.screen.find(dialog, "button", "Print", max_rows=200)
+        self.check(button, "the print dialog has no Print button")
+        self.screen.press(button)
+
+        def written():
+            if not os.path.exists(target) or os.path.getsize(target) == 0:
+                return None
+            size = os.path.getsize(target)
+            time.sleep(0.3)
+            return size == os.path.getsize(target)
+
+        self.check(self.screen.wait(written, 20), f"no PDF was written to {target}")
+        text = compact(pdf_text(target))
+        missing = [e for e in expected if compact(e)[:60] not in text]
+        self.check(not missing, f"the PDF lacks {len(missing)} of the {len(expected)} bodies: {missing}; "
+                                f"it reads {text[:300]}")
+        self.check(compact(CONVERSATION) in text, "the PDF does not name the conversation")
+        self.figure(f"printed {os.path.getsize(target)} bytes, {len(expected)} bodies found")
 
     def sign_in(self):
         self.world.start_program()

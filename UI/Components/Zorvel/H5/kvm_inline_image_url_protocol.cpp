@@ -135,9 +135,18 @@ void KVMInlineImageURLProtocol::requestStarted(QWebEngineUrlRequestJob* job) {
 
 void KVMInlineImageURLProtocol::remember(const QString& key, const QByteArray& bytes) {
     if (key.isEmpty()) return;
-    if (!cache_.contains(key)) cacheOrder_.append(key);
+    if (const auto old = cache_.constFind(key); old != cache_.constEnd()) {
+        cachedBytes_ -= old->size();
+        cache_.erase(old);
+        cacheOrder_.removeOne(key);
+    }
+    if (bytes.size() > kCachedBytes) return;
+    cacheOrder_.append(key);
     cache_.insert(key, bytes);
-    while (cacheOrder_.size() > kCachedPictures) cache_.remove(cacheOrder_.takeFirst());
+    cachedBytes_ += bytes.size();
+    while (cachedBytes_ > kCachedBytes && !cacheOrder_.isEmpty()) {
+        cachedBytes_ -= cache_.take(cacheOrder_.takeFirst()).size();
+    }
 }
 
 void KVMInlineImageURLProtocol::answer(QWebEngineUrlRequestJob* job, const QByteArray& bytes,

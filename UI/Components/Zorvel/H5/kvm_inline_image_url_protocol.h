@@ -15,7 +15,9 @@
 // served is the picture's own bytes with the type read from them; only
 // raster pictures (PNG, JPEG, GIF, WebP, BMP, ICO) are served, anything
 // else is not found. The bytes are kept in memory under their source, so a
-// second showing reads no file and asks no download.
+// second showing reads no file and asks no download; what is kept is
+// bounded in bytes (`kCachedBytes`, the oldest going first), and a picture
+// larger than the whole bound is served but not kept.
 //
 // The web-mail avatar address (a path ending "attachment/downloadex" with
 // "et=avatar") is redirected by the same filter to the avatar scheme, where
@@ -91,7 +93,14 @@ public:
     static QByteArray rasterMimeType(const QByteArray& bytes);
 
     void setEnvironment(InlineProtocolEnvironment environment) { environment_ = std::move(environment); }
-    void clearCache() { cache_.clear(); cacheOrder_.clear(); }
+    void clearCache() {
+        cache_.clear();
+        cacheOrder_.clear();
+        cachedBytes_ = 0;
+    }
+    // The bytes kept now, and their bound.
+    qint64 cachedBytes() const { return cachedBytes_; }
+    static constexpr qint64 kCachedBytes = 64LL * 1024 * 1024;
     // File reads made so far (for tests).
     int fileReads() const { return fileReads_; }
 
@@ -111,10 +120,11 @@ private:
     InlineProtocolEnvironment environment_;
     std::shared_ptr<WANAvatarDownloader> avatars_;
     QList<KVMInlineImageProvider*> providers_;
-    // What was served, by its source, the newest last.
-    static constexpr int kCachedPictures = 256;
+    // What was served, by its source, the newest last; `cachedBytes_` is
+    // the sum of their sizes, never above `kCachedBytes`.
     QHash<QString, QByteArray> cache_;
     QList<QString> cacheOrder_;
+    qint64 cachedBytes_ = 0;
     int fileReads_ = 0;
 };
 

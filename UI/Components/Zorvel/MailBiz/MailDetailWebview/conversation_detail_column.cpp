@@ -6,9 +6,14 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_print.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
 #include "bridge/records/wan_attendee.h"
 
@@ -28,61 +33,30 @@ void attachCellDelegate(Cell* cell, MailCellDelegate* delegate) {
 
 }  // namespace
 
-// ---- the floating header
+// ---- the floating header's presses, to the table
 
-ConversationDetailFloatingHeader::ConversationDetailFloatingHeader(QWidget* parent)
-    : QWidget(parent), title_(new QLabel(this)), actions_(new QWidget(this)) {
-    setFixedHeight(kHeight);
-    auto* buttons = new QHBoxLayout(actions_);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    addButton(QStringLiteral("reply"), &ConversationDetailTable::replyPressed);
-    addButton(QStringLiteral("replyAll"), &ConversationDetailTable::replyAllPressed);
-    addButton(QStringLiteral("forward"), &ConversationDetailTable::forwardPressed);
-    addButton(QStringLiteral("delete"), &ConversationDetailTable::deletePressed);
-    addButton(QStringLiteral("save"), &ConversationDetailTable::savePressed);
-    addButton(QStringLiteral("print"), &ConversationDetailTable::printPressed);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->addWidget(title_, 1);
-    row->addWidget(actions_);
-    actions_->setVisible(false);
-}
-
-QToolButton* ConversationDetailFloatingHeader::addButton(const QString& name,
-                                                         void (ConversationDetailTable::*action)()) {
-    auto* button = new QToolButton(actions_);
-    button->setObjectName(name);
-    button->setText(name);
-    button->setAutoRaise(true);
-    actions_->layout()->addWidget(button);
-    connect(button, &QToolButton::clicked, this, [this, action] {
-        if (table_) (table_->*action)();
-    });
-    return button;
-}
-
-void ConversationDetailFloatingHeader::setMail(const WANMail& mail) {
-    title_->setText(mail.isNull() ? QString() : mail.subject());
-}
-
-void ConversationDetailFloatingHeader::setShowSegmentControl(bool shows) { actions_->setVisible(shows); }
-
-void ConversationDetailFloatingHeader::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && table_) {
-        table_->blankAreaPressed();
-        event->accept();
-        return;
+class ConversationDetailColumn::HeaderActions final : public KVMFloatingDetailHeaderViewDelegate {
+public:
+    explicit HeaderActions(ConversationDetailColumn& column) : column_(column) {}
+    void avatarButtonPressed(FloatingDetailHeaderController&) override { act(&ConversationDetailTable::avatarButtonPressed); }
+    void senderTokenFieldPressed(FloatingDetailHeaderController&, QPointF at) override {
+        if (ConversationDetailTable* table = column_.table()) table->senderTokenFieldPressed(at);
     }
-    QWidget::mousePressEvent(event);
-}
+    void blankAreaPressed(FloatingDetailHeaderController&) override { act(&ConversationDetailTable::blankAreaPressed); }
+    void replyPressed(FloatingDetailHeaderController&) override { act(&ConversationDetailTable::replyPressed); }
+    void replyAllPressed(FloatingDetailHeaderController&) override { act(&ConversationDetailTable::replyAllPressed); }
+    void forwardPressed(FloatingDetailHeaderController&) override { act(&ConversationDetailTable::forwardPressed); }
+    void deletePressed(FloatingDetailHeaderController&) override { act(&ConversationDetailTable::deletePressed); }
+    void unreadDotPressed(FloatingDetailHeaderController&) override { act(&ConversationDetailTable::unreadDotPressed); }
+    void savePressed(FloatingDetailHeaderController&) override { act(&ConversationDetailTable::savePressed); }
+    void printPressed(FloatingDetailHeaderController&) override { act(&ConversationDetailTable::printPressed); }
 
-void ConversationDetailFloatingHeader::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QColor(0, 0, 0, 25));
-    painter.setBrush(Qt::white);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-}
+private:
+    void act(void (ConversationDetailTable::*action)()) {
+        if (ConversationDetailTable* table = column_.table()) (table->*action)();
+    }
+    ConversationDetailColumn& column_;
+};
 
 // ---- the column
 
@@ -92,7 +66,8 @@ ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment
       factory_(std::move(factory)),
       content_(new QWidget),
       rows_(new QVBoxLayout(content_)),
-      header_(new ConversationDetailFloatingHeader(this)) {
+      header_(KVMFloatingDetailHeaderView::loadFromNib(this)),
+      headerActions_(std::make_unique<HeaderActions>(*this)) {
     if (!factory_) {
         factory_ = [](CellKind, uint32_t, QWidget* parent) { return new ConversationDetailStandInCell(parent); };
     }
@@ -106,13 +81,17 @@ ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment
     rows_->addStretch(1);
     setWidget(content_);
     header_->hide();
+    // The pinned header repeats a mail's own header: a screen reader tells
+    // the two apart by its name.
+    header_->setAccessibleName(localized(QStringLiteral("mail.reader.header")));
     if (!environment.showContactCard) {
         environment.showContactCard = [this](const WANMail& mail, std::optional<QPointF> at) {
             showContactCard(mail, at);
         };
     }
+    if (!environment.printRow) environment.printRow = [this](uint32_t row) { printConversation(row); };
     table_ = std::make_unique<ConversationDetailTable>(this, std::move(environment), mode);
-    header_->setTable(table_.get());
+    header_->setDelegate(headerActions_.get());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (table_) table_->tableViewDidScroll();
     });
@@ -120,7 +99,7 @@ ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment
 
 ConversationDetailColumn::~ConversationDetailColumn() {
     // The table's last calls reach this view; it goes first.
-    header_->setTable(nullptr);
+    header_->setDelegate(nullptr);
     table_.reset();
 }
 
@@ -240,7 +219,10 @@ void ConversationDetailColumn::setFloatingHeaderOffset(double offset) {
 
 void ConversationDetailColumn::setFloatingHeaderShowsActions(bool shows) { header_->setShowSegmentControl(shows); }
 
-void ConversationDetailColumn::setFloatingHeaderMail(const WANMail& mail, uint32_t) { header_->setMail(mail); }
+void ConversationDetailColumn::setFloatingHeaderMail(const WANMail& mail, uint32_t row) {
+    header_->setMail(mail);
+    header_->setRow(row);
+}
 
 void ConversationDetailColumn::showContactCard(const WANMail& mail, std::optional<QPointF> at) {
     // Until the contact card exists: the sender's name and address.
@@ -254,15 +236,50 @@ void ConversationDetailColumn::showContactCard(const WANMail& mail, std::optiona
     card->setTextFormat(Qt::PlainText);
     card->setText(sender.isNull() ? QString() : QStringLiteral("%1\n%2").arg(sender.name(), sender.email()));
     card_ = card;
-    const QRect rect = at ? QRect(at->toPoint(), QSize(1, 1)) : header_->titleLabel()->geometry();
+    const QRect rect = at ? QRect(at->toPoint(), QSize(1, 1)) : header_->avatarButton()->geometry();
     popover::popoverWithPositioningView(card, header_, rect, Qt::BottomEdge);
+}
+
+std::vector<ConversationPrintEntry> ConversationDetailColumn::printEntries() const {
+    std::vector<ConversationPrintEntry> out;
+    if (!table_) return out;
+    for (uint32_t row = 0; row < table_->numberOfRows(); ++row) {
+        const WANMail mail = table_->mailAtRow(row);
+        if (mail.isNull()) continue;
+        ConversationPrintEntry entry;
+        entry.subject = mail.subject();
+        entry.fallbackText = mail.brief();
+        ConversationDetailCell* cell = table_->cachedCellForRow(row);
+        const std::shared_ptr<MailDetailViewModel> model = cell ? cell->viewModel() : nullptr;
+        if (model) {
+            entry.sender = model->senderName();
+            entry.sendTime = model->sendDate();
+            if (servedBody) {
+                entry.bodyHtml = servedBody(*model);
+            } else if (const auto served = zorvel::readerSchemeHandler().servedContent(
+                           MailDetailReaderMailSource::addressOf(*model))) {
+                // The body as the reader shows it, sanitised when it was served.
+                entry.bodyHtml = served->body;
+            }
+        }
+        out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+void ConversationDetailColumn::printConversation(uint32_t row) {
+    const std::vector<ConversationPrintEntry> mails = printEntries();
+    if (mails.empty()) return;
+    const WANMail shown = table_ ? table_->mailAtRow(row) : WANMail();
+    const QString name = shown.isNull() ? mails.front().subject : shown.subject();
+    kvm::printConversation(mails, name, window());
 }
 
 void ConversationDetailColumn::placeHeader() {
     const QRect port = viewport()->geometry();
     header_->setGeometry(port.x() + kHeaderLeading, port.y() + static_cast<int>(headerOffset_),
                          qMax(0, port.width() - kHeaderLeading - kHeaderTrailing),
-                         ConversationDetailFloatingHeader::kHeight);
+                         KVMFloatingDetailHeaderView::kHeight);
 }
 
 void ConversationDetailColumn::resizeEvent(QResizeEvent* event) {

@@ -21,37 +21,12 @@
 #include <memory>
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_print.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 
 namespace kvm {
 
 class MailCellDelegate;
-
-// A stand-in for the floating copy of the mail header: the sender, the
-// subject and the header's buttons, which reach the table.
-class ConversationDetailFloatingHeader : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int kHeight = 56;
-    explicit ConversationDetailFloatingHeader(QWidget* parent = nullptr);
-
-    void setTable(ConversationDetailTable* table) { table_ = table; }
-    void setMail(const WANMail& mail);
-    void setShowSegmentControl(bool shows);
-    QLabel* titleLabel() const { return title_; }
-    QWidget* actionButtons() const { return actions_; }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QToolButton* addButton(const QString& name, void (ConversationDetailTable::*action)());
-
-    ConversationDetailTable* table_ = nullptr;
-    QLabel* title_;
-    QWidget* actions_;
-};
 
 class ConversationDetailColumn : public QScrollArea, public ConversationDetailView {
     Q_OBJECT
@@ -75,11 +50,16 @@ public:
     MailCellDelegate* cellDelegate() const { return cellDelegate_; }
 
     ConversationDetailTable* table() const { return table_.get(); }
-    ConversationDetailFloatingHeader* floatingHeader() const { return header_; }
+    KVMFloatingDetailHeaderView* floatingHeader() const { return header_; }
     // The contact card last shown from the header, or null.
     QLabel* contactCard() const { return card_; }
     // The widget shown at each row, top to bottom.
     QList<QWidget*> rowWidgets() const;
+    // What the header's Print prints: every mail of the column, in order,
+    // each body as `servedBody` finds it (by default what the reader's
+    // scheme handler served for the cell's mail; empty when not loaded).
+    std::vector<ConversationPrintEntry> printEntries() const;
+    std::function<QString(const MailDetailViewModel& model)> servedBody;
 
     // ---- ConversationDetailView
     ConversationDetailCell* makeCell(CellKind kind, uint32_t row) override;
@@ -97,7 +77,7 @@ public:
     void setFloatingHeaderOffset(double offset) override;
     void setFloatingHeaderShowsActions(bool shows) override;
     void setFloatingHeaderMail(const WANMail& mail, uint32_t row) override;
-    double floatingHeaderHeight() const override { return ConversationDetailFloatingHeader::kHeight; }
+    double floatingHeaderHeight() const override { return KVMFloatingDetailHeaderView::kHeight; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -109,12 +89,16 @@ private:
     void placeHeader();
     void syncContentSize();
     void showContactCard(const WANMail& mail, std::optional<QPointF> at);
+    // Prints the whole conversation, named after the mail at `row`.
+    void printConversation(uint32_t row);
 
     CellFactory factory_;
     MailCellDelegate* cellDelegate_ = nullptr;
     QWidget* content_;
     QVBoxLayout* rows_;
-    ConversationDetailFloatingHeader* header_;
+    class HeaderActions;
+    KVMFloatingDetailHeaderView* header_;
+    std::unique_ptr<HeaderActions> headerActions_;
     double headerOffset_ = 0;
     QPointer<QLabel> card_;
     // Rows without a mail show an empty widget of the table's row height.

@@ -35,10 +35,11 @@ std::optional<InlineAttachmentAddress> parseInlineAttachmentAddress(const QUrl& 
                                    object.value(QLatin1String("fileType")).toString()};
 }
 
-QString imageKeyForInlineAttachment(const QUrl& url) {
+QString imageKeyForInlineAttachment(const QUrl& url, const QString& account) {
     const auto address = parseInlineAttachmentAddress(url);
     if (!address || address->mailId.isEmpty() || address->fileId.isEmpty() || address->fileType.isEmpty()) return {};
-    return QStringLiteral("%1:%2:%3").arg(address->mailId, address->fileId, address->fileType);
+    const QString key = QStringLiteral("%1:%2:%3").arg(address->mailId, address->fileId, address->fileType);
+    return account.isEmpty() ? key : account.toLower() + QLatin1Char('/') + key;
 }
 
 }  // namespace zorvel

@@ -1,5 +1,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 
+#include <QAbstractButton>
+
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QtDebug>
@@ -171,6 +173,10 @@ void KVMFloatingDetailHeaderView::setSendTime(const QString& text) {
 void KVMFloatingDetailHeaderView::setActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) {
     actionButtons_->setStyle(1);
     actionButtons_->updateWithVisibleActions(visible, invisible);
+    // The buttons show pictures only: a screen reader reads their tips.
+    for (QAbstractButton* button : actionButtons_->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName().isEmpty()) button->setAccessibleName(button->toolTip());
+    }
     layoutViews();
 }
 

@@ -195,6 +195,7 @@ KVMMailReaderView::~KVMMailReaderView() {
     // while this is still a whole reader view, and those answers find it
     // closing and do nothing.
     closing_ = true;
+    readerSchemeHandler().pageClosed(pageMail_);
     delete webView_;
     webView_ = nullptr;
     page_ = nullptr;
@@ -205,7 +206,14 @@ QWidget& KVMMailReaderView::remoteNotice() { return *notice_; }
 
 void KVMMailReaderView::loadMailPage(const QUrl& url) {
     const auto request = parseReaderMailUrl(url);
-    page_->setMail(request ? request->mail : ReaderMailAddress{});
+    const ReaderMailAddress next = request ? request->mail : ReaderMailAddress{};
+    // The handler keeps a mail's page while some reader shows it.
+    if (!(next == pageMail_)) {
+        readerSchemeHandler().pageOpened(next);
+        readerSchemeHandler().pageClosed(pageMail_);
+        pageMail_ = next;
+    }
+    page_->setMail(next);
     if (request) readerSchemeHandler().setPagePadding(request->mail, bodyPaddingDeclaration(body_.bodyInset()));
     pageShowsMail_ = false;
     body_.pageLoadStarted();

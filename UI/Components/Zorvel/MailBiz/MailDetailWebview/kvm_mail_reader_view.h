@@ -173,6 +173,8 @@ private:
     ReaderWebPage* page_ = nullptr;
     // Set once the view is being destroyed.
     bool closing_ = false;
+    // The mail whose page this view loaded last (none before).
+    ReaderMailAddress pageMail_;
     // The page shows the template of the mail last asked for.
     bool pageShowsMail_ = false;
     std::unique_ptr<MailReaderController> controller_;

@@ -18,7 +18,9 @@
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/wan_image_cache.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "bridge/account/wan_account_module.h"
 #include "bridge/mail_common/wan_attachments.h"
+#include "bridge/sdk/wan_sdk_entrance.h"
 
 namespace zorvel {
 
@@ -61,11 +63,12 @@ QByteArray readFile(const QString& location) {
 // gone, do nothing. GUI thread.
 class Load final : public std::enable_shared_from_this<Load> {
 public:
-    Load(QUrl address, InlineProtocolEnvironment environment, QObject* receiver, KVMURLProtocol::Answer answer)
+    Load(QUrl address, InlineProtocolEnvironment environment, QObject* receiver, KVMURLProtocol::Answer answer,
+         QString account)
         : address_(std::move(address)), environment_(std::move(environment)), receiver_(receiver),
-          answer_(std::move(answer)) {
+          answer_(std::move(answer)), account_(std::move(account)) {
         if (!environment_.imageCache) environment_.imageCache = &WANImageCache::shared();
-        key_ = imageKeyForInlineAttachment(address_);
+        key_ = imageKeyForInlineAttachment(address_, account_);
     }
 
     void start() {
@@ -121,11 +124,12 @@ private:
     }
 
     void downloadAttachment() {
-        const auto address = parseInlineAttachmentAddress(address_);
+        auto address = parseInlineAttachmentAddress(address_);
         if (!address || address->mailId.isEmpty() || address->fileId.isEmpty()) {
             finish(InlineAnswer::notFound());
             return;
         }
+        address->account = account_;
         zorvel::Logger::info("<Attachment> download m(" + address->mailId.toStdString() + ") f(" +
                              address->fileId.toStdString() + ") type(" + address->fileType.toStdString() + ")");
         auto self = shared_from_this();
@@ -227,15 +231,28 @@ private:
     InlineProtocolEnvironment environment_;
     QPointer<QObject> receiver_;
     KVMURLProtocol::Answer answer_;
+    const QString account_;
     QString key_;
     bool answered_ = false;
 };
 
 class FileModuleInlineDownloads final : public InlineAttachmentDownloads {
+    // The signed-in account of that address; never another one, whose
+    // files have other ids.
+    static std::optional<WANAccount> signedIn(const QString& email) {
+        auto entrance = WANSDKEntrance::CreateEntrance();
+        auto accounts = entrance ? entrance->accountModule() : nullptr;
+        if (!accounts) return std::nullopt;
+        for (const WANAccount& account : accounts->getAllAccounts()) {
+            if (account.email().compare(email, Qt::CaseInsensitive) == 0) return account;
+        }
+        return std::nullopt;
+    }
+
 public:
     bool download(const InlineAttachmentAddress& address, QObject* receiver, Done done, Failed failed) override {
         const auto module = WANFileModule::GetInstance();
-        const auto account = kvm::sdkContext().firstAccount();
+        const auto account = address.account.isEmpty() ? kvm::sdkContext().firstAccount() : signedIn(address.account);
         if (!module || !account) return false;
         // The file module answers once; a download it cannot start answers
         // its failure and hands out no handle.
@@ -277,8 +294,8 @@ bool isUnderBase(const QUrl& url, const QStringList& bases) {
 }
 
 void KVMURLProtocol::startLoading(const QUrl& address, const InlineProtocolEnvironment& environment,
-                                  QObject* receiver, Answer answer) {
-    std::make_shared<Load>(address, environment, receiver, std::move(answer))->start();
+                                  QObject* receiver, Answer answer, const QString& account) {
+    std::make_shared<Load>(address, environment, receiver, std::move(answer), account)->start();
 }
 
 }  // namespace zorvel

@@ -54,12 +54,15 @@ public:
     using Done = std::function<void(const QString& location)>;
     using Failed = std::function<void(qint64 code, const QString& message)>;
     virtual ~InlineAttachmentDownloads() = default;
-    // Starts the download; false when none started (then neither callback
-    // comes). Callbacks reach `receiver` on the GUI thread, at most one.
+    // Starts the download for the address's account (the first account when
+    // it names none); false when none started (then neither callback comes),
+    // also when the account is not signed in. Callbacks reach `receiver` on
+    // the GUI thread, at most one.
     virtual bool download(const InlineAttachmentAddress& address, QObject* receiver, Done done, Failed failed) = 0;
 };
 
-// The downloads of the process's file module for its first account.
+// The downloads of the process's file module, for the account of each
+// address.
 std::shared_ptr<InlineAttachmentDownloads> fileModuleInlineDownloads();
 
 // The signed-in account's access, for addresses under its own bases.
@@ -86,9 +89,10 @@ class KVMURLProtocol {
 public:
     using Answer = std::function<void(const InlineAnswer&)>;
 
-    // Loads the image at `address`; see the file comment.
+    // Loads the image at `address`, a file of a mail of `account` (empty:
+    // of no known account, downloaded for the first); see the file comment.
     static void startLoading(const QUrl& address, const InlineProtocolEnvironment& environment, QObject* receiver,
-                             Answer answer);
+                             Answer answer, const QString& account = QString());
 };
 
 }  // namespace zorvel

@@ -14,7 +14,8 @@ QString bodyPaddingDeclaration(const BodyInset& inset) {
 
 QVariantMap MailBodyController::labels() {
     return {{QStringLiteral("body.hide.quote"), kvm::localized(QStringLiteral("mail.reader.folder.quoted"))},
-            {QStringLiteral("body.show.quote"), kvm::localized(QStringLiteral("mail.reader.unfolder.quoted"))}};
+            {QStringLiteral("body.show.quote"), kvm::localized(QStringLiteral("mail.reader.unfolder.quoted"))},
+            {QStringLiteral("body.zoom"), kvm::localized(QStringLiteral("mail.reader.zoom"))}};
 }
 
 void MailBodyController::pageLoadStarted() {

@@ -10,7 +10,11 @@ namespace kvm {
 
 MailEmlImportEnvironment defaultMailEmlImportEnvironment(const MailEmlSource& source) {
     MailEmlImportEnvironment e;
-    e.start = [source](std::function<void(const WANMail&)> done, std::function<void()> failed) {
+    auto running = std::make_shared<std::shared_ptr<WANICancel>>();
+    e.cancel = [running] {
+        if (*running) (*running)->cancel();
+    };
+    e.start = [source, running](std::function<void(const WANMail&)> done, std::function<void()> failed) {
         auto module = WANMailModule::GetInstance();
         const auto account = sdkContext().firstAccount();
         if (!module || !account) {
@@ -21,11 +25,12 @@ MailEmlImportEnvironment defaultMailEmlImportEnvironment(const MailEmlSource& so
         // (the import's owner checks that it is still there).
         auto fail = [failed](const WANError&) { failed(); };
         if (source.isAttachment()) {
-            module->importAttachmentEML(*account, source.attachmentName, source.attachmentId, source.mailId,
-                                        QCoreApplication::instance(), std::move(done), std::move(fail));
+            *running = module->importAttachmentEML(*account, source.attachmentName, source.attachmentId,
+                                                   source.mailId, QCoreApplication::instance(), std::move(done),
+                                                   std::move(fail));
         } else {
-            module->importFileEML(*account, source.filePath, QCoreApplication::instance(), std::move(done),
-                                  std::move(fail));
+            *running = module->importFileEML(*account, source.filePath, QCoreApplication::instance(),
+                                             std::move(done), std::move(fail));
         }
     };
     e.deleteLocalMail = [](const WANMail& mail) {
@@ -41,6 +46,7 @@ MailEmlImport::MailEmlImport(MailEmlImportView& view, MailEmlImportEnvironment e
 
 MailEmlImport::~MailEmlImport() {
     *alive_ = false;
+    if (running_ && environment_.cancel) environment_.cancel();
     if (mail_ && environment_.deleteLocalMail) environment_.deleteLocalMail(*mail_);
 }
 
@@ -52,8 +58,14 @@ void MailEmlImport::start() {
     failed_ = false;
     view_.setCoverShown(true);
     const std::weak_ptr<bool> alive = alive_;
-    auto done = [this, alive](const WANMail& mail) {
-        if (alive.expired() || !running_) return;
+    // A mail converted after the import went (its cancel came too late) is
+    // nobody's: it goes at once instead of staying in the database.
+    auto done = [this, alive, deleteLocalMail = environment_.deleteLocalMail](const WANMail& mail) {
+        if (alive.expired()) {
+            if (!mail.isNull() && deleteLocalMail) deleteLocalMail(mail);
+            return;
+        }
+        if (!running_) return;
         running_ = false;
         view_.setCoverShown(false);
         if (mail.isNull()) {

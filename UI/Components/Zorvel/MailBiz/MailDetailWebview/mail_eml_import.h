@@ -3,7 +3,9 @@
 // which a detached reading pane shows. While the import runs a cover hides
 // the empty pane; once it ends the cover goes either way: the mail shows,
 // or the failure text "mail.eml.import.failed" does. The temporary mail is
-// deleted locally when the import's owner goes.
+// deleted locally when the import's owner goes; an import still running
+// then is cancelled, and a temporary mail that comes all the same is
+// deleted as it arrives.
 //
 // GUI thread; the import answers there.
 #pragma once
@@ -29,6 +31,9 @@ struct MailEmlImportEnvironment {
     // Starts the conversion; exactly one of the two answers comes later.
     using Start = std::function<void(std::function<void(const WANMail& mail)> done, std::function<void()> failed)>;
     Start start;
+    // Cancels the running conversion (may be empty); its answers may still
+    // come.
+    std::function<void()> cancel;
     std::function<void(const WANMail& mail)> deleteLocalMail;
 };
 
@@ -50,7 +55,7 @@ MailEmlImportEnvironment defaultMailEmlImportEnvironment(const MailEmlSource& so
 class MailEmlImport {
 public:
     MailEmlImport(MailEmlImportView& view, MailEmlImportEnvironment environment);
-    // Deletes the temporary mail, if one came.
+    // Deletes the temporary mail, if one came; cancels a running import.
     ~MailEmlImport();
     MailEmlImport(const MailEmlImport&) = delete;
     MailEmlImport& operator=(const MailEmlImport&) = delete;

@@ -97,7 +97,7 @@ void MailReaderController::imageClicked(const QString& source) {
     }
     // The inline protocol keeps a downloaded image under the file's key
     // (the address itself when it names no file).
-    const QString key = imageKeyForInlineAttachment(url);
+    const QString key = imageKeyForInlineAttachment(url, mail_.account);
     const std::function<void(const QString&)> open = opening_.openImageFile;
     auto opened = [open, contentId](const QString& path) {
         if (path.isEmpty()) {

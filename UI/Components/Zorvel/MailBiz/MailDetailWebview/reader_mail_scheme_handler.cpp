@@ -132,6 +132,26 @@ void ReaderMailSchemeHandler::setPagePadding(const ReaderMailAddress& mail, cons
     }
 }
 
+int ReaderMailSchemeHandler::keptMailCount() const {
+    QSet<QString> kept(servedOrder_.cbegin(), servedOrder_.cend());
+    for (auto it = pagePadding_.cbegin(); it != pagePadding_.cend(); ++it) kept.insert(it.key());
+    return static_cast<int>(kept.size());
+}
+
+void ReaderMailSchemeHandler::pageOpened(const ReaderMailAddress& mail) {
+    if (mail.isValid()) openPages_[mail.key()] += 1;
+}
+
+void ReaderMailSchemeHandler::pageClosed(const ReaderMailAddress& mail) {
+    const auto open = openPages_.find(mail.key());
+    if (open == openPages_.end()) return;
+    if (--open.value() > 0) return;
+    openPages_.erase(open);
+    served_.remove(mail.key());
+    servedOrder_.removeAll(mail.key());
+    pagePadding_.remove(mail.key());
+}
+
 void ReaderMailSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const auto request = parseReaderMailUrl(job->requestUrl());
     if (!request || job->requestMethod() != QByteArrayLiteral("GET")) {
@@ -172,7 +192,11 @@ void ReaderMailSchemeHandler::servePage(QWebEngineUrlRequestJob* job, const Read
         self->served_.insert(mail.key(), Served{loaded->inlineSources, page.remoteImages, std::move(content)});
         self->servedOrder_.removeAll(mail.key());
         self->servedOrder_.append(mail.key());
-        while (self->servedOrder_.size() > kServedMails) self->served_.remove(self->servedOrder_.takeFirst());
+        while (self->servedOrder_.size() > kServedMails) {
+            const QString oldest = self->servedOrder_.takeFirst();
+            self->served_.remove(oldest);
+            if (!self->openPages_.contains(oldest)) self->pagePadding_.remove(oldest);
+        }
         const QString padding = self->pagePadding_.value(mail.key(), bodyPaddingDeclaration(BodyInset{}));
         reply(guard, QByteArrayLiteral("text/html; charset=utf-8"), readerPageHtml(padding).toUtf8());
         emit self->pageServed(mail.key(), static_cast<int>(page.remoteImages.size()));
@@ -210,14 +234,18 @@ void ReaderMailSchemeHandler::serveCid(QWebEngineUrlRequestJob* job, const Reade
         });
         return;
     }
-    KVMURLProtocol::startLoading(url, inlineEnvironment_, job, [guard](const InlineAnswer& answer) {
-        if (!guard) return;
-        switch (answer.kind) {
-            case InlineAnswer::Kind::Data: reply(guard, answer.mimeType, answer.bytes); return;
-            case InlineAnswer::Kind::NotFound: guard->fail(QWebEngineUrlRequestJob::UrlNotFound); return;
-            case InlineAnswer::Kind::Failed: guard->fail(QWebEngineUrlRequestJob::RequestFailed); return;
-        }
-    });
+    // The file is the mail's account's: its key and its download are too.
+    KVMURLProtocol::startLoading(
+        url, inlineEnvironment_, job,
+        [guard](const InlineAnswer& answer) {
+            if (!guard) return;
+            switch (answer.kind) {
+                case InlineAnswer::Kind::Data: reply(guard, answer.mimeType, answer.bytes); return;
+                case InlineAnswer::Kind::NotFound: guard->fail(QWebEngineUrlRequestJob::UrlNotFound); return;
+                case InlineAnswer::Kind::Failed: guard->fail(QWebEngineUrlRequestJob::RequestFailed); return;
+            }
+        },
+        mail.account);
 }
 
 void ReaderMailSchemeHandler::serveRemote(QWebEngineUrlRequestJob* job, const ReaderMailAddress& mail, int index) {

@@ -97,6 +97,14 @@ public:
     // (empty: the default insets').
     void setPagePadding(const ReaderMailAddress& mail, const QString& padding);
 
+    // A reader page shows `mail` from now on, or no longer does. What the
+    // handler keeps of a mail (its served page, its padding) goes once no
+    // page shows it, and with the oldest served pages beyond the last 64.
+    void pageOpened(const ReaderMailAddress& mail);
+    void pageClosed(const ReaderMailAddress& mail);
+    // The mails the handler keeps anything of (for tests).
+    int keptMailCount() const;
+
     void setMailSource(std::shared_ptr<ReaderMailSource> source) { source_ = std::move(source); }
     void setInlineEnvironment(InlineProtocolEnvironment environment) { inlineEnvironment_ = std::move(environment); }
     // Null: the shared one.
@@ -130,6 +138,7 @@ private:
     QHash<QString, Served> served_;
     QSet<QString> remoteAllowed_;
     QHash<QString, QString> pagePadding_;
+    QHash<QString, int> openPages_;
 };
 
 }  // namespace zorvel

@@ -179,6 +179,35 @@ TEST_F(InlineImageProtocolTest, APictureIsReadOnceAndServedFromMemoryAfterwards)
     QFile::rename(red_ + QStringLiteral(".moved"), red_);
 }
 
+// The memory kept is bounded in bytes, not in pictures: two large pictures
+// that together pass the bound leave the older one to be read again.
+TEST_F(InlineImageProtocolTest, KeptPicturesStayWithinTheByteBoundOldestFirst) {
+    protocol_.clearCache();
+    const qint64 large = zorvel::KVMInlineImageURLProtocol::kCachedBytes / 2 + 1024 * 1024;
+    QString files[2];
+    const QColor colours[2] = {kRed, kGreen};
+    for (int i = 0; i < 2; ++i) {
+        // A picture with trailing bytes, as large as a big photo.
+        QByteArray bytes = readertest::solidImage(colours[i]);
+        bytes.append(QByteArray(large - bytes.size(), '\0'));
+        files[i] = QString::fromStdString(temp_.file(i == 0 ? "large-red.png" : "large-green.png"));
+        ASSERT_TRUE(readertest::writeFile(files[i], bytes));
+    }
+    Page page = makePage({{QStringLiteral("cid:a@q"), file(files[0])}, {QStringLiteral("cid:b@q"), file(files[1])}});
+    ASSERT_EQ(pictureWidth(*page.page, QStringLiteral("cid:a@q")), 16);
+    ASSERT_EQ(pictureWidth(*page.page, QStringLiteral("cid:b@q")), 16);
+    EXPECT_EQ(protocol_.fileReads(), 2);
+    EXPECT_LE(protocol_.cachedBytes(), zorvel::KVMInlineImageURLProtocol::kCachedBytes);
+    // A fresh page, so the engine's own memory does not answer.
+    Page again = makePage({{QStringLiteral("cid:a@q"), file(files[0])}, {QStringLiteral("cid:b@q"), file(files[1])}});
+    ASSERT_EQ(pictureWidth(*again.page, QStringLiteral("cid:b@q")), 16);
+    EXPECT_EQ(protocol_.fileReads(), 2) << "the newer one is still kept";
+    ASSERT_EQ(pictureWidth(*again.page, QStringLiteral("cid:a@q")), 16);
+    EXPECT_EQ(protocol_.fileReads(), 3) << "the older one had to go";
+    EXPECT_LE(protocol_.cachedBytes(), zorvel::KVMInlineImageURLProtocol::kCachedBytes);
+    protocol_.clearCache();
+}
+
 TEST_F(InlineImageProtocolTest, TwoPagesWithTheSameContentIdShowTheirOwnPictures) {
     const QString html = QStringLiteral("<body style=\"margin:0\"><img src=\"cid:image001\" width=\"80\" height=\"80\"></body>");
     QWebEngineView redView;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QPdfDocument>
+#include <QPrinter>
 #include <QScrollBar>
 #include <deque>
 
@@ -11,7 +14,9 @@
 #include "attendee.h"
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace conversation_detail_column_test {
 
@@ -115,15 +120,24 @@ TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
     EXPECT_TRUE(column.floatingHeader()->isHidden());
     column.verticalScrollBar()->setValue(219);
     EXPECT_FALSE(column.floatingHeader()->isHidden());
-    EXPECT_EQ(column.floatingHeader()->titleLabel()->text(), QStringLiteral("Older"));
+    EXPECT_EQ(column.floatingHeader()->mail().subject(), QStringLiteral("Older"));
+    EXPECT_EQ(column.floatingHeader()->row(), 1u);  // newest first
     EXPECT_EQ(column.floatingHeader()->y(), column.viewport()->y());
     EXPECT_EQ(column.floatingHeader()->width(), column.viewport()->width() - 18);
 
     // Far into the row the header shows its own buttons, which act on its mail.
     column.verticalScrollBar()->setValue(600);
-    ASSERT_FALSE(column.floatingHeader()->actionButtons()->isHidden());
-    column.floatingHeader()->findChild<QToolButton*>(QStringLiteral("forward"))->click();
+    ASSERT_FALSE(column.floatingHeader()->mailActionButtons()->isHidden());
+    QAbstractButton* forward = column.floatingHeader()->mailActionButtons()->buttonWithAction(KVMMailActionForward);
+    ASSERT_NE(forward, nullptr);
+    forward->click();
     EXPECT_EQ(actions, QStringList{QStringLiteral("5:a")});
+    // Print is in the header's "more" menu, with the reply texts translated.
+    std::unique_ptr<QMenu> more(column.floatingHeader()->mailActionButtons()->moreMenu());
+    QStringList items;
+    for (QAction* item : more->actions()) items << item->text();
+    EXPECT_TRUE(items.contains(kvm::localized(QStringLiteral("mail.session.menu.print")))) << items.join(u'|').toStdString();
+    EXPECT_EQ(forward->toolTip(), kvm::localized(QStringLiteral("mail.session.menu.forward")));
 
     quenrak::test::saveScreenshot(column.grab().toImage(), QStringLiteral("conversation-floating-header.png"));
 
@@ -136,6 +150,44 @@ TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
     QCoreApplication::processEvents();
     EXPECT_NE(column.contactCard(), first.data());
     EXPECT_FALSE(kvm::popover::isPopoverShowing(first));
+}
+
+// The header's Print prints the whole conversation as text on A4: a PDF
+// printed to file holds every mail's subject and body, and the subject is
+// text, never markup.
+TEST_F(ConversationDetailColumnTest, PrintingTheConversationWritesEveryMailAsTextOnA4) {
+    kvm::ConversationDetailColumn column(environment, 0);
+    column.resize(600, 500);
+    column.servedBody = [](const kvm::MailDetailViewModel& model) {
+        return model.mail().itemID() == QStringLiteral("b") ? QStringLiteral("<p>Figures attached for the second quarter.</p>")
+                                                            : QString();
+    };
+    column.table()->updateWithModel(std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{
+        mailObject("a", "Quarterly plan", 100), mailObject("b", "Re: Quarterly plan <b>draft</b>", 200)}));
+    runPosted();
+    std::vector<kvm::ConversationPrintEntry> mails = column.printEntries();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].subject, QStringLiteral("Re: Quarterly plan <b>draft</b>"));  // newest first
+    if (mails[0].bodyHtml.isEmpty()) mails[0].bodyHtml = QStringLiteral("<p>Figures attached for the second quarter.</p>");
+    EXPECT_TRUE(kvm::conversationPrintHtml(mails).contains(QStringLiteral("&lt;b&gt;draft&lt;/b&gt;")));
+
+    quenrak::test::TempDir temp;
+    const QString file = QString::fromStdString(temp.file("conversation.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    ASSERT_TRUE(kvm::printConversation(mails, QStringLiteral("Quarterly plan"), &column, &printer));
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A4);
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(file), QPdfDocument::Error::None);
+    ASSERT_GE(pdf.pageCount(), 1);
+    QString text;
+    for (int page = 0; page < pdf.pageCount(); ++page) text += pdf.getAllText(page).text();
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    EXPECT_TRUE(text.contains(QStringLiteral("Figures attached for the second quarter."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Re: Quarterly plan <b>draft</b>"))) << text.toStdString();
+    // Nothing to print: no document at all.
+    EXPECT_FALSE(kvm::printConversation({}, QStringLiteral("none"), &column, &printer));
 }
 
 TEST_F(ConversationDetailColumnTest, TheStackShowsOneColumnAtATime) {

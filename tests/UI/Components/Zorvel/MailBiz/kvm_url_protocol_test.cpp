@@ -92,10 +92,11 @@ protected:
 
     // Loads `address` and waits for its one answer (and for the cache's
     // writes it started).
-    InlineAnswer load(const QString& address) {
+    InlineAnswer load(const QString& address, const QString& account = QString()) {
         std::vector<InlineAnswer> answers;
-        zorvel::KVMURLProtocol::startLoading(QUrl(address), environment(), &receiver_,
-                                             [&answers](const InlineAnswer& answer) { answers.push_back(answer); });
+        zorvel::KVMURLProtocol::startLoading(
+            QUrl(address), environment(), &receiver_,
+            [&answers](const InlineAnswer& answer) { answers.push_back(answer); }, account);
         EXPECT_TRUE(quenrak::test::runEventsUntil([&] { return !answers.empty(); }));
         quenrak::test::runEventsUntil([] { return false; }, std::chrono::milliseconds(50));
         cache_.waitForIoQueue();
@@ -135,6 +136,34 @@ TEST_F(InlineProtocolTest, ASecondLoadOfAnAttachmentAsksNoFileModuleWhateverToke
     }
     EXPECT_EQ(downloads_->callCount(), 1);
     EXPECT_TRUE(cache_.diskImageExistsWithKey(QStringLiteral("m1:f2:png")));
+}
+
+// The service's mail and file ids are per account: two accounts' mails may
+// both have "m1"/"f2", and each must show its own picture, downloaded for
+// its own account.
+TEST_F(InlineProtocolTest, TwoAccountsWithTheSameInlineImageIdsEachShowTheirOwnPicture) {
+    const QByteArray green = readertest::solidImage(QColor(20, 180, 40));
+    const QByteArray blue = readertest::solidImage(QColor(20, 40, 200));
+    const QString greenFile = QString::fromStdString(temp_.file("ada-f2.png"));
+    const QString blueFile = QString::fromStdString(temp_.file("bob-f2.png"));
+    ASSERT_TRUE(readertest::writeFile(greenFile, green));
+    ASSERT_TRUE(readertest::writeFile(blueFile, blue));
+    downloads_->serveFor(QStringLiteral("ada@quenrak.test"), QStringLiteral("f2"), greenFile);
+    downloads_->serveFor(QStringLiteral("bob@quenrak.test"), QStringLiteral("f2"), blueFile);
+    const QString address = attachmentAddress(QStringLiteral("m1"), QStringLiteral("f2"), QStringLiteral("png"));
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "downloaded" : "from the cache");
+        const InlineAnswer ada = load(address, QStringLiteral("ada@quenrak.test"));
+        ASSERT_EQ(ada.kind, InlineAnswer::Kind::Data);
+        EXPECT_EQ(ada.bytes, green);
+        const InlineAnswer bob = load(address, QStringLiteral("bob@quenrak.test"));
+        ASSERT_EQ(bob.kind, InlineAnswer::Kind::Data);
+        EXPECT_EQ(bob.bytes, blue);
+    }
+    EXPECT_EQ(downloads_->accounts, (std::vector<QString>{"ada@quenrak.test", "bob@quenrak.test"}));
+    EXPECT_EQ(zorvel::imageKeyForInlineAttachment(QUrl(address), QStringLiteral("Ada@Quenrak.test")),
+              QStringLiteral("ada@quenrak.test/m1:f2:png"));
 }
 
 TEST_F(InlineProtocolTest, ADownloadedFileThatIsNoImageIsPassedButNotCached) {

@@ -85,18 +85,51 @@ TEST(MailEmlImportTest, TheCoverGoesWhenTheImportEndsEitherWay) {
     }
 }
 
-TEST(MailEmlImportTest, AnAnswerAfterTheOwnerWentIsDropped) {
+// The window can close while the core still converts: the import is
+// cancelled, and a temporary mail that comes all the same is deleted at
+// once, never shown.
+TEST(MailEmlImportTest, AnImportWhoseOwnerWentIsCancelledAndItsLateMailDeleted) {
+    struct Case {
+        const char* what;
+        std::function<void(PendingImport&)> answer;
+        QStringList deleted;
+    };
+    const Case cases[] = {
+        {"a late mail", [](PendingImport& p) { p.done(importedMail("tmp-2")); }, {"tmp-2"}},
+        {"a late failure", [](PendingImport& p) { p.failed(); }, {}},
+        {"a late empty answer", [](PendingImport& p) { p.done(WANMail()); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeView view;
+        PendingImport pending;
+        QStringList deleted;
+        int cancels = 0;
+        {
+            auto environment = environmentOf(pending, deleted);
+            environment.cancel = [&cancels] { ++cancels; };
+            kvm::MailEmlImport import(view, std::move(environment));
+            import.start();
+        }
+        EXPECT_EQ(cancels, 1);
+        c.answer(pending);
+        EXPECT_EQ(view.calls, QStringList{"cover"});
+        EXPECT_EQ(deleted, c.deleted);
+    }
+    // A finished import is not cancelled when it goes.
     FakeView view;
     PendingImport pending;
     QStringList deleted;
+    int cancels = 0;
     {
-        kvm::MailEmlImport import(view, environmentOf(pending, deleted));
+        auto environment = environmentOf(pending, deleted);
+        environment.cancel = [&cancels] { ++cancels; };
+        kvm::MailEmlImport import(view, std::move(environment));
         import.start();
+        pending.done(importedMail("tmp-3"));
     }
-    pending.done(importedMail("tmp-2"));
-    pending.failed();
-    EXPECT_EQ(view.calls, QStringList{"cover"});
-    EXPECT_TRUE(deleted.isEmpty());
+    EXPECT_EQ(cancels, 0);
+    EXPECT_EQ(deleted, QStringList{"tmp-3"});
 }
 
 }  // namespace mail_eml_import_test

@@ -331,4 +331,66 @@ TEST_F(MailReaderViewTest, ThePagesZoomOutOpensTheBodyInAPreviewWindow) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The page's own offer is the way a user reaches the zoomed-out body: only
+// a body wider than the pane offers it, and a click opens the preview with
+// the body and the page's style.
+TEST_F(MailReaderViewTest, AWideBodyOffersItsZoomedOutPreviewAndANarrowOneDoesNot) {
+    const auto previews = [] {
+        QList<kvm::KVMHtmlPreviewController*> found;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible()) found += top->findChildren<kvm::KVMHtmlPreviewController*>();
+        }
+        return found;
+    };
+    const auto offered = [&] {
+        return evaluate(QStringLiteral("!!document.getElementById('zoomOffer')"), QWebEngineScript::ApplicationWorld)
+            .toBool();
+    };
+    zorvel::ReaderMail narrow;
+    narrow.bodyHtml = QStringLiteral("<p>Short and narrow</p>");
+    source_->put(QStringLiteral("mail-narrow"), narrow);
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-narrow")));
+    EXPECT_FALSE(offered());
+
+    zorvel::ReaderMail wide;
+    wide.bodyHtml = QStringLiteral("<table width=\"2400\"><tr><td>Quarterly figures</td></tr></table>");
+    source_->put(QStringLiteral("mail-wide"), wide);
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-wide")));
+    ASSERT_TRUE(offered());
+    ASSERT_TRUE(previews().isEmpty());
+    evaluate(QStringLiteral("document.getElementById('zoomOffer').click()"), QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return !previews().isEmpty(); }, std::chrono::seconds(5)));
+    kvm::KVMHtmlPreviewController* preview = previews().front();
+    EXPECT_TRUE(preview->htmlContent().contains(QStringLiteral("Quarterly figures")));
+    EXPECT_TRUE(preview->style().contains(QStringLiteral("#mailBody")));
+    preview->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What the scheme handler keeps of a mail lives as long as some reader
+// shows it: another reader on the same mail keeps it, the last one to go
+// takes it along.
+TEST_F(MailReaderViewTest, TheHandlerForgetsAMailOnceNoReaderShowsIt) {
+    auto& handler = zorvel::readerSchemeHandler();
+    putMailWithImages(QStringLiteral("mail-kept"));
+    zorvel::ReaderMail other;
+    other.bodyHtml = QStringLiteral("<p>Another mail</p>");
+    source_->put(QStringLiteral("mail-other"), other);
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-kept")));
+    ASSERT_TRUE(handler.servedContent(mail(QStringLiteral("mail-kept"))).has_value());
+    {
+        zorvel::KVMMailReaderView second;
+        second.resize(400, 300);
+        second.show();
+        QSignalSpy finished(&second.page(), &QWebEnginePage::loadFinished);
+        second.showMail(mail(QStringLiteral("mail-kept")));
+        ASSERT_TRUE(finished.wait(20000));
+        ASSERT_TRUE(showAndWait(QStringLiteral("mail-other")));
+        EXPECT_TRUE(handler.servedContent(mail(QStringLiteral("mail-kept"))).has_value()) << "still shown";
+    }
+    EXPECT_FALSE(handler.servedContent(mail(QStringLiteral("mail-kept"))).has_value());
+    EXPECT_EQ(handler.inlineSource(mail(QStringLiteral("mail-kept")), QStringLiteral("red@demo")), QString());
+    EXPECT_TRUE(handler.servedContent(mail(QStringLiteral("mail-other"))).has_value());
+}
+
 }  // namespace mail_reader_view_ui_test_cases

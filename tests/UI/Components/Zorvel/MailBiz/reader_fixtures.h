@@ -84,6 +84,11 @@ class FakeDownloads final : public zorvel::InlineAttachmentDownloads {
 public:
     // Downloads of `fileId` answer `path`'s address.
     void serve(const QString& fileId, const QString& path) { files_[fileId] = path; }
+    // Downloads of `fileId` for `account` answer `path`'s address (before
+    // any file served for every account).
+    void serveFor(const QString& account, const QString& fileId, const QString& path) {
+        files_[account + QLatin1Char('/') + fileId] = path;
+    }
     // Downloads of `fileId` fail with `code`.
     void fail(const QString& fileId, qint64 code) { failures_[fileId] = code; }
     // No download starts at all.
@@ -92,9 +97,11 @@ public:
     bool download(const zorvel::InlineAttachmentAddress& address, QObject* receiver, Done done,
                   Failed failed) override {
         ++calls[address.fileId];
+        accounts.push_back(address.account);
         if (refuseToStart) return false;
         const auto failure = failures_.find(address.fileId);
-        const auto file = files_.find(address.fileId);
+        auto file = files_.find(address.account + QLatin1Char('/') + address.fileId);
+        if (file == files_.end()) file = files_.find(address.fileId);
         QTimer::singleShot(0, receiver, [=, this] {
             if (failure != failures_.end()) {
                 failed(failure->second, QStringLiteral("download failed"));
@@ -114,6 +121,8 @@ public:
     }
 
     std::map<QString, int> calls;
+    // The account of each download asked, in order.
+    std::vector<QString> accounts;
 
 private:
     std::map<QString, QString> files_;

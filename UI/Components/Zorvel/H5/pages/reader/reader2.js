@@ -2,7 +2,8 @@
 // never runs script (main-world script is off and the page's policy allows
 // none). The native side calls the functions below; the page reports the
 // body's height through "App".
-var labels = { 'body.hide.quote': 'Hide quoted text', 'body.show.quote': 'Show quoted text' };
+var labels = { 'body.hide.quote': 'Hide quoted text', 'body.show.quote': 'Show quoted text',
+               'body.zoom': 'Open in a window' };
 var lastHeight = -1;
 var bodyKey = 0;
 
@@ -11,7 +12,10 @@ function container() { return document.getElementById('mailBody'); }
 function reportHeight(force) {
     var box = container();
     if (!box) return;
-    var height = Math.ceil(box.getBoundingClientRect().height + document.getElementById('forwarded').getBoundingClientRect().height);
+    var offer = document.getElementById('zoomOffer');
+    var offerHeight = offer ? offer.getBoundingClientRect().height + 6 : 0;
+    var height = Math.ceil(box.getBoundingClientRect().height + offerHeight +
+                           document.getElementById('forwarded').getBoundingClientRect().height);
     if (!force && height === lastHeight) return;
     lastHeight = height;
     var key = bodyKey;
@@ -37,6 +41,30 @@ function foldQuote(box) {
     quote.parentNode.insertBefore(toggle, quote);
 }
 
+// A body wider than the pane (a wide table, a fixed-width newsletter) can
+// be read whole in a window of its own: the page offers it, and "App"
+// opens the zoomed-out preview with the body and the page's style.
+function offerZoom(box) {
+    var old = document.getElementById('zoomOffer');
+    if (old) old.remove();
+    if (box.scrollWidth <= box.clientWidth + 1) return;
+    var offer = document.createElement('div');
+    offer.id = 'zoomOffer';
+    offer.className = 'zoom-offer';
+    offer.setAttribute('role', 'button');
+    offer.textContent = labels['body.zoom'];
+    offer.title = labels['body.zoom'];
+    offer.addEventListener('click', function () {
+        var style = Array.prototype.map.call(document.querySelectorAll('style'), function (s) {
+            return s.textContent;
+        }).join('\n');
+        var html = box.innerHTML;
+        var width = box.scrollWidth;
+        QSHBridgeUtil.onReady(function () { if (window.App) App.zoomOut(html, width, style); });
+    });
+    box.parentNode.insertBefore(offer, box);
+}
+
 window.loadI18N = function (text) {
     var given = typeof text === 'string' ? JSON.parse(text) : text;
     if (!given) return;
@@ -59,6 +87,7 @@ window.loadBody = function (body, noReferMail, plainText, hideBigAttachment) {
     if (hideBigAttachment) box.classList.add('hide-big-attachment');
     box.innerHTML = typeof body === 'string' ? body : '';
     if (noReferMail === 0) foldQuote(box);
+    offerZoom(box);
     lastHeight = -1;
     reportHeight(true);
 };
