@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/service/demo_calendar.h"
+#include "tests/service/demo_contacts.h"
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_seed.h"
 #include "tests/service/signature_store.h"
@@ -88,6 +89,7 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
     // client syncs it after every login.
     data.items.addFolder(account, SignatureStore::kFolderId);
     data.contacts.seed(data.items, account, MailboxSeed::kContactFolderId, 40);
+    seedDemoContacts(data, account);
     data.mailbox.setSendFolders(account, "4", "3");
     data.mailbox.setInboxFolder(account, inbox);
     for (const DemoTag& tag : kTags) {
