@@ -35,6 +35,8 @@
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "UI/Contacts/contact_editor.h"
+#include "UI/Contacts/contacts_page.h"
 #include "Biz/App/preferences_signature_pane.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
@@ -179,7 +181,7 @@ bool AppShell::createUILayer() {
         zorvel::Logger::info("shell: a create action asks for an event editor");
         return nullptr;
     };
-    hooks.editContact = [](const QString&) { zorvel::Logger::info("shell: a create action asks for a contact editor"); };
+    hooks.editContact = [](const QString&) { kvm::ContactEditor::open(WANContact()); };
     // A mail file handed to the program opens imported in a reading window
     // of its own, as an attached one does.
     hooks.openFile = [this](const QString& path) {
@@ -616,16 +618,41 @@ void AppShell::createMainWindow() {
 
 void AppShell::createNavigatorWindow() {
     NavigatorWindow::Hooks hooks;
-    // Until the compose, event and contact editors exist, their seams log
-    // the request (the compose one as a mail link would).
+    // Until the event editor exists, its seam logs the request.
     hooks.composeMail = [this] {
         composed_.push_back(MailLink{});
         openCompose(MailLink{});
     };
     hooks.newEvent = [] { zorvel::Logger::info("shell: the navigator asks for an event editor"); };
-    hooks.newContact = [] { zorvel::Logger::info("shell: the navigator asks for a contact editor"); };
+    hooks.newContact = [] { kvm::ContactEditor::open(WANContact()); };
     hooks.feedback = [this] { showFeedback(); };
+    // The contacts page's three panes come from its screens, made before the
+    // window, which may show that page at once.
+    kvm::ContactsPage::Hooks contactHooks;
+    contactHooks.editContact = [](const WANContact& contact) { kvm::ContactEditor::open(contact); };
+    contactHooks.compose = [this](const QString& email, const QString& name) {
+        Q_UNUSED(name);
+        MailLink link;
+        link.to = email;
+        composed_.push_back(link);
+        openCompose(link);
+    };
+    contactHooks.openMail = [](const WANMail& mail) {
+        kvm::DetachedReaderWindow::openMail(QStringLiteral("contact-mail-") + mail.itemID(), mail);
+    };
+    auto* contacts = new kvm::ContactsPage(std::move(contactHooks));
+    QPointer<kvm::ContactsPage> contactsPage(contacts);
+    hooks.makePane = [contactsPage](NavigatorView::Pane pane) -> QWidget* {
+        if (!contactsPage) return nullptr;
+        switch (pane) {
+        case NavigatorView::Pane::ContactFolders: contactsPage->start(); return contactsPage->folders();
+        case NavigatorView::Pane::ContactList: return contactsPage->list();
+        case NavigatorView::Pane::ContactDetail: return contactsPage->detail();
+        default: return nullptr;
+        }
+    };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
+    contacts->setParent(navigator_);
     // Closing hides it, as for the main window.
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);
