@@ -397,6 +397,8 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
     list_->setItemDelegate(new DetailRowDelegate(list_));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setUniformItemSizes(false);
     layout->addWidget(list_, 1);
     connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& at) {
         if (controller_) controller_->rowActivated(at.row());
