@@ -35,6 +35,8 @@
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "UI/Components/Common/contact_card_seam.h"
+#include "UI/Contacts/contact_card.h"
 #include "UI/Contacts/contact_editor.h"
 #include "UI/Contacts/contacts_page.h"
 #include "Biz/App/preferences_signature_pane.h"
@@ -470,6 +472,19 @@ void AppShell::showMain(const WANAccount& account) {
     biz_->loginSucceed();
     ui_->start();
     startCompose();
+    // The address cards the mail screens open, writing mails in the
+    // compose window.
+    kvm::ContactCardWidget::setCompose([this](const QString& email, const QString&) {
+        MailLink link;
+        link.to = email;
+        openCompose(link);
+    });
+    kvm::setContactCardMaker([](const QString& name, const QString& email) -> QWidget* {
+        return kvm::ContactCardWidget::addressCard(name, email);
+    });
+    QuickSearchWindow::setContactPreviewMaker([](const QVariant& contact) -> QWidget* {
+        return kvm::ContactCardWidget::summaryCard(contact.value<WANContact>());
+    });
     // The account's recall tasks, once the main window is up. On the turn
     // after this one: a sign-in at start runs before the context is told
     // the core is ready, and until then it knows no account.
@@ -630,11 +645,9 @@ void AppShell::createNavigatorWindow() {
     // window, which may show that page at once.
     kvm::ContactsPage::Hooks contactHooks;
     contactHooks.editContact = [](const WANContact& contact) { kvm::ContactEditor::open(contact); };
-    contactHooks.compose = [this](const QString& email, const QString& name) {
-        Q_UNUSED(name);
+    contactHooks.compose = [this](const QString& email, const QString&) {
         MailLink link;
         link.to = email;
-        composed_.push_back(link);
         openCompose(link);
     };
     contactHooks.openMail = [](const WANMail& mail) {

@@ -124,12 +124,14 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     preview_->setMargin(18);
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     panes->addWidget(preview_, 1);
+    panes_ = panes;
     bodyLayout->addLayout(panes, 1);
     layout->addWidget(body_, 1);
 
     connect(field_, &QLineEdit::textChanged, &controller_, &QuickSearchController::setKeyword);
     connect(&controller_, &QuickSearchController::rowsChanged, this, [this] {
         model_.reset();
+        dropContactPreview();
         preview_->clear();
     });
     connect(&controller_, &QuickSearchController::expandedChanged, this, &QuickSearchWindow::setExpanded);
@@ -167,11 +169,43 @@ void QuickSearchWindow::setExpanded(bool expanded) {
     setFixedSize(kWidth, expanded ? kExpandedHeight : kCollapsedHeight);
 }
 
+namespace {
+
+std::function<QWidget*(const QVariant&)>& contactPreviewMaker() {
+    static std::function<QWidget*(const QVariant&)> maker;
+    return maker;
+}
+
+}  // namespace
+
+void QuickSearchWindow::setContactPreviewMaker(std::function<QWidget*(const QVariant& contact)> maker) {
+    contactPreviewMaker() = std::move(maker);
+}
+
+void QuickSearchWindow::dropContactPreview() {
+    if (card_) card_->deleteLater();
+    card_ = nullptr;
+    preview_->show();
+}
+
 void QuickSearchWindow::showSelection(int row) {
     const QModelIndex index = model_.index(row);
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     list_->scrollTo(index);
-    preview_->setText(controller_.rows()[row].preview);
+    dropContactPreview();
+    const QuickSearchRow& shown = controller_.rows()[row];
+    preview_->setText(shown.preview);
+    // A contact shows its card in the detail area, kept until the next
+    // result is shown.
+    if (shown.type == QuickSearchRow::Contact && contactPreviewMaker()) {
+        if (QWidget* card = contactPreviewMaker()(shown.object)) {
+            card->setParent(body_);
+            panes_->addWidget(card, 1);
+            preview_->hide();
+            card->show();
+            card_ = card;
+        }
+    }
 }
 
 bool QuickSearchWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -14,6 +14,7 @@
 #include "Biz/Windows/quick_search_controller.h"
 #include "bridge/records/wan_account.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -61,6 +62,10 @@ public:
     QLineEdit* searchField() const { return field_; }
     QListView* resultList() const { return list_; }
     QLabel* preview() const { return preview_; }
+    // The card a contact result previews (null: the text preview); the
+    // contacts screens install it.
+    static void setContactPreviewMaker(std::function<QWidget*(const QVariant& contact)> maker);
+    QWidget* contactPreview() const { return card_; }
 
 signals:
     // A double-click on a mail or an event row.
@@ -82,6 +87,9 @@ private:
     QWidget* body_ = nullptr;
     QListView* list_ = nullptr;
     QLabel* preview_ = nullptr;
+    QHBoxLayout* panes_ = nullptr;
+    QPointer<QWidget> card_;
+    void dropContactPreview();
 };
 
 }  // namespace biz

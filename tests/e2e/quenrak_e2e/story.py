@@ -103,6 +103,60 @@ class ContactsSteps:
     """The contacts page of the navigator form: the folder column, the list,
     the detail pane and the editor."""
 
+    def contacts_address_card(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.home()
+        win = self.search("Olivia")
+        avatar = None
+        for _ in range(3):
+            # The rows of the search's answer: her mails.
+            time.sleep(1.5)
+            rows = self.screen.wait(lambda: self.rows(self.mail_list(win)), 15)
+            self.check(rows, "the list's search lists no mail of Olivia Brown")
+            row = rows[0]
+            self.screen.click(row)
+            avatar = self.screen.wait(lambda: self.screen.find(win, "button", "Olivia Brown"), 10)
+            if avatar is not None:
+                break
+        self.check(avatar is not None, "no avatar of Olivia Brown in the reader")
+        asked_before = len(self.card_requests("olivia.brown@example.com"))
+        self.screen.click(avatar)
+        # The card is a popup, which the accessibility bus does not list: its
+        # request for her business card tells that it opened.
+        asked = self.screen.wait(lambda: len(self.card_requests("olivia.brown@example.com")) > asked_before, 10)
+        time.sleep(0.8)
+        self.picture("address-card")
+        self.screen.key("Escape")
+        field = self.search_field(win)
+        self.screen.click(field)
+        self.screen.key("ctrl+a", "BackSpace", "Escape")
+        self.check(asked, "the avatar opened no address card: no business card was asked for olivia")
+
+    def card_requests(self, email):
+        return [r for r in self.service.requests() if r.get("path") == "v1/contact/companyContact" and
+                ((r.get("fields") or {}).get("data") or {}).get("email") == email]
+
+    def contacts_quick_search_card(self):
+        self.need("sign in through the login window")
+        self.home()
+        self.screen.click(self.menu_bar_item("Window", "Find"))
+        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                                self.screen.find(w, "text") is not None and
+                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
+        self.check(search, "Find opened no search window")
+        self.screen.click(self.screen.find(search, "text"))
+        self.screen.type("lin.wei")
+        row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem")
+                                             if "\u6797\u4f1f" in S.name_of(r) or "lin.wei" in S.name_of(r)), None), 15)
+        self.check(row is not None, "the quick search lists no contact for lin.wei")
+        self.screen.click(row)
+        card = self.screen.wait(lambda: self.screen.find(search, name="Contact summary"), 10)
+        self.screen.wait(lambda: self.screen.find(card, contains="Partnerships") if card else None, 10)
+        self.picture("quick-search-contact")
+        self.screen.key("Escape")
+        self.screen.key("Escape")
+        self.check(card is not None, "the contact result shows no summary card")
+
     def contacts_window(self):
         win = getattr(self, "_contacts_win", None)
         if win is not None and S.showing(win):
@@ -421,7 +475,11 @@ class Story(ContactsSteps):
              self.close_and_start_again),
             ("a second start with an .eml file opens it in a reading window", self.open_eml),
             ("the English interface shows no Chinese text of its own and no NULL", self.english_only),
-            # The contacts screens, in the navigator form of the window.
+            # The contacts screens: the cards in the skeleton form, then the
+            # page in the navigator form of the window.
+            ("the sender's avatar in the reader opens olivia's address card",
+             self.contacts_address_card),
+            ("the quick search previews a contact with its summary card", self.contacts_quick_search_card),
             ("the navigator's Contacts page lists Team A and shows a contact's details", self.contacts_team_a),
             ("the Contacts page's empty Archive group shows no contact and no action", self.contacts_archive),
             ("New on the Contacts page opens the contact editor, whose contact reaches the service",

@@ -77,7 +77,7 @@ public:
     ConversationDetailTable* table() const { return table_.get(); }
     ConversationDetailFloatingHeader* floatingHeader() const { return header_; }
     // The contact card last shown from the header, or null.
-    QLabel* contactCard() const { return card_; }
+    QWidget* contactCard() const { return card_; }
     // The widget shown at each row, top to bottom.
     QList<QWidget*> rowWidgets() const;
 
@@ -116,7 +116,7 @@ private:
     QVBoxLayout* rows_;
     ConversationDetailFloatingHeader* header_;
     double headerOffset_ = 0;
-    QPointer<QLabel> card_;
+    QPointer<QWidget> card_;
     // Rows without a mail show an empty widget of the table's row height.
     std::vector<QPointer<QWidget>> placeholders_;
     std::unique_ptr<ConversationDetailTable> table_;
