@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "Biz/Settings/notification_bus.h"
+#include "bridge/foundation/acd_item_model.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
@@ -67,12 +69,15 @@ public:
         initial_.setPixelSize(16);
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
-        return {300, index.parent().isValid() ? 60 : 18};
+        return {300, isSection(index) ? 18 : 60};
+    }
+    static bool isSection(const QModelIndex& index) {
+        return !index.parent().isValid() && index.model()->rowCount(index) > 0;
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
         const QRect r = option.rect;
-        if (!index.parent().isValid()) {
+        if (isSection(index)) {
             painter->fillRect(r, QColor(250, 250, 250));
             painter->setFont(section_);
             painter->setPen(QColor(102, 102, 102));
@@ -81,7 +86,8 @@ public:
             return;
         }
         if (option.state & QStyle::State_Selected) painter->fillRect(r, QColor(245, 250, 255));
-        const WANContact contact = ContactListController::contactAt(index);
+        // Rows of the list's sections, and the search's rows.
+        const WANContact contact = index.data(bridge::ACDItemModel::ObjectRole).value<WANContact>();
         if (index.row() > 0) {
             painter->setPen(QColor(221, 221, 221));
             painter->drawLine(r.left() + 56, r.top(), r.right(), r.top());
@@ -238,12 +244,53 @@ void ContactFolderListWidget::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- contact list
 
-ContactListWidget::ContactListWidget(QWidget* parent) : QWidget(parent), tree_(new QTreeView(this)) {
+ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Source search)
+    : QWidget(parent),
+      field_(new QLineEdit(this)),
+      results_(new ContactSearchResults(std::move(search), this)),
+      dropDown_(nullptr),
+      tree_(new QTreeView(this)) {
     setObjectName(QStringLiteral("ContactList"));
     setAccessibleName(QStringLiteral("Contacts"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(12, 8, 12, 8);
+    field_->setPlaceholderText(localized(QStringLiteral("common.search")));
+    field_->setAccessibleName(QStringLiteral("Search contacts"));
+    field_->setClearButtonEnabled(true);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(242,242,242); border: none; border-radius: 12px;"
+                                         " padding: 3px 10px; color: rgb(34,34,34); }"));
+    searchRow->addWidget(field_);
+    layout->addLayout(searchRow);
     layout->addWidget(tree_);
+    dropDown_ = new KVMSearchDisplayController(field_, this, this);
+    dropDown_->setContentInset(QMargins(0, 40, 0, 0));
+    dropDown_->setDelegate(this);
+    QListView* drop = dropDown_->tableView();
+    drop->setObjectName(QStringLiteral("ContactSearchResults"));
+    drop->setAccessibleName(QStringLiteral("Contact search results"));
+    drop->setModel(results_);
+    drop->setItemDelegate(new ContactRowDelegate(drop));
+    drop->setSelectionMode(QAbstractItemView::SingleSelection);
+    drop->setFrameShape(QFrame::NoFrame);
+    connect(drop->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { resultChosen(current.row()); });
+    // The first row is chosen once rows arrive and none is.
+    connect(results_, &QAbstractItemModel::modelReset, this, [this] {
+        QTimer::singleShot(100, this, [this] {
+            QListView* list = dropDown_->tableView();
+            if (list && results_->rowCount() > 0 && !list->currentIndex().isValid()) {
+                list->setCurrentIndex(results_->index(0, 0));
+            }
+        });
+    });
+    field_->installEventFilter(this);
     tree_->setObjectName(QStringLiteral("ContactListRows"));
     tree_->setAccessibleName(QStringLiteral("Contact list"));
     tree_->setHeaderHidden(true);
@@ -281,7 +328,55 @@ ContactListWidget::ContactListWidget(QWidget* parent) : QWidget(parent), tree_(n
     });
 }
 
+void ContactListWidget::clearSearch() {
+    const QSignalBlocker quiet(field_);
+    field_->clear();
+    field_->clearFocus();
+    dropDown_->hideTableView();
+}
+
+void ContactListWidget::searchDisplayControllerDidShowTableView(KVMSearchDisplayController*, QListView*) {
+    if (controller_) controller_->searchShown();
+}
+
+void ContactListWidget::searchDisplayControllerDidHideTableView(KVMSearchDisplayController*, QListView*) {
+    if (controller_) controller_->searchHidden();
+}
+
+void ContactListWidget::searchDisplayControllerSearchContentDidChange(KVMSearchDisplayController*) {
+    results_->startSearch(field_->text());
+}
+
+void ContactListWidget::resultChosen(int row) {
+    const WANContact contact = results_->contactAt(row);
+    if (contact.isNull()) return;
+    biz::NotificationBus::shared().post(QString::fromLatin1(kSelectedContactNotification),
+                                        {{QString::fromLatin1(kSelectedContactKey), QVariant::fromValue(contact)}});
+}
+
 bool ContactListWidget::eventFilter(QObject* watched, QEvent* event) {
+    // While the drop-down shows, the arrows move its selection and the
+    // field keeps the keys; Escape empties the field.
+    if (watched == field_ && event->type() == QEvent::KeyPress && dropDown_->isShown()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QListView* list = dropDown_->tableView();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const int count = results_->rowCount();
+            const int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+            int next = row;
+            if (key == Qt::Key_Up && row > 0) next = row - 1;
+            if (key == Qt::Key_Down && row < count - 1) next = row + 1;
+            if (next != row && next >= 0) {
+                list->setCurrentIndex(results_->index(next, 0));
+                list->scrollTo(results_->index(next, 0));
+            }
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            field_->clear();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress) byKeyboard_ = true;
     if (event->type() == QEvent::MouseButtonPress) byKeyboard_ = false;
     return QWidget::eventFilter(watched, event);

@@ -18,6 +18,8 @@
 #include "UI/Contacts/contact_detail.h"
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_list.h"
+#include "UI/Contacts/contact_search.h"
+#include "UI/Mail/Session/search_drop_down.h"
 
 class QAbstractButton;
 class QLabel;
@@ -47,17 +49,26 @@ private:
     bool filling_ = false;
 };
 
-class ContactListWidget final : public QWidget, public ContactListView {
+class ContactListWidget final : public QWidget, public ContactListView, public KVMSearchDisplayControllerDelegate {
     Q_OBJECT
 
 public:
     static constexpr int kRestMs = 150;
-    explicit ContactListWidget(QWidget* parent = nullptr);
+    explicit ContactListWidget(QWidget* parent = nullptr,
+                               ContactSearchResults::Source search = ContactSearchResults::bridgeSource());
     void setController(ContactListController* controller) { controller_ = controller; }
     QTreeView* tree() const { return tree_; }
+    QLineEdit* searchField() const { return field_; }
+    ContactSearchResults& searchResults() const { return *results_; }
+    KVMSearchDisplayController& dropDown() const { return *dropDown_; }
 
     void showModel(QAbstractItemModel* model) override;
-    void clearSearch() override {}
+    void clearSearch() override;
+
+    // KVMSearchDisplayControllerDelegate
+    void searchDisplayControllerDidShowTableView(KVMSearchDisplayController*, QListView*) override;
+    void searchDisplayControllerDidHideTableView(KVMSearchDisplayController*, QListView*) override;
+    void searchDisplayControllerSearchContentDidChange(KVMSearchDisplayController*) override;
     QModelIndexList selectedRows() const override;
     void selectRows(const QModelIndexList& rows) override;
     void askDelete(std::function<void()> done) override;
@@ -67,6 +78,10 @@ protected:
 
 private:
     void selectionMoved();
+    void resultChosen(int row);
+    QLineEdit* field_;
+    ContactSearchResults* results_;
+    KVMSearchDisplayController* dropDown_;
     QTreeView* tree_;
     QPointer<ContactListController> controller_;
     QTimer rest_;
@@ -121,6 +136,10 @@ public:
     ContactDetailController* detailController() const { return detailController_; }
     // The folders column's first display: rows and the refresh.
     void start();
+    // The window's New on this page: the editor for a new contact.
+    void onCreateNew() {
+        if (hooks_.editContact) hooks_.editContact(WANContact());
+    }
 
 private:
     void posted(const QString& name, const QVariantMap& info);

@@ -7,7 +7,9 @@
 #include <QSignalSpy>
 
 #include "Biz/Settings/notification_bus.h"
+#include "UI/Contacts/contact_card.h"
 #include "UI/Contacts/contact_detail.h"
+#include "UI/Contacts/contact_search.h"
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contact_localization.h"
@@ -389,6 +391,124 @@ TEST(ContactDetail, BlockAndUnblockFollowTheBlacklistEntry) {
     EXPECT_TRUE(view.actions.visible.contains(kContactActionBlock));
     EXPECT_EQ(blocks, 1);
     EXPECT_EQ(unblocks, 1);
+}
+
+TEST(ContactSearch, ANewKeyReplacesTheRowsAndLateAnswersOfTheOldOneAreDropped) {
+    quenrak::test::uiApp();
+    std::map<QString, std::function<void(const QList<WANContact>&)>> pending;
+    int searches = 0;
+    ContactSearchResults::Source source;
+    source.addressBook = [](const QString& key) {
+        // The book knows one person for "lin".
+        return key == QLatin1String("lin") ? QList<WANContact>{person("Lin Book", "lin.wei@partner.example")}
+                                           : QList<WANContact>{};
+    };
+    source.search = [&](const QString& key, QObject*, std::function<void(const QList<WANContact>&)> found) {
+        ++searches;
+        pending[key] = std::move(found);
+    };
+    ContactSearchResults results(source);
+    results.startSearch(QStringLiteral("li"));
+    pending["li"]({person("Li Na", "li.na@partner.example")});
+    ASSERT_EQ(results.results().size(), 1);
+    results.startSearch(QStringLiteral("lin"));
+    ASSERT_EQ(results.results().size(), 1);
+    EXPECT_EQ(results.results()[0].name(), QStringLiteral("Lin Book"));
+    // The late "li" answer changes nothing; the core's copy of the book's
+    // address shows once, from the book.
+    pending["li"]({person("Li Late", "li.late@x.org")});
+    pending["lin"]({person("Lin Wei", "lin.wei@partner.example"), person("Lina Park", "lina.park@example.com")});
+    QStringList shown;
+    for (const WANContact& c : results.results()) shown << c.name();
+    EXPECT_EQ(shown, (QStringList{"Lin Book", "Lina Park"}));
+    // Blanks search nothing and empty the rows.
+    results.startSearch(QStringLiteral("   "));
+    EXPECT_TRUE(results.results().isEmpty());
+    EXPECT_EQ(searches, 2);
+}
+
+class FakeCardView : public ContactCardView {
+public:
+    QString name, subtitle;
+    bool tip = false;
+    bool saveEnabled = false;
+    QList<ContactDetailRow> rows;
+    void showHeader(const QString& n, const QString&, const QString& s, bool t) override {
+        name = n;
+        subtitle = s;
+        tip = t;
+    }
+    void showRows(const QList<ContactDetailRow>& r) override { rows = r; }
+    void setSaveEnabled(bool enabled) override { saveEnabled = enabled; }
+};
+
+TEST(ContactCard, NamesAndSubtitles) {
+    EXPECT_EQ(contactCardName(QString(), QStringLiteral("olivia.brown@example.com")), QStringLiteral("olivia.brown"));
+    EXPECT_EQ(contactCardName(QString(), QStringLiteral("nobody")), QStringLiteral("nobody"));
+    EXPECT_EQ(contactCardName(QStringLiteral("Bob"), QStringLiteral("bob@quenrak.test")), QStringLiteral("Bob"));
+    WANMutableCompanyContact departmentOnly;
+    departmentOnly.setDepartmentName(QStringLiteral("Support"));
+    EXPECT_EQ(contactCardSubtitle(departmentOnly), QStringLiteral("Support - "));
+    EXPECT_EQ(contactCardSubtitle(WANMutableCompanyContact()), QStringLiteral(" - "));
+}
+
+TEST(ContactCard, SaveAddsOnceThenGreysAndAStoredAddressIsNotOffered) {
+    quenrak::test::uiApp();
+    for (auto kind : {ContactCardController::Kind::Address, ContactCardController::Kind::Summary}) {
+        FakeCardView view;
+        WANContact stored;
+        int adds = 0;
+        std::function<void()> written;
+        ContactDetailSource source;
+        source.storedCopy = [&](const WANContact&) { return stored; };
+        source.add = [&](const WANContact& contact, std::function<void()> done) {
+            ++adds;
+            written = [&, contact, done] {
+                stored = contact;
+                done();
+            };
+        };
+        QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+        ContactCardController card(kind, view, source, [](const QString& email) {
+            return !email.endsWith(QLatin1String("@quenrak.test"));
+        });
+        card.setContact(person(QStringLiteral("Bob"), QStringLiteral("bob@quenrak.test")));
+        EXPECT_TRUE(view.saveEnabled);
+        EXPECT_EQ(view.subtitle, QStringLiteral("-"));
+        EXPECT_FALSE(view.tip);
+        card.save();
+        card.save();
+        card.save();
+        EXPECT_EQ(adds, 1);
+        EXPECT_FALSE(view.saveEnabled);
+        written();
+        EXPECT_FALSE(view.saveEnabled);  // now stored
+        card.save();
+        EXPECT_EQ(adds, 1);
+        const bool toast = std::any_of(posted.begin(), posted.end(), [](const QList<QVariant>& p) {
+            return p[0].toString() == QLatin1String(kMailNotificationShowSuccess);
+        });
+        EXPECT_EQ(toast, kind == ContactCardController::Kind::Address);
+    }
+}
+
+TEST(ContactCard, AForeignAddressShowsTheTipAndAFailedFetchDropsTheCompanyRows) {
+    quenrak::test::uiApp();
+    FakeCardView view;
+    std::function<void(const QString&)> failed;
+    ContactDetailSource source;
+    source.cachedCard = [](const QString&) { return card(QStringLiteral("Cached")); };
+    source.fetchCard = [&](const QString&, auto, auto f) { failed = f; };
+    ContactCardController controller(ContactCardController::Kind::Address, view, source,
+                                     [](const QString& email) { return email.endsWith(QLatin1String("example.com")); });
+    controller.setContact(person(QString(), QStringLiteral("olivia.brown@example.com")));
+    EXPECT_TRUE(view.tip);
+    EXPECT_EQ(view.name, QStringLiteral("olivia.brown"));
+    EXPECT_EQ(view.rows.size(), 3);  // e-mail, title, department
+    failed(QStringLiteral("someone.else@example.com"));
+    EXPECT_EQ(view.rows.size(), 3);
+    failed(QStringLiteral("olivia.brown@example.com"));
+    EXPECT_EQ(view.rows.size(), 1);
 }
 
 }  // namespace

@@ -205,6 +205,30 @@ class ContactsSteps:
         self.picture("contacts-page")
         self.check(shown, "the detail pane does not show lin.wei@partner.example")
 
+    def contacts_search(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        field = self.screen.find(win, "text", name="Search contacts")
+        self.check(field is not None, "the contact list has no search field")
+        self.screen.click(field)
+        self.screen.type("lin")
+        results = self.screen.wait(lambda: self.screen.find(win, name="Contact search results"), 10)
+
+        def found():
+            if results is None:
+                return None
+            names = [S.name_of(r) for r in self.screen.find_all(results, "listitem")]
+            return names if any("lin.wei@partner.example" in n for n in names) else None
+
+        names = self.screen.wait(found, 15)
+        self.screen.key("Down")
+        time.sleep(0.5)
+        self.picture("contacts-search")
+        self.screen.key("ctrl+a", "BackSpace")
+        self.check(names, "the search for lin does not list lin.wei@partner.example")
+        emails = [n.split(", ")[-1] for n in names]
+        self.check(len(emails) == len(set(emails)), f"an address is listed twice: {names}")
+
     def contacts_archive(self):
         self.need("the navigator's Contacts page lists Team A and shows a contact's details")
         win = self.contacts_window()
@@ -481,6 +505,7 @@ class Story(ContactsSteps):
              self.contacts_address_card),
             ("the quick search previews a contact with its summary card", self.contacts_quick_search_card),
             ("the navigator's Contacts page lists Team A and shows a contact's details", self.contacts_team_a),
+            ("the Contacts page's search lists the contacts lin finds", self.contacts_search),
             ("the Contacts page's empty Archive group shows no contact and no action", self.contacts_archive),
             ("New on the Contacts page opens the contact editor, whose contact reaches the service",
              self.contacts_new_contact),
