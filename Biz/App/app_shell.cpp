@@ -35,6 +35,7 @@
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "Biz/App/toast_dispatcher.h"
 #include "UI/Components/Common/contact_card_seam.h"
 #include "UI/Contacts/contact_card.h"
 #include "UI/Contacts/contact_editor.h"
@@ -666,6 +667,9 @@ void AppShell::createNavigatorWindow() {
     };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
     contacts->setParent(navigator_);
+    // The toasts the screens ask for (a contact saved from its card), as
+    // over the skeleton's content.
+    new ToastDispatcher(navigator_->centralWidget());
     // Closing hides it, as for the main window.
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);
