@@ -37,7 +37,9 @@
 #include "UI/Mail/Session/session_list_controller.h"
 #include "Biz/App/toast_dispatcher.h"
 #include "UI/Components/Common/contact_card_seam.h"
+#include "UI/Contacts/choose_contact.h"
 #include "UI/Contacts/contact_card.h"
+#include "UI/Mail/Compose/attendee_completion.h"
 #include "UI/Contacts/contact_editor.h"
 #include "UI/Contacts/contacts_page.h"
 #include "Biz/App/preferences_signature_pane.h"
@@ -482,6 +484,9 @@ void AppShell::showMain(const WANAccount& account) {
     });
     kvm::setContactCardMaker([](const QString& name, const QString& email) -> QWidget* {
         return kvm::ContactCardWidget::addressCard(name, email);
+    });
+    WANAttendeeCompletionFromContacts::setPopoverMaker([]() -> QWidget* {
+        return new kvm::KVMChooseContactViewController();
     });
     QuickSearchWindow::setContactPreviewMaker([](const QVariant& contact) -> QWidget* {
         return kvm::ContactCardWidget::summaryCard(contact.value<WANContact>());
