@@ -183,6 +183,8 @@ QString sessionDate(qint64 seconds) {
 
 }  // namespace
 
+QStyledItemDelegate* makeContactRowDelegate(QObject* parent) { return new ContactRowDelegate(parent); }
+
 // ---- folder column
 
 ContactFolderListWidget::ContactFolderListWidget(QWidget* parent) : QListView(parent), rows_(new QStandardItemModel(this)) {

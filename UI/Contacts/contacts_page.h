@@ -22,11 +22,16 @@
 #include "UI/Mail/Session/search_drop_down.h"
 
 class QAbstractButton;
+class QStyledItemDelegate;
 class QLabel;
 class QToolButton;
 class QHBoxLayout;
 
 namespace kvm {
+
+// The contact list's row painter: a section's letter, or a contact's
+// initial disc, name and address (its fonts made once).
+QStyledItemDelegate* makeContactRowDelegate(QObject* parent);
 
 class ContactFolderListWidget final : public QListView, public ContactFolderListView {
     Q_OBJECT
