@@ -290,6 +290,9 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
     footer->addWidget(save_);
     layout->addLayout(footer);
     connect(saveShortcut_, &QShortcut::activated, this, &ContactEditor::save);
+    // The base windows' close shortcut.
+    auto* closeKey = new QShortcut(QKeySequence::Close, this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
     shortcutChanged();
     rebuildRows();
     resize(480, 620);
@@ -300,6 +303,11 @@ void ContactEditor::shortcutChanged() {
     QString keys = settings ? settings->value(QString::fromLatin1(kSendShortcutKey)).toString() : QString();
     if (keys.isEmpty()) keys = QString::fromLatin1(kDefaultSaveShortcut);
     saveShortcut_->setKey(QKeySequence::fromString(keys, QKeySequence::PortableText));
+}
+
+void ContactEditor::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) shortcutChanged();
 }
 
 QList<QLineEdit*> ContactEditor::rowFields() const { return rowsHolder_->findChildren<QLineEdit*>(); }

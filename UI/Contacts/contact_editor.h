@@ -111,6 +111,11 @@ public:
     // The save shortcut changed in the preferences.
     void shortcutChanged();
 
+protected:
+    // Coming to the front reads the save shortcut again: the preferences
+    // may have changed it meanwhile.
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuildRows();
     void alert(const QString& informative);
