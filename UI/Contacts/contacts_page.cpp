@@ -394,6 +394,30 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
     connect(model, &QAbstractItemModel::rowsInserted, tree_, expand);
     connect(model, &QAbstractItemModel::modelReset, tree_, expand);
     connect(model, &QAbstractItemModel::layoutChanged, tree_, expand);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                // A section row is never chosen: the walk goes on to the
+                // nearest contact in its direction.
+                if (!now.isValid() || now.parent().isValid() || selecting_) return;
+                QAbstractItemModel* rows = tree_->model();
+                const bool down = !before.isValid() || tree_->visualRect(now).top() > tree_->visualRect(before).top();
+                QModelIndex target;
+                if (down) {
+                    target = rows->index(0, 0, now);
+                } else if (now.row() > 0) {
+                    const QModelIndex previous = rows->index(now.row() - 1, 0);
+                    target = rows->index(rows->rowCount(previous) - 1, 0, previous);
+                }
+                if (!target.isValid()) target = before;
+                if (!target.isValid()) return;
+                // After the view has finished its own move.
+                const QPersistentModelIndex kept(target);
+                QTimer::singleShot(0, this, [this, kept] {
+                    if (!kept.isValid() || !tree_->selectionModel()) return;
+                    tree_->selectionModel()->setCurrentIndex(kept, QItemSelectionModel::ClearAndSelect |
+                                                                       QItemSelectionModel::Rows);
+                });
+            });
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMoved(); });
 }
 

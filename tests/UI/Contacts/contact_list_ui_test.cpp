@@ -89,13 +89,20 @@ TEST(ContactListWidget, TenQuickDownsAreOneAnnouncementAndAClickIsAtOnce) {
     EXPECT_EQ(listAnnouncements(posted), 0);
     QTest::qWait(ContactListWidget::kRestMs + 100);
     EXPECT_EQ(listAnnouncements(posted), 1);
-    // Ten rows down from the first contact, past a section row.
-    EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("B 4"));
-    const QModelIndex current = tree->currentIndex();
-    const QModelIndex row = current.sibling(current.row() - 1, 0);
+    // Ten contacts down from the first, the section rows passed over.
+    EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("C 0"));
+    QAbstractItemModel* rows = tree->model();
+    const QModelIndex row = rows->index(4, 0, rows->index(1, 0));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
     EXPECT_EQ(listAnnouncements(posted), 2);
-    EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("B 3"));
+    EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("B 4"));
+    // Up from the first contact of a section lands on the last of the one
+    // before.
+    tree->setFocus();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(rows->index(0, 0, rows->index(2, 0))).center());
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::qWait(20);
+    EXPECT_EQ(ContactListController::contactAt(tree->currentIndex()).name(), QStringLiteral("B 4"));
 }
 
 TEST(ContactListWidget, TheDropDownTakesTheArrowsAndClearingAnnouncesTheListAgain) {
