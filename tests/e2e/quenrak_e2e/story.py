@@ -271,6 +271,25 @@ class ContactsSteps:
         self.check(self.screen.wait(lambda: self.screen.window(name="New contact") is None, 10),
                    "the editor stayed open after its contact was saved")
 
+    def contacts_all_named(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        self.contacts_choose_folder(win, "Team A")
+        self.screen.wait(lambda: self.contacts_rows(win), 15)
+        page = self.unnamed(win)
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+n")
+        editor = self.screen.wait(lambda: self.screen.window(name="New contact"), 15)
+        self.check(editor is not None, "Ctrl+N opened no contact editor")
+        form = self.unnamed(editor)
+        self.screen.focus_window(editor)
+        self.screen.key("ctrl+w")
+        closed = self.screen.wait(lambda: self.screen.window(name="New contact") is None, 10)
+        bad = {k: v for k, v in (("contacts page", page), ("contact editor", form)) if v}
+        self.check(not bad, "unnamed controls: " + "; ".join(f"{k}: {len(v)} ({', '.join(v[:6])})"
+                                                             for k, v in bad.items()))
+        self.check(closed, "Ctrl+W left the contact editor open")
+
     def contacts_back_to_skeleton(self):
         """The steps after these find the window as they left it."""
         if getattr(self, "_contacts_win", None) is None:
@@ -509,6 +528,8 @@ class Story(ContactsSteps):
             ("the Contacts page's empty Archive group shows no contact and no action", self.contacts_archive),
             ("New on the Contacts page opens the contact editor, whose contact reaches the service",
              self.contacts_new_contact),
+            ("every control of the Contacts page and the contact editor has a name; Ctrl+W closes the editor",
+             self.contacts_all_named),
             ("the window comes back in the skeleton form after the contacts steps", self.contacts_back_to_skeleton),
         ]
 
