@@ -511,4 +511,18 @@ TEST(ContactCard, AForeignAddressShowsTheTipAndAFailedFetchDropsTheCompanyRows) 
     EXPECT_EQ(view.rows.size(), 1);
 }
 
+TEST(ContactCard, MailsBetweenAsksTheMailListAndClosesTheCard) {
+    quenrak::test::uiApp();
+    FakeCardView view;
+    ContactCardController card(ContactCardController::Kind::Address, view, ContactDetailSource(), {});
+    card.setContact(person(QStringLiteral("Bob"), QStringLiteral("bob@quenrak.test")));
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    QSignalSpy closed(&card, &ContactCardController::closeRequested);
+    card.searchMails();
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted[0][0].toString(), QStringLiteral("kMailNotificationSearchInteractMails"));
+    EXPECT_EQ(posted[0][1].toMap().value(QStringLiteral("email")).toString(), QStringLiteral("bob@quenrak.test"));
+    EXPECT_EQ(closed.count(), 1);
+}
+
 }  // namespace
