@@ -375,6 +375,11 @@ void ContactEditor::rebuildRows() {
                     rebuildRows();
                 });
                 h->addWidget(remove);
+                rowsLayout_->addWidget(line);
+                setTabOrder(previous, field);
+                setTabOrder(field, remove);
+                previous = remove;
+                continue;
             }
         }
         rowsLayout_->addWidget(line);
@@ -382,6 +387,8 @@ void ContactEditor::rebuildRows() {
         previous = field;
     }
     rowsLayout_->addStretch();
+    setTabOrder(previous, addRow_);
+    setTabOrder(addRow_, save_);
 }
 
 void ContactEditor::alert(const QString& informative) {

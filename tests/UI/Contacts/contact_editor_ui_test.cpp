@@ -7,7 +7,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QSignalSpy>
+#include <QTest>
 
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
@@ -181,6 +183,24 @@ TEST(ContactEditor, AnInvalidRowAlertsAndWritesNothing) {
     EXPECT_EQ(w.calls, 0);
     EXPECT_EQ(editor.lastAlert(), localized(QStringLiteral("alert.contact.mobile.invalid")));
     quenrak::test::saveScreenshot(editor.grab().toImage(), QStringLiteral("contact-editor-invalid.png"));
+}
+
+TEST(ContactEditor, TabWalksTheFieldsInOrder) {
+    quenrak::test::uiApp();
+    Writes w;
+    ContactEditor editor(WANContact(), QStringLiteral("New contact"), writer(w));
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.activateWindow();
+    editor.nameField()->setFocus();
+    QStringList walked;
+    for (int i = 0; i < 10; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        walked << (focused ? focused->accessibleName() : QStringLiteral("(none)"));
+        QTest::keyClick(focused ? focused : &editor, Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked.mid(0, 8), (QStringList{"Name", "Company", "Job title", "Email", "Mobile", "Label of row 3",
+                                             "Home address", "Delete Home address"}));
 }
 
 }  // namespace
