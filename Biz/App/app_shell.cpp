@@ -39,6 +39,13 @@
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "Biz/App/toast_dispatcher.h"
+#include "UI/Components/Common/contact_card_seam.h"
+#include "UI/Contacts/choose_contact.h"
+#include "UI/Contacts/contact_card.h"
+#include "UI/Mail/Compose/attendee_completion.h"
+#include "UI/Contacts/contact_editor.h"
+#include "UI/Contacts/contacts_page.h"
 #include "Biz/App/preferences_signature_pane.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
@@ -196,12 +203,12 @@ bool AppShell::createUILayer() {
     // An event found by the quick search previews in its editor, sized
     // freely: the organiser's in organizer mode, an invitation with its
     // answers.
-    QuickSearchWindow::setEventPreview([this](const QVariant& object, QWidget* parent) -> QWidget* {
+    QuickSearchWindow::setResultPreview(QuickSearchRow::Event, [this](const QVariant& object, QWidget* parent) -> QWidget* {
         const WANCalendarEvent event = object.value<WANCalendarEvent>();
         if (event.isNull()) return nullptr;
         return eventEditorWindows().makeEventView(event, WANCalendarInstance(), parent);
     });
-    hooks.editContact = [](const QString&) { zorvel::Logger::info("shell: a create action asks for a contact editor"); };
+    hooks.editContact = [](const QString&) { kvm::ContactEditor::open(WANContact()); };
     // A mail file handed to the program opens imported in a reading window
     // of its own, as an attached one does.
     hooks.openFile = [this](const QString& path) {
@@ -498,6 +505,22 @@ void AppShell::showMain(const WANAccount& account) {
     biz_->loginSucceed();
     ui_->start();
     startCompose();
+    // The address cards the mail screens open, writing mails in the
+    // compose window.
+    kvm::ContactCardWidget::setCompose([this](const QString& email, const QString&) {
+        MailLink link;
+        link.to = email;
+        openCompose(link);
+    });
+    kvm::setContactCardMaker([](const QString& name, const QString& email) -> QWidget* {
+        return kvm::ContactCardWidget::addressCard(name, email);
+    });
+    WANAttendeeCompletionFromContacts::setPopoverMaker([]() -> QWidget* {
+        return new kvm::KVMChooseContactViewController();
+    });
+    QuickSearchWindow::setResultPreview(QuickSearchRow::Contact, [](const QVariant& contact, QWidget*) -> QWidget* {
+        return kvm::ContactCardWidget::summaryCard(contact.value<WANContact>());
+    });
     // The account's recall tasks, once the main window is up. On the turn
     // after this one: a sign-in at start runs before the context is told
     // the core is ready, and until then it knows no account.
@@ -539,6 +562,9 @@ void AppShell::startCompose() {
             }
             compose::ComposeWindow::open(std::move(source));
         });
+    containerWindows->contactEditor = [](const WANContact& contact, const QString&) {
+        kvm::ContactEditor::open(contact);
+    };
     zorvel::setWebContainerWindows(containerWindows);
     kvm::setSessionActionEnvironment(std::move(actions));
     kvm::registerSessionActionExecutors();
@@ -663,16 +689,42 @@ void AppShell::createMainWindow() {
 
 void AppShell::createNavigatorWindow() {
     NavigatorWindow::Hooks hooks;
-    // Until the compose, event and contact editors exist, their seams log
-    // the request (the compose one as a mail link would).
+    // Until the event editor exists, its seam logs the request.
     hooks.composeMail = [this] {
         composed_.push_back(MailLink{});
         openCompose(MailLink{});
     };
     hooks.newEvent = [this] { eventEditorWindows().openNew(std::nullopt); };
-    hooks.newContact = [] { zorvel::Logger::info("shell: the navigator asks for a contact editor"); };
+    hooks.newContact = [] { kvm::ContactEditor::open(WANContact()); };
     hooks.feedback = [this] { showFeedback(); };
+    // The contacts page's three panes come from its screens, made before the
+    // window, which may show that page at once.
+    kvm::ContactsPage::Hooks contactHooks;
+    contactHooks.editContact = [](const WANContact& contact) { kvm::ContactEditor::open(contact); };
+    contactHooks.compose = [this](const QString& email, const QString&) {
+        MailLink link;
+        link.to = email;
+        openCompose(link);
+    };
+    contactHooks.openMail = [](const WANMail& mail) {
+        kvm::DetachedReaderWindow::openMail(QStringLiteral("contact-mail-") + mail.itemID(), mail);
+    };
+    auto* contacts = new kvm::ContactsPage(std::move(contactHooks));
+    QPointer<kvm::ContactsPage> contactsPage(contacts);
+    hooks.makePane = [contactsPage](NavigatorView::Pane pane) -> QWidget* {
+        if (!contactsPage) return nullptr;
+        switch (pane) {
+        case NavigatorView::Pane::ContactFolders: contactsPage->start(); return contactsPage->folders();
+        case NavigatorView::Pane::ContactList: return contactsPage->list();
+        case NavigatorView::Pane::ContactDetail: return contactsPage->detail();
+        default: return nullptr;
+        }
+    };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
+    contacts->setParent(navigator_);
+    // The toasts the screens ask for (a contact saved from its card), as
+    // over the skeleton's content.
+    new ToastDispatcher(navigator_->centralWidget());
     // Closing hides it, as for the main window.
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);

@@ -9,6 +9,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QButtonGroup>
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -33,6 +34,7 @@
 #include "UI/Components/Zorvel/H5/kv_web_contact_view_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
+#include "UI/Components/Common/contact_card_seam.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/session_header_view.h"
@@ -438,6 +440,14 @@ QWidget* makeSessionList(const WANAccount& account, UISettingCenter* settings,
     };
     auto readStatus = std::make_shared<QPointer<kvm::ReceiverStatusHoverPresenter>>();
     kvm::KVMMailSessionViewController::Seams seams;
+    // The avatar's address card, under the avatar just pressed.
+    seams.showContactCard = [](const QString& name, const QString& email, const QRect&) {
+        QWidget* anchor = QApplication::widgetAt(QCursor::pos());
+        if (!anchor) return;
+        kvm::popover::popoverWithPositioningView(kvm::makeContactCard(name, email), anchor,
+                                                 QRect(anchor->mapFromGlobal(QCursor::pos()), QSize(1, 1)),
+                                                 Qt::BottomEdge);
+    };
     seams.readStatusHovered = [readStatus](const WANMail& mail, QWidget* anchor, const QRect& at, bool entered) {
         if (*readStatus) (*readStatus)->hover(mail, anchor, at, entered);
     };

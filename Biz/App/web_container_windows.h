@@ -4,8 +4,9 @@
 // detached-window manager under the operation's key so that asking again
 // brings the open one to the front.
 //
-// The contact editor is another screen's: until the program gives
-// `contactEditor`, asking for it is answered "not available" (logged once).
+// The contact editor is the contacts screens': the program gives it as
+// `contactEditor`; without one, asking for it is answered "not available"
+// (logged once).
 // GUI thread.
 #pragma once
 
@@ -23,7 +24,7 @@ public:
     ProgramWebContainerWindows(std::shared_ptr<kvm::SessionComposeWindows> compose,
                                std::shared_ptr<kvm::SessionReadingWindows> reading, ComposeTo composeTo);
 
-    // Shows the contact editor; empty until the contacts screen fills it.
+    // Shows the contact editor (the contacts screens').
     ContactEditor contactEditor;
 
     bool bringToFront(const QString& key) override;

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <map>
 
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
@@ -144,6 +145,7 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     preview_->setMargin(18);
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     panes->addWidget(preview_, 1);
+    panes_ = panes;
     bodyLayout->addLayout(panes, 1);
     layout->addWidget(body_, 1);
 
@@ -151,8 +153,7 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     connect(&controller_, &QuickSearchController::rowsChanged, this, [this] {
         model_.reset();
         preview_->clear();
-        if (eventPreview_) eventPreview_->deleteLater();
-        preview_->show();
+        dropPreview();
     });
     connect(&controller_, &QuickSearchController::expandedChanged, this, &QuickSearchWindow::setExpanded);
     connect(&controller_, &QuickSearchController::selectionChanged, this, &QuickSearchWindow::showSelection);
@@ -187,8 +188,7 @@ void QuickSearchWindow::paintEvent(QPaintEvent* event) {
 void QuickSearchWindow::setExpanded(bool expanded) {
     if (!expanded) {
         preview_->clear();
-        if (eventPreview_) eventPreview_->deleteLater();
-        preview_->show();
+        dropPreview();
     }
     body_->setVisible(expanded);
     // The top edge stays where it is; the window grows downwards. The size
@@ -198,14 +198,22 @@ void QuickSearchWindow::setExpanded(bool expanded) {
 
 namespace {
 
-QuickSearchWindow::EventPreview& installedEventPreview() {
-    static QuickSearchWindow::EventPreview preview;
-    return preview;
+std::map<QuickSearchRow::Type, QuickSearchWindow::ResultPreview>& resultPreviews() {
+    static std::map<QuickSearchRow::Type, QuickSearchWindow::ResultPreview> previews;
+    return previews;
 }
 
 }  // namespace
 
-void QuickSearchWindow::setEventPreview(EventPreview preview) { installedEventPreview() = std::move(preview); }
+void QuickSearchWindow::setResultPreview(QuickSearchRow::Type type, ResultPreview preview) {
+    resultPreviews()[type] = std::move(preview);
+}
+
+void QuickSearchWindow::dropPreview() {
+    if (shownPreview_) shownPreview_->deleteLater();
+    shownPreview_ = nullptr;
+    preview_->show();
+}
 
 void QuickSearchWindow::open(int row) {
     if (row < 0 || row >= controller_.rows().size()) return;
@@ -218,16 +226,19 @@ void QuickSearchWindow::showSelection(int row) {
     const QModelIndex index = model_.index(row);
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     list_->scrollTo(index);
+    dropPreview();
     const QuickSearchRow& shown = controller_.rows()[row];
-    if (eventPreview_) eventPreview_->deleteLater();
-    const auto& makePreview = installedEventPreview();
-    QWidget* view = shown.type == QuickSearchRow::Event && makePreview ? makePreview(shown.object, body_) : nullptr;
-    eventPreview_ = view;
-    preview_->setVisible(!view);
+    const auto maker = resultPreviews().find(shown.type);
+    QWidget* view = maker != resultPreviews().end() && maker->second ? maker->second(shown.object, body_) : nullptr;
     if (view) {
+        // The record's own view stands in the detail area until the next
+        // result is shown.
+        view->setParent(body_);
         panes_->addWidget(view, 1);
-        view->show();
+        preview_->hide();
         preview_->clear();
+        view->show();
+        shownPreview_ = view;
     } else {
         preview_->setText(shown.preview);
     }

@@ -64,11 +64,13 @@ public:
     QLineEdit* searchField() const { return field_; }
     QListView* resultList() const { return list_; }
     QLabel* preview() const { return preview_; }
-    // The view of an event result (the record the row holds) in the preview
-    // pane; none: the row's preview text. Set by the program.
-    using EventPreview = std::function<QWidget*(const QVariant& event, QWidget* parent)>;
-    static void setEventPreview(EventPreview preview);
-    QWidget* eventPreview() const { return eventPreview_; }
+    // The view of a result's record (an event, a contact) in the preview
+    // pane, by the row's type; none: the row's preview text. Set by the
+    // program.
+    using ResultPreview = std::function<QWidget*(const QVariant& object, QWidget* parent)>;
+    static void setResultPreview(QuickSearchRow::Type type, ResultPreview preview);
+    // The view the shown result's preview is, or null.
+    QWidget* shownPreview() const { return shownPreview_; }
     // "No results", shown while the keyword typed found nothing.
     QLabel* noResultsLabel() const { return noResults_; }
 
@@ -94,8 +96,9 @@ private:
     QListView* list_ = nullptr;
     QLabel* preview_ = nullptr;
     QHBoxLayout* panes_ = nullptr;
-    QPointer<QWidget> eventPreview_;
+    QPointer<QWidget> shownPreview_;
     QLabel* noResults_ = nullptr;
+    void dropPreview();
 };
 
 }  // namespace biz

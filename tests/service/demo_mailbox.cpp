@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/service/demo_calendar.h"
+#include "tests/service/demo_contacts.h"
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_seed.h"
 #include "tests/service/signature_store.h"
@@ -93,6 +94,7 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
                          {"date", nowMs - int64_t{30} * 24 * 3600 * 1000},
                          {"bodyHTML", std::string("<div>") + DemoMailbox::kSignatureText + "</div>"}});
     data.contacts.seed(data.items, account, MailboxSeed::kContactFolderId, 40);
+    seedDemoContacts(data, account);
     data.mailbox.setSendFolders(account, "4", "3");
     data.mailbox.setInboxFolder(account, inbox);
     for (const DemoTag& tag : kTags) {

@@ -57,7 +57,8 @@ void usage(std::FILE* out) {
                  "                         (other members of an existing FILE are kept)\n"
                  "  --print-settings       print the client settings for this service and exit\n"
                  "  --request-log FILE     append every request to FILE, one JSON line each\n"
-                 "  --seed-mails N         file N more mails in each account's inbox\n",
+                 "  --seed-mails N         file N more mails in each account's inbox\n"
+                 "  --seed-contacts N      file N more contacts in each account's \"ungrouped\"\n",
                  kDemoAccount, kDemoPassword);
 }
 
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, std::string>> accounts;
     std::vector<std::pair<std::string, std::string>> tokens;
     long extraMails = 0;
+    long extraContacts = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -173,6 +175,13 @@ int main(int argc, char** argv) {
             settingsFile = argv[++i];
         } else if (arg == "--request-log" && hasValue) {
             settings.requestLogFile = argv[++i];
+        } else if (arg == "--seed-contacts" && hasValue) {
+            char* end = nullptr;
+            extraContacts = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || extraContacts < 0 || extraContacts > 1000000) {
+                std::fprintf(stderr, "quenrak-testservice: bad contact count \"%s\"\n", argv[i]);
+                return 2;
+            }
         } else if (arg == "--seed-mails" && hasValue) {
             char* end = nullptr;
             extraMails = std::strtol(argv[++i], &end, 10);
@@ -260,6 +269,10 @@ int main(int argc, char** argv) {
             quenrak::testservice::seedDemoEmlMail(d, address, nowMs);
             quenrak::testservice::seedDemoRecallMail(d, address, nowMs);
             quenrak::testservice::seedStoredMails(d, address, nowMs, extraMails);
+            if (extraContacts > 0) {
+                d.contacts.seed(d.items, address, quenrak::testservice::MailboxSeed::kContactFolderId,
+                                static_cast<int>(extraContacts));
+            }
         });
     }
     // A second mailbox, bob's, with empty folders: what the accounts send to

@@ -413,7 +413,8 @@ void NavigatorWindow::refreshCalendarButton() {
 
 QWidget* NavigatorWindow::pane(Pane which) {
     if (QWidget* made = panes_.value(int(which))) return made;
-    QWidget* widget = nullptr;
+    QWidget* widget = hooks_.makePane ? hooks_.makePane(which) : nullptr;
+    if (!widget) {
     switch (which) {
     case Pane::MailFolders: {
         QListView* list = makeMailFolderList(holder_);
@@ -446,6 +447,7 @@ QWidget* NavigatorWindow::pane(Pane which) {
     case Pane::ContactList: widget = note(QStringLiteral("The contacts open here.")); break;
     case Pane::ContactDetail: widget = note(QStringLiteral("No contact selected")); break;
     case Pane::WebContacts: widget = note(QStringLiteral("The organisation's directory opens here.")); break;
+    }
     }
     widget->setParent(holder_);
     widget->setObjectName(QStringLiteral("pane%1").arg(int(which)));

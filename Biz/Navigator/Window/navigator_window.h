@@ -48,6 +48,9 @@ public:
         std::function<void()> newEvent;
         std::function<void()> newContact;
         std::function<void()> feedback;
+        // The widget of a page's pane when a screen of its own makes it
+        // (null: the window's own stand-in).
+        std::function<QWidget*(Pane pane)> makePane;
     };
     static constexpr int kColumnWidth = 64;
 

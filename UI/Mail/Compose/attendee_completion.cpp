@@ -165,6 +165,23 @@ void WANAttendeeCompletionFromContacts::cancelLoad() {
     cancelRunning();
 }
 
+namespace {
+
+std::function<QWidget*()>& popoverMaker() {
+    static std::function<QWidget*()> maker;
+    return maker;
+}
+
+}  // namespace
+
+QWidget* WANAttendeeCompletionFromContacts::popoverViewController() const {
+    return popoverMaker() ? popoverMaker()() : nullptr;
+}
+
+void WANAttendeeCompletionFromContacts::setPopoverMaker(std::function<QWidget*()> maker) {
+    popoverMaker() = std::move(maker);
+}
+
 void WANAttendeeCompletionFromContacts::clear() {
     resultsFromMails_.clear();
     results_.clear();

@@ -29,6 +29,8 @@
 #include "UI/Components/Common/MTTokenField/mt_token_completion_controller.h"
 #include "bridge/records/wan_account.h"
 
+class QWidget;
+
 // One searched person: an address and a name.
 struct AttendeeRecord {
     QString email;
@@ -96,6 +98,12 @@ public:
 
     // Empties both row lists.
     void clear();
+
+    // The picker of the user's contacts a token field may present: a new
+    // view each time (the caller owns it), null until the contacts screens
+    // install their maker. No field asks for it yet.
+    QWidget* popoverViewController() const;
+    static void setPopoverMaker(std::function<QWidget*()> maker);
 
 private:
     void startContactSearch(const QString& term, quint64 generation, std::function<void()> loaded);

@@ -78,7 +78,233 @@ def shown_documents(node, depth=0):
     return out
 
 
-class Story:
+# ---- the contacts screens
+CONTACTS_FORM_KEY = "UISetting.values.mainWindowForm"
+
+
+def _contacts_settings_path(world):
+    return os.path.join(world.work, "home", "config", "quenrak", "settings.ini")
+
+
+def _set_window_form(world, form):
+    """Writes the window form the program reads at start ("navigator", or
+    none for the skeleton) into its settings store."""
+    path = _contacts_settings_path(world)
+    lines = []
+    if os.path.exists(path):
+        with open(path) as f:
+            lines = [line for line in f.read().splitlines() if not line.startswith(CONTACTS_FORM_KEY + "=")]
+    if form:
+        if "[General]" not in lines:
+            lines.insert(0, "[General]")
+        lines.insert(lines.index("[General]") + 1, f"{CONTACTS_FORM_KEY}={form}")
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+class ContactsSteps:
+    """The contacts page of the navigator form: the folder column, the list,
+    the detail pane and the editor."""
+
+    def contacts_address_card(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.home()
+        win = self.search("Olivia")
+        avatar = None
+        for _ in range(3):
+            # The rows of the search's answer: her mails.
+            time.sleep(1.5)
+            rows = self.screen.wait(lambda: self.rows(self.mail_list(win)), 15)
+            self.check(rows, "the list's search lists no mail of Olivia Brown")
+            row = rows[0]
+            self.screen.click(row)
+            avatar = self.screen.wait(lambda: self.screen.find(win, "button", "Olivia Brown"), 10)
+            if avatar is not None:
+                break
+        self.check(avatar is not None, "no avatar of Olivia Brown in the reader")
+        asked_before = len(self.card_requests("olivia.brown@example.com"))
+        self.screen.click(avatar)
+        # The card is a popup, which the accessibility bus does not list: its
+        # request for her business card tells that it opened.
+        asked = self.screen.wait(lambda: len(self.card_requests("olivia.brown@example.com")) > asked_before, 10)
+        time.sleep(0.8)
+        self.picture("address-card")
+        self.screen.key("Escape")
+        field = self.search_field(win)
+        self.screen.click(field)
+        self.screen.key("ctrl+a", "BackSpace", "Escape")
+        self.check(asked, "the avatar opened no address card: no business card was asked for olivia")
+
+    def card_requests(self, email):
+        return [r for r in self.service.requests() if r.get("path") == "v1/contact/companyContact" and
+                ((r.get("fields") or {}).get("data") or {}).get("email") == email]
+
+    def contacts_quick_search_card(self):
+        self.need("sign in through the login window")
+        self.home()
+        self.screen.click(self.menu_bar_item("Window", "Find"))
+        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                                self.screen.find(w, "text") is not None and
+                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
+        self.check(search, "Find opened no search window")
+        self.screen.click(self.screen.find(search, "text"))
+        self.screen.type("lin.wei")
+        row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem")
+                                             if "\u6797\u4f1f" in S.name_of(r) or "lin.wei" in S.name_of(r)), None), 15)
+        self.check(row is not None, "the quick search lists no contact for lin.wei")
+        self.screen.click(row)
+        card = self.screen.wait(lambda: self.screen.find(search, name="Contact summary"), 10)
+        self.screen.wait(lambda: self.screen.find(card, contains="Partnerships") if card else None, 10)
+        self.picture("quick-search-contact")
+        self.screen.key("Escape")
+        self.screen.key("Escape")
+        self.check(card is not None, "the contact result shows no summary card")
+
+    def contacts_window(self):
+        win = getattr(self, "_contacts_win", None)
+        if win is not None and S.showing(win):
+            return win
+        self.world.kill_program(signal.SIGTERM, timeout=20)
+        _set_window_form(self.world, "navigator")
+        self.world.start_program()
+        win = self.main_window(60)
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+3")
+        self._contacts_win = win
+        return win
+
+    def contacts_folders(self, win):
+        return self.screen.wait(lambda: self.screen.find(win, "list", name="Contact folders"), 20)
+
+    def contacts_choose_folder(self, win, name):
+        folders = self.contacts_folders(win)
+        self.check(folders is not None, "the Contacts page shows no folder column")
+        row = self.screen.wait(lambda: next((r for r in self.rows(folders) if S.name_of(r) == name), None), 30)
+        self.check(row is not None, f"the folder column has no \"{name}\"; it lists "
+                                    f"{[S.name_of(r) for r in self.rows(folders)]}")
+        self.screen.click(row)
+        return row
+
+    def contacts_rows(self, win):
+        tree = self.screen.find(win, name="Contact list")
+        if tree is None:
+            return []
+        return [r for r in self.screen.find_all(tree, pred=lambda n: n != tree and "@" in S.name_of(n))]
+
+    def contacts_team_a(self):
+        self.need("sign in through the login window")
+        win = self.contacts_window()
+        self.contacts_choose_folder(win, "Team A")
+        rows = self.screen.wait(lambda: (lambda r: r if len(r) >= 5 else None)(self.contacts_rows(win)), 30)
+        self.check(rows, f"Team A lists {[S.name_of(r) for r in self.contacts_rows(win)]}, not its five contacts")
+        lin = next((r for r in rows if "lin.wei@partner.example" in S.name_of(r)), None)
+        self.check(lin is not None, "Team A does not list lin.wei@partner.example")
+        self.screen.click(lin)
+        detail = self.screen.wait(lambda: self.screen.find(win, "list", name="Contact information"), 10)
+        shown = self.screen.wait(lambda: [r for r in self.rows(detail) if "lin.wei@partner.example" in S.name_of(r)]
+                                 if detail is not None else None, 15)
+        # The service's business card arrives after the stored fields.
+        self.screen.wait(lambda: [r for r in self.rows(detail) if "Partnerships" in S.name_of(r)], 10)
+        self.picture("contacts-page")
+        self.check(shown, "the detail pane does not show lin.wei@partner.example")
+
+    def contacts_search(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        field = self.screen.find(win, "text", name="Search contacts")
+        self.check(field is not None, "the contact list has no search field")
+        self.screen.click(field)
+        self.screen.type("lin")
+        results = self.screen.wait(lambda: self.screen.find(win, name="Contact search results"), 10)
+
+        def found():
+            if results is None:
+                return None
+            names = [S.name_of(r) for r in self.screen.find_all(results, "listitem")]
+            return names if any("lin.wei@partner.example" in n for n in names) else None
+
+        names = self.screen.wait(found, 15)
+        self.screen.key("Down")
+        time.sleep(0.5)
+        self.picture("contacts-search")
+        self.screen.key("ctrl+a", "BackSpace")
+        self.check(names, "the search for lin does not list lin.wei@partner.example")
+        emails = [n.split(", ")[-1] for n in names]
+        self.check(len(emails) == len(set(emails)), f"an address is listed twice: {names}")
+
+    def contacts_archive(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        self.contacts_choose_folder(win, "Archive")
+        empty = self.screen.wait(lambda: not self.contacts_rows(win), 15)
+        time.sleep(0.5)
+        self.picture("contacts-empty")
+        self.check(empty, "the empty Archive group lists contacts")
+        enabled = [S.name_of(b) for b in self.screen.find_all(win, "button", pred=lambda n: S.has_state(
+            n, pyatspi.STATE_ENABLED) and S.name_of(n) in ("Send mail", "Add to contacts", "Block", "Delete"))]
+        self.check(not enabled, f"the empty detail pane offers {enabled}")
+
+    def contacts_new_contact(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+n")
+        editor = self.screen.wait(lambda: self.screen.window(name="New contact"), 15)
+        self.check(editor is not None, "Ctrl+N on the Contacts page opened no contact editor")
+        self.screen.focus_window(editor)
+        name = self.screen.find(editor, "text", name="Name")
+        self.check(name is not None, "the editor has no Name field")
+        self.screen.click(name)
+        self.screen.type("Ruth Quill")
+        email = self.screen.find(editor, "text", name="Email")
+        self.check(email is not None, "the editor has no Email field")
+        self.screen.click(email)
+        self.screen.type("ruth.quill@example.org")
+        self.picture("contact-editor")
+        save = self.screen.find(editor, "button", "Save")
+        self.check(save is not None, "the editor has no Save button")
+        self.screen.press(save)
+
+        def stored():
+            folder = self.service.folder("ungrouped") or {}
+            return [c for c in folder.get("contacts", []) if c.get("email") == "ruth.quill@example.org"]
+
+        found = self.screen.wait(stored, 20)
+        self.check(found, "the contact saved in the editor did not reach the service's ungrouped folder")
+        self.check(self.screen.wait(lambda: self.screen.window(name="New contact") is None, 10),
+                   "the editor stayed open after its contact was saved")
+
+    def contacts_all_named(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        self.contacts_choose_folder(win, "Team A")
+        self.screen.wait(lambda: self.contacts_rows(win), 15)
+        page = self.unnamed(win)
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+n")
+        editor = self.screen.wait(lambda: self.screen.window(name="New contact"), 15)
+        self.check(editor is not None, "Ctrl+N opened no contact editor")
+        form = self.unnamed(editor)
+        self.screen.focus_window(editor)
+        self.screen.key("ctrl+w")
+        closed = self.screen.wait(lambda: self.screen.window(name="New contact") is None, 10)
+        bad = {k: v for k, v in (("contacts page", page), ("contact editor", form)) if v}
+        self.check(not bad, "unnamed controls: " + "; ".join(f"{k}: {len(v)} ({', '.join(v[:6])})"
+                                                             for k, v in bad.items()))
+        self.check(closed, "Ctrl+W left the contact editor open")
+
+    def contacts_back_to_skeleton(self):
+        """The steps after these find the window as they left it."""
+        if getattr(self, "_contacts_win", None) is None:
+            raise Skip("the navigator form was not started")
+        self._contacts_win = None
+        self.world.kill_program(signal.SIGTERM, timeout=20)
+        _set_window_form(self.world, None)
+        self.world.start_program()
+        self.main_window(60)
+
+
+class Story(ContactsSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -349,6 +575,19 @@ class Story:
              "in under 6 processes", self.memory_bounded),
             # ---- the reader (w3)
             ("Print from the pinned header prints the conversation's text to a PDF", self.pinned_header_print),
+            # The contacts screens: the cards in the skeleton form, then the
+            # page in the navigator form of the window.
+            ("the sender's avatar in the reader opens olivia's address card",
+             self.contacts_address_card),
+            ("the quick search previews a contact with its summary card", self.contacts_quick_search_card),
+            ("the navigator's Contacts page lists Team A and shows a contact's details", self.contacts_team_a),
+            ("the Contacts page's search lists the contacts lin finds", self.contacts_search),
+            ("the Contacts page's empty Archive group shows no contact and no action", self.contacts_archive),
+            ("New on the Contacts page opens the contact editor, whose contact reaches the service",
+             self.contacts_new_contact),
+            ("every control of the Contacts page and the contact editor has a name; Ctrl+W closes the editor",
+             self.contacts_all_named),
+            ("the window comes back in the skeleton form after the contacts steps", self.contacts_back_to_skeleton),
         ]
 
     # ---- the reader (w3)

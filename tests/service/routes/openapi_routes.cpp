@@ -2,12 +2,14 @@
 // the web-mail service. Each (module, method) answers what a test set for it,
 // or echoes the parameters it received; the directory summary, the common
 // method and the recipient lists answer from web_directory_store.h; the
-// folder reorder changes the account's folder list (folder_store.h), and the
-// receipts, shortcut lists and tasks by type keep state of their own
-// (openapi_state_routes.cpp).
+// folder reorder changes the account's folder list (folder_store.h), the
+// contact list ("contact", "getList") answers from the contact store
+// (demo_contacts.h), and the receipts, shortcut lists and tasks by type keep
+// state of their own (openapi_state_routes.cpp).
 #include <set>
 #include <string>
 
+#include "tests/service/demo_contacts.h"
 #include "tests/service/router.h"
 
 namespace quenrak::testservice {
@@ -70,6 +72,16 @@ void addOpenApiRoutes(Router& router) {
             const std::string account = request.request.token.account;
             if (module == "navigate" && method == "getCompanyContactNavData") {
                 return openApiReply(state.with([&](StateData& d) { return d.webDirectory.directoryAnswer(account); }));
+            }
+            if (module == "contact" && method == "getList") {
+                const std::string folder =
+                    params.contains("folderId") && params["folderId"].is_string() ? params["folderId"].get<std::string>()
+                                                                                  : std::string();
+                return openApiReply({{"resultCode", "success"},
+                                      {"resultMsg", ""},
+                                      {"data", state.with([&](const StateData& d) {
+                                           return demoContactList(d, account, folder);
+                                       })}});
             }
             if (module == "mms" && method == "callCommonMethod") {
                 auto text = [&](const char* name) {

@@ -8,7 +8,8 @@
 // "type", "parentId", "mails": [...]}]}: every folder of the folder list,
 // and any folder that only the mails name; each mail as stored (id in
 // "itemId", "subject", "from", "to", "date", "read", "tags", ...), its bodies
-// only with "bodies=1".
+// only with "bodies=1"; a contact folder's contacts as stored under
+// "contacts".
 //
 // GET api/_test/refuse-refresh?account=A answers the account's access
 // tokens as expired from now on and refuses every refresh of its tokens
@@ -51,6 +52,11 @@ nlohmann::json mailboxState(const StateData& d, const std::string& account, cons
         entry["name"] = folder.value("name", "");
         entry["type"] = folder.value("type", 0);
         entry["parentId"] = folder.value("parentId", "0");
+        const auto contacts = d.contacts.contacts(account, id);
+        if (!contacts.empty()) {
+            entry["contacts"] = nlohmann::json::array();
+            for (const auto& [contactId, item] : contacts) entry["contacts"].push_back(item);
+        }
     }
     for (nlohmann::json mail : d.mailbox.allMails(account)) {
         const std::string folderId = mail.value("folderId", "");

@@ -1,5 +1,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 
+#include "UI/Components/Common/contact_card_seam.h"
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -225,16 +227,11 @@ void ConversationDetailColumn::setFloatingHeaderMail(const WANMail& mail, uint32
 }
 
 void ConversationDetailColumn::showContactCard(const WANMail& mail, std::optional<QPointF> at) {
-    // Until the contact card exists: the sender's name and address.
     if (card_) popover::close(card_);
     QVariant senderValue = mail.sender();
     const WANAttendee sender =
         senderValue.canConvert<WANAttendee>() ? senderValue.value<WANAttendee>() : WANAttendee();
-    auto* card = new QLabel;
-    card->setObjectName(QStringLiteral("contactCard"));
-    card->setContentsMargins(12, 8, 12, 8);
-    card->setTextFormat(Qt::PlainText);
-    card->setText(sender.isNull() ? QString() : QStringLiteral("%1\n%2").arg(sender.name(), sender.email()));
+    QWidget* card = sender.isNull() ? makeContactCard(QString(), QString()) : makeContactCard(sender.name(), sender.email());
     card_ = card;
     const QRect rect = at ? QRect(at->toPoint(), QSize(1, 1)) : header_->avatarButton()->geometry();
     popover::popoverWithPositioningView(card, header_, rect, Qt::BottomEdge);

@@ -52,7 +52,7 @@ public:
     ConversationDetailTable* table() const { return table_.get(); }
     KVMFloatingDetailHeaderView* floatingHeader() const { return header_; }
     // The contact card last shown from the header, or null.
-    QLabel* contactCard() const { return card_; }
+    QWidget* contactCard() const { return card_; }
     // The widget shown at each row, top to bottom.
     QList<QWidget*> rowWidgets() const;
     // What the header's Print prints: every mail of the column, in order,
@@ -100,7 +100,7 @@ private:
     KVMFloatingDetailHeaderView* header_;
     std::unique_ptr<HeaderActions> headerActions_;
     double headerOffset_ = 0;
-    QPointer<QLabel> card_;
+    QPointer<QWidget> card_;
     // Rows without a mail show an empty widget of the table's row height.
     std::vector<QPointer<QWidget>> placeholders_;
     std::unique_ptr<ConversationDetailTable> table_;

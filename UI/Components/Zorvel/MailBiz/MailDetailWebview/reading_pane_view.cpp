@@ -1,5 +1,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
 
+#include "UI/Components/Common/contact_card_seam.h"
+
 #include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -161,7 +163,7 @@ void KVMMailTableViewController::closeWindow() {
     else close();
 }
 
-QLabel* KVMMailTableViewController::contactCardOf(QWidget* cell) const {
+QWidget* KVMMailTableViewController::contactCardOf(QWidget* cell) const {
     for (const CellCard& entry : cards_) {
         if (entry.cell == cell) return entry.card;
     }
@@ -193,12 +195,8 @@ void KVMMailTableViewController::showContactCard(ConversationDetailCell& cell, c
         if (entry.card) popover::close(entry.card);
         return true;
     });
-    // Until the contact card exists: the attendee's name and address.
-    auto* card = new QLabel;
-    card->setObjectName(QStringLiteral("contactCard"));
-    card->setContentsMargins(12, 8, 12, 8);
-    card->setTextFormat(Qt::PlainText);
-    card->setText(attendee.isNull() ? QString() : QStringLiteral("%1\n%2").arg(attendee.name(), attendee.email()));
+    QWidget* card = attendee.isNull() ? makeContactCard(QString(), QString())
+                                      : makeContactCard(attendee.name(), attendee.email());
     cards_.push_back({widget, card});
     if (at) {
         popover::popoverWithPositioningView(card, widget, QRect(at->toPoint(), QSize(1, 1)), Qt::BottomEdge);

@@ -44,7 +44,7 @@ public:
     // The folder menu while it is open.
     QMenu* folderMenu() const { return folderMenu_; }
     // The contact card a cell shows, or null.
-    QLabel* contactCardOf(QWidget* cell) const;
+    QWidget* contactCardOf(QWidget* cell) const;
     ConversationDetailStack* stack() const { return stack_; }
     KVMSessionDetailHeaderView* headerView() const { return header_; }
     KVMMailActionButtons* actionButtons() const { return actions_; }
@@ -78,7 +78,7 @@ private:
     // the next card.
     struct CellCard {
         QPointer<QWidget> cell;
-        QPointer<QLabel> card;
+        QPointer<QWidget> card;
     };
     std::vector<CellCard> cards_;
 };

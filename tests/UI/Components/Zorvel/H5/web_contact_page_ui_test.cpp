@@ -77,7 +77,7 @@ TEST_F(WebContactPageTest, PageRequestsReachTheModuleAndItsAnswersThePage) {
 
     const Request& request = module_->requests.front();
     EXPECT_EQ(request.module, "contact");
-    EXPECT_EQ(request.method, "openapi/contact/getList");
+    EXPECT_EQ(request.method, "quenrak/openapi/contact/getList.txt");
     EXPECT_EQ(request.params, R"({"folderId":"all"})");
 
     // The profile reached the page with its parsed aliases and the language.

@@ -144,8 +144,8 @@ TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
     // Until the contact card exists, the sender's name and address.
     column.table()->avatarButtonPressed();
     ASSERT_NE(column.contactCard(), nullptr);
-    EXPECT_EQ(column.contactCard()->text(), QStringLiteral("Ann\nann@x.test"));
-    QPointer<QLabel> first = column.contactCard();
+    EXPECT_EQ(qobject_cast<QLabel*>(column.contactCard())->text(), QStringLiteral("Ann\nann@x.test"));
+    QPointer<QWidget> first = column.contactCard();
     column.table()->senderTokenFieldPressed(QPointF(30, 20));
     QCoreApplication::processEvents();
     EXPECT_NE(column.contactCard(), first.data());

@@ -102,11 +102,11 @@ TEST_F(ReadingPaneActionsUiTest, ASecondAttendeeReplacesTheCellsCard) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
 
     pane->actions().cellAttendeeSelectedAt(*cell, paneAttendee("Ann", "ann@x.test"), QPointF(40, 20));
-    QPointer<QLabel> first = pane->contactCardOf(cell);
+    QPointer<QLabel> first = qobject_cast<QLabel*>(pane->contactCardOf(cell));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->text(), QStringLiteral("Ann\nann@x.test"));
     pane->actions().cellAttendeeSelected(*cell, paneAttendee("Bob", "bob@x.test"));
-    QPointer<QLabel> second = pane->contactCardOf(cell);
+    QPointer<QLabel> second = qobject_cast<QLabel*>(pane->contactCardOf(cell));
     ASSERT_TRUE(second);
     EXPECT_NE(first.data(), second.data());
     EXPECT_EQ(second->text(), QStringLiteral("Bob\nbob@x.test"));

@@ -34,5 +34,8 @@ QSHBridgeUtil.onReady(function () {
         document.getElementById('empty').hidden = rows.length > 0;
     }
 
-    AppInterceptor.ajaxRequestWithModuleMethodDataCallback('contact', 'ajax/contact/getList', 'folderId=all', show);
+    // The full open-API route: only such a route may leave in the user's
+    // name ("ajax" becomes "openapi" on the way).
+    AppInterceptor.ajaxRequestWithModuleMethodDataCallback('contact', 'quenrak/ajax/contact/getList.txt', 'folderId=all',
+                                                           show);
 });

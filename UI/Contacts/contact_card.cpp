@@ -1,0 +1,265 @@
+#include "UI/Contacts/contact_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Components/Common/kvm_popover.h"
+#include "UI/Contacts/contact_localization.h"
+#include "UI/Mail/Session/session_list_controller.h"
+
+namespace kvm {
+
+QString contactCardName(const QString& displayName, const QString& email) {
+    if (!displayName.isEmpty()) return displayName;
+    const qsizetype at = email.indexOf(QLatin1Char('@'));
+    return at < 0 ? email : email.left(at);
+}
+
+QString contactCardSubtitle(const WANCompanyContact& card) {
+    return QStringLiteral("%1 - %2").arg(card.departmentName(), card.jobTitle());
+}
+
+ContactCardController::ContactCardController(Kind kind, ContactCardView& view, ContactDetailSource source,
+                                             std::function<bool(const QString&)> isForeign, QObject* parent)
+    : QObject(parent), kind_(kind), view_(view), source_(std::move(source)), isForeign_(std::move(isForeign)) {}
+
+void ContactCardController::setContact(const WANContact& contact) {
+    contact_ = contact;
+    reload();
+}
+
+void ContactCardController::reload() {
+    stored_ = WANContact();
+    if (!contact_.isNull() && source_.storedCopy) stored_ = source_.storedCopy(contact_);
+    if (!stored_.isNull()) contact_ = stored_;
+    personal_.clear();
+    company_.clear();
+    subtitle_ = QStringLiteral("-");
+    const QString email = contact_.isNull() ? QString() : contact_.email();
+    if (!contact_.isNull()) {
+        const auto row = [&](const QString& word, const QString& value) {
+            if (value.isEmpty()) return;
+            ContactDetailRow r;
+            r.title = KVMContactLocalization::label(word);
+            r.value = value;
+            r.section = ContactDetailRow::Personal;
+            personal_.append(r);
+        };
+        row(QStringLiteral("email"), email);
+        row(QStringLiteral("mobile"), contact_.mobile());
+        if (source_.extendList) {
+            for (const WANBadKeyValue& field : source_.extendList(contact_)) row(field.key(), field.value());
+        }
+        if (!email.isEmpty()) {
+            if (source_.cachedCard) {
+                const WANCompanyContact cached = source_.cachedCard(email);
+                if (!cached.isNull()) {
+                    company_ = contactCompanyRows(cached);
+                    subtitle_ = contactCardSubtitle(cached);
+                }
+            }
+            QPointer<ContactCardController> self(this);
+            const auto current = [self](const QString& address) {
+                return self && !self->contact_.isNull() && self->contact_.email() == address;
+            };
+            if (source_.fetchCard) {
+                source_.fetchCard(
+                    email,
+                    [self, current](const QString& address, const WANCompanyContact& card) {
+                        if (!current(address)) return;
+                        self->company_ = contactCompanyRows(card);
+                        self->subtitle_ = contactCardSubtitle(card);
+                        self->refresh();
+                    },
+                    [self, current](const QString& address) {
+                        if (!current(address)) return;
+                        self->company_.clear();
+                        self->refresh();
+                    });
+            }
+        }
+    }
+    refresh();
+}
+
+void ContactCardController::refresh() {
+    const QString email = contact_.isNull() ? QString() : contact_.email();
+    const QString name = contactCardName(contact_.isNull() ? QString() : contact_.displayName(), email);
+    const bool foreign = kind_ == Kind::Address && !email.isEmpty() && isForeign_ && isForeign_(email);
+    view_.showHeader(name, email, subtitle_, foreign);
+    rows_ = personal_ + company_;
+    view_.showRows(rows_);
+    // A stored address is not offered again: adding it would send its
+    // stored row to be added a second time.
+    view_.setSaveEnabled(!contact_.isNull() && stored_.isNull() && !saving_);
+}
+
+void ContactCardController::save() {
+    if (saving_ || contact_.isNull() || !stored_.isNull() || !source_.add) return;
+    saving_ = true;
+    refresh();
+    QPointer<ContactCardController> self(this);
+    const bool address = kind_ == Kind::Address;
+    source_.add(contact_, [self, address] {
+        if (!self) return;
+        self->saving_ = false;
+        self->reload();
+        if (address) {
+            biz::NotificationBus::shared().post(QString::fromLatin1(kMailNotificationShowSuccess),
+                                                {{QStringLiteral("msg"), localized(QStringLiteral("contact.add.success"))}});
+        }
+    });
+}
+
+void ContactCardController::writeMail() {
+    if (contact_.isNull() || !source_.compose) return;
+    source_.compose(contact_.email(), contact_.displayName());
+}
+
+void ContactCardController::searchMails() {
+    if (contact_.isNull() || contact_.email().isEmpty()) return;
+    biz::NotificationBus::shared().post(QString::fromLatin1(kMailNotificationSearchInteractMails),
+                                        {{QStringLiteral("email"), contact_.email()}});
+    emit closeRequested();
+}
+
+// ---- the widget
+
+ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WANContact& contact,
+                                     std::function<void(const QString&, const QString&)> compose, QWidget* parent)
+    : QWidget(parent),
+      name_(new QLabel(this)),
+      subtitle_(new QLabel(this)),
+      tip_(new QLabel(this)),
+      list_(new QListView(this)),
+      rows_(new QStandardItemModel(this)),
+      save_(new QPushButton(this)),
+      send_(new QPushButton(this)) {
+    const bool address = kind == ContactCardController::Kind::Address;
+    setObjectName(address ? QStringLiteral("contactCard") : QStringLiteral("contactSummary"));
+    setAccessibleName(address ? QStringLiteral("Address card") : QStringLiteral("Contact summary"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    QFont big = font();
+    big.setPixelSize(16);
+    name_->setFont(big);
+    name_->setTextFormat(Qt::PlainText);
+    name_->setStyleSheet(QStringLiteral("color: rgb(60,59,79)"));
+    name_->setAccessibleName(QStringLiteral("Name"));
+    QFont small = font();
+    small.setPixelSize(12);
+    subtitle_->setFont(small);
+    subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_->setStyleSheet(QStringLiteral("color: rgb(149,155,165)"));
+    subtitle_->setAccessibleName(QStringLiteral("Department and title"));
+    tip_->setFont(small);
+    tip_->setWordWrap(true);
+    tip_->setTextFormat(Qt::PlainText);
+    tip_->setStyleSheet(QStringLiteral("color: rgb(255,160,51)"));
+    tip_->setAccessibleName(QStringLiteral("Security tip"));
+    tip_->hide();
+    layout->addWidget(name_);
+    layout->addWidget(subtitle_);
+    layout->addWidget(tip_);
+    list_->setModel(rows_);
+    list_->setAccessibleName(QStringLiteral("Contact information"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setFont(small);
+    layout->addWidget(list_, 1);
+    if (address) {
+        mails_ = new QPushButton(localized(QStringLiteral("contact.detail.between.mail")), this);
+        mails_->setFlat(true);
+        mails_->setAccessibleName(mails_->text());
+        mails_->setStyleSheet(QStringLiteral("color: rgb(58,145,252); text-align: left"));
+        layout->addWidget(mails_);
+    }
+    auto* buttons = new QHBoxLayout;
+    save_->setText(localized(address ? QStringLiteral("contact.card.save") : QStringLiteral("contact.detail.menu.add")));
+    send_->setText(localized(address ? QStringLiteral("contact.card.send") : QStringLiteral("contact.detail.menu.sendmail")));
+    save_->setAccessibleName(save_->text());
+    send_->setAccessibleName(send_->text());
+    buttons->addWidget(save_);
+    buttons->addWidget(send_);
+    layout->addLayout(buttons);
+
+    ContactDetailSource source = bridgeContactDetailSource(this);
+    source.compose = std::move(compose);
+    controller_ = new ContactCardController(kind, *this, std::move(source),
+                                            [](const QString& email) { return string::isForeignDomainAddress(email); },
+                                            this);
+    connect(save_, &QPushButton::clicked, controller_, &ContactCardController::save);
+    connect(send_, &QPushButton::clicked, controller_, &ContactCardController::writeMail);
+    if (mails_) connect(mails_, &QPushButton::clicked, controller_, &ContactCardController::searchMails);
+    connect(controller_, &ContactCardController::closeRequested, this, [this] { popover::close(this); });
+    resize(300, 340);
+    controller_->setContact(contact);
+}
+
+void ContactCardWidget::showHeader(const QString& name, const QString& email, const QString& subtitle,
+                                   bool foreignTip) {
+    Q_UNUSED(email);
+    name_->setText(name);
+    subtitle_->setText(subtitle);
+    subtitle_->setVisible(!foreignTip);
+    tip_->setText(localized(QStringLiteral("common.foreignDomain.tip")));
+    tip_->setVisible(foreignTip);
+}
+
+void ContactCardWidget::showRows(const QList<ContactDetailRow>& rows) {
+    rows_->clear();
+    for (const ContactDetailRow& row : rows) {
+        // The title, an ideographic space, then the value.
+        auto* item = new QStandardItem(row.title + QChar(0x3000) + row.value);
+        item->setData(row.title + QStringLiteral(": ") + row.value, Qt::AccessibleTextRole);
+        item->setToolTip(row.value.toHtmlEscaped());
+        rows_->appendRow(item);
+    }
+    if (mails_) mails_->setVisible(!rows.isEmpty());
+}
+
+void ContactCardWidget::setSaveEnabled(bool enabled) { save_->setEnabled(enabled); }
+
+namespace {
+
+std::function<void(const QString&, const QString&)>& cardCompose() {
+    static std::function<void(const QString&, const QString&)> compose;
+    return compose;
+}
+
+}  // namespace
+
+void ContactCardWidget::setCompose(std::function<void(const QString&, const QString&)> compose) {
+    cardCompose() = std::move(compose);
+}
+
+ContactCardWidget* ContactCardWidget::addressCard(const QString& name, const QString& email) {
+    WANMutableContact contact;
+    contact.setName(name);
+    contact.setEmail(email);
+    contact.setDisplayName(name);
+    return new ContactCardWidget(ContactCardController::Kind::Address, contact, [](const QString& e, const QString& n) {
+        if (cardCompose()) cardCompose()(e, n);
+    });
+}
+
+ContactCardWidget* ContactCardWidget::summaryCard(const WANContact& contact) {
+    return new ContactCardWidget(ContactCardController::Kind::Summary, contact, [](const QString& e, const QString& n) {
+        if (cardCompose()) cardCompose()(e, n);
+    });
+}
+
+}  // namespace kvm

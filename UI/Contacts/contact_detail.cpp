@@ -1,0 +1,344 @@
+#include "UI/Contacts/contact_detail.h"
+
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Contacts/contact_folder_list.h"
+#include "UI/Contacts/contact_localization.h"
+#include "bridge/contact/wan_contact_module.h"
+#include "bridge/account/login_values.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
+
+namespace kvm {
+
+namespace {
+
+struct ActionNames {
+    const char* image;
+    const char* title;
+};
+
+const ActionNames* actionNames(int64_t action) {
+    static const ActionNames names[] = {
+        {"mail", "sendmail"}, {"star", "star"},       {"unstar", "unstar"},   {"add", "add"},
+        {"edit", "edit"},     {"block", "block"},     {"unblock", "unblock"}, {"delete", "delete"},
+    };
+    if (action < 0 || action > 7) return nullptr;
+    return &names[action];
+}
+
+ContactDetailRow fieldRow(const QString& title, const QString& value, int section) {
+    ContactDetailRow row;
+    row.title = title;
+    row.value = value;
+    row.section = section;
+    return row;
+}
+
+}  // namespace
+
+QString contactActionTitle(int64_t action) {
+    const ActionNames* names = actionNames(action);
+    if (!names) return QStringLiteral("More");
+    return localized(QStringLiteral("contact.detail.menu.") + QString::fromLatin1(names->title));
+}
+
+QString contactActionImage(int64_t action, bool pressed) {
+    const ActionNames* names = actionNames(action);
+    if (!names) return action == 10000 ? QString::fromLatin1(pressed ? "function_more_press" : "function_more_normal")
+                                       : QString();
+    return QStringLiteral("function_") + QString::fromLatin1(names->image) +
+           QString::fromLatin1(pressed ? "_press" : "_normal");
+}
+
+ContactActionState contactDetailActions(bool hasContact, bool hasEmail, bool stored, bool blocked) {
+    ContactActionState state;
+    if (!hasContact) {
+        state.visible = {kContactActionSendMail, kContactActionAdd, kContactActionBlock, kContactActionDelete};
+        state.disabled = state.visible;
+    } else {
+        state.visible = {kContactActionSendMail, stored ? kContactActionEdit : kContactActionAdd,
+                         hasEmail && blocked ? kContactActionUnblock : kContactActionBlock, kContactActionDelete};
+        if (!hasEmail) state.disabled = {kContactActionSendMail, kContactActionBlock};
+        if (!stored) state.disabled.append(kContactActionDelete);
+    }
+    state.disabled.append(kContactActionStar);
+    return state;
+}
+
+QList<ContactDetailRow> contactCompanyRows(const WANCompanyContact& card) {
+    QList<ContactDetailRow> rows;
+    if (card.isNull()) return rows;
+    const QList<std::pair<const char*, QString>> fields = {
+        {"jobTitle", card.jobTitle()}, {"workNo", card.workNo()}, {"departmentName", card.departmentName()},
+        {"mobile", card.mobile()},     {"name", card.name()},     {"nickName", card.nickName()}};
+    for (const auto& [word, value] : fields) {
+        if (!value.isEmpty()) {
+            rows.append(fieldRow(KVMContactLocalization::label(QString::fromLatin1(word)), value, ContactDetailRow::Company));
+        }
+    }
+    return rows;
+}
+
+QList<ContactDetailRow> contactDetailRows(const QList<ContactDetailRow>& personal,
+                                          const QList<ContactDetailRow>& company,
+                                          const QList<ContactDetailRow>& mails) {
+    QList<ContactDetailRow> rows;
+    const auto section = [&](const QList<ContactDetailRow>& part, const char* key) {
+        if (part.isEmpty()) return;
+        rows.append(fieldRow(localized(QString::fromLatin1(key)), QString(), ContactDetailRow::Header));
+        rows.append(part);
+    };
+    section(personal, "contact.detail.personal.info");
+    section(company, "contact.detail.company.info");
+    section(mails, "contact.detail.between.mail");
+    return rows;
+}
+
+ContactDetailController::ContactDetailController(ContactDetailView& view, ContactDetailSource source, QObject* parent)
+    : QObject(parent), view_(view), source_(std::move(source)) {}
+
+void ContactDetailController::setContact(const WANContact& contact) {
+    contact_ = contact;
+    reload();
+}
+
+void ContactDetailController::reload() {
+    if (lastSearch_) lastSearch_->cancel();
+    lastSearch_.reset();
+    stored_ = WANContact();
+    blocked_ = WANContact();
+    if (!contact_.isNull() && source_.storedCopy) stored_ = source_.storedCopy(contact_);
+    const QString email = contact_.isNull() ? QString() : contact_.email();
+    if (!email.isEmpty() && source_.blockedEntry) blocked_ = source_.blockedEntry(email);
+    if (!stored_.isNull()) contact_ = stored_;
+    personal_.clear();
+    company_.clear();
+    mails_.clear();
+    view_.showHeader(contact_.isNull() ? QString() : contact_.displayName(), email);
+    if (!contact_.isNull()) {
+        const auto personalRow = [&](const QString& word, const QString& value) {
+            if (!value.isEmpty()) personal_.append(fieldRow(KVMContactLocalization::label(word), value, ContactDetailRow::Personal));
+        };
+        personalRow(QStringLiteral("email"), email);
+        personalRow(QStringLiteral("mobile"), contact_.mobile());
+        if (source_.extendList) {
+            for (const WANBadKeyValue& field : source_.extendList(contact_)) personalRow(field.key(), field.value());
+        }
+        if (!email.isEmpty()) {
+            if (source_.cachedCard) company_ = contactCompanyRows(source_.cachedCard(email));
+            QPointer<ContactDetailController> self(this);
+            const auto current = [self](const QString& address) {
+                return self && !self->contact_.isNull() && self->contact_.email() == address;
+            };
+            if (source_.fetchCard) {
+                source_.fetchCard(
+                    email,
+                    [self, current](const QString& address, const WANCompanyContact& card) {
+                        if (!current(address)) return;
+                        self->company_ = contactCompanyRows(card);
+                        self->refresh();
+                    },
+                    [self, current](const QString& address) {
+                        if (!current(address)) return;
+                        self->company_.clear();
+                        self->refresh();
+                    });
+            }
+            if (source_.mailsBetween) {
+                lastSearch_ = source_.mailsBetween(
+                    email,
+                    [self, current](const QString& address, const QList<WANMail>& mails) {
+                        if (!current(address)) return;
+                        self->mails_.clear();
+                        for (const WANMail& mail : mails.mid(0, 10)) {
+                            ContactDetailRow row{mail.subject(), mail.brief(), ContactDetailRow::Mail, mail.sendDate(),
+                                                 mail};
+                            self->mails_.append(row);
+                        }
+                        self->refresh();
+                    },
+                    [self, current](const QString& address) {
+                        if (!current(address)) return;
+                        self->mails_.clear();
+                        self->refresh();
+                    });
+            }
+        }
+    }
+    refresh();
+}
+
+void ContactDetailController::refresh() {
+    view_.showActions(contactDetailActions(!contact_.isNull(), !contact_.isNull() && !contact_.email().isEmpty(),
+                                           stored(), blocked()));
+    rows_ = contactDetailRows(personal_, company_, mails_);
+    view_.showRows(rows_);
+}
+
+void ContactDetailController::perform(int64_t action) {
+    const ContactActionState state =
+        contactDetailActions(!contact_.isNull(), !contact_.isNull() && !contact_.email().isEmpty(), stored(), blocked());
+    // A hidden or disabled action (a stale press) does nothing.
+    if (!state.visible.contains(action) || state.disabled.contains(action)) return;
+    QPointer<ContactDetailController> self(this);
+    const auto again = [self] {
+        if (self) self->reload();
+    };
+    switch (action) {
+    case kContactActionSendMail:
+        if (source_.compose) {
+            source_.compose(contact_.email(), contact_.displayName().isEmpty() ? contact_.email() : contact_.displayName());
+        }
+        break;
+    case kContactActionAdd:
+        if (source_.add) source_.add(contact_, again);
+        break;
+    case kContactActionEdit:
+        if (source_.edit) source_.edit(contact_);
+        break;
+    case kContactActionBlock:
+        if (source_.block) source_.block(contact_, again);
+        break;
+    case kContactActionUnblock:
+        if (source_.unblock) source_.unblock(blocked_, again);
+        break;
+    case kContactActionDelete:
+        if (source_.remove) source_.remove(contact_);
+        break;
+    default: break;
+    }
+}
+
+void ContactDetailController::rowActivated(int row) {
+    if (row < 0 || row >= rows_.size() || rows_[row].section != ContactDetailRow::Mail) return;
+    if (source_.openMail) source_.openMail(rows_[row].mail);
+}
+
+namespace {
+
+struct Bridge {
+    std::shared_ptr<WANContactModule> contacts = WANContactModule::GetInstance();
+    std::shared_ptr<WANFolderModule> folders = WANFolderModule::GetInstance();
+    std::optional<WANAccount> account = sdkContext().firstAccount();
+    bool ok() const { return contacts && folders && account; }
+};
+
+// The writable copy a screen stores: pinyin forms and section letter from
+// the name, the display name = the name.
+WANMutableContact writableCopy(const WANContact& contact, const WANFolder& folder) {
+    WANMutableContact copy = contact.mutableCopy();
+    copy.setFolderRID(folder.isNull() ? 0 : folder.rid());
+    if (copy.pinYinName().isEmpty()) copy.setPinYinName(copy.name().toLower().remove(QLatin1Char(' ')));
+    copy.setGroupName(contactSectionLetter(copy.pinYinName()));
+    copy.setDisplayName(copy.name());
+    return copy;
+}
+
+}  // namespace
+
+ContactDetailSource bridgeContactDetailSource(QObject* receiver) {
+    ContactDetailSource source;
+    QPointer<QObject> guard(receiver);
+    source.storedCopy = [](const WANContact& contact) {
+        Bridge b;
+        if (!b.ok()) return WANContact();
+        const QList<WANFolder> folders = b.folders->foldersWithTypes(*b.account, {kPersonalFolderType, kContactGroupType});
+        const auto inFolders = [&](quint64 rid) {
+            for (const WANFolder& f : folders) {
+                if (f.rid() == rid) return f;
+            }
+            return WANFolder();
+        };
+        if (contact.rid() != 0) {
+            const WANContact row = b.contacts->findContactWithRid(qint64(contact.rid()), *b.account);
+            if (!row.isNull() && !inFolders(row.folderRID()).isNull()) return row;
+        } else if (!contact.itemID().isEmpty() && contact.folderRID() != 0) {
+            const WANFolder folder = inFolders(contact.folderRID());
+            if (!folder.isNull()) {
+                const WANContact row = b.contacts->findContactWithItemIDInFolder(contact.itemID(), folder, *b.account);
+                if (!row.isNull()) return row;
+            }
+        }
+        if (contact.email().isEmpty()) return WANContact();
+        return b.contacts->findContactWithEmailInFolders(contact.email(), folders, false, *b.account);
+    };
+    source.blockedEntry = [](const QString& email) {
+        Bridge b;
+        if (!b.ok()) return WANContact();
+        const WANFolder blacklist = b.folders->getFolderWithType(*b.account, kBlacklistFolderType);
+        if (blacklist.isNull()) return WANContact();
+        return b.contacts->findContactWithEmailInFolder(email, blacklist, false, *b.account);
+    };
+    source.extendList = [](const WANContact& contact) {
+        Bridge b;
+        return b.ok() ? b.contacts->findExtendList(contact, *b.account) : QList<WANBadKeyValue>();
+    };
+    source.cachedCard = [](const QString& email) {
+        Bridge b;
+        return b.ok() ? b.contacts->getLocalCompanyContactInfo(email, *b.account) : WANCompanyContact();
+    };
+    source.fetchCard = [guard](const QString& email, auto done, auto failed) {
+        Bridge b;
+        if (!b.ok() || !guard) return;
+        b.contacts->getCompanyContactInfo(email, *b.account, guard, done,
+                                          [failed](const QString& address, const WANError&) { failed(address); });
+    };
+    source.mailsBetween = [guard](const QString& email, auto done, auto failed) -> std::shared_ptr<WANICancel> {
+        auto mail = WANMailModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!mail || !account || !guard) return nullptr;
+        return mail->searchMailsBetweenWith(email, *account, 0, 10, guard, done,
+                                            [failed](const QString& address, const WANError&) { failed(address); });
+    };
+    const auto store = [guard](const WANContact& contact, const WANFolder& folder, std::function<void()> done) {
+        Bridge b;
+        if (!b.ok() || !guard) return;
+        b.contacts->addContact(writableCopy(contact, folder), {}, folder, *b.account, guard, std::move(done), {});
+    };
+    source.add = [store](const WANContact& contact, std::function<void()> done) {
+        Bridge b;
+        if (!b.ok()) return;
+        WANFolder ungrouped;
+        for (const WANFolder& f : b.folders->foldersWithType(*b.account, kPersonalFolderType)) {
+            if (f.name() == QLatin1String("ungrouped")) {
+                ungrouped = f;
+                break;
+            }
+        }
+        store(contact, ungrouped, std::move(done));
+    };
+    source.block = [guard](const WANContact& contact, std::function<void()> done) {
+        Bridge b;
+        if (!b.ok() || !guard) return;
+        const WANFolder blacklist = b.folders->getFolderWithType(*b.account, kBlacklistFolderType);
+        WANMutableContact entry;
+        entry.setEmail(contact.email());
+        entry.setName(contact.name());
+        entry.setPinYinName(contact.pinYinName());
+        entry.setJianPinName(contact.jianPinName());
+        entry.setGroupName(contact.groupName());
+        entry.setDisplayName(contact.displayName());
+        entry.setFolderRID(blacklist.isNull() ? 0 : blacklist.rid());
+        b.contacts->addContact(entry, {}, blacklist, *b.account, guard, std::move(done), {});
+    };
+    source.unblock = [guard](const WANContact& entry, std::function<void()> done) {
+        Bridge b;
+        if (!b.ok() || !guard) return;
+        const WANFolder blacklist = b.folders->getFolderWithType(*b.account, kBlacklistFolderType);
+        b.contacts->deleteContact(entry.mutableCopy(), {}, blacklist, *b.account, guard, std::move(done), {});
+    };
+    source.remove = [guard](const WANContact& contact) {
+        Bridge b;
+        if (!b.ok() || !guard) return;
+        const WANFolder folder = b.folders->folderWithFolderRid(*b.account, qint64(contact.folderRID()));
+        QList<WANMutableBadKeyValue> fields;
+        for (const WANBadKeyValue& field : b.contacts->findExtendList(contact, *b.account)) {
+            fields.append(field.mutableCopy());
+        }
+        b.contacts->deleteContact(contact.mutableCopy(), fields, folder, *b.account, guard, {}, {});
+    };
+    return source;
+}
+
+}  // namespace kvm

@@ -1,0 +1,122 @@
+// The contacts page's right pane: one contact's header (avatar, name,
+// address), its action bar and its rows: personal fields, the company
+// card (the cached one at once, then the service's) and at most ten mails
+// exchanged with it. Whether the address is stored among the user's
+// contacts (types 100 and 104) and whether it is blocked (type 102)
+// decides the actions. Answers for an address no longer shown are
+// dropped. GUI thread.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "bridge/foundation/wan_error.h"
+#include "bridge/records/wan_bad_key_value.h"
+#include "bridge/records/wan_company_contact.h"
+#include "bridge/records/wan_contact.h"
+#include "bridge/records/wan_folder.h"
+#include "bridge/records/wan_mail.h"
+
+class WANICancel;
+
+namespace kvm {
+
+// The contact actions, as the action bar numbers them.
+enum KVMContactActionType : int64_t {
+    kContactActionSendMail = 0,
+    kContactActionStar = 1,
+    kContactActionUnstar = 2,
+    kContactActionAdd = 3,
+    kContactActionEdit = 4,
+    kContactActionBlock = 5,
+    kContactActionUnblock = 6,
+    kContactActionDelete = 7,
+};
+// Titles ("More" outside the table) and image names of the actions.
+QString contactActionTitle(int64_t action);
+QString contactActionImage(int64_t action, bool pressed);
+
+struct ContactActionState {
+    QList<int64_t> visible;
+    QList<int64_t> disabled;
+};
+ContactActionState contactDetailActions(bool hasContact, bool hasEmail, bool stored, bool blocked);
+
+struct ContactDetailRow {
+    enum Section { Header = 0, Personal = 1, Company = 2, Mail = 3 };
+    QString title;
+    QString value;
+    int section = Header;
+    qint64 time = 0;
+    WANMail mail;
+};
+QList<ContactDetailRow> contactCompanyRows(const WANCompanyContact& card);
+QList<ContactDetailRow> contactDetailRows(const QList<ContactDetailRow>& personal,
+                                          const QList<ContactDetailRow>& company,
+                                          const QList<ContactDetailRow>& mails);
+
+class ContactDetailView {
+public:
+    virtual ~ContactDetailView() = default;
+    virtual void showHeader(const QString& name, const QString& email) = 0;
+    virtual void showActions(const ContactActionState& actions) = 0;
+    virtual void showRows(const QList<ContactDetailRow>& rows) = 0;
+};
+
+// What the page reads and asks (the bridge in the program).
+struct ContactDetailSource {
+    // The stored copy among the user's folders, or null.
+    std::function<WANContact(const WANContact& contact)> storedCopy;
+    std::function<WANContact(const QString& email)> blockedEntry;
+    std::function<QList<WANBadKeyValue>(const WANContact& contact)> extendList;
+    std::function<WANCompanyContact(const QString& email)> cachedCard;
+    std::function<void(const QString& email, std::function<void(const QString&, const WANCompanyContact&)> done,
+                       std::function<void(const QString&)> failed)>
+        fetchCard;
+    std::function<std::shared_ptr<WANICancel>(const QString& email,
+                                              std::function<void(const QString&, const QList<WANMail>&)> done,
+                                              std::function<void(const QString&)> failed)>
+        mailsBetween;
+    std::function<void(const WANContact& contact, std::function<void()> done)> add;
+    std::function<void(const WANContact& contact, std::function<void()> done)> block;
+    std::function<void(const WANContact& entry, std::function<void()> done)> unblock;
+    std::function<void(const WANContact& contact)> remove;
+    std::function<void(const QString& email, const QString& name)> compose;
+    std::function<void(const WANContact& contact)> edit;
+    std::function<void(const WANMail& mail)> openMail;
+};
+
+class ContactDetailController : public QObject {
+    Q_OBJECT
+
+public:
+    ContactDetailController(ContactDetailView& view, ContactDetailSource source, QObject* parent = nullptr);
+
+    void setContact(const WANContact& contact);
+    void reload();
+    const WANContact& contact() const { return contact_; }
+    bool stored() const { return !stored_.isNull(); }
+    bool blocked() const { return !blocked_.isNull(); }
+    const QList<ContactDetailRow>& rows() const { return rows_; }
+    void perform(int64_t action);
+    void rowActivated(int row);
+
+private:
+    void refresh();
+
+    ContactDetailView& view_;
+    ContactDetailSource source_;
+    WANContact contact_;
+    WANContact stored_;
+    WANContact blocked_;
+    QList<ContactDetailRow> personal_, company_, mails_, rows_;
+    std::shared_ptr<WANICancel> lastSearch_;
+};
+
+ContactDetailSource bridgeContactDetailSource(QObject* receiver);
+
+}  // namespace kvm

@@ -1,0 +1,522 @@
+#include "UI/Contacts/contact_editor.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Biz/Context/dissociate_window_manager.h"
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Contacts/contact_folder_list.h"
+#include "UI/Contacts/contact_list.h"
+#include "UI/Contacts/contact_localization.h"
+#include "UI/Mail/Compose/compose_window.h"
+#include "bridge/contact/wan_contact_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
+
+namespace kvm {
+
+namespace {
+
+constexpr int kRemarkType = 11;
+constexpr const char* kDefaultSaveShortcut = "Ctrl+Return";
+
+bool extensionType(int type) { return type >= 3 && type <= 10; }
+
+}  // namespace
+
+const QList<QStringList>& contactRowTemplates() {
+    // Per kind 1 to 8: e-mail, phone, address, date, work, instant
+    // messaging, community, home.
+    static const QList<QStringList> templates = {
+        {QStringLiteral("workEmail"), QStringLiteral("homeEmail"), QStringLiteral("backupEmail")},
+        {QStringLiteral("mobilePhone"), QStringLiteral("homePhone"), QStringLiteral("workPhone"),
+         QStringLiteral("bussinessFax")},
+        {QStringLiteral("homeAddress"), QStringLiteral("bussinessAddress")},
+        {QStringLiteral("birthday"), QStringLiteral("anniversary")},
+        {QStringLiteral("department"), QStringLiteral("companyName"), QStringLiteral("title"),
+         QStringLiteral("workNo")},
+        {QStringLiteral("imQQ"), QStringLiteral("imMSN"), QStringLiteral("imYahoo"), QStringLiteral("imParlay")},
+        {QStringLiteral("renren"), QStringLiteral("kaixin"), QStringLiteral("xinlangweibo"),
+         QStringLiteral("tengxunweibo")},
+        {QStringLiteral("homepage")},
+    };
+    return templates;
+}
+
+QStringList contactRowTemplate(int kind) {
+    if (kind < 1 || kind > 8) return {};
+    return contactRowTemplates()[kind - 1];
+}
+
+ContactEditForm ContactEditForm::build(const WANContact& contact, const QList<WANBadKeyValue>& fields) {
+    ContactEditForm form;
+    form.sections.resize(10);
+    bool companyTaken = false;
+    bool titleTaken = false;
+    QList<WANBadKeyValue> shown;
+    for (const WANBadKeyValue& field : fields) {
+        if (field.flag() == 5 && field.key() == QLatin1String("companyName") && !companyTaken) {
+            companyTaken = true;
+            form.company = field.value();
+        } else if (field.flag() == 5 && field.key() == QLatin1String("title") && !titleTaken) {
+            titleTaken = true;
+            form.jobTitle = field.value();
+        } else if (field.flag() >= 1 && field.flag() <= 8) {
+            shown.append(field);
+        } else {
+            form.hidden.append(field);
+        }
+    }
+    form.name = contact.isNull() ? QString() : contact.name();
+    form.sections[0].append({QStringLiteral("email"), contact.isNull() ? QString() : contact.email(), 0, 0});
+    form.sections[0].append({QStringLiteral("mobile"), contact.isNull() ? QString() : contact.mobile(), 1, 0});
+    for (const WANBadKeyValue& field : shown) {
+        form.sections[field.flag()].append({field.key(), field.value(), field.flag() + 2, field.flag()});
+    }
+    for (int kind : {3, 4, 8}) {
+        if (form.sections[kind].isEmpty()) form.sections[kind].append({contactRowTemplate(kind).first(), {}, kind + 2, kind});
+    }
+    form.sections[9].append({QStringLiteral("remark"), contact.isNull() ? QString() : contact.remark(), kRemarkType, 9});
+    return form;
+}
+
+QList<ContactEditRow> ContactEditForm::rows() const {
+    QList<ContactEditRow> all;
+    for (const auto& section : sections) all.append(section);
+    return all;
+}
+
+namespace {
+
+// The section and position of the flat row `index`.
+bool locateRow(const QList<QList<ContactEditRow>>& sections, int index, int& section, int& position) {
+    if (index < 0) return false;
+    for (int s = 0; s < sections.size(); ++s) {
+        if (index < sections[s].size()) {
+            section = s;
+            position = index;
+            return true;
+        }
+        index -= int(sections[s].size());
+    }
+    return false;
+}
+
+}  // namespace
+
+void ContactEditForm::addRow(int kind) {
+    if (kind < 1 || kind > 8) return;
+    sections[kind].append({contactRowTemplate(kind).first(), {}, kind + 2, kind});
+}
+
+void ContactEditForm::removeRow(int index) {
+    int s = 0, p = 0;
+    if (locateRow(sections, index, s, p) && extensionType(sections[s][p].type)) sections[s].removeAt(p);
+}
+
+void ContactEditForm::setValue(int index, const QString& value) {
+    int s = 0, p = 0;
+    if (locateRow(sections, index, s, p)) sections[s][p].value = value;
+}
+
+void ContactEditForm::setTitle(int index, const QString& title) {
+    int s = 0, p = 0;
+    if (locateRow(sections, index, s, p)) sections[s][p].title = title;
+}
+
+void setContactNameForms(WANMutableContact& contact) {
+    // Latin letters lowered and joined: the sort and search form of the
+    // name; other characters stay as they are.
+    QString pinyin;
+    QString initials;
+    bool wordStart = true;
+    for (const QChar c : contact.name()) {
+        if (c.isSpace()) {
+            wordStart = true;
+            continue;
+        }
+        pinyin.append(c.toLower());
+        if (wordStart) initials.append(c.toLower());
+        wordStart = false;
+    }
+    contact.setPinYinName(pinyin);
+    contact.setJianPinName(initials);
+    contact.setGroupName(contactSectionLetter(pinyin));
+    contact.setDisplayName(contact.name());
+}
+
+ContactEditResult contactEditResult(const WANContact& base, const ContactEditForm& form, const QDate& today) {
+    ContactEditResult result;
+    result.contact = base.isNull() ? WANMutableContact() : base.mutableCopy();
+    const QString name = form.name.trimmed();
+    if (name.isEmpty()) {
+        result.error = localized(QStringLiteral("alert.contact.username.invalid"));
+        return result;
+    }
+    result.contact.setName(name);
+    const auto field = [](int kind, const QString& key, const QString& value) {
+        WANMutableBadKeyValue f;
+        f.setFlag(kind);
+        f.setKey(key);
+        f.setValue(value);
+        return f;
+    };
+    const QString company = form.company.trimmed();
+    const QString title = form.jobTitle.trimmed();
+    if (!company.isEmpty()) result.fields.append(field(5, QStringLiteral("companyName"), company));
+    if (!title.isEmpty()) result.fields.append(field(5, QStringLiteral("title"), title));
+    for (const ContactEditRow& row : form.rows()) {
+        const QString text = row.value.trimmed();
+        switch (row.type) {
+        case 0:
+            if (!text.isEmpty() && !string::isValidEmailAddress(text)) {
+                result.error = localized(QStringLiteral("alert.contact.email.invalid"));
+                return result;
+            }
+            result.contact.setEmail(text);
+            break;
+        case 1:
+            if (!text.isEmpty() && !string::isValidateMobile(text)) {
+                result.error = localized(QStringLiteral("alert.contact.mobile.invalid"));
+                return result;
+            }
+            result.contact.setMobile(text);
+            break;
+        case kRemarkType: result.contact.setRemark(text); break;
+        default:
+            if (!extensionType(row.type)) break;
+            if (row.type == 3 && !text.isEmpty() && !string::isValidEmailAddress(text)) {
+                result.error = localized(QStringLiteral("alert.contact.email.invalid"));
+                return result;
+            }
+            if (row.type == 6 && !text.isEmpty() &&
+                !QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid()) {
+                result.error = localized(QStringLiteral("alert.contact.date.invalid"))
+                                   .arg(today.toString(QStringLiteral("yyyy-MM-dd")));
+                return result;
+            }
+            if (!text.isEmpty()) result.fields.append(field(row.type - 2, row.title, text));
+        }
+    }
+    // Fields of kinds the form does not show go back as they were.
+    for (const WANBadKeyValue& hidden : form.hidden) result.fields.append(field(hidden.flag(), hidden.key(), hidden.value()));
+    setContactNameForms(result.contact);
+    return result;
+}
+
+ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Writer writer, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      contact_(contact),
+      writer_(std::move(writer)),
+      name_(new QLineEdit(this)),
+      company_(new QLineEdit(this)),
+      jobTitle_(new QLineEdit(this)),
+      rowsHolder_(new QWidget(this)),
+      rowsLayout_(new QVBoxLayout(rowsHolder_)),
+      addRow_(new QToolButton(this)),
+      save_(new QPushButton(this)),
+      saveShortcut_(new QShortcut(this)) {
+    setObjectName(QStringLiteral("ContactEditor"));
+    setWindowTitle(title);
+    setAccessibleName(title);
+    if (!contact_.isNull() && writer_.storedCopy) stored_ = writer_.storedCopy(contact_);
+    if (!stored_.isNull()) contact_ = stored_;
+    const QList<WANBadKeyValue> fields =
+        (!contact_.isNull() && writer_.extendList) ? writer_.extendList(contact_) : QList<WANBadKeyValue>();
+    form_ = ContactEditForm::build(contact_, fields);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 16);
+    auto* header = new QHBoxLayout;
+    auto* avatar = new QLabel(this);
+    avatar->setFixedSize(48, 48);
+    avatar->setAccessibleName(QStringLiteral("Avatar"));
+    avatar->setStyleSheet(QStringLiteral("background: rgb(221,221,221); border-radius: 24px"));
+    header->addWidget(avatar);
+    auto* lines = new QVBoxLayout;
+    const auto setUp = [](QLineEdit* edit, const QString& word, const QString& value) {
+        const QString label = KVMContactLocalization::label(word);
+        edit->setPlaceholderText(label);
+        edit->setAccessibleName(label);
+        edit->setText(value);
+    };
+    setUp(name_, QStringLiteral("name"), form_.name);
+    setUp(company_, QStringLiteral("companyName"), form_.company);
+    setUp(jobTitle_, QStringLiteral("jobTitle"), form_.jobTitle);
+    QFont big = name_->font();
+    big.setPixelSize(16);
+    big.setWeight(QFont::Medium);
+    name_->setFont(big);
+    lines->addWidget(name_);
+    lines->addWidget(company_);
+    lines->addWidget(jobTitle_);
+    header->addLayout(lines, 1);
+    layout->addLayout(header);
+    rowsLayout_->setContentsMargins(0, 8, 0, 8);
+    rowsLayout_->setSpacing(4);
+    layout->addWidget(rowsHolder_, 1);
+    auto* footer = new QHBoxLayout;
+    addRow_->setText(QStringLiteral("+"));
+    addRow_->setAccessibleName(localized(QStringLiteral("contact.edit.add.row")));
+    addRow_->setToolTip(addRow_->accessibleName());
+    addRow_->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(addRow_);
+    for (int kind = 1; kind <= 8; ++kind) {
+        static const char* const words[] = {"email", "phone", "address", "date", "work", "im", "community", "home"};
+        menu->addAction(KVMContactLocalization::label(QString::fromLatin1(words[kind - 1])), this, [this, kind] {
+            form_.addRow(kind);
+            rebuildRows();
+        });
+    }
+    addRow_->setMenu(menu);
+    footer->addWidget(addRow_);
+    footer->addStretch();
+    save_->setText(localized(QStringLiteral("contact.edit.save")));
+    save_->setAccessibleName(save_->text());
+    save_->setDefault(true);
+    connect(save_, &QPushButton::clicked, this, &ContactEditor::save);
+    footer->addWidget(save_);
+    layout->addLayout(footer);
+    connect(saveShortcut_, &QShortcut::activated, this, &ContactEditor::save);
+    // The base windows' close shortcut.
+    auto* closeKey = new QShortcut(QKeySequence::Close, this);
+    connect(closeKey, &QShortcut::activated, this, &QWidget::close);
+    shortcutChanged();
+    rebuildRows();
+    resize(480, 620);
+}
+
+void ContactEditor::shortcutChanged() {
+    const auto& settings = compose::composeProgram().settings;
+    QString keys = settings ? settings->value(QString::fromLatin1(kSendShortcutKey)).toString() : QString();
+    if (keys.isEmpty()) keys = QString::fromLatin1(kDefaultSaveShortcut);
+    saveShortcut_->setKey(QKeySequence::fromString(keys, QKeySequence::PortableText));
+}
+
+void ContactEditor::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) shortcutChanged();
+}
+
+QList<QLineEdit*> ContactEditor::rowFields() const { return rowsHolder_->findChildren<QLineEdit*>(); }
+
+void ContactEditor::rebuildRows() {
+    while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) w->deleteLater();
+        delete item;
+    }
+    const QList<ContactEditRow> rows = form_.rows();
+    QWidget* previous = jobTitle_;
+    for (int i = 0; i < rows.size(); ++i) {
+        const ContactEditRow& row = rows[i];
+        auto* line = new QWidget(rowsHolder_);
+        auto* h = new QHBoxLayout(line);
+        h->setContentsMargins(0, 0, 0, 0);
+        QWidget* field = nullptr;
+        if (row.type == kRemarkType) {
+            auto* remark = new QPlainTextEdit(line);
+            remark->setPlainText(row.value);
+            remark->setPlaceholderText(localized(QStringLiteral("contact.edit.add.remark")));
+            remark->setAccessibleName(KVMContactLocalization::label(QStringLiteral("remark")));
+            remark->setTabChangesFocus(true);
+            remark->setFixedHeight(80);
+            connect(remark, &QPlainTextEdit::textChanged, this,
+                    [this, i, remark] { form_.setValue(i, remark->toPlainText()); });
+            h->addWidget(remark);
+            field = remark;
+        } else {
+            QString label = KVMContactLocalization::label(row.title);
+            if (extensionType(row.type)) {
+                auto* labels = new QComboBox(line);
+                const QStringList tags = contactRowTemplate(row.type - 2);
+                for (const QString& tag : tags) labels->addItem(KVMContactLocalization::label(tag), tag);
+                const int at = tags.indexOf(row.title);
+                labels->setCurrentIndex(at < 0 ? 0 : at);
+                labels->setAccessibleName(QStringLiteral("Label of row %1").arg(i + 1));
+                labels->setFixedWidth(120);
+                connect(labels, &QComboBox::activated, this, [this, i, labels](int chosen) {
+                    form_.setTitle(i, labels->itemData(chosen).toString());
+                    rebuildRows();
+                });
+                h->addWidget(labels);
+                label = labels->currentText();
+                setTabOrder(previous, labels);
+                previous = labels;
+            } else {
+                auto* title = new QLabel(label, line);
+                title->setFixedWidth(120);
+                h->addWidget(title);
+            }
+            auto* edit = new QLineEdit(line);
+            edit->setText(row.value);
+            edit->setPlaceholderText(label);
+            edit->setAccessibleName(label);
+            connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) { form_.setValue(i, text); });
+            h->addWidget(edit, 1);
+            field = edit;
+            if (extensionType(row.type)) {
+                auto* remove = new QToolButton(line);
+                remove->setText(QStringLiteral("\u2212"));
+                remove->setAccessibleName(QStringLiteral("Delete %1").arg(label));
+                connect(remove, &QToolButton::clicked, this, [this, i] {
+                    form_.removeRow(i);
+                    rebuildRows();
+                });
+                h->addWidget(remove);
+                rowsLayout_->addWidget(line);
+                setTabOrder(previous, field);
+                setTabOrder(field, remove);
+                previous = remove;
+                continue;
+            }
+        }
+        rowsLayout_->addWidget(line);
+        setTabOrder(previous, field);
+        previous = field;
+    }
+    rowsLayout_->addStretch();
+    setTabOrder(previous, addRow_);
+    setTabOrder(addRow_, save_);
+}
+
+void ContactEditor::alert(const QString& informative) {
+    lastAlert_ = informative;
+    auto* box = new QMessageBox(QMessageBox::Information, windowTitle(), localized(QStringLiteral("alert.save.failed")),
+                                QMessageBox::NoButton, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setInformativeText(informative);
+    box->addButton(localized(QStringLiteral("common.confirm")), QMessageBox::AcceptRole);
+    box->open();
+}
+
+void ContactEditor::save() {
+    if (saving_) return;
+    form_.name = name_->text();
+    form_.company = company_->text();
+    form_.jobTitle = jobTitle_->text();
+    ContactEditResult result = contactEditResult(contact_, form_, QDate::currentDate());
+    if (!result.error.isEmpty()) {
+        alert(result.error);
+        return;
+    }
+    if (!writer_.write) return;
+    saving_ = true;
+    save_->setEnabled(false);
+    const bool update = updating();
+    QPointer<ContactEditor> self(this);
+    const WANMutableContact written = result.contact;
+    writer_.write(
+        result.contact, result.fields, update, this,
+        [self, written, update] {
+            biz::NotificationBus::shared().post(
+                QString::fromLatin1(update ? kSelectedContactNotification : kAddContactNotification),
+                {{QString::fromLatin1(kSelectedContactKey), QVariant::fromValue(WANContact(written))}});
+            if (self) self->close();
+        },
+        [self](const WANError& error) {
+            // Refused before the local write: everything typed stays.
+            if (!self) return;
+            self->saving_ = false;
+            self->save_->setEnabled(true);
+            self->alert(error.message());
+        });
+}
+
+ContactEditor::Writer ContactEditor::bridgeWriter() {
+    Writer writer;
+    writer.storedCopy = [](const WANContact& contact) {
+        auto contacts = WANContactModule::GetInstance();
+        auto folders = WANFolderModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!contacts || !folders || !account) return WANContact();
+        const QList<WANFolder> personal =
+            folders->foldersWithTypes(*account, {kPersonalFolderType, kContactGroupType});
+        const auto inFolders = [&](quint64 rid) {
+            for (const WANFolder& f : personal) {
+                if (f.rid() == rid) return f;
+            }
+            return WANFolder();
+        };
+        if (contact.rid() != 0) {
+            const WANContact row = contacts->findContactWithRid(qint64(contact.rid()), *account);
+            if (!row.isNull() && !inFolders(row.folderRID()).isNull()) return row;
+        } else if (!contact.itemID().isEmpty() && contact.folderRID() != 0) {
+            const WANFolder folder = inFolders(contact.folderRID());
+            if (!folder.isNull()) {
+                const WANContact row = contacts->findContactWithItemIDInFolder(contact.itemID(), folder, *account);
+                if (!row.isNull()) return row;
+            }
+        }
+        if (contact.email().isEmpty()) return WANContact();
+        return contacts->findContactWithEmailInFolders(contact.email(), personal, false, *account);
+    };
+    writer.extendList = [](const WANContact& contact) {
+        auto contacts = WANContactModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        return contacts && account ? contacts->findExtendList(contact, *account) : QList<WANBadKeyValue>();
+    };
+    writer.write = [](const WANMutableContact& contact, const QList<WANMutableBadKeyValue>& fields, bool update,
+                      QObject* receiver, std::function<void()> written, std::function<void(const WANError&)> failed) {
+        auto contacts = WANContactModule::GetInstance();
+        auto folders = WANFolderModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!contacts || !folders || !account) {
+            failed(WANError(1, QStringLiteral("no account"), QString()));
+            return;
+        }
+        // The local write reports through the modify-finished block; a
+        // failure before it (no folder, a refused transaction) keeps the
+        // window open. Failures of the queued send come later, once the
+        // window has closed: its receiver is gone and they reach nobody.
+        auto done = std::make_shared<bool>(false);
+        const auto finished = [done, written] {
+            *done = true;
+            written();
+        };
+        const auto refused = [done, failed](const WANError& error) {
+            if (!*done) failed(error);
+        };
+        WANMutableContact copy = contact;
+        if (update) {
+            const WANFolder folder = folders->folderWithFolderRid(*account, qint64(copy.folderRID()));
+            contacts->updateContactEx(copy, fields, folder, *account, receiver, finished, {}, refused);
+            return;
+        }
+        WANFolder ungrouped;
+        for (const WANFolder& f : folders->foldersWithType(*account, kPersonalFolderType)) {
+            if (f.name() == QLatin1String("ungrouped")) {
+                ungrouped = f;
+                break;
+            }
+        }
+        copy.setFolderRID(ungrouped.isNull() ? 0 : ungrouped.rid());
+        contacts->addContactEx(copy, fields, ungrouped, *account, receiver, finished, {}, refused);
+    };
+    return writer;
+}
+
+ContactEditor* ContactEditor::open(const WANContact& contact) {
+    const QString title = localized(contact.isNull() ? QStringLiteral("contact.create") : QStringLiteral("contact.edit"));
+    auto* editor = new ContactEditor(contact, title, bridgeWriter());
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    biz::DissociateWindowManager::shared().addWindowController(editor);
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
+    return editor;
+}
+
+}  // namespace kvm

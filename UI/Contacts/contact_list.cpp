@@ -1,0 +1,231 @@
+#include "UI/Contacts/contact_list.h"
+
+#include <QTimer>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "bridge/contact/wan_contact_module.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "bridge/mail_common/wan_folder_module.h"
+
+namespace kvm {
+
+QString contactListFilter(const WANFolder& folder, const QList<WANFolder>& personalFolders) {
+    const auto term = [](const WANFolder& f) { return QStringLiteral("folderRID = %1").arg(qint64(f.rid())); };
+    if (folder.name() != QLatin1String("all")) return term(folder);
+    QStringList terms;
+    for (const WANFolder& f : personalFolders) {
+        if (f.name() == QLatin1String("all")) continue;
+        if (f.type() != kPersonalFolderType && f.type() != kContactGroupType) continue;
+        terms.append(term(f));
+    }
+    // No folder to show: a filter that keeps nothing.
+    return terms.isEmpty() ? QStringLiteral("0") : terms.join(QStringLiteral(" OR "));
+}
+
+int contactRowAfterDeletion(const QList<bool>& isContact, const QList<int>& deleted) {
+    if (deleted.isEmpty()) return -1;
+    const int first = *std::min_element(deleted.begin(), deleted.end());
+    const int above = first - 1;
+    if (above >= 0 && above < isContact.size() && isContact[above] && !deleted.contains(above)) return above;
+    for (int i = 0; i < isContact.size(); ++i) {
+        if (isContact[i] && !deleted.contains(i)) return i;
+    }
+    return -1;
+}
+
+ContactListController::ContactListController(ContactListView& view, ContactListSource source, QObject* parent)
+    : QObject(parent), view_(view), source_(std::move(source)) {}
+
+WANContact ContactListController::contactAt(const QModelIndex& index) {
+    if (!index.isValid() || !index.parent().isValid()) return WANContact();
+    return index.data(bridge::ACDItemModel::ObjectRole).value<WANContact>();
+}
+
+void ContactListController::showFolder(const WANFolder& folder) {
+    if (!folder_.isNull() && !folder.isNull() && folder.type() == folder_.type() &&
+        folder.folderID() == folder_.folderID()) {
+        return;
+    }
+    view_.clearSearch();
+    folder_ = folder;
+    view_.showModel(nullptr);
+    model_.reset();
+    filter_.clear();
+    if (folder.isNull() || !source_.contactModel) {
+        didSelectRowIfNeeded();
+        return;
+    }
+    filter_ = contactListFilter(folder, source_.personalFolders ? source_.personalFolders() : QList<WANFolder>());
+    model_ = source_.contactModel(filter_);
+    if (model_) {
+        // Every reload re-establishes the selection afterwards, once.
+        const auto later = [this] {
+            if (pending_) return;
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                pending_ = false;
+                didSelectRowIfNeeded();
+            });
+        };
+        connect(model_.get(), &QAbstractItemModel::modelReset, this, later);
+        connect(model_.get(), &QAbstractItemModel::rowsInserted, this, later);
+        connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, later);
+    }
+    view_.showModel(model_.get());
+    didSelectRowIfNeeded();
+}
+
+QModelIndexList ContactListController::contactRows() const {
+    QModelIndexList rows;
+    if (!model_) return rows;
+    for (int s = 0; s < model_->rowCount(); ++s) {
+        const QModelIndex section = model_->index(s, 0);
+        for (int r = 0; r < model_->rowCount(section); ++r) rows.append(model_->index(r, 0, section));
+    }
+    return rows;
+}
+
+void ContactListController::announce(const WANContact& contact) {
+    QVariantMap info;
+    if (!contact.isNull()) info.insert(QString::fromLatin1(kSelectedContactKey), QVariant::fromValue(contact));
+    biz::NotificationBus::shared().post(QString::fromLatin1(kSelectedContactNotification), info);
+}
+
+void ContactListController::selectionChanged() {
+    const QModelIndexList rows = view_.selectedRows();
+    if (rows.isEmpty()) return;
+    const WANContact contact = contactAt(rows.last());
+    if (!contact.isNull()) announce(contact);
+}
+
+void ContactListController::didSelectRowIfNeeded() {
+    QModelIndexList selection;
+    const QModelIndexList all = contactRows();
+    if (!added_.isNull()) {
+        for (const QModelIndex& row : all) {
+            if (contactAt(row).rid() == added_.rid()) {
+                selection.append(row);
+                break;
+            }
+        }
+        // Not in this folder: nothing is selected.
+        added_ = WANContact();
+    } else {
+        for (const QModelIndex& row : view_.selectedRows()) {
+            if (!contactAt(row).isNull()) selection.append(row);
+        }
+        if (selection.isEmpty() && !all.isEmpty()) selection.append(all.first());
+    }
+    view_.selectRows(selection);
+    announce(selection.isEmpty() ? WANContact() : contactAt(selection.first()));
+}
+
+bool ContactListController::canEdit(const QModelIndexList& rows) const {
+    return rows.size() == 1 && !contactAt(rows.first()).isNull();
+}
+
+bool ContactListController::canDelete(const QModelIndexList& rows) const {
+    for (const QModelIndex& row : rows) {
+        if (!contactAt(row).isNull()) return true;
+    }
+    return false;
+}
+
+void ContactListController::edit(const QModelIndexList& rows) {
+    if (!canEdit(rows) || !source_.edit) return;
+    source_.edit(contactAt(rows.first()));
+}
+
+void ContactListController::askDelete(const QModelIndexList& rows) {
+    if (!canDelete(rows)) return;
+    QList<QPersistentModelIndex> kept;
+    for (const QModelIndex& row : rows) kept.append(row);
+    QPointer<ContactListController> self(this);
+    view_.askDelete([self, kept] {
+        if (self) self->deleteRows(kept);
+    });
+}
+
+void ContactListController::deleteRows(const QList<QPersistentModelIndex>& rows) {
+    const QModelIndexList all = contactRows();
+    // The flat order of the shown rows, sections included, for the choice
+    // of the row that stays selected.
+    QList<bool> isContact;
+    QModelIndexList flat;
+    if (model_) {
+        for (int s = 0; s < model_->rowCount(); ++s) {
+            const QModelIndex section = model_->index(s, 0);
+            flat.append(section);
+            isContact.append(false);
+            for (int r = 0; r < model_->rowCount(section); ++r) {
+                flat.append(model_->index(r, 0, section));
+                isContact.append(true);
+            }
+        }
+    }
+    QList<int> deleted;
+    QList<WANContact> contacts;
+    for (const QPersistentModelIndex& row : rows) {
+        const WANContact contact = contactAt(row);
+        if (contact.isNull()) continue;
+        contacts.append(contact);
+        const int at = flat.indexOf(QModelIndex(row));
+        if (at >= 0) deleted.append(at);
+    }
+    const int next = contactRowAfterDeletion(isContact, deleted);
+    if (next >= 0) {
+        view_.selectRows({flat[next]});
+        announce(contactAt(flat[next]));
+    } else {
+        view_.selectRows({});
+        announce(WANContact());
+    }
+    if (!source_.remove) return;
+    for (const WANContact& contact : contacts) source_.remove(contact);
+}
+
+void ContactListController::searchShown() { announce(WANContact()); }
+
+ContactListSource bridgeContactListSource(QObject* receiver, std::function<void(const WANContact&)> edit) {
+    ContactListSource source;
+    source.personalFolders = [] {
+        auto folders = WANFolderModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!folders || !account) return QList<WANFolder>();
+        return folders->foldersWithTypes(*account, {kContactGroupType, kPersonalFolderType});
+    };
+    source.contactModel = [](const QString& filter) -> std::unique_ptr<QAbstractItemModel> {
+        auto contacts = WANContactModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!contacts || !account) return nullptr;
+        WANContact::registerListClass();
+        std::shared_ptr<WANContactSQLModel> live =
+            contacts->contactModel(filter, QStringLiteral("pinYinName:1,displayName:1"), QStringLiteral("groupName:1"),
+                                   *account);
+        if (!live) return nullptr;
+        // The live model's rows in sections, the header row of each its
+        // letter; the live model lives as long as the rows.
+        auto rows = std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Sections);
+        rows->setSourceModel(live->imp());
+        rows->setAccessibleText([](const QModelIndex& row) {
+            const WANContact contact = ContactListController::contactAt(row);
+            return contact.displayName() + QStringLiteral(", ") + contact.email();
+        });
+        QObject::connect(rows.get(), &QObject::destroyed, [live] {});
+        return rows;
+    };
+    QPointer<QObject> guard(receiver);
+    source.remove = [guard](const WANContact& contact) {
+        auto contacts = WANContactModule::GetInstance();
+        auto folders = WANFolderModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!contacts || !folders || !account || !guard) return;
+        const WANFolder folder = folders->folderWithFolderRid(*account, qint64(contact.folderRID()));
+        contacts->deleteContact(contact.mutableCopy(), {}, folder, *account, guard, {}, {});
+    };
+    source.edit = std::move(edit);
+    return source;
+}
+
+}  // namespace kvm

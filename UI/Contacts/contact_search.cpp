@@ -1,0 +1,94 @@
+#include "UI/Contacts/contact_search.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Contacts/contact_folder_list.h"
+#include "bridge/contact/wan_contact_module.h"
+#include "bridge/foundation/acd_item_model.h"
+
+namespace kvm {
+
+ContactSearchResults::ContactSearchResults(Source source, QObject* parent)
+    : QAbstractListModel(parent), source_(std::move(source)) {}
+
+void ContactSearchResults::startSearch(const QString& text) {
+    const QString key = text.trimmed();
+    searchKey_ = key;
+    if (key.isEmpty()) {
+        appendData({}, key);
+        return;
+    }
+    QList<WANContact> people = source_.addressBook ? source_.addressBook(key) : QList<WANContact>();
+    std::stable_sort(people.begin(), people.end(), [](const WANContact& a, const WANContact& b) {
+        if (a.pinYinName() != b.pinYinName()) return a.pinYinName() < b.pinYinName();
+        return a.displayName() < b.displayName();
+    });
+    appendData(people, key);
+    if (!source_.search) return;
+    QPointer<ContactSearchResults> self(this);
+    source_.search(key, this, [self, key](const QList<WANContact>& found) {
+        if (!self) return;
+        QList<WANContact> sorted = found;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const WANContact& a, const WANContact& b) {
+            if (a.groupName() != b.groupName()) return a.groupName() < b.groupName();
+            if (a.pinYinName() != b.pinYinName()) return a.pinYinName() < b.pinYinName();
+            return a.displayName() < b.displayName();
+        });
+        self->appendData(sorted, key);
+    });
+}
+
+void ContactSearchResults::appendData(const QList<WANContact>& found, const QString& key) {
+    bool reload = false;
+    QList<WANContact> rows = results_;
+    QSet<QString> emails = emails_;
+    if (searchKey_ != resultsKey_) {
+        rows.clear();
+        emails.clear();
+        reload = true;
+    }
+    if (key == searchKey_) {
+        resultsKey_ = key;
+        for (const WANContact& contact : found) {
+            if (emails.contains(contact.email())) continue;
+            emails.insert(contact.email());
+            rows.append(contact);
+            reload = true;
+        }
+    }
+    if (!reload) return;
+    beginResetModel();
+    results_ = rows;
+    emails_ = emails;
+    endResetModel();
+}
+
+int ContactSearchResults::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(results_.size()); }
+
+QVariant ContactSearchResults::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= results_.size()) return {};
+    const WANContact& contact = results_[index.row()];
+    switch (role) {
+    case Qt::DisplayRole: return contact.displayName();
+    case Qt::AccessibleTextRole: return contact.displayName() + QStringLiteral(", ") + contact.email();
+    case bridge::ACDItemModel::ObjectRole: return QVariant::fromValue(contact);
+    default: return {};
+    }
+}
+
+ContactSearchResults::Source ContactSearchResults::bridgeSource() {
+    Source source;
+    // Linux desktops share no address book.
+    source.search = [](const QString& key, QObject* receiver, std::function<void(const QList<WANContact>&)> found) {
+        auto contacts = WANContactModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!contacts || !account) return;
+        contacts->searchContacts(key, 255, {kContactGroupType, kPersonalFolderType}, {}, 0, 50, true, *account, receiver,
+                                 std::move(found), {}, {});
+    };
+    return source;
+}
+
+}  // namespace kvm

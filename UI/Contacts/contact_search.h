@@ -1,0 +1,52 @@
+// The contact list's search drop-down: the people the typed text finds,
+// first the system address book's (none on this platform today), then the
+// core's contact search (personal folders, flat), each address once.
+// Results of an older key are dropped; a new key replaces the rows of the
+// old one. Choosing a row announces it as the list does. GUI thread.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+#include "bridge/records/wan_contact.h"
+
+namespace kvm {
+
+class ContactSearchResults : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    struct Source {
+        // The address book's people for a key, synchronously.
+        std::function<QList<WANContact>(const QString& key)> addressBook;
+        // The core's search: `found` may run several times, on the GUI
+        // thread, while the receiver lives.
+        std::function<void(const QString& key, QObject* receiver, std::function<void(const QList<WANContact>&)> found)>
+            search;
+    };
+    explicit ContactSearchResults(Source source, QObject* parent = nullptr);
+
+    void startSearch(const QString& text);
+    void appendData(const QList<WANContact>& found, const QString& key);
+    const QList<WANContact>& results() const { return results_; }
+    const QString& searchKey() const { return searchKey_; }
+    WANContact contactAt(int row) const { return row >= 0 && row < results_.size() ? results_[row] : WANContact(); }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    static Source bridgeSource();
+
+private:
+    Source source_;
+    QString searchKey_;
+    QString resultsKey_;
+    QList<WANContact> results_;
+    QSet<QString> emails_;
+};
+
+}  // namespace kvm

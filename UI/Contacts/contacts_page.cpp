@@ -1,0 +1,657 @@
+#include "UI/Contacts/contacts_page.h"
+
+#include <QAbstractButton>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Biz/Settings/notification_bus.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "bridge/mail_common/wan_folder_module.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
+
+namespace kvm {
+
+namespace {
+
+constexpr int kFolderRowRole = Qt::UserRole + 40;
+const QColor kNameColor(60, 59, 79);
+const QColor kLabelColor(149, 155, 165);
+
+// The folder column's rows: headers in grey, folders in the name colour,
+// the selection a light grey band.
+class FolderRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit FolderRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+        header_.setPixelSize(14);
+        folder_.setPixelSize(13);
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const bool header = index.data(kFolderRowRole).toBool();
+        return {160, header ? (index.row() == 0 ? 40 : 41) : 28};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const bool header = index.data(kFolderRowRole).toBool();
+        painter->save();
+        if (!header && (option.state & QStyle::State_Selected)) painter->fillRect(option.rect, QColor(206, 206, 206));
+        painter->setFont(header ? header_ : folder_);
+        painter->setPen(header ? QColor(153, 153, 153) : kNameColor);
+        const QRect text = option.rect.adjusted(header ? 12 : 28, 0, -8, 0);
+        painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                          QFontMetrics(painter->font()).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
+        painter->restore();
+    }
+
+private:
+    QFont header_;
+    QFont folder_;
+};
+
+// The contact list's rows: a section row with its letter, a contact row
+// with an initial disc, the name and the address under it.
+class ContactRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit ContactRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+        section_.setPixelSize(14);
+        section_.setWeight(QFont::Medium);
+        name_.setPixelSize(14);
+        email_.setPixelSize(12);
+        initial_.setPixelSize(16);
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return {300, isSection(index) ? 18 : 60};
+    }
+    static bool isSection(const QModelIndex& index) {
+        return !index.parent().isValid() && index.model()->rowCount(index) > 0;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        const QRect r = option.rect;
+        if (isSection(index)) {
+            painter->fillRect(r, QColor(250, 250, 250));
+            painter->setFont(section_);
+            painter->setPen(QColor(102, 102, 102));
+            painter->drawText(r.adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
+            painter->restore();
+            return;
+        }
+        if (option.state & QStyle::State_Selected) painter->fillRect(r, QColor(245, 250, 255));
+        // Rows of the list's sections, and the search's rows.
+        const WANContact contact = index.data(bridge::ACDItemModel::ObjectRole).value<WANContact>();
+        if (index.row() > 0) {
+            painter->setPen(QColor(221, 221, 221));
+            painter->drawLine(r.left() + 56, r.top(), r.right(), r.top());
+        }
+        const QString name = contact.displayName().isEmpty() ? contact.name() : contact.displayName();
+        const QRect disc(r.left() + 12, r.top() + 12, 36, 36);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(120, 150, 200));
+        painter->drawEllipse(disc);
+        painter->setPen(Qt::white);
+        painter->setFont(initial_);
+        painter->drawText(disc, Qt::AlignCenter, (name.isEmpty() ? contact.email() : name).left(1).toUpper());
+        const int left = r.left() + 56;
+        const int width = r.right() - left - 8;
+        painter->setFont(name_);
+        painter->setPen(kNameColor);
+        painter->drawText(QRect(left, r.top() + 10, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(name_).elidedText(name, Qt::ElideRight, width));
+        painter->setFont(email_);
+        painter->setPen(QColor(153, 153, 153));
+        painter->drawText(QRect(left, r.top() + 32, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(email_).elidedText(contact.email(), Qt::ElideRight, width));
+        painter->restore();
+    }
+
+private:
+    QFont section_, name_, email_, initial_;
+};
+
+constexpr int kDetailSectionRole = Qt::UserRole + 41;
+constexpr int kDetailValueRole = Qt::UserRole + 42;
+
+class DetailRowDelegate final : public QStyledItemDelegate {
+public:
+    explicit DetailRowDelegate(QObject* parent) : QStyledItemDelegate(parent) { font_.setPixelSize(14); small_.setPixelSize(12); }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        const int section = index.data(kDetailSectionRole).toInt();
+        return {560, section == ContactDetailRow::Header ? 44 : section == ContactDetailRow::Mail ? 46 : 36};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        const QRect r = option.rect.adjusted(17, 0, -16, 0);
+        const int section = index.data(kDetailSectionRole).toInt();
+        const QString title = index.data().toString();
+        const QString value = index.data(kDetailValueRole).toString();
+        painter->setFont(font_);
+        if (section == ContactDetailRow::Header) {
+            painter->setPen(kNameColor);
+            painter->drawText(r, Qt::AlignVCenter | Qt::AlignLeft, title);
+            painter->setPen(QColor(221, 221, 221));
+            const int w = QFontMetrics(font_).horizontalAdvance(title) + 12;
+            painter->drawLine(r.left() + w, r.center().y(), r.right(), r.center().y());
+        } else if (section == ContactDetailRow::Mail) {
+            if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, QColor(250, 250, 250));
+            painter->setPen(QColor(51, 51, 51));
+            const QString subject = title.isEmpty() ? localized(QStringLiteral("mail.common.notitle")) : title;
+            painter->drawText(QRect(r.left(), r.top() + 4, r.width() - 90, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(font_).elidedText(subject, Qt::ElideRight, r.width() - 90));
+            painter->setPen(QColor(170, 170, 170));
+            painter->drawText(QRect(r.left(), r.top() + 24, r.width(), 20), Qt::AlignLeft | Qt::AlignVCenter,
+                              QFontMetrics(font_).elidedText(value, Qt::ElideRight, r.width()));
+            painter->setFont(small_);
+            painter->setPen(kLabelColor);
+            painter->drawText(QRect(r.right() - 88, r.top() + 4, 88, 20), Qt::AlignRight | Qt::AlignVCenter,
+                              index.data(Qt::ToolTipRole).toString());
+            painter->setPen(QColor(238, 238, 238));
+            painter->drawLine(r.left(), option.rect.bottom(), r.right(), option.rect.bottom());
+        } else {
+            const int half = option.rect.width() / 2;
+            const int margin = half < 447 ? 103 : half - 344;
+            const QRect block = option.rect.adjusted(margin, 0, -margin, 0);
+            painter->setPen(kLabelColor);
+            painter->drawText(QRect(block.left(), block.top(), 120, block.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                              QFontMetrics(font_).elidedText(title, Qt::ElideRight, 116));
+            painter->setPen(kNameColor);
+            painter->drawText(block.adjusted(124, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                              QFontMetrics(font_).elidedText(value, Qt::ElideRight, block.width() - 124));
+        }
+        painter->restore();
+    }
+
+private:
+    QFont font_, small_;
+};
+
+QString sessionDate(qint64 seconds) {
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds);
+    if (at.date() == QDate::currentDate()) return at.toString(QStringLiteral("HH:mm"));
+    if (at.date().year() == QDate::currentDate().year()) return at.toString(QStringLiteral("MM-dd"));
+    return at.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+}  // namespace
+
+QStyledItemDelegate* makeContactRowDelegate(QObject* parent) { return new ContactRowDelegate(parent); }
+
+// ---- folder column
+
+ContactFolderListWidget::ContactFolderListWidget(QWidget* parent) : QListView(parent), rows_(new QStandardItemModel(this)) {
+    setObjectName(QStringLiteral("ContactFolders"));
+    setAccessibleName(QStringLiteral("Contact folders"));
+    setModel(rows_);
+    setItemDelegate(new FolderRowDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (filling_ || !controller_ || !current.isValid()) return;
+        controller_->rowSelected(current.row());
+    });
+}
+
+void ContactFolderListWidget::showRows(const QList<ContactFolderRow>& rows) {
+    filling_ = true;
+    rows_->clear();
+    for (const ContactFolderRow& row : rows) {
+        auto* item = new QStandardItem(row.title);
+        item->setData(row.header, kFolderRowRole);
+        item->setData(row.header ? row.title + QStringLiteral(" (heading)") : row.title, Qt::AccessibleTextRole);
+        item->setFlags(row.header ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
+        rows_->appendRow(item);
+    }
+    filling_ = false;
+}
+
+void ContactFolderListWidget::selectRow(int row) {
+    filling_ = true;
+    setCurrentIndex(rows_->index(row, 0));
+    filling_ = false;
+}
+
+void ContactFolderListWidget::askRename(const QString& current, std::function<void(const QString&)> done) {
+    auto* dialog = new QInputDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setWindowTitle(localized(QStringLiteral("folder.common.rename_folder")));
+    dialog->setLabelText(localized(QStringLiteral("folder.common.rename_folder")));
+    dialog->setTextValue(current);
+    dialog->setOkButtonText(localized(QStringLiteral("folder.common.ok")));
+    dialog->setCancelButtonText(localized(QStringLiteral("folder.common.cancel")));
+    connect(dialog, &QInputDialog::textValueSelected, dialog, [done](const QString& text) { done(text); });
+    dialog->open();
+}
+
+void ContactFolderListWidget::contextMenuEvent(QContextMenuEvent* event) {
+    const QModelIndex at = indexAt(event->pos());
+    if (!controller_ || !at.isValid() || !controller_->hasMenu(at.row())) return;
+    QMenu menu(this);
+    const int row = at.row();
+    menu.addAction(localized(QStringLiteral("folder.common.rename_folder")), this, [this, row] {
+        if (controller_) controller_->renameRow(row);
+    });
+    menu.exec(event->globalPos());
+}
+
+// ---- contact list
+
+ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Source search)
+    : QWidget(parent),
+      field_(new QLineEdit(this)),
+      results_(new ContactSearchResults(std::move(search), this)),
+      dropDown_(nullptr),
+      tree_(new QTreeView(this)) {
+    setObjectName(QStringLiteral("ContactList"));
+    setAccessibleName(QStringLiteral("Contacts"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(12, 8, 12, 8);
+    field_->setPlaceholderText(localized(QStringLiteral("common.search")));
+    field_->setAccessibleName(QStringLiteral("Search contacts"));
+    field_->setClearButtonEnabled(true);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(242,242,242); border: none; border-radius: 12px;"
+                                         " padding: 3px 10px; color: rgb(34,34,34); }"));
+    searchRow->addWidget(field_);
+    layout->addLayout(searchRow);
+    layout->addWidget(tree_);
+    dropDown_ = new KVMSearchDisplayController(field_, this, this);
+    dropDown_->setContentInset(QMargins(0, 40, 0, 0));
+    dropDown_->setDelegate(this);
+    QListView* drop = dropDown_->tableView();
+    drop->setObjectName(QStringLiteral("ContactSearchResults"));
+    drop->setAccessibleName(QStringLiteral("Contact search results"));
+    drop->setModel(results_);
+    drop->setItemDelegate(new ContactRowDelegate(drop));
+    drop->setSelectionMode(QAbstractItemView::SingleSelection);
+    drop->setFrameShape(QFrame::NoFrame);
+    connect(drop->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { resultChosen(current.row()); });
+    // The first row is chosen once rows arrive and none is.
+    connect(results_, &QAbstractItemModel::modelReset, this, [this] {
+        QTimer::singleShot(100, this, [this] {
+            QListView* list = dropDown_->tableView();
+            if (list && results_->rowCount() > 0 && !list->currentIndex().isValid()) {
+                list->setCurrentIndex(results_->index(0, 0));
+            }
+        });
+    });
+    field_->installEventFilter(this);
+    tree_->setObjectName(QStringLiteral("ContactListRows"));
+    tree_->setAccessibleName(QStringLiteral("Contact list"));
+    tree_->setHeaderHidden(true);
+    tree_->setRootIsDecorated(false);
+    tree_->setIndentation(0);
+    tree_->setItemsExpandable(false);
+    tree_->setUniformRowHeights(false);
+    tree_->setFrameShape(QFrame::NoFrame);
+    tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setItemDelegate(new ContactRowDelegate(tree_));
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree_->installEventFilter(this);
+    tree_->viewport()->installEventFilter(this);
+    rest_.setSingleShot(true);
+    rest_.setInterval(kRestMs);
+    connect(&rest_, &QTimer::timeout, this, [this] {
+        if (controller_) controller_->selectionChanged();
+    });
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex row = tree_->indexAt(at);
+        if (!controller_ || !row.isValid() || !row.parent().isValid()) return;
+        if (!tree_->selectionModel()->isSelected(row)) selectRows({row});
+        const QModelIndexList rows = selectedRows();
+        QMenu menu(this);
+        if (controller_->canEdit(rows)) {
+            menu.addAction(localized(QStringLiteral("common.edit")), this, [this, rows] {
+                if (controller_) controller_->edit(rows);
+            });
+        }
+        menu.addAction(localized(QStringLiteral("common.delete")), this, [this, rows] {
+            if (controller_) controller_->askDelete(rows);
+        });
+        menu.exec(tree_->viewport()->mapToGlobal(at));
+    });
+}
+
+void ContactListWidget::clearSearch() {
+    const QSignalBlocker quiet(field_);
+    field_->clear();
+    field_->clearFocus();
+    dropDown_->hideTableView();
+}
+
+void ContactListWidget::searchDisplayControllerDidShowTableView(KVMSearchDisplayController*, QListView*) {
+    if (controller_) controller_->searchShown();
+}
+
+void ContactListWidget::searchDisplayControllerDidHideTableView(KVMSearchDisplayController*, QListView*) {
+    if (controller_) controller_->searchHidden();
+}
+
+void ContactListWidget::searchDisplayControllerSearchContentDidChange(KVMSearchDisplayController*) {
+    results_->startSearch(field_->text());
+}
+
+void ContactListWidget::resultChosen(int row) {
+    const WANContact contact = results_->contactAt(row);
+    if (contact.isNull()) return;
+    biz::NotificationBus::shared().post(QString::fromLatin1(kSelectedContactNotification),
+                                        {{QString::fromLatin1(kSelectedContactKey), QVariant::fromValue(contact)}});
+}
+
+bool ContactListWidget::eventFilter(QObject* watched, QEvent* event) {
+    // While the drop-down shows, the arrows move its selection and the
+    // field keeps the keys; Escape empties the field.
+    if (watched == field_ && event->type() == QEvent::KeyPress && dropDown_->isShown()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        QListView* list = dropDown_->tableView();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            const int count = results_->rowCount();
+            const int row = list->currentIndex().isValid() ? list->currentIndex().row() : -1;
+            int next = row;
+            if (key == Qt::Key_Up && row > 0) next = row - 1;
+            if (key == Qt::Key_Down && row < count - 1) next = row + 1;
+            if (next != row && next >= 0) {
+                list->setCurrentIndex(results_->index(next, 0));
+                list->scrollTo(results_->index(next, 0));
+            }
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            field_->clear();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) byKeyboard_ = true;
+    if (event->type() == QEvent::MouseButtonPress) byKeyboard_ = false;
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContactListWidget::showModel(QAbstractItemModel* model) {
+    QItemSelectionModel* old = tree_->selectionModel();
+    tree_->setModel(model);
+    if (old && old != tree_->selectionModel()) old->deleteLater();
+    if (!model) return;
+    tree_->expandAll();
+    const auto expand = [this] { tree_->expandAll(); };
+    connect(model, &QAbstractItemModel::rowsInserted, tree_, expand);
+    connect(model, &QAbstractItemModel::modelReset, tree_, expand);
+    connect(model, &QAbstractItemModel::layoutChanged, tree_, expand);
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& now, const QModelIndex& before) {
+                // A section row is never chosen: the walk goes on to the
+                // nearest contact in its direction.
+                if (!now.isValid() || now.parent().isValid() || selecting_) return;
+                QAbstractItemModel* rows = tree_->model();
+                const bool down = !before.isValid() || tree_->visualRect(now).top() > tree_->visualRect(before).top();
+                QModelIndex target;
+                if (down) {
+                    target = rows->index(0, 0, now);
+                } else if (now.row() > 0) {
+                    const QModelIndex previous = rows->index(now.row() - 1, 0);
+                    target = rows->index(rows->rowCount(previous) - 1, 0, previous);
+                }
+                if (!target.isValid()) target = before;
+                if (!target.isValid()) return;
+                // After the view has finished its own move.
+                const QPersistentModelIndex kept(target);
+                QTimer::singleShot(0, this, [this, kept] {
+                    if (!kept.isValid() || !tree_->selectionModel()) return;
+                    tree_->selectionModel()->setCurrentIndex(kept, QItemSelectionModel::ClearAndSelect |
+                                                                       QItemSelectionModel::Rows);
+                });
+            });
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMoved(); });
+}
+
+void ContactListWidget::selectionMoved() {
+    if (selecting_ || !controller_) return;
+    // A keyboard move is told once it rests, a click at once.
+    if (byKeyboard_) {
+        rest_.start();
+        return;
+    }
+    rest_.stop();
+    controller_->selectionChanged();
+}
+
+QModelIndexList ContactListWidget::selectedRows() const {
+    if (!tree_->selectionModel()) return {};
+    QModelIndexList rows = tree_->selectionModel()->selectedRows();
+    // The current row last: the one a multiple selection announces.
+    const QModelIndex current = tree_->currentIndex();
+    if (rows.removeOne(current)) rows.append(current);
+    return rows;
+}
+
+void ContactListWidget::selectRows(const QModelIndexList& rows) {
+    if (!tree_->selectionModel()) return;
+    selecting_ = true;
+    QItemSelection selection;
+    for (const QModelIndex& row : rows) selection.select(row, row);
+    tree_->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (!rows.isEmpty()) {
+        tree_->selectionModel()->setCurrentIndex(rows.first(), QItemSelectionModel::NoUpdate);
+        tree_->scrollTo(rows.first());
+    }
+    selecting_ = false;
+}
+
+void ContactListWidget::askDelete(std::function<void()> done) {
+    auto* box = new QMessageBox(QMessageBox::Information, localized(QStringLiteral("alert.delete.title")),
+                                localized(QStringLiteral("alert.delete.title")), QMessageBox::NoButton, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setInformativeText(localized(QStringLiteral("alert.delete.message")));
+    QAbstractButton* yes = box->addButton(localized(QStringLiteral("alert.delete.yes")), QMessageBox::AcceptRole);
+    box->addButton(localized(QStringLiteral("alert.delete.no")), QMessageBox::RejectRole);
+    connect(box, &QMessageBox::buttonClicked, box, [yes, done](QAbstractButton* pressed) {
+        if (pressed == yes) done();
+    });
+    box->open();
+}
+
+// ---- detail pane
+
+ContactDetailWidget::ContactDetailWidget(QWidget* parent)
+    : QWidget(parent),
+      avatar_(new QLabel(this)),
+      name_(new QLabel(this)),
+      email_(new QLabel(this)),
+      bar_(new QWidget(this)),
+      barLayout_(new QHBoxLayout(bar_)),
+      list_(new QListView(this)),
+      rows_(new QStandardItemModel(this)) {
+    setObjectName(QStringLiteral("ContactDetail"));
+    setAccessibleName(QStringLiteral("Contact details"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 16, 8);
+    auto* header = new QHBoxLayout;
+    avatar_->setFixedSize(56, 56);
+    avatar_->setAccessibleName(QStringLiteral("Avatar"));
+    header->addWidget(avatar_);
+    auto* lines = new QVBoxLayout;
+    QFont big = font();
+    big.setPixelSize(18);
+    name_->setFont(big);
+    name_->setTextFormat(Qt::PlainText);
+    name_->setAccessibleName(QStringLiteral("Contact name"));
+    name_->setStyleSheet(QStringLiteral("color: rgb(60,59,79)"));
+    QFont small = font();
+    small.setPixelSize(14);
+    email_->setFont(small);
+    email_->setTextFormat(Qt::PlainText);
+    email_->setAccessibleName(QStringLiteral("Contact address"));
+    email_->setStyleSheet(QStringLiteral("color: rgb(149,155,165)"));
+    lines->addWidget(name_);
+    lines->addWidget(email_);
+    header->addLayout(lines, 1);
+    layout->addLayout(header);
+    barLayout_->setContentsMargins(0, 4, 0, 4);
+    barLayout_->setSpacing(12);
+    bar_->setAccessibleName(QStringLiteral("Contact actions"));
+    layout->addWidget(bar_);
+    list_->setObjectName(QStringLiteral("ContactDetailRows"));
+    list_->setAccessibleName(QStringLiteral("Contact information"));
+    list_->setModel(rows_);
+    list_->setItemDelegate(new DetailRowDelegate(list_));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setUniformItemSizes(false);
+    layout->addWidget(list_, 1);
+    connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& at) {
+        if (controller_) controller_->rowActivated(at.row());
+    });
+    connect(list_, &QListView::activated, this, [this](const QModelIndex& at) {
+        if (controller_) controller_->rowActivated(at.row());
+    });
+}
+
+QAbstractButton* ContactDetailWidget::actionButton(int64_t action) const {
+    for (QToolButton* button : buttons_) {
+        if (button->property("contactAction").toLongLong() == action) return button;
+    }
+    return nullptr;
+}
+
+void ContactDetailWidget::showHeader(const QString& name, const QString& email) {
+    name_->setText(name);
+    email_->setText(email);
+    QPixmap disc(56, 56);
+    disc.fill(Qt::transparent);
+    if (!name.isEmpty() || !email.isEmpty()) {
+        QPainter painter(&disc);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(120, 150, 200));
+        painter.drawEllipse(disc.rect());
+        QFont f = font();
+        f.setPixelSize(24);
+        painter.setFont(f);
+        painter.setPen(Qt::white);
+        painter.drawText(disc.rect(), Qt::AlignCenter, (name.isEmpty() ? email : name).left(1).toUpper());
+    }
+    avatar_->setPixmap(disc);
+}
+
+void ContactDetailWidget::showActions(const ContactActionState& actions) {
+    qDeleteAll(buttons_);
+    buttons_.clear();
+    // The stretch of the last build goes too.
+    while (QLayoutItem* item = barLayout_->takeAt(0)) delete item;
+    for (int64_t action : actions.visible) {
+        auto* button = new QToolButton(bar_);
+        const QString title = contactActionTitle(action);
+        button->setText(title);
+        button->setToolTip(title);
+        button->setAccessibleName(title);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        button->setProperty("contactAction", qlonglong(action));
+        button->setEnabled(!actions.disabled.contains(action));
+        connect(button, &QToolButton::clicked, this, [this, action] {
+            if (controller_) controller_->perform(action);
+        });
+        barLayout_->addWidget(button);
+        buttons_.append(button);
+    }
+    barLayout_->addStretch();
+}
+
+void ContactDetailWidget::showRows(const QList<ContactDetailRow>& rows) {
+    rows_->clear();
+    for (const ContactDetailRow& row : rows) {
+        auto* item = new QStandardItem(row.title);
+        item->setData(row.section, kDetailSectionRole);
+        item->setData(row.value, kDetailValueRole);
+        if (row.section == ContactDetailRow::Mail) item->setData(sessionDate(row.time), Qt::ToolTipRole);
+        item->setData(row.value.isEmpty() ? row.title : row.title + QStringLiteral(": ") + row.value,
+                      Qt::AccessibleTextRole);
+        item->setFlags(row.section == ContactDetailRow::Mail ? (Qt::ItemIsEnabled | Qt::ItemIsSelectable)
+                                                             : Qt::ItemIsEnabled);
+        rows_->appendRow(item);
+    }
+}
+
+// ---- the page
+
+ContactsPage::ContactsPage(Hooks hooks, QObject* parent)
+    : QObject(parent),
+      hooks_(std::move(hooks)),
+      folders_(new ContactFolderListWidget),
+      list_(new ContactListWidget),
+      detail_(new ContactDetailWidget) {
+    folderController_ = new ContactFolderListController(*folders_, bridgeContactFolderSource(this), this);
+    folders_->setController(folderController_);
+    listController_ = new ContactListController(*list_, bridgeContactListSource(this, hooks_.editContact), this);
+    list_->setController(listController_);
+    ContactDetailSource detail = bridgeContactDetailSource(this);
+    detail.compose = hooks_.compose;
+    detail.edit = hooks_.editContact;
+    detail.openMail = hooks_.openMail;
+    detailController_ = new ContactDetailController(*detail_, std::move(detail), this);
+    detail_->setController(detailController_);
+    detailController_->setContact(WANContact());
+    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this, &ContactsPage::posted);
+}
+
+ContactsPage::~ContactsPage() {
+    // Widgets the window did not take are the page's.
+    for (QWidget* widget : {static_cast<QWidget*>(folders_.data()), static_cast<QWidget*>(list_.data()),
+                            static_cast<QWidget*>(detail_.data())}) {
+        if (widget && !widget->parent()) delete widget;
+    }
+}
+
+void ContactsPage::start() {
+    if (started_) return;
+    started_ = true;
+    folderController_->start();
+    // The folder rows follow the folder table.
+    if (auto folders = WANFolderModule::GetInstance()) {
+        if (const auto account = sdkContext().firstAccount()) {
+            folderChanges_ = folders->contactFolderModel(*account);
+            if (folderChanges_) {
+                const auto again = [this] { folderController_->reload(); };
+                connect(folderChanges_.get(), &QAbstractItemModel::modelReset, this, again);
+                connect(folderChanges_.get(), &QAbstractItemModel::rowsInserted, this, again);
+                connect(folderChanges_.get(), &QAbstractItemModel::rowsRemoved, this, again);
+                connect(folderChanges_.get(), &QAbstractItemModel::dataChanged, this, again);
+            }
+        }
+    }
+}
+
+void ContactsPage::posted(const QString& name, const QVariantMap& info) {
+    if (name == QLatin1String(kSelectedContactFolderNotification)) {
+        listController_->showFolder(info.value(QString::fromLatin1(kSelectedContactFolderKey)).value<WANFolder>());
+    } else if (name == QLatin1String(kSelectedContactNotification)) {
+        detailController_->setContact(info.value(QString::fromLatin1(kSelectedContactKey)).value<WANContact>());
+    } else if (name == QLatin1String(kAddContactNotification)) {
+        listController_->contactSaved(info.value(QString::fromLatin1(kSelectedContactKey)).value<WANContact>());
+    }
+}
+
+}  // namespace kvm

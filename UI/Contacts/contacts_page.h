@@ -1,0 +1,163 @@
+// The contacts page of the navigator window: the folder column, the contact
+// list and the detail pane, each a widget over its controller, meeting
+// only through the notification bus ("kSelectedContactFolderNotification",
+// "kSelectedContactNotification", "kAddContactNotification"). The page
+// owns the three widgets until the window takes them as panes. GUI thread.
+#pragma once
+
+#include <QListView>
+#include <QObject>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "UI/Contacts/contact_detail.h"
+#include "UI/Contacts/contact_folder_list.h"
+#include "UI/Contacts/contact_list.h"
+#include "UI/Contacts/contact_search.h"
+#include "UI/Mail/Session/search_drop_down.h"
+
+class QAbstractButton;
+class QStyledItemDelegate;
+class QLabel;
+class QToolButton;
+class QHBoxLayout;
+
+namespace kvm {
+
+// The contact list's row painter: a section's letter, or a contact's
+// initial disc, name and address (its fonts made once).
+QStyledItemDelegate* makeContactRowDelegate(QObject* parent);
+
+class ContactFolderListWidget final : public QListView, public ContactFolderListView {
+    Q_OBJECT
+
+public:
+    explicit ContactFolderListWidget(QWidget* parent = nullptr);
+    void setController(ContactFolderListController* controller) { controller_ = controller; }
+    QStandardItemModel* rowModel() const { return rows_; }
+
+    void showRows(const QList<ContactFolderRow>& rows) override;
+    void selectRow(int row) override;
+    void askRename(const QString& current, std::function<void(const QString&)> done) override;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QStandardItemModel* rows_;
+    QPointer<ContactFolderListController> controller_;
+    bool filling_ = false;
+};
+
+class ContactListWidget final : public QWidget, public ContactListView, public KVMSearchDisplayControllerDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kRestMs = 150;
+    explicit ContactListWidget(QWidget* parent = nullptr,
+                               ContactSearchResults::Source search = ContactSearchResults::bridgeSource());
+    void setController(ContactListController* controller) { controller_ = controller; }
+    QTreeView* tree() const { return tree_; }
+    QLineEdit* searchField() const { return field_; }
+    ContactSearchResults& searchResults() const { return *results_; }
+    KVMSearchDisplayController& dropDown() const { return *dropDown_; }
+
+    void showModel(QAbstractItemModel* model) override;
+    void clearSearch() override;
+
+    // KVMSearchDisplayControllerDelegate
+    void searchDisplayControllerDidShowTableView(KVMSearchDisplayController*, QListView*) override;
+    void searchDisplayControllerDidHideTableView(KVMSearchDisplayController*, QListView*) override;
+    void searchDisplayControllerSearchContentDidChange(KVMSearchDisplayController*) override;
+    QModelIndexList selectedRows() const override;
+    void selectRows(const QModelIndexList& rows) override;
+    void askDelete(std::function<void()> done) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void selectionMoved();
+    void resultChosen(int row);
+    QLineEdit* field_;
+    ContactSearchResults* results_;
+    KVMSearchDisplayController* dropDown_;
+    QTreeView* tree_;
+    QPointer<ContactListController> controller_;
+    QTimer rest_;
+    bool selecting_ = false;
+    bool byKeyboard_ = false;
+};
+
+class ContactDetailWidget final : public QWidget, public ContactDetailView {
+    Q_OBJECT
+
+public:
+    explicit ContactDetailWidget(QWidget* parent = nullptr);
+    void setController(ContactDetailController* controller) { controller_ = controller; }
+    QAbstractButton* actionButton(int64_t action) const;
+    QListView* rowList() const { return list_; }
+
+    void showHeader(const QString& name, const QString& email) override;
+    void showActions(const ContactActionState& actions) override;
+    void showRows(const QList<ContactDetailRow>& rows) override;
+
+private:
+    QLabel* avatar_;
+    QLabel* name_;
+    QLabel* email_;
+    QWidget* bar_;
+    QHBoxLayout* barLayout_;
+    QList<QToolButton*> buttons_;
+    QListView* list_;
+    QStandardItemModel* rows_;
+    QPointer<ContactDetailController> controller_;
+};
+
+class ContactsPage final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        // Opens the editor for a contact (null: a new one).
+        std::function<void(const WANContact& contact)> editContact;
+        std::function<void(const QString& email, const QString& name)> compose;
+        std::function<void(const WANMail& mail)> openMail;
+    };
+    // Over the bridge modules and the first account.
+    explicit ContactsPage(Hooks hooks, QObject* parent = nullptr);
+    ~ContactsPage() override;
+
+    ContactFolderListWidget* folders() const { return folders_; }
+    ContactListWidget* list() const { return list_; }
+    ContactDetailWidget* detail() const { return detail_; }
+    ContactFolderListController* folderController() const { return folderController_; }
+    ContactListController* listController() const { return listController_; }
+    ContactDetailController* detailController() const { return detailController_; }
+    // The folders column's first display: rows and the refresh.
+    void start();
+    // The window's New on this page: the editor for a new contact.
+    void onCreateNew() {
+        if (hooks_.editContact) hooks_.editContact(WANContact());
+    }
+
+private:
+    void posted(const QString& name, const QVariantMap& info);
+
+    Hooks hooks_;
+    QPointer<ContactFolderListWidget> folders_;
+    QPointer<ContactListWidget> list_;
+    QPointer<ContactDetailWidget> detail_;
+    ContactFolderListController* folderController_ = nullptr;
+    ContactListController* listController_ = nullptr;
+    ContactDetailController* detailController_ = nullptr;
+    std::unique_ptr<QAbstractItemModel> folderChanges_;
+    bool started_ = false;
+};
+
+}  // namespace kvm

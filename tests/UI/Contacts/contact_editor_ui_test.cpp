@@ -1,0 +1,206 @@
+// The contact editor: the rows of a new and of a stored contact, the
+// validation table and its first failing row, the fields written back
+// (both "companyName" fields, a kind the form does not show), typed text
+// kept across row changes, and the window kept open, contents and all,
+// when the local write is refused.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Contacts/contact_editor.h"
+#include "UI/Contacts/contact_list.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+using namespace kvm;
+
+WANBadKeyValue field(int kind, const QString& key, const QString& value) {
+    WANMutableBadKeyValue f;
+    f.setFlag(kind);
+    f.setKey(key);
+    f.setValue(value);
+    return f;
+}
+
+QStringList describe(const QList<ContactEditRow>& rows) {
+    QStringList out;
+    for (const auto& row : rows) out << QStringLiteral("%1:%2").arg(row.type).arg(row.title);
+    return out;
+}
+
+TEST(ContactEditForm, ANewContactShowsTheFixedRowsAndBlankAddressDateAndHome) {
+    const ContactEditForm form = ContactEditForm::build(WANContact(), {});
+    EXPECT_EQ(describe(form.rows()), (QStringList{"0:email", "1:mobile", "5:homeAddress", "6:birthday",
+                                                  "10:homepage", "11:remark"}));
+}
+
+TEST(ContactEditForm, TheHeaderTakesTheFirstWorkFieldsAndTheRestAreRows) {
+    WANMutableContact stored;
+    stored.setName(QStringLiteral("Bob"));
+    const QList<WANBadKeyValue> fields{field(5, "companyName", "Quenrak"), field(5, "companyName", "Side Co"),
+                                       field(5, "title", "Lead"), field(2, "homePhone", "555"),
+                                       field(9, "custom", "kept")};
+    const ContactEditForm form = ContactEditForm::build(stored, fields);
+    EXPECT_EQ(form.company, QStringLiteral("Quenrak"));
+    EXPECT_EQ(form.jobTitle, QStringLiteral("Lead"));
+    EXPECT_EQ(describe(form.rows()), (QStringList{"0:email", "1:mobile", "4:homePhone", "5:homeAddress",
+                                                  "6:birthday", "7:companyName", "10:homepage", "11:remark"}));
+    // Saved untouched: both company names and the kind-9 field go back.
+    const ContactEditResult result = contactEditResult(stored, form, QDate(2026, 12, 29));
+    ASSERT_TRUE(result.error.isEmpty()) << result.error.toStdString();
+    QStringList written;
+    for (const auto& f : result.fields) written << QStringLiteral("%1:%2=%3").arg(f.flag()).arg(f.key(), f.value());
+    EXPECT_EQ(written, (QStringList{"5:companyName=Quenrak", "5:title=Lead", "2:homePhone=555",
+                                    "5:companyName=Side Co", "9:custom=kept"}));
+    EXPECT_EQ(result.contact.groupName(), QStringLiteral("B"));
+    EXPECT_EQ(result.contact.displayName(), QStringLiteral("Bob"));
+}
+
+TEST(ContactEditForm, ValidationByRowTheFirstFailingRowDecides) {
+    const QDate today(2026, 12, 29);
+    const auto email = localized(QStringLiteral("alert.contact.email.invalid"));
+    const auto mobile = localized(QStringLiteral("alert.contact.mobile.invalid"));
+    const auto date = localized(QStringLiteral("alert.contact.date.invalid")).arg(QStringLiteral("2026-12-29"));
+    const auto name = localized(QStringLiteral("alert.contact.username.invalid"));
+    const struct {
+        const char* name;
+        const char* email;
+        const char* mobile;
+        const char* birthday;
+        QString error;
+    } cases[] = {
+        {"Ann", "", "", "", {}},
+        {"   ", "ann@x.org", "", "", name},
+        {"Ann", "ann@", "", "", email},
+        {"Ann", "ann@x.org", "13800001111", "", {}},
+        {"Ann", "", "12800001111", "", mobile},
+        {"Ann", "", "1380000111", "", mobile},
+        {"Ann", "", "", "2026-02-30", date},
+        {"Ann", "", "", "2026/01/02", date},
+        {"Ann", "", "", "2026-01-02", {}},
+        {"Ann", "bad", "12", "x", email},  // e-mail comes first
+    };
+    for (const auto& c : cases) {
+        ContactEditForm form = ContactEditForm::build(WANContact(), {});
+        form.name = QString::fromLatin1(c.name);
+        form.setValue(0, QString::fromLatin1(c.email));
+        form.setValue(1, QString::fromLatin1(c.mobile));
+        form.setValue(3, QString::fromLatin1(c.birthday));
+        EXPECT_EQ(contactEditResult(WANContact(), form, today).error, c.error) << c.name << "|" << c.email << "|"
+                                                                               << c.mobile << "|" << c.birthday;
+    }
+}
+
+TEST(ContactEditForm, TypedTextStaysWhenRowsComeAndGo) {
+    ContactEditForm form = ContactEditForm::build(WANContact(), {});
+    form.addRow(1);  // an e-mail row, after mobile
+    form.setValue(2, QStringLiteral("second@x.org"));
+    form.setValue(3, QStringLiteral("Main Street 1"));
+    form.removeRow(4);  // the birthday row
+    form.removeRow(0);  // the primary e-mail cannot go
+    EXPECT_EQ(describe(form.rows()), (QStringList{"0:email", "1:mobile", "3:workEmail", "5:homeAddress",
+                                                  "10:homepage", "11:remark"}));
+    EXPECT_EQ(form.rows()[2].value, QStringLiteral("second@x.org"));
+    EXPECT_EQ(form.rows()[3].value, QStringLiteral("Main Street 1"));
+}
+
+struct Writes {
+    int calls = 0;
+    bool update = false;
+    WANMutableContact contact;
+    QList<WANMutableBadKeyValue> fields;
+    std::function<void()> written;
+    std::function<void(const WANError&)> failed;
+};
+
+ContactEditor::Writer writer(Writes& w) {
+    ContactEditor::Writer out;
+    out.write = [&w](const WANMutableContact& c, const QList<WANMutableBadKeyValue>& f, bool update, QObject*,
+                     std::function<void()> written, std::function<void(const WANError&)> failed) {
+        ++w.calls;
+        w.contact = c;
+        w.fields = f;
+        w.update = update;
+        w.written = std::move(written);
+        w.failed = std::move(failed);
+    };
+    return out;
+}
+
+TEST(ContactEditor, ARefusedWriteKeepsTheWindowAndWhatWasTyped) {
+    quenrak::test::uiApp();
+    Writes w;
+    ContactEditor editor(WANContact(), QStringLiteral("New contact"), writer(w));
+    editor.show();
+    editor.nameField()->setText(QStringLiteral("Ruth Quill"));
+    editor.rowFields()[0]->setText(QStringLiteral("ruth@example.org"));
+    editor.save();
+    ASSERT_EQ(w.calls, 1);
+    EXPECT_FALSE(w.update);
+    EXPECT_EQ(w.contact.email(), QStringLiteral("ruth@example.org"));
+    EXPECT_FALSE(editor.saveButton()->isEnabled());  // one write at a time
+    editor.save();
+    EXPECT_EQ(w.calls, 1);
+    w.failed(WANError(1, QStringLiteral("no folder to write into"), QString()));
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.lastAlert(), QStringLiteral("no folder to write into"));
+    EXPECT_EQ(editor.nameField()->text(), QStringLiteral("Ruth Quill"));
+    EXPECT_EQ(editor.rowFields()[0]->text(), QStringLiteral("ruth@example.org"));
+    EXPECT_TRUE(editor.saveButton()->isEnabled());
+}
+
+TEST(ContactEditor, TheReportedWriteAnnouncesTheContactAndCloses) {
+    quenrak::test::uiApp();
+    Writes w;
+    ContactEditor editor(WANContact(), QStringLiteral("New contact"), writer(w));
+    editor.show();
+    editor.nameField()->setText(QStringLiteral("Ruth Quill"));
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    editor.save();
+    ASSERT_EQ(w.calls, 1);
+    EXPECT_TRUE(editor.isVisible());  // not before the write is reported
+    w.written();
+    EXPECT_FALSE(editor.isVisible());
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted[0][0].toString(), QString::fromLatin1(kAddContactNotification));
+    EXPECT_EQ(posted[0][1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("Ruth Quill"));
+}
+
+TEST(ContactEditor, AnInvalidRowAlertsAndWritesNothing) {
+    quenrak::test::uiApp();
+    Writes w;
+    ContactEditor editor(WANContact(), QStringLiteral("New contact"), writer(w));
+    editor.nameField()->setText(QStringLiteral("Ruth"));
+    editor.rowFields()[1]->setText(QStringLiteral("12345"));
+    editor.save();
+    EXPECT_EQ(w.calls, 0);
+    EXPECT_EQ(editor.lastAlert(), localized(QStringLiteral("alert.contact.mobile.invalid")));
+    quenrak::test::saveScreenshot(editor.grab().toImage(), QStringLiteral("contact-editor-invalid.png"));
+}
+
+TEST(ContactEditor, TabWalksTheFieldsInOrder) {
+    quenrak::test::uiApp();
+    Writes w;
+    ContactEditor editor(WANContact(), QStringLiteral("New contact"), writer(w));
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    editor.activateWindow();
+    editor.nameField()->setFocus();
+    QStringList walked;
+    for (int i = 0; i < 10; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        walked << (focused ? focused->accessibleName() : QStringLiteral("(none)"));
+        QTest::keyClick(focused ? focused : &editor, Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked.mid(0, 8), (QStringList{"Name", "Company", "Job title", "Email", "Mobile", "Label of row 3",
+                                             "Home address", "Delete Home address"}));
+}
+
+}  // namespace

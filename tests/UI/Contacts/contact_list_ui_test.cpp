@@ -1,0 +1,137 @@
+// The contact list's widget offscreen: a keyboard walk is announced once it
+// rests, a click at once; the search field's drop-down takes the arrows
+// while it shows and announces an empty selection, and clearing the field
+// announces the list's contact again.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+
+#include "Biz/Settings/notification_bus.h"
+#include "UI/Contacts/contacts_page.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+using namespace kvm;
+
+WANContact listPerson(const QString& name, const QString& email) {
+    WANMutableContact c;
+    c.setName(name);
+    c.setDisplayName(name);
+    c.setEmail(email);
+    return c;
+}
+
+std::unique_ptr<QAbstractItemModel> threeSections(int perSection) {
+    auto model = std::make_unique<QStandardItemModel>();
+    for (const char* letter : {"A", "B", "C"}) {
+        auto* section = new QStandardItem(QString::fromLatin1(letter));
+        for (int i = 0; i < perSection; ++i) {
+            auto* row = new QStandardItem;
+            row->setData(QVariant::fromValue(listPerson(QStringLiteral("%1 %2").arg(letter).arg(i),
+                                                    QStringLiteral("%1%2@x.org").arg(letter).arg(i))),
+                         bridge::ACDItemModel::ObjectRole);
+            section->appendRow(row);
+        }
+        model->appendRow(section);
+    }
+    return model;
+}
+
+int listAnnouncements(const QSignalSpy& spy) {
+    int n = 0;
+    for (const auto& post : spy) n += post[0].toString() == QLatin1String(kSelectedContactNotification);
+    return n;
+}
+
+struct ContactListFixture {
+    ContactListWidget widget{nullptr, ContactSearchResults::Source{
+                                          [](const QString& key) {
+                                              return key.startsWith(QLatin1String("li"))
+                                                         ? QList<WANContact>{listPerson("Lin", "lin@x.org"),
+                                                                             listPerson("Lina", "lina@x.org"),
+                                                                             listPerson("Liu", "liu@x.org")}
+                                                         : QList<WANContact>{};
+                                          },
+                                          {}}};
+    std::unique_ptr<ContactListController> controller;
+    ContactListFixture() {
+        ContactListSource source;
+        source.contactModel = [](const QString&) { return threeSections(5); };
+        controller = std::make_unique<ContactListController>(widget, source);
+        widget.setController(controller.get());
+        widget.resize(300, 600);
+        widget.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        WANMutableFolder folder;
+        folder.setName(QStringLiteral("Team A"));
+        folder.setType(104);
+        folder.setFolderID(QStringLiteral("36"));
+        controller->showFolder(folder);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST(ContactListWidget, TenQuickDownsAreOneAnnouncementAndAClickIsAtOnce) {
+    quenrak::test::uiApp();
+    ContactListFixture f;
+    QTreeView* tree = f.widget.tree();
+    tree->setFocus();
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTest::qWait(30);
+    }
+    EXPECT_EQ(listAnnouncements(posted), 0);
+    QTest::qWait(ContactListWidget::kRestMs + 100);
+    EXPECT_EQ(listAnnouncements(posted), 1);
+    // Ten contacts down from the first, the section rows passed over.
+    EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("C 0"));
+    QAbstractItemModel* rows = tree->model();
+    const QModelIndex row = rows->index(4, 0, rows->index(1, 0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
+    EXPECT_EQ(listAnnouncements(posted), 2);
+    EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("B 4"));
+    // Up from the first contact of a section lands on the last of the one
+    // before.
+    tree->setFocus();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(rows->index(0, 0, rows->index(2, 0))).center());
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::qWait(20);
+    EXPECT_EQ(ContactListController::contactAt(tree->currentIndex()).name(), QStringLiteral("B 4"));
+}
+
+TEST(ContactListWidget, TheDropDownTakesTheArrowsAndClearingAnnouncesTheListAgain) {
+    quenrak::test::uiApp();
+    ContactListFixture f;
+    QLineEdit* field = f.widget.searchField();
+    field->setFocus();
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    QTest::keyClicks(field, QStringLiteral("li"));
+    ASSERT_TRUE(f.widget.dropDown().isShown());
+    // Typing covers the list: the detail pane is told of no contact.
+    ASSERT_GE(listAnnouncements(posted), 1);
+    EXPECT_TRUE(posted.first()[1].toMap().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.widget.dropDown().tableView()->currentIndex().isValid(); }, 2000));
+    QListView* drop = f.widget.dropDown().tableView();
+    EXPECT_EQ(drop->currentIndex().row(), 0);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);
+    QTest::keyClick(field, Qt::Key_Down);  // the last row stays
+    EXPECT_EQ(drop->currentIndex().row(), 2);
+    EXPECT_EQ(field->text(), QStringLiteral("li"));  // the caret did not move the text
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(drop->currentIndex().row(), 1);
+    posted.clear();
+    field->clear();
+    EXPECT_FALSE(f.widget.dropDown().isShown());
+    ASSERT_EQ(listAnnouncements(posted), 1);
+    EXPECT_FALSE(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().isNull());
+    quenrak::test::saveScreenshot(f.widget.grab().toImage(), QStringLiteral("contact-list.png"));
+}
+
+}  // namespace

@@ -1,0 +1,528 @@
+// The contacts screens' rules and controllers, headless: the field labels,
+// the folder column's order, refresh batches and rename, the contact list's
+// filter and the row kept after a deletion, and the detail pane's action
+// bar and its dropping of answers for a contact left behind.
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "Biz/Settings/notification_bus.h"
+#include "UI/Contacts/contact_card.h"
+#include "UI/Contacts/contact_detail.h"
+#include "UI/Contacts/contact_search.h"
+#include "UI/Contacts/contact_folder_list.h"
+#include "UI/Contacts/contact_list.h"
+#include "UI/Contacts/contact_localization.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+using namespace kvm;
+
+WANFolder folder(const QString& name, int type, const QString& id = {}) {
+    WANMutableFolder f;
+    f.setName(name);
+    f.setType(type);
+    f.setFolderID(id.isEmpty() ? name : id);
+    return f;
+}
+
+WANContact person(const QString& name, const QString& email) {
+    WANMutableContact c;
+    c.setName(name);
+    c.setDisplayName(name);
+    c.setEmail(email);
+    return c;
+}
+
+TEST(ContactLocalization, WordsMapExactlyAndOthersPassThrough) {
+    EXPECT_EQ(KVMContactLocalization::localizationDictionary().size(), 46);
+    const struct {
+        const char* word;
+        const char* key;
+    } cases[] = {
+        {"workEmail", "contact.common.workEmail"},
+        {"WorkEmail", "WorkEmail"},  // another case is another word
+        {"star contact", "contact.folder.list.star.contact"},
+        {"bussinessFax", "contact.common.bussinessFax"},
+        {"ungrouped", "contact.folder.list.ungrouped"},
+        {"Team A", "Team A"},  // a user's group keeps its name
+        {"contact.folder.list.contact.title", "contact.folder.list.contact.title"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KVMContactLocalization::localizationForKey(QString::fromUtf8(c.word)), QString::fromLatin1(c.key))
+            << c.word;
+    }
+    // Every key the table names has a text in each language.
+    for (const QString& key : KVMContactLocalization::localizationDictionary()) {
+        EXPECT_NE(localized(key), key) << key.toStdString();
+    }
+}
+
+TEST(ContactLocalization, SectionLetters) {
+    const struct {
+        const char* pinyin;
+        const char* letter;
+    } cases[] = {{"maryann", "M"}, {"zhangsan", "Z"}, {"", "#"}, {"7hills", "#"}, {"Ada", "A"}, {"_x", "#"}};
+    for (const auto& c : cases) EXPECT_EQ(contactSectionLetter(QString::fromLatin1(c.pinyin)), c.letter) << c.pinyin;
+}
+
+TEST(ContactFolderRows, BuiltInsFirstThenFoldersByTypeThenGroupsByName) {
+    const QList<ContactFolderRow> rows = contactFolderRows(
+        {folder("Team B", 104), folder("ungrouped", 100), folder("friend", 100), folder("all", 100),
+         folder("Archive", 104), folder("Team A", 104)});
+    QStringList shown;
+    for (const ContactFolderRow& row : rows) shown << (row.header ? QStringLiteral("[%1]").arg(row.group) : row.folder.name());
+    EXPECT_EQ(shown, (QStringList{"[1]", "all", "ungrouped", "[2]", "friend", "Archive", "Team A", "Team B"}));
+    EXPECT_EQ(rows[1].title, localized(QStringLiteral("contact.folder.list.all")));
+    EXPECT_EQ(rows[6].title, QStringLiteral("Team A"));
+}
+
+TEST(ContactFolderRows, RefreshBatchesOfFive) {
+    const auto sizes = [](int n) {
+        QList<int> items(n, 0);
+        QList<qsizetype> out;
+        for (const auto& batch : contactRefreshBatches(items)) out << batch.size();
+        return out;
+    };
+    EXPECT_EQ(sizes(7), (QList<qsizetype>{5, 2}));
+    EXPECT_EQ(sizes(5), (QList<qsizetype>{5}));
+    EXPECT_EQ(sizes(0), (QList<qsizetype>{0}));  // one empty call
+    EXPECT_EQ(sizes(11), (QList<qsizetype>{5, 5, 1}));
+}
+
+class FakeFolderView : public ContactFolderListView {
+public:
+    QList<ContactFolderRow> rows;
+    int selected = -1;
+    std::function<void(const QString&)> pendingRename;
+    QString renameShown;
+    void showRows(const QList<ContactFolderRow>& r) override { rows = r; }
+    void selectRow(int row) override { selected = row; }
+    void askRename(const QString& current, std::function<void(const QString&)> done) override {
+        renameShown = current;
+        pendingRename = std::move(done);
+    }
+};
+
+struct FolderFixture {
+    FakeFolderView view;
+    QList<WANFolder> folders{folder("all", 100), folder("ungrouped", 100), folder("Team A", 104),
+                             folder("Team B", 104), folder("friend", 100), folder("recent", 101),
+                             folder("blocked", 102), folder("x", 104), folder("y", 104)};
+    QList<QList<WANFolder>> refreshed;
+    QList<std::pair<QString, QString>> renamed;
+    std::unique_ptr<ContactFolderListController> controller;
+    FolderFixture() {
+        ContactFolderSource source;
+        source.personalFolders = [this] {
+            QList<WANFolder> out;
+            for (const auto& f : folders) {
+                if (f.type() == 100 || f.type() == 104) out << f;
+            }
+            return out;
+        };
+        source.contactFolders = [this] { return folders; };
+        source.refresh = [this](const QList<WANFolder>& batch) { refreshed << batch; };
+        source.rename = [this](const WANFolder& f, const QString& name) { renamed.append({f.name(), name}); };
+        controller = std::make_unique<ContactFolderListController>(view, std::move(source));
+    }
+    int rowOf(const QString& name) const {
+        for (int i = 0; i < view.rows.size(); ++i) {
+            if (!view.rows[i].header && view.rows[i].folder.name() == name) return i;
+        }
+        return -1;
+    }
+};
+
+TEST(ContactFolderList, StartShowsRowsAndRefreshesEveryFolderButAllInBatches) {
+    quenrak::test::uiApp();
+    FolderFixture f;
+    f.controller->start();
+    ASSERT_EQ(f.view.rows.size(), 9);  // two headers, seven personal folders
+    ASSERT_EQ(f.refreshed.size(), 2);
+    EXPECT_EQ(f.refreshed[0].size(), 5);
+    EXPECT_EQ(f.refreshed[1].size(), 3);
+    for (const auto& batch : f.refreshed) {
+        for (const WANFolder& folder : batch) EXPECT_NE(folder.name(), QStringLiteral("all"));
+    }
+}
+
+TEST(ContactFolderList, HeadersSelectNothingAndAFolderIsAnnounced) {
+    quenrak::test::uiApp();
+    FolderFixture f;
+    f.controller->start();
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    f.controller->rowSelected(0);
+    f.controller->rowSelected(3);
+    EXPECT_EQ(posted.count(), 0);
+    f.controller->rowSelected(f.rowOf(QStringLiteral("Team A")));
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted[0][0].toString(), QString::fromLatin1(kSelectedContactFolderNotification));
+    EXPECT_EQ(posted[0][1].toMap().value(kSelectedContactFolderKey).value<WANFolder>().name(), QStringLiteral("Team A"));
+    // A reload keeps the chosen folder selected.
+    f.controller->reload();
+    EXPECT_EQ(f.view.selected, f.rowOf(QStringLiteral("Team A")));
+}
+
+TEST(ContactFolderList, OnlyGroupsRenameAndABlankNameKeepsTheOldOne) {
+    quenrak::test::uiApp();
+    FolderFixture f;
+    f.controller->start();
+    EXPECT_FALSE(f.controller->hasMenu(f.rowOf(QStringLiteral("ungrouped"))));
+    EXPECT_FALSE(f.controller->hasMenu(f.rowOf(QStringLiteral("friend"))));
+    EXPECT_FALSE(f.controller->hasMenu(0));
+    const int team = f.rowOf(QStringLiteral("Team A"));
+    ASSERT_TRUE(f.controller->hasMenu(team));
+    for (const char* typed : {"", "   ", "\t"}) {
+        f.controller->renameRow(team);
+        EXPECT_EQ(f.view.renameShown, QStringLiteral("Team A"));
+        ASSERT_TRUE(f.view.pendingRename);
+        f.view.pendingRename(QString::fromLatin1(typed));
+    }
+    EXPECT_TRUE(f.renamed.isEmpty());
+    f.controller->renameRow(team);
+    f.view.pendingRename(QStringLiteral("Team Alpha"));
+    ASSERT_EQ(f.renamed.size(), 1);
+    EXPECT_EQ(f.renamed[0], (std::pair<QString, QString>{"Team A", "Team Alpha"}));
+}
+
+TEST(ContactList, AllJoinsOneTermPerPersonalFolder) {
+    const QList<WANFolder> folders{folder("all", 100), folder("ungrouped", 100), folder("Team A", 104),
+                                   folder("Team B", 104)};
+    EXPECT_EQ(contactListFilter(folder("all", 100), folders),
+              QStringLiteral("folderRID = 0 OR folderRID = 0 OR folderRID = 0"));
+    EXPECT_EQ(contactListFilter(folder("Team A", 104), folders), QStringLiteral("folderRID = 0"));
+    // No folder to gather: nothing, not everything.
+    EXPECT_EQ(contactListFilter(folder("all", 100), {folder("all", 100)}), QStringLiteral("0"));
+}
+
+TEST(ContactList, TheRowSelectedAfterADeletion) {
+    // Rows: [A] a1 a2 [B] b1 b2
+    const QList<bool> rows{false, true, true, false, true, true};
+    const struct {
+        QList<int> deleted;
+        int expected;
+    } cases[] = {
+        {{2}, 1},        // the row above
+        {{4}, 1},        // above is a section: the first row not deleted
+        {{1, 2}, 4},     // the first section all deleted
+        {{1}, 2},        // first row: the next one
+        {{1, 2, 4, 5}, -1},
+        {{}, -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(contactRowAfterDeletion(rows, c.deleted), c.expected);
+}
+
+class FakeListView : public ContactListView {
+public:
+    QAbstractItemModel* model = nullptr;
+    int cleared = 0;
+    QModelIndexList selection;
+    void showModel(QAbstractItemModel* m) override { model = m; }
+    void clearSearch() override { ++cleared; }
+    QModelIndexList selectedRows() const override { return selection; }
+    void selectRows(const QModelIndexList& rows) override { selection = rows; }
+    void askDelete(std::function<void()> done) override { done(); }
+};
+
+TEST(ContactList, TheSameFolderAgainChangesNothing) {
+    quenrak::test::uiApp();
+    FakeListView view;
+    int made = 0;
+    QStringList filters;
+    ContactListSource source;
+    source.personalFolders = [] { return QList<WANFolder>{folder("ungrouped", 100), folder("Team A", 104)}; };
+    source.contactModel = [&](const QString& filter) -> std::unique_ptr<QAbstractItemModel> {
+        ++made;
+        filters << filter;
+        return nullptr;
+    };
+    ContactListController controller(view, source);
+    controller.showFolder(folder("Team A", 104, QStringLiteral("36")));
+    controller.showFolder(folder("Team A", 104, QStringLiteral("36")));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(view.cleared, 1);
+    controller.showFolder(folder("all", 100, QStringLiteral("34")));
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(filters.last(), QStringLiteral("folderRID = 0 OR folderRID = 0"));
+}
+
+TEST(ContactDetailActions, TheBarByContact) {
+    using S = ContactActionState;
+    const struct {
+        bool contact, email, stored, blocked;
+        QList<int64_t> visible, disabled;
+    } cases[] = {
+        {false, false, false, false, {0, 3, 5, 7}, {0, 3, 5, 7, 1}},
+        {true, false, false, false, {0, 3, 5, 7}, {0, 5, 7, 1}},
+        {true, false, true, false, {0, 4, 5, 7}, {0, 5, 1}},
+        {true, true, false, false, {0, 3, 5, 7}, {7, 1}},
+        {true, true, true, false, {0, 4, 5, 7}, {1}},
+        {true, true, true, true, {0, 4, 6, 7}, {1}},
+        {true, true, false, true, {0, 3, 6, 7}, {7, 1}},
+    };
+    for (const auto& c : cases) {
+        const S state = contactDetailActions(c.contact, c.email, c.stored, c.blocked);
+        EXPECT_EQ(state.visible, c.visible) << c.contact << c.email << c.stored << c.blocked;
+        EXPECT_EQ(state.disabled, c.disabled) << c.contact << c.email << c.stored << c.blocked;
+    }
+}
+
+TEST(ContactDetailActions, TitlesAndImages) {
+    EXPECT_EQ(contactActionTitle(0), localized(QStringLiteral("contact.detail.menu.sendmail")));
+    EXPECT_EQ(contactActionTitle(7), localized(QStringLiteral("contact.detail.menu.delete")));
+    EXPECT_EQ(contactActionTitle(10000), QStringLiteral("More"));
+    EXPECT_EQ(contactActionTitle(8), QStringLiteral("More"));
+    EXPECT_EQ(contactActionImage(4, false), QStringLiteral("function_edit_normal"));
+    EXPECT_EQ(contactActionImage(6, true), QStringLiteral("function_unblock_press"));
+    EXPECT_EQ(contactActionImage(10000, false), QStringLiteral("function_more_normal"));
+    EXPECT_TRUE(contactActionImage(42, false).isEmpty());
+}
+
+class FakeDetailView : public ContactDetailView {
+public:
+    QString name, email;
+    ContactActionState actions;
+    QList<ContactDetailRow> rows;
+    void showHeader(const QString& n, const QString& e) override {
+        name = n;
+        email = e;
+    }
+    void showActions(const ContactActionState& a) override { actions = a; }
+    void showRows(const QList<ContactDetailRow>& r) override { rows = r; }
+    QList<int> sections() const {
+        QList<int> out;
+        for (const auto& row : rows) out << row.section;
+        return out;
+    }
+};
+
+WANCompanyContact card(const QString& title) {
+    WANMutableCompanyContact c;
+    c.setJobTitle(title);
+    c.setDepartmentName(QStringLiteral("Support"));
+    return c;
+}
+
+TEST(ContactDetail, CachedThenServiceCardAndLateAnswersForAnotherContactChangeNothing) {
+    quenrak::test::uiApp();
+    FakeDetailView view;
+    std::map<QString, std::function<void(const QString&, const WANCompanyContact&)>> cardDone;
+    std::map<QString, std::function<void(const QString&)>> cardFailed;
+    std::map<QString, std::function<void(const QString&, const QList<WANMail>&)>> mailsDone;
+    ContactDetailSource source;
+    source.cachedCard = [](const QString& email) {
+        return email == QLatin1String("bob@quenrak.test") ? card(QStringLiteral("Cached")) : WANCompanyContact();
+    };
+    source.fetchCard = [&](const QString& email, auto done, auto failed) {
+        cardDone[email] = done;
+        cardFailed[email] = failed;
+    };
+    source.mailsBetween = [&](const QString& email, auto done, auto) -> std::shared_ptr<WANICancel> {
+        mailsDone[email] = done;
+        return nullptr;
+    };
+    ContactDetailController controller(view, source);
+    controller.setContact(person(QStringLiteral("Bob"), QStringLiteral("bob@quenrak.test")));
+    EXPECT_EQ(view.name, QStringLiteral("Bob"));
+    EXPECT_EQ(view.sections(), (QList<int>{0, 1, 0, 2, 2}));
+    cardDone["bob@quenrak.test"](QStringLiteral("bob@quenrak.test"), card(QStringLiteral("Lead")));
+    EXPECT_EQ(view.rows[3].value, QStringLiteral("Lead"));
+    // A failing fetch takes the cached rows too.
+    cardFailed["bob@quenrak.test"](QStringLiteral("bob@quenrak.test"));
+    EXPECT_EQ(view.sections(), (QList<int>{0, 1}));
+
+    QList<WANMail> mails(12);
+    controller.setContact(person(QStringLiteral("Ann"), QStringLiteral("ann@quenrak.test")));
+    const QList<ContactDetailRow> annRows = view.rows;
+    cardDone["bob@quenrak.test"](QStringLiteral("bob@quenrak.test"), card(QStringLiteral("Late")));
+    mailsDone["bob@quenrak.test"](QStringLiteral("bob@quenrak.test"), mails);
+    EXPECT_EQ(view.rows.size(), annRows.size());
+    EXPECT_EQ(view.name, QStringLiteral("Ann"));
+    mailsDone["ann@quenrak.test"](QStringLiteral("ann@quenrak.test"), mails);
+    int mailRows = 0;
+    for (const auto& row : view.rows) mailRows += row.section == ContactDetailRow::Mail;
+    EXPECT_EQ(mailRows, 10);
+}
+
+TEST(ContactDetail, NoContactIsAnEmptyPageWithItsActionsDisabled) {
+    quenrak::test::uiApp();
+    FakeDetailView view;
+    int composed = 0;
+    ContactDetailSource source;
+    source.compose = [&](const QString&, const QString&) { ++composed; };
+    ContactDetailController controller(view, source);
+    controller.setContact(WANContact());
+    EXPECT_TRUE(view.name.isEmpty());
+    EXPECT_TRUE(view.rows.isEmpty());
+    EXPECT_EQ(view.actions.visible, (QList<int64_t>{0, 3, 5, 7}));
+    // A press that reaches a disabled action does nothing.
+    controller.perform(kContactActionSendMail);
+    EXPECT_EQ(composed, 0);
+}
+
+TEST(ContactDetail, BlockAndUnblockFollowTheBlacklistEntry) {
+    quenrak::test::uiApp();
+    FakeDetailView view;
+    bool blocked = false;
+    int blocks = 0, unblocks = 0;
+    ContactDetailSource source;
+    source.blockedEntry = [&](const QString& email) {
+        return blocked ? person(QStringLiteral("Spam"), email) : WANContact();
+    };
+    source.block = [&](const WANContact&, std::function<void()> done) {
+        ++blocks;
+        blocked = true;
+        done();
+    };
+    source.unblock = [&](const WANContact& entry, std::function<void()> done) {
+        ++unblocks;
+        EXPECT_EQ(entry.email(), QStringLiteral("spam@bad.example"));
+        blocked = false;
+        done();
+    };
+    ContactDetailController controller(view, source);
+    controller.setContact(person(QStringLiteral("Spam"), QStringLiteral("spam@bad.example")));
+    EXPECT_TRUE(view.actions.visible.contains(kContactActionBlock));
+    controller.perform(kContactActionBlock);
+    EXPECT_TRUE(view.actions.visible.contains(kContactActionUnblock));
+    controller.perform(kContactActionUnblock);
+    EXPECT_TRUE(view.actions.visible.contains(kContactActionBlock));
+    EXPECT_EQ(blocks, 1);
+    EXPECT_EQ(unblocks, 1);
+}
+
+TEST(ContactSearch, ANewKeyReplacesTheRowsAndLateAnswersOfTheOldOneAreDropped) {
+    quenrak::test::uiApp();
+    std::map<QString, std::function<void(const QList<WANContact>&)>> pending;
+    int searches = 0;
+    ContactSearchResults::Source source;
+    source.addressBook = [](const QString& key) {
+        // The book knows one person for "lin".
+        return key == QLatin1String("lin") ? QList<WANContact>{person("Lin Book", "lin.wei@partner.example")}
+                                           : QList<WANContact>{};
+    };
+    source.search = [&](const QString& key, QObject*, std::function<void(const QList<WANContact>&)> found) {
+        ++searches;
+        pending[key] = std::move(found);
+    };
+    ContactSearchResults results(source);
+    results.startSearch(QStringLiteral("li"));
+    pending["li"]({person("Li Na", "li.na@partner.example")});
+    ASSERT_EQ(results.results().size(), 1);
+    results.startSearch(QStringLiteral("lin"));
+    ASSERT_EQ(results.results().size(), 1);
+    EXPECT_EQ(results.results()[0].name(), QStringLiteral("Lin Book"));
+    // The late "li" answer changes nothing; the core's copy of the book's
+    // address shows once, from the book.
+    pending["li"]({person("Li Late", "li.late@x.org")});
+    pending["lin"]({person("Lin Wei", "lin.wei@partner.example"), person("Lina Park", "lina.park@example.com")});
+    QStringList shown;
+    for (const WANContact& c : results.results()) shown << c.name();
+    EXPECT_EQ(shown, (QStringList{"Lin Book", "Lina Park"}));
+    // Blanks search nothing and empty the rows.
+    results.startSearch(QStringLiteral("   "));
+    EXPECT_TRUE(results.results().isEmpty());
+    EXPECT_EQ(searches, 2);
+}
+
+class FakeCardView : public ContactCardView {
+public:
+    QString name, subtitle;
+    bool tip = false;
+    bool saveEnabled = false;
+    QList<ContactDetailRow> rows;
+    void showHeader(const QString& n, const QString&, const QString& s, bool t) override {
+        name = n;
+        subtitle = s;
+        tip = t;
+    }
+    void showRows(const QList<ContactDetailRow>& r) override { rows = r; }
+    void setSaveEnabled(bool enabled) override { saveEnabled = enabled; }
+};
+
+TEST(ContactCard, NamesAndSubtitles) {
+    EXPECT_EQ(contactCardName(QString(), QStringLiteral("olivia.brown@example.com")), QStringLiteral("olivia.brown"));
+    EXPECT_EQ(contactCardName(QString(), QStringLiteral("nobody")), QStringLiteral("nobody"));
+    EXPECT_EQ(contactCardName(QStringLiteral("Bob"), QStringLiteral("bob@quenrak.test")), QStringLiteral("Bob"));
+    WANMutableCompanyContact departmentOnly;
+    departmentOnly.setDepartmentName(QStringLiteral("Support"));
+    EXPECT_EQ(contactCardSubtitle(departmentOnly), QStringLiteral("Support - "));
+    EXPECT_EQ(contactCardSubtitle(WANMutableCompanyContact()), QStringLiteral(" - "));
+}
+
+TEST(ContactCard, SaveAddsOnceThenGreysAndAStoredAddressIsNotOffered) {
+    quenrak::test::uiApp();
+    for (auto kind : {ContactCardController::Kind::Address, ContactCardController::Kind::Summary}) {
+        FakeCardView view;
+        WANContact stored;
+        int adds = 0;
+        std::function<void()> written;
+        ContactDetailSource source;
+        source.storedCopy = [&](const WANContact&) { return stored; };
+        source.add = [&](const WANContact& contact, std::function<void()> done) {
+            ++adds;
+            written = [&, contact, done] {
+                stored = contact;
+                done();
+            };
+        };
+        QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+        ContactCardController card(kind, view, source, [](const QString& email) {
+            return !email.endsWith(QLatin1String("@quenrak.test"));
+        });
+        card.setContact(person(QStringLiteral("Bob"), QStringLiteral("bob@quenrak.test")));
+        EXPECT_TRUE(view.saveEnabled);
+        EXPECT_EQ(view.subtitle, QStringLiteral("-"));
+        EXPECT_FALSE(view.tip);
+        card.save();
+        card.save();
+        card.save();
+        EXPECT_EQ(adds, 1);
+        EXPECT_FALSE(view.saveEnabled);
+        written();
+        EXPECT_FALSE(view.saveEnabled);  // now stored
+        card.save();
+        EXPECT_EQ(adds, 1);
+        const bool toast = std::any_of(posted.begin(), posted.end(), [](const QList<QVariant>& p) {
+            return p[0].toString() == QLatin1String(kMailNotificationShowSuccess);
+        });
+        EXPECT_EQ(toast, kind == ContactCardController::Kind::Address);
+    }
+}
+
+TEST(ContactCard, AForeignAddressShowsTheTipAndAFailedFetchDropsTheCompanyRows) {
+    quenrak::test::uiApp();
+    FakeCardView view;
+    std::function<void(const QString&)> failed;
+    ContactDetailSource source;
+    source.cachedCard = [](const QString&) { return card(QStringLiteral("Cached")); };
+    source.fetchCard = [&](const QString&, auto, auto f) { failed = f; };
+    ContactCardController controller(ContactCardController::Kind::Address, view, source,
+                                     [](const QString& email) { return email.endsWith(QLatin1String("example.com")); });
+    controller.setContact(person(QString(), QStringLiteral("olivia.brown@example.com")));
+    EXPECT_TRUE(view.tip);
+    EXPECT_EQ(view.name, QStringLiteral("olivia.brown"));
+    EXPECT_EQ(view.rows.size(), 3);  // e-mail, title, department
+    failed(QStringLiteral("someone.else@example.com"));
+    EXPECT_EQ(view.rows.size(), 3);
+    failed(QStringLiteral("olivia.brown@example.com"));
+    EXPECT_EQ(view.rows.size(), 1);
+}
+
+TEST(ContactCard, MailsBetweenAsksTheMailListAndClosesTheCard) {
+    quenrak::test::uiApp();
+    FakeCardView view;
+    ContactCardController card(ContactCardController::Kind::Address, view, ContactDetailSource(), {});
+    card.setContact(person(QStringLiteral("Bob"), QStringLiteral("bob@quenrak.test")));
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    QSignalSpy closed(&card, &ContactCardController::closeRequested);
+    card.searchMails();
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted[0][0].toString(), QStringLiteral("kMailNotificationSearchInteractMails"));
+    EXPECT_EQ(posted[0][1].toMap().value(QStringLiteral("email")).toString(), QStringLiteral("bob@quenrak.test"));
+    EXPECT_EQ(closed.count(), 1);
+}
+
+}  // namespace
