@@ -32,6 +32,10 @@ class QStackedWidget;
 namespace kvm {
 class KVMMailSessionViewController;
 }
+namespace calendarui {
+class KVMCalendarPageViewController;
+struct CalendarPageSeams;
+}
 namespace zorvel {
 class KVMRecoveryViewController;
 class ReaderMailSource;
@@ -83,6 +87,10 @@ public:
     mailsession::KVMMailPageViewController* mailPage() const { return mailPage_; }
     // The contacts page, null until the page is first shown.
     SkeletonPage* contactsPage() const { return contactsPage_; }
+    // The calendar page over its seams, in place of its note (its folder
+    // list and detail are made when first shown); null until given.
+    void setCalendarSeams(calendarui::CalendarPageSeams seams);
+    calendarui::KVMCalendarPageViewController* calendarPage() const { return calendarPage_; }
     QAbstractButton* refreshButton() const { return refreshButton_; }
     void onRefreshFinshed(SkeletonPage* page) override;
     // The folder sidebar's list.
@@ -130,6 +138,8 @@ private:
     void showPage(int page);
     QList<QPair<QAction*, const char*>> navigationActions_;
     void makeContactsPage();
+    void updateCalendarIcon();
+    calendarui::KVMCalendarPageViewController* calendarPage_ = nullptr;
 
     std::shared_ptr<QSettings> store_;
     SkeletonPages* pages_ = nullptr;

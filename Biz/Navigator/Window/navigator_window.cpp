@@ -440,8 +440,14 @@ QWidget* NavigatorWindow::pane(Pane which) {
         break;
     }
     case Pane::MailInvitations: widget = note(QStringLiteral("The invitation's replies open here.")); break;
-    case Pane::CalendarFolders: widget = note(QStringLiteral("Calendars")); break;
-    case Pane::CalendarDetail: widget = note(QStringLiteral("The calendar opens here.")); break;
+    case Pane::CalendarFolders:
+        if (hooks_.calendarPane) widget = hooks_.calendarPane(0, holder_);
+        if (!widget) widget = note(QStringLiteral("Calendars"));
+        break;
+    case Pane::CalendarDetail:
+        if (hooks_.calendarPane) widget = hooks_.calendarPane(1, holder_);
+        if (!widget) widget = note(QStringLiteral("The calendar opens here."));
+        break;
     case Pane::ContactFolders: widget = note(QStringLiteral("Address books")); break;
     case Pane::ContactList: widget = note(QStringLiteral("The contacts open here.")); break;
     case Pane::ContactDetail: widget = note(QStringLiteral("No contact selected")); break;

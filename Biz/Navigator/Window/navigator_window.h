@@ -48,6 +48,9 @@ public:
         std::function<void()> newEvent;
         std::function<void()> newContact;
         std::function<void()> feedback;
+        // The calendar page's two panes (0 the folder list, 1 the detail);
+        // unset or null: a note.
+        std::function<QWidget*(int pane, QWidget* parent)> calendarPane;
     };
     static constexpr int kColumnWidth = 64;
 

@@ -535,6 +535,14 @@ void WeekStripView::paintRow(QPainter& p, const QRect& rect, const WeekRowLayout
 
 void WeekStripView::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    const QDate today = handlers_.today ? handlers_.today() : QDate();
+    if (options_.showMonthDay) {
+        // A month row: the grid behind it shades the weekend and draws the lines.
+        p.setPen(kSeparator);
+        p.drawLine(QPointF(0, 0), QPointF(width(), 0));
+        paintRow(p, rect(), layout_, options_, shown_, cache_, handlers_.isSelected, handlers_.folderColor, today);
+        return;
+    }
     p.fillRect(rect(), Qt::white);
     p.setPen(kSeparator);
     p.drawLine(QPointF(options_.leftMargin, height() - 1), QPointF(width(), height() - 1));
@@ -544,7 +552,7 @@ void WeekStripView::paintEvent(QPaintEvent*) {
     p.setPen(kT2);
     p.drawText(QRectF(0, 0, options_.leftMargin - 4, WeekRowLayout::kBarHeight), Qt::AlignRight | Qt::AlignVCenter,
                kvm::localized(QStringLiteral("calendar.week.allDay")));
-    paintRow(p, rect(), layout_, options_, shown_, cache_, handlers_.isSelected, handlers_.folderColor, QDate());
+    paintRow(p, rect(), layout_, options_, shown_, cache_, handlers_.isSelected, handlers_.folderColor, today);
 }
 
 void WeekStripView::handleClick(const QPointF& at, bool twice) {

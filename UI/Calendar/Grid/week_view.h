@@ -164,6 +164,8 @@ public:
         std::function<void(const QList<WANCalendarInstance>&, const QPoint&)> showMore;
         std::function<bool(quint64 rid)> isSelected;
         std::function<QColor(quint64 folderRid)> folderColor;
+        // Today's date for the day numbers (past days grey, today circled).
+        std::function<QDate()> today;
     };
     WeekStripView(WeekRowLayout::Options options, Handlers handlers, QWidget* parent = nullptr);
     void setInstances(const QDateTime& weekStart, const QList<WANCalendarInstance>& instances,

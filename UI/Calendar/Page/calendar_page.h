@@ -78,8 +78,8 @@ public:
     void stepDay(int segment);  // 0 previous, 1 today, 2 next
     void updateViewDate(const QDateTime& date);
     QString title() const;
-    KVMCalendarWeeklyViewController* weeklyViewController() const { return week_; }
-    KVMCalendarMonthlyViewController* monthlyViewController() const { return month_; }
+    KVMCalendarWeeklyViewController* weeklyViewController() const;
+    KVMCalendarMonthlyViewController* monthlyViewController() const;
     QAbstractButton* modeButton(int mode) const;
     QAbstractButton* stepButton(int segment) const;
     void setAsk(AskBlock ask) { ask_ = std::move(ask); }

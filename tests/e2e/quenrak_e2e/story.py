@@ -292,7 +292,135 @@ class Story:
              self.close_and_start_again),
             ("a second start with an .eml file opens it in a reading window", self.open_eml),
             ("the English interface shows no Chinese text of its own and no NULL", self.english_only),
+            # The calendar page: week and month views, folders.
+            ("Ctrl+2 shows this week with demo's and bob's events", self.calendar_week),
+            ("the Month button shows the month", self.calendar_month),
+            ("a crowded day's overflow lists its hidden events", self.calendar_month_more),
+            ("a folder's colour menu recolours its events", self.calendar_colour),
+            ("unchecking bob's calendar hides its events", self.calendar_hidden),
+            ("a week without events shows the grid and the hours only", self.calendar_week_empty),
         ]
+
+    # ---- the calendar page
+    def calendar_button(self, win, name):
+        return self.screen.find(win, name=name, pred=lambda n: S.role_of(n) in
+                                (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX))
+
+    def calendar_node(self, win, name):
+        return self.screen.find(win, name=name, max_rows=400)
+
+    def calendar_shown(self, node):
+        return S.safe(lambda: node.description, "") or ""
+
+    def calendar_week(self):
+        self.need("sign in through the login window")
+        win = self.home()
+        self.screen.key("ctrl+2")
+        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 15)
+        self.check(grid, "Ctrl+2 shows no week grid")
+        wanted = ("Night deploy", "Bob: training", "Bob: dentist")
+        shown = self.screen.wait(lambda: all(w in self.calendar_shown(grid) for w in wanted) and
+                                 self.calendar_shown(grid), 60)
+        time.sleep(0.5)
+        self.picture("calendar-week")
+        self.check(shown, f"the week shows {self.calendar_shown(grid)!r}, not all of {wanted}")
+
+    def calendar_month(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        win = self.home()
+        month = self.calendar_button(win, "Month")
+        self.check(month, "no Month button")
+        self.screen.press(month)
+        view = self.screen.wait(lambda: self.calendar_node(win, "Month grid"), 10)
+        time.sleep(0.5)
+        self.picture("calendar-month")
+        self.check(view and "Night deploy" in self.calendar_shown(view), "the month shows no demo event")
+
+    def calendar_month_more(self):
+        self.need("the Month button shows the month")
+        win = self.home()
+        # Next Tuesday lies in this month's grid or the next's.
+        for _ in range(2):
+            view = self.calendar_node(win, "Month grid")
+            if view and "Retro" in self.calendar_shown(view) and "Design sync" in self.calendar_shown(view):
+                break
+            self.screen.press(self.calendar_button(win, "Next"))
+            time.sleep(1)
+        today = time.localtime()
+        # Days to next week's Tuesday from today (weeks start on Sunday here,
+        # on Monday in the service: its "next Tuesday" is the Tuesday after
+        # the coming Monday).
+        days_to_monday = (7 - today.tm_wday) % 7 or 7
+        tuesday = time.localtime(time.mktime(today) + (days_to_monday + 1) * 86400)
+        first = time.strptime(f"{tuesday.tm_year}-{tuesday.tm_mon}-01", "%Y-%m-%d")
+        first_weekday = (first.tm_wday + 1) % 7  # Sunday 0
+        row = (first_weekday + tuesday.tm_mday - 1) // 7
+        shown_month = self.calendar_shown(self.calendar_node(win, "Month grid") or win)
+        week = self.calendar_node(win, f"Week {row + 1}")
+        self.check(week, f"no week row {row + 1}")
+        x, y, w, h = S.extents(week)
+        column = w / 7
+        self.screen.click_at(int(x + 2 * column + column / 2), int(y + h - 6))
+        listed = self.screen.wait(lambda: self.screen.window(name="Hidden events") or
+                                  self.screen.find(self.screen.app(), name="Hidden events", max_rows=400), 5)
+        time.sleep(0.4)
+        self.picture("calendar-month-more")
+        self.screen.key("Escape")
+        self.check(listed, f"no overflow list opened (month shows {shown_month!r})")
+
+    def calendar_colour(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        win = self.home()
+        tree = self.calendar_node(win, "Calendars")
+        self.check(tree, "no folder list")
+        row = self.screen.find(tree, name="My calendar")
+        self.check(row, "no My calendar row")
+        self.screen.click(row, button=3)
+        time.sleep(0.6)
+        self.picture("calendar-colour")
+        # The chooser has the keyboard: the second swatch.
+        self.screen.key("Down", "Down", "Return")
+        kept = self.screen.wait(lambda: S.has_state(self.screen.find(self.calendar_node(win, "Calendars"),
+                                                                     name="My calendar"), pyatspi.STATE_SELECTED), 5)
+        self.check(kept, "the recoloured folder's row is no longer selected")
+
+    def calendar_hidden(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        win = self.home()
+        week = self.calendar_button(win, "Week")
+        if week:
+            self.screen.press(week)
+        tree = self.calendar_node(win, "Calendars")
+        row = self.screen.find(tree, name="Bob's calendar")
+        self.check(row, "no Bob's calendar row")
+        self.screen.click(row)
+        self.screen.key("space")
+        grid = self.calendar_node(win, "Week grid")
+        gone = self.screen.wait(lambda: grid and "Bob:" not in self.calendar_shown(grid), 10)
+        time.sleep(0.4)
+        self.picture("calendar-hidden")
+        self.screen.key("space")
+        self.check(gone, f"bob's events still show: {self.calendar_shown(grid)!r}")
+
+    def calendar_week_empty(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        win = self.home()
+        week = self.calendar_button(win, "Week")
+        if week:
+            self.screen.press(week)
+        grid = self.calendar_node(win, "Week grid")
+        nxt = self.calendar_button(win, "Next")
+        self.check(grid and nxt, "no week grid or Next button")
+        for _ in range(6):
+            self.screen.press(nxt)
+            time.sleep(0.3)
+        empty = self.screen.wait(lambda: self.calendar_shown(grid) == "", 10)
+        time.sleep(0.4)
+        self.picture("calendar-week-empty")
+        today = self.calendar_button(win, "Today")
+        if today:
+            self.screen.press(today)
+        self.check(empty, f"six weeks on the week still shows {self.calendar_shown(grid)!r}")
 
     def sign_in(self):
         self.world.start_program()

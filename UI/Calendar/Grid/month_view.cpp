@@ -1,0 +1,283 @@
+#include "UI/Calendar/Grid/month_view.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Calendar/Grid/calendar_bar_painter.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+
+namespace calendarui {
+namespace {
+
+// The hidden events of one day, one bar each, by start; a choice opens the
+// event's window.
+class DailyInstanceList : public QWidget {
+public:
+    DailyInstanceList(QList<WANCalendarInstance> instances, QMap<qint64, WANCalendarEvent> cache,
+                      std::function<QColor(quint64)> color,
+                      std::function<void(const WANCalendarInstance&, const WANCalendarEvent&)> chosen, QWidget* parent)
+        : QWidget(parent, Qt::Popup), instances_(std::move(instances)), cache_(std::move(cache)), color_(std::move(color)),
+          chosen_(std::move(chosen)) {
+        setObjectName(QStringLiteral("calendarDayList"));
+        setAccessibleName(QStringLiteral("Hidden events"));
+        QStringList subjects;
+        for (const auto& i : instances_) subjects << subjectText(cache_.value(qint64(i.eventRID())));
+        setAccessibleDescription(subjects.join(QStringLiteral("; ")));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFixedSize(200, int(23 * instances_.size() + 10));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.setPen(QColor(216, 216, 216));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        for (int r = 0; r < instances_.size(); ++r) {
+            BarLook look;
+            look.style = 2;
+            look.crossDayLen = 1;
+            const auto& i = instances_[r];
+            paintInstance(p, QRectF(0, 5 + r * 23, width(), 20), look, cache_.value(qint64(i.eventRID())), i,
+                          color_ ? color_(i.folderRID()) : QColor());
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const int r = int((event->position().y() - 5) / 23);
+        if (!rect().contains(event->position().toPoint())) return close(), void();
+        if (r < 0 || r >= instances_.size() || r == chosenRow_) return;
+        chosenRow_ = r;
+        if (chosen_) chosen_(instances_[r], cache_.value(qint64(instances_[r].eventRID())));
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) close();
+        else QWidget::keyPressEvent(event);
+    }
+
+private:
+    QList<WANCalendarInstance> instances_;
+    QMap<qint64, WANCalendarEvent> cache_;
+    std::function<QColor(quint64)> color_;
+    std::function<void(const WANCalendarInstance&, const WANCalendarEvent&)> chosen_;
+    int chosenRow_ = -1;
+};
+
+}  // namespace
+
+KVMCalendarMonthlyViewController::KVMCalendarMonthlyViewController(CalendarGridEnv env, QWidget* parent)
+    : QWidget(parent), env_(std::move(env)) {
+    if (!env_.now) env_.now = [] { return QDateTime::currentDateTime(); };
+    setObjectName(QStringLiteral("calendarMonthView"));
+    setAccessibleName(QStringLiteral("Month grid"));
+    setFocusPolicy(Qt::StrongFocus);
+    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this,
+            [this](const QString& name, const QVariantMap& info) {
+                if (name == QLatin1String(kViewDateChange)) {
+                    if (senderOf(info) == this) return;
+                    const QDateTime date = viewDateOf(info);
+                    if (date.isValid()) updateViewDate(date);
+                } else if (name == QLatin1String(kFolderColorChange)) {
+                    for (auto* row : rows_) row->update();
+                }
+            });
+    if (env_.firstAccount && env_.instances) {
+        if (auto account = env_.firstAccount()) adapter_.setSourceModel(env_.instances(*account));
+    }
+    adapter_.setView(this, [this] { refreshData(); });
+    updateViewDate(KVMCalendarNotificationManager::sharedInstance().currentViewDate());
+}
+
+KVMCalendarMonthlyViewController::~KVMCalendarMonthlyViewController() = default;
+
+void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
+    const QDateTime month = startOfMonth(date);
+    if (month == monthStart_) return;
+    monthStart_ = month;
+    gridStart_ = startOfWeek(month);
+    const int days = int(gridStart_.date().daysTo(month.date())) + month.date().daysInMonth();
+    const int weeks = (days + 6) / 7;
+    while (int(rows_.size()) < weeks) {
+        WeekRowLayout::Options options;
+        options.showMonthDay = true;
+        options.hideOutbound = true;
+        WeekStripView::Handlers h;
+        h.click = [this](const WANCalendarInstance& i, const WANCalendarEvent& e) { select(i, e); };
+        h.doubleClick = [this](const WANCalendarInstance& i, const WANCalendarEvent& e) {
+            if (seamSet(bool(env_.openOccurrence), "CalendarGridEnv::openOccurrence")) env_.openOccurrence(e, i);
+        };
+        h.rightClick = [this](const WANCalendarInstance& i, const WANCalendarEvent& e, const QPoint& at) {
+            contextMenuFor(i, e, at);
+        };
+        h.clickSpace = [this] {
+            selectedRid_ = 0;
+            for (auto* row : rows_) row->update();
+        };
+        h.doubleClickSpace = [this](const QDateTime& day) {
+            if (!seamSet(bool(env_.newEventAt), "CalendarGridEnv::newEventAt")) return;
+            // Today's new event starts at its midnight, any other day's at nine.
+            env_.newEventAt(day.date() == env_.now().date() ? day : day.addSecs(9 * 3600));
+        };
+        h.showMore = [this](const QList<WANCalendarInstance>& hidden, const QPoint& at) { showOverflow(hidden, at); };
+        h.isSelected = [this](quint64 rid) { return isSelected(rid); };
+        h.folderColor = env_.folderColor;
+        h.today = [this] { return env_.now().date(); };
+        auto* row = new WeekStripView(options, std::move(h), this);
+        row->setObjectName(QStringLiteral("calendarMonthRow%1").arg(rows_.size()));
+        row->setAccessibleName(QStringLiteral("Week %1").arg(rows_.size() + 1));
+        row->show();
+        rows_.push_back(row);
+    }
+    while (int(rows_.size()) > weeks) {
+        delete rows_.back();
+        rows_.pop_back();
+    }
+    if (env_.expandMonths && env_.firstAccount) {
+        if (auto account = env_.firstAccount()) env_.expandMonths({month.toSecsSinceEpoch()}, *account);
+    }
+    layoutRows();
+    refreshData();
+}
+
+void KVMCalendarMonthlyViewController::refreshData() {
+    ++generation_;
+    if (rows_.empty()) return;
+    // One range query and one event read for the whole grid.
+    const qint64 a = gridStart_.toSecsSinceEpoch();
+    const qint64 b = gridStart_.addDays(7 * int(rows_.size())).toSecsSinceEpoch();
+    const QList<WANCalendarInstance> all = adapter_.calendarInstancesInRange(a, b);
+    cache_.clear();
+    if (env_.eventCache && env_.firstAccount && !all.isEmpty()) {
+        if (auto account = env_.firstAccount()) cache_ = env_.eventCache(all, *account);
+    }
+    for (size_t w = 0; w < rows_.size(); ++w) {
+        const QDateTime week = gridStart_.addDays(int(7 * w));
+        const qint64 s = week.toSecsSinceEpoch(), e = week.addDays(7).toSecsSinceEpoch();
+        QList<WANCalendarInstance> shown;
+        for (const auto& i : all)
+            if (inRange(i.startTime(), i.endTime(), s, e) && cache_.contains(qint64(i.eventRID()))) shown.push_back(i);
+        rows_[w]->setInstances(week, shown, cache_);
+    }
+    QStringList subjects;
+    for (const auto& i : all) subjects << subjectText(cache_.value(qint64(i.eventRID())));
+    subjects.removeDuplicates();
+    setAccessibleDescription(subjects.join(QStringLiteral("; ")));
+}
+
+void KVMCalendarMonthlyViewController::layoutRows() {
+    if (rows_.empty()) return;
+    const double rowHeight = std::max(1.0, (height() - kHeaderHeight) / double(rows_.size()));
+    for (size_t w = 0; w < rows_.size(); ++w)
+        rows_[w]->setGeometry(0, int(kHeaderHeight + w * rowHeight), width(), int(rowHeight));
+}
+
+void KVMCalendarMonthlyViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutRows();
+}
+
+void KVMCalendarMonthlyViewController::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    const double c = width() / 7.0;
+    p.fillRect(QRectF(0, kHeaderHeight, c, height() - kHeaderHeight), QColor(247, 247, 249));
+    p.fillRect(QRectF(6 * c, kHeaderHeight, c, height() - kHeaderHeight), QColor(247, 247, 249));
+    QFont font = p.font();
+    font.setPixelSize(14);
+    p.setFont(font);
+    p.setPen(QColor(60, 59, 79));
+    for (int i = 0; i < 7; ++i) p.drawText(QRectF(i * c, 14, c - 15, 22), Qt::AlignRight | Qt::AlignVCenter, weekdayName(i));
+    p.setPen(QColor(232, 236, 239));
+    for (int i = 0; i <= 7; ++i) p.drawLine(QPointF(i * c, kHeaderHeight), QPointF(i * c, height()));
+    p.drawLine(QPointF(0, kHeaderHeight), QPointF(width(), kHeaderHeight));
+}
+
+void KVMCalendarMonthlyViewController::endGesture(double delta) {
+    int step = 0;
+    if (delta > 150) step = 1;
+    else if (delta < -150) step = -1;
+    if (step == 0) return;  // snaps back
+    const QDateTime target = monthStart_.addMonths(step);
+    updateViewDate(target);
+    KVMCalendarNotificationManager::sharedInstance().changeAppViewFromMonthViewDelayUpdateToDate(target);
+}
+
+void KVMCalendarMonthlyViewController::wheelEvent(QWheelEvent* event) {
+    // Momentum after the fingers lift is dropped: the grid pages or snaps from
+    // where the gesture ended.
+    if (event->phase() == Qt::ScrollMomentum) return;
+    const QPoint pixels = event->pixelDelta();
+    const double delta = pixels.isNull() ? -event->angleDelta().y() : -pixels.y();
+    wheel_ += delta;
+    if (event->phase() == Qt::ScrollEnd) {
+        const double total = wheel_;
+        wheel_ = 0;
+        biz::NotificationBus::shared().post(QString::fromLatin1(kMonthlyViewWheelEnd), {});
+        endGesture(total);
+        return;
+    }
+    if (event->phase() == Qt::NoScrollPhase) {
+        // A wheel without phases ends when it has rested for 150 ms.
+        const quint64 token = ++wheelToken_;
+        kvm::uiClock().schedule(150, this, [this, token] {
+            if (token != wheelToken_) return;
+            const double total = wheel_;
+            wheel_ = 0;
+            endGesture(total);
+        });
+    }
+    event->accept();
+}
+
+void KVMCalendarMonthlyViewController::select(const WANCalendarInstance& instance, const WANCalendarEvent& event) {
+    selectedRid_ = instance.rid();
+    selected_ = instance;
+    selectedEvent_ = event;
+    selectedGeneration_ = generation_;
+    setFocus(Qt::MouseFocusReason);
+    for (auto* row : rows_) row->update();
+}
+
+void KVMCalendarMonthlyViewController::contextMenuFor(const WANCalendarInstance& instance, const WANCalendarEvent& event,
+                                                      const QPoint& at) {
+    select(instance, event);
+    if (!delegate_) return;
+    QMenu menu(this);
+    menu.addAction(kvm::localized(QStringLiteral("calendar.operation.delete")), this, [this] {
+        if (delegate_ && isSelected(selectedRid_)) delegate_->didDeleteCalendar(WANCalendar(), selectedEvent_, selected_, false);
+    });
+    menu.addAction(kvm::localized(QStringLiteral("calendar.operation.forward")), this, [this] {
+        if (delegate_ && isSelected(selectedRid_)) delegate_->didForwardCalendar(WANCalendar(), selectedEvent_, selected_);
+    });
+    menu.exec(at);
+}
+
+void KVMCalendarMonthlyViewController::keyPressEvent(QKeyEvent* event) {
+    const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
+    if (deleteKey && delegate_ && selectedRid_ != 0 && isSelected(selectedRid_)) {
+        delegate_->didDeleteCalendar(WANCalendar(), selectedEvent_, selected_, true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInstance>& instances, const QPoint& globalPos) {
+    QList<WANCalendarInstance> sorted = instances;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const WANCalendarInstance& a, const WANCalendarInstance& b) { return a.startTime() < b.startTime(); });
+    if (overflow_) overflow_->close();
+    auto* list = new DailyInstanceList(sorted, cache_, env_.folderColor,
+                                       [this](const WANCalendarInstance& i, const WANCalendarEvent& e) {
+                                           if (seamSet(bool(env_.openOccurrence), "CalendarGridEnv::openOccurrence"))
+                                               env_.openOccurrence(e, i);
+                                       },
+                                       this);
+    list->move(globalPos);
+    list->show();
+    overflow_ = list;
+}
+
+}  // namespace calendarui
