@@ -361,8 +361,13 @@ class Story:
         x, y, w, h = S.extents(week)
         column = w / 7
         self.screen.click_at(int(x + 2 * column + column / 2), int(y + h - 6))
-        listed = self.screen.wait(lambda: self.screen.window(name="Hidden events") or
-                                  self.screen.find(self.screen.app(), name="Hidden events", max_rows=400), 5)
+        def listed_now():
+            for shown in self.screen.windows():
+                if S.name_of(shown) == "Hidden events" or \
+                        self.screen.find(shown, name="Hidden events", visible=False, max_rows=50):
+                    return shown
+            return self.screen.find(self.screen.app(), name="Hidden events", visible=False, max_rows=400)
+        listed = self.screen.wait(listed_now, 5)
         time.sleep(0.4)
         self.picture("calendar-month-more")
         self.screen.key("Escape")
