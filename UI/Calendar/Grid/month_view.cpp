@@ -24,6 +24,7 @@ public:
           chosen_(std::move(chosen)) {
         setObjectName(QStringLiteral("calendarDayList"));
         setAccessibleName(QStringLiteral("Hidden events"));
+        setWindowTitle(QStringLiteral("Hidden events"));
         QStringList subjects;
         for (const auto& i : instances_) subjects << subjectText(cache_.value(qint64(i.eventRID())));
         setAccessibleDescription(subjects.join(QStringLiteral("; ")));
@@ -277,6 +278,7 @@ void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInsta
                                        this);
     list->move(globalPos);
     list->show();
+    list->setFocus(Qt::PopupFocusReason);
     overflow_ = list;
 }
 

@@ -324,6 +324,8 @@ class Story:
         time.sleep(0.5)
         self.picture("calendar-week")
         self.check(shown, f"the week shows {self.calendar_shown(grid)!r}, not all of {wanted}")
+        unnamed = self.unnamed(win)
+        self.check(not unnamed, "unnamed controls on the calendar page: " + ", ".join(unnamed[:6]))
 
     def calendar_month(self):
         self.need("Ctrl+2 shows this week with demo's and bob's events")
