@@ -1,7 +1,8 @@
 // Painting a week of 200 timed events as the week view does: the seven day
 // columns' overlap layouts built and every box drawn (folder strip, mark,
 // start time, subject and place), beside plain QPainter calls that fill and
-// label 200 rectangles, in the same run, into the same offscreen image.
+// label the same 200 rectangles, in the same run, into the same offscreen
+// image.
 // Goal: at most twice the baseline.
 #include <benchmark/benchmark.h>
 
@@ -81,19 +82,24 @@ void BM_WeekBoxesLaidOutAndPainted(benchmark::State& state) {
 
 void BM_RectanglesFilledAndLabelledWithQPainter(benchmark::State& state) {
     QImage image = canvas();
+    // The very rectangles the week's boxes take, worked out once.
     std::vector<QRectF> rects;
     const double column = (kWidth - 51) / 7.0;
-    for (int i = 0; i < kEvents; ++i)
-        rects.emplace_back(51 + (i % 7) * column, ((i / 7) % 24) * 70.0, column, 70.0);
+    for (int d = 0; d < 7; ++d) {
+        DayColumnLayout layout;
+        layout.setItems(weekStart.addDays(d), days[size_t(d)]);
+        for (const QRectF& f : layout.frames(column, kHeight))
+            rects.emplace_back(51 + d * column + f.x(), kHeight - f.y() - f.height(), f.width(), f.height());
+    }
     QFont font = QApplication::font();
     font.setPixelSize(12);
     for (auto _ : state) {
         QPainter painter(&image);
         painter.setFont(font);
-        for (int i = 0; i < kEvents; ++i) {
-            painter.fillRect(rects[size_t(i)], QColor(58, 145, 252, 64));
+        for (size_t i = 0; i < rects.size(); ++i) {
+            painter.fillRect(rects[i], QColor(58, 145, 252, 64));
             painter.setPen(QColor(51, 51, 51));
-            painter.drawText(rects[size_t(i)], Qt::AlignLeft | Qt::AlignTop, events[size_t(i)].subject());
+            painter.drawText(rects[i], Qt::AlignLeft | Qt::AlignTop, events[i].subject());
         }
     }
     state.SetItemsProcessed(state.iterations() * kEvents);

@@ -33,7 +33,6 @@ void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const W
         background = false;
         text = QColor(60, 59, 79);
     }
-    p.setRenderHint(QPainter::Antialiasing);
     // Drawn top-down: a bar keeps 3 px free at its bottom.
     const double contentH = std::max(0.0, h - 3);
     if (look.style == 1) {
@@ -41,9 +40,11 @@ void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const W
     } else if (look.selected) {
         p.fillRect(QRectF(3, 0, 6, contentH), k);
     } else {
+        p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(k);
         p.drawRoundedRect(QRectF(4, h - ((h - 4) / 2 - 1) - 6, 6, 6), 4, 4);
+        p.setRenderHint(QPainter::Antialiasing, false);
     }
     const double x0 = look.style == 1 ? 5 : 9;
     QRectF r(x0, 0, w - x0 - 2, contentH);
@@ -66,10 +67,8 @@ void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const W
         }
         QString body = subjectText(event);
         if (!event.isNull() && !event.location().isEmpty()) body += QLatin1Char('\n') + event.location();
-        QTextOption option(Qt::AlignLeft | Qt::AlignTop);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        p.setClipRect(r);
-        p.drawText(r, body, option);
+        // drawText clips to the rectangle itself.
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, body);
     } else {
         const double day = w / double(look.crossDayLen);
         if (day >= 120 && !allDay) {

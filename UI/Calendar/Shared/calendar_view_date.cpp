@@ -1,5 +1,9 @@
 #include "UI/Calendar/Shared/calendar_view_date.h"
 
+#include <QTimeZone>
+#include <cstdlib>
+#include <string>
+
 #include "Biz/Settings/notification_bus.h"
 
 namespace calendarui {
@@ -57,19 +61,37 @@ void KVMCalendarNotificationManager::publish(QObject* sender, const WANCalendarE
     post_(QString::fromLatin1(kViewDateChange), info);
 }
 
-QDateTime startOfDay(const QDateTime& date) { return date.toLocalTime().date().startOfDay(); }
+// Conversions through the system's local time re-read the zone file on
+// every call; the zone object is kept and made again only when TZ changes.
+const QTimeZone& localZone() {
+    static thread_local std::string key;
+    static thread_local QTimeZone zone;
+    const char* tz = std::getenv("TZ");
+    const std::string now = tz ? tz : "";
+    if (!zone.isValid() || now != key) {
+        key = now;
+        zone = QTimeZone::systemTimeZone();
+    }
+    return zone;
+}
+
+namespace {
+QDate localDate(const QDateTime& date) { return date.toTimeZone(localZone()).date(); }
+}  // namespace
+
+QDateTime startOfDay(const QDateTime& date) { return localDate(date).startOfDay(localZone()); }
 
 QDateTime startOfWeek(const QDateTime& date) {
-    const QDate day = date.toLocalTime().date();
+    const QDate day = localDate(date);
     // Qt counts Monday 1 to Sunday 7; the calendar's weeks start on Sunday.
-    return day.addDays(-(day.dayOfWeek() % 7)).startOfDay();
+    return day.addDays(-(day.dayOfWeek() % 7)).startOfDay(localZone());
 }
 
 QDateTime startOfMonth(const QDateTime& date) {
-    const QDate day = date.toLocalTime().date();
-    return QDate(day.year(), day.month(), 1).startOfDay();
+    const QDate day = localDate(date);
+    return QDate(day.year(), day.month(), 1).startOfDay(localZone());
 }
 
-QDateTime fromSeconds(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds).toLocalTime(); }
+QDateTime fromSeconds(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds, localZone()); }
 
 }  // namespace calendarui

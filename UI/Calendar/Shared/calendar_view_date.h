@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QTimeZone>
 #include <QVariantMap>
 #include <functional>
 
@@ -73,5 +74,7 @@ QDateTime startOfDay(const QDateTime& date);
 QDateTime startOfWeek(const QDateTime& date);
 QDateTime startOfMonth(const QDateTime& date);
 QDateTime fromSeconds(qint64 seconds);
+// The local zone, followed when TZ changes.
+const QTimeZone& localZone();
 
 }  // namespace calendarui
