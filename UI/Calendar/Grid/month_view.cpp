@@ -1,6 +1,7 @@
 #include "UI/Calendar/Grid/month_view.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <QMenu>
 #include <QPainter>
 #include <QWheelEvent>
@@ -20,11 +21,11 @@ public:
     DailyInstanceList(QList<WANCalendarInstance> instances, QMap<qint64, WANCalendarEvent> cache,
                       std::function<QColor(quint64)> color,
                       std::function<void(const WANCalendarInstance&, const WANCalendarEvent&)> chosen, QWidget* parent)
-        : QWidget(parent, Qt::Popup), instances_(std::move(instances)), cache_(std::move(cache)), color_(std::move(color)),
+        : QWidget(parent), instances_(std::move(instances)), cache_(std::move(cache)), color_(std::move(color)),
           chosen_(std::move(chosen)) {
         setObjectName(QStringLiteral("calendarDayList"));
         setAccessibleName(QStringLiteral("Hidden events"));
-        setWindowTitle(QStringLiteral("Hidden events"));
+        setFocusPolicy(Qt::StrongFocus);
         QStringList subjects;
         for (const auto& i : instances_) subjects << subjectText(cache_.value(qint64(i.eventRID())));
         setAccessibleDescription(subjects.join(QStringLiteral("; ")));
@@ -49,7 +50,6 @@ protected:
     }
     void mousePressEvent(QMouseEvent* event) override {
         const int r = int((event->position().y() - 5) / 23);
-        if (!rect().contains(event->position().toPoint())) return close(), void();
         if (r < 0 || r >= instances_.size() || r == chosenRow_) return;
         chosenRow_ = r;
         if (chosen_) chosen_(instances_[r], cache_.value(qint64(instances_[r].eventRID())));
@@ -97,6 +97,7 @@ KVMCalendarMonthlyViewController::~KVMCalendarMonthlyViewController() = default;
 void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
     const QDateTime month = startOfMonth(date);
     if (month == monthStart_) return;
+    if (overflow_) overflow_->close();
     monthStart_ = month;
     gridStart_ = startOfWeek(month);
     const int days = int(gridStart_.date().daysTo(month.date())) + month.date().daysInMonth();
@@ -114,6 +115,7 @@ void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
             contextMenuFor(i, e, at);
         };
         h.clickSpace = [this] {
+            if (overflow_) overflow_->close();
             selectedRid_ = 0;
             for (auto* row : rows_) row->update();
         };
@@ -234,6 +236,7 @@ void KVMCalendarMonthlyViewController::wheelEvent(QWheelEvent* event) {
 }
 
 void KVMCalendarMonthlyViewController::select(const WANCalendarInstance& instance, const WANCalendarEvent& event) {
+    if (overflow_) overflow_->close();
     selectedRid_ = instance.rid();
     selected_ = instance;
     selectedEvent_ = event;
@@ -276,8 +279,14 @@ void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInsta
                                                env_.openOccurrence(e, i);
                                        },
                                        this);
-    list->move(globalPos);
+    // Over the grid at the pointer, kept inside it; a click elsewhere in the
+    // grid, Escape or another page closes it.
+    QPoint at = mapFromGlobal(globalPos);
+    at.setX(std::clamp(at.x(), 0, std::max(0, width() - list->width())));
+    at.setY(std::clamp(at.y(), 0, std::max(0, height() - list->height())));
+    list->move(at);
     list->show();
+    list->raise();
     list->setFocus(Qt::PopupFocusReason);
     overflow_ = list;
 }

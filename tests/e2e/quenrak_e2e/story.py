@@ -363,17 +363,14 @@ class Story:
         x, y, w, h = S.extents(week)
         column = w / 7
         self.screen.click_at(int(x + 2 * column + column / 2), int(y + h - 6))
-        def listed_now():
-            for shown in self.screen.windows():
-                if S.name_of(shown) == "Hidden events" or \
-                        self.screen.find(shown, name="Hidden events", visible=False, max_rows=50):
-                    return shown
-            return self.screen.find(self.screen.app(), name="Hidden events", visible=False, max_rows=400)
-        listed = self.screen.wait(listed_now, 5)
+        listed = self.screen.wait(lambda: self.calendar_node(win, "Hidden events"), 5)
+        hidden = self.calendar_shown(listed) if listed else ""
         time.sleep(0.4)
         self.picture("calendar-month-more")
         self.screen.key("Escape")
         self.check(listed, f"no overflow list opened (month shows {shown_month!r})")
+        self.check(hidden.split("; ") == ["Hiring panel", "Vendor demo", "Retro"],
+                   f"the overflow lists {hidden!r}, not next Tuesday's last three by start")
 
     def calendar_colour(self):
         self.need("Ctrl+2 shows this week with demo's and bob's events")
@@ -397,12 +394,15 @@ class Story:
         week = self.calendar_button(win, "Week")
         if week:
             self.screen.press(week)
+        self.screen.press(self.calendar_button(win, "Today"))
+        grid = self.calendar_node(win, "Week grid")
+        self.check(self.screen.wait(lambda: grid and "Bob:" in self.calendar_shown(grid), 10),
+                   "this week shows none of bob's events to hide")
         tree = self.calendar_node(win, "Calendars")
         row = self.screen.find(tree, name="Bob's calendar")
         self.check(row, "no Bob's calendar row")
         self.screen.click(row)
         self.screen.key("space")
-        grid = self.calendar_node(win, "Week grid")
         gone = self.screen.wait(lambda: grid and "Bob:" not in self.calendar_shown(grid), 10)
         time.sleep(0.4)
         self.picture("calendar-hidden")
