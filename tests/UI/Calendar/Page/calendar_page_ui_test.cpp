@@ -250,6 +250,18 @@ TEST_F(CalendarScreens, TheMonthGridHasTheWeeksOfItsMonthAndPagesPastAThreshold)
     KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 1, 10));
     EXPECT_EQ(month.gridStart(), at(2025, 12, 28));
     EXPECT_EQ(month.weekCount(), 5);
+
+    // An overflow of three: a 200 x 79 list, by start.
+    month.showOverflow({occurrence(secs(2026, 1, 6, 15), secs(2026, 1, 6, 16)), occurrence(secs(2026, 1, 6, 9), secs(2026, 1, 6, 10)),
+                        occurrence(secs(2026, 1, 6, 11), secs(2026, 1, 6, 12))},
+                       month.mapToGlobal(QPoint(300, 300)));
+    ASSERT_NE(month.overflowList(), nullptr);
+    EXPECT_EQ(month.overflowList()->size(), QSize(200, 79));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(month.overflowList(), &escape);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(month.overflowList(), nullptr) << "Escape closes it";
 }
 
 TEST_F(CalendarScreens, UncheckingAFolderHidesItAndTheIconShowsTheDay) {
