@@ -19,6 +19,7 @@
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/records/wan_calendar_recurrence.h"
@@ -298,6 +299,45 @@ TEST_F(CalendarScreens, UncheckingAFolderHidesItAndTheIconShowsTheDay) {
     EXPECT_EQ(week->instances().size(), 1) << "the shown week follows the filter without a reload";
     EXPECT_EQ(subjectText(week->eventCache().value(qint64(week->instances()[0].eventRID()))), "Mine");
     EXPECT_FALSE(page.normalIcon().isNull());
+}
+
+struct RefreshRecorder : biz::SkeletonPageDelegate {
+    int finished = 0;
+    void onRefreshFinshed(biz::SkeletonPage*) override { ++finished; }
+};
+
+TEST_F(CalendarScreens, RefreshAsksEveryCalendarFolderAndEndsTheButtonAfterThreeSeconds) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    WANMutableFolder own, shared;
+    own.setType(200);
+    shared.setType(203);
+    CalendarPageSeams seams;
+    seams.grid = env;
+    std::vector<qint32> asked;
+    std::optional<WANAccount> active;
+    seams.activeAccount = [&] { return active; };
+    seams.calendarFolders = [&](const WANAccount&) { return QList<WANFolder>{own, shared}; };
+    seams.refreshFolder = [&](const WANFolder& folder, const WANAccount&) { asked.push_back(folder.type()); };
+    KVMCalendarPageViewController page(seams);
+    RefreshRecorder recorder;
+    page.setDelegate(&recorder);
+    page.onRefresh();
+    EXPECT_TRUE(asked.empty()) << "no active account, nothing asked";
+    active = account;
+    page.onRefresh();
+    EXPECT_EQ(asked, (std::vector<qint32>{200, 203}));
+    clock->advance(2999);
+    EXPECT_EQ(recorder.finished, 0);
+    clock->advance(1);
+    EXPECT_EQ(recorder.finished, 2) << "each refresh ends after 3 s, whatever the folders answer";
+
+    // The docker's number follows the clock when the icons are asked again.
+    now = at(2026, 3, 11, 23, 59);
+    const QImage before = page.normalIcon().pixmap(32, 32).toImage();
+    now = at(2026, 3, 12, 0, 0);
+    EXPECT_NE(page.normalIcon().pixmap(32, 32).toImage(), before);
+    kvm::setUiClock(nullptr);
 }
 
 TEST(Reminders, OneNotificationWithTheEventsTextAndTheOccurrencesIds) {
