@@ -19,6 +19,8 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/month_view.h"
+#include "UI/Calendar/Page/folder_color_chooser.h"
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
@@ -284,6 +286,8 @@ void KVMCalendarFolderViewController::reloadFolders() {
         QPixmap swatch(12, 12);
         swatch.fill(color.isValid() ? color : Qt::gray);
         item->setIcon(0, QIcon(swatch));
+        // The swatch's colour, for assistive tools.
+        if (color.isValid()) item->setData(0, Qt::AccessibleDescriptionRole, color.name());
         item->setSizeHint(0, QSize(0, 28));
     }
     tree_->expandAll();
@@ -305,17 +309,23 @@ void KVMCalendarFolderViewController::applyChecks() {
 
 void KVMCalendarFolderViewController::chooseColor(quint64 folderRid, const QPoint& globalPos) {
     if (!seams_.assignColor) return;
-    QMenu menu(this);
-    menu.setObjectName(QStringLiteral("calendarColourChooser"));
-    menu.setAccessibleName(uiText("calendar.folder.color"));
-    const QList<QColor> colors = mailsession::FolderColorCache::availableColors();
-    for (int i = 0; i < colors.size(); ++i) {
-        QPixmap swatch(16, 16);
-        swatch.fill(colors[i]);
-        QAction* action = menu.addAction(QIcon(swatch), uiText("calendar.folder.color") + QStringLiteral(" %1").arg(i + 1));
-        connect(action, &QAction::triggered, this, [this, folderRid, color = colors[i]] { setFolderColor(folderRid, color); });
-    }
-    menu.exec(globalPos);
+    const QColor current = seams_.grid.folderColor ? seams_.grid.folderColor(folderRid) : QColor();
+    if (chooser_) chooser_->window()->close();
+    // The chosen colour is stored and the chooser closes.
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    QPointer<KVMCalendarFolderViewController> self(this);
+    auto* chooser = new KVMChooseCalendarFolderColorViewController(current, [self, shown, folderRid](const QColor& color) {
+        if (self) self->setFolderColor(folderRid, color);
+        if (QWidget* chooser = shown->data()) {
+            if (QWidget* frame = chooser->window(); frame != chooser) frame->close();
+        }
+    });
+    *shown = chooser;
+    chooser_ = chooser;
+    const QPoint at = tree_->viewport()->mapFromGlobal(globalPos);
+    kvm::popover::popoverWithPositioningView(chooser, tree_->viewport(), QRect(at, QSize(1, 1)), Qt::BottomEdge);
+    // The keyboard starts on the first swatch (Tab moves on, Space chooses).
+    if (QAbstractButton* first = chooser->swatch(0)) first->setFocus(Qt::PopupFocusReason);
 }
 
 void KVMCalendarFolderViewController::setFolderColor(quint64 folderRid, const QColor& color) {

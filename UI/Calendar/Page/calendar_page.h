@@ -113,8 +113,9 @@ public:
     void reloadFolders();
     QTreeWidget* tree() const { return tree_; }
     QAbstractButton* createButton() const { return create_; }
-    // The colour chooser of a folder row, at the pointer.
+    // The colour chooser of a folder row, in a popover at the pointer.
     void chooseColor(quint64 folderRid, const QPoint& globalPos);
+    QWidget* colorChooser() const { return chooser_; }
     void setFolderColor(quint64 folderRid, const QColor& color);
 
 private:
@@ -123,6 +124,7 @@ private:
     CalendarPageSeams& seams_;
     QTreeWidget* tree_ = nullptr;
     QAbstractButton* create_ = nullptr;
+    QPointer<QWidget> chooser_;
     bool filling_ = false;
 };
 

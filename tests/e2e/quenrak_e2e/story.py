@@ -379,11 +379,16 @@ class Story:
         self.check(tree, "no folder list")
         row = self.screen.find(tree, name="My calendar")
         self.check(row, "no My calendar row")
+        before = S.safe(lambda: row.description, "")
         self.screen.click(row, button=3)
-        time.sleep(0.6)
+        time.sleep(0.8)
         self.picture("calendar-colour")
-        # The chooser has the keyboard: the second swatch.
-        self.screen.key("Down", "Down", "Return")
+        # The chooser's keyboard starts on the first swatch: Tab to the second, Space.
+        self.screen.key("Tab", "space")
+        wanted = "#e74936"
+        recoloured = self.screen.wait(lambda: S.safe(lambda: self.screen.find(
+            self.calendar_node(win, "Calendars"), name="My calendar").description, "") == wanted, 5)
+        self.check(recoloured, f"My calendar's colour is {before!r}, not the second swatch's {wanted}")
         kept = self.screen.wait(lambda: S.has_state(self.screen.find(self.calendar_node(win, "Calendars"),
                                                                      name="My calendar"), pyatspi.STATE_SELECTED), 5)
         self.check(kept, "the recoloured folder's row is no longer selected")

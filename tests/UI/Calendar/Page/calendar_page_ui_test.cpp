@@ -18,6 +18,8 @@
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
+#include "UI/Calendar/Page/folder_color_chooser.h"
+#include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "bridge/calendar/calendar_class_map.h"
@@ -363,6 +365,36 @@ TEST(Reminders, OneNotificationWithTheEventsTextAndTheOccurrencesIds) {
     EXPECT_EQ(posted[0].info.value("type").toString(), "calendar");
     EXPECT_EQ(posted[0].info.value("userID").toString(), "u-1");
     EXPECT_EQ(KVMCalendarNotificationAdapter::textFor("A", "B"), "\nA\nB");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColourChooser, MarksTheFoldersColourAndReportsTheSwatchPressed) {
+    quenrak::test::uiApp();
+    const QList<QColor> palette = mailsession::FolderColorCache::availableColors();
+    ASSERT_EQ(palette.size(), 5);
+    std::vector<QColor> chosen;
+    calendarui::KVMChooseCalendarFolderColorViewController second(palette[1], [&](const QColor& c) { chosen.push_back(c); });
+    EXPECT_EQ(second.size(), QSize(156, 44));
+    EXPECT_EQ(second.selectedIndex(), 1) << "the second swatch is marked";
+    EXPECT_TRUE(chosen.empty()) << "opening chooses nothing";
+    second.swatch(0)->click();
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_TRUE(calendarui::KVMChooseCalendarFolderColorViewController::isColorEqual(chosen[0], palette[0]));
+
+    calendarui::KVMChooseCalendarFolderColorViewController other(QColor(1, 2, 3), {});
+    EXPECT_EQ(other.selectedIndex(), -1) << "a colour not in the palette marks none";
+    // Another colour space, the same colour within 0.0001.
+    calendarui::KVMChooseCalendarFolderColorViewController converted(palette[3].toHsv(), {});
+    EXPECT_EQ(converted.selectedIndex(), 3);
+    QColor near = palette[2];
+    near.setRedF(near.redF() + 0.00005);
+    EXPECT_TRUE(calendarui::KVMChooseCalendarFolderColorViewController::isColorEqual(near, palette[2]));
+    near.setRedF(near.redF() + 0.001);
+    EXPECT_FALSE(calendarui::KVMChooseCalendarFolderColorViewController::isColorEqual(near, palette[2]));
+    EXPECT_EQ(second.swatch(1)->accessibleName(), kvm::localized("calendar.folder.color") + " 2");
 }
 
 }  // namespace
