@@ -43,6 +43,7 @@ protected:
         hooks.newEvent = [this] { asked << "event"; };
         hooks.newContact = [this] { asked << "contact"; };
         hooks.feedback = [this] { asked << "feedback"; };
+        hooks.calendarPane = calendarPane;
         window = std::make_unique<NavigatorWindow>("demo@quenrak.test", settings, store, std::move(hooks));
         window->show();
         clock->advance(0);
@@ -63,6 +64,7 @@ protected:
     biz::UISettingCenter settings{store, QStringLiteral("60")};
     std::unique_ptr<NavigatorWindow> window;
     QStringList asked;
+    std::function<QWidget*(int, QWidget*)> calendarPane;
 };
 
 TEST_F(NavigatorWindowTest, OpensOnTheMailPageWithTheColumnFirstAndTheDefaultWidths) {
@@ -108,6 +110,25 @@ TEST_F(NavigatorWindowTest, PagesSwapTheirPanesAndComeBackWithTheSameOnes) {
     w.pageButton(2)->click();
     w.newItemButton()->click();
     EXPECT_EQ(asked, (QStringList{"compose", "contact"}));
+}
+
+TEST_F(NavigatorWindowTest, TheCalendarPageShowsThePanesTheProgramMakes) {
+    QList<int> made;
+    calendarPane = [&](int pane, QWidget* parent) -> QWidget* {
+        made << pane;
+        auto* widget = new QWidget(parent);
+        widget->setAccessibleName(pane == 0 ? "folders" : "detail");
+        return widget;
+    };
+    NavigatorWindow& w = open();
+    w.pageButton(1)->click();
+    clock->advance(0);
+    ASSERT_EQ(w.splitter()->count(), 3);
+    EXPECT_EQ(w.splitter()->widget(1)->accessibleName(), "folders");
+    EXPECT_EQ(w.splitter()->widget(2)->accessibleName(), "detail");
+    w.pageButton(0)->click();
+    w.pageButton(1)->click();
+    EXPECT_EQ(made, (QList<int>{0, 1})) << "made once and kept";
 }
 
 TEST_F(NavigatorWindowTest, ADividerMoveIsWrittenASecondLaterAndReopensThere) {
