@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Calendar/Grid/month_view.h"
@@ -301,6 +302,37 @@ TEST_F(CalendarScreens, UncheckingAFolderHidesItAndTheIconShowsTheDay) {
     EXPECT_EQ(week->instances().size(), 1) << "the shown week follows the filter without a reload";
     EXPECT_EQ(subjectText(week->eventCache().value(qint64(week->instances()[0].eventRID()))), "Mine");
     EXPECT_FALSE(page.normalIcon().isNull());
+}
+
+TEST_F(CalendarScreens, ASearchResultInMonthModeShowsItsWeekWithTheEventSelected) {
+    QTemporaryDir dir;
+    biz::UISettingCenter settings(std::make_shared<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), "1");
+    settings.setSetting(1, QStringLiteral("currentCalendarDetailDisplayMode"));
+    // A detached event has row id 0: its occurrence names event 0.
+    WANMutableCalendarEvent made;
+    made.setSubject(QStringLiteral("Review"));
+    made.setStartTime(secs(2026, 4, 21, 14));
+    made.setEndTime(secs(2026, 4, 21, 15));
+    const WANCalendarEvent review(made.toCore());
+    events[0] = review;
+    add(secs(2026, 4, 21, 14), secs(2026, 4, 21, 15), 0);
+    CalendarPageSeams seams;
+    seams.grid = env;
+    seams.settings = &settings;
+    KVMCalendarPageViewController page(seams);
+    page.resize(1280, 760);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_EQ(page.detailViewController()->currentMode(), 1) << "the month was stored";
+    biz::NotificationBus::shared().post(QStringLiteral("KVMSpotlightEventClick"),
+                                        {{QStringLiteral("event"), QVariant::fromValue(review)}});
+    auto* detail = page.detailViewController();
+    EXPECT_EQ(detail->currentMode(), 0);
+    auto* week = detail->weeklyViewController();
+    ASSERT_NE(week, nullptr);
+    EXPECT_EQ(week->weekStartDate(), at(2026, 4, 19));
+    EXPECT_EQ(KVMCalendarNotificationManager::sharedInstance().currentViewDate(), at(2026, 4, 21));
+    EXPECT_EQ(week->selectedInstance().startTime(), secs(2026, 4, 21, 14)) << "the event's box is selected";
 }
 
 struct RefreshRecorder : biz::SkeletonPageDelegate {
