@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "Biz/Settings/notification_bus.h"
@@ -136,6 +137,27 @@ TEST_F(CalendarScreens, ScrollingCentresTheTimeAndTheHourLabelsGiveWayToIt) {
     const auto other = week.grid()->hourLabels();
     EXPECT_EQ(other.size(), 23u);
     for (const auto& label : other) EXPECT_FALSE(label.past || label.current);
+}
+
+TEST_F(CalendarScreens, ADoubleClickOpensTheBoxOrANewEventAtTheQuarterHour) {
+    events[1] = makeEvent("Review");
+    add(secs(2026, 3, 11, 9), secs(2026, 3, 11, 10), 1);
+    std::vector<QDateTime> created;
+    std::vector<QString> opened;
+    env.newEventAt = [&](const QDateTime& at) { created.push_back(at); };
+    env.openOccurrence = [&](const WANCalendarEvent& e, const WANCalendarInstance&) { opened.push_back(e.subject()); };
+    KVMCalendarWeeklyViewController week(env, now);
+    week.resize(751, 700);
+    week.show();
+    QApplication::processEvents();
+    // Wednesday's column starts at 51 + 3 x 100; 09:20 is 653 px down, 13:40 is 956.
+    QTest::mouseDClick(week.grid(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 653));
+    EXPECT_EQ(opened, std::vector<QString>{"Review"});
+    QTest::mouseDClick(week.grid(), Qt::LeftButton, Qt::NoModifier, QPoint(400, 956));
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0], at(2026, 3, 11, 13, 30)) << "the quarter hour under the pointer";
+    QTest::mouseDClick(week.grid(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 956));
+    EXPECT_EQ(created.size(), 1u) << "the hour column is no day";
 }
 
 class Recorded : public KVMCalendarOperationDelegate {
