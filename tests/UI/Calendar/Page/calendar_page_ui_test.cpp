@@ -357,6 +357,24 @@ TEST_F(CalendarScreens, ASearchResultInMonthModeShowsItsWeekWithTheEventSelected
     EXPECT_EQ(week->selectedInstance().startTime(), secs(2026, 4, 21, 14)) << "the event's box is selected";
 }
 
+TEST_F(CalendarScreens, WithoutCalendarFoldersTheSidebarIsEmptyAndCreateStillWorks) {
+    CalendarPageSeams seams;
+    seams.grid = env;
+    seams.calendarFolders = [](const WANAccount&) { return QList<WANFolder>{}; };
+    int created = 0;
+    seams.createNew = [&] { ++created; };
+    KVMCalendarPageViewController page(seams);
+    page.resize(1280, 760);
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.folderViewController()->tree()->topLevelItemCount(), 0);
+    EXPECT_TRUE(page.detailViewController()->weeklyViewController()->instances().isEmpty());
+    ASSERT_TRUE(page.folderViewController()->createButton()->isEnabled());
+    page.folderViewController()->createButton()->click();
+    page.onCreateNew();
+    EXPECT_EQ(created, 2);
+}
+
 struct RefreshRecorder : biz::SkeletonPageDelegate {
     int finished = 0;
     void onRefreshFinshed(biz::SkeletonPage*) override { ++finished; }
