@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <cmath>
 #include <QWheelEvent>
 
 #include "Biz/Settings/notification_bus.h"
@@ -67,6 +70,23 @@ private:
     int chosenRow_ = -1;
 };
 
+// The grid behind the week rows: weekend columns shaded, column lines.
+class MonthGridContent : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const double c = width() / 7.0;
+        p.fillRect(rect(), Qt::white);
+        p.fillRect(QRectF(0, 0, c, height()), QColor(247, 247, 249));
+        p.fillRect(QRectF(6 * c, 0, c, height()), QColor(247, 247, 249));
+        p.setPen(QColor(232, 236, 239));
+        for (int i = 0; i <= 7; ++i) p.drawLine(QPointF(i * c, 0), QPointF(i * c, height()));
+    }
+};
+
 }  // namespace
 
 KVMCalendarMonthlyViewController::KVMCalendarMonthlyViewController(CalendarGridEnv env, QWidget* parent)
@@ -75,10 +95,20 @@ KVMCalendarMonthlyViewController::KVMCalendarMonthlyViewController(CalendarGridE
     setObjectName(QStringLiteral("calendarMonthView"));
     setAccessibleName(QStringLiteral("Month grid"));
     setFocusPolicy(Qt::StrongFocus);
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The grid pages by gestures; its scroll bar is not shown.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    content_ = new MonthGridContent(scroll_);
+    scroll_->setWidget(content_);
+    scroll_->viewport()->installEventFilter(this);
+    scroll_->viewport()->setAutoFillBackground(false);
     connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this,
             [this](const QString& name, const QVariantMap& info) {
                 if (name == QLatin1String(kViewDateChange)) {
-                    if (senderOf(info) == this) return;
+                    if (disableUpdateViewDate_ || senderOf(info) == this) return;
                     const QDateTime date = viewDateOf(info);
                     if (date.isValid()) updateViewDate(date);
                 } else if (name == QLatin1String(kFolderColorChange)) {
@@ -96,12 +126,11 @@ KVMCalendarMonthlyViewController::~KVMCalendarMonthlyViewController() = default;
 
 void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
     const QDateTime month = startOfMonth(date);
-    if (month == monthStart_) return;
     if (overflow_) overflow_->close();
     monthStart_ = month;
-    gridStart_ = startOfWeek(month);
-    const int days = int(gridStart_.date().daysTo(month.date())) + month.date().daysInMonth();
-    const int weeks = (days + 6) / 7;
+    gridStart_ = startOfWeek(month.addMonths(-1));
+    const QDateTime gridEnd = startOfWeek(month.addMonths(1)).addDays(42);
+    const int weeks = int(gridStart_.date().daysTo(gridEnd.date()) / 7);
     while (int(rows_.size()) < weeks) {
         WeekRowLayout::Options options;
         options.showMonthDay = true;
@@ -128,7 +157,7 @@ void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
         h.isSelected = [this](quint64 rid) { return isSelected(rid); };
         h.folderColor = env_.folderColor;
         h.today = [this] { return env_.now().date(); };
-        auto* row = new WeekStripView(options, std::move(h), this);
+        auto* row = new WeekStripView(options, std::move(h), content_);
         row->setObjectName(QStringLiteral("calendarMonthRow%1").arg(rows_.size()));
         row->setAccessibleName(QStringLiteral("Week %1").arg(rows_.size() + 1));
         row->show();
@@ -139,10 +168,18 @@ void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
         rows_.pop_back();
     }
     if (env_.expandMonths && env_.firstAccount) {
-        if (auto account = env_.firstAccount()) env_.expandMonths({month.toSecsSinceEpoch()}, *account);
+        QSet<qint64> months;
+        for (int m = -1; m <= 2; ++m) months.insert(month.addMonths(m).toSecsSinceEpoch());
+        if (auto account = env_.firstAccount()) env_.expandMonths(months, *account);
     }
     layoutRows();
     refreshData();
+    // The month's first week on top, without following our own move.
+    const bool was = disableUpdateViewDate_;
+    disableUpdateViewDate_ = true;
+    kvm::stopFade(this);
+    scrollTo(monthRow() * rowHeight_);
+    disableUpdateViewDate_ = was;
 }
 
 void KVMCalendarMonthlyViewController::refreshData() {
@@ -163,6 +200,8 @@ void KVMCalendarMonthlyViewController::refreshData() {
         for (const auto& i : all)
             if (inRange(i.startTime(), i.endTime(), s, e) && cache_.contains(qint64(i.eventRID()))) shown.push_back(i);
         rows_[w]->setInstances(week, shown, cache_);
+        // The week's Sunday, for assistive tools.
+        rows_[w]->setAccessibleDescription(week.date().toString(Qt::ISODate));
     }
     QStringList subjects;
     for (const auto& i : all) subjects << subjectText(cache_.value(qint64(i.eventRID())));
@@ -171,68 +210,117 @@ void KVMCalendarMonthlyViewController::refreshData() {
 }
 
 void KVMCalendarMonthlyViewController::layoutRows() {
-    if (rows_.empty()) return;
-    const double rowHeight = std::max(1.0, (height() - kHeaderHeight) / double(rows_.size()));
+    scroll_->setGeometry(0, int(kHeaderHeight), width(), std::max(0, height() - int(kHeaderHeight)));
+    const double visible = scroll_->viewport()->height();
+    rowHeight_ = std::max(1.0, std::floor(visible / 6));
+    content_->setFixedSize(std::max(1, scroll_->viewport()->width()), int(rowHeight_ * double(rows_.size())));
     for (size_t w = 0; w < rows_.size(); ++w)
-        rows_[w]->setGeometry(0, int(kHeaderHeight + w * rowHeight), width(), int(rowHeight));
+        rows_[w]->setGeometry(0, int(w * rowHeight_), content_->width(), int(rowHeight_));
 }
+
+int KVMCalendarMonthlyViewController::monthRow() const {
+    return int(gridStart_.date().daysTo(startOfWeek(monthStart_).date()) / 7);
+}
+
+int KVMCalendarMonthlyViewController::topRow() const { return int(std::lround(scrollY() / rowHeight_)); }
+
+double KVMCalendarMonthlyViewController::scrollY() const { return scroll_->verticalScrollBar()->value(); }
+
+void KVMCalendarMonthlyViewController::scrollTo(double y) { scroll_->verticalScrollBar()->setValue(int(std::lround(y))); }
 
 void KVMCalendarMonthlyViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    layoutRows();
+    // Rows are measured again and the presented month is on top again.
+    if (!monthStart_.isValid()) return layoutRows();
+    const bool was = disableUpdateViewDate_;
+    disableUpdateViewDate_ = true;
+    updateViewDate(monthStart_);
+    disableUpdateViewDate_ = was;
+}
+
+void KVMCalendarMonthlyViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    disableUpdateViewDate_ = false;
+    updateViewDate(startOfDay(KVMCalendarNotificationManager::sharedInstance().currentViewDate()));
+}
+
+void KVMCalendarMonthlyViewController::hideEvent(QHideEvent* event) {
+    disableUpdateViewDate_ = true;
+    QWidget::hideEvent(event);
 }
 
 void KVMCalendarMonthlyViewController::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const double c = width() / 7.0;
-    p.fillRect(QRectF(0, kHeaderHeight, c, height() - kHeaderHeight), QColor(247, 247, 249));
-    p.fillRect(QRectF(6 * c, kHeaderHeight, c, height() - kHeaderHeight), QColor(247, 247, 249));
     QFont font = p.font();
     font.setPixelSize(14);
     p.setFont(font);
     p.setPen(QColor(60, 59, 79));
     for (int i = 0; i < 7; ++i) p.drawText(QRectF(i * c, 14, c - 15, 22), Qt::AlignRight | Qt::AlignVCenter, weekdayName(i));
     p.setPen(QColor(232, 236, 239));
-    for (int i = 0; i <= 7; ++i) p.drawLine(QPointF(i * c, kHeaderHeight), QPointF(i * c, height()));
-    p.drawLine(QPointF(0, kHeaderHeight), QPointF(width(), kHeaderHeight));
+    p.drawLine(QPointF(0, kHeaderHeight - 1), QPointF(width(), kHeaderHeight - 1));
 }
 
 void KVMCalendarMonthlyViewController::endGesture(double delta) {
-    int step = 0;
-    if (delta > 150) step = 1;
-    else if (delta < -150) step = -1;
-    if (step == 0) return;  // snaps back
-    const QDateTime target = monthStart_.addMonths(step);
-    updateViewDate(target);
-    KVMCalendarNotificationManager::sharedInstance().changeAppViewFromMonthViewDelayUpdateToDate(target);
+    kvm::stopFade(this);
+    scrollTo(monthRow() * rowHeight_ + delta);
+    onWheelEnd();
 }
 
-void KVMCalendarMonthlyViewController::wheelEvent(QWheelEvent* event) {
-    // Momentum after the fingers lift is dropped: the grid pages or snaps from
-    // where the gesture ended.
+void KVMCalendarMonthlyViewController::onWheelEnd() {
+    const int row = monthRow();
+    if (row < 0 || row >= int(rows_.size())) return;
+    const double offset = scrollY() - row * rowHeight_;
+    QDateTime target = monthStart_;
+    double targetY = row * rowHeight_;
+    if (offset > 1.5 * rowHeight_) {
+        target = monthStart_.addMonths(1);
+        targetY = double(gridStart_.date().daysTo(startOfWeek(target).date()) / 7) * rowHeight_;
+    } else if (offset < -1.5 * rowHeight_) {
+        target = monthStart_.addMonths(-1);
+        targetY = 0;
+    }
+    const bool changed = target != monthStart_;
+    QPointer<KVMCalendarMonthlyViewController> self(this);
+    kvm::fadeValue(this, scrollY(), targetY, 250, kvm::easeOutCurve(), [this](double y) { scrollTo(y); }, [self, changed, target] {
+        if (!self || !changed) return;
+        self->updateViewDate(target);
+        const bool was = self->disableUpdateViewDate_;
+        self->disableUpdateViewDate_ = true;
+        KVMCalendarNotificationManager::sharedInstance().changeAppViewFromMonthViewDelayUpdateToDate(target);
+        self->disableUpdateViewDate_ = was;
+    });
+}
+
+bool KVMCalendarMonthlyViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        wheel(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void KVMCalendarMonthlyViewController::wheel(QWheelEvent* event) {
+    // Momentum after the fingers lift is dropped: the grid pages or snaps
+    // from where the gesture ended.
     if (event->phase() == Qt::ScrollMomentum) return;
     const QPoint pixels = event->pixelDelta();
-    const double delta = pixels.isNull() ? -event->angleDelta().y() : -pixels.y();
-    wheel_ += delta;
+    const double delta = pixels.isNull() ? -event->angleDelta().y() / 120.0 * rowHeight_ : -pixels.y();
+    kvm::stopFade(this);
+    scrollTo(scrollY() + delta);
     if (event->phase() == Qt::ScrollEnd) {
-        const double total = wheel_;
-        wheel_ = 0;
         biz::NotificationBus::shared().post(QString::fromLatin1(kMonthlyViewWheelEnd), {});
-        endGesture(total);
+        onWheelEnd();
         return;
     }
     if (event->phase() == Qt::NoScrollPhase) {
         // A wheel without phases ends when it has rested for 150 ms.
         const quint64 token = ++wheelToken_;
         kvm::uiClock().schedule(150, this, [this, token] {
-            if (token != wheelToken_) return;
-            const double total = wheel_;
-            wheel_ = 0;
-            endGesture(total);
+            if (token == wheelToken_) onWheelEnd();
         });
     }
-    event->accept();
 }
 
 void KVMCalendarMonthlyViewController::select(const WANCalendarInstance& instance, const WANCalendarEvent& event) {

@@ -354,12 +354,11 @@ class Story:
         # the coming Monday).
         days_to_monday = (7 - today.tm_wday) % 7 or 7
         tuesday = time.localtime(time.mktime(today) + (days_to_monday + 1) * 86400)
-        first = time.strptime(f"{tuesday.tm_year}-{tuesday.tm_mon}-01", "%Y-%m-%d")
-        first_weekday = (first.tm_wday + 1) % 7  # Sunday 0
-        row = (first_weekday + tuesday.tm_mday - 1) // 7
+        sunday = time.strftime("%Y-%m-%d", time.localtime(time.mktime(tuesday) - 2 * 86400))
         shown_month = self.calendar_shown(self.calendar_node(win, "Month grid") or win)
-        week = self.calendar_node(win, f"Week {row + 1}")
-        self.check(week, f"no week row {row + 1}")
+        grid = self.calendar_node(win, "Month grid")
+        week = self.screen.find(grid, pred=lambda n: S.safe(lambda: n.description, "") == sunday, max_rows=400)
+        self.check(week, f"no week row of {sunday}")
         x, y, w, h = S.extents(week)
         column = w / 7
         self.screen.click_at(int(x + 2 * column + column / 2), int(y + h - 6))

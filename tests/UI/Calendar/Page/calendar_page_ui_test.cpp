@@ -260,22 +260,50 @@ TEST_F(CalendarScreens, TheDetailStepsByWeekOrMonthAndAsksAsTheKindNeeds) {
 }
 
 TEST_F(CalendarScreens, TheMonthGridHasTheWeeksOfItsMonthAndPagesPastAThreshold) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    std::vector<QDateTime> posted;
+    QObject listener;
+    QObject::connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, &listener,
+                     [&](const QString& name, const QVariantMap& info) {
+                         if (name == "KVMCalendarViewDateChange") posted.push_back(viewDateOf(info));
+                     });
     KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 3, 15));
     KVMCalendarMonthlyViewController month(env);
-    month.resize(1000, 700);
+    month.resize(1000, 650);
     month.show();
-    EXPECT_EQ(month.gridStart(), at(2026, 3, 1));
-    EXPECT_EQ(month.weekCount(), 5);
+    QApplication::processEvents();
+    EXPECT_EQ(month.gridStart(), at(2026, 2, 1));
+    EXPECT_EQ(month.weekCount(), 14);
+    EXPECT_EQ(month.monthRow(), 4);
+    EXPECT_EQ(month.topRow(), 4) << "1 March's week on top";
+    EXPECT_EQ(month.rowHeight(), 100);
+
+    posted.clear();
     month.endGesture(150);
+    clock->advance(300);
     EXPECT_EQ(month.monthStart(), at(2026, 3, 1)) << "150 px snaps back";
+    EXPECT_EQ(month.topRow(), 4);
+    EXPECT_TRUE(posted.empty());
     month.endGesture(151);
+    EXPECT_EQ(month.monthStart(), at(2026, 3, 1)) << "the page waits for its animation";
+    clock->advance(300);
     EXPECT_EQ(month.monthStart(), at(2026, 4, 1));
-    EXPECT_EQ(KVMCalendarNotificationManager::sharedInstance().currentViewDate(), at(2026, 4, 1));
+    ASSERT_EQ(posted.size(), 1u) << "one view-date post per page";
+    EXPECT_EQ(posted[0], at(2026, 4, 1));
+    EXPECT_EQ(month.topRow(), month.monthRow()) << "its own echo moved nothing";
     month.endGesture(-151);
+    clock->advance(300);
     EXPECT_EQ(month.monthStart(), at(2026, 3, 1));
     KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 1, 10));
-    EXPECT_EQ(month.gridStart(), at(2025, 12, 28));
-    EXPECT_EQ(month.weekCount(), 5);
+    EXPECT_EQ(month.gridStart(), at(2025, 11, 30));
+    EXPECT_EQ(month.weekCount(), 15);
+    month.hide();
+    KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 7, 10));
+    EXPECT_EQ(month.monthStart(), at(2026, 1, 1)) << "nothing is followed while hidden";
+    month.show();
+    EXPECT_EQ(month.monthStart(), at(2026, 7, 1)) << "showing takes the current view date";
+    kvm::setUiClock(nullptr);
 
     // An overflow of three: a 200 x 79 list, by start.
     month.showOverflow({occurrence(secs(2026, 1, 6, 15), secs(2026, 1, 6, 16)), occurrence(secs(2026, 1, 6, 9), secs(2026, 1, 6, 10)),
