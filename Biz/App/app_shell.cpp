@@ -688,7 +688,7 @@ void AppShell::createNavigatorWindow() {
     // program's life (the panes outlive a window's set-up).
     if (!navigatorCalendar_) {
         navigatorCalendar_ = std::make_unique<calendarui::CalendarPageSeams>(
-            makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), [] { return nullptr; }));
+            makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), {}));
         calendarui::KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(
             calendarui::startOfDay(QDateTime::currentDateTime()));
     }

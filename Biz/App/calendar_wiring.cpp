@@ -44,9 +44,12 @@ calendarui::CalendarPageSeams makeCalendarSeams(const WANAccount& signedIn, SDKC
         KVMCalendarSQLModelCache::sharedCache().setFilteredCalendarFolderRIDs(rids, account);
     };
     seams.assignColor = [](const QColor& color, quint64 rid) { mailsession::FolderColorCache::shared().assignColor(color, rid); };
-    seams.createNew = [router] {
-        if (PageRouter* r = router ? router() : nullptr) r->open(QString::fromLatin1(PageRouter::kCalendarCreate));
-    };
+    // Without a router (the navigator form) the create command is not offered.
+    if (router) {
+        seams.createNew = [router] {
+            if (PageRouter* r = router()) r->open(QString::fromLatin1(PageRouter::kCalendarCreate));
+        };
+    }
     seams.forward = [](const WANCalendarEvent& event, const WANCalendarInstance& instance) {
         compose::ComposeWindow::open(compose::ComposeSource::forForwardCalendar(event.toCore(), instance.toCore()));
     };

@@ -2,7 +2,8 @@
 // lists through the shared model cache, the calendar and folder modules'
 // operations, the folder colours, the create route and forwarding in a
 // compose window. The event windows are left unset until their screens
-// exist (their commands are then not offered).
+// exist (their commands are then not offered); so is the create command
+// without a router.
 #pragma once
 
 #include "UI/Calendar/Page/calendar_page.h"

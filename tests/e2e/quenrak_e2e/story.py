@@ -299,6 +299,7 @@ class Story:
             ("a folder's colour menu recolours its events", self.calendar_colour),
             ("unchecking bob's calendar hides its events", self.calendar_hidden),
             ("a week without events shows the grid and the hours only", self.calendar_week_empty),
+            ("the navigator window's Calendar page shows the folders and the week", self.navigator_calendar),
         ]
 
     # ---- the calendar page
@@ -432,6 +433,45 @@ class Story:
         if today:
             self.screen.press(today)
         self.check(empty, f"six weeks on the week still shows {self.calendar_shown(grid)!r}")
+
+    def window_form(self, form):
+        """Writes the stored window form (as the developer menu's switch
+        does) and starts the program again in it."""
+        config = self.world.program_env().get("XDG_CONFIG_HOME", "")
+        stores = [os.path.join(root, "settings.ini") for root, _, files in os.walk(config) if "settings.ini" in files]
+        self.check(stores, f"no settings store under {config}")
+        self.world.kill_program(signal.SIGTERM)
+        key = "UISetting.values.mainWindowForm"
+        for store in stores:
+            with open(store, encoding="utf-8") as f:
+                lines = [line for line in f.read().splitlines() if not line.startswith(key + "=")]
+            if "[General]" not in lines:
+                lines.insert(0, "[General]")
+            lines.insert(lines.index("[General]") + 1, f"{key}={form}")
+            with open(store, "w", encoding="utf-8") as f:
+                f.write("\n".join(lines) + "\n")
+        self.world.start_program()
+        return self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 30)
+
+    def navigator_calendar(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        try:
+            win = self.window_form("navigator")
+            self.check(win, "the navigator window did not open")
+            button = self.screen.wait(lambda: self.screen.find(win, name="Calendar", pred=lambda n: S.role_of(n) in
+                                                               (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON,
+                                                                pyatspi.ROLE_CHECK_BOX)), 15)
+            self.check(button, "the navigator has no Calendar button")
+            self.screen.click(button)
+            grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 15)
+            tree = self.calendar_node(win, "Calendars")
+            shown = self.screen.wait(lambda: grid and "Night deploy" in self.calendar_shown(grid), 30)
+            time.sleep(0.5)
+            self.picture("navigator-calendar")
+            self.check(grid and tree, "the navigator's Calendar page shows no folders or week")
+            self.check(shown, f"the navigator's week shows {self.calendar_shown(grid)!r}")
+        finally:
+            self.window_form("skeleton")
 
     def sign_in(self):
         self.world.start_program()
