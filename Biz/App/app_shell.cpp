@@ -2,6 +2,12 @@
 #include "Biz/CrashReporter/Upload/device_info.h"
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/App/app_shell.h"
+#include "Biz/App/calendar_wiring.h"
+#include "UI/Calendar/Page/calendar_page.h"
+#include "UI/Calendar/Page/calendar_reminders.h"
+#include "UI/Calendar/Shared/calendar_sql_model_cache.h"
+#include "bridge/calendar/wan_calendar_module.h"
+#include "bridge/calendar/wan_calendar_service.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -637,6 +643,7 @@ QMainWindow* AppShell::shownWindow() const {
 }
 
 void AppShell::createMainWindow() {
+    startCalendarReminders();
     if (QMainWindow* shown = shownWindow()) {
         shown->show();
         return;
@@ -679,6 +686,7 @@ void AppShell::createMainWindow() {
     connect(window_, &MainWindow::signOutRequested, this, &AppShell::signOut);
     connect(window_, &MainWindow::quitRequested, this, &AppShell::quit);
     window_->setPageRouter(ui_->createPageRouter());
+    startCalendarPage();
     window_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
     if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
@@ -687,15 +695,73 @@ void AppShell::createMainWindow() {
     syncMailbox();
 }
 
+// The account's reminder schedule reminds through the desktop; it is set up
+// at every show of a main window (a reminder due before waits for it).
+void AppShell::startCalendarReminders() {
+    if (!calendarReminders_) {
+        calendarui::ReminderSeams seams;
+        seams.post = [this](const QString& title, const QString& body, const QVariantMap& info) {
+            if (!notifier_) return;
+            const QString context =
+                QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Compact));
+            notifier_->notify(title, body, {}, context);
+        };
+        seams.eventOf = [this](quint64 rid) -> WANCalendarEvent {
+            const auto module = WANCalendarModule::GetInstance();
+            if (!module || account_.isNull()) return {};
+            // Hidden folders remind too: the unfiltered list.
+            const auto list = calendarui::KVMCalendarSQLModelCache::sharedCache().instanceSQLModelForAccount(account_);
+            if (!list || list->numberOfSections() == 0) return {};
+            for (uint32_t i = 0, n = list->numberOfRowsInSection(0); i < n; ++i) {
+                const WANCalendarInstance row = calendarui::instanceOf(list->objectAtACDIP(makeACDIP(0, i)));
+                if (row.isNull() || row.rid() != rid) continue;
+                return module->eventCacheForInstances({row}, account_).value(qint64(row.eventRID()));
+            }
+            return {};
+        };
+        seams.userID = [this] { return account_.isNull() ? QString() : account_.userID(); };
+        calendarReminders_ = std::make_unique<calendarui::KVMCalendarNotificationAdapter>(std::move(seams));
+    }
+    if (!sdkContext_) return;
+    if (const auto service = WANCalendarService::GetInstance(sdkContext_->activeUser()))
+        service->setRemindDataListener(calendarReminders_.get());
+}
+
+void AppShell::startCalendarPage() {
+    window_->setCalendarSeams(makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows()));
+    // The user's set-up shows today.
+    auto& viewDate = calendarui::KVMCalendarNotificationManager::sharedInstance();
+    viewDate.changeAppViewDate(calendarui::startOfDay(QDateTime::currentDateTime()));
+    if (calendarSyncHooked_) return;
+    calendarSyncHooked_ = true;
+    // The core asks for the calendars to be fetched again: every calendar
+    // folder of the first account.
+    connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
+            [this](const QString& name, const QVariantMap&) {
+                if (name != QLatin1String("calendarShouldSync") || !window_ || !window_->calendarPage()) return;
+                auto& seams = window_->calendarPage()->seams();
+                const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
+                if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
+                for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);
+            });
+}
+
 void AppShell::createNavigatorWindow() {
     NavigatorWindow::Hooks hooks;
-    // Until the event editor exists, its seam logs the request.
     hooks.composeMail = [this] {
         composed_.push_back(MailLink{});
         openCompose(MailLink{});
     };
     hooks.newEvent = [this] { eventEditorWindows().openNew(std::nullopt); };
     hooks.newContact = [] { kvm::ContactEditor::open(WANContact()); };
+    // The calendar page's folder list and detail, over seams kept for the
+    // program's life (the panes outlive a window's set-up).
+    if (!navigatorCalendar_) {
+        navigatorCalendar_ = std::make_unique<calendarui::CalendarPageSeams>(
+            makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows()));
+        calendarui::KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(
+            calendarui::startOfDay(QDateTime::currentDateTime()));
+    }
     hooks.feedback = [this] { showFeedback(); };
     // The contacts page's three panes come from its screens, made before the
     // window, which may show that page at once.
@@ -711,7 +777,17 @@ void AppShell::createNavigatorWindow() {
     };
     auto* contacts = new kvm::ContactsPage(std::move(contactHooks));
     QPointer<kvm::ContactsPage> contactsPage(contacts);
-    hooks.makePane = [contactsPage](NavigatorView::Pane pane) -> QWidget* {
+    hooks.makePane = [this, contactsPage](NavigatorView::Pane pane) -> QWidget* {
+        switch (pane) {
+        case NavigatorView::Pane::CalendarFolders: {
+            auto* folders = new calendarui::KVMCalendarFolderViewController(*navigatorCalendar_);
+            folders->reloadFolders();
+            return folders;
+        }
+        case NavigatorView::Pane::CalendarDetail:
+            return new calendarui::KVMCalendarDetailViewController(*navigatorCalendar_);
+        default: break;
+        }
         if (!contactsPage) return nullptr;
         switch (pane) {
         case NavigatorView::Pane::ContactFolders: contactsPage->start(); return contactsPage->folders();

@@ -38,6 +38,11 @@ namespace compose {
 class ComposeWindow;
 }  // namespace compose
 
+namespace calendarui {
+class KVMCalendarNotificationAdapter;
+struct CalendarPageSeams;
+}
+
 namespace biz {
 namespace upload {
 class CrashUploadQueue;
@@ -160,6 +165,8 @@ private:
     // Made on first use, once the account is known.
     kvm::EventEditorWindows& eventEditorWindows();
     void createNavigatorWindow();
+    void startCalendarPage();
+    void startCalendarReminders();
     // The developer menu's form switch: stored, then the program starts
     // again with it.
     void switchForm(bool navigator);
@@ -182,6 +189,9 @@ private:
     QPointer<QWidget> readingPane_;
     QPointer<NavigatorWindow> navigator_;
     std::shared_ptr<SDKContext> sdkContext_;
+    bool calendarSyncHooked_ = false;
+    std::unique_ptr<calendarui::KVMCalendarNotificationAdapter> calendarReminders_;
+    std::unique_ptr<calendarui::CalendarPageSeams> navigatorCalendar_;
     std::unique_ptr<AppContextData> appContextData_;
     std::unique_ptr<DesktopNotifier> notifier_;
     std::unique_ptr<NewMailNotices> notices_;

@@ -32,6 +32,7 @@
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Components/Zorvel/H5/kv_web_contact_view_controller.h"
+#include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Common/contact_card_seam.h"
@@ -381,7 +382,10 @@ void MainWindow::toggleQuickSearch() {
     // An event is shown on the calendar page (the mail reader is still to
     // come).
     QuickSearchWindow::toggle(quickSearch_, this, quickSearchSource_, [this](const QuickSearchRow& row) {
-        if (row.type == QuickSearchRow::Event) pages_->selectCalendarPage();
+        if (row.type != QuickSearchRow::Event) return;
+        // The calendar page shows the event's week with it focused.
+        pages_->selectCalendarPage();
+        NotificationBus::shared().post(QStringLiteral("KVMSpotlightEventClick"), {{QStringLiteral("event"), row.object}});
     });
 }
 
@@ -402,6 +406,7 @@ void MainWindow::showPage(int page) {
     if (page == SkeletonPages::Contacts) makeContactsPage();
     content_->setCurrentIndex(page);
     if (page == SkeletonPages::Contacts) contactsPage_->willShowPage();
+    if (page == SkeletonPages::Calendar && calendarPage_) calendarPage_->willShowPage();
     if (QAbstractButton* button = dockerButton(page)) button->setChecked(true);
     if (newAction_) newAction_->setEnabled(canCreateNew());
 }
@@ -412,6 +417,36 @@ SkeletonPage* MainWindow::shownPage() const {
         if (page && shown == page->mainView()) return page;
     }
     return nullptr;
+}
+
+void MainWindow::setCalendarSeams(calendarui::CalendarPageSeams seams) {
+    if (calendarPage_) return;
+    auto* page = new calendarui::KVMCalendarPageViewController(std::move(seams), content_);
+    page->setDelegate(this);
+    QWidget* note = content_->widget(SkeletonPages::Calendar);
+    const bool shown = content_->currentWidget() == note;
+    content_->insertWidget(SkeletonPages::Calendar, page);
+    content_->removeWidget(note);
+    delete note;
+    calendarPage_ = page;
+    if (shown) {
+        content_->setCurrentWidget(page);
+        page->willShowPage();
+    }
+    updateCalendarIcon();
+    // The day's number follows midnight and clock changes.
+    connect(&NotificationBus::shared(), &NotificationBus::posted, this, [this](const QString& name) {
+        if (name == QLatin1String("kSignificantTimeChangeOccurs")) updateCalendarIcon();
+    });
+}
+
+void MainWindow::updateCalendarIcon() {
+    QAbstractButton* button = dockerButton(SkeletonPages::Calendar);
+    if (!button || !calendarPage_) return;
+    QIcon icon;
+    icon.addPixmap(calendarPage_->normalIcon().pixmap(32, 32), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(calendarPage_->highlightedIcon().pixmap(32, 32), QIcon::Normal, QIcon::On);
+    button->setIcon(icon);
 }
 
 // Made when first shown: a window whose contacts are never opened never

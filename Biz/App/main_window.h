@@ -32,6 +32,10 @@ class QStackedWidget;
 namespace kvm {
 class KVMMailSessionViewController;
 }
+namespace calendarui {
+class KVMCalendarPageViewController;
+struct CalendarPageSeams;
+}
 namespace zorvel {
 class KVMRecoveryViewController;
 class ReaderMailSource;
@@ -85,11 +89,14 @@ public:
     SkeletonPage* contactsPage() const { return contactsPage_; }
     // The hosted page shown, which the Window menu's New
     // (`SkeletonPage::onCreateNew`) and the refresh button reach; null over
-    // a placeholder. A page joins by being one of the pages this looks at
-    // (`calendarPage_` is the calendar's place).
+    // a placeholder (the calendar's note until its seams are given).
     SkeletonPage* shownPage() const;
     bool canCreateNew() const;
     QAction* newAction() const { return newAction_; }
+    // The calendar page over its seams, in place of its note (its folder
+    // list and detail are made when first shown); null until given.
+    void setCalendarSeams(calendarui::CalendarPageSeams seams);
+    calendarui::KVMCalendarPageViewController* calendarPage() const { return calendarPage_; }
     QAbstractButton* refreshButton() const { return refreshButton_; }
     void onRefreshFinshed(SkeletonPage* page) override;
     // The folder sidebar's list.
@@ -139,6 +146,8 @@ private:
     void createNew();
     QList<QPair<QAction*, const char*>> navigationActions_;
     void makeContactsPage();
+    void updateCalendarIcon();
+    calendarui::KVMCalendarPageViewController* calendarPage_ = nullptr;
 
     std::shared_ptr<QSettings> store_;
     SkeletonPages* pages_ = nullptr;
@@ -155,8 +164,6 @@ private:
     std::unique_ptr<mailsession::MailPageCore> mailCore_;
     mailsession::KVMMailPageViewController* mailPage_ = nullptr;
     SkeletonPage* contactsPage_ = nullptr;
-    // Null while the calendar's place shows a placeholder.
-    SkeletonPage* calendarPage_ = nullptr;
     QAction* newAction_ = nullptr;
     std::function<QuickSearchController::Search(QObject*)> quickSearchSource_;
     QPointer<QuickSearchWindow> quickSearch_;

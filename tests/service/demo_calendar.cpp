@@ -1,6 +1,7 @@
 #include "tests/service/demo_calendar.h"
 
 #include <ctime>
+#include <vector>
 
 namespace quenrak::testservice {
 
@@ -117,6 +118,57 @@ int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs)
     for (const auto& item : items) {
         const std::string id = item["itemId"];
         data.items.put(account, DemoCalendar::kFolderId, id, item);
+        data.calendars.put(account, item);
+        ++filed;
+    }
+    return filed;
+}
+
+int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t nowMs) {
+    const int64_t monday = DemoCalendar::weekStartMs(nowMs);
+    const int64_t nextMonday = monday + 7 * kDayMs;
+    // The week and month views' cases: a late event over midnight this week,
+    // a three-day event next Thursday to Saturday, and a crowded next Tuesday
+    // (more than a month row shows).
+    const int64_t tuesday = monday + kDayMs;
+    json lateShift = event("Night deploy", tuesday + 22 * kHourMs, tuesday + kDayMs + 2 * kHourMs);
+    const int64_t nextThursday = nextMonday + 3 * kDayMs;
+    json offsite = event("Team offsite", nextThursday + 9 * kHourMs, nextThursday + 2 * kDayMs + 17 * kHourMs + kHourMs / 2);
+    offsite["location"] = "Lakeside";
+    std::vector<json> items = {
+        {{"itemId", "demo-night-deploy"}, {"eventList", json::array({lateShift})}},
+        {{"itemId", "demo-offsite"}, {"eventList", json::array({offsite})}},
+    };
+    const int64_t nextTuesday = nextMonday + kDayMs;
+    const char* busy[] = {"Design sync", "Budget call", "Hiring panel", "Vendor demo", "Retro"};
+    for (int i = 0; i < 5; ++i) {
+        json one = event(busy[i], nextTuesday + (9 + 2 * i) * kHourMs, nextTuesday + (10 + 2 * i) * kHourMs);
+        items.push_back({{"itemId", "demo-busy-" + std::to_string(i + 1)}, {"eventList", json::array({one})}});
+    }
+    int filed = 0;
+    for (const auto& item : items) {
+        const std::string id = item["itemId"];
+        data.items.put(account, DemoCalendar::kFolderId, id, item);
+        data.calendars.put(account, item);
+        ++filed;
+    }
+
+    // Bob's calendar, shared with the account read-only.
+    data.folders.put(account, {{"folderId", DemoCalendar::kSharedFolderId},
+                               {"type", DemoCalendar::kSharedServiceType},
+                               {"name", "Bob's calendar"},
+                               {"level", 0},
+                               {"order", 21}});
+    data.items.addFolder(account, DemoCalendar::kSharedFolderId);
+    data.calendarChanges.setReadOnly(account, DemoCalendar::kSharedFolderId);
+    const int64_t wednesday = monday + 2 * kDayMs;
+    const json shared[] = {
+        {{"itemId", "bob-dentist"}, {"eventList", json::array({event("Bob: dentist", wednesday + 8 * kHourMs, wednesday + 9 * kHourMs)})}},
+        {{"itemId", "bob-training"},
+         {"eventList", json::array({event("Bob: training", tuesday + 13 * kHourMs, tuesday + 16 * kHourMs)})}},
+    };
+    for (const auto& item : shared) {
+        data.items.put(account, DemoCalendar::kSharedFolderId, item["itemId"], item);
         data.calendars.put(account, item);
         ++filed;
     }

@@ -6,6 +6,12 @@
 //   - an all-day event on this week's Friday;
 //   - a review on next week's Wednesday, 14:00-15:00, organised by the
 //     account, with two attendees (bob@quenrak.test and a colleague).
+// The views' seed (`seedDemoCalendarViews`) adds
+//   - "Night deploy" from this Tuesday 22:00 to Wednesday 02:00, "Team
+//     offsite" from next Thursday 09:00 to Saturday 17:30, and five
+//     one-hour events on next Tuesday from 09:00 every two hours;
+// and bob's calendar shared with the account read-only (service type 13)
+// with two events this week: Tuesday 13:00-16:00 and Wednesday 08:00-09:00.
 // The items are filed in the folder's change log (what the client's sync
 // reads) and in the calendar store (what updates and replies change), and
 // the folder is where invitations to the account are filed.
@@ -30,6 +36,8 @@ struct DemoCalendar {
     static constexpr const char* kAttendee = "bob@quenrak.test";
     // Bob's invitation to demo, next Thursday 10:00 to 11:00 UTC.
     static constexpr const char* kDesignReviewId = "demo-design-review";
+    static constexpr const char* kSharedFolderId = "41";
+    static constexpr int kSharedServiceType = 13;
 
     // 00:00 UTC of the Monday of the week that holds `nowMs`, in ms.
     static int64_t weekStartMs(int64_t nowMs);
@@ -37,5 +45,7 @@ struct DemoCalendar {
 
 // Seeds `account`'s calendar folder and items; answers the number of items.
 int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs);
+// The views' additions, after `seedDemoCalendar`; answers the number of items.
+int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t nowMs);
 
 }  // namespace quenrak::testservice

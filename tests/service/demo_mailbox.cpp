@@ -102,6 +102,7 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
         data.items.put(account, ItemStore::kTagLog, tag.id, {{"name", tag.name}, {"color", tag.color}, {"moxbin", false}});
     }
     seedDemoCalendar(data, account, nowMs);
+    seedDemoCalendarViews(data, account, nowMs);
 
     const json self = {{"address", account}, {"alias", "Demo"}};
     std::mt19937 random(20261217);

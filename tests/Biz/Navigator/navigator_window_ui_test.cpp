@@ -43,6 +43,7 @@ protected:
         hooks.newEvent = [this] { asked << "event"; };
         hooks.newContact = [this] { asked << "contact"; };
         hooks.feedback = [this] { asked << "feedback"; };
+        hooks.makePane = makePane;
         window = std::make_unique<NavigatorWindow>("demo@quenrak.test", settings, store, std::move(hooks));
         window->show();
         clock->advance(0);
@@ -63,6 +64,7 @@ protected:
     biz::UISettingCenter settings{store, QStringLiteral("60")};
     std::unique_ptr<NavigatorWindow> window;
     QStringList asked;
+    std::function<QWidget*(Pane)> makePane;
 };
 
 TEST_F(NavigatorWindowTest, OpensOnTheMailPageWithTheColumnFirstAndTheDefaultWidths) {
@@ -108,6 +110,27 @@ TEST_F(NavigatorWindowTest, PagesSwapTheirPanesAndComeBackWithTheSameOnes) {
     w.pageButton(2)->click();
     w.newItemButton()->click();
     EXPECT_EQ(asked, (QStringList{"compose", "contact"}));
+}
+
+TEST_F(NavigatorWindowTest, TheCalendarPageShowsThePanesTheProgramMakes) {
+    QList<Pane> made;
+    makePane = [&](Pane pane) -> QWidget* {
+        if (pane != Pane::CalendarFolders && pane != Pane::CalendarDetail) return nullptr;
+        made << pane;
+        auto* widget = new QWidget;
+        widget->setAccessibleName(pane == Pane::CalendarFolders ? "folders" : "detail");
+        return widget;
+    };
+    NavigatorWindow& w = open();
+    w.pageButton(1)->click();
+    clock->advance(0);
+    ASSERT_EQ(w.splitter()->count(), 3);
+    EXPECT_EQ(w.splitter()->widget(1)->accessibleName(), "folders");
+    EXPECT_EQ(w.splitter()->widget(2)->accessibleName(), "detail");
+    w.pageButton(0)->click();
+    w.pageButton(1)->click();
+    EXPECT_EQ(made, (QList<Pane>{Pane::CalendarFolders, Pane::CalendarDetail}))
+        << "made once and kept";
 }
 
 TEST_F(NavigatorWindowTest, ADividerMoveIsWrittenASecondLaterAndReopensThere) {

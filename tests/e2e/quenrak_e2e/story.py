@@ -588,6 +588,14 @@ class Story(ContactsSteps):
             ("every control of the Contacts page and the contact editor has a name; Ctrl+W closes the editor",
              self.contacts_all_named),
             ("the window comes back in the skeleton form after the contacts steps", self.contacts_back_to_skeleton),
+            # The calendar page: week and month views, folders.
+            ("Ctrl+2 shows this week with demo's and bob's events", self.calendar_week),
+            ("the Month button shows the month", self.calendar_month),
+            ("a crowded day's overflow lists its hidden events", self.calendar_month_more),
+            ("a folder's colour menu recolours its events", self.calendar_colour),
+            ("unchecking bob's calendar hides its events", self.calendar_hidden),
+            ("a week without events shows the grid and the hours only", self.calendar_week_empty),
+            ("the navigator window's Calendar page shows the folders and the week", self.navigator_calendar),
         ]
 
     # ---- the reader (w3)
@@ -679,6 +687,177 @@ class Story(ContactsSteps):
                                 f"it reads {text[:300]}")
         self.check(compact(CONVERSATION) in text, "the PDF does not name the conversation")
         self.figure(f"printed {os.path.getsize(target)} bytes, {len(expected)} bodies found")
+
+    # ---- the calendar page
+    def calendar_button(self, win, name):
+        return self.screen.find(win, name=name, pred=lambda n: S.role_of(n) in
+                                (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX))
+
+    def calendar_node(self, win, name):
+        return self.screen.find(win, name=name, max_rows=400)
+
+    def calendar_shown(self, node):
+        return S.safe(lambda: node.description, "") or ""
+
+    def calendar_week(self):
+        self.need("sign in through the login window")
+        win = self.home()
+        self.screen.key("ctrl+2")
+        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 15)
+        self.check(grid, "Ctrl+2 shows no week grid")
+        wanted = ("Night deploy", "Bob: training", "Bob: dentist")
+        shown = self.screen.wait(lambda: all(w in self.calendar_shown(grid) for w in wanted) and
+                                 self.calendar_shown(grid), 60)
+        time.sleep(0.5)
+        self.picture("calendar-week")
+        self.check(shown, f"the week shows {self.calendar_shown(grid)!r}, not all of {wanted}")
+        unnamed = self.unnamed(win)
+        self.check(not unnamed, "unnamed controls on the calendar page: " + ", ".join(unnamed[:6]))
+
+    def calendar_month(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        win = self.home()
+        month = self.calendar_button(win, "Month")
+        self.check(month, "no Month button")
+        self.screen.press(month)
+        view = self.screen.wait(lambda: self.calendar_node(win, "Month grid"), 10)
+        time.sleep(0.5)
+        self.picture("calendar-month")
+        self.check(view and "Night deploy" in self.calendar_shown(view), "the month shows no demo event")
+
+    def calendar_month_more(self):
+        self.need("the Month button shows the month")
+        win = self.home()
+        # Next Tuesday lies in this month's grid or the next's.
+        for _ in range(2):
+            view = self.calendar_node(win, "Month grid")
+            if view and "Retro" in self.calendar_shown(view) and "Design sync" in self.calendar_shown(view):
+                break
+            self.screen.press(self.calendar_button(win, "Next"))
+            time.sleep(1)
+        today = time.localtime()
+        # Days to next week's Tuesday from today (weeks start on Sunday here,
+        # on Monday in the service: its "next Tuesday" is the Tuesday after
+        # the coming Monday).
+        days_to_monday = (7 - today.tm_wday) % 7 or 7
+        tuesday = time.localtime(time.mktime(today) + (days_to_monday + 1) * 86400)
+        sunday = time.strftime("%Y-%m-%d", time.localtime(time.mktime(tuesday) - 2 * 86400))
+        shown_month = self.calendar_shown(self.calendar_node(win, "Month grid") or win)
+        grid = self.calendar_node(win, "Month grid")
+        week = self.screen.find(grid, pred=lambda n: S.safe(lambda: n.description, "") == sunday, max_rows=400)
+        self.check(week, f"no week row of {sunday}")
+        x, y, w, h = S.extents(week)
+        column = w / 7
+        self.screen.click_at(int(x + 2 * column + column / 2), int(y + h - 6))
+        listed = self.screen.wait(lambda: self.calendar_node(win, "Hidden events"), 5)
+        hidden = self.calendar_shown(listed) if listed else ""
+        time.sleep(0.4)
+        self.picture("calendar-month-more")
+        self.screen.key("Escape")
+        self.check(listed, f"no overflow list opened (month shows {shown_month!r})")
+        self.check(hidden.split("; ") == ["Hiring panel", "Vendor demo", "Retro"],
+                   f"the overflow lists {hidden!r}, not next Tuesday's last three by start")
+
+    def calendar_colour(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        win = self.home()
+        tree = self.calendar_node(win, "Calendars")
+        self.check(tree, "no folder list")
+        row = self.screen.find(tree, name="My calendar")
+        self.check(row, "no My calendar row")
+        before = S.safe(lambda: row.description, "")
+        self.screen.click(row, button=3)
+        time.sleep(0.8)
+        self.picture("calendar-colour")
+        # The chooser's keyboard starts on the first swatch: Tab to the second, Space.
+        self.screen.key("Tab", "space")
+        wanted = "#e74936"
+        recoloured = self.screen.wait(lambda: S.safe(lambda: self.screen.find(
+            self.calendar_node(win, "Calendars"), name="My calendar").description, "") == wanted, 5)
+        self.check(recoloured, f"My calendar's colour is {before!r}, not the second swatch's {wanted}")
+        kept = self.screen.wait(lambda: S.has_state(self.screen.find(self.calendar_node(win, "Calendars"),
+                                                                     name="My calendar"), pyatspi.STATE_SELECTED), 5)
+        self.check(kept, "the recoloured folder's row is no longer selected")
+
+    def calendar_hidden(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        win = self.home()
+        week = self.calendar_button(win, "Week")
+        if week:
+            self.screen.press(week)
+        self.screen.press(self.calendar_button(win, "Today"))
+        grid = self.calendar_node(win, "Week grid")
+        self.check(self.screen.wait(lambda: grid and "Bob:" in self.calendar_shown(grid), 10),
+                   "this week shows none of bob's events to hide")
+        tree = self.calendar_node(win, "Calendars")
+        row = self.screen.find(tree, name="Bob's calendar")
+        self.check(row, "no Bob's calendar row")
+        self.screen.click(row)
+        self.screen.key("space")
+        gone = self.screen.wait(lambda: grid and "Bob:" not in self.calendar_shown(grid), 10)
+        time.sleep(0.4)
+        self.picture("calendar-hidden")
+        self.screen.key("space")
+        self.check(gone, f"bob's events still show: {self.calendar_shown(grid)!r}")
+
+    def calendar_week_empty(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        win = self.home()
+        week = self.calendar_button(win, "Week")
+        if week:
+            self.screen.press(week)
+        grid = self.calendar_node(win, "Week grid")
+        nxt = self.calendar_button(win, "Next")
+        self.check(grid and nxt, "no week grid or Next button")
+        for _ in range(6):
+            self.screen.press(nxt)
+            time.sleep(0.3)
+        empty = self.screen.wait(lambda: self.calendar_shown(grid) == "", 10)
+        time.sleep(0.4)
+        self.picture("calendar-week-empty")
+        today = self.calendar_button(win, "Today")
+        if today:
+            self.screen.press(today)
+        self.check(empty, f"six weeks on the week still shows {self.calendar_shown(grid)!r}")
+
+    def window_form(self, form):
+        """Writes the stored window form (as the developer menu's switch
+        does) and starts the program again in it."""
+        config = self.world.program_env().get("XDG_CONFIG_HOME", "")
+        stores = [os.path.join(root, "settings.ini") for root, _, files in os.walk(config) if "settings.ini" in files]
+        self.check(stores, f"no settings store under {config}")
+        self.world.kill_program(signal.SIGTERM)
+        key = "UISetting.values.mainWindowForm"
+        for store in stores:
+            with open(store, encoding="utf-8") as f:
+                lines = [line for line in f.read().splitlines() if not line.startswith(key + "=")]
+            if "[General]" not in lines:
+                lines.insert(0, "[General]")
+            lines.insert(lines.index("[General]") + 1, f"{key}={form}")
+            with open(store, "w", encoding="utf-8") as f:
+                f.write("\n".join(lines) + "\n")
+        self.world.start_program()
+        return self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 30)
+
+    def navigator_calendar(self):
+        self.need("Ctrl+2 shows this week with demo's and bob's events")
+        try:
+            win = self.window_form("navigator")
+            self.check(win, "the navigator window did not open")
+            button = self.screen.wait(lambda: self.screen.find(win, name="Calendar", pred=lambda n: S.role_of(n) in
+                                                               (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON,
+                                                                pyatspi.ROLE_CHECK_BOX)), 15)
+            self.check(button, "the navigator has no Calendar button")
+            self.screen.click(button)
+            grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 15)
+            tree = self.calendar_node(win, "Calendars")
+            shown = self.screen.wait(lambda: grid and "Night deploy" in self.calendar_shown(grid), 30)
+            time.sleep(0.5)
+            self.picture("navigator-calendar")
+            self.check(grid and tree, "the navigator's Calendar page shows no folders or week")
+            self.check(shown, f"the navigator's week shows {self.calendar_shown(grid)!r}")
+        finally:
+            self.window_form("skeleton")
 
     def sign_in(self):
         self.world.start_program()

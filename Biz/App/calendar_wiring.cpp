@@ -1,0 +1,84 @@
+#include "Biz/App/calendar_wiring.h"
+
+#include <QCoreApplication>
+
+#include "Biz/Context/sdk_context.h"
+#include "UI/Calendar/Editor/event_editor_window.h"
+#include "UI/Calendar/Shared/calendar_sql_model_cache.h"
+#include "UI/Mail/Compose/compose_window.h"
+#include "UI/Mail/Session/folder_display_rules.h"
+#include "bridge/calendar/wan_calendar_module.h"
+#include "bridge/calendar/wan_calendar_rows.h"
+#include "bridge/mail_common/wan_folder_module.h"
+
+namespace biz {
+
+calendarui::CalendarPageSeams makeCalendarSeams(const WANAccount& signedIn, SDKContext* context,
+                                                UISettingCenter* settings, kvm::EventEditorWindows& windows) {
+    using namespace calendarui;
+    CalendarPageSeams seams;
+    seams.grid = defaultGridEnv();
+    // The one signed-in account is the account module's first.
+    seams.grid.firstAccount = [signedIn]() -> std::optional<WANAccount> {
+        if (signedIn.isNull()) return std::nullopt;
+        return signedIn;
+    };
+    seams.activeAccount = [context, first = seams.grid.firstAccount]() -> std::optional<WANAccount> {
+        if (context) {
+            if (auto active = context->activeAccount()) return active;
+        }
+        return first();
+    };
+    seams.calendarFolders = [](const WANAccount& account) {
+        const auto module = WANFolderModule::GetInstance();
+        return module ? module->calendarFolders(account) : QList<WANFolder>();
+    };
+    seams.refreshFolder = [](const WANFolder& folder, const WANAccount& account) {
+        if (const auto module = WANCalendarModule::GetInstance())
+            module->refreshCalendarsWithFolder(folder, account, qApp, [] {}, [](const WANError&) {});
+    };
+    seams.hiddenFolders = [](const WANAccount& account) {
+        return KVMCalendarSQLModelCache::sharedCache().filteredCalendarFolderRIDsForAccount(account);
+    };
+    seams.setHiddenFolders = [](const QSet<quint64>& rids, const WANAccount& account) {
+        KVMCalendarSQLModelCache::sharedCache().setFilteredCalendarFolderRIDs(rids, account);
+    };
+    seams.assignColor = [](const QColor& color, quint64 rid) { mailsession::FolderColorCache::shared().assignColor(color, rid); };
+    seams.createNew = [&windows] { windows.openNew(std::nullopt); };
+    seams.grid.newEventAt = [&windows](const QDateTime& start) { windows.openNew(start); };
+    seams.grid.openOccurrence = [&windows](const WANCalendarEvent& event, const WANCalendarInstance& instance) {
+        windows.openOccurrence(event, instance);
+    };
+    seams.forward = [](const WANCalendarEvent& event, const WANCalendarInstance& instance) {
+        compose::ComposeWindow::open(compose::ComposeSource::forForwardCalendar(event.toCore(), instance.toCore()));
+    };
+    seams.remove = [first = seams.grid.firstAccount](int scope, const WANCalendarEvent& event,
+                                                     const WANCalendarInstance& instance, std::function<void()> failed) {
+        const auto module = WANCalendarModule::GetInstance();
+        const auto account = first();
+        if (!module || !account) {
+            if (failed) failed();
+            return;
+        }
+        const WANCalendar calendar = bridge::calendar::calendar(instance);
+        const WANFolder folder = bridge::calendar::folder(instance);
+        auto fail = [failed](const WANError&) {
+            if (failed) failed();
+        };
+        switch (scope) {
+        case 1:
+            module->deleteEvent(calendar, event, folder, *account, false, qApp, [] {}, fail);
+            break;
+        case 2:
+            module->deleteInstance(calendar, event, instance, folder, *account, false, qApp, [] {}, fail);
+            break;
+        default:
+            module->deleteCalendar(calendar, folder, *account, false, qApp, [] {}, fail);
+            break;
+        }
+    };
+    seams.settings = settings;
+    return seams;
+}
+
+}  // namespace biz

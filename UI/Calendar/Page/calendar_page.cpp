@@ -1,0 +1,485 @@
+#include "UI/Calendar/Page/calendar_page.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Calendar/Grid/month_view.h"
+#include "UI/Calendar/Page/folder_color_chooser.h"
+#include "UI/Components/Common/kvm_popover.h"
+#include "UI/Calendar/Grid/week_view.h"
+#include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Mail/Session/folder_display_rules.h"
+#include "bridge/records/wan_calendar_recurrence.h"
+
+namespace calendarui {
+namespace {
+
+constexpr int kFolderRidRole = Qt::UserRole + 1;
+constexpr qint32 kOwnCalendar = 200;
+constexpr qint32 kSharedCalendar = 203;
+
+QString uiText(const char* key) { return kvm::localized(QString::fromLatin1(key)); }
+
+int defaultAsk(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::NoButton, parent);
+    box.setWindowModality(Qt::WindowModal);
+    QList<QAbstractButton*> made;
+    for (const QString& b : buttons) made.push_back(box.addButton(b, QMessageBox::ActionRole));
+    box.exec();
+    return int(made.indexOf(box.clickedButton()));
+}
+
+}  // namespace
+
+int eventKind(const WANCalendarEvent& event) {
+    if (event.isNull()) return 0;
+    const auto rule = event.recurrenceRule().value<WANCalendarRecurrence>();
+    if (rule.isNull()) return 0;
+    if (rule.recurIDForException() != 0) return 2;
+    return rule.freq() == -4 ? 0 : 1;
+}
+
+// --- detail ---------------------------------------------------------------------
+
+KVMCalendarDetailViewController::KVMCalendarDetailViewController(CalendarPageSeams& seams, QWidget* parent)
+    : QWidget(parent), seams_(seams), ask_(defaultAsk) {
+    setObjectName(QStringLiteral("calendarDetail"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(56);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(20, 0, 20, 0);
+    title_ = new QLabel(bar);
+    title_->setObjectName(QStringLiteral("calendarTitle"));
+    QFont font = title_->font();
+    font.setPixelSize(20);
+    title_->setFont(font);
+    title_->setStyleSheet(QStringLiteral("color: rgb(60,59,79);"));
+    row->addWidget(title_);
+    row->addStretch();
+    modes_ = new QButtonGroup(this);
+    const char* modeKeys[] = {"calendar.list.weekView", "calendar.list.monthView"};
+    for (int m = 0; m < 2; ++m) {
+        auto* button = new QPushButton(uiText(modeKeys[m]), bar);
+        button->setCheckable(true);
+        button->setAccessibleName(uiText(modeKeys[m]));
+        button->setFocusPolicy(Qt::StrongFocus);
+        modes_->addButton(button, m);
+        row->addWidget(button);
+    }
+    modes_->setExclusive(true);
+    // Toggled rather than clicked: assistive tools check a button without
+    // clicking it.
+    connect(modes_, &QButtonGroup::idToggled, this, [this](int m, bool checked) {
+        if (!checked || m == mode_) return;
+        if (m == 0) showWeeklyView();
+        else showMonthlyView();
+    });
+    row->addSpacing(16);
+    const char* stepKeys[] = {"calendar.list.previous", "calendar.list.today", "calendar.list.next"};
+    const char* stepTexts[] = {"‹", nullptr, "›"};
+    for (int s = 0; s < 3; ++s) {
+        auto* button = new QPushButton(stepTexts[s] ? QString::fromUtf8(stepTexts[s]) : uiText(stepKeys[s]), bar);
+        button->setAccessibleName(uiText(stepKeys[s]));
+        button->setFocusPolicy(Qt::StrongFocus);
+        if (stepTexts[s]) button->setFixedWidth(32);
+        connect(button, &QAbstractButton::clicked, this, [this, s] { stepDay(s); });
+        steps_.push_back(button);
+        row->addWidget(button);
+    }
+    layout->addWidget(bar);
+    auto* line = new QWidget(this);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: rgb(216,216,216);"));
+    layout->addWidget(line);
+    content_ = new QStackedWidget(this);
+    layout->addWidget(content_, 1);
+
+    auto& manager = KVMCalendarNotificationManager::sharedInstance();
+    updateViewDate(manager.currentViewDate());
+    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this,
+            [this](const QString& name, const QVariantMap& info) {
+                if (name != QLatin1String(kViewDateChange)) return;
+                const QDateTime date = viewDateOf(info);
+                if (date.isValid()) updateViewDate(date);
+            });
+    const int stored = seams_.settings ? seams_.settings->settingWithKey(QStringLiteral("currentCalendarDetailDisplayMode")).toInt() : 0;
+    if (stored != 0) showMonthlyView();
+    else showWeeklyView();
+}
+
+KVMCalendarDetailViewController::~KVMCalendarDetailViewController() = default;
+
+KVMCalendarWeeklyViewController* KVMCalendarDetailViewController::weeklyViewController() const { return week_; }
+KVMCalendarMonthlyViewController* KVMCalendarDetailViewController::monthlyViewController() const { return month_; }
+QAbstractButton* KVMCalendarDetailViewController::modeButton(int mode) const { return modes_->button(mode); }
+QAbstractButton* KVMCalendarDetailViewController::stepButton(int segment) const { return steps_.value(segment); }
+QString KVMCalendarDetailViewController::title() const { return title_->text(); }
+
+void KVMCalendarDetailViewController::updateViewDate(const QDateTime& date) {
+    anchor_ = date;
+    title_->setText(QLocale().toString(date.date(), uiText("calendar.list.common.yyyymmformat")));
+    title_->setAccessibleName(title_->text());
+}
+
+void KVMCalendarDetailViewController::switchToWeeklyView() {
+    modes_->button(0)->setChecked(true);
+    if (mode_ != 0) showWeeklyView();
+}
+
+void KVMCalendarDetailViewController::showWeeklyView() {
+    if (!week_) {
+        week_ = new KVMCalendarWeeklyViewController(seams_.grid, anchor_, content_);
+        week_->setDelegate(this);
+        content_->addWidget(week_);
+    }
+    content_->setCurrentWidget(week_);
+    week_->setFocus();
+    setMode(0);
+}
+
+void KVMCalendarDetailViewController::showMonthlyView() {
+    if (!month_) {
+        month_ = new KVMCalendarMonthlyViewController(seams_.grid, content_);
+        month_->setDelegate(this);
+        content_->addWidget(month_);
+    }
+    content_->setCurrentWidget(month_);
+    month_->setFocus();
+    setMode(1);
+}
+
+void KVMCalendarDetailViewController::setMode(int mode) {
+    mode_ = mode;
+    modes_->button(mode)->setChecked(true);
+    if (seams_.settings) seams_.settings->setSetting(mode, QStringLiteral("currentCalendarDetailDisplayMode"));
+}
+
+void KVMCalendarDetailViewController::stepDay(int segment) {
+    auto& manager = KVMCalendarNotificationManager::sharedInstance();
+    if (segment == 1) return manager.changeAppViewToToday();
+    const int sign = segment == 0 ? -1 : 1;
+    const QDateTime from = manager.currentViewDate();
+    if (mode_ == 0) manager.changeAppViewDate(from.addDays(7 * sign));
+    else if (mode_ == 1) manager.changeAppViewDate(from.addMonths(sign));
+}
+
+void KVMCalendarDetailViewController::didDeleteCalendar(const WANCalendar&, const WANCalendarEvent& event,
+                                                        const WANCalendarInstance& instance, bool shouldConfirm) {
+    const int kind = eventKind(event);
+    const int plain = kind == 2 ? 1 : 0;
+    if (kind == 1) {
+        const int answer = ask_(window(), uiText("calendar.list.delete.title"), uiText("calendar.list.delete.info1"),
+                                {uiText("calendar.list.delete.deleteAll"), uiText("calendar.list.delete.deleteCurrent"),
+                                 uiText("calendar.list.delete.cancel")});
+        if (answer == 0) runDelete(0, event, instance);
+        if (answer == 1) runDelete(2, event, instance);
+        return;
+    }
+    if (shouldConfirm) {
+        const int answer = ask_(window(), uiText("calendar.list.delete.title"), uiText("calendar.list.delete.info"),
+                                {uiText("calendar.list.delete.ok"), uiText("calendar.list.delete.cancel")});
+        if (answer == 0) runDelete(plain, event, instance);
+        return;
+    }
+    runDelete(plain, event, instance);
+}
+
+void KVMCalendarDetailViewController::runDelete(int scope, const WANCalendarEvent& event, const WANCalendarInstance& instance) {
+    if (!seamSet(bool(seams_.remove), "CalendarPageSeams::remove")) return;
+    QPointer<KVMCalendarDetailViewController> self(this);
+    // A refusal is told: the rows went at once and come back with the next
+    // full sync.
+    seams_.remove(scope, event, instance, [self] {
+        if (self) KVMMainNotifyView::showFailNotifyWithMsg(uiText("calendar.delete.failed"), self, QPointF(20, 20));
+    });
+}
+
+void KVMCalendarDetailViewController::didForwardCalendar(const WANCalendar&, const WANCalendarEvent& event,
+                                                         const WANCalendarInstance& instance) {
+    if (!seamSet(bool(seams_.forward), "CalendarPageSeams::forward")) return;
+    seams_.forward(event, instance);
+}
+
+// --- folder list ------------------------------------------------------------------
+
+KVMCalendarFolderViewController::KVMCalendarFolderViewController(CalendarPageSeams& seams, QWidget* parent)
+    : QWidget(parent), seams_(seams) {
+    setObjectName(QStringLiteral("calendarFolders"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 12, 10, 12);
+    auto* create = new QPushButton(uiText("calendar.folder.create"), this);
+    create->setAccessibleName(uiText("calendar.folder.create"));
+    create->setEnabled(bool(seams_.createNew));
+    connect(create, &QAbstractButton::clicked, this, [this] {
+        if (seams_.createNew) seams_.createNew();
+    });
+    create_ = create;
+    layout->addWidget(create);
+    tree_ = new QTreeWidget(this);
+    tree_->setObjectName(QStringLiteral("calendarFolderList"));
+    tree_->setAccessibleName(uiText("calendar.folder.title"));
+    tree_->setHeaderHidden(true);
+    tree_->setRootIsDecorated(false);
+    tree_->setFrameShape(QFrame::NoFrame);
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree_->setStyleSheet(QStringLiteral("QTreeWidget { background: rgb(245,245,245); }"));
+    layout->addWidget(tree_, 1);
+    connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
+        if (!filling_) applyChecks();
+    });
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = tree_->itemAt(at);
+        if (!item || !item->data(0, kFolderRidRole).isValid()) return;
+        chooseColor(item->data(0, kFolderRidRole).toULongLong(), tree_->viewport()->mapToGlobal(at));
+    });
+}
+
+void KVMCalendarFolderViewController::reloadFolders() {
+    filling_ = true;
+    tree_->clear();
+    const auto account = seams_.grid.firstAccount ? seams_.grid.firstAccount() : std::nullopt;
+    QList<WANFolder> folders;
+    if (account && seams_.calendarFolders) folders = seams_.calendarFolders(*account);
+    const QSet<quint64> hidden = account && seams_.hiddenFolders ? seams_.hiddenFolders(*account) : QSet<quint64>{};
+    QTreeWidgetItem* own = nullptr;
+    QTreeWidgetItem* shared = nullptr;
+    for (const WANFolder& folder : folders) {
+        const bool isShared = folder.type() == kSharedCalendar;
+        QTreeWidgetItem*& group = isShared ? shared : own;
+        if (!group) {
+            group = new QTreeWidgetItem(tree_, {isShared ? uiText("calendar.folder.shared") : uiText("calendar.folder.title")});
+            group->setFlags(Qt::ItemIsEnabled);
+            QFont bold = group->font(0);
+            bold.setBold(true);
+            group->setFont(0, bold);
+            group->setExpanded(true);
+        }
+        const QString name = folder.type() == kOwnCalendar ? uiText("calendar.local.defaultfolderName") : folder.name();
+        auto* item = new QTreeWidgetItem(group, {name});
+        item->setData(0, kFolderRidRole, QVariant::fromValue<quint64>(folder.rid()));
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, hidden.contains(folder.rid()) ? Qt::Unchecked : Qt::Checked);
+        const QColor color = seams_.grid.folderColor ? seams_.grid.folderColor(folder.rid()) : QColor();
+        QPixmap swatch(12, 12);
+        swatch.fill(color.isValid() ? color : Qt::gray);
+        item->setIcon(0, QIcon(swatch));
+        // The swatch's colour, for assistive tools.
+        if (color.isValid()) item->setData(0, Qt::AccessibleDescriptionRole, color.name());
+        item->setSizeHint(0, QSize(0, 28));
+    }
+    tree_->expandAll();
+    filling_ = false;
+}
+
+void KVMCalendarFolderViewController::applyChecks() {
+    const auto account = seams_.grid.firstAccount ? seams_.grid.firstAccount() : std::nullopt;
+    if (!account || !seams_.setHiddenFolders) return;
+    QSet<quint64> hidden = seams_.hiddenFolders ? seams_.hiddenFolders(*account) : QSet<quint64>{};
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
+        const QVariant rid = (*it)->data(0, kFolderRidRole);
+        if (!rid.isValid()) continue;
+        if ((*it)->checkState(0) == Qt::Checked) hidden.remove(rid.toULongLong());
+        else hidden.insert(rid.toULongLong());
+    }
+    seams_.setHiddenFolders(hidden, *account);
+}
+
+void KVMCalendarFolderViewController::chooseColor(quint64 folderRid, const QPoint& globalPos) {
+    if (!seams_.assignColor) return;
+    const QColor current = seams_.grid.folderColor ? seams_.grid.folderColor(folderRid) : QColor();
+    if (chooser_) chooser_->window()->close();
+    // The chosen colour is stored and the chooser closes.
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    QPointer<KVMCalendarFolderViewController> self(this);
+    auto* chooser = new KVMChooseCalendarFolderColorViewController(current, [self, shown, folderRid](const QColor& color) {
+        if (self) self->setFolderColor(folderRid, color);
+        if (QWidget* chooser = shown->data()) {
+            if (QWidget* frame = chooser->window(); frame != chooser) frame->close();
+        }
+    });
+    *shown = chooser;
+    chooser_ = chooser;
+    const QPoint at = tree_->viewport()->mapFromGlobal(globalPos);
+    kvm::popover::popoverWithPositioningView(chooser, tree_->viewport(), QRect(at, QSize(1, 1)), Qt::BottomEdge);
+    // The keyboard starts on the first swatch (Tab moves on, Space chooses).
+    if (QAbstractButton* first = chooser->swatch(0)) first->setFocus(Qt::PopupFocusReason);
+}
+
+void KVMCalendarFolderViewController::setFolderColor(quint64 folderRid, const QColor& color) {
+    if (!seams_.assignColor) return;
+    seams_.assignColor(color, folderRid);
+    // The row stays selected; the boxes, bars and swatches repaint.
+    QTreeWidgetItem* current = tree_->currentItem();
+    const QVariant keep = current ? current->data(0, kFolderRidRole) : QVariant();
+    reloadFolders();
+    if (keep.isValid()) {
+        for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+            if ((*it)->data(0, kFolderRidRole) == keep) tree_->setCurrentItem(*it);
+    }
+    biz::NotificationBus::shared().post(QString::fromLatin1(kFolderColorChange));
+}
+
+// --- page -------------------------------------------------------------------------
+
+KVMCalendarPageViewController::KVMCalendarPageViewController(CalendarPageSeams seams, QWidget* parent)
+    : QWidget(parent), seams_(std::move(seams)) {
+    setObjectName(QStringLiteral("calendarPage"));
+    setAccessibleName(QStringLiteral("Calendar"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(245, 245, 245));
+    setPalette(pal);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    layout->addWidget(split_);
+    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this,
+            [this](const QString& name, const QVariantMap& info) {
+                if (name != QLatin1String(kSpotlightEventClick)) return;
+                const auto event = info.value(QStringLiteral("event")).value<WANCalendarEvent>();
+                if (!event.isNull()) onSpotlightEventClick(event);
+            });
+}
+
+KVMCalendarPageViewController::~KVMCalendarPageViewController() = default;
+
+void KVMCalendarPageViewController::makeChildren() {
+    if (detail_) return;
+    folders_ = new KVMCalendarFolderViewController(seams_, split_);
+    folders_->setMinimumWidth(180);
+    detail_ = new KVMCalendarDetailViewController(seams_, split_);
+    detail_->setMinimumWidth(920);
+    split_->addWidget(folders_);
+    split_->addWidget(detail_);
+    split_->setStretchFactor(0, 0);
+    split_->setStretchFactor(1, 1);
+    split_->setSizes({220, 1060});
+    folders_->reloadFolders();
+}
+
+KVMCalendarFolderViewController* KVMCalendarPageViewController::folderViewController() {
+    makeChildren();
+    return folders_;
+}
+
+KVMCalendarDetailViewController* KVMCalendarPageViewController::detailViewController() {
+    makeChildren();
+    return detail_;
+}
+
+QIcon KVMCalendarPageViewController::dayIcon(int day, const QColor& glyph) {
+    // The icon font has no glyph for the page: a calendar sheet of its size.
+    QImage base;
+    {
+        base = QImage(32, 32, QImage::Format_ARGB32_Premultiplied);
+        base.fill(Qt::transparent);
+        QPainter p(&base);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(glyph);
+        p.drawRoundedRect(QRectF(4, 6, 24, 22), 4, 4);
+        p.fillRect(QRectF(9, 3, 2, 6), glyph);
+        p.fillRect(QRectF(21, 3, 2, 6), glyph);
+    }
+    QPainter p(&base);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(true);
+    font.setPixelSize(11);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0.5, 1.5 + 2, base.width(), base.height()), Qt::AlignCenter, QString::number(day));
+    return QIcon(QPixmap::fromImage(base));
+}
+
+QIcon KVMCalendarPageViewController::normalIcon() const {
+    const QDateTime now = seams_.grid.now ? seams_.grid.now() : QDateTime::currentDateTime();
+    return dayIcon(now.date().day(), QColor(170, 170, 170));
+}
+
+QIcon KVMCalendarPageViewController::highlightedIcon() const {
+    const QDateTime now = seams_.grid.now ? seams_.grid.now() : QDateTime::currentDateTime();
+    return dayIcon(now.date().day(), QColor(239, 73, 68));
+}
+
+void KVMCalendarPageViewController::willShowPage() {
+    makeChildren();
+    refreshData();
+}
+
+void KVMCalendarPageViewController::onCreateNew() {
+    if (seamSet(bool(seams_.createNew), "CalendarPageSeams::createNew")) seams_.createNew();
+}
+
+void KVMCalendarPageViewController::onRefresh() {
+    refreshData();
+    QPointer<KVMCalendarPageViewController> self(this);
+    kvm::uiClock().schedule(3000, this, [self] {
+        if (self && self->delegate()) self->delegate()->onRefreshFinshed(self);
+    });
+}
+
+void KVMCalendarPageViewController::refreshData() {
+    const auto account = seams_.activeAccount ? seams_.activeAccount() : std::nullopt;
+    if (!account || !seams_.calendarFolders || !seams_.refreshFolder) return;
+    for (const WANFolder& folder : seams_.calendarFolders(*account)) seams_.refreshFolder(folder, *account);
+    if (folders_) folders_->reloadFolders();
+}
+
+void KVMCalendarPageViewController::onSpotlightEventClick(const WANCalendarEvent& event) {
+    detailViewController()->switchToWeeklyView();
+    KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(startOfDay(fromSeconds(event.startTime())), nullptr,
+                                                                      event);
+}
+
+void KVMCalendarPageViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    makeChildren();
+    restoreSubviewPositions();
+}
+
+void KVMCalendarPageViewController::hideEvent(QHideEvent* event) {
+    saveSubviewPositions();
+    QWidget::hideEvent(event);
+}
+
+void KVMCalendarPageViewController::saveSubviewPositions() {
+    if (!seams_.settings || !detail_) return;
+    const QList<int> sizes = split_->sizes();
+    seams_.settings->setSetting(QVariantList{double(sizes.value(0)), double(sizes.value(1))},
+                                QStringLiteral("KVMCalendarPageSubviews"));
+}
+
+void KVMCalendarPageViewController::restoreSubviewPositions() {
+    if (!seams_.settings) return;
+    const QVariantList stored = seams_.settings->settingWithKey(QStringLiteral("KVMCalendarPageSubviews")).toList();
+    if (stored.size() != 2) return;
+    const int left = std::max(180, int(stored[0].toDouble()));
+    const int total = std::max(split_->width(), left + 920);
+    split_->setSizes({left, total - left});
+}
+
+}  // namespace calendarui
