@@ -413,7 +413,7 @@ void MainWindow::showPage(int page) {
 
 SkeletonPage* MainWindow::shownPage() const {
     QWidget* shown = content_->currentWidget();
-    for (SkeletonPage* page : {static_cast<SkeletonPage*>(mailPage_), calendarPage_, contactsPage_}) {
+    for (SkeletonPage* page : {static_cast<SkeletonPage*>(mailPage_), static_cast<SkeletonPage*>(calendarPage_), contactsPage_}) {
         if (page && shown == page->mainView()) return page;
     }
     return nullptr;

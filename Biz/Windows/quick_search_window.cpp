@@ -198,8 +198,8 @@ void QuickSearchWindow::setExpanded(bool expanded) {
 
 namespace {
 
-std::map<QuickSearchRow::Type, QuickSearchWindow::ResultPreview>& resultPreviews() {
-    static std::map<QuickSearchRow::Type, QuickSearchWindow::ResultPreview> previews;
+std::map<int, QuickSearchWindow::ResultPreview>& resultPreviews() {
+    static std::map<int, QuickSearchWindow::ResultPreview> previews;
     return previews;
 }
 
