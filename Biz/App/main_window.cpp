@@ -394,7 +394,7 @@ void MainWindow::createNew() {
         page->onCreateNew();
     } else if (content_->currentIndex() == SkeletonPages::Calendar) {
         // The calendar page's own create action while its note stands in.
-        UrlRouter::shared().openURL(QString::fromLatin1(PageRouter::kCalendarCreate));
+        if (PageRouter* router = pageRouter()) router->open(QString::fromLatin1(PageRouter::kCalendarCreate));
     }
 }
 

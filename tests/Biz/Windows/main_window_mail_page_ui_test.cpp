@@ -221,6 +221,11 @@ TEST_F(MainWindowMailPage, NewMakesAnItemOfTheShownPageUnderItsKey) {
         int composed = 0;
         biz::PageRouter::Editors editors;
         editors.compose = [&] { ++composed; };
+        int events = 0;
+        editors.newEvent = [&]() -> QObject* {
+            ++events;
+            return nullptr;
+        };
         window.setPageRouter(std::make_unique<biz::PageRouter>(editors, urls));
         window.pages().pressPage(0);
         window.show();
@@ -231,11 +236,13 @@ TEST_F(MainWindowMailPage, NewMakesAnItemOfTheShownPageUnderItsKey) {
         EXPECT_TRUE(create->isEnabled());
         QTest::keySequence(&window, key);
         EXPECT_EQ(composed, 1);
+        // Over the calendar's note New makes a new event through the route.
         window.pages().pressPage(1);
         EXPECT_EQ(window.shownPage(), nullptr);
-        EXPECT_FALSE(create->isEnabled());
+        EXPECT_TRUE(create->isEnabled());
         QTest::keySequence(&window, key);
         EXPECT_EQ(composed, 1);
+        EXPECT_EQ(events, 1);
         window.pages().pressPage(0);
         EXPECT_TRUE(create->isEnabled());
         create->trigger();

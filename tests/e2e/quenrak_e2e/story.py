@@ -2355,7 +2355,7 @@ class BigAttachmentSteps:
                 f.write(block)
         return path, name, digest.hexdigest()
 
-    def new_mail_with_big_file(self, win, path, picture=None):
+    def new_mail_with_big_file(self, win, path, on_prompt=None):
         """A new mail to bob with the file attached, accepted as a big
         attachment when the window offers it so."""
         button = self.screen.find(win, "button", "Compose")
@@ -2387,8 +2387,8 @@ class BigAttachmentSteps:
             return None
 
         offer = self.screen.wait(prompt, 20)
-        if picture:
-            self.picture(picture)
+        if on_prompt:
+            on_prompt()
         self.check(offer, "no prompt offered the 120 MiB file as a big attachment")
         self.screen.press(offer)
         return compose
@@ -2399,7 +2399,7 @@ class BigAttachmentSteps:
         win = self.home()
         self.big_path, self.big_name, self.big_sha256 = self.make_big_file()
         self.big_uploads_before = {u["id"] for u in self.drive_uploads()}
-        self.big_compose = self.new_mail_with_big_file(win, self.big_path, "big-attachment-prompt")
+        self.big_compose = self.new_mail_with_big_file(win, self.big_path, lambda: self.picture("big-attachment-prompt"))
 
         def uploading():
             for u in self.drive_uploads():

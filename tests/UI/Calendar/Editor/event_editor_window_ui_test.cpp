@@ -22,7 +22,7 @@
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
-#include "tests/UI/ui_test_app.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ public:
     }
 };
 
-struct WindowWorld : quenrak::test::UiAppFirst {
+struct WindowWorld : quenrak::test::WebAppFirst {
     WindowWorld() {
         services->folders = {folderOf(200, 200, "My calendar"), folderOf(201, 200, "Team")};
         kvm::EventEditorWindows::Environment env;
@@ -200,7 +200,7 @@ TEST(EventEditorWindow, FoldersListedWithTheEditorsChosen) {
 }
 
 TEST(RVDatePicker, PopUpSizePlaceAndDays) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     QWidget host;
     host.resize(300, 200);
     auto* picker = new kvm::RVDatePicker(&host);
@@ -248,7 +248,7 @@ TEST(RVDatePicker, PopUpSizePlaceAndDays) {
 }
 
 TEST(EventDateView, ARefusedEndIsPutBack) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     kvm::EventDateModel model;
     model.setupForNewEvent(QDateTime(QDate(2024, 3, 5), QTime(9, 0)), kWindowNow);
     kvm::EventDateView view(model);
@@ -292,7 +292,7 @@ TEST(EventEditorWindow, TypedAddressBecomesAnAttendee) {
 namespace {
 
 TEST(EventEditorWindow, TheStoredSendShortcutSends) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     QTemporaryDir dir;
     auto settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
     settings->setValue(QString::fromLatin1(kvm::EventEditorWindows::kSendShortcutKey),

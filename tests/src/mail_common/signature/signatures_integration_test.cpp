@@ -255,7 +255,9 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
     heard = world.sync(signatures);
     EXPECT_NE(heard->code, 0);
     EXPECT_NE(heard->message.find("500"), std::string::npos) << heard->message;
-    EXPECT_TRUE(world.received().empty());
+    // (A refused refresh still reloads, which sends the new account's
+    // default signature; the local one stays unsent.)
+    for (const auto& item : world.received()) EXPECT_NE(item.value("signatureTitle", ""), "Local") << item.dump();
     EXPECT_TRUE(world.rowTitled("Local")->isLocal);
 
     // The list released while its sync runs.
