@@ -15,6 +15,7 @@
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Calendar/Grid/calendar_layouts.h"
 #include "UI/Calendar/Shared/calendar_view_date.h"
+#include "bench/support/painting_bench.h"
 #include "bench/support/recording_reporter.h"
 
 namespace {
@@ -111,22 +112,13 @@ BENCHMARK(BM_WeekBoxesLaidOutAndPainted)->Unit(benchmark::kMicrosecond)->MinTime
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    makeWeek();
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto week = reporter.realTime("BM_WeekBoxesLaidOutAndPainted");
-    const auto plain = reporter.realTime("BM_RectanglesFilledAndLabelledWithQPainter");
-    if (week && plain) {
-        std::printf("a week of 200 events: layout and paint %.1f us, QPainter filling and labelling 200 rectangles "
-                    "%.1f us, ratio %.2f (goal: at most 2)\n",
-                    *week, *plain, *week / *plain);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return quenrak::bench::runPaintingBenchmarks(argc, argv, makeWeek, [](const quenrak::bench::RecordingReporter& reporter) {
+        const auto week = reporter.realTime("BM_WeekBoxesLaidOutAndPainted");
+        const auto plain = reporter.realTime("BM_RectanglesFilledAndLabelledWithQPainter");
+        if (week && plain) {
+            std::printf("a week of 200 events: layout and paint %.1f us, QPainter filling and labelling 200 "
+                        "rectangles %.1f us, ratio %.2f (goal: at most 2)\n",
+                        *week, *plain, *week / *plain);
+        }
+    });
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "UI/Contacts/contacts_page.h"
+#include "bench/support/painting_bench.h"
 #include "bench/support/recording_reporter.h"
 #include "bridge/foundation/acd_item_model.h"
 
@@ -125,24 +126,20 @@ BENCHMARK(BM_ContactRowsThroughTheDelegate)->Unit(benchmark::kMicrosecond)->MinT
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    WANContact::registerListClass();
-    makeRows();
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto delegate = reporter.realTime("BM_ContactRowsThroughTheDelegate");
-    const auto plain = reporter.realTime("BM_SameTextsWithQPainter");
-    if (delegate && plain) {
-        std::printf("13 contact rows: delegate %.1f us, QPainter with the same texts %.1f us, ratio %.2f "
-                    "(goal: at most 1.5)\n",
-                    *delegate, *plain, *delegate / *plain);
-    }
-    benchmark::Shutdown();
+    const auto setUp = [] {
+        WANContact::registerListClass();
+        makeRows();
+    };
+    const int status =
+        quenrak::bench::runPaintingBenchmarks(argc, argv, setUp, [](const quenrak::bench::RecordingReporter& reporter) {
+            const auto delegate = reporter.realTime("BM_ContactRowsThroughTheDelegate");
+            const auto plain = reporter.realTime("BM_SameTextsWithQPainter");
+            if (delegate && plain) {
+                std::printf("13 contact rows: delegate %.1f us, QPainter with the same texts %.1f us, ratio %.2f "
+                            "(goal: at most 1.5)\n",
+                            *delegate, *plain, *delegate / *plain);
+            }
+        });
     delete model;
-    return 0;
+    return status;
 }

@@ -20,6 +20,7 @@
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Session/folder_sidebar_delegate.h"
 #include "UI/Mail/Session/folder_sidebar_rows.h"
+#include "bench/support/painting_bench.h"
 #include "bench/support/recording_reporter.h"
 
 namespace {
@@ -208,23 +209,16 @@ BENCHMARK(BM_SidebarRowsThroughTheDelegate)->Unit(benchmark::kMicrosecond)->MinT
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    makeRows();
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto delegate = reporter.realTime("BM_SidebarRowsThroughTheDelegate");
-    const auto plain = reporter.realTime("BM_SameTextsAndGlyphsWithQPainter");
-    if (delegate && plain) {
-        std::printf("30 sidebar rows: delegate %.1f us, QPainter with the same texts and glyphs %.1f us, ratio %.2f "
-                    "(goal: at most 1.5)\n",
-                    *delegate, *plain, *delegate / *plain);
-    }
-    benchmark::Shutdown();
+    const int status =
+        quenrak::bench::runPaintingBenchmarks(argc, argv, makeRows, [](const quenrak::bench::RecordingReporter& reporter) {
+            const auto delegate = reporter.realTime("BM_SidebarRowsThroughTheDelegate");
+            const auto plain = reporter.realTime("BM_SameTextsAndGlyphsWithQPainter");
+            if (delegate && plain) {
+                std::printf("30 sidebar rows: delegate %.1f us, QPainter with the same texts and glyphs %.1f us, "
+                            "ratio %.2f (goal: at most 1.5)\n",
+                            *delegate, *plain, *delegate / *plain);
+            }
+        });
     delete model;
-    return 0;
+    return status;
 }

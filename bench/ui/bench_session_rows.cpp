@@ -23,6 +23,7 @@
 #include "UI/Mail/Session/session_mail_rules.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "attendee.h"
+#include "bench/support/painting_bench.h"
 #include "bench/support/recording_reporter.h"
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
@@ -197,24 +198,18 @@ BENCHMARK(BM_InTurns)->UseManualTime()->MinTime(3)->Unit(benchmark::kMicrosecond
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-    makeScreen();
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (turns > 0) {
-        const double texts = sumTexts / double(turns), kept = sumKept / double(turns), filled = sumFilled / double(turns);
-        std::printf("40 rows through the delegate, answers kept: %.1f us, QPainter texts alone %.1f us, ratio %.2f "
-                    "(goal: at most 1.5)\n",
-                    kept, texts, kept / texts);
-        std::printf("40 rows through the delegate, answers filled: %.1f us, QPainter texts alone %.1f us, ratio %.2f\n",
-                    filled, texts, filled / texts);
-    }
+    const int status = quenrak::bench::runPaintingBenchmarks(argc, argv, makeScreen, [](const quenrak::bench::RecordingReporter&) {
+        if (turns > 0) {
+            const double texts = sumTexts / double(turns), kept = sumKept / double(turns),
+                         filled = sumFilled / double(turns);
+            std::printf("40 rows through the delegate, answers kept: %.1f us, QPainter texts alone %.1f us, ratio %.2f "
+                        "(goal: at most 1.5)\n",
+                        kept, texts, kept / texts);
+            std::printf("40 rows through the delegate, answers filled: %.1f us, QPainter texts alone %.1f us, "
+                        "ratio %.2f\n",
+                        filled, texts, filled / texts);
+        }
+    });
     delete screen;
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

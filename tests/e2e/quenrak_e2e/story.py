@@ -863,23 +863,30 @@ class Story(ContactsSteps):
         self.world.start_program()
         win = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
         self.check(win, "the login window did not open")
-        field = self.screen.wait(lambda: self.screen.find(win, "text"), 10)
+        self.type_sign_in(win, lambda: self.picture("login-account"), lambda: self.picture("login-password"))
+
+    def type_sign_in(self, login, on_address=None, on_password=None):
+        """Signs the demo account in through the login window by typing, as
+        a person does; the main window that opens."""
+        field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
         self.check(field, "the login window has no address field")
-        self.screen.focus_window(win)
+        self.screen.focus_window(login)
         self.screen.click(field)
         self.screen.type(self.world.email)
-        go = self.screen.wait(lambda: self.screen.find(win, "button", "Continue",
+        go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
                                                        pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
         self.check(go, "Continue did not become enabled after typing the address")
-        self.picture("login-account")
+        if on_address:
+            on_address()
         self.screen.press(go)
-        password = self.screen.wait(lambda: self.screen.find(win, pyatspi.ROLE_PASSWORD_TEXT), 20)
+        password = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
         self.check(password, "the password field did not appear")
         self.screen.click(password)
         self.screen.type(self.world.password)
-        self.picture("login-password")
+        if on_password:
+            on_password()
         self.screen.key("Return")
-        self.main_window(60)
+        return self.main_window(60)
 
     def sidebar_folders(self):
         self.need("sign in through the login window")
@@ -1832,21 +1839,7 @@ class Story(ContactsSteps):
         self.check(gone, f"after signing out the data folder still holds {sorted(set(before) & set(self.user_databases()))}")
         self.check(not self.screen.window(contains=MAIN_PREFIX), "the main window is still shown")
         # Signing in again shows the mailbox.
-        field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
-        self.check(field, "the login window has no address field")
-        self.screen.focus_window(login)
-        self.screen.click(field)
-        self.screen.type(self.world.email)
-        go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
-                                                       pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
-        self.check(go, "Continue did not become enabled after typing the address")
-        self.screen.press(go)
-        password = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
-        self.check(password, "the password field did not appear")
-        self.screen.click(password)
-        self.screen.type(self.world.password)
-        self.screen.key("Return")
-        win = self.main_window(60)
+        win = self.type_sign_in(login)
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
         self.check(listing, f"after signing in again the inbox does not list \"{CONVERSATION}\"")
         self.picture("signed-in-again")
@@ -1985,26 +1978,9 @@ class Story(ContactsSteps):
             self.refuse_refresh(clear=True)
         # Signing in again shows the mailbox.
         login = self.screen.window(name=LOGIN_TITLE)
-        field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
-        self.check(field, "the login window has no address field")
-        self.screen.focus_window(login)
-        self.screen.click(field)
-        self.screen.type(self.world.email)
-        go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
-                                                       pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
-        self.check(go, "Continue did not become enabled after typing the address")
-        self.screen.press(go)
-        password = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
-        self.check(password, "the password field did not appear")
-        self.screen.click(password)
-        self.screen.type(self.world.password)
-        self.screen.key("Return")
-        win = self.main_window(60)
+        win = self.type_sign_in(login)
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
         self.check(listing, f"after signing in again the inbox does not list \"{CONVERSATION}\"")
-        self.screen.wait(lambda: shown_documents(compose), 15)
-        time.sleep(1.5)  # the page's default area and signature go in
-        return compose
 
     def compose_text(self, compose):
         return " ".join(document_text(d) for d in shown_documents(compose))
