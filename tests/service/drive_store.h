@@ -102,6 +102,8 @@ public:
     // Scripted: each upload chunk and download block waits this long first,
     // so that a test can stop a program halfway through a transfer.
     int64_t transferDelayMs = 0;
+    // While set, every upload chunk is refused (a scripted failure).
+    bool refuseUploadChunks = false;
 
 private:
     std::map<std::pair<std::string, std::string>, Tree> trees_;

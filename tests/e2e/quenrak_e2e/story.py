@@ -22,6 +22,19 @@ from .world import BOB, DEMO, Service
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
+QUICK_SEARCH_TITLE = "Quick Search"
+# Steps whose work is bulk (hundreds of conversations, 120 MiB files through
+# the drive): a sanitizer build takes them at a fraction of the speed they
+# measure, so the run of such a build leaves them to the release build's.
+RELEASE_BUILD_ONLY = (
+    "after 200 conversations and five sent mails",
+    "a 120 MiB file in a new mail to bob",
+    "Send waits for the big attachment's upload",
+    "signed in as bob, the mail shows the big attachment's tile",
+    "Save to Downloads of the big attachment",
+    "a big attachment's upload cut by SIGKILL",
+    "a refused big attachment upload shows retry",
+)
 DEMO_FOLDERS = ["Inbox", "Drafts", "Sent", "Trash", "Spam", "Work", "Projects", "Archive 2025"]
 DEMO_TAGS = ["Work", "Family", "Travel"]
 CONVERSATION = "Quarterly plan"
@@ -333,6 +346,10 @@ class Story(ContactsSteps):
 
     def run_step(self, name, fn):
         known = KNOWN_FAILURES.get(name)
+        if not self.timing_checked and any(name.startswith(p) for p in RELEASE_BUILD_ONLY):
+            self.results.append((name, "skipped", "runs in a build without the sanitizers only"))
+            self.log(f"SKIP {name}: runs in a build without the sanitizers only")
+            return
         started = time.monotonic()
         try:
             fn()
@@ -451,9 +468,15 @@ class Story(ContactsSteps):
         win = self.main_window()
         self.screen.key("Escape")
         self.screen.key("Escape")
+        for search in [w for w in self.screen.windows() if S.showing(w) and S.name_of(w) == QUICK_SEARCH_TITLE]:
+            self.screen.close_window(search)
         for compose in self.compose_windows():
             self.discard(compose)
         self.screen.focus_window(win)
+        # The mail page, whichever page a step left shown.
+        if not self.screen.find(win, "button", "Compose"):
+            self.screen.key("ctrl+1")
+            self.screen.wait(lambda: self.screen.find(win, "button", "Compose"), 5)
         return win
 
     def discard(self, compose):
@@ -596,6 +619,9 @@ class Story(ContactsSteps):
             ("unchecking bob's calendar hides its events", self.calendar_hidden),
             ("a week without events shows the grid and the hours only", self.calendar_week_empty),
             ("the navigator window's Calendar page shows the folders and the week", self.navigator_calendar),
+            # Last: its mail would stand between the steps' own in the Sent folder.
+            ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
+             self.big_attachment_retry),
         ]
 
     # ---- the reader (w3)
@@ -1257,7 +1283,7 @@ class Story(ContactsSteps):
     def compose_windows(self):
         return [w for w in self.screen.windows()
                 if S.showing(w) and not S.name_of(w).startswith(MAIN_PREFIX) and S.name_of(w) not in
-                (LOGIN_TITLE, "Offscreen", "")]
+                (LOGIN_TITLE, QUICK_SEARCH_TITLE, "Offscreen", "")]
 
     def reply_key(self):
         self.need("a click on a conversation shows its mails' bodies")
@@ -2260,8 +2286,25 @@ class Story(ContactsSteps):
         self.screen.click(self.screen.find(search, "text"))
         self.screen.type(keyword)
         # The event's own row, not a mail that mentions it.
-        row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem")
-                                             if S.name_of(r).strip().lower() == keyword.lower()), None), 15)
+        # An event row reads its title, then its start ("2026-12-31 10:00").
+        def event_row(r):
+            title, _, detail = S.name_of(r).partition(", ")
+            return title.strip().lower() == keyword.lower() and re.match(r"\d{4}-\d{2}-\d{2} \d{2}:\d{2}$", detail)
+
+        def shown_row():
+            return next((r for r in self.screen.find_all(search, "listitem") if event_row(r)), None)
+
+        # The results come, then the events' group may sit below the mails,
+        # out of view (rows out of view are not on the bus): the arrows move
+        # the selection down the list, and the list scrolls with it.
+        self.screen.wait(lambda: shown_row() or self.screen.find_all(search, "listitem"), 15)
+        row = self.screen.wait(shown_row, 2)
+        for _ in range(30):
+            if row:
+                break
+            self.screen.key("Down")
+            time.sleep(0.1)
+            row = shown_row()
         self.check(row, f"the quick search lists no event named for \"{keyword}\"")
         self.screen.click(row)
         return search
@@ -2533,6 +2576,61 @@ class BigAttachmentSteps:
         self.check(item, "the tile's menu has no Save to Downloads")
         self.picture("big-attachment-menu")
         self.screen.click(item)
+
+    def refuse_drive_uploads(self, on):
+        import urllib.request
+        urllib.request.urlopen(f"{self.world.service_url}/api/_test/drive_refuse_uploads?on={1 if on else 0}",
+                               timeout=10).read()
+
+    def big_attachment_retry(self):
+        """The service refuses a big attachment's upload: its chip shows
+        retry, and retry, once the service takes uploads again, uploads it
+        and the mail goes."""
+        self.need("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service")
+        path, name, sha = self.make_big_file()
+        before = {u["id"] for u in self.drive_uploads()}
+        self.refuse_drive_uploads(True)
+        try:
+            win = self.ensure_running()
+            self.home()
+            self.new_mail_with_big_file(win, path)
+            compose = self.screen.wait(lambda: next((w for w in self.compose_windows() if name in S.name_of(w)), None),
+                                       30)
+            self.check(compose, "the mail with the big attachment is not shown")
+            chip = self.screen.wait(lambda: self.screen.find(compose, pred=lambda n: S.name_of(n) == name), 15)
+            self.check(chip, "the big attachment has no chip")
+            box = S.extents(chip)
+            retry_name = f"Retry Upload {name}"
+
+            def retry_shown():
+                # The chip's buttons show under the pointer: it comes in
+                # from outside the chip, so that the chip sees it enter.
+                self.screen.xdo("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] + 40))
+                time.sleep(0.2)
+                self.screen.xdo("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2))
+                time.sleep(0.3)
+                return self.screen.find(compose, "button", name=retry_name)
+
+            retry = self.screen.wait(retry_shown, 90)
+            self.picture("big-attachment-refused")
+            self.check(retry, "the refused upload's chip shows no retry button")
+        finally:
+            self.refuse_drive_uploads(False)
+        self.screen.click(retry)
+
+        def whole():
+            return [u for u in self.drive_uploads() if u["id"] not in before and u["sha256"] == sha]
+
+        self.check(self.screen.wait(whole, 120), "retry did not upload the file whole")
+        self.screen.focus_window(compose)
+        self.screen.key("ctrl+shift+Return")
+        received = self.screen.wait(lambda: [m for f in self.service.state(BOB)["folders"] for m in f["mails"]
+                                             if m.get("subject") == name], 60)
+        self.check(received and len(received) == 1, "bob did not receive the retried mail once")
+        try:
+            os.remove(path)
+        except OSError:
+            pass
 
     def slow_drive(self, ms):
         import urllib.request

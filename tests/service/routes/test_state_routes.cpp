@@ -133,6 +133,18 @@ void addTestStateRoutes(Router& router) {
                          state.with([&](StateData& d) { d.drive.transferDelayMs = std::max<int64_t>(ms, 0); });
                          return Reply::json(nlohmann::json{{"ms", ms}});
                      }});
+    // GET api/_test/drive_refuse_uploads?on=1|0: every drive upload chunk is
+    // refused with 500 while on.
+    router.add(Route{.name = "test_drive_refuse_uploads",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/drive_refuse_uploads",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const bool on = request.request.param("on").value_or("0") == "1";
+                         state.with([&](StateData& d) { d.drive.refuseUploadChunks = on; });
+                         return Reply::json(nlohmann::json{{"on", on}});
+                     }});
     router.add(Route{.name = "test_drive_uploads",
                      .service = "api",
                      .method = "GET",
