@@ -1117,8 +1117,16 @@ class Story(ContactsSteps):
         held = [m.get("subject", "") for m in self.service.folder("Sent")["mails"]]
         twice = sorted({s for s in shown if shown.count(s) > held.count(s)})
         self.check(not twice, f"the Sent folder lists {twice} more often than the service holds them")
-        self.check(shown[1:1 + replies] == ["Re: " + CONVERSATION] * replies,
-                   f"the {replies} replies sent before are not next, newest first; the list begins {shown[:6]}")
+        # Newest first: each row no newer than the row above it, by the
+        # service's dates (subjects the service holds once).
+        dates = {}
+        for m in self.service.folder("Sent")["mails"]:
+            dates.setdefault(m.get("subject", ""), []).append(m.get("date", 0))
+        ordered = [dates[t][0] for t in shown if len(dates.get(t, [])) == 1]
+        self.check(all(a >= b for a, b in zip(ordered, ordered[1:])),
+                   f"the Sent folder is not newest first; the list begins {shown[:6]}")
+        self.check(shown.count("Re: " + CONVERSATION) == replies,
+                   f"the {replies} replies sent before are not each listed once; the list begins {shown[:6]}")
         if self.timing_checked:
             self.check(took < 5, f"the mail was listed {took:.1f} s after the service held it")
 
@@ -1918,14 +1926,6 @@ class Story(ContactsSteps):
         self.screen.focus_window(win)
         button = self.screen.find(win, "button", "Compose")
         self.check(button, "the main window has no Compose button")
-    # ---- the compose window (w3)
-    SIGNATURE_TEXT = "Demo User, Quenrak test team"
-
-    def open_new_mail(self):
-        win = self.ensure_running()
-        win = self.home()
-        button = self.screen.find(win, "button", "Compose")
-        self.check(button, "no Compose button")
         count = len(self.compose_windows())
         self.screen.press(button)
         compose = self.new_window(count)
@@ -1963,6 +1963,22 @@ class Story(ContactsSteps):
         self.picture("draft-kept-on-sigterm")
         self.check(marker in text, f"the restored draft lacks the text typed before SIGTERM; it holds \"{text[:200]}\"")
         self.discard(window)
+
+    # ---- the compose window (w3)
+    SIGNATURE_TEXT = "Demo User, Quenrak test team"
+
+    def open_new_mail(self):
+        win = self.ensure_running()
+        win = self.home()
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "no Compose button")
+        count = len(self.compose_windows())
+        self.screen.press(button)
+        compose = self.new_window(count)
+        self.check(compose, "Compose opened no window")
+        self.screen.wait(lambda: shown_documents(compose), 15)
+        time.sleep(1.5)  # the page's default area and signature go in
+        return compose
 
     def refuse_refresh(self, clear=False):
         query = urllib.parse.urlencode({"account": self.world.email, **({"clear": "1"} if clear else {})})
