@@ -715,6 +715,13 @@ class Story(ContactsSteps):
         self.figure(f"printed {os.path.getsize(target)} bytes, {len(expected)} bodies found")
 
     # ---- the calendar page
+    def calendar_home(self):
+        """The main window in front with its calendar page shown."""
+        win = self.home()
+        self.screen.key("ctrl+2")
+        self.screen.wait(lambda: self.calendar_button(win, "Month"), 15)
+        return win
+
     def calendar_button(self, win, name):
         return self.screen.find(win, name=name, pred=lambda n: S.role_of(n) in
                                 (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX))
@@ -742,7 +749,7 @@ class Story(ContactsSteps):
 
     def calendar_month(self):
         self.need("Ctrl+2 shows this week with demo's and bob's events")
-        win = self.home()
+        win = self.calendar_home()
         month = self.calendar_button(win, "Month")
         self.check(month, "no Month button")
         self.screen.press(month)
@@ -753,7 +760,7 @@ class Story(ContactsSteps):
 
     def calendar_month_more(self):
         self.need("the Month button shows the month")
-        win = self.home()
+        win = self.calendar_home()
         # Next Tuesday lies in this month's grid or the next's.
         for _ in range(2):
             view = self.calendar_node(win, "Month grid")
@@ -786,7 +793,7 @@ class Story(ContactsSteps):
 
     def calendar_colour(self):
         self.need("Ctrl+2 shows this week with demo's and bob's events")
-        win = self.home()
+        win = self.calendar_home()
         tree = self.calendar_node(win, "Calendars")
         self.check(tree, "no folder list")
         row = self.screen.find(tree, name="My calendar")
@@ -807,7 +814,7 @@ class Story(ContactsSteps):
 
     def calendar_hidden(self):
         self.need("Ctrl+2 shows this week with demo's and bob's events")
-        win = self.home()
+        win = self.calendar_home()
         week = self.calendar_button(win, "Week")
         if week:
             self.screen.press(week)
@@ -828,7 +835,7 @@ class Story(ContactsSteps):
 
     def calendar_week_empty(self):
         self.need("Ctrl+2 shows this week with demo's and bob's events")
-        win = self.home()
+        win = self.calendar_home()
         week = self.calendar_button(win, "Week")
         if week:
             self.screen.press(week)
