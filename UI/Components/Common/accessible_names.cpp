@@ -17,8 +17,8 @@ namespace kvm {
 
 namespace {
 
-// Marks a name this filter gave, so that it may give another later; a
-// screen's own name is never replaced.
+// The name this filter gave, so that it may give another later; a screen's
+// own name is never replaced, also one the screen sets after the filter's.
 constexpr const char* kGivenName = "quenrakGivenAccessibleName";
 
 QString plain(QString text) {
@@ -92,12 +92,13 @@ protected:
 
 private:
     static void name(QWidget* widget) {
-        const bool given = widget->property(kGivenName).toBool();
-        if (!widget->accessibleName().isEmpty() && !given) return;
+        const QString current = widget->accessibleName();
+        const bool given = widget->property(kGivenName).toString() == current;
+        if (!current.isEmpty() && !given) return;
         const QString name = nameFor(widget);
-        if (name.isEmpty() || name == widget->accessibleName()) return;
+        if (name.isEmpty() || name == current) return;
         widget->setAccessibleName(name);
-        widget->setProperty(kGivenName, true);
+        widget->setProperty(kGivenName, name);
     }
 };
 

@@ -41,10 +41,20 @@ KVMSimpleAttachmentView::KVMSimpleAttachmentView(QWidget* parent) : QWidget(pare
     overlay_->setPalette(veil);
     remove_ = chipButton(overlay_, QStringLiteral("remove"));
     kvm::button::setImageWithIconName(remove_, QStringLiteral("close"), QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+    // Named before the tool tip is set: the name is the chip's own, which
+    // the list may make more precise.
+    remove_->setAccessibleName(kvm::localized(QStringLiteral("attachment.remove")));
+    remove_->setToolTip(remove_->accessibleName());
     connect(remove_, &QToolButton::clicked, this, [this] { chip_.onRemoveClicked(); });
-    retry_ = chipButton(overlay_, QStringLiteral("retry"));
-    kvm::button::setImageWithIconName(retry_, QStringLiteral("mail_attachment_upload"),
+    // The retry button is the chip's own, not the overlay's: a failed
+    // upload offers it whether or not the pointer is over the chip, so
+    // that it can be seen, reached from the keyboard and found by
+    // assistive tools.
+    retry_ = chipButton(this, QStringLiteral("retry"));
+    kvm::button::setImageWithIconName(retry_, QStringLiteral("refresh"),
                                       QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+    retry_->setAccessibleName(kvm::localized(QStringLiteral("mail.attachment.retry")));
+    retry_->setToolTip(retry_->accessibleName());
     connect(retry_, &QToolButton::clicked, this, [this] {
         chip_.onRetryClicked();
         sync();
@@ -106,13 +116,18 @@ void KVMSimpleAttachmentView::prepareForReuse() {
 
 void KVMSimpleAttachmentView::sync() {
     setToolTip(chip_.fileNameToolTip());
-    errorMark_->setVisible(chip_.isErrorShown());
+    // Under the pointer the remove button takes the failure mark's place;
+    // retry stays until it is pressed and shows again at the next failure.
+    errorMark_->setVisible(chip_.isErrorShown() && !chip_.isOverlayShown());
     errorMark_->setToolTip(chip_.errorToolTip());
     overlay_->setVisible(chip_.isOverlayShown());
-    retry_->setVisible(chip_.isRetryShown());
+    retry_->setVisible(retryOffered());
+    retry_->raise();
     layoutOverlay();
     update();
 }
+
+bool KVMSimpleAttachmentView::retryOffered() const { return chip_.isRetryShown() && chip_.isErrorShown(); }
 
 void KVMSimpleAttachmentView::layoutOverlay() {
     overlay_->setGeometry(rect());
@@ -137,7 +152,10 @@ void KVMSimpleAttachmentView::paintEvent(QPaintEvent*) {
     if (!chip_.fileIcon().isNull()) painter.drawImage(icon, chip_.fileIcon());
     const auto& ui = KVMUIConfiguration::shared();
     const int textLeft = icon.right() + 6;
-    const int textWidth = width() - textLeft - kChipButtonInset - kChipButtonSide - 4;
+    // The right slot holds the failure mark or the remove button; a failed
+    // chip's retry button takes the slot before it.
+    const int buttons = retryOffered() ? 2 : 1;
+    const int textWidth = width() - textLeft - buttons * (kChipButtonInset + kChipButtonSide) - 4;
     painter.setFont(ui.r12Font());
     painter.setPen(QColor(51, 51, 51));
     const QFontMetrics nameMetrics(ui.r12Font());

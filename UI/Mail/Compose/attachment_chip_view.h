@@ -1,8 +1,8 @@
 // `KVMSimpleAttachmentView`: one attachment chip as a widget, 200 x 40:
 // the file-type icon, the name (its tooltip the whole name), the size
 // text, a 2-pixel upload bar along the bottom for big attachments, the
-// failure mark after a failed upload, and on hover an overlay with the
-// remove button (and the retry button after a failure). A right press, or
+// failure mark and the retry button after a failed upload, and on hover an
+// overlay with the remove button. A right press, or
 // a left press with Ctrl, opens the chip's menu. Every decision is the
 // `AttachmentChip`'s; this widget draws it and forwards the user's acts.
 // GUI thread.
@@ -63,6 +63,8 @@ protected:
 private:
     void sync();
     void layoutOverlay();
+    // A failed upload not yet retried.
+    bool retryOffered() const;
 
     AttachmentChip chip_;
     QWidget* overlay_ = nullptr;

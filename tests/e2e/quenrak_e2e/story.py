@@ -2607,9 +2607,9 @@ class BigAttachmentSteps:
 
     def big_attachment_retry(self):
         """The service refuses a big attachment's upload: its chip shows
-        retry, and retry, once the service takes uploads again, uploads it
-        and the mail goes."""
-        self.need("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service")
+        retry with the pointer away from it, and retry, once the service
+        takes uploads again, uploads the file whole and the mail goes once."""
+        self.need("sign in through the login window")
         path, name, sha = self.make_big_file()
         before = {u["id"] for u in self.drive_uploads()}
         self.refuse_drive_uploads(True)
@@ -2623,20 +2623,16 @@ class BigAttachmentSteps:
             chip = self.screen.wait(lambda: self.screen.find(compose, pred=lambda n: S.name_of(n) == name), 15)
             self.check(chip, "the big attachment has no chip")
             box = S.extents(chip)
+            self.check(box, "the big attachment's chip has no place on the screen")
+            # The pointer well away from the chip: a failed chip offers
+            # retry without being pointed at.
+            self.screen.xdo("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] + 120))
             retry_name = f"Retry Upload {name}"
-
-            def retry_shown():
-                # The chip's buttons show under the pointer: it comes in
-                # from outside the chip, so that the chip sees it enter.
-                self.screen.xdo("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] + 40))
-                time.sleep(0.2)
-                self.screen.xdo("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2))
-                time.sleep(0.3)
-                return self.screen.find(compose, "button", name=retry_name)
-
-            retry = self.screen.wait(retry_shown, 90)
+            retry = self.screen.wait(lambda: self.screen.find(compose, "button", name=retry_name), 90)
             self.picture("big-attachment-refused")
             self.check(retry, "the refused upload's chip shows no retry button")
+            refused = [u for u in self.drive_uploads() if u["id"] not in before and u["sha256"]]
+            self.check(not refused, "the service took the upload it was told to refuse")
         finally:
             self.refuse_drive_uploads(False)
         self.screen.click(retry)
@@ -2645,11 +2641,27 @@ class BigAttachmentSteps:
             return [u for u in self.drive_uploads() if u["id"] not in before and u["sha256"] == sha]
 
         self.check(self.screen.wait(whole, 120), "retry did not upload the file whole")
+        self.check(not self.screen.find(compose, "button", name=retry_name),
+                   "the chip still offers retry after its upload ended")
+        self.picture("big-attachment-retried")
         self.screen.focus_window(compose)
         self.screen.key("ctrl+shift+Return")
-        received = self.screen.wait(lambda: [m for f in self.service.state(BOB)["folders"] for m in f["mails"]
-                                             if m.get("subject") == name], 60)
-        self.check(received and len(received) == 1, "bob did not receive the retried mail once")
+
+        def holding(account, folder_name=None):
+            found = []
+            for folder in self.service.state(account)["folders"]:
+                if folder_name and folder["name"] != folder_name:
+                    continue
+                found += [m for m in folder["mails"] if m.get("subject") == name]
+            return found
+
+        self.check(self.screen.wait(lambda: holding(BOB), 60), "bob did not receive the retried mail")
+        time.sleep(2)  # a second copy would arrive by now
+        received = holding(BOB)
+        self.check(len(received) == 1, f"bob's mailbox holds the retried mail {len(received)} times")
+        self.check(len(holding(DEMO, "Sent")) == 1, f"the Sent folder holds it {len(holding(DEMO, 'Sent'))} times")
+        bigs = received[0].get("bigAttachList") or []
+        self.check(len(bigs) == 1, f"the retried mail carries {len(bigs)} big attachments")
         try:
             os.remove(path)
         except OSError:

@@ -70,6 +70,7 @@ TEST(AttachmentChipView, HoverShowsRemoveAndAFailedUploadAddsRetry) {
     EXPECT_TRUE(chip.retryButton()->isVisible());
     hover(chip, false);
     EXPECT_FALSE(chip.mouseOverView()->isVisible());
+    EXPECT_TRUE(chip.retryButton()->isVisible());
     EXPECT_TRUE(chip.errorInfoImageView()->isVisible());
     EXPECT_TRUE(chip.errorInfoImageView()->toolTip().endsWith(QStringLiteral("(7)")));
     hover(chip, true);
@@ -77,6 +78,47 @@ TEST(AttachmentChipView, HoverShowsRemoveAndAFailedUploadAddsRetry) {
     chip.retryButton()->click();
     EXPECT_EQ(calls.calls.last(), QStringLiteral("retry"));
     EXPECT_FALSE(chip.errorInfoImageView()->isVisible());
+}
+
+// A failed upload's retry must not hide behind the pointer: away from the
+// chip it is shown, named and pressable; under the pointer the remove
+// button is what lies at its place, not the failure mark.
+TEST(AttachmentChipView, AFailedChipOffersRetryWithoutThePointerUntilPressed) {
+    quenrak::test::uiApp();
+    ChipCalls calls;
+    KVMSimpleAttachmentView chip;
+    chip.setDelegate(&calls);
+    chip.setEditable(true);
+    chip.setAttchmentType(AttachmentChip::kBigAttachmentType);
+    chip.setFileName(QStringLiteral("recording.mov"));
+    chip.show();
+    EXPECT_FALSE(chip.retryButton()->isVisible());
+
+    chip.setError(502);
+    QToolButton* retry = chip.retryButton();
+    EXPECT_FALSE(chip.mouseOverView()->isVisible());
+    ASSERT_TRUE(retry->isVisible());
+    EXPECT_FALSE(retry->accessibleName().isEmpty());
+    EXPECT_EQ(chip.childAt(retry->geometry().center()), retry);
+    EXPECT_TRUE(chip.errorInfoImageView()->isVisible());
+    EXPECT_FALSE(retry->geometry().intersects(chip.errorInfoImageView()->geometry()));
+
+    hover(chip, true);
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_EQ(chip.childAt(retry->geometry().center()), retry);
+    const QPoint removeAt = chip.removeButton()->mapTo(&chip, chip.removeButton()->rect().center());
+    EXPECT_EQ(chip.childAt(removeAt), chip.removeButton());
+    hover(chip, false);
+
+    calls.calls.clear();
+    retry->click();
+    EXPECT_EQ(calls.calls.last(), QStringLiteral("retry"));
+    // Retrying: nothing more to press until the upload fails again.
+    EXPECT_FALSE(retry->isVisible());
+    EXPECT_FALSE(chip.errorInfoImageView()->isVisible());
+    chip.setError(503);
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_TRUE(chip.errorInfoImageView()->toolTip().endsWith(QStringLiteral("(503)")));
 }
 
 TEST(AttachmentChipView, MenuForARightPressAndNoneForAPlainPress) {
