@@ -4,7 +4,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/unset_seam.h"
 #include "UI/Components/Common/kvm_view_kinds.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Session/compact_folder_list_view.h"
@@ -26,26 +26,6 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 }
 
 }  // namespace
-
-MailReadingPaneStandIn::MailReadingPaneStandIn(QWidget* parent) : QLabel(parent) {
-    setObjectName(QStringLiteral("readingPane"));
-    setTextFormat(Qt::PlainText);
-    setAlignment(Qt::AlignCenter);
-    setWordWrap(true);
-    setMargin(24);
-    setStyleSheet(QStringLiteral("QLabel { background: white; color: rgb(51,51,51); font-size: 16px; }"));
-    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this,
-            [this](const QString& name, const QVariantMap& info) {
-                if (name != QStringLiteral("kSessionSelected")) return;
-                const QVariant session = info.value(QStringLiteral("session"));
-                const QVariant mail = info.value(QStringLiteral("mail"));
-                if (session.metaType() == QMetaType::fromType<WANSession>()) {
-                    setText(session.value<WANSession>().subject());
-                } else if (mail.metaType() == QMetaType::fromType<WANMail>()) {
-                    setText(mail.value<WANMail>().subject());
-                }
-            });
-}
 
 KVMMailPageViewController::KVMMailPageViewController(MailPageCore& core, biz::UISettingCenter& settings,
                                                      MailPageSeams seams, QWidget* parent)
@@ -123,7 +103,10 @@ QWidget* KVMMailPageViewController::sessionListView() {
         };
         hooks.isFolderListFolded = [self] { return self && self->controller_->showMode() == 1; };
         sessionList_ = seams_.sessionList ? seams_.sessionList(hooks, containers_[1]) : nullptr;
-        if (!sessionList_) sessionList_ = plainLabel(QString(), containers_[1]);
+        if (!sessionList_) {
+            if (!seams_.sessionList) kvm::reportUnsetSeam("MailPageSeams::sessionList");
+            sessionList_ = plainLabel(QString(), containers_[1]);
+        }
         sessionList_->hide();
     }
     return sessionList_;
@@ -132,7 +115,10 @@ QWidget* KVMMailPageViewController::sessionListView() {
 QWidget* KVMMailPageViewController::sessionDetailView() {
     if (!readingPane_) {
         readingPane_ = seams_.readingPane ? seams_.readingPane(containers_[2]) : nullptr;
-        if (!readingPane_) readingPane_ = new MailReadingPaneStandIn(containers_[2]);
+        if (!readingPane_) {
+            kvm::reportUnsetSeam("MailPageSeams::readingPane");
+            readingPane_ = plainLabel(QString(), containers_[2]);
+        }
         readingPane_->hide();
     }
     return readingPane_;

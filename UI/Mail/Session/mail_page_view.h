@@ -4,7 +4,8 @@
 // changes of the window's width. It does what the page's controller decides
 // and restores the column widths at each showing and stores them at each
 // hiding. The middle column, the reading pane and the invitation view come
-// from seams; without them the page shows stand-ins. GUI thread.
+// from seams; one the program leaves unset is reported once and its column
+// stays empty. GUI thread.
 #pragma once
 
 #include <QIcon>
@@ -36,22 +37,13 @@ struct SessionListHooks {
 };
 
 struct MailPageSeams {
-    // The middle column; null: an empty stand-in.
+    // The middle column; null: reported as an unset seam, an empty column.
     std::function<QWidget*(const SessionListHooks& hooks, QWidget* parent)> sessionList;
-    // The reading pane; null: `MailReadingPaneStandIn`.
+    // The reading pane; null: reported as an unset seam, an empty column.
     std::function<QWidget*(QWidget* parent)> readingPane;
     // The invitation view of one calendar conversation; null: a stand-in
     // naming its subject.
     std::function<QWidget*(const WANSession& session, QWidget* parent)> calendarSession;
-};
-
-// Until the reader exists: the subject of the session or mail the list
-// announces (`kSessionSelected`), as plain text.
-class MailReadingPaneStandIn : public QLabel {
-    Q_OBJECT
-
-public:
-    explicit MailReadingPaneStandIn(QWidget* parent = nullptr);
 };
 
 class KVMMailPageViewController : public QWidget, public biz::SkeletonPage, public MailPageView {

@@ -27,10 +27,12 @@
 #include "UI/Mail/Session/mail_page_controller.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/unset_seam.h"
 #include "UI/Mail/Session/session_filter_view.h"
 #include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "tests/UI/Mail/Session/reading_pane_label.h"
 #include "UI/Mail/Session/folder_sidebar_controller.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
@@ -60,6 +62,7 @@ protected:
         seams.sessionList = [this](const mailsession::SessionListHooks& hooks, QWidget* parent) {
             return biz::makeSessionList(WANAccount(), &settings, hooks, parent);
         };
+        seams.readingPane = [](QWidget* parent) { return mailsession::test::makeSubjectReadingPane(parent); };
         return seams;
     }
 };
@@ -106,6 +109,10 @@ TEST_F(MainWindowMailPage, WithoutASessionListTheMiddleColumnIsAStandIn) {
     EXPECT_EQ(window.sessionList(), nullptr);
     EXPECT_TRUE(window.mailPage()->shownView(1));
     EXPECT_EQ(window.mailPage()->splitContainerView2()->geometry().right() + 1, 501);
+    // Columns the program did not plug in are its wiring's fault, logged.
+    EXPECT_TRUE(window.mailPage()->sessionDetailView());
+    EXPECT_TRUE(kvm::unsetSeamReported("MailPageSeams::sessionList"));
+    EXPECT_TRUE(kvm::unsetSeamReported("MailPageSeams::readingPane"));
 }
 
 TEST_F(MainWindowMailPage, TheHeadersFolderButtonSwitchesTheSidebar) {

@@ -19,6 +19,7 @@
 #include "UI/Mail/Session/compact_folder_list.h"
 #include "UI/Mail/Session/compact_folder_list_view.h"
 #include "UI/Mail/Session/mail_page_view.h"
+#include "tests/UI/Mail/Session/reading_pane_label.h"
 #include "tests/UI/Mail/Session/row_records.h"
 #include "tests/UI/Mail/Session/sidebar_world.h"
 
@@ -108,6 +109,7 @@ protected:
             invitations.push_back(session.subject().toStdString());
             return new QLabel(session.subject(), parent);
         };
+        seams.readingPane = [](QWidget* parent) { return mailsession::test::makeSubjectReadingPane(parent); };
         page = std::make_unique<KVMMailPageViewController>(core, settings, seams);
         page->setDelegate(&host);
         page->resize(width, 700);
