@@ -182,12 +182,8 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    // The write, and the service's task after it, work on a copy taken here:
-    // the caller goes on changing its own row (an item saved again at once
-    // sets its names again) while the database queue writes this one.
-    database->executeReadWrite2([weak, step, handle, database, contact = contact->mutableCopy(), fields, folder,
-                                 account, modifyFinished, success,
-                                 failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+    database->executeReadWrite2([weak, step, handle, database, contact, fields, folder, account, modifyFinished,
+                                 success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
                                                    gem::TransactionCompletion& completion) {
         if (step->isCancel()) return;
         bool stored = false;
@@ -238,12 +234,8 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    // The write, and the service's task after it, work on a copy taken here:
-    // the caller goes on changing its own row (an item saved again at once
-    // sets its names again) while the database queue writes this one.
-    database->executeReadWrite2([weak, step, handle, database, contact = contact->mutableCopy(), fields, folder,
-                                 account, modifyFinished, success,
-                                 failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+    database->executeReadWrite2([weak, step, handle, database, contact, fields, folder, account, modifyFinished,
+                                 success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
                                                    gem::TransactionCompletion& completion) {
         if (contact->changeBits() != 0) contact->updateObject(c);
         BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
@@ -289,9 +281,8 @@ ContactModule::CancelPtr ContactModule::deleteContactEx(const std::shared_ptr<Mu
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    // On a copy, as the add and the change above.
-    database->executeReadWrite2([weak, step, handle, contact = contact->mutableCopy(), fields, folder, account,
-                                 modifyFinished, success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+    database->executeReadWrite2([weak, step, handle, contact, fields, folder, account, modifyFinished, success,
+                                 failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
                                           gem::TransactionCompletion& completion) {
         contact->deleteObject(c);
         BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
