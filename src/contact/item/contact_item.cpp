@@ -129,8 +129,12 @@ std::shared_ptr<Folder> ContactItem::storedFolderRow() {
 void ContactItem::Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     const auto& row = pending();
     const std::string name = row->name();
-    row->setPinYinName(PinyinOfString(name));
-    row->setJianPinName(JianpinOfString(name));
+    // The database queue may still be writing this row from the last save,
+    // reading its texts in place: a save of an unchanged name leaves them be.
+    std::string pinyin = PinyinOfString(name);
+    if (pinyin != row->pinYinName()) row->setPinYinName(std::move(pinyin));
+    std::string jianpin = JianpinOfString(name);
+    if (jianpin != row->jianPinName()) row->setJianPinName(std::move(jianpin));
     auto fields = extensions()->ToBadKeyValues();
     auto account = user_ ? user_->account() : nullptr;
     if (row->rid() != 0 && stored_ && stored_ != pending_) {
