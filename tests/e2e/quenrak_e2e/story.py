@@ -2054,6 +2054,13 @@ class Story(ContactsSteps):
                       or text in (m.get("subject") or "")]
         return found
 
+    def mails_titled(self, account, subject, folder_name=None):
+        """The account's mails of exactly this subject, in every folder or in
+        the one named."""
+        return [m for folder in self.service.state(account)["folders"]
+                if not folder_name or folder["name"] == folder_name
+                for m in folder["mails"] if m.get("subject") == subject]
+
     def choose_conversation_row(self, win):
         """Selects the story's own conversation, not one whose subject only
         begins like it ("Quarterly planning"), with the list scrolled to its
@@ -2465,12 +2472,7 @@ class BigAttachmentSteps:
         self.screen.key("ctrl+shift+Return")
 
         def holding(account, folder_name=None):
-            found = []
-            for folder in self.service.state(account)["folders"]:
-                if folder_name and folder["name"] != folder_name:
-                    continue
-                found += [m for m in folder["mails"] if m.get("subject") == self.big_name]
-            return found
+            return self.mails_titled(account, self.big_name, folder_name)
 
         received = self.screen.wait(lambda: holding(BOB), 180)
         took = time.monotonic() - started
@@ -2648,12 +2650,7 @@ class BigAttachmentSteps:
         self.screen.key("ctrl+shift+Return")
 
         def holding(account, folder_name=None):
-            found = []
-            for folder in self.service.state(account)["folders"]:
-                if folder_name and folder["name"] != folder_name:
-                    continue
-                found += [m for m in folder["mails"] if m.get("subject") == name]
-            return found
+            return self.mails_titled(account, name, folder_name)
 
         self.check(self.screen.wait(lambda: holding(BOB), 60), "bob did not receive the retried mail")
         time.sleep(2)  # a second copy would arrive by now
@@ -2761,12 +2758,7 @@ class BigAttachmentSteps:
             self.slow_drive(0)
 
         def holding(account, folder_name=None):
-            found = []
-            for folder in self.service.state(account)["folders"]:
-                if folder_name and folder["name"] != folder_name:
-                    continue
-                found += [m for m in folder["mails"] if m.get("subject") == name]
-            return found
+            return self.mails_titled(account, name, folder_name)
 
         received = self.screen.wait(lambda: holding(BOB), 60)
         self.check(received, "bob's mailbox did not receive the mail")
