@@ -212,6 +212,7 @@ void EventEditorWidget::build() {
         readOnlyBody_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         readOnlyBody_->setContentsMargins(22, 14, 22, 14);
         readOnlyBody_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
+        readOnlyBody_->installEventFilter(this);
     } else {
         body_ = new compose::ComposeEditorView(content);
         body_->setDelegate(this);
@@ -295,6 +296,7 @@ void EventEditorWidget::load(const QDateTime& now, bool takeFocus) {
     }
     if (readOnlyBody_) {
         readOnlyBody_->setText(QTextDocumentFragment::fromHtml(controller_->loadedEvent().body()).toPlainText());
+        fitTextDescription();
     }
     // The subject takes the keyboard first.
     if (!takeFocus) return;
@@ -523,7 +525,24 @@ void EventEditorWidget::focusNext(QObject* from) {
     }
 }
 
+void EventEditorWidget::fitTextDescription() {
+    if (!readOnlyBody_ || readOnlyBody_->width() <= 0) return;
+    // Measured on the text itself: the label's own size hint never goes
+    // below the height it was given.
+    const QMargins margins = readOnlyBody_->contentsMargins();
+    const int width = readOnlyBody_->width() - margins.left() - margins.right();
+    if (width <= 0) return;
+    const QRect text = readOnlyBody_->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20),
+                                                                 Qt::TextWordWrap | Qt::AlignLeft, readOnlyBody_->text());
+    const double before = controller_->bodyHeight();
+    controller_->webFrameHeightDidUpdate(text.height() + margins.top() + margins.bottom());
+    if (controller_->bodyHeight() != before) refreshAreas();
+}
+
 bool EventEditorWidget::eventFilter(QObject* watched, QEvent* event) {
+    // The text description reports its height as the page does, so that a
+    // freely sized view (a preview) fits it and keeps its buttons in sight.
+    if (watched == readOnlyBody_ && event->type() == QEvent::Resize) fitTextDescription();
     const bool field = watched == subject_ || watched == location_;
     if (field && event->type() == QEvent::FocusIn) dateView_->setViewMode(0);
     const bool tokens = watched == attendees_ || (attendees_->textView() && watched == attendees_->textView());

@@ -115,6 +115,9 @@ private:
     void build();
     void applyMode();
     void refreshAreas();
+    // The text description's height goes to the controller's rule, as the
+    // page's does.
+    void fitTextDescription();
     void refreshFolders();
     void refreshAttachments();
     void chooseFiles();

@@ -2314,8 +2314,14 @@ class Story(ContactsSteps):
             title, _, detail = S.name_of(r).partition(", ")
             return title.strip().lower() == keyword.lower() and re.match(r"\d{4}-\d{2}-\d{2} \d{2}:\d{2}$", detail)
 
+        # A row cut by the list's lower edge is on the bus too; only one the
+        # window shows whole takes a click.
+        def whole(r):
+            box, frame = S.extents(r), S.extents(search)
+            return box and frame and box[1] >= frame[1] and box[1] + box[3] <= frame[1] + frame[3]
+
         def shown_row():
-            return next((r for r in self.screen.find_all(search, "listitem") if event_row(r)), None)
+            return next((r for r in self.screen.find_all(search, "listitem") if event_row(r) and whole(r)), None)
 
         # The results come, then the events' group may sit below the mails,
         # out of view (rows out of view are not on the bus): the arrows move

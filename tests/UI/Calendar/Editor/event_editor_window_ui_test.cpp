@@ -317,3 +317,52 @@ TEST(EventEditorWindow, TheStoredSendShortcutSends) {
 }
 
 }  // namespace
+
+namespace {
+
+// An invitation's text description is as high as its text in a freely sized
+// view (the quick search's preview), so that the answers stay in sight
+// below it; an event window keeps the 200–250 band.
+TEST(EventEditorWidget, TheTextDescriptionFitsAFreeViewAndStaysInItsBandInAWindow) {
+    WindowWorld w;
+    const QString longText = QString("Walk through the new screens, one by one. ").repeated(80);
+    struct Case {
+        const char* name;
+        QString body;
+        bool window;
+        int least, most;
+    };
+    const Case cases[] = {
+        {"short, free", "<p>Walk through the new screens.</p>", false, 1, 120},
+        {"long, free", longText, false, 260, 100000},
+        {"short, window", "<p>Walk through the new screens.</p>", true, 200, 200},
+        {"long, window", longText, true, 250, 250},
+    };
+    for (const Case& c : cases) {
+        WANMutableCalendarEvent event;
+        event.setSubject("Design review");
+        event.setOrganizerEmail("bob@quenrak.test");
+        event.setBody(c.body);
+        bridge::calendar::setAttendeeList(event, {attendeeOf("demo@quenrak.test", "Demo", 0)});
+        QWidget host;
+        EventEditorWidget* view = nullptr;
+        QPointer<EventEditorWindow> window;
+        if (c.window) {
+            window = w.windows->openOccurrence(event, WANMutableCalendarInstance());
+            view = window->editor();
+        } else {
+            host.resize(420, 420);
+            view = w.windows->makeEventView(event, WANMutableCalendarInstance(), &host);
+            view->resize(420, 420);
+            host.show();
+        }
+        ASSERT_EQ(view->controller().mode(), EventEditorController::AttendeeMode) << c.name;
+        QCoreApplication::processEvents();
+        const int height = view->areaWidget(EventEditorController::BodyArea)->height();
+        EXPECT_GE(height, c.least) << c.name;
+        EXPECT_LE(height, c.most) << c.name;
+        if (window) window->closeDirectly();
+    }
+}
+
+}  // namespace
