@@ -102,10 +102,11 @@ class EventEditorSteps:
             py = int(y + (start.tm_hour * 60 + start.tm_min) * h / 1440)
             if view[1] + 20 <= py <= view[1] + view[3] - 20:
                 return px, py
-            # The wheel over the grid scrolls it towards the point.
+            # The wheel over the grid scrolls it towards the point, a few
+            # notches at a time.
             self.screen.xdo("mousemove", "--sync", str(px), str(view[1] + view[3] // 2))
-            self.screen.xdo("click", "4" if py < view[1] else "5")
-            time.sleep(0.1)
+            self.screen.xdo("click", "--repeat", "4", "--delay", "15", "4" if py < view[1] else "5")
+            time.sleep(0.15)
         return None
 
     def event_editor_locked(self):
