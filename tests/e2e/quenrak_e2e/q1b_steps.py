@@ -1,5 +1,6 @@
-"""The event editor's refusals and locks in the running program: a send the
-service refuses, and an event of a calendar shared read-only."""
+"""The event editor's refusals, locks and kept rules in the running program:
+a send the service refuses, an event of a calendar shared read-only, and a
+series made on the web saved after a subject change."""
 
 import time
 import urllib.request
@@ -127,20 +128,12 @@ class EventEditorSteps:
         start = shared[0].get("startTime")
         point = self.week_grid_point(grid, start, 60)
         self.check(point, "the shared event's hours cannot be scrolled into view")
-        before = {id(w) for w in self.screen.windows()}
-
         def opened():
-            for candidate in self.screen.windows():
-                if not S.showing(candidate) or S.name_of(candidate).startswith("Quenrak - "):
-                    continue
-                field = self.screen.find(candidate, "text", "Subject")
-                if field and S.text_of(field) == SHARED_EVENT:
-                    return candidate
-            return None
+            return self.event_window_with_subject(SHARED_EVENT)
 
         self.screen.click_at(*point, double=True)
         editor = self.screen.wait(opened, 15)
-        self.check(editor, f"a double click on {SHARED_EVENT} opened no event window (windows before: {len(before)})")
+        self.check(editor, f"a double click on {SHARED_EVENT} opened no event window")
         # The folder's right is asked once; the service answers false.
         time.sleep(1.5)
         self.picture("event-editor-locked")
@@ -162,3 +155,55 @@ class EventEditorSteps:
         self.check(inputs, "the shared event's window shows no inputs")
         self.check(not open_inputs, f"inputs of bob's read-only event are on: {open_inputs}")
         self.check(closed, "Ctrl+W did not close the untouched read-only event")
+
+    def event_window_with_subject(self, subject):
+        """The shown event window whose subject field reads `subject`."""
+        for candidate in self.screen.windows():
+            if not S.showing(candidate) or S.name_of(candidate).startswith("Quenrak - "):
+                continue
+            field = self.screen.find(candidate, "text", "Subject")
+            if field and S.text_of(field) == subject:
+                return candidate
+        return None
+
+    def event_web_series_kept(self):
+        self.need("sign in through the login window")
+        subject = "Roadmap sync"
+        renamed = subject + " (renamed)"
+        series = self.screen.wait(lambda: self.events_named(subject), 10)
+        self.check(series, f"demo's calendar on the service holds no \"{subject}\"")
+        win = self.calendar_home()
+        week = self.calendar_button(win, "Week")
+        if week:
+            self.screen.press(week)
+        today = self.calendar_button(win, "Today")
+        if today:
+            self.screen.press(today)
+        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
+        self.check(grid and self.screen.wait(lambda: subject in self.calendar_shown(grid), 30),
+                   f"this week shows no \"{subject}\"")
+        point = self.week_grid_point(grid, series[0].get("startTime"), 15)
+        self.check(point, "the series' first occurrence cannot be scrolled into view")
+        self.screen.click_at(*point, double=True)
+        editor = self.screen.wait(lambda: self.event_window_with_subject(subject), 15)
+        self.check(editor, f"a double click on \"{subject}\" opened no event window")
+        self.screen.focus_window(editor)
+        field = self.screen.find(editor, "text", "Subject")
+        self.screen.click(field)
+        self.screen.key("End")
+        self.screen.type(renamed[len(subject):])
+        self.screen.press(self.screen.find(editor, "button", "Save"))
+        # The one-or-series question: the whole series.
+        whole = self.screen.wait(lambda: next((b for w in self.screen.windows() if S.showing(w)
+                                               for b in [self.screen.find(w, "button", "Change the series")] if b),
+                                              None), 10)
+        self.check(whole, "saving the series asked nothing")
+        self.screen.press(whole)
+        saved = self.screen.wait(lambda: self.events_named(renamed), 20)
+        self.check(saved, "the renamed series did not reach demo's calendar")
+        rules = saved[0].get("recurRuleList") or [{}]
+        days = [d.get("weekday") for d in rules[0].get("byDayListOfWeek", [])]
+        alarms = [a.get("second") for a in saved[0].get("alarmList", [])]
+        self.check((rules[0].get("freq"), rules[0].get("interval"), days) == ("WEEKLY", 2, ["MO", "WE", "FR"]),
+                   f"the series' rule became {rules[0]}")
+        self.check(alarms == [1200], f"the series' alarm became {alarms}")

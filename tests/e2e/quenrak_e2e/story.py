@@ -576,6 +576,8 @@ class Story(ContactsSteps, EventEditorSteps):
             ("a send the service refuses toasts and its fields come back in a new event window",
              self.event_send_refused),
             ("an event of bob's read-only calendar opens with every input off", self.event_editor_locked),
+            ("a series made on the web keeps its rule and alarm when only its subject is changed",
+             self.event_web_series_kept),
             # ---- the compose window (w3)
             ("Tab from Subject lands in the body and typing appears there", self.compose_tab_to_body),
             ("a new mail carries the signature marked for new mails", self.compose_signature),
