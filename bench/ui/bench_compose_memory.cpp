@@ -39,6 +39,7 @@
 
 #include "Biz/App/app_shell.h"
 #include "Biz/App/main_window.h"
+#include "bench/support/program_memory.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
@@ -54,174 +55,10 @@ namespace {
 
 const QString kConversation = QStringLiteral("Quarterly plan");
 
-// ---- PSS of a process tree
+using quenrak::bench::pump;
+using quenrak::bench::runUntil;
 
-struct Rollup {
-    long pss = 0;
-    // The pages no other process maps: what PSS would be if nothing else on
-    // the machine shared the libraries.
-    long privateKiB = 0;
-};
-
-Rollup rollupOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    Rollup out;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Pss:", 0) == 0) out.pss = std::stol(line.substr(4));
-        if (line.rfind("Private_Clean:", 0) == 0) out.privateKiB += std::stol(line.substr(14));
-        if (line.rfind("Private_Dirty:", 0) == 0) out.privateKiB += std::stol(line.substr(14));
-    }
-    return out;
-}
-
-// Every process's parent, from /proc/<pid>/stat (the field after the
-// command's closing parenthesis and the state).
-std::map<pid_t, pid_t> parents() {
-    std::map<pid_t, pid_t> out;
-    const QDir proc(QStringLiteral("/proc"));
-    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool number = false;
-        const pid_t pid = entry.toInt(&number);
-        if (!number) continue;
-        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray text = stat.readAll();
-        const int close = text.lastIndexOf(')');
-        if (close < 0) continue;
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
-        if (fields.size() > 1) out[pid] = static_cast<pid_t>(fields[1].toInt());
-    }
-    return out;
-}
-
-struct TreePss {
-    long kib = 0;
-    long privateKiB = 0;
-    int processes = 0;
-};
-
-// This process and its descendants, without `excluded` and its own.
-TreePss treePss(pid_t excluded) {
-    const std::map<pid_t, pid_t> parentOf = parents();
-    std::set<pid_t> tree{::getpid()};
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto& [pid, parent] : parentOf) {
-            if (pid != excluded && !tree.count(pid) && tree.count(parent)) {
-                tree.insert(pid);
-                grew = true;
-            }
-        }
-    }
-    TreePss out;
-    for (pid_t pid : tree) {
-        const Rollup rollup = rollupOf(pid);
-        out.kib += rollup.pss;
-        out.privateKiB += rollup.privateKiB;
-        ++out.processes;
-    }
-    return out;
-}
-
-void pump(int milliseconds) {
-    QDeadlineTimer until(milliseconds);
-    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-bool runUntil(const std::function<bool()>& ready, int milliseconds) {
-    QDeadlineTimer until(milliseconds);
-    while (!ready()) {
-        if (until.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
-
-// ---- the program over the service
-
-struct Program {
-    QTemporaryDir folder;
-    QProcess service;
-    std::unique_ptr<biz::AppShell> shell;
-    QString failure;
-
-    TreePss sample() {
-        std::vector<TreePss> samples;
-        for (int i = 0; i < 5; ++i) {
-            samples.push_back(treePss(static_cast<pid_t>(service.processId())));
-            pump(200);
-        }
-        std::sort(samples.begin(), samples.end(), [](const TreePss& a, const TreePss& b) { return a.kib < b.kib; });
-        return samples[2];
-    }
-
-    bool startService(QString& email, QString& password) {
-        const QString settings = folder.filePath(QStringLiteral("settings.json"));
-        QFile::remove(settings);
-        if (!QFile::copy(QStringLiteral(QUENRAK_SOURCE_DIR "/config/quenrak-settings.json"), settings)) {
-            failure = QStringLiteral("the shipped settings were not found");
-            return false;
-        }
-        service.setProcessChannelMode(QProcess::MergedChannels);
-        service.start(QStringLiteral(QUENRAK_TEST_SERVICE),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--write-settings"), settings});
-        QByteArray output;
-        const QRegularExpression account(QStringLiteral("^account: (\\S+) password: (.*)$"),
-                                         QRegularExpression::MultilineOption);
-        QDeadlineTimer until(30000);
-        // The service makes its password key first: on a loaded machine
-        // that takes a few seconds.
-        while (!output.contains("client settings:") && !until.hasExpired() && service.state() != QProcess::NotRunning) {
-            service.waitForReadyRead(500);
-            output += service.readAll();
-        }
-        const QRegularExpressionMatch match = account.match(QString::fromUtf8(output));
-        if (!match.hasMatch()) {
-            failure = QStringLiteral("the local test service did not start: ") + QString::fromUtf8(output);
-            return false;
-        }
-        email = match.captured(1);
-        password = match.captured(2).trimmed();
-        // Its request log goes nowhere from here on.
-        service.setReadChannel(QProcess::StandardOutput);
-        QObject::connect(&service, &QProcess::readyRead, &service, [this] { service.readAll(); });
-        return true;
-    }
-
-    // The launch's steps in the order of the program's main.
-    bool signIn() {
-        QString email;
-        QString password;
-        if (!startService(email, password)) return false;
-        biz::AppShell::Options options;
-        options.settingsFile = folder.filePath(QStringLiteral("settings.json"));
-        options.address = email;
-        options.password = password;
-        options.store = biz::UISettingCenter::openStore(QStringLiteral("quenrak"));
-        shell = std::make_unique<biz::AppShell>(options);
-        QObject::connect(shell.get(), &biz::AppShell::finished, shell.get(), [this](int code) {
-            if (code != 0) failure = QStringLiteral("the program finished with %1").arg(code);
-        });
-        if (!shell->createUILayer()) {
-            failure = QStringLiteral("the start-up settings were not read");
-            return false;
-        }
-        biz::AppShell* made = shell.get();
-        shell->createBizLayer([made] {
-            QMetaObject::invokeMethod(
-                made,
-                [made] {
-                    made->startUILayer();
-                    made->setSDKContextReady();
-                },
-                Qt::QueuedConnection);
-        });
-        shell->createContexts();
-        shell->runPatch();
-        shell->startBizLayer();
-        return true;
-    }
-
+struct Program : quenrak::bench::ProgramOverService {
     kvm::KVMMailTableViewController* pane() const {
         biz::MainWindow* window = shell ? shell->mainWindow() : nullptr;
         return window ? window->findChild<kvm::KVMMailTableViewController*>() : nullptr;
@@ -267,8 +104,8 @@ struct Program {
 };
 
 Program* program = nullptr;
-std::optional<TreePss> readerAlone;
-std::optional<TreePss> withCompose;
+std::optional<quenrak::bench::TreePss> readerAlone;
+std::optional<quenrak::bench::TreePss> withCompose;
 
 void BM_ReaderAlone(benchmark::State& state) {
     for (auto _ : state) {

@@ -111,6 +111,11 @@ std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& 
             }
             events = std::move(attached["eventList"]);
         }
+        if (action == 1 && refusedSendCode_ != 0) {
+            ++sends_[account];
+            results.push_back({{"resultCode", refusedSendCode_}, {"itemId", id}});
+            continue;
+        }
         if (action == 1) {
             ++sends_[account];
             const std::string client = account + "/" + auth_support::text(entry, "clientId");

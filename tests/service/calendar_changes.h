@@ -28,6 +28,11 @@
 //
 // Folder rights: a folder marked read-only answers false, any other true.
 //
+// Scripted refusals (the driver's "_test/calendar_*" switches): while a send
+// code is set, every send is answered with an item result of that code and
+// stores nothing; the folder right may be made to answer false for every
+// folder, or to fail.
+//
 // Not thread-safe on its own: used under the service state's lock.
 #pragma once
 
@@ -54,8 +59,14 @@ public:
                                         const CalendarStore::UploadLookup& uploads = nullptr);
     void setReadOnly(const std::string& account, const std::string& folderId) { readOnly_.insert(account + "/" + folderId); }
     bool canModify(const std::string& account, const std::string& folderId) const {
+        if (folderRights_ == FolderRights::Refused) return false;
         return readOnly_.count(account + "/" + folderId) == 0;
     }
+    // 0: sends are stored again.
+    void refuseSends(int itemResultCode) { refusedSendCode_ = itemResultCode; }
+    enum class FolderRights { Stored, Refused, Failing };
+    void setFolderRights(FolderRights rights) { folderRights_ = rights; }
+    FolderRights folderRights() const { return folderRights_; }
     // The account's calendar folder that invitations to it are filed in.
     void setCalendarFolder(const std::string& account, const std::string& folderId) { calendarFolder_[account] = folderId; }
     // After a reply of `account` has been applied to its own copy.
@@ -80,6 +91,8 @@ private:
     std::map<std::string, std::string> organiserOfItem_;
     std::vector<std::pair<std::string, nlohmann::json>> mails_;
     int next_ = 1;
+    int refusedSendCode_ = 0;
+    FolderRights folderRights_ = FolderRights::Stored;
 };
 
 }  // namespace quenrak::testservice

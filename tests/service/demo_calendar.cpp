@@ -157,6 +157,7 @@ int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t n
     data.folders.put(account, {{"folderId", DemoCalendar::kSharedFolderId},
                                {"type", DemoCalendar::kSharedServiceType},
                                {"name", "Bob's calendar"},
+                               {"ownerEmail", DemoCalendar::kAttendee},
                                {"level", 0},
                                {"order", 21}});
     data.items.addFolder(account, DemoCalendar::kSharedFolderId);
@@ -173,6 +174,33 @@ int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t n
         ++filed;
     }
     return filed;
+}
+
+int seedDemoCalendarEditorCases(StateData& data, const std::string& account, int64_t nowMs) {
+    const int64_t monday = DemoCalendar::weekStartMs(nowMs);
+    json series = event("Roadmap sync", monday + 15 * kHourMs, monday + 15 * kHourMs + kHourMs / 2);
+    series["location"] = "Online";
+    series["organizerName"] = "Demo";
+    series["organizerEmail"] = account;
+    // A rule the client's repeat pop-ups cannot show: every two weeks, on
+    // three days.
+    series["recurRuleList"] = json::array({{{"freq", "WEEKLY"},
+                                            {"interval", 2},
+                                            {"count", 6},
+                                            {"weekStart", "MO"},
+                                            {"byDayListOfWeek", json::array({{{"weekday", "MO"}},
+                                                                             {{"weekday", "WE"}},
+                                                                             {{"weekday", "FR"}}})}}});
+    series["alarmList"] = json::array({{{"second", 20 * 60}}});
+    series["body"] = "<p>Where the roadmap stands.</p><p><img src=\"cid:roadmap-chart\"></p>";
+    series["attachList"] = json::array({{{"id", "web-att-1"}, {"name", "roadmap.pdf"}, {"size", 48213}},
+                                        {{"id", "web-att-2"}, {"name", "notes.txt"}, {"size", 1204}}});
+    series["resourceList"] =
+        json::array({{{"id", "web-res-1"}, {"name", "chart.png"}, {"size", 5120}, {"contentId", "roadmap-chart"}}});
+    const json item = {{"itemId", DemoCalendar::kWebSeriesId}, {"eventList", json::array({series})}};
+    data.items.put(account, DemoCalendar::kFolderId, DemoCalendar::kWebSeriesId, item);
+    data.calendars.put(account, item);
+    return 1;
 }
 
 }  // namespace quenrak::testservice

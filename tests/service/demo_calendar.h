@@ -10,8 +10,13 @@
 //   - "Night deploy" from this Tuesday 22:00 to Wednesday 02:00, "Team
 //     offsite" from next Thursday 09:00 to Saturday 17:30, and five
 //     one-hour events on next Tuesday from 09:00 every two hours;
-// and bob's calendar shared with the account read-only (service type 13)
-// with two events this week: Tuesday 13:00-16:00 and Wednesday 08:00-09:00.
+// and bob's calendar shared with the account read-only (service type 13,
+// owned by bob) with two events this week: Tuesday 13:00-16:00 and
+// Wednesday 08:00-09:00.
+// The event editor's seed (`seedDemoCalendarEditorCases`) adds a series made
+// on the web: every two weeks on Monday, Wednesday and Friday 15:00-15:30
+// from this week, six times, with a 20-minute alarm, two attachments and an
+// inline picture in its description.
 // The items are filed in the folder's change log (what the client's sync
 // reads) and in the calendar store (what updates and replies change), and
 // the folder is where invitations to the account are filed.
@@ -38,6 +43,7 @@ struct DemoCalendar {
     static constexpr const char* kDesignReviewId = "demo-design-review";
     static constexpr const char* kSharedFolderId = "41";
     static constexpr int kSharedServiceType = 13;
+    static constexpr const char* kWebSeriesId = "demo-web-series";
 
     // 00:00 UTC of the Monday of the week that holds `nowMs`, in ms.
     static int64_t weekStartMs(int64_t nowMs);
@@ -47,5 +53,8 @@ struct DemoCalendar {
 int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs);
 // The views' additions, after `seedDemoCalendar`; answers the number of items.
 int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t nowMs);
+// The event editor's additions, after `seedDemoCalendar`; answers the number
+// of items.
+int seedDemoCalendarEditorCases(StateData& data, const std::string& account, int64_t nowMs);
 
 }  // namespace quenrak::testservice

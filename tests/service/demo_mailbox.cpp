@@ -103,6 +103,7 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
     }
     seedDemoCalendar(data, account, nowMs);
     seedDemoCalendarViews(data, account, nowMs);
+    seedDemoCalendarEditorCases(data, account, nowMs);
 
     const json self = {{"address", account}, {"alias", "Demo"}};
     std::mt19937 random(20261217);

@@ -99,6 +99,8 @@ struct StateData {
     RetrievalStore retrieval;
     // Per account the note space's notebooks and notes.
     NoteStore notes;
+    // While on, every attachment upload ("content" "v1/attachment") fails.
+    bool refuseAttachmentUploads = false;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -291,22 +291,25 @@ void EventEditorController::didEnsureInlineImages(const QStringList& contentIDs)
     }
 }
 
-void EventEditorController::generateFromUI(WANMutableCalendarEvent& event) {
-    event.setSubject(subject_);
-    event.setLocation(location_);
-    event.setIsAllDayEvent(date_.isAllDayEvent());
-    const qint64 start = date_.getStartDate().toSecsSinceEpoch();
-    const qint64 end = date_.getEndDate().toSecsSinceEpoch();
+void writeEditedFields(WANMutableCalendarEvent& event, const QString& subject, const QString& location,
+                       const EventDateModel& date, const QList<WANAttendeeToken>& tokens) {
+    event.setSubject(subject);
+    event.setLocation(location);
+    event.setIsAllDayEvent(date.isAllDayEvent());
+    const qint64 start = date.getStartDate().toSecsSinceEpoch();
+    const qint64 end = date.getEndDate().toSecsSinceEpoch();
     event.setStartTime(start);
     event.setEndTime(end);
-    const auto alarm = date_.getAlarm();
+    const auto alarm = date.getAlarm();
     event.setAlarm(alarm ? QVariant(*alarm) : QVariant());
-    bridge::calendar::setRecurrenceRule(event, date_.getRecurrenceRuleWithDurationInSeconds(double(end - start)));
-    // The list as edited, an emptied one included: whoever was taken off
-    // is no longer invited.
+    bridge::calendar::setRecurrenceRule(event, date.getRecurrenceRuleWithDurationInSeconds(double(end - start)));
     QList<WANCalendarAttendee> attendees;
-    for (const WANAttendeeToken& token : tokens_) attendees.push_back(token.toCalendarAttendee());
+    for (const WANAttendeeToken& token : tokens) attendees.push_back(token.toCalendarAttendee());
     bridge::calendar::setAttendeeList(event, attendees);
+}
+
+void EventEditorController::generateFromUI(WANMutableCalendarEvent& event) {
+    writeEditedFields(event, subject_, location_, date_, tokens_);
 }
 
 bool EventEditorController::hasChanged() {

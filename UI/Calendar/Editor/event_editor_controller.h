@@ -55,6 +55,12 @@ struct EventFileAsset {
     QString contentID = {};
 };
 
+// What both editors write into the event they save: subject, place, dates,
+// alarm, repeat rule, and the attendee list as edited (an emptied one too:
+// whoever was taken off is no longer invited).
+void writeEditedFields(WANMutableCalendarEvent& event, const QString& subject, const QString& location,
+                       const EventDateModel& date, const QList<WANAttendeeToken>& tokens);
+
 class EventEditorView {
 public:
     // The description as it will be sent.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -22,7 +24,9 @@
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/event_date_view.h"
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
@@ -56,31 +60,6 @@ QImage statusIcon(EventEditorController::StatusIcon icon) {
     painter.drawEllipse(QRectF(3, 3, 10, 10));
     return image;
 }
-
-// The folder pop-up's rows: the folder's colour swatch, then its name.
-class FolderItemDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem opt(option);
-        initStyleOption(&opt, index);
-        const QColor swatch = index.data(Qt::DecorationRole).value<QColor>();
-        opt.icon = QIcon();
-        opt.features &= ~QStyleOptionViewItem::HasDecoration;
-        opt.rect.adjust(22, 0, 0, 0);
-        QStyledItemDelegate::paint(painter, opt, index);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(swatch.isValid() ? swatch : QColor(58, 145, 252));
-        painter->drawRoundedRect(QRectF(option.rect.left() + 8, option.rect.center().y() - 5, 10, 10), 2, 2);
-        painter->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        return QSize(size.width() + 22, std::max(size.height(), 27));
-    }
-};
 
 QPushButton* answerButton(const char* key, QWidget* parent) {
     auto* button = new QPushButton(localized(QString::fromLatin1(key)), parent);
@@ -212,6 +191,7 @@ void EventEditorWidget::build() {
         readOnlyBody_->setTextInteractionFlags(Qt::TextSelectableByMouse);
         readOnlyBody_->setContentsMargins(22, 14, 22, 14);
         readOnlyBody_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
+        readOnlyBody_->installEventFilter(this);
     } else {
         body_ = new compose::ComposeEditorView(content);
         body_->setDelegate(this);
@@ -226,12 +206,16 @@ void EventEditorWidget::build() {
     connect(addAttachment_, &QPushButton::clicked, this, &EventEditorWidget::chooseFiles);
     folder_ = new KVMPopUpButton(buttons);
     folder_->forcePulldown = true;
-    folder_->setItemDelegate(new FolderItemDelegate(folder_));
+    folder_->setItemDelegate(new FolderSwatchDelegate(folder_));
     folder_->setAccessibleName(localized(QStringLiteral("calendar.folder.choose")));
     folder_->setToolTip(folder_->accessibleName());
     connect(folder_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < folders_.size()) controller_->chooseFolder(folders_[index]);
     });
+    // The same choice from a list at the pointer.
+    chooseFolder_ = answerButton("calendar.folder.title", buttons);
+    chooseFolder_->setAccessibleName(chooseFolder_->text());
+    connect(chooseFolder_, &QPushButton::clicked, this, [this] { showFolderChooser(mapFromGlobal(QCursor::pos())); });
     accept_ = answerButton("calendar.response.accept", buttons);
     tentative_ = answerButton("calendar.response.tentative", buttons);
     decline_ = answerButton("calendar.response.decline", buttons);
@@ -257,6 +241,7 @@ void EventEditorWidget::build() {
     connect(send_, &QPushButton::clicked, this, [this] { controller_->send(); });
     row->addWidget(addAttachment_);
     row->addWidget(folder_);
+    row->addWidget(chooseFolder_);
     row->addStretch();
     row->addWidget(accept_);
     row->addWidget(tentative_);
@@ -275,6 +260,8 @@ void EventEditorWidget::applyMode() {
     const auto mode = controller_->mode();
     const bool attendeeMode = mode == EventEditorController::AttendeeMode;
     folder_->setEnabled(mode == EventEditorController::CreateMode);
+    // Only where the folder may be chosen.
+    chooseFolder_->setVisible(mode == EventEditorController::CreateMode);
     addAttachment_->setVisible(!attendeeMode);
     subject_->setReadOnly(attendeeMode);
     location_->setReadOnly(attendeeMode);
@@ -295,6 +282,7 @@ void EventEditorWidget::load(const QDateTime& now, bool takeFocus) {
     }
     if (readOnlyBody_) {
         readOnlyBody_->setText(QTextDocumentFragment::fromHtml(controller_->loadedEvent().body()).toPlainText());
+        fitTextDescription();
     }
     // The subject takes the keyboard first.
     if (!takeFocus) return;
@@ -352,6 +340,22 @@ void EventEditorWidget::refreshFolders() {
         folder_->setItemData(folder_->count() - 1, mailsession::calendarFolderName(folder), Qt::AccessibleTextRole);
     }
     if (!folders_.isEmpty()) folder_->setCurrentIndex(controller_->selectedFolderIndex(folders_));
+}
+
+CalendarFolderChooser* EventEditorWidget::showFolderChooser(const QPoint& at) {
+    const QList<WANFolder> folders = controller_->calendarFolders();
+    auto* chooser = new CalendarFolderChooser(folders, controller_->folder().rid());
+    QPointer<EventEditorWidget> self(this);
+    QPointer<CalendarFolderChooser> shown(chooser);
+    chooser->chooseFolderBlock = [self, shown](const WANFolder& folder) {
+        if (!self) return;
+        self->controller_->chooseFolder(folder);
+        // The pop-up shows the folder the event goes to.
+        self->refreshFolders();
+        if (shown) popover::close(shown);
+    };
+    popover::popoverWithPositioningView(chooser, this, QRect(at, QSize(1, 1)));
+    return chooser;
 }
 
 void EventEditorWidget::refreshAttachments() {
@@ -422,7 +426,7 @@ void EventEditorWidget::lockInputs() {
     locked_ = true;
     disabledViews_.clear();
     uneditableViews_.clear();
-    for (QWidget* w : std::initializer_list<QWidget*>{folder_, addAttachment_, send_, accept_, decline_, tentative_,
+    for (QWidget* w : std::initializer_list<QWidget*>{folder_, chooseFolder_, addAttachment_, send_, accept_, decline_, tentative_,
                                                       response_}) {
         if (w->isEnabled()) {
             disabledViews_.insert(w);
@@ -523,7 +527,24 @@ void EventEditorWidget::focusNext(QObject* from) {
     }
 }
 
+void EventEditorWidget::fitTextDescription() {
+    if (!readOnlyBody_ || readOnlyBody_->width() <= 0) return;
+    // Measured on the text itself: the label's own size hint never goes
+    // below the height it was given.
+    const QMargins margins = readOnlyBody_->contentsMargins();
+    const int width = readOnlyBody_->width() - margins.left() - margins.right();
+    if (width <= 0) return;
+    const QRect text = readOnlyBody_->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20),
+                                                                 Qt::TextWordWrap | Qt::AlignLeft, readOnlyBody_->text());
+    const double before = controller_->bodyHeight();
+    controller_->webFrameHeightDidUpdate(text.height() + margins.top() + margins.bottom());
+    if (controller_->bodyHeight() != before) refreshAreas();
+}
+
 bool EventEditorWidget::eventFilter(QObject* watched, QEvent* event) {
+    // The text description reports its height as the page does, so that a
+    // freely sized view (a preview) fits it and keeps its buttons in sight.
+    if (watched == readOnlyBody_ && event->type() == QEvent::Resize) fitTextDescription();
     const bool field = watched == subject_ || watched == location_;
     if (field && event->type() == QEvent::FocusIn) dateView_->setViewMode(0);
     const bool tokens = watched == attendees_ || (attendees_->textView() && watched == attendees_->textView());

@@ -29,6 +29,7 @@ class KVMPopUpButton;
 
 namespace kvm {
 
+class CalendarFolderChooser;
 class EventDateView;
 
 class EventEditorWidget final : public QWidget,
@@ -78,6 +79,10 @@ public:
     QPushButton* declineButton() const { return decline_; }
     QComboBox* responsePopUp() const { return response_; }
     KVMPopUpButton* folderButton() const { return folder_; }
+    QPushButton* chooseFolderButton() const { return chooseFolder_; }
+    // The folder list in a popover at `at` (in this view); a pick becomes
+    // the event's folder and closes it.
+    CalendarFolderChooser* showFolderChooser(const QPoint& at);
     QPushButton* addAttachmentButton() const { return addAttachment_; }
     attachment::WANAttachmentsListView* attachmentList() const { return attachmentList_; }
     QLabel* organizerLabel() const { return organizer_; }
@@ -115,6 +120,9 @@ private:
     void build();
     void applyMode();
     void refreshAreas();
+    // The text description's height goes to the controller's rule, as the
+    // page's does.
+    void fitTextDescription();
     void refreshFolders();
     void refreshAttachments();
     void chooseFiles();
@@ -136,6 +144,7 @@ private:
     QLabel* readOnlyBody_ = nullptr;
     QPushButton* addAttachment_ = nullptr;
     KVMPopUpButton* folder_ = nullptr;
+    QPushButton* chooseFolder_ = nullptr;
     QPushButton* send_ = nullptr;
     QPushButton* accept_ = nullptr;
     QPushButton* tentative_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "UI/Calendar/Editor/event_editor_controller.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/records/wan_calendar_attendee.h"
 
@@ -92,19 +93,7 @@ void SecondEventEditor::send(const QString& body) {
     // Saving a change of an organised event is not settled: nothing goes.
     if (mode_ == OrganizerMode || mode_ == AttendeeMode || !account_) return;
     WANMutableCalendarEvent event;
-    event.setSubject(subject_);
-    event.setLocation(location_);
-    event.setIsAllDayEvent(date_.isAllDayEvent());
-    const qint64 start = date_.getStartDate().toSecsSinceEpoch();
-    const qint64 end = date_.getEndDate().toSecsSinceEpoch();
-    event.setStartTime(start);
-    event.setEndTime(end);
-    const auto alarm = date_.getAlarm();
-    event.setAlarm(alarm ? QVariant(*alarm) : QVariant());
-    bridge::calendar::setRecurrenceRule(event, date_.getRecurrenceRuleWithDurationInSeconds(double(end - start)));
-    QList<WANCalendarAttendee> attendees;
-    for (const WANAttendeeToken& token : tokens_) attendees.push_back(token.toCalendarAttendee());
-    bridge::calendar::setAttendeeList(event, attendees);
+    writeEditedFields(event, subject_, location_, date_, tokens_);
     event.setBody(body);
     const WANFolder own = services_->folderWithType(*account_, kOwnCalendarFolderType);
     services_->sendCalendar(WANMutableCalendar(), event, {}, own, *account_, this, [] {}, [](const WANError&) {});

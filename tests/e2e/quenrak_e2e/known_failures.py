@@ -4,8 +4,6 @@ fail the run; a listed step that passes fails it, so that this list only
 shrinks; an unlisted step that fails fails the run."""
 
 KNOWN_FAILURES = {
-    # The event editor's preview of an invitation shows no answer buttons.
-    "the quick search previews bob's invitation with its answers": "q1",
     # The quick search's contact row shows its text, not the summary card.
     "the quick search previews a contact with its summary card": "p1",
 }

@@ -18,6 +18,7 @@ import pyatspi
 from . import screen as S
 from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
+from .q1b_steps import EventEditorSteps
 from .world import BOB, DEMO, Service
 
 LOGIN_TITLE = "Sign In to Quenrak"
@@ -317,7 +318,7 @@ class ContactsSteps:
         self.main_window(60)
 
 
-class Story(ContactsSteps):
+class Story(ContactsSteps, EventEditorSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -572,6 +573,11 @@ class Story(ContactsSteps):
             ("a new event with a subject and bob is sent to demo's calendar and bob's", self.event_send),
             ("the quick search previews bob's invitation with its answers", self.event_attendee_preview),
             ("the quick search previews demo's review in organizer mode", self.event_organizer_preview),
+            ("a send the service refuses toasts and its fields come back in a new event window",
+             self.event_send_refused),
+            ("an event of bob's read-only calendar opens with every input off", self.event_editor_locked),
+            ("a series made on the web keeps its rule and alarm when only its subject is changed",
+             self.event_web_series_kept),
             # ---- the compose window (w3)
             ("Tab from Subject lands in the body and typing appears there", self.compose_tab_to_body),
             ("a new mail carries the signature marked for new mails", self.compose_signature),
@@ -2321,8 +2327,14 @@ class Story(ContactsSteps):
             title, _, detail = S.name_of(r).partition(", ")
             return title.strip().lower() == keyword.lower() and re.match(r"\d{4}-\d{2}-\d{2} \d{2}:\d{2}$", detail)
 
+        # A row cut by the list's lower edge is on the bus too; only one the
+        # window shows whole takes a click.
+        def whole(r):
+            box, frame = S.extents(r), S.extents(search)
+            return box and frame and box[1] >= frame[1] and box[1] + box[3] <= frame[1] + frame[3]
+
         def shown_row():
-            return next((r for r in self.screen.find_all(search, "listitem") if event_row(r)), None)
+            return next((r for r in self.screen.find_all(search, "listitem") if event_row(r) and whole(r)), None)
 
         # The results come, then the events' group may sit below the mails,
         # out of view (rows out of view are not on the bus): the arrows move

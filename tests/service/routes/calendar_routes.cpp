@@ -1,6 +1,8 @@
 // The calendar folder right: "v1/calendar/foldercanmodify" answers
-// {"canModify": [bool]} for the first of the request's "folderIds".
+// {"canModify": [bool]} for the first of the request's "folderIds"; while
+// scripted to fail, an error result (500).
 #include <string>
+#include <utility>
 
 #include "tests/service/auth_support.h"
 #include "tests/service/router.h"
@@ -18,8 +20,11 @@ void addCalendarRoutes(Router& router) {
             }
             const std::string folderId = (*data)["folderIds"][0].get<std::string>();
             const std::string account = request.request.token.account;
-            const bool canModify =
-                state.with([&](StateData& d) { return d.calendarChanges.canModify(account, folderId); });
+            const auto [failing, canModify] = state.with([&](StateData& d) {
+                return std::pair{d.calendarChanges.folderRights() == CalendarChanges::FolderRights::Failing,
+                                 d.calendarChanges.canModify(account, folderId)};
+            });
+            if (failing) return Reply::result(500, "folder rights unavailable");
             return Reply::success({{"canModify", nlohmann::json::array({canModify})}});
         }));
 }

@@ -88,6 +88,7 @@ void addMailRoutes(Router& router) {
         if (!file) return Reply::result(400, "no attachment part");
         const std::string account = request.request.token.account;
         return state.with([&](StateData& d) {
+            if (d.refuseAttachmentUploads) return Reply::result(500, "upload refused");
             const std::string location = d.mailbox.upload(account, *file->bytes);
             return Reply::success({{"tempLocation", location}, {"size", file->bytes->size()}});
         });

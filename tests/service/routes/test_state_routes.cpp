@@ -145,6 +145,57 @@ void addTestStateRoutes(Router& router) {
                          state.with([&](StateData& d) { d.drive.refuseUploadChunks = on; });
                          return Reply::json(nlohmann::json{{"on", on}});
                      }});
+    // GET api/_test/calendar_refuse_sends?code=N: every calendar send is
+    // answered with an item result of N and stores nothing (0: stored again).
+    router.add(Route{.name = "test_calendar_refuse_sends",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/calendar_refuse_sends",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         int code = 0;
+                         try {
+                             code = std::stoi(request.request.param("code").value_or("0"));
+                         } catch (...) {
+                             return Reply::result(400, "code is not a number");
+                         }
+                         state.with([&](StateData& d) { d.calendarChanges.refuseSends(code); });
+                         return Reply::json(nlohmann::json{{"code", code}});
+                     }});
+    // GET api/_test/calendar_folder_rights?answer=stored|false|fail: the
+    // folder right answers as each folder is marked, false for every folder,
+    // or fails.
+    router.add(Route{.name = "test_calendar_folder_rights",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/calendar_folder_rights",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const std::string answer = request.request.param("answer").value_or("stored");
+                         using Rights = CalendarChanges::FolderRights;
+                         Rights rights = Rights::Stored;
+                         if (answer == "false") {
+                             rights = Rights::Refused;
+                         } else if (answer == "fail") {
+                             rights = Rights::Failing;
+                         } else if (answer != "stored") {
+                             return Reply::result(400, "answer is stored, false or fail");
+                         }
+                         state.with([&](StateData& d) { d.calendarChanges.setFolderRights(rights); });
+                         return Reply::json(nlohmann::json{{"answer", answer}});
+                     }});
+    // GET api/_test/refuse_attachment_uploads?on=1|0: every attachment upload
+    // fails while on.
+    router.add(Route{.name = "test_refuse_attachment_uploads",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/refuse_attachment_uploads",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const bool on = request.request.param("on").value_or("0") == "1";
+                         state.with([&](StateData& d) { d.refuseAttachmentUploads = on; });
+                         return Reply::json(nlohmann::json{{"on", on}});
+                     }});
     router.add(Route{.name = "test_drive_uploads",
                      .service = "api",
                      .method = "GET",

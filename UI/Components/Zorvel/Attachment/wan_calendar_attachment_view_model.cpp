@@ -1,10 +1,6 @@
 #include "UI/Components/Zorvel/Attachment/wan_calendar_attachment_view_model.h"
 
-#include <QFileInfo>
-
-#include "Infrastructure/Category/nsstring_wanex.h"
-#include "bridge/mail_common/wan_attachments.h"
-#include "src/mail_common/attachment/preview_service.h"
+#include "UI/Components/Zorvel/Attachment/wan_mail_attachment_view_model.h"
 
 WANCalendarAttachmentViewModel::WANCalendarAttachmentViewModel(WANAttachment attachment, WANCalendar calendar,
                                                                WANCalendarEvent event, WANAccount account)
@@ -18,11 +14,7 @@ QString WANCalendarAttachmentViewModel::localUrl() const {
 }
 
 QString WANCalendarAttachmentViewModel::thumbnailUrl() const {
-    if (attachment_.isNull()) return QString();
-    // The preview service keeps the token out of the address it answers.
-    WANIPreviewService preview(wan::PreviewService::Create());
-    return preview.GetThumbnailURLForAttachment(hostItemId(), attachment_.attachmentID(), attachment_.originSpaceID(),
-                                                80, 80, account_.isNull() ? QString() : account_.accessToken());
+    return kvm::attachment::thumbnailUrlOf(hostItemId(), attachment_, account_);
 }
 
 QString WANCalendarAttachmentViewModel::hostItemId() const { return calendar_.isNull() ? QString() : calendar_.itemID(); }
@@ -31,12 +23,7 @@ QString WANCalendarAttachmentViewModel::fileName() const {
     return attachment_.isNull() ? QString() : attachment_.fileNameInServer();
 }
 
-QString WANCalendarAttachmentViewModel::extension() const {
-    const QString name = fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || name.indexOf(u'/', dot) >= 0) return QString();
-    return name.mid(dot + 1);
-}
+QString WANCalendarAttachmentViewModel::extension() const { return kvm::attachment::extensionOf(fileName()); }
 
 QString WANCalendarAttachmentViewModel::sizeText(qint64 bytes) {
     // The quotient in single precision, as the size is shown elsewhere.
@@ -52,14 +39,7 @@ QString WANCalendarAttachmentViewModel::displaySize() const {
 }
 
 bool WANCalendarAttachmentViewModel::isLocalExist() const {
-    if (attachment_.isNull()) return false;
-    const QString path = fullPath();
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.exists()) return false;
-    if (attachment_.downloadStatus() == 2) return true;
-    if (!file.isFile()) return false;
-    if (kvm::string::isFileAtPathModified(path)) return true;
-    return file.size() == attachment_.byteLength();
+    return kvm::attachment::isStoredFileWhole(attachment_, fullPath());
 }
 
 QList<WANAttachmentViewModelPtr> WANCalendarAttachmentViewModel::modelsOf(const QList<WANAttachment>& attachments,

@@ -37,9 +37,7 @@ QString WANMailAttachmentViewModel::localUrl() const {
 
 QString WANMailAttachmentViewModel::thumbnailUrl() const {
     if (isBigAttachment() || attachment_.isNull()) return QString();
-    WANIPreviewService preview(wan::PreviewService::Create());
-    return preview.GetThumbnailURLForAttachment(hostItemId(), attachment_.attachmentID(), attachment_.originSpaceID(),
-                                                80, 80, account_.isNull() ? QString() : account_.accessToken());
+    return kvm::attachment::thumbnailUrlOf(hostItemId(), attachment_, account_);
 }
 
 QString WANMailAttachmentViewModel::hostItemId() const {
@@ -52,13 +50,7 @@ QString WANMailAttachmentViewModel::fileName() const {
     return attachment_.isNull() ? QString() : attachment_.fileNameInServer();
 }
 
-QString WANMailAttachmentViewModel::extension() const {
-    const QString name = fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    // A leading dot names a hidden file, not an extension.
-    if (dot <= 0 || name.indexOf(u'/', dot) >= 0) return QString();
-    return name.mid(dot + 1);
-}
+QString WANMailAttachmentViewModel::extension() const { return kvm::attachment::extensionOf(fileName()); }
 
 QString WANMailAttachmentViewModel::displaySize() const {
     if (isBigAttachment()) return kvm::attachment::sizeText(bigAttachment_.size());
@@ -74,13 +66,7 @@ bool WANMailAttachmentViewModel::isLocalExist() const {
     if (attachment_.isNull()) return false;
     // The URL is decoded once, as the file module encoded it once: a second
     // decoding would turn a name holding "%41" into another file's.
-    const QString path = fullPath();
-    const QFileInfo file(path);
-    if (path.isEmpty() || !file.exists()) return false;
-    if (attachment_.downloadStatus() == 2) return true;
-    if (!file.isFile()) return false;
-    if (kvm::string::isFileAtPathModified(path)) return true;
-    return file.size() == attachment_.byteLength();
+    return kvm::attachment::isStoredFileWhole(attachment_, fullPath());
 }
 
 namespace kvm::attachment {
@@ -103,6 +89,29 @@ qint64 attachmentsSize(const QList<WANAttachment>& rows) {
     qint64 total = 0;
     for (const WANAttachment& row : rows) total += row.isNull() ? 0 : row.byteLength();
     return total;
+}
+
+QString extensionOf(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot <= 0 || name.indexOf(u'/', dot) >= 0) return QString();
+    return name.mid(dot + 1);
+}
+
+QString thumbnailUrlOf(const QString& hostItemId, const WANAttachment& attachment, const WANAccount& account) {
+    if (attachment.isNull()) return QString();
+    WANIPreviewService preview(wan::PreviewService::Create());
+    return preview.GetThumbnailURLForAttachment(hostItemId, attachment.attachmentID(), attachment.originSpaceID(), 80,
+                                                80, account.isNull() ? QString() : account.accessToken());
+}
+
+bool isStoredFileWhole(const WANAttachment& attachment, const QString& path) {
+    const QFileInfo file(path);
+    if (attachment.isNull() || path.isEmpty() || !file.exists()) return false;
+    if (attachment.downloadStatus() == 2) return true;
+    if (!file.isFile()) return false;
+    if (kvm::string::isFileAtPathModified(path)) return true;
+    return file.size() == attachment.byteLength();
 }
 
 }  // namespace kvm::attachment

@@ -57,4 +57,14 @@ QString sizeText(qint64 size);
 // The sum of the rows' byte lengths.
 qint64 attachmentsSize(const QList<WANAttachment>& rows);
 
+// What the views of stored attachments (a mail's, an event's) share:
+// the name's extension, empty for none or a hidden file's leading dot;
+QString extensionOf(const QString& name);
+// the preview service's 80 x 80 thumbnail of `attachment` of the item
+// `hostItemId` (the service keeps the token out of the address);
+QString thumbnailUrlOf(const QString& hostItemId, const WANAttachment& attachment, const WANAccount& account);
+// whether the file at `path` is the attachment's whole download: marked
+// downloaded, changed since (the user's own copy), or of its byte length.
+bool isStoredFileWhole(const WANAttachment& attachment, const QString& path);
+
 }  // namespace kvm::attachment

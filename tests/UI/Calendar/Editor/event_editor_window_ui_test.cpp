@@ -16,8 +16,10 @@
 
 #include "Biz/Context/dissociate_window_manager.h"
 #include "Biz/Settings/notification_bus.h"
+#include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/event_date_view.h"
 #include "UI/Calendar/Editor/rv_date_picker.h"
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_popup_button.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
@@ -314,6 +316,102 @@ TEST(EventEditorWindow, TheStoredSendShortcutSends) {
     EXPECT_EQ(services->calls[0].name, "send");
     if (window) window->closeDirectly();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
+
+namespace {
+
+// An invitation's text description is as high as its text in a freely sized
+// view (the quick search's preview), so that the answers stay in sight
+// below it; an event window keeps the 200–250 band.
+TEST(EventEditorWidget, TheTextDescriptionFitsAFreeViewAndStaysInItsBandInAWindow) {
+    WindowWorld w;
+    const QString longText = QString("Walk through the new screens, one by one. ").repeated(80);
+    struct Case {
+        const char* name;
+        QString body;
+        bool window;
+        int least, most;
+    };
+    const Case cases[] = {
+        {"short, free", "<p>Walk through the new screens.</p>", false, 1, 120},
+        {"long, free", longText, false, 260, 100000},
+        {"short, window", "<p>Walk through the new screens.</p>", true, 200, 200},
+        {"long, window", longText, true, 250, 250},
+    };
+    for (const Case& c : cases) {
+        WANMutableCalendarEvent event;
+        event.setSubject("Design review");
+        event.setOrganizerEmail("bob@quenrak.test");
+        event.setBody(c.body);
+        bridge::calendar::setAttendeeList(event, {attendeeOf("demo@quenrak.test", "Demo", 0)});
+        QWidget host;
+        EventEditorWidget* view = nullptr;
+        QPointer<EventEditorWindow> window;
+        if (c.window) {
+            window = w.windows->openOccurrence(event, WANMutableCalendarInstance());
+            view = window->editor();
+        } else {
+            host.resize(420, 420);
+            view = w.windows->makeEventView(event, WANMutableCalendarInstance(), &host);
+            view->resize(420, 420);
+            host.show();
+        }
+        ASSERT_EQ(view->controller().mode(), EventEditorController::AttendeeMode) << c.name;
+        QCoreApplication::processEvents();
+        const int height = view->areaWidget(EventEditorController::BodyArea)->height();
+        EXPECT_GE(height, c.least) << c.name;
+        EXPECT_LE(height, c.most) << c.name;
+        if (window) window->closeDirectly();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The folder list marks the chosen folder, hands each pick over once, and
+// the editor takes the pick, shows it in its pop-up and closes the list.
+TEST(CalendarFolderChooser, MarksTheChosenFolderHandsEachPickOnceAndTheEditorTakesIt) {
+    WindowWorld w;
+    const QList<WANFolder> folders = {folderOf(200, 200, "Mine"), folderOf(201, 200, "Team"),
+                                      folderOf(202, 203, "Bob's")};
+    kvm::CalendarFolderChooser chooser(folders, 201);
+    QList<quint64> picked;
+    chooser.chooseFolderBlock = [&](const WANFolder& folder) { picked.push_back(folder.rid()); };
+    EXPECT_EQ(chooser.size(), QSize(200, 27 * 3 + 21));
+    ASSERT_EQ(chooser.model()->rowCount(), 3);
+    EXPECT_EQ(chooser.model()->index(0, 0).data().toString(), kvm::localized("calendar.local.defaultfolderName"))
+        << "the own default calendar by its translated name";
+    EXPECT_EQ(chooser.model()->index(2, 0).data().toString(), "Bob's");
+    const QModelIndexList marked = chooser.selectionModel()->selectedIndexes();
+    ASSERT_EQ(marked.size(), 1);
+    EXPECT_EQ(marked[0].row(), 1) << "the chosen folder's row";
+    EXPECT_TRUE(picked.isEmpty()) << "the mark is no pick";
+    chooser.selectionModel()->select(chooser.model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
+    chooser.selectionModel()->select(chooser.model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(picked, QList<quint64>{202}) << "one call per choice";
+
+    w.services->folders = folders;
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    EventEditorWidget* editor = window->editor();
+    EXPECT_TRUE(editor->chooseFolderButton()->isVisibleTo(window));
+    QPointer<kvm::CalendarFolderChooser> shown = editor->showFolderChooser(QPoint(20, 20));
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(kvm::popover::isPopoverShowing(shown));
+    shown->selectionModel()->select(shown->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(editor->controller().folder().rid(), 201u);
+    EXPECT_EQ(editor->folderButton()->currentIndex(), 1) << "the pop-up shows where the event goes";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!shown || !kvm::popover::isPopoverShowing(shown)) << "the pick closes the list";
+
+    // An existing event's folder is not chosen here.
+    WANMutableCalendarEvent event;
+    event.setSubject("Review");
+    event.setOrganizerEmail("demo@quenrak.test");
+    QPointer<EventEditorWindow> existing = w.windows->openOccurrence(event, WANMutableCalendarInstance());
+    EXPECT_FALSE(existing->editor()->chooseFolderButton()->isVisibleTo(existing));
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The calendar's scripted refusals that the driver switches on from outside:
+// a send answered with an item result and stored nowhere, the folder right
+// answering false or failing, and attachment uploads failing; each switch
+// turned off gives the normal answers back.
+#include <gtest/gtest.h>
+
+#include "tests/service/selftest/service_fixture.h"
+
+namespace quenrak::testservice::selftest {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kCalendarUser = "cal@quenrak.test";
+constexpr const char* kCalendarToken = "tok-cal";
+
+class CalendarScripts : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        service.addAccount(kCalendarUser, kCalendarToken);
+        service.state().with([](StateData& d) {
+            d.items.addFolder(kCalendarUser, "40");
+            d.calendarChanges.setCalendarFolder(kCalendarUser, "40");
+            d.calendarChanges.setReadOnly(kCalendarUser, "41");
+            return 0;
+        });
+    }
+
+    json api(const std::string& method, const std::string& path, const json& data) {
+        Params params = signedNow({{"fp", "fp-test"}, {"data", data.dump()}, {"accessToken", kCalendarToken}, {"lang", "en"}});
+        const HttpResponse response =
+            method == "GET" ? http.get(url("api", path), params) : http.postForm(url("api", path), params);
+        EXPECT_EQ(response.status, 200) << response.body;
+        return response.json();
+    }
+    json script(const std::string& path, const Params& query) { return http.get(url("api", path), query).json(); }
+    json send(const std::string& clientId) {
+        return api("POST", "v1/items/update",
+                   {{"calendars", json::array({{{"action", 1},
+                                                {"myFolderId", "40"},
+                                                {"clientId", clientId},
+                                                {"eventList", json::array({{{"subject", "Plan"}}})}}})}});
+    }
+    bool stored(const std::string& id) {
+        return service.state().with([&](StateData& d) { return d.calendars.item(kCalendarUser, id).has_value(); });
+    }
+    json canModify(const std::string& folder) {
+        return api("GET", "v1/calendar/foldercanmodify", {{"folderIds", json::array({folder})}});
+    }
+
+    CurlSession http;
+};
+
+TEST_F(CalendarScripts, ARefusedSendIsAnsweredWithItsItemResultAndStoresNothingUntilCleared) {
+    ASSERT_EQ(script("_test/calendar_refuse_sends", {{"code", "1201"}})["code"], 1201);
+    json refused = send("c-1");
+    ASSERT_EQ(refused["resultCode"], 200) << refused.dump();
+    EXPECT_EQ(refused["data"]["calendars"][0]["resultCode"], 1201);
+    EXPECT_FALSE(stored("cal-1"));
+
+    script("_test/calendar_refuse_sends", {{"code", "0"}});
+    // The same client id again: the refusal left nothing to answer it with.
+    json sent = send("c-1");
+    EXPECT_EQ(sent["data"]["calendars"][0]["resultCode"], 200) << sent.dump();
+    EXPECT_EQ(sent["data"]["calendars"][0]["itemId"], "cal-1");
+    EXPECT_TRUE(stored("cal-1"));
+    EXPECT_EQ(script("_test/calendar_refuse_sends", {{"code", "many"}})["resultCode"], 400);
+}
+
+TEST_F(CalendarScripts, TheFolderRightAnswersAsMarkedFalseForEveryFolderOrFails) {
+    struct Case {
+        const char* answer;
+        json own, shared;  // canModify of "40" and "41"; null: the call fails
+    };
+    const Case cases[] = {
+        {"stored", true, false},
+        {"false", false, false},
+        {"fail", nullptr, nullptr},
+        {"stored", true, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(script("_test/calendar_folder_rights", {{"answer", c.answer}})["answer"], c.answer);
+        for (const auto& [folder, expected] : {std::pair{"40", c.own}, std::pair{"41", c.shared}}) {
+            const json answer = canModify(folder);
+            if (expected.is_null()) {
+                EXPECT_EQ(answer["resultCode"], 500) << c.answer << " " << folder << answer.dump();
+            } else {
+                ASSERT_EQ(answer["resultCode"], 200) << c.answer << " " << folder << answer.dump();
+                EXPECT_EQ(answer["data"]["canModify"][0], expected) << c.answer << " " << folder;
+            }
+        }
+    }
+    EXPECT_EQ(script("_test/calendar_folder_rights", {{"answer", "maybe"}})["resultCode"], 400);
+}
+
+TEST_F(CalendarScripts, AttachmentUploadsFailWhileRefused) {
+    const auto upload = [&] {
+        return http
+            .postMultipart(url("content", "v1/attachment"),
+                           {{"accesstoken", kCalendarToken, "", ""},
+                            {"fp", "fp-a", "", ""},
+                            {"attachment", "file bytes", "notes.txt", "text/plain"}})
+            .json();
+    };
+    script("_test/refuse_attachment_uploads", {{"on", "1"}});
+    EXPECT_EQ(upload()["resultCode"], 500);
+    script("_test/refuse_attachment_uploads", {{"on", "0"}});
+    const json answer = upload();
+    ASSERT_EQ(answer["resultCode"], 200) << answer.dump();
+    EXPECT_FALSE(answer["data"]["tempLocation"].get<std::string>().empty());
+}
+
+}  // namespace
+}  // namespace quenrak::testservice::selftest
