@@ -1,10 +1,12 @@
 #include "UI/Components/Common/kvm_main_notify_view.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
@@ -145,10 +147,23 @@ QImage KVMMainNotifyView::iconImage(const QString& name) {
     return QImage();
 }
 
+int KVMMainNotifyView::widthFor(const QString& msg) const {
+    // Rounded up, and a pixel more, so that eliding at this width keeps it whole.
+    const int text = static_cast<int>(std::ceil(QFontMetricsF(label_->font()).horizontalAdvance(msg))) + 1;
+    const int wanted = kNotifyTextLeft + text + kNotifyTextRight;
+    // As wide as the context leaves beside the offset on either side.
+    const int room = context_ ? context_->width() - 2 * qRound(offset_.x()) : kWidth;
+    return std::max(kWidth, std::min(wanted, room));
+}
+
 void KVMMainNotifyView::setMessage(const QString& msg) {
     fullMessage_ = msg;
-    // A message longer than the toast is cut with an ellipsis and shown
-    // whole in the tool tip.
+    // The toast widens for a longer message as far as its window allows;
+    // a message longer still is cut with an ellipsis and shown whole in the
+    // tool tip.
+    width_ = widthFor(fullMessage_);
+    label_->setGeometry(kNotifyTextLeft, 0, width_ - kNotifyTextLeft - kNotifyTextRight, kHeight);
+    place();
     const QString shown = label_->fontMetrics().elidedText(fullMessage_, Qt::ElideRight, label_->width());
     label_->setText(shown);
     // A screen reader reads the whole message.
@@ -158,7 +173,7 @@ void KVMMainNotifyView::setMessage(const QString& msg) {
 
 void KVMMainNotifyView::place() {
     if (!context_) return;
-    setGeometry(qRound(offset_.x()), qRound(context_->height() - kHeight - offset_.y()), kWidth, kHeight);
+    setGeometry(qRound(offset_.x()), qRound(context_->height() - kHeight - offset_.y()), width_, kHeight);
 }
 
 bool KVMMainNotifyView::eventFilter(QObject* watched, QEvent* event) {

@@ -74,9 +74,11 @@ private:
     static KVMMainNotifyView* present(const QString& msg, QWidget* context, QPointF offset);
     void place();
     void setMessage(const QString& msg);
+    int widthFor(const QString& msg) const;
     void fadeOutAndRemove(int durationMs);
 
     QPointF offset_;
+    int width_ = kWidth;
     QPointer<QWidget> context_;
     QLabel* icon_ = nullptr;
     QLabel* label_ = nullptr;

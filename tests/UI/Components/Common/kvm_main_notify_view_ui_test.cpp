@@ -124,4 +124,24 @@ TEST_F(NotifyViewTest, ToastLooksAndScreenshot) {
     EXPECT_EQ(cut->toolTip(), longText);
 }
 
+// A message the fixed width would cut shows whole while its window leaves
+// room; past the room it is cut again.
+TEST_F(NotifyViewTest, ALongerMessageWidensTheToastAsFarAsItsWindowAllows) {
+    QWidget window;
+    window.resize(600, 300);
+    window.show();
+    const QString message = "The event could not be sent because the service refused it";
+    KVMMainNotifyView* toast = KVMMainNotifyView::showFailNotifyWithMsg(message, &window, {20, 20});
+    EXPECT_GT(toast->width(), KVMMainNotifyView::kWidth);
+    EXPECT_LE(toast->geometry().right(), 600 - 20);
+    EXPECT_EQ(toast->notifyMsgLabel()->text(), message);
+    EXPECT_TRUE(toast->toolTip().isEmpty());
+
+    const QString endless = message.repeated(4);
+    KVMMainNotifyView* cut = KVMMainNotifyView::showFailNotifyWithMsg(endless, &window, {20, 20});
+    EXPECT_EQ(cut->width(), 600 - 40);
+    EXPECT_TRUE(cut->notifyMsgLabel()->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(cut->toolTip(), endless);
+}
+
 }  // namespace
