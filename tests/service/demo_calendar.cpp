@@ -1,5 +1,7 @@
 #include "tests/service/demo_calendar.h"
 
+#include "tests/service/mailbox_seed.h"
+
 #include <ctime>
 #include <vector>
 
@@ -107,6 +109,8 @@ int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs)
     data.calendarChanges.setCalendarFolder(bob, DemoCalendar::kFolderId);
     data.items.put(bob, DemoCalendar::kFolderId, DemoCalendar::kDesignReviewId, invitation);
     data.calendars.put(bob, invitation);
+    // Bob organised it: demo's answers reach his copy and his inbox.
+    data.calendarChanges.setOrganiser(DemoCalendar::kDesignReviewId, bob, DemoCalendar::kFolderId);
 
     const json items[] = {
         {{"itemId", DemoCalendar::kStandUpId}, {"eventList", json::array({standUp, moved})}},
@@ -173,6 +177,17 @@ int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t n
         ++filed;
     }
     return filed;
+}
+
+std::string seedDemoInvitationMail(StateData& data, const std::string& account, int64_t nowMs) {
+    const auto item = data.calendars.item(account, DemoCalendar::kDesignReviewId);
+    if (!item) return std::string();
+    // The mail the service would have filed when bob sent it, an hour ago.
+    json mail = CalendarChanges::invitationMail(*item, "REQUEST", DemoCalendar::kAttendee, nowMs - kHourMs);
+    mail["bodyHTML"] = "<p>Hello,</p><p>Let's walk through the new screens together.</p><p>Bob</p>";
+    mail["summary"] = "Let's walk through the new screens together.";
+    return data.mailbox.file(data.items, account, MailboxSeed::kInboxId, std::move(mail),
+                             DemoCalendar::kDesignReviewMailId);
 }
 
 }  // namespace quenrak::testservice

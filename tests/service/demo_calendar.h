@@ -36,6 +36,8 @@ struct DemoCalendar {
     static constexpr const char* kAttendee = "bob@quenrak.test";
     // Bob's invitation to demo, next Thursday 10:00 to 11:00 UTC.
     static constexpr const char* kDesignReviewId = "demo-design-review";
+    // Its invitation mail in the account's inbox.
+    static constexpr const char* kDesignReviewMailId = "demo-design-review-mail";
     static constexpr const char* kSharedFolderId = "41";
     static constexpr int kSharedServiceType = 13;
 
@@ -47,5 +49,9 @@ struct DemoCalendar {
 int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs);
 // The views' additions, after `seedDemoCalendar`; answers the number of items.
 int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t nowMs);
+// Bob's invitation mail for "Design review" in the account's inbox, after
+// `seedDemoCalendar` and the mailbox's folders; answers the mail's id (empty
+// without the item).
+std::string seedDemoInvitationMail(StateData& data, const std::string& account, int64_t nowMs);
 
 }  // namespace quenrak::testservice

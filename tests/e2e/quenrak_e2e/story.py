@@ -19,6 +19,7 @@ from . import screen as S
 from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
 from .world import BOB, DEMO, Service
+from .q3b_steps import InvitationSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -317,7 +318,7 @@ class ContactsSteps:
         self.main_window(60)
 
 
-class Story(ContactsSteps):
+class Story(ContactsSteps, InvitationSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -619,6 +620,12 @@ class Story(ContactsSteps):
             ("unchecking bob's calendar hides its events", self.calendar_hidden),
             ("a week without events shows the grid and the hours only", self.calendar_week_empty),
             ("the navigator window's Calendar page shows the folders and the week", self.navigator_calendar),
+            # Calendar invitations in the mail screens.
+            ("bob's Design review invitation shows in the reader as an invitation card", self.reader_invitation),
+            ("accepting bob's invitation from its pop-up reaches the service once and bob's copy shows demo accepted",
+             self.reader_invitation_accept),
+            ("Show in Calendar on bob's invitation shows its week on the calendar page",
+             self.invitation_in_calendar),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),

@@ -1,0 +1,149 @@
+"""Calendar invitations in the mail screens: bob's "Design review"
+invitation in the reading pane, answered from its pop-up, and shown on the
+calendar page."""
+import time
+
+import pyatspi
+
+from . import screen as S
+from .world import BOB, DEMO
+
+MAIN_PREFIX = "Quenrak - "
+
+INVITATION_SUBJECT = "Design review"
+CALENDAR_FOLDER = "40"
+DESIGN_REVIEW_ID = "demo-design-review"
+ANSWERS = ("Accept", "Accepted", "Tentative", "Declined")
+
+
+class InvitationSteps:
+    def invitation_cell(self, win):
+        return self.screen.find(win, name="Calendar invitation", max_rows=400)
+
+    def reader_windows(self):
+        return [w for w in self.compose_windows() if INVITATION_SUBJECT.lower() in S.name_of(w).lower()]
+
+    def show_invitation(self):
+        """Bob's invitation mail in a reading window, opened from the quick
+        search's mail row as a user does (the inbox files it under the
+        calendar conversation)."""
+        for reader in self.reader_windows():
+            self.screen.close_window(reader)
+        self.home()
+        self.screen.click(self.menu_bar_item("Window", "Find"))
+        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                                self.screen.find(w, "text") is not None and
+                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
+        self.check(search, "Find opened no search window")
+        self.screen.click(self.screen.find(search, "text"))
+        self.screen.type(INVITATION_SUBJECT)
+
+        # The mail's row ("Design review, Bob · 20:31"), not the event's nor
+        # the notes' conversation.
+        def mail_row():
+            for r in self.screen.find_all(search, "listitem"):
+                title, _, detail = S.name_of(r).partition(", ")
+                if title.strip() == INVITATION_SUBJECT and detail.startswith("Bob"):
+                    return r
+            return None
+
+        row = self.screen.wait(mail_row, 15)
+        self.check(row, "the quick search lists no mail row of bob's invitation: "
+                        f"{[S.name_of(r) for r in self.screen.find_all(search, 'listitem')][:8]}")
+        self.screen.click(row)
+        self.screen.key("Return")
+        reader = self.screen.wait(lambda: (self.reader_windows() or [None])[-1], 15)
+        self.check(reader, "Return on the invitation's row opened no reading window")
+        cell = self.screen.wait(lambda: self.invitation_cell(reader), 15)
+        self.check(cell, "the reading window shows no invitation card for bob's Design review")
+        return reader, cell
+
+    def cell_texts(self, cell):
+        """What the card says: its parts' names, and the descriptions of
+        the painted attendee lists."""
+        out = []
+        for n, _ in S.walk(cell, max_rows=400):
+            out += [t for t in (S.name_of(n), S.safe(lambda: n.description, "") or "") if t]
+        return out
+
+    def answer_button(self, cell):
+        return self.screen.find(cell, pred=lambda n: S.name_of(n) in ANSWERS and S.role_of(n) != pyatspi.ROLE_LABEL,
+                                max_rows=400)
+
+    def bobs_copy_status(self):
+        items = self.service.state(BOB, folder=CALENDAR_FOLDER, items=CALENDAR_FOLDER).get("items", [])
+        for item in items:
+            if item.get("itemId") != DESIGN_REVIEW_ID:
+                continue
+            for event in item.get("eventList", []):
+                for attendee in event.get("attendeeList", []):
+                    if attendee.get("address") == DEMO:
+                        return attendee.get("status")
+        return None
+
+    def replies_sent(self):
+        out = []
+        for r in self.service.requests():
+            if r.get("path") != "v1/items/update":
+                continue
+            data = (r.get("fields") or {}).get("data") or {}
+            for entry in data.get("calendars", []) if isinstance(data, dict) else []:
+                if entry.get("itemID") == DESIGN_REVIEW_ID and "response" in entry:
+                    out.append(entry)
+        return out
+
+    # ---- the steps
+    def reader_invitation(self):
+        self.need("the inbox lists its conversations")
+        win, cell = self.show_invitation()
+        wanted = ("Bob", "Lin Wei", "Studio", "Show in Calendar", "Required", "Time", "Location")
+        shown = self.screen.wait(lambda: all(any(w in t for t in self.cell_texts(cell)) for w in wanted) and
+                                 self.cell_texts(cell), 15)
+        from .story import document_text, shown_documents
+        body = self.screen.wait(lambda: any("walk through the new screens" in document_text(d).lower()
+                                            for d in shown_documents(cell)), 20)
+        time.sleep(0.8)
+        self.picture("reader-invitation")
+        texts = self.cell_texts(cell)
+        self.check(shown, f"the invitation card shows {texts[:30]}, not all of {wanted}")
+        self.check(any(" ~ " in t for t in texts), f"the invitation card shows no time range: {texts[:30]}")
+        self.check(self.answer_button(cell), "the invitation card offers no answer")
+        self.check(body, "the invitation card shows no body")
+
+    def reader_invitation_accept(self):
+        self.need("bob's Design review invitation shows in the reader as an invitation card")
+        win, cell = self.show_invitation()
+        before = len(self.replies_sent())
+        button = self.screen.wait(lambda: self.answer_button(cell), 10)
+        self.check(button and S.name_of(button) == "Accept",
+                   f"the answer pop-up shows {S.name_of(button) if button else None!r}, not Accept")
+        # The pop-up's menu is not on the bus: its first item, Accept, is
+        # chosen with the keys, as a user may.
+        self.screen.click(button)
+        time.sleep(0.5)
+        self.screen.key("Down", "Return")
+        accepted = self.screen.wait(lambda: self.bobs_copy_status() == "ACCEPTED", 20)
+        shown = self.screen.wait(lambda: S.name_of(self.answer_button(cell) or cell) == "Accepted", 10)
+        time.sleep(0.6)
+        self.picture("reader-invitation-accepted")
+        sent = self.replies_sent()[before:]
+        self.check(len(sent) == 1, f"the answer reached the service {len(sent)} times")
+        self.check(accepted, f"bob's copy shows demo as {self.bobs_copy_status()!r}, not ACCEPTED")
+        self.check(shown, "the pop-up does not show the answer Accepted")
+
+    def invitation_in_calendar(self):
+        self.need("bob's Design review invitation shows in the reader as an invitation card")
+        win, cell = self.show_invitation()
+        button = self.screen.wait(lambda: self.screen.find(cell, "button", "Show in Calendar", max_rows=400), 10)
+        self.check(button, "the invitation card has no Show in Calendar button")
+        self.screen.press(button)
+        main = self.main_window()
+        grid = self.screen.wait(lambda: self.calendar_node(main, "Week grid"), 15)
+        self.check(grid, "Show in Calendar shows no week grid")
+        shown = self.screen.wait(lambda: INVITATION_SUBJECT in self.calendar_shown(grid) and
+                                 "Night deploy" not in self.calendar_shown(grid), 20)
+        time.sleep(0.8)
+        self.picture("invitation-in-calendar")
+        week = self.calendar_shown(grid)
+        self.screen.close_window(win)
+        self.check(shown, f"the calendar shows {week!r}: not the week of Design review")
