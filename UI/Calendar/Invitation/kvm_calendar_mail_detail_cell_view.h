@@ -42,6 +42,7 @@ public:
     QToolButton* senderAvatarButton() const { return avatar_; }
     MTTokenField* senderNameLabel() const { return senderField_; }
     QLabel* sendDateLabel() const { return date_; }
+    QLabel* requiredHeaderLabel() const { return requiredTitle_; }
     MTTokenField* requiredTokenField() const { return requiredField_; }
     MTTokenField* optionalTokenField() const { return optionalField_; }
     QLabel* optionalHeaderLabel() const { return optionalTitle_; }
