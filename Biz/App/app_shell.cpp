@@ -43,6 +43,7 @@
 #include "UI/Calendar/Editor/event_editor_services.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
+#include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
@@ -680,6 +681,11 @@ void AppShell::createMainWindow() {
             };
             return new kvm::calendar::KVMCalendarMailDetailCellView(std::move(environment), parent);
         });
+    // The calendar conversation: its invitations as cards.
+    mailSeams.calendarSession = [](const WANSession& session, QWidget* parent) -> QWidget* {
+        return new kvm::calendar::KVMCalendarSessionViewController(
+            session, kvm::calendar::defaultCalendarSessionEnvironment(), parent);
+    };
     mailSeams.readingPane = [this](QWidget* parent) -> QWidget* {
         kvm::ReadingPaneEnvironment pane = kvm::KVMMailTableViewController::defaultReadingPaneEnvironment();
         pane.mailShowMode = [settings = settings_.get()] { return settings->mailShowMode(); };

@@ -147,3 +147,35 @@ class InvitationSteps:
         week = self.calendar_shown(grid)
         self.screen.close_window(win)
         self.check(shown, f"the calendar shows {week!r}: not the week of Design review")
+
+    def calendar_conversation(self):
+        self.need("the inbox lists its conversations")
+        win = self.home()
+        self.select_folder("Inbox")
+
+        # The calendar business conversation's row, which gathers the
+        # invitations while the preferences show them together (the first
+        # start's setting).
+        def row():
+            return next((r for r in self.rows(self.mail_list(win))
+                         if S.name_of(r).lower().startswith("calendar helper")), None)
+
+        found = self.screen.wait(row, 20)
+        self.check(found, "the inbox lists no calendar conversation: "
+                          f"{[S.name_of(r) for r in self.rows(self.mail_list(win))][:6]}")
+        self.screen.click(found)
+        listing = self.screen.wait(lambda: self.screen.find(win, name="Calendar invitations", max_rows=400), 15)
+        self.check(listing, "selecting the calendar conversation shows no list of invitations")
+        card = self.screen.wait(lambda: self.screen.find(listing, name="Calendar invitation", max_rows=400), 15)
+        self.check(card, "the calendar conversation shows no invitation card")
+        texts = self.screen.wait(lambda: INVITATION_SUBJECT in self.cell_texts(card) and self.cell_texts(card), 15)
+        from .story import document_text, shown_documents
+        body = self.screen.wait(lambda: any("walk through the new screens" in document_text(d).lower()
+                                            for d in shown_documents(card)), 20)
+        time.sleep(0.8)
+        self.picture("calendar-invitations")
+        shown = self.cell_texts(card)
+        self.check(texts, f"the card shows {shown[:20]}, not bob's Design review")
+        self.check(any(t in shown for t in ("Accept", "Accepted", "Tentative", "Declined")),
+                   f"the card offers no answer: {shown[:20]}")
+        self.check(body, "the card shows no body of the invitation")
