@@ -1,0 +1,88 @@
+// The calendar conversation's cards, offscreen over a hand-fed list: they
+// live only near the viewport and come back with their rows; an empty
+// conversation says so.
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <set>
+
+#include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
+#include "acd/manual_list_model.h"
+#include "bridge/mail/mail_class_map.h"
+#include "session.h"
+#include "tests/UI/Calendar/Invitation/invitation_fakes.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+
+namespace calendar_session_view_ui_test {
+
+acd::ACDVariant child(int i) {
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("child-" + std::to_string(i));
+    row->setParentSessionID("calendar-parent");
+    row->setSendDate(1'800'000'000 - i);
+    row->setBizType(1);
+    row->setBizKey("item-" + std::to_string(i));
+    row->setSubject("Invitation " + std::to_string(i));
+    return acd::ACDVariant(std::shared_ptr<acd::IACDKV>(row));
+}
+
+class CalendarSessionView : public ::testing::Test, public quenrak::test::WebAppFirst {
+protected:
+    CalendarSessionView() { bridge::mail::loadMailClassMap(); }
+    invitation_fakes::FakeInvitation fake;
+};
+
+TEST_F(CalendarSessionView, CardsLiveOnlyNearTheViewportAndComeBackWithTheirRows) {
+    std::vector<acd::ACDVariant> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back(child(i));
+    auto source = std::make_shared<acd::ManualListModel>(rows);
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    env.children = [source](const WANSession&) {
+        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
+    };
+    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
+    view.resize(900, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.controller().numberOfRows(), 60u);
+    EXPECT_TRUE(view.emptyLabel()->isHidden());
+    const auto liveRows = [&] {
+        std::set<uint32_t> out;
+        for (const auto& [row, card] : view.liveCards()) out.insert(row);
+        return out;
+    };
+    EXPECT_TRUE(liveRows().count(0));
+    size_t most = 0;
+    for (int value = 0; value <= view.verticalScrollBar()->maximum(); value += 800) {
+        view.verticalScrollBar()->setValue(value);
+        most = std::max(most, view.liveCards().size());
+    }
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_LE(most, kvm::calendar::CalendarSessionListController::kMaxLiveCards);
+    EXPECT_FALSE(liveRows().count(0)) << "the top card went with its row";
+    EXPECT_TRUE(liveRows().count(59));
+    view.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(liveRows().count(0)) << "the top row has a card again";
+    EXPECT_EQ(view.liveCards().at(0)->subjectLabel()->text(), "Invitation 0");
+}
+
+TEST_F(CalendarSessionView, AConversationWithoutInvitationsSaysSo) {
+    auto source = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{});
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    env.children = [source](const WANSession&) {
+        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
+    };
+    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
+    view.resize(900, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.emptyLabel()->isHidden());
+    EXPECT_EQ(view.emptyLabel()->text(), "No invitations");
+    EXPECT_TRUE(view.liveCards().empty());
+    quenrak::test::saveScreenshot(view.grab().toImage(), QStringLiteral("calendar-invitations-empty.png"));
+}
+
+}  // namespace calendar_session_view_ui_test
