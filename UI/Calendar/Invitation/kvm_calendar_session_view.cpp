@@ -155,7 +155,7 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
     date->addStretch(1);
     auto* dateBox = new QWidget(box);
     dateBox->setLayout(date);
-    dateBox->setFixedWidth(90);
+    dateBox->setFixedWidth(120);
     row->addWidget(dateBox);
     auto* rule = new QWidget(box);
     rule->setFixedWidth(1);

@@ -63,7 +63,8 @@ class InvitationSteps:
         the painted attendee lists."""
         out = []
         for n, _ in S.walk(cell, max_rows=400):
-            out += [t for t in (S.name_of(n), S.safe(lambda: n.description, "") or "") if t]
+            if S.showing(n):
+                out += [t for t in (S.name_of(n), S.safe(lambda: n.description, "") or "") if t]
         return out
 
     def answer_button(self, cell):
@@ -179,3 +180,32 @@ class InvitationSteps:
         self.check(any(t in shown for t in ("Accept", "Accepted", "Tentative", "Declined")),
                    f"the card offers no answer: {shown[:20]}")
         self.check(body, "the card shows no body of the invitation")
+
+    def calendar_conversation_expired(self):
+        self.need("the calendar conversation shows bob's invitation as a card")
+        win = self.main_window()
+        listing = self.screen.find(win, name="Calendar invitations", max_rows=400)
+        self.check(listing, "the calendar conversation's list is no longer shown")
+
+        def retrospective():
+            for card in self.screen.find_all(listing, name="Calendar invitation", max_rows=400, visible=False):
+                if "Retrospective" in self.cell_texts(card):
+                    return card
+            return None
+
+        # Scrolled with the wheel, as a user reaches the older invitations.
+        x, y, w, h = S.extents(listing)
+        self.screen.xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+        card = None
+        for _ in range(12):
+            card = retrospective()
+            box = S.extents(card) if card is not None else None
+            if box and box[1] >= y and box[1] + 120 < y + h:
+                break
+            self.screen.xdo("click", "5")
+            time.sleep(0.3)
+        self.check(card, "the calendar conversation shows no card of last week's Retrospective")
+        time.sleep(0.8)
+        self.picture("calendar-invitations-expired")
+        answers = [t for t in self.cell_texts(card) if t in ("Accept", "Tentative", "Decline", "Accepted")]
+        self.check(not answers, f"last week's Retrospective still offers answers: {answers}")

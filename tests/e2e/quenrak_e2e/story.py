@@ -627,6 +627,8 @@ class Story(ContactsSteps, InvitationSteps):
             ("Show in Calendar on bob's invitation shows its week on the calendar page",
              self.invitation_in_calendar),
             ("the calendar conversation shows bob's invitation as a card", self.calendar_conversation),
+            ("the calendar conversation shows last week's Retrospective grey and without answers",
+             self.calendar_conversation_expired),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
