@@ -44,6 +44,8 @@
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
+#include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
+#include "UI/Mail/Session/session_row_delegate.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
@@ -680,6 +682,12 @@ void AppShell::createMainWindow() {
                                                {{QStringLiteral("event"), QVariant::fromValue(event)}});
             };
             return new kvm::calendar::KVMCalendarMailDetailCellView(std::move(environment), parent);
+        });
+    // The list's row of the calendar conversation: its newest invitation.
+    kvm::SessionRowDelegate::setCalendarRowPainter(
+        [painter = std::make_shared<kvm::calendar::CalendarBizRowPainter>()](
+            QPainter* p, const QStyleOptionViewItem& option, const WANSession& session) {
+            return painter->paint(p, option, session);
         });
     // The calendar conversation: its invitations as cards.
     mailSeams.calendarSession = [](const WANSession& session, QWidget* parent) -> QWidget* {

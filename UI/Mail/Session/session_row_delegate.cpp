@@ -436,11 +436,27 @@ void SessionRowDelegate::paintHeaderCell(QPainter* painter, const QRect& rect, b
     painter->restore();
 }
 
+namespace {
+SessionRowDelegate::CalendarRowPainter& calendarRowPainter() {
+    static SessionRowDelegate::CalendarRowPainter painter;
+    return painter;
+}
+}  // namespace
+
+void SessionRowDelegate::setCalendarRowPainter(CalendarRowPainter painter) { calendarRowPainter() = std::move(painter); }
+
 void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QVariant record = index.data(objectRole_);
     if (isGroupRow(record)) {
         paintGroupRow(painter, option.rect, record.toLongLong());
         return;
+    }
+    if (record.metaType() == QMetaType::fromType<WANSession>() && calendarRowPainter()) {
+        const WANSession session = record.value<WANSession>();
+        if (session.bizType() == 1 && session.parentSessionID().isEmpty() &&
+            calendarRowPainter()(painter, option, session)) {
+            return;
+        }
     }
     paintRow(painter, option, index);
 }
