@@ -1,11 +1,16 @@
 // The calendar conversation's cards, offscreen over a hand-fed list: they
 // live only near the viewport and come back with their rows; an empty
-// conversation says so.
+// conversation says so. And the list's calendar row, painted from texts
+// read once.
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <set>
 
+#include "Infrastructure/Category/ui_env.h"
+#include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
 #include "acd/manual_list_model.h"
 #include "bridge/mail/mail_class_map.h"
@@ -86,3 +91,59 @@ TEST_F(CalendarSessionView, AConversationWithoutInvitationsSaysSo) {
 }
 
 }  // namespace calendar_session_view_ui_test
+
+namespace calendar_biz_row_ui_test {
+
+class CalendarBizRow : public ::testing::Test, public quenrak::test::WebAppFirst {
+protected:
+    CalendarBizRow() {
+        bridge::mail::loadMailClassMap();
+        kvm::UiEnv env = kvm::uiEnv();
+        env.zone = "Asia/Shanghai";
+        env.languages = {QStringLiteral("en")};
+        scoped_ = std::make_unique<kvm::ScopedUiEnv>(env);
+        fake.event.setStartTime(invitation_fakes::at(2017, 3, 5, 9, 0));
+        fake.event.setEndTime(invitation_fakes::at(2017, 3, 5, 10, 30));
+    }
+    WANSession parent(const std::string& info) {
+        auto row = std::make_shared<wan::MutableSession>();
+        row->setSessionID("calendar-parent");
+        row->setBizType(1);
+        row->setBizKey("item-1");
+        row->setSubject("Design review");
+        row->setBizExtension(info);
+        return WANSession(row);
+    }
+    std::unique_ptr<kvm::ScopedUiEnv> scoped_;
+    invitation_fakes::FakeInvitation fake;
+};
+
+TEST_F(CalendarBizRow, TheRowReadsTheNewestInvitationOncePerInformation) {
+    int parses = 0;
+    auto services = fake.services();
+    const auto parse = services.parseEvents;
+    services.parseEvents = [&](const QString& info) {
+        ++parses;
+        return parse(info);
+    };
+    kvm::calendar::CalendarBizRowPainter painter(services);
+    const auto& texts = painter.textsFor(parent("{\"a\":1}"));
+    EXPECT_EQ(texts.sender, "Calendar");
+    EXPECT_EQ(texts.subject, "Design review");
+    EXPECT_EQ(texts.time, "Time: 2017-3-5  9:00 ~ 10:30");
+    EXPECT_EQ(texts.location, "Location: No location");
+    const int first = parses;
+    QImage image(320, 110, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(painter.paint(&p, option, parent("{\"a\":1}")));
+    EXPECT_EQ(parses, first) << "painting reads the kept texts";
+    painter.textsFor(parent("{\"a\":2}"));
+    EXPECT_GT(parses, first) << "a new invitation is read again";
+    p.end();
+    quenrak::test::saveScreenshot(image, QStringLiteral("calendar-row.png"));
+}
+
+}  // namespace calendar_biz_row_ui_test
