@@ -1,6 +1,7 @@
 #include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QResizeEvent>
@@ -15,6 +16,7 @@
 #include "UI/Calendar/Shared/calendar_event_kind.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/nsview_wanex.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
@@ -77,6 +79,9 @@ CalendarSessionEnvironment defaultCalendarSessionEnvironment() {
         const auto account = sdkContext().firstAccount();
         return module && account ? module->readmailWithBizKey(bizKey, sessionId, *account) : WANMail();
     };
+    e.openSession = [](const WANSession& session) {
+        DetachedReaderWindow::openSession(QStringLiteral("1001:") + session.sessionID(), session);
+    };
     e.toast = [](const QString& text) {
         biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"), {{QStringLiteral("msg"), text}});
     };
@@ -131,6 +136,16 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
     status_->setAcceptBlock([this] { answer(1); });
     status_->setDeclineBlock([this] { answer(2); });
     status_->setSuspendBlock([this] { answer(3); });
+    showMail_ = new QPushButton(localized(QStringLiteral("mail.calendar.showMail")), box);
+    showMail_->setObjectName(QStringLiteral("showOriginMailButton"));
+    showMail_->setFont(ui.r12Font());
+    showMail_->setCursor(Qt::PointingHandCursor);
+    showMail_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(99,99,99); border: 1px solid rgb(221,221,221);"
+                                            " border-radius: 4px; padding: 3px 8px; background: white; }"
+                                            "QPushButton:focus { border-color: rgb(58,145,252); }"));
+    connect(showMail_, &QPushButton::clicked, this, [this] {
+        if (viewModel_ && environment_.openSession) environment_.openSession(viewModel_->session());
+    });
     reader_ = new zorvel::KVMMailReaderView(box);
     reader_->webView().setFixedHeight(static_cast<int>(bodyHeight_));
     reader_->setLinkDispatch(readerLinkDispatch());
@@ -186,12 +201,15 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
         answers->addWidget(w);
     }
     answers->addStretch(1);
+    answers->addWidget(showMail_);
     column->addLayout(answers);
     column->addWidget(reader_);
     column->addStretch(1);
     row->addLayout(column, 1);
     setTabOrder(accept_, suspend_);
     setTabOrder(suspend_, decline_);
+    setTabOrder(decline_, status_);
+    setTabOrder(status_, showMail_);
 }
 
 KVMCalendarSessionCell::~KVMCalendarSessionCell() {
@@ -251,6 +269,21 @@ void KVMCalendarSessionCell::setupWithViewModel(std::shared_ptr<KVMCalendarSessi
     fade->setOpacity(expired ? 0.5 : 1.0);
     reader_->setGraphicsEffect(fade);
 
+    // An unread conversation's show-mail button carries a blue dot.
+    if (m.isRead()) {
+        showMail_->setIcon(QIcon());
+    } else {
+        QPixmap dot(16, 16);
+        dot.fill(Qt::transparent);
+        QPainter paint(&dot);
+        paint.setRenderHint(QPainter::Antialiasing, true);
+        paint.setPen(Qt::NoPen);
+        paint.setBrush(QColor(58, 145, 252));
+        paint.drawRoundedRect(QRectF(4, 4, 8, 8), 4, 4);
+        paint.end();
+        showMail_->setIcon(QIcon(dot));
+    }
+    showMail_->setAccessibleDescription(m.isRead() ? QString() : localized(QStringLiteral("mail.filter.unread")));
     const CardAnswerControls controls = cardAnswerControls(m.canResponse(), expired, m.responseStatus());
     for (QPushButton* button : {accept_, suspend_, decline_}) button->setVisible(controls == CardAnswerControls::Buttons);
     status_->setVisible(controls == CardAnswerControls::PopUp);

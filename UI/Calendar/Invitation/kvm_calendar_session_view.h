@@ -33,6 +33,8 @@ struct CalendarSessionEnvironment {
     // The conversation's newest mail of that business key.
     std::function<WANMail(const QString& bizKey, const QString& sessionId)> readMail;
     std::function<void(const QString& text)> toast;
+    // Opens the invitation's conversation in a reading window of its own.
+    std::function<void(const WANSession& session)> openSession;
 };
 CalendarSessionEnvironment defaultCalendarSessionEnvironment();
 
@@ -59,6 +61,7 @@ public:
     QPushButton* suspendButton() const { return suspend_; }
     QPushButton* declineButton() const { return decline_; }
     KVMCalendarMailStatusPopupButton* statusButton() const { return status_; }
+    QPushButton* showOriginMailButton() const { return showMail_; }
     zorvel::KVMMailReaderView* readerView() const { return reader_; }
 
     // ---- the attendee fields
@@ -97,6 +100,7 @@ private:
     QPushButton* suspend_;
     QPushButton* decline_;
     KVMCalendarMailStatusPopupButton* status_;
+    QPushButton* showMail_;
     zorvel::KVMMailReaderView* reader_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -209,3 +209,24 @@ class InvitationSteps:
         self.picture("calendar-invitations-expired")
         answers = [t for t in self.cell_texts(card) if t in ("Accept", "Tentative", "Decline", "Accepted")]
         self.check(not answers, f"last week's Retrospective still offers answers: {answers}")
+
+    def calendar_card_show_mail(self):
+        self.need("the calendar conversation shows bob's invitation as a card")
+        for reader in self.reader_windows():
+            self.screen.close_window(reader)
+        win = self.main_window()
+        listing = self.screen.find(win, name="Calendar invitations", max_rows=400)
+        self.check(listing, "the calendar conversation's list is no longer shown")
+        card = next((c for c in self.screen.find_all(listing, name="Calendar invitation", max_rows=400)
+                     if INVITATION_SUBJECT in self.cell_texts(c)), None)
+        self.check(card, "no card of bob's Design review")
+        button = self.screen.find(card, "button", "Show Mail", max_rows=400)
+        self.check(button, "the card has no Show Mail button")
+        self.screen.press(button)
+        reader = self.screen.wait(lambda: (self.reader_windows() or [None])[-1], 15)
+        self.check(reader, "Show Mail opened no reading window")
+        cell = self.screen.wait(lambda: self.invitation_cell(reader), 15)
+        time.sleep(1.2)
+        self.picture("invitation-conversation-window")
+        self.screen.close_window(reader)
+        self.check(cell, "the reading window shows no invitation card of the conversation")

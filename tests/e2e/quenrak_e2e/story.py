@@ -627,6 +627,7 @@ class Story(ContactsSteps, InvitationSteps):
             ("Show in Calendar on bob's invitation shows its week on the calendar page",
              self.invitation_in_calendar),
             ("the calendar conversation shows bob's invitation as a card", self.calendar_conversation),
+            ("Show Mail on bob's card opens its conversation in a reading window", self.calendar_card_show_mail),
             ("the calendar conversation shows last week's Retrospective grey and without answers",
              self.calendar_conversation_expired),
             # Last: its mail would stand between the steps' own in the Sent folder.
