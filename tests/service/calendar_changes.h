@@ -64,6 +64,10 @@ public:
         organiserOfItem_[itemId] = organiser;
         folderOfItem_[organiser + "/" + itemId] = folderId;
     }
+    // While set, every reply to an invitation is refused with
+    // `kReplyRefused` and changes nothing.
+    static constexpr int kReplyRefused = 1201;
+    bool refuseReplies = false;
     // After a reply of `account` has been applied to its own copy.
     void propagateReply(CalendarStore& calendars, ItemStore& items, const std::string& account,
                         const nlohmann::json& request);

@@ -82,14 +82,14 @@ class InvitationSteps:
                         return attendee.get("status")
         return None
 
-    def replies_sent(self):
+    def replies_sent(self, item=DESIGN_REVIEW_ID):
         out = []
         for r in self.service.requests():
             if r.get("path") != "v1/items/update":
                 continue
             data = (r.get("fields") or {}).get("data") or {}
             for entry in data.get("calendars", []) if isinstance(data, dict) else []:
-                if entry.get("itemID") == DESIGN_REVIEW_ID and "response" in entry:
+                if entry.get("itemID") == item and "response" in entry:
                     out.append(entry)
         return out
 
@@ -230,3 +230,65 @@ class InvitationSteps:
         self.picture("invitation-conversation-window")
         self.screen.close_window(reader)
         self.check(cell, "the reading window shows no invitation card of the conversation")
+
+    def refuse_replies(self, on):
+        import urllib.request
+        with urllib.request.urlopen(f"{self.world.service_url}/api/_test/calendar_refuse_replies?on={int(on)}",
+                                    timeout=10) as answer:
+            answer.read()
+
+    def calendar_card_refused(self):
+        self.need("Accept on the Budget review card reaches the service once and the card then shows it accepted")
+        win = self.main_window()
+        listing = self.screen.find(win, name="Calendar invitations", max_rows=400)
+        self.check(listing, "the calendar conversation's list is no longer shown")
+        card = next((c for c in self.screen.find_all(listing, name="Calendar invitation", max_rows=400)
+                     if "Budget review" in self.cell_texts(c)), None)
+        self.check(card, "no card of bob's Budget review")
+        popup = self.screen.find(card, name="Accepted", max_rows=400,
+                                 pred=lambda n: S.role_of(n) != pyatspi.ROLE_LABEL)
+        self.check(popup, "Budget review's card shows no answer pop-up")
+        before = len(self.replies_sent("demo-budget-review"))
+        self.refuse_replies(True)
+        seen = set()
+        try:
+            def toast():
+                texts = self.toast_texts(win)
+                seen.update(texts)
+                return "Your answer could not be sent" in texts
+
+            # Accepted, then Tentative: the second item.
+            self.screen.click(popup)
+            time.sleep(0.5)
+            self.screen.key("Down", "Down", "Return")
+            shown = self.screen.wait(toast, 10, step=0.1)
+            if shown:
+                self.picture("calendar-answer-refused")
+        finally:
+            self.refuse_replies(False)
+        self.check(len(self.replies_sent("demo-budget-review")) == before + 1,
+                   "the tentative answer did not reach the service once")
+        self.check(shown, f"a refused answer showed no failure toast; toasts: {sorted(seen)}")
+
+    def calendar_card_accept(self):
+        self.need("the calendar conversation shows bob's invitation as a card")
+        win = self.main_window()
+        listing = self.screen.find(win, name="Calendar invitations", max_rows=400)
+        card = next((c for c in self.screen.find_all(listing, name="Calendar invitation", max_rows=400)
+                     if "Budget review" in self.cell_texts(c)), None) if listing else None
+        self.check(card, "no card of bob's Budget review")
+        before = len(self.replies_sent("demo-budget-review"))
+        self.screen.press(self.screen.find(card, "button", "Accept", max_rows=400))
+        sent = self.screen.wait(lambda: len(self.replies_sent("demo-budget-review")) > before, 15)
+
+        def answered():
+            found = next((c for c in self.screen.find_all(listing, name="Calendar invitation", max_rows=400)
+                          if "Budget review" in self.cell_texts(c)), None)
+            return found is not None and "Accepted" in self.cell_texts(found)
+
+        shown = self.screen.wait(answered, 15)
+        time.sleep(0.6)
+        self.picture("calendar-card-accepted")
+        self.check(sent and len(self.replies_sent("demo-budget-review")) == before + 1,
+                   "the card's Accept did not reach the service once")
+        self.check(shown, "once answered, the card does not show the pop-up with Accepted")

@@ -628,6 +628,10 @@ class Story(ContactsSteps, InvitationSteps):
              self.invitation_in_calendar),
             ("the calendar conversation shows bob's invitation as a card", self.calendar_conversation),
             ("Show Mail on bob's card opens its conversation in a reading window", self.calendar_card_show_mail),
+            ("Accept on the Budget review card reaches the service once and the card then shows it accepted",
+             self.calendar_card_accept),
+            ("a refused answer from the Budget review card's pop-up reaches the service and says so",
+             self.calendar_card_refused),
             ("the calendar conversation shows last week's Retrospective grey and without answers",
              self.calendar_conversation_expired),
             # Last: its mail would stand between the steps' own in the Sent folder.
