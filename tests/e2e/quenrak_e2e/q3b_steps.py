@@ -292,3 +292,27 @@ class InvitationSteps:
         self.check(sent and len(self.replies_sent("demo-budget-review")) == before + 1,
                    "the card's Accept did not reach the service once")
         self.check(shown, "once answered, the card does not show the pop-up with Accepted")
+
+    def reader_invitation_keys(self):
+        self.need("bob's Design review invitation shows in the reader as an invitation card")
+        reader, cell = self.show_invitation()
+        # From the sender's avatar, Tab goes through the card's controls in
+        # order: the answer pop-up, then Show in Calendar.
+        avatar = self.screen.find(cell, "button", "Sender", max_rows=400)
+        self.check(avatar, "the invitation card has no sender avatar button")
+        self.screen.focus_window(reader)
+        focused = []
+        self.screen.click(self.screen.find(cell, name="Time", max_rows=400) or cell)
+        for _ in range(12):
+            self.screen.key("Tab")
+            time.sleep(0.2)
+            self.screen.pump()
+            name = S.name_of(self.screen.focused) if self.screen.focused is not None else ""
+            focused.append(name)
+            if name == "Show in Calendar":
+                break
+        self.check("Show in Calendar" in focused, f"Tab never reached Show in Calendar: {focused}")
+        at = focused.index("Show in Calendar")
+        self.check(at > 0 and focused[at - 1] in ANSWERS,
+                   f"the answer pop-up does not come right before Show in Calendar: {focused}")
+        self.screen.close_window(reader)

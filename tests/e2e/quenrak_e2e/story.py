@@ -624,6 +624,8 @@ class Story(ContactsSteps, InvitationSteps):
             ("bob's Design review invitation shows in the reader as an invitation card", self.reader_invitation),
             ("accepting bob's invitation from its pop-up reaches the service once and bob's copy shows demo accepted",
              self.reader_invitation_accept),
+            ("Tab goes through bob's invitation card to its answer pop-up, then Show in Calendar",
+             self.reader_invitation_keys),
             ("Show in Calendar on bob's invitation shows its week on the calendar page",
              self.invitation_in_calendar),
             ("the calendar conversation shows bob's invitation as a card", self.calendar_conversation),
