@@ -14,6 +14,9 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"
+#include "UI/Components/Common/contact_card_seam.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
@@ -82,6 +85,7 @@ CalendarSessionEnvironment defaultCalendarSessionEnvironment() {
     e.openSession = [](const WANSession& session) {
         DetachedReaderWindow::openSession(QStringLiteral("1001:") + session.sessionID(), session);
     };
+    e.makeContactCard = [](const QString& name, const QString& email) { return makeContactCard(name, email); };
     e.toast = [](const QString& text) {
         biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"), {{QStringLiteral("msg"), text}});
     };
@@ -146,6 +150,20 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
     connect(showMail_, &QPushButton::clicked, this, [this] {
         if (viewModel_ && environment_.openSession) environment_.openSession(viewModel_->session());
     });
+    avatar_ = new QToolButton(box);
+    avatar_->setObjectName(QStringLiteral("senderAvatarButton"));
+    avatar_->setAutoRaise(true);
+    avatar_->setFixedSize(32, 32);
+    avatar_->setIconSize(QSize(32, 32));
+    avatar_->setAccessibleName(localized(QStringLiteral("mail.detail.sender")));
+    connect(avatar_, &QToolButton::clicked, this, [this] {
+        // One card at a time: a second press while it is open does nothing.
+        if ((contactCard_ && contactCard_->isVisible()) || !viewModel_ || !environment_.makeContactCard) return;
+        if (contactCard_) contactCard_->deleteLater();
+        const WANAttendee sender = viewModel_->sender();
+        contactCard_ = environment_.makeContactCard(sender.name(), sender.email());
+        if (contactCard_) popover::popoverWithPositioningView(contactCard_, avatar_, avatar_->rect(), Qt::BottomEdge);
+    });
     reader_ = new zorvel::KVMMailReaderView(box);
     reader_->webView().setFixedHeight(static_cast<int>(bodyHeight_));
     reader_->setLinkDispatch(readerLinkDispatch());
@@ -179,7 +197,11 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
     auto* column = new QVBoxLayout;
     column->setSpacing(6);
     column->addWidget(subject_);
-    column->addWidget(sender_);
+    auto* who = new QHBoxLayout;
+    who->setSpacing(8);
+    who->addWidget(avatar_);
+    who->addWidget(sender_, 1);
+    column->addLayout(who);
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(2);
@@ -241,6 +263,7 @@ void KVMCalendarSessionCell::setupWithViewModel(std::shared_ptr<KVMCalendarSessi
     const WANAttendee sender = m.sender();
     const WANAttendee from = m.from();
     const QString name = wan_displayName(sender);
+    if (!sender.isNull() && !sender.email().isEmpty()) avatar::wan_setImageWithAttendee(avatar_, sender);
     sender_->setText(sender.email() == from.email()
                          ? name
                          : QStringLiteral("%1 %2 %3").arg(name, localized(QStringLiteral("mail.detail.on_behalf_of")),

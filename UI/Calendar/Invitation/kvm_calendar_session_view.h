@@ -8,7 +8,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollArea>
+#include <QToolButton>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +37,8 @@ struct CalendarSessionEnvironment {
     std::function<void(const QString& text)> toast;
     // Opens the invitation's conversation in a reading window of its own.
     std::function<void(const WANSession& session)> openSession;
+    // The address card of a person (p1's, by default).
+    std::function<QWidget*(const QString& name, const QString& email)> makeContactCard;
 };
 CalendarSessionEnvironment defaultCalendarSessionEnvironment();
 
@@ -62,6 +66,9 @@ public:
     QPushButton* declineButton() const { return decline_; }
     KVMCalendarMailStatusPopupButton* statusButton() const { return status_; }
     QPushButton* showOriginMailButton() const { return showMail_; }
+    QToolButton* senderAvatarButton() const { return avatar_; }
+    // The address card last opened from the avatar.
+    QWidget* contactCard() const { return contactCard_; }
     zorvel::KVMMailReaderView* readerView() const { return reader_; }
 
     // ---- the attendee fields
@@ -101,6 +108,8 @@ private:
     QPushButton* decline_;
     KVMCalendarMailStatusPopupButton* status_;
     QPushButton* showMail_;
+    QToolButton* avatar_;
+    QPointer<QWidget> contactCard_;
     zorvel::KVMMailReaderView* reader_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

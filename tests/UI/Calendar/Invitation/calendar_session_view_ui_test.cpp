@@ -147,3 +147,42 @@ TEST_F(CalendarBizRow, TheRowReadsTheNewestInvitationOncePerInformation) {
 }
 
 }  // namespace calendar_biz_row_ui_test
+
+namespace calendar_session_card_ui_test {
+
+TEST(CalendarSessionCard, TheAvatarOpensOneAddressCardWhileItIsOpen) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    invitation_fakes::FakeInvitation fake;
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    QStringList asked;
+    env.makeContactCard = [&](const QString& name, const QString& email) {
+        asked << email;
+        auto* card = new QLabel(name);
+        card->resize(200, 80);
+        return card;
+    };
+    kvm::calendar::KVMCalendarSessionCell card(env);
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("child-1");
+    row->setBizType(1);
+    row->setBizKey("item-1");
+    auto sender = std::make_shared<wan::MutableAttendee>();
+    sender->setEmail("bob@quenrak.test");
+    sender->setName("Bob");
+    row->setSender(sender);
+    row->setFrom(sender);
+    card.setupWithViewModel(std::make_shared<kvm::calendar::KVMCalendarSessionViewModel>(WANSession(row), env.services), 0);
+    card.resize(900, 435);
+    card.show();
+    card.senderAvatarButton()->click();
+    card.senderAvatarButton()->click();
+    ASSERT_EQ(asked.size(), 1) << "a second press while the card is open opens none";
+    ASSERT_TRUE(card.contactCard());
+    card.contactCard()->hide();
+    card.senderAvatarButton()->click();
+    EXPECT_EQ(asked.size(), 2) << "once it is closed, the avatar opens it again";
+}
+
+}  // namespace calendar_session_card_ui_test
