@@ -684,11 +684,20 @@ void AppShell::createMainWindow() {
             return new kvm::calendar::KVMCalendarMailDetailCellView(std::move(environment), parent);
         });
     // The list's row of the calendar conversation: its newest invitation.
-    kvm::SessionRowDelegate::setCalendarRowPainter(
-        [painter = std::make_shared<kvm::calendar::CalendarBizRowPainter>()](
-            QPainter* p, const QStyleOptionViewItem& option, const WANSession& session) {
-            return painter->paint(p, option, session);
-        });
+    {
+        auto painter = std::make_shared<kvm::calendar::CalendarBizRowPainter>();
+        painter->toast = [](const QString& text) {
+            NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"), {{QStringLiteral("msg"), text}});
+        };
+        kvm::SessionRowDelegate::setCalendarRowPainter(
+            [painter](QPainter* p, const QStyleOptionViewItem& option, const WANSession& session) {
+                return painter->paint(p, option, session);
+            });
+        kvm::SessionRowDelegate::setCalendarRowPress(
+            [painter](const QStyleOptionViewItem& option, const WANSession& session, QPoint at) {
+                return painter->press(option, session, at);
+            });
+    }
     // The calendar conversation: its invitations as cards.
     mailSeams.calendarSession = [](const WANSession& session, QWidget* parent) -> QWidget* {
         return new kvm::calendar::KVMCalendarSessionViewController(

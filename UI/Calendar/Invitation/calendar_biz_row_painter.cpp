@@ -2,10 +2,13 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Calendar/Invitation/calendar_response_status.h"
+#include "UI/Calendar/Invitation/calendar_session_list_controller.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view_model.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 
@@ -23,7 +26,41 @@ const CalendarRowTexts& CalendarBizRowPainter::textsFor(const WANSession& sessio
     texts.subject = model.subject();
     texts.time = QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.time")), model.time());
     texts.location = QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.location")), model.location());
+    texts.showsAnswers = cardAnswerControls(model.canResponse(), model.isExpired(), model.responseStatus()) ==
+                         CardAnswerControls::Buttons;
     return *texts_.insert(key, texts);
+}
+
+QList<std::pair<int, QRect>> CalendarBizRowPainter::answerRects(const QRect& row) {
+    // On the sender's line, from the right edge leftwards.
+    const int widths[] = {24, 24, 24};
+    const int statuses[] = {1, 3, 2};
+    QList<std::pair<int, QRect>> out;
+    int right = row.right() - 18;
+    QList<std::pair<int, QRect>> reversed;
+    for (int i = 2; i >= 0; --i) {
+        const QRect r(right - widths[i], row.top() + 13, widths[i], 22);
+        reversed.prepend({statuses[i], r});
+        right = r.left() - 4;
+    }
+    out = reversed;
+    return out;
+}
+
+bool CalendarBizRowPainter::press(const QStyleOptionViewItem& option, const WANSession& session, QPoint at) {
+    const CalendarRowTexts& texts = textsFor(session);
+    if (!texts.showsAnswers) return false;
+    for (const auto& [status, rect] : answerRects(option.rect)) {
+        if (!rect.contains(at)) continue;
+        ++answersSent_;
+        KVMCalendarSessionViewModel model(session, services_);
+        auto toastText = toast;
+        model.responseCalendarEvent(status, &receiver_, nullptr, [toastText](const WANError&) {
+            if (toastText) toastText(localized(QStringLiteral("calendar.response.failed")));
+        });
+        return true;
+    }
+    return false;
 }
 
 bool CalendarBizRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const WANSession& session) {
@@ -60,10 +97,26 @@ bool CalendarBizRowPainter::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->drawRect(QRect(leaf.left(), leaf.top() + 4, leaf.width(), 2));
     const int left = avatar.right() + 12;
     const int width = rect.right() - 16 - left;
+    int senderWidth = width;
+    if (t.showsAnswers) {
+        // Painted buttons; the row's presses answer through them.
+        const auto answers = answerRects(rect);
+        senderWidth = qMax(0, answers.first().second.left() - 6 - left);
+        // The answers' own icons, as the pop-up shows them.
+        for (const auto& [status, place] : answers) {
+            const QRectF box = QRectF(place).adjusted(0.5, 0.5, -0.5, -0.5);
+            painter->setPen(QColor(221, 221, 221));
+            painter->setBrush(Qt::white);
+            painter->drawRoundedRect(box, 4, 4);
+            const QPixmap icon(QStringLiteral(":/calendar/%1.png").arg(responseIconName(status)));
+            painter->drawPixmap(QRect(place.center() - QPoint(7, 7), QSize(16, 16)), icon);
+        }
+        painter->setBrush(Qt::NoBrush);
+    }
     painter->setPen(QColor(34, 34, 34));
     painter->setFont(ui.m14Font());
-    painter->drawText(QRect(left, rect.top() + 14, width, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      QFontMetrics(ui.m14Font()).elidedText(t.sender, Qt::ElideRight, width));
+    painter->drawText(QRect(left, rect.top() + 14, senderWidth, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QFontMetrics(ui.m14Font()).elidedText(t.sender, Qt::ElideRight, senderWidth));
     painter->setFont(ui.r14Font());
     painter->drawText(QRect(left, rect.top() + 36, width, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       QFontMetrics(ui.r14Font()).elidedText(t.subject, Qt::ElideRight, width));

@@ -6,6 +6,9 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
+#include <QObject>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -22,6 +25,9 @@ struct CalendarRowTexts {
     QString subject;
     QString time;
     QString location;
+    // The card's rule: the three answers show only while the invitation
+    // may still be answered and has not been.
+    bool showsAnswers = false;
 };
 
 class CalendarBizRowPainter {
@@ -32,9 +38,20 @@ public:
     // current information.
     const CalendarRowTexts& textsFor(const WANSession& session);
     bool paint(QPainter* painter, const QStyleOptionViewItem& option, const WANSession& session);
+    // The answer buttons' places in a row's rectangle: accept, tentative,
+    // decline (statuses 1, 3, 2).
+    static QList<std::pair<int, QRect>> answerRects(const QRect& row);
+    // A press at `at` in the row: a shown answer button answers the row's
+    // invitation through its view model (the row repaints from the stored
+    // reply); true when it took the press.
+    bool press(const QStyleOptionViewItem& option, const WANSession& session, QPoint at);
+    std::function<void(const QString& text)> toast;
+    int answersSent() const { return answersSent_; }
 
 private:
     InvitationServices services_;
+    QObject receiver_;
+    int answersSent_ = 0;
     QHash<QString, CalendarRowTexts> texts_;
 };
 

@@ -106,6 +106,11 @@ public:
     using CalendarRowPainter =
         std::function<bool(QPainter* painter, const QStyleOptionViewItem& option, const WANSession& session)>;
     static void setCalendarRowPainter(CalendarRowPainter painter);
+    // A press in that row, at a point of the row's rectangle; it answers
+    // whether it took the press (one of the row's own buttons).
+    using CalendarRowPress =
+        std::function<bool(const QStyleOptionViewItem& option, const WANSession& session, QPoint at)>;
+    static void setCalendarRowPress(CalendarRowPress press);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

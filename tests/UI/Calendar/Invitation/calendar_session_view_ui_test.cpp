@@ -186,3 +186,44 @@ TEST(CalendarSessionCard, TheAvatarOpensOneAddressCardWhileItIsOpen) {
 }
 
 }  // namespace calendar_session_card_ui_test
+
+namespace calendar_biz_row_press_ui_test {
+
+TEST(CalendarBizRowPress, ItsButtonsAnswerWith132OnlyWhileTheCardWouldShowThem) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    kvm::UiEnv env = kvm::uiEnv();
+    env.zone = "Asia/Shanghai";
+    env.now = [] { return QDateTime::fromSecsSinceEpoch(invitation_fakes::at(2017, 3, 1, 8, 0)); };
+    kvm::ScopedUiEnv scoped(env);
+    invitation_fakes::FakeInvitation fake;
+    fake.event.setStartTime(invitation_fakes::at(2017, 3, 5, 9, 0));
+    fake.event.setEndTime(invitation_fakes::at(2017, 3, 5, 10, 30));
+    fake.event.setOrganizerEmail(QStringLiteral("bob@quenrak.test"));
+    fake.calendar.setItemID(QStringLiteral("item-1"));
+    kvm::calendar::CalendarBizRowPainter painter(fake.services());
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("calendar-parent");
+    row->setBizType(1);
+    row->setBizKey("item-1");
+    row->setBizExtension("{\"n\":1}");
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 220, 320, 110);
+    const auto rects = kvm::calendar::CalendarBizRowPainter::answerRects(option.rect);
+    ASSERT_EQ(rects.size(), 3);
+    for (const auto& [status, rect] : rects) {
+        EXPECT_TRUE(painter.press(option, WANSession(row), rect.center())) << status;
+        EXPECT_EQ(fake.replies.last().status, status);
+    }
+    EXPECT_EQ((QList<int>{fake.replies[0].status, fake.replies[1].status, fake.replies[2].status}), (QList<int>{1, 3, 2}));
+    EXPECT_FALSE(painter.press(option, WANSession(row), QPoint(40, 240))) << "elsewhere the row is the list's";
+
+    // Answered (a new information): no buttons, the press is the list's.
+    fake.status = 1;
+    row->setBizExtension("{\"n\":2}");
+    EXPECT_FALSE(painter.textsFor(WANSession(row)).showsAnswers);
+    EXPECT_FALSE(painter.press(option, WANSession(row), rects[0].second.center()));
+    EXPECT_EQ(fake.replies.size(), 3);
+}
+
+}  // namespace calendar_biz_row_press_ui_test
