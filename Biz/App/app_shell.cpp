@@ -42,6 +42,11 @@
 #include "bridge/calendar/wan_calendar_module.h"
 #include "UI/Calendar/Editor/event_editor_services.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
+#include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
+#include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
+#include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
+#include "UI/Mail/Session/session_row_delegate.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
@@ -660,6 +665,44 @@ void AppShell::createMainWindow() {
     // The reading pane: the selected conversation's mails in cells, each
     // body loading in its own view while the window goes on.
     kvm::installReaderMailSource();
+    // Invitations read in the reading pane's invitation cell; its "show in
+    // calendar" shows the event's week on the calendar page.
+    kvm::ConversationDetailColumn::setCalendarCellMaker(
+        [this](kvm::ConversationDetailView::CellKind, uint32_t, QWidget* parent) -> kvm::ConversationDetailCell* {
+            kvm::calendar::InvitationCellEnvironment environment;
+            environment.showEvent = [this](const WANCalendarEvent& event) {
+                // From a reading window too: the main window comes forward.
+                if (window_) {
+                    window_->pages().selectCalendarPage();
+                    window_->show();
+                    window_->raise();
+                    window_->activateWindow();
+                }
+                NotificationBus::shared().post(QStringLiteral("KVMSpotlightEventClick"),
+                                               {{QStringLiteral("event"), QVariant::fromValue(event)}});
+            };
+            return new kvm::calendar::KVMCalendarMailDetailCellView(std::move(environment), parent);
+        });
+    // The list's row of the calendar conversation: its newest invitation.
+    {
+        auto painter = std::make_shared<kvm::calendar::CalendarBizRowPainter>();
+        painter->toast = [](const QString& text) {
+            NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"), {{QStringLiteral("msg"), text}});
+        };
+        kvm::SessionRowDelegate::setCalendarRowPainter(
+            [painter](QPainter* p, const QStyleOptionViewItem& option, const WANSession& session) {
+                return painter->paint(p, option, session);
+            });
+        kvm::SessionRowDelegate::setCalendarRowPress(
+            [painter](const QStyleOptionViewItem& option, const WANSession& session, QPoint at) {
+                return painter->press(option, session, at);
+            });
+    }
+    // The calendar conversation: its invitations as cards.
+    mailSeams.calendarSession = [](const WANSession& session, QWidget* parent) -> QWidget* {
+        return new kvm::calendar::KVMCalendarSessionViewController(
+            session, kvm::calendar::defaultCalendarSessionEnvironment(), parent);
+    };
     mailSeams.readingPane = [this](QWidget* parent) -> QWidget* {
         kvm::ReadingPaneEnvironment pane = kvm::KVMMailTableViewController::defaultReadingPaneEnvironment();
         pane.mailShowMode = [settings = settings_.get()] { return settings->mailShowMode(); };

@@ -139,7 +139,8 @@ QWidget* PreferencesWindow::generalPane() {
     launch_ = new QCheckBox(QStringLiteral("Open Quenrak when I log in"), pane);
     client_ = new QCheckBox(QStringLiteral("Make Quenrak the default mail program"), pane);
     sound_ = new QCheckBox(QStringLiteral("Play a sound for new mail"), pane);
-    calendar_ = new QCheckBox(QStringLiteral("Calendar reminders while Quenrak is closed"), pane);
+    // The setting gathers the invitations under one calendar conversation.
+    calendar_ = new QCheckBox(kvm::localized(QStringLiteral("mail.calendar.helperSetting")), pane);
     // Each pop-up's item at index i stands for mode i of its setting.
     const auto texts = [](std::initializer_list<const char*> keys) {
         QStringList out;

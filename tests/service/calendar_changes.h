@@ -69,6 +69,16 @@ public:
     FolderRights folderRights() const { return folderRights_; }
     // The account's calendar folder that invitations to it are filed in.
     void setCalendarFolder(const std::string& account, const std::string& folderId) { calendarFolder_[account] = folderId; }
+    // An item seeded in `organiser`'s folder, as if sent from there: the
+    // attendees' replies reach that copy.
+    void setOrganiser(const std::string& itemId, const std::string& organiser, const std::string& folderId) {
+        organiserOfItem_[itemId] = organiser;
+        folderOfItem_[organiser + "/" + itemId] = folderId;
+    }
+    // While set, every reply to an invitation is refused with
+    // `kReplyRefused` and changes nothing.
+    static constexpr int kReplyRefused = 1201;
+    bool refuseReplies = false;
     // After a reply of `account` has been applied to its own copy.
     void propagateReply(CalendarStore& calendars, ItemStore& items, const std::string& account,
                         const nlohmann::json& request);

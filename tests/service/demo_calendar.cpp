@@ -1,5 +1,8 @@
 #include "tests/service/demo_calendar.h"
 
+#include "tests/service/mailbox_seed.h"
+
+#include <cctype>
 #include <ctime>
 #include <vector>
 
@@ -107,6 +110,8 @@ int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs)
     data.calendarChanges.setCalendarFolder(bob, DemoCalendar::kFolderId);
     data.items.put(bob, DemoCalendar::kFolderId, DemoCalendar::kDesignReviewId, invitation);
     data.calendars.put(bob, invitation);
+    // Bob organised it: demo's answers reach his copy and his inbox.
+    data.calendarChanges.setOrganiser(DemoCalendar::kDesignReviewId, bob, DemoCalendar::kFolderId);
 
     const json items[] = {
         {{"itemId", DemoCalendar::kStandUpId}, {"eventList", json::array({standUp, moved})}},
@@ -201,6 +206,65 @@ int seedDemoCalendarEditorCases(StateData& data, const std::string& account, int
     data.items.put(account, DemoCalendar::kFolderId, DemoCalendar::kWebSeriesId, item);
     data.calendars.put(account, item);
     return 1;
+}
+
+std::string seedDemoInvitationMail(StateData& data, const std::string& account, int64_t nowMs) {
+    const auto item = data.calendars.item(account, DemoCalendar::kDesignReviewId);
+    if (!item) return std::string();
+    // The mail the service would have filed when bob sent it, an hour ago.
+    json mail = CalendarChanges::invitationMail(*item, "REQUEST", DemoCalendar::kAttendee, nowMs - kHourMs);
+    mail["bodyHTML"] = "<p>Hello,</p><p>Let's walk through the new screens together.</p><p>Bob</p>";
+    mail["summary"] = "Let's walk through the new screens together.";
+    const std::string id = data.mailbox.file(data.items, account, MailboxSeed::kInboxId, std::move(mail),
+                                             DemoCalendar::kDesignReviewMailId);
+
+    const int64_t monday = DemoCalendar::weekStartMs(nowMs);
+    const json bobChair = {{"address", DemoCalendar::kAttendee}, {"alias", "Bob"}, {"role", "CHAIR"}, {"status", "ACCEPTED"}};
+    // "Budget review", next Friday, sent for bob by his assistant, with
+    // twelve required attendees; filed in demo's calendar, so that it can be
+    // answered.
+    const int64_t nextFriday = monday + 11 * kDayMs;
+    json budget = event("Budget review", nextFriday + 15 * kHourMs, nextFriday + 16 * kHourMs);
+    budget["location"] = "Board room";
+    budget["organizerName"] = "Bob";
+    budget["organizerEmail"] = DemoCalendar::kAttendee;
+    json crowd = json::array({bobChair, {{"address", account}, {"alias", "Demo"}, {"role", "REQ-PARTICIPANT"},
+                                         {"status", "NEEDS-ACTION"}, {"rsvp", true}}});
+    const char* names[] = {"Ann Lee", "Ben Ortiz", "Chen Jing", "Dana Cole", "Eli Park", "Fay Moss",
+                           "Gus Hale", "Hana Sato", "Ivo Brandt", "Jo Reyes", "Kim Vu"};
+    for (const char* name : names) {
+        std::string address(name);
+        for (auto& c : address) c = c == ' ' ? '.' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        crowd.push_back({{"address", address + "@partner.example"}, {"alias", name}, {"role", "REQ-PARTICIPANT"},
+                         {"status", "NEEDS-ACTION"}, {"rsvp", true}});
+    }
+    budget["attendeeList"] = crowd;
+    const json budgetItem = {{"itemId", DemoCalendar::kBudgetReviewId}, {"method", "REQUEST"},
+                             {"eventList", json::array({budget})}};
+    data.items.put(account, DemoCalendar::kFolderId, DemoCalendar::kBudgetReviewId, budgetItem);
+    data.calendars.put(account, budgetItem);
+    json onBehalf = CalendarChanges::invitationMail(budgetItem, "REQUEST", DemoCalendar::kAttendee, nowMs - 2 * kHourMs);
+    onBehalf["sender"] = json::array({{{"address", "assistant@quenrak.test"}, {"alias", "Assistant"}}});
+    onBehalf["bodyHTML"] = "<p>On behalf of Bob: the budget for next year.</p>";
+    onBehalf["summary"] = "On behalf of Bob: the budget for next year.";
+    data.mailbox.file(data.items, account, MailboxSeed::kInboxId, std::move(onBehalf));
+
+    // Last week's "Retrospective": over, so it can no longer be answered.
+    const int64_t lastWednesday = monday - 5 * kDayMs;
+    json retro = event("Retrospective", lastWednesday + 16 * kHourMs, lastWednesday + 17 * kHourMs);
+    retro["location"] = "Room 2";
+    retro["organizerName"] = "Bob";
+    retro["organizerEmail"] = DemoCalendar::kAttendee;
+    retro["attendeeList"] = json::array({bobChair, {{"address", account}, {"alias", "Demo"}, {"role", "REQ-PARTICIPANT"},
+                                                    {"status", "NEEDS-ACTION"}, {"rsvp", true}}});
+    const json retroItem = {{"itemId", DemoCalendar::kRetrospectiveId}, {"method", "REQUEST"},
+                            {"eventList", json::array({retro})}};
+    json past = CalendarChanges::invitationMail(retroItem, "REQUEST", DemoCalendar::kAttendee, lastWednesday - kDayMs);
+    past["read"] = true;
+    past["bodyHTML"] = "<p>What went well, what did not.</p>";
+    past["summary"] = "What went well, what did not.";
+    data.mailbox.file(data.items, account, MailboxSeed::kInboxId, std::move(past));
+    return id;
 }
 
 }  // namespace quenrak::testservice

@@ -41,6 +41,12 @@ struct DemoCalendar {
     static constexpr const char* kAttendee = "bob@quenrak.test";
     // Bob's invitation to demo, next Thursday 10:00 to 11:00 UTC.
     static constexpr const char* kDesignReviewId = "demo-design-review";
+    // Its invitation mail in the account's inbox.
+    static constexpr const char* kDesignReviewMailId = "demo-design-review-mail";
+    // Bob's "Budget review" next Friday (sent by his assistant, twelve
+    // required attendees) and last week's "Retrospective".
+    static constexpr const char* kBudgetReviewId = "demo-budget-review";
+    static constexpr const char* kRetrospectiveId = "demo-retrospective";
     static constexpr const char* kSharedFolderId = "41";
     static constexpr int kSharedServiceType = 13;
     static constexpr const char* kWebSeriesId = "demo-web-series";
@@ -56,5 +62,10 @@ int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t n
 // The event editor's additions, after `seedDemoCalendar`; answers the number
 // of items.
 int seedDemoCalendarEditorCases(StateData& data, const std::string& account, int64_t nowMs);
+// Bob's invitation mails in the account's inbox, after `seedDemoCalendar`
+// and the mailbox's folders: "Design review", "Budget review" and the
+// expired "Retrospective"; answers the Design review mail's id (empty
+// without its item).
+std::string seedDemoInvitationMail(StateData& data, const std::string& account, int64_t nowMs);
 
 }  // namespace quenrak::testservice

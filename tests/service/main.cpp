@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/service/client_settings.h"
+#include "tests/service/demo_calendar.h"
 #include "tests/service/demo_mailbox.h"
 #include "tests/service/demo_eml_mail.h"
 #include "tests/service/mailbox_seed.h"
@@ -268,6 +269,7 @@ int main(int argc, char** argv) {
             quenrak::testservice::seedDemoQuarterlyPlan(d, address, nowMs, remoteHosts.baseUrl());
             quenrak::testservice::seedDemoEmlMail(d, address, nowMs);
             quenrak::testservice::seedDemoRecallMail(d, address, nowMs);
+            quenrak::testservice::seedDemoInvitationMail(d, address, nowMs);
             quenrak::testservice::seedStoredMails(d, address, nowMs, extraMails);
             if (extraContacts > 0) {
                 d.contacts.seed(d.items, address, quenrak::testservice::MailboxSeed::kContactFolderId,

@@ -38,6 +38,10 @@ InvitationServices bridgeInvitationServices() {
         return module ? module->eventsForCalendarItemID(itemId, account()) : QList<WANCalendarEvent>();
     };
     services.folderOfCalendar = [](const WANCalendar& calendar) { return bridge::calendar::folder(calendar); };
+    services.calendarForItemId = [account](const QString& itemId) {
+        const auto module = WANCalendarModule::GetInstance();
+        return module && !itemId.isEmpty() ? module->calendarForItemID(itemId, account()) : WANCalendar();
+    };
     services.respond = [account](const WANMutableCalendar& calendar, const WANMutableCalendarEvent& event, int status,
                                  const WANFolder& folder, QObject* receiver, InvitationServices::DoneBlock done,
                                  InvitationServices::FailBlock fail) {

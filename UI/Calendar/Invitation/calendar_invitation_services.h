@@ -31,6 +31,8 @@ struct InvitationServices {
     // The stored events of a calendar item, and a calendar record's folder.
     std::function<QList<WANCalendarEvent>(const QString& itemId)> eventsForItemId;
     std::function<WANFolder(const WANCalendar&)> folderOfCalendar;
+    // The calendar record stored for an item id (null when none is).
+    std::function<WANCalendar(const QString& itemId)> calendarForItemId;
     // The calendar module's reply, offline NO: answers once.
     std::function<void(const WANMutableCalendar&, const WANMutableCalendarEvent&, int status, const WANFolder&,
                        QObject* receiver, DoneBlock, FailBlock)>

@@ -76,8 +76,15 @@ void KVMCalendarMailViewModel::responseCalendarEvent(int status, QObject* receiv
         if (fail) fail(WANError(300, QStringLiteral("invalid argument"), QStringLiteral("calendar")));
         return;
     }
-    const WANFolder folder =
+    WANFolder folder =
         services_.folderWithRid ? services_.folderWithRid(static_cast<qint64>(calendar.folderRID())) : WANFolder();
+    // An invitation's own information names no folder of this account: the
+    // answer goes through the folder the invitation was filed in (without
+    // one the calendar module refuses every answer).
+    if (folder.isNull() && services_.calendarForItemId && services_.folderOfCalendar) {
+        const WANCalendar stored = services_.calendarForItemId(calendar.itemID());
+        if (!stored.isNull()) folder = services_.folderOfCalendar(stored);
+    }
     services_.respond(calendar.mutableCopy(), event_->mutableCopy(), status, folder, receiver, std::move(done),
                       std::move(fail));
 }

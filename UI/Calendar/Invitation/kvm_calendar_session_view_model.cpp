@@ -112,7 +112,13 @@ void KVMCalendarSessionViewModel::responseCalendarEvent(int status, QObject* rec
         if (fail) fail(WANError(300, QStringLiteral("invalid argument"), QStringLiteral("calendar")));
         return;
     }
-    const WANFolder folder = services_.folderOfCalendar ? services_.folderOfCalendar(calendar) : WANFolder();
+    WANFolder folder = services_.folderOfCalendar ? services_.folderOfCalendar(calendar) : WANFolder();
+    // The mailed information names no folder of this account: the answer
+    // goes through the folder the invitation was filed in.
+    if (folder.isNull() && services_.calendarForItemId && services_.folderOfCalendar) {
+        const WANCalendar stored = services_.calendarForItemId(calendar.itemID());
+        if (!stored.isNull()) folder = services_.folderOfCalendar(stored);
+    }
     services_.respond(calendar.mutableCopy(), event_->mutableCopy(), status, folder, receiver, std::move(done),
                       std::move(fail));
 }

@@ -355,10 +355,40 @@ bool SessionRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     return true;
 }
 
+namespace {
+SessionRowDelegate::CalendarRowPainter& calendarRowPainter() {
+    static SessionRowDelegate::CalendarRowPainter painter;
+    return painter;
+}
+}  // namespace
+
+void SessionRowDelegate::setCalendarRowPainter(CalendarRowPainter painter) { calendarRowPainter() = std::move(painter); }
+
+namespace {
+SessionRowDelegate::CalendarRowPress& calendarRowPress() {
+    static SessionRowDelegate::CalendarRowPress press;
+    return press;
+}
+bool isCalendarParent(const QVariant& record) {
+    if (record.metaType() != QMetaType::fromType<WANSession>()) return false;
+    const WANSession session = record.value<WANSession>();
+    return session.bizType() == 1 && session.parentSessionID().isEmpty();
+}
+}  // namespace
+
+void SessionRowDelegate::setCalendarRowPress(CalendarRowPress press) { calendarRowPress() = std::move(press); }
+
 bool SessionRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) {
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && calendarRowPress()) {
+            const QVariant record = index.data(objectRole_);
+            if (isCalendarParent(record) &&
+                calendarRowPress()(option, record.value<WANSession>(), mouse->position().toPoint())) {
+                return true;
+            }
+        }
         if (mouse->button() == Qt::LeftButton) {
             switch (hitTest(option.rect, index, mouse->position().toPoint())) {
                 case Hit::Avatar: emit avatarPressed(index); return true;
@@ -441,6 +471,13 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (isGroupRow(record)) {
         paintGroupRow(painter, option.rect, record.toLongLong());
         return;
+    }
+    if (record.metaType() == QMetaType::fromType<WANSession>() && calendarRowPainter()) {
+        const WANSession session = record.value<WANSession>();
+        if (session.bizType() == 1 && session.parentSessionID().isEmpty() &&
+            calendarRowPainter()(painter, option, session)) {
+            return;
+        }
     }
     paintRow(painter, option, index);
 }

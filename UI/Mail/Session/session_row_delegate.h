@@ -100,6 +100,18 @@ public:
     // at the bottom, darker when pressed, the title inside.
     static void paintHeaderCell(QPainter* painter, const QRect& rect, bool highlighted, const QString& title);
 
+    // The row of the calendar business conversation (`bizType` 1, no
+    // parent) is drawn by the program's painter when one is set (the
+    // invitation screens sit above this list); it answers whether it drew.
+    using CalendarRowPainter =
+        std::function<bool(QPainter* painter, const QStyleOptionViewItem& option, const WANSession& session)>;
+    static void setCalendarRowPainter(CalendarRowPainter painter);
+    // A press in that row, at a point of the row's rectangle; it answers
+    // whether it took the press (one of the row's own buttons).
+    using CalendarRowPress =
+        std::function<bool(const QStyleOptionViewItem& option, const WANSession& session, QPoint at)>;
+    static void setCalendarRowPress(CalendarRowPress press);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

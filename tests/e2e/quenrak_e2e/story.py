@@ -20,6 +20,7 @@ from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
 from .q1b_steps import EventEditorSteps
 from .world import BOB, DEMO, Service
+from .q3b_steps import InvitationSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -318,7 +319,7 @@ class ContactsSteps:
         self.main_window(60)
 
 
-class Story(ContactsSteps, EventEditorSteps):
+class Story(ContactsSteps, EventEditorSteps, InvitationSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -625,6 +626,22 @@ class Story(ContactsSteps, EventEditorSteps):
             ("unchecking bob's calendar hides its events", self.calendar_hidden),
             ("a week without events shows the grid and the hours only", self.calendar_week_empty),
             ("the navigator window's Calendar page shows the folders and the week", self.navigator_calendar),
+            # Calendar invitations in the mail screens.
+            ("bob's Design review invitation shows in the reader as an invitation card", self.reader_invitation),
+            ("accepting bob's invitation from its pop-up reaches the service once and bob's copy shows demo accepted",
+             self.reader_invitation_accept),
+            ("Tab goes through bob's invitation card to its answer pop-up, then Show in Calendar",
+             self.reader_invitation_keys),
+            ("Show in Calendar on bob's invitation shows its week on the calendar page",
+             self.invitation_in_calendar),
+            ("the calendar conversation shows bob's invitation as a card", self.calendar_conversation),
+            ("Show Mail on bob's card opens its conversation in a reading window", self.calendar_card_show_mail),
+            ("Accept on the Budget review card reaches the service once and the card then shows it accepted",
+             self.calendar_card_accept),
+            ("a refused answer from the Budget review card's pop-up reaches the service and says so",
+             self.calendar_card_refused),
+            ("the calendar conversation shows last week's Retrospective grey and without answers",
+             self.calendar_conversation_expired),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),

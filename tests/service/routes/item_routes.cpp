@@ -2,6 +2,7 @@
 // ("v2/items/sync") and the item update ("v1/items/update"), over the
 // per-account change logs of the service state (item_store.h). The
 // account is the one whose token the request carries.
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -49,6 +50,12 @@ std::optional<Reply> calendarUpdate(const RouteRequest& request, ServiceState& s
             return applied;
         })) {
         return Reply::success(*changed);
+    }
+    // Scripted: replies refused.
+    const bool reply = std::any_of((*data)["calendars"].begin(), (*data)["calendars"].end(),
+                                   [](const nlohmann::json& entry) { return entry.is_object() && entry.contains("response"); });
+    if (reply && state.with([](StateData& d) { return d.calendarChanges.refuseReplies; })) {
+        return Reply::result(CalendarChanges::kReplyRefused, "reply refused");
     }
     auto outcome = state.with([&](StateData& d) {
         auto applied = d.calendars.update(account, *data);

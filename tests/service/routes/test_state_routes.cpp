@@ -196,6 +196,18 @@ void addTestStateRoutes(Router& router) {
                          state.with([&](StateData& d) { d.refuseAttachmentUploads = on; });
                          return Reply::json(nlohmann::json{{"on", on}});
                      }});
+    // GET api/_test/calendar_refuse_replies?on=1|0: every reply to an
+    // invitation is refused (1201) while on.
+    router.add(Route{.name = "test_calendar_refuse_replies",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/calendar_refuse_replies",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const bool on = request.request.param("on").value_or("0") == "1";
+                         state.with([&](StateData& d) { d.calendarChanges.refuseReplies = on; });
+                         return Reply::json(nlohmann::json{{"on", on}});
+                     }});
     router.add(Route{.name = "test_drive_uploads",
                      .service = "api",
                      .method = "GET",

@@ -132,6 +132,30 @@ TEST_F(CalendarMailViewModel, AnAnswerGoesToTheCalendarsFolderWithTheFreshCalend
     EXPECT_EQ(done, 1);
 }
 
+TEST_F(CalendarMailViewModel, AnAnswerWhoseInformationNamesNoFolderGoesThroughTheStoredInvitationsFolder) {
+    // A mailed invitation carries the organiser's item, not a folder of
+    // this account: without the stored item's folder no answer could go.
+    Fixture f;
+    f.calendar.setItemID(QStringLiteral("item-9"));
+    auto services = f.services();
+    services.folderWithRid = [](qint64) { return WANFolder(); };
+    QStringList asked;
+    services.calendarForItemId = [&](const QString& itemId) {
+        asked << itemId;
+        WANMutableCalendar stored;
+        stored.setItemID(itemId);
+        stored.setFolderRID(40);
+        return WANCalendar(stored);
+    };
+    WANMutableMail mail;
+    mail.setBizExtension(QStringLiteral("{}"));
+    KVMCalendarMailViewModel model(mail, services);
+    model.responseCalendarEvent(1, nullptr, nullptr, nullptr);
+    ASSERT_EQ(f.replies.size(), 1);
+    EXPECT_EQ(f.replies[0].folderId, "own-40");
+    EXPECT_EQ(asked, QStringList{QStringLiteral("item-9")});
+}
+
 TEST_F(CalendarMailViewModel, AnInvitationWithoutAnEventShowsEmptyValuesAndCannotBeAnswered) {
     Fixture f;
     f.hasEvent = false;

@@ -82,4 +82,29 @@ TEST_F(CalendarSessionViewModel, AnAnswerGoesThroughTheCalendarsOwnFolder) {
     EXPECT_FALSE(own.canResponse()) << "the organiser cannot answer";
 }
 
+TEST_F(CalendarSessionViewModel, AnAnswerWhoseInformationNamesNoFolderGoesThroughTheStoredInvitationsFolder) {
+    invitation_fakes::FakeInvitation f;
+    f.calendar.setItemID(QStringLiteral("item-1"));
+    auto services = f.services();
+    services.folderOfCalendar = [](const WANCalendar& c) {
+        WANMutableFolder folder;
+        if (c.folderRID() != 0) folder.setFolderID(QStringLiteral("own-") + QString::number(c.folderRID()));
+        return c.folderRID() != 0 ? WANFolder(folder) : WANFolder();
+    };
+    services.calendarForItemId = [](const QString& itemId) {
+        WANMutableCalendar stored;
+        stored.setItemID(itemId);
+        stored.setFolderRID(40);
+        return WANCalendar(stored);
+    };
+    WANMutableSession session;
+    session.setBizType(1);
+    session.setBizKey(QStringLiteral("item-1"));
+    session.setBizExtension(QStringLiteral("{}"));
+    KVMCalendarSessionViewModel model(session, services);
+    model.responseCalendarEvent(1, nullptr, nullptr, nullptr);
+    ASSERT_EQ(f.replies.size(), 1);
+    EXPECT_EQ(f.replies[0].folderId, "own-40");
+}
+
 }  // namespace calendar_session_view_model_test

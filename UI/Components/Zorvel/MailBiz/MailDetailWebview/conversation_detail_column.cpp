@@ -113,9 +113,21 @@ QList<QWidget*> ConversationDetailColumn::rowWidgets() const {
     return out;
 }
 
+namespace {
+ConversationDetailColumn::CellFactory& calendarCellMaker() {
+    static ConversationDetailColumn::CellFactory maker;
+    return maker;
+}
+}  // namespace
+
+void ConversationDetailColumn::setCalendarCellMaker(CellFactory maker) { calendarCellMaker() = std::move(maker); }
+
 ConversationDetailColumn::CellFactory ConversationDetailColumn::mailCellFactory() {
-    return [](CellKind kind, uint32_t, QWidget* parent) -> ConversationDetailCell* {
-        if (kind == CellKind::Calendar) return new ConversationDetailStandInCell(parent);
+    return [](CellKind kind, uint32_t row, QWidget* parent) -> ConversationDetailCell* {
+        if (kind == CellKind::Calendar) {
+            if (const auto& maker = calendarCellMaker()) return maker(kind, row, parent);
+            return new ConversationDetailStandInCell(parent);
+        }
         return new KVMMailComplexCellView(parent);
     };
 }
@@ -131,6 +143,11 @@ ConversationDetailCell* ConversationDetailColumn::makeCell(CellKind kind, uint32
         mailCell->controller().bodyDidLoad = [this](uint32_t at) {
             if (bodyDidLoad) bodyDidLoad(this, at);
         };
+    } else if (cell) {
+        cell->setMailCellDelegate(cellDelegate_);
+        cell->setHeightReport([this](uint32_t at, double height) {
+            if (table_ && at < table_->numberOfRows()) table_->rowHeightChanged(at, static_cast<uint32_t>(height));
+        });
     }
     if (auto* widget = dynamic_cast<QWidget*>(cell)) widget->hide();
     return cell;

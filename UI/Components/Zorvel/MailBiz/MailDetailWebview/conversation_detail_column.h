@@ -39,8 +39,10 @@ public:
                              CellFactory factory = {});
     ~ConversationDetailColumn() override;
 
-    // Mail cells for mail rows, stand-in cards for calendar rows.
+    // Mail cells for mail rows; calendar rows get the program's invitation
+    // cell (`setCalendarCellMaker`), stand-in cards without one.
     static CellFactory mailCellFactory();
+    static void setCalendarCellMaker(CellFactory maker);
 
     // The body of a row's mail cell has loaded (once per binding).
     std::function<void(ConversationDetailColumn* column, uint32_t row)> bodyDidLoad;

@@ -40,6 +40,8 @@ class FilterSortProxyModel;
 
 namespace kvm {
 
+class MailCellDelegate;
+
 // One card of the column. Mail cells and calendar invitation cells share
 // it; a cell that cannot handle recall results keeps the defaults.
 class ConversationDetailCell {
@@ -65,6 +67,13 @@ public:
     // The rectangle of the user's text selection in the body, from the body
     // view's top; the table installs the callback.
     virtual void setSelectionAreaCallback(std::function<void(const QRectF&)> callback) = 0;
+
+    // A cell that measures itself by other means than a mail cell's
+    // controller tells its height through the report, and takes the
+    // column's delegate for its presses; the column hands both to every
+    // cell it makes.
+    virtual void setHeightReport(std::function<void(uint32_t row, double height)> /*report*/) {}
+    virtual void setMailCellDelegate(MailCellDelegate* /*delegate*/) {}
 
     // Recall results of the cell's mail; false when the cell does not take
     // them.

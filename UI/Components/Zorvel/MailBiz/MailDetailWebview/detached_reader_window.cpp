@@ -59,9 +59,36 @@ DetachedReaderWindow* DetachedReaderWindow::openEml(const MailEmlSource& source,
     return window;
 }
 
+namespace {
+// The windows opened by key, one per key.
+std::map<QString, QPointer<DetachedReaderWindow>>& openByKey() {
+    static auto* const open = new std::map<QString, QPointer<DetachedReaderWindow>>;
+    return *open;
+}
+}  // namespace
+
+DetachedReaderWindow* DetachedReaderWindow::openSession(const QString& key, const WANSession& session,
+                                                        ConversationDetailEnvironment tables) {
+    if (QPointer<DetachedReaderWindow> shown = openByKey()[key]) {
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+        return shown;
+    }
+    auto* window = new DetachedReaderWindow(std::move(tables));
+    addDetachedWindow(window);
+    openByKey()[key] = window;
+    window->setCoverShown(false);
+    window->showSession(session);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
 DetachedReaderWindow* DetachedReaderWindow::openMail(const QString& key, const WANMail& mail,
                                                      ConversationDetailEnvironment tables) {
-    static auto* const open = new std::map<QString, QPointer<DetachedReaderWindow>>;
+    auto* const open = &openByKey();
     if (QPointer<DetachedReaderWindow> shown = (*open)[key]) {
         shown->show();
         shown->raise();

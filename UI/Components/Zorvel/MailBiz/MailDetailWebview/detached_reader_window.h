@@ -43,6 +43,11 @@ public:
     static DetachedReaderWindow* openMail(const QString& key, const WANMail& mail,
                                           ConversationDetailEnvironment tables = defaultConversationDetailEnvironment());
 
+    // A stored conversation in a window of its own, kept under `key` as
+    // `openMail` keeps its windows.
+    static DetachedReaderWindow* openSession(const QString& key, const WANSession& session,
+                                             ConversationDetailEnvironment tables = defaultConversationDetailEnvironment());
+
     // A stored conversation, all its mails.
     void showSession(const WANSession& session);
 

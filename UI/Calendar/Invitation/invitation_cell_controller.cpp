@@ -1,0 +1,199 @@
+#include "UI/Calendar/Invitation/invitation_cell_controller.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+
+#include "Infrastructure/Category/nsdate_zorvel.h"
+#include "UI/Calendar/Invitation/calendar_response_status.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
+
+namespace kvm::calendar {
+
+namespace {
+
+QVariantList variantsOf(const QList<WANCalendarAttendee>& attendees) {
+    QVariantList out;
+    for (const WANCalendarAttendee& attendee : attendees) out << QVariant::fromValue(attendee);
+    return out;
+}
+
+}  // namespace
+
+InvitationCellController::InvitationCellController(InvitationCellView& view, InvitationCellEnvironment environment)
+    : view_(view), environment_(std::move(environment)) {}
+
+InvitationCellController::~InvitationCellController() { *alive_ = false; }
+
+std::function<void()> InvitationCellController::guarded(std::function<void()> work) {
+    std::weak_ptr<bool> alive = alive_;
+    QPointer<InvitationCellController> self(this);
+    return [alive, self, work = std::move(work)] {
+        // The core may answer on another thread: the work runs on ours.
+        auto run = [alive, self, work] {
+            const auto flag = alive.lock();
+            if (flag && *flag && self && work) work();
+        };
+        if (!self) return;
+        if (self->thread() == QThread::currentThread()) {
+            run();
+        } else {
+            QMetaObject::invokeMethod(self.data(), run, Qt::QueuedConnection);
+        }
+    };
+}
+
+void InvitationCellController::setup(const std::shared_ptr<MailDetailViewModel>& mailModel, uint32_t row,
+                                     double width) {
+    const WANMail mail = mailModel ? mailModel->mail() : WANMail();
+    // Another mail in the same cell starts over: its body is loaded anew.
+    if (!mailModel_ || mailModel_->mail().itemID() != mail.itemID()) {
+        initialed_ = false;
+        showingAll_ = false;
+        bodyHeight_ = 0;
+    }
+    mailModel_ = mailModel;
+    row_ = row;
+    viewModel_ = std::make_unique<KVMCalendarMailViewModel>(mail, environment_.services);
+    viewModel_->setViewWidth(width);
+    KVMCalendarMailViewModel& model = *viewModel_;
+
+    InvitationCellContent content;
+    const QDateTime sent = QDateTime::fromSecsSinceEpoch(model.sendDate());
+    content.dateText = date::descriptionForMailDisplay(sent);
+    content.dateToolTip = date::normalDesc(sent);
+    const WANAttendee sender = model.sender();
+    if (!sender.isNull() && !sender.email().isEmpty()) content.sender = sender;
+    content.required = variantsOf(model.requiredRecipients());
+    content.optional = variantsOf(model.optionalRecipients());
+    content.showsOptional = !content.optional.isEmpty();
+    content.hasEvent = model.calendarEvent().has_value();
+    content.isRead = model.isRead();
+    if (content.hasEvent) {
+        content.time = model.time();
+        content.location = model.location();
+        content.showsResponse = model.canResponse();
+        content.responseStatus = model.responseStatus();
+    }
+    if (!content.showsResponse) {
+        content.calendarButtonLeftMargin = kOwnInvitationButtonMargin;
+        content.responseButtonWidth = 0;
+    }
+    view_.bindContent(content);
+    view_.setAttendeesExpanded(showingAll_);
+    if (content.hasEvent) view_.setResponseStatus(content.responseStatus);
+
+    // A cell bound again without reuse keeps the body it shows.
+    if (initialed_ || mail.isNull()) return;
+    initialed_ = true;
+    ++bodyLoads_;
+    std::shared_ptr<MailDetailViewModel> reader =
+        model.calendarEvent()
+            ? MailDetailViewModel::viewModelWithMail(mail, *model.calendarEvent(), model.calendarItemId())
+            : MailDetailViewModel::viewModelWithMail(mail);
+    reader->setAccount(mailModel->account());
+    view_.setBodyLoaded(false);
+    view_.loadBody(reader);
+}
+
+void InvitationCellController::prepareForReuse() {
+    initialed_ = false;
+    showingAll_ = false;
+    bodyHeight_ = 0;
+    view_.setAttendeesExpanded(false);
+    view_.setBodyLoaded(false);
+}
+
+double InvitationCellController::cellHeight() const {
+    const std::optional<double> attachments = view_.attachmentListHeight();
+    const double a = attachments ? *attachments + kAttachmentGap : 0;
+    // The optional field counts whether it shows or not (0 when hidden).
+    return view_.senderFieldHeight() + kSenderGap + view_.requiredFieldHeight() + a + bodyHeight_ + kBodyGap +
+           view_.timeFieldHeight() + view_.locationFieldHeight() + kBottom + view_.optionalFieldHeight();
+}
+
+void InvitationCellController::report() {
+    if (heightReported) heightReported(row_, cellHeight());
+    if (delegate_ && cell_) delegate_->cellBodyDidLoad(*cell_, row_, cellHeight());
+}
+
+void InvitationCellController::bodyLoaded(double height) {
+    if (!mailModel_ || height <= 0) return;
+    view_.setBodyLoaded(true);
+    bodyHeight_ = height;
+    report();
+}
+
+void InvitationCellController::answer(int status) {
+    if (!viewModel_) return;
+    auto done = guarded([this, status] { view_.setResponseStatus(status); });
+    // A refused answer leaves the pop-up as it was and says so.
+    auto failed = guarded([this] { view_.showToast(QStringLiteral("calendar.response.failed")); });
+    viewModel_->responseCalendarEvent(
+        status, this, [done] { done(); }, [failed](const WANError&) { failed(); });
+}
+
+void InvitationCellController::showInCalendar() {
+    if (!viewModel_) return;
+    const QString itemId = viewModel_->calendar().isNull() ? QString() : viewModel_->calendar().itemID();
+    if (itemId.isEmpty() || !environment_.services.eventsForItemId) return;
+    const QList<WANCalendarEvent> events = environment_.services.eventsForItemId(itemId);
+    if (events.isEmpty() || !environment_.showEvent) return;
+    environment_.showEvent(events.first());
+}
+
+void InvitationCellController::senderAvatarPressed() {
+    if (delegate_ && cell_ && viewModel_) delegate_->cellAttendeeSelected(*cell_, viewModel_->sender());
+}
+
+void InvitationCellController::tokenPressed(const QVariant& object, bool collapsed, QPointF inCell) {
+    // A press on a collapsed list expands it; once expanded, a press opens
+    // the person's card where it was pressed.
+    if (collapsed) {
+        toggleShowAll();
+        return;
+    }
+    if (!delegate_ || !cell_) return;
+    if (object.canConvert<WANCalendarAttendee>() && object.metaType() == QMetaType::fromType<WANCalendarAttendee>()) {
+        const WANCalendarAttendee attendee = object.value<WANCalendarAttendee>();
+        WANMutableAttendee person;
+        person.setName(attendee.name());
+        person.setEmail(attendee.email());
+        delegate_->cellAttendeeSelectedAt(*cell_, person, inCell);
+    } else if (object.metaType() == QMetaType::fromType<WANAttendee>()) {
+        delegate_->cellAttendeeSelectedAt(*cell_, object.value<WANAttendee>(), inCell);
+    }
+}
+
+void InvitationCellController::toggleShowAll() {
+    showingAll_ = !showingAll_;
+    view_.setAttendeesExpanded(showingAll_);
+    report();
+}
+
+void InvitationCellController::performAction(int64_t action) {
+    if (action == KVMMailActionPrint) {
+        view_.printCell();
+        return;
+    }
+    if (!delegate_ || !cell_ || !viewModel_) return;
+    const WANMail& mail = viewModel_->mail();
+    switch (action) {
+    case KVMMailActionReply: delegate_->cellReplyMail(*cell_, mail); break;
+    case KVMMailActionReplyAll: delegate_->cellReplyAllMail(*cell_, mail, false); break;
+    case KVMMailActionReplyAllWithAttachments: delegate_->cellReplyAllMail(*cell_, mail, true); break;
+    case KVMMailActionForward: delegate_->cellForwardMail(*cell_, mail); break;
+    case KVMMailActionMove: delegate_->cellMoveMail(*cell_, mail); break;
+    case KVMMailActionDelete: delegate_->cellDeleteMail(*cell_, mail); break;
+    case KVMMailActionSave: delegate_->cellSaveMail(*cell_, mail); break;
+    default: break;
+    }
+}
+
+void InvitationCellController::readDotPressed() {
+    if (delegate_ && cell_ && viewModel_) delegate_->cellChangeReadStatus(*cell_, viewModel_->mail());
+}
+
+}  // namespace kvm::calendar

@@ -1,0 +1,514 @@
+#include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QEnterEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QtMath>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Calendar/Shared/calendar_event_kind.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Components/Common/kvm_fields.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/kvm_view_categories.h"
+#include "UI/Components/Common/nsview_wanex.h"
+#include "UI/Components/Common/wan_ui_util.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_controller.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
+
+namespace kvm::calendar {
+
+namespace {
+
+constexpr int kAvatarSide = 36;
+constexpr int kSide = 16;
+constexpr int kInitialBodyHeight = 60;
+const QColor kTokenColor(202, 225, 251);
+
+void setupAttendeeField(MTTokenField* field, MTTokenFieldDelegate* delegate) {
+    const auto& ui = KVMUIConfiguration::shared();
+    field->editable = false;
+    field->setFrameShape(QFrame::NoFrame);
+    field->setAutoFillBackground(false);
+    field->setAttribute(Qt::WA_TranslucentBackground);
+    field->setTitleMargin(QSizeF(4, 1));
+    field->setTokenPadding(QSizeF(4, 0));
+    field->setTokenStyle(0);
+    field->setTokenFont(ui.r12Font());
+    field->forceUpdateWhenLineModeChanged = true;
+    field->setDelegate(delegate);
+}
+
+bool isCalendarAttendee(const QVariant& object) { return object.metaType() == QMetaType::fromType<WANCalendarAttendee>(); }
+bool isAttendee(const QVariant& object) { return object.metaType() == QMetaType::fromType<WANAttendee>(); }
+
+}  // namespace
+
+// The action bar holds its delegate weakly: the cell keeps this one.
+class KVMCalendarMailDetailCellView::ActionForwarder final : public KVMActionButtonsDelegate {
+public:
+    explicit ActionForwarder(KVMCalendarMailDetailCellView& cell) : cell_(cell) {}
+    void actionButtonsPerformAction(KVMActionButtons&, int64_t action) override {
+        cell_.controller().performAction(action);
+    }
+
+private:
+    KVMCalendarMailDetailCellView& cell_;
+};
+
+KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvironment environment, QWidget* parent)
+    : QWidget(parent),
+      controller_(std::make_unique<InvitationCellController>(*this, std::move(environment))),
+      forwarder_(std::make_shared<ActionForwarder>(*this)),
+      avatar_(new QToolButton(this)),
+      senderField_(new MTTokenField(this)),
+      date_(new QLabel(this)),
+      unreadDot_(new KVMDotView(QColor(), this)),
+      actions_(new KVMMailActionButtons(this)),
+      requiredTitle_(headerLabel(QStringLiteral("mail.calendar.required"))),
+      requiredField_(new MTTokenField(this)),
+      showAll_(new QPushButton(this)),
+      optionalTitle_(headerLabel(QStringLiteral("mail.calendar.optional"))),
+      optionalField_(new MTTokenField(this)),
+      timeTitle_(headerLabel(QStringLiteral("mail.calendar.time"))),
+      time_(new QLabel(this)),
+      locationTitle_(headerLabel(QStringLiteral("mail.calendar.location"))),
+      location_(new QLabel(this)),
+      popup_(new KVMCalendarMailStatusPopupButton(this)),
+      viewCalendar_(new QPushButton(localized(QStringLiteral("mail.calendar.showInCalendar")), this)),
+      separator_(new QWidget(this)),
+      loading_(new QLabel(this)),
+      reader_(new zorvel::KVMMailReaderView(this)),
+      answerRow_(new QWidget(this)) {
+    const auto& ui = KVMUIConfiguration::shared();
+    setObjectName(QStringLiteral("KVMCalendarMailDetailCellView"));
+    setAccessibleName(localized(QStringLiteral("mail.calendar.invitation")));
+    view::setBackgroundColor(this, Qt::white);
+
+    avatar_->setObjectName(QStringLiteral("senderAvatarButton"));
+    avatar_->setAutoRaise(true);
+    avatar_->setFixedSize(kAvatarSide, kAvatarSide);
+    avatar_->setIconSize(QSize(kAvatarSide, kAvatarSide));
+    avatar_->setAccessibleName(localized(QStringLiteral("mail.detail.sender")));
+    connect(avatar_, &QToolButton::clicked, this, [this] { controller_->senderAvatarPressed(); });
+
+    senderField_->setObjectName(QStringLiteral("senderNameLabel"));
+    senderField_->editable = false;
+    senderField_->setFrameShape(QFrame::NoFrame);
+    senderField_->setAttribute(Qt::WA_TranslucentBackground);
+    senderField_->setTitleMargin(QSizeF(12, 3));
+    senderField_->setTokenPadding(QSizeF(8, 1));
+    senderField_->setTokenStyle(1);
+    senderField_->setSingleLine(true);
+    senderField_->setCornerRadius(12);
+    senderField_->setTokenFont(ui.m14Font());
+    senderField_->setDelegate(this);
+    date_->setObjectName(QStringLiteral("sendDateLabel"));
+    date_->setTextFormat(Qt::PlainText);
+    date_->setFont(ui.r12Font());
+    date_->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
+    unreadDot_->setFixedSize(10, 10);
+    unreadDot_->clickedBlock = [this] { controller_->readDotPressed(); };
+
+    actions_->setObjectName(QStringLiteral("actionButtons"));
+    actions_->setStyle(1);
+    actions_->delegate = forwarder_;
+    actions_->updateWithVisibleActions(
+        {KVMMailActionReply, KVMMailActionReplyAll, KVMMailActionForward},
+        {KVMMailActionReplyAllWithAttachments, KVMMailActionDelete, KVMMailActionSave, KVMMailActionPrint});
+    actions_->hide();
+
+    requiredField_->setObjectName(QStringLiteral("requiredTokenField"));
+    setupAttendeeField(requiredField_, this);
+    requiredField_->setSingleLine(true);
+    requiredField_->setAccessibleName(localized(QStringLiteral("mail.calendar.required")));
+    optionalField_->setObjectName(QStringLiteral("optionalTokenField"));
+    setupAttendeeField(optionalField_, this);
+    optionalField_->setSingleLine(false);
+    optionalField_->setAccessibleName(localized(QStringLiteral("mail.calendar.optional")));
+    showAll_->setObjectName(QStringLiteral("showAllButton"));
+    showAll_->setFlat(true);
+    showAll_->setCursor(Qt::PointingHandCursor);
+    showAll_->setFont(ui.r12Font());
+    showAll_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; color: %1; }")
+                                .arg(ui.linkMoreTextColor().name()));
+    showAll_->setAccessibleName(localized(QStringLiteral("mail.detail.more_recipients")));
+    showAll_->setText(WANUIUtil::showMoreTitleWithRemainCount(1).text);
+    connect(showAll_, &QPushButton::clicked, this, [this] { controller_->toggleShowAll(); });
+
+    for (QLabel* field : {time_, location_}) {
+        field->setTextFormat(Qt::PlainText);
+        field->setFont(ui.r12Font());
+        field->setStyleSheet(QStringLiteral("color: %1;").arg(ui.t2Color().name()));
+        field->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    time_->setObjectName(QStringLiteral("timeTextField"));
+    location_->setObjectName(QStringLiteral("locationTextField"));
+
+    popup_->setObjectName(QStringLiteral("statusPopupBotton"));
+    popup_->setFocusPolicy(Qt::StrongFocus);
+    popup_->setAcceptBlock([this] { controller_->answer(1); });
+    popup_->setDeclineBlock([this] { controller_->answer(2); });
+    popup_->setSuspendBlock([this] { controller_->answer(3); });
+    viewCalendar_->setObjectName(QStringLiteral("viewCalendarButton"));
+    viewCalendar_->setFlat(true);
+    viewCalendar_->setCursor(Qt::PointingHandCursor);
+    viewCalendar_->setFont(ui.r12Font());
+    viewCalendar_->setStyleSheet(QStringLiteral("QPushButton { border: none; color: rgb(99,99,99); }"));
+    connect(viewCalendar_, &QPushButton::clicked, this, [this] { controller_->showInCalendar(); });
+
+    separator_->setObjectName(QStringLiteral("seperator"));
+    separator_->setFixedHeight(1);
+    view::setBackgroundColor(separator_, QColor(238, 238, 238));
+    loading_->setObjectName(QStringLiteral("loadingLabel"));
+    loading_->setTextFormat(Qt::PlainText);
+    loading_->setAlignment(Qt::AlignCenter);
+    loading_->setText(tr("Loading…"));
+    reader_->webView().setFixedHeight(kInitialBodyHeight);
+    reader_->setLinkDispatch(readerLinkDispatch());
+    connect(reader_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
+        // No height: the page is not there yet.
+        if (height > 0) {
+            reader_->webView().setFixedHeight(qMax(kInitialBodyHeight, static_cast<int>(qCeil(height))));
+            controller_->bodyLoaded(qCeil(height));
+        }
+    });
+
+    // Layout: the sender line, the attendees, time and place, the answer,
+    // a line, the body.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kSide, 12, kSide, 12);
+    column->setSpacing(6);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(8);
+    top->addWidget(avatar_);
+    top->addWidget(senderField_, 1);
+    top->addWidget(actions_);
+    top->addWidget(date_);
+    top->addWidget(unreadDot_);
+    column->addLayout(top);
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(kAvatarSide + 8, 0, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    auto* requiredLine = new QHBoxLayout;
+    requiredLine->setSpacing(4);
+    requiredLine->addWidget(requiredField_, 1);
+    requiredLine->addWidget(showAll_);
+    grid->addWidget(requiredTitle_, 0, 0, Qt::AlignVCenter);
+    grid->addLayout(requiredLine, 0, 1);
+    grid->addWidget(optionalTitle_, 1, 0, Qt::AlignTop);
+    grid->addWidget(optionalField_, 1, 1);
+    grid->addWidget(timeTitle_, 2, 0);
+    grid->addWidget(time_, 2, 1);
+    grid->addWidget(locationTitle_, 3, 0);
+    grid->addWidget(location_, 3, 1);
+    grid->setColumnStretch(1, 1);
+    column->addLayout(grid);
+    auto* answer = new QHBoxLayout(answerRow_);
+    answer->setContentsMargins(kAvatarSide + 8, 0, 0, 0);
+    answer->setSpacing(12);
+    answer->addWidget(popup_);
+    answer->addWidget(viewCalendar_);
+    answer->addStretch(1);
+    column->addWidget(answerRow_);
+    column->addWidget(separator_);
+    column->addWidget(loading_);
+    column->addWidget(reader_);
+    column->addStretch(1);
+    setTabOrder(popup_, viewCalendar_);
+}
+
+KVMCalendarMailDetailCellView::~KVMCalendarMailDetailCellView() {
+    // The body view goes first: a page torn down while it loads still
+    // reports.
+    disconnect(reader_, nullptr, this, nullptr);
+    senderField_->setDelegate(nullptr);
+    requiredField_->setDelegate(nullptr);
+    optionalField_->setDelegate(nullptr);
+    delete reader_;
+    reader_ = nullptr;
+}
+
+QLabel* KVMCalendarMailDetailCellView::headerLabel(const QString& key) {
+    auto* label = new QLabel(localized(key), this);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(KVMUIConfiguration::shared().r12Font());
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(KVMUIConfiguration::shared().t2Color().name()));
+    return label;
+}
+
+// ---- binding
+
+void KVMCalendarMailDetailCellView::setupWithViewModel(const std::shared_ptr<MailDetailViewModel>& viewModel,
+                                                       uint32_t row, double width, int) {
+    controller_->setup(viewModel, row, width);
+}
+
+void KVMCalendarMailDetailCellView::prepareForReuse() {
+    reader_->prepareForReuse();
+    reader_->webView().setFixedHeight(kInitialBodyHeight);
+    requiredField_->prepareForReuse();
+    optionalField_->prepareForReuse();
+    controller_->prepareForReuse();
+    showAll_->setText(WANUIUtil::showMoreTitleWithRemainCount(1).text);
+}
+
+void KVMCalendarMailDetailCellView::bindContent(const InvitationCellContent& content) {
+    const auto& ui = KVMUIConfiguration::shared();
+    date_->setText(content.dateText);
+    date_->setToolTip(content.dateToolTip);
+    sender_ = content.sender.value_or(WANAttendee());
+    from_ = controller_->viewModel() ? controller_->viewModel()->from() : WANAttendee();
+    if (content.sender) {
+        avatar::wan_setImageWithAttendee(avatar_, *content.sender);
+    } else {
+        QPixmap white(avatar_->size());
+        white.fill(Qt::white);
+        avatar_->setIcon(QIcon(white));
+    }
+    senderField_->setTokenFont(content.isRead ? ui.r14Font() : ui.m14Font());
+    senderField_->setObjectValue(content.sender ? QVariantList{QVariant::fromValue(*content.sender)} : QVariantList{});
+    unreadDot_->borderColor = content.isRead ? QColor(230, 230, 230) : QColor();
+    unreadDot_->tintColor = content.isRead ? QColor(Qt::white) : ui.unreadTintColor();
+    unreadDot_->setAccessibleName(localized(content.isRead ? QStringLiteral("mail.calendar.dot.read")
+                                                           : QStringLiteral("mail.calendar.dot.unread")));
+    unreadDot_->update();
+
+    requiredField_->setObjectValue(content.required);
+    optionalField_->setObjectValue(content.optional);
+    // The tokens are painted: assistive tools read who is invited here.
+    const auto names = [](const QVariantList& list) {
+        QStringList out;
+        for (const QVariant& one : list) out << wan_displayName(one.value<WANCalendarAttendee>());
+        return out.join(QStringLiteral(", "));
+    };
+    requiredField_->setAccessibleDescription(names(content.required));
+    optionalField_->setAccessibleDescription(names(content.optional));
+    senderField_->setAccessibleName(content.sender ? *displayStringForRepresentedObject(senderField_->tokens(), {})
+                                                   : QString());
+    optionalHeight_ = content.showsOptional ? 18 : 0;
+    optionalTitle_->setVisible(content.showsOptional);
+    optionalField_->setVisible(content.showsOptional);
+    // Without an event there is no time, place or answer to show.
+    for (QWidget* part : {static_cast<QWidget*>(timeTitle_), static_cast<QWidget*>(time_),
+                          static_cast<QWidget*>(locationTitle_), static_cast<QWidget*>(location_), answerRow_}) {
+        part->setVisible(content.hasEvent);
+    }
+    time_->setText(content.time);
+    location_->setText(content.location);
+    calendarMargin_ = content.calendarButtonLeftMargin;
+    popupWidth_ = content.responseButtonWidth;
+    popup_->setVisible(content.showsResponse);
+    if (auto* row = qobject_cast<QHBoxLayout*>(answerRow_->layout())) {
+        row->setContentsMargins(content.showsResponse ? kAvatarSide + 8 : calendarMargin_, 0, 0, 0);
+    }
+    fitRequiredLine();
+}
+
+void KVMCalendarMailDetailCellView::setResponseStatus(int status) { popup_->setResponseStatus(status); }
+
+void KVMCalendarMailDetailCellView::setAttendeesExpanded(bool expanded) {
+    const unsigned style = expanded ? 2 : 0;
+    requiredField_->setTokenStyle(style);
+    optionalField_->setTokenStyle(style);
+    requiredField_->setSingleLine(!expanded);
+    showAll_->setVisible(!expanded);
+    requiredField_->update();
+    optionalField_->update();
+    fitRequiredLine();
+}
+
+void KVMCalendarMailDetailCellView::fitRequiredLine() {
+    const double room = qMax(40.0, maxWidthForTokenFieldBasedOnWidth(width()));
+    requiredField_->setPreferredMaxWidth(room);
+    optionalField_->setPreferredMaxWidth(room);
+    if (controller_->isShowingAll()) return;
+    // The collapsed line shows the tokens that fit and says how many it
+    // leaves out; with none left out the button shows the glyph alone.
+    requiredField_->showTokensWithinWidth(room);
+    const int hidden =
+        qMax(0, static_cast<int>(requiredField_->originalTokens().size()) - requiredField_->visibleTokens());
+    showAll_->setText(WANUIUtil::showMoreTitleWithRemainCount(static_cast<unsigned>(hidden)).text);
+}
+
+double KVMCalendarMailDetailCellView::maxWidthForTokenFieldBasedOnWidth(double width) const {
+    const QRect label = requiredTitle_->geometry();
+    return width - showAll_->width() - 16 - (label.x() + label.width()) - 16;
+}
+
+void KVMCalendarMailDetailCellView::loadBody(const std::shared_ptr<MailDetailViewModel>& model) {
+    const zorvel::ReaderMailAddress address = MailDetailReaderMailSource::addressOf(*model);
+    if (address.isValid()) sharedReaderMailSource()->registerViewModel(address, model);
+    reader_->webView().setFixedHeight(kInitialBodyHeight);
+    reader_->showMail(address);
+}
+
+void KVMCalendarMailDetailCellView::setBodyLoaded(bool loaded) {
+    loading_->setVisible(!loaded);
+    reader_->webView().setVisible(loaded);
+}
+
+double KVMCalendarMailDetailCellView::senderFieldHeight() const { return qMax(kAvatarSide, senderField_->sizeHint().height()); }
+double KVMCalendarMailDetailCellView::requiredFieldHeight() const { return requiredField_->sizeHint().height(); }
+double KVMCalendarMailDetailCellView::optionalFieldHeight() const {
+    return optionalField_->isHidden() ? 0 : optionalField_->sizeHint().height();
+}
+double KVMCalendarMailDetailCellView::timeFieldHeight() const {
+    return time_->isHidden() ? 0 : qMax(time_->sizeHint().height(), popup_->sizeHint().height());
+}
+double KVMCalendarMailDetailCellView::locationFieldHeight() const {
+    return location_->isHidden() ? 0 : location_->sizeHint().height();
+}
+
+double KVMCalendarMailDetailCellView::bodyTop() const { return reader_->y(); }
+
+void KVMCalendarMailDetailCellView::printCell() {
+    const bool hidden = actions_->isHidden();
+    actions_->hide();
+    if (printer) {
+        printer(this);
+    } else {
+        view::A4SizePrint(this);
+    }
+    actions_->setHidden(hidden);
+}
+
+void KVMCalendarMailDetailCellView::showToast(const QString& key) {
+    const QString text = localized(key);
+    if (toast) {
+        toast(text);
+        return;
+    }
+    biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"), {{QStringLiteral("msg"), text}});
+}
+
+void KVMCalendarMailDetailCellView::pressToken(MTTokenField* field, const QVariant& object, QPointF at) {
+    controller_->tokenPressed(object, field->tokenStyle() == 0 && field != senderField_,
+                              field->mapTo(this, at.toPoint()));
+}
+
+// ---- hover, size
+
+void KVMCalendarMailDetailCellView::enterEvent(QEnterEvent* event) {
+    actions_->setVisible(actions_->numberOfButtons() > 0);
+    QWidget::enterEvent(event);
+}
+
+void KVMCalendarMailDetailCellView::leaveEvent(QEvent* event) {
+    actions_->hide();
+    QWidget::leaveEvent(event);
+}
+
+void KVMCalendarMailDetailCellView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRequiredLine();
+}
+
+// ---- tokens
+
+std::optional<QString> KVMCalendarMailDetailCellView::displayStringForRepresentedObject(MTTokenFieldTokens& tokens,
+                                                                                       const QVariant& object) {
+    if (&tokens == &senderField_->tokens()) {
+        const QString name = wan_displayName(sender_);
+        // Sent for someone else: "sender on behalf of from".
+        if (!from_.isNull() && from_.email() != sender_.email()) {
+            return QStringLiteral("%1 %2 %3").arg(name, localized(QStringLiteral("mail.detail.on_behalf_of")),
+                                                   wan_displayName(from_));
+        }
+        return name;
+    }
+    if (isCalendarAttendee(object)) return wan_displayName(object.value<WANCalendarAttendee>());
+    if (isAttendee(object)) return wan_displayName(object.value<WANAttendee>());
+    return QString();
+}
+
+std::optional<QString> KVMCalendarMailDetailCellView::valueStringForRepresentedObject(MTTokenFieldTokens& tokens,
+                                                                                     const QVariant& object) {
+    if (&tokens == &senderField_->tokens()) return sender_.email();
+    if (isCalendarAttendee(object)) return object.value<WANCalendarAttendee>().email();
+    if (isAttendee(object)) return object.value<WANAttendee>().email();
+    return QString();
+}
+
+std::optional<QColor> KVMCalendarMailDetailCellView::colorForToken(MTTokenFieldTokens&, const QVariant&) {
+    return kTokenColor;
+}
+
+std::optional<QColor> KVMCalendarMailDetailCellView::titleColorForToken(MTTokenFieldTokens& tokens, const QVariant&) {
+    const auto& ui = KVMUIConfiguration::shared();
+    return &tokens == &senderField_->tokens() ? ui.t3Color() : ui.t2Color();
+}
+
+std::optional<unsigned> KVMCalendarMailDetailCellView::styleForToken(MTTokenFieldTokens& tokens, const QVariant&) {
+    if (&tokens == &senderField_->tokens()) return 1u;
+    return controller_->isShowingAll() ? 2u : 0u;
+}
+
+std::optional<QMenu*> KVMCalendarMailDetailCellView::menuForToken(MTTokenFieldTokens&, const QVariant& object, int) {
+    if (isCalendarAttendee(object)) {
+        attendeeOnMenu_ = object.value<WANCalendarAttendee>();
+    } else if (isAttendee(object)) {
+        const WANAttendee sender = object.value<WANAttendee>();
+        WANMutableCalendarAttendee copy;
+        copy.setEmail(sender.email());
+        copy.setName(sender.name());
+        attendeeOnMenu_ = copy;
+    } else {
+        return std::nullopt;
+    }
+    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")));
+    QAction* address = menu->addAction(attendeeOnMenu_.email());
+    address->setCheckable(true);
+    address->setChecked(true);
+    address->setEnabled(false);
+    menu->addSeparator();
+    const QString email = attendeeOnMenu_.email();
+    const QString name = attendeeOnMenu_.name();
+    connect(menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.copy"))), &QAction::triggered, menu,
+            [email] {
+                auto* data = new QMimeData;
+                data->setText(email);
+                QGuiApplication::clipboard()->setMimeData(data);
+            });
+    WANMutableAttendee person;
+    person.setEmail(email);
+    person.setName(name);
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), this, [email] {
+        QUrl url;
+        url.setScheme(QStringLiteral("mailto"));
+        url.setPath(email);
+        openMailComposeLink(url, {});
+    });
+    menu->addSeparator();
+    // One already in the default folder is not added again; the outcome is
+    // not shown.
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.addToContact")), this,
+                    [person] { MailCellController::saveContactToDefaultFolder(person); });
+    return menu;
+}
+
+bool KVMCalendarMailDetailCellView::didPressedToken(MTTokenFieldTokens& tokens, const QVariant& object,
+                                                    QPointF position) {
+    MTTokenField* field = &tokens == &requiredField_->tokens()   ? requiredField_
+                          : &tokens == &optionalField_->tokens() ? optionalField_
+                          : &tokens == &senderField_->tokens()   ? senderField_
+                                                                 : nullptr;
+    if (!field) return false;
+    pressToken(field, object, position);
+    return true;
+}
+
+}  // namespace kvm::calendar

@@ -1,0 +1,152 @@
+// The calendar conversation's view: a scroll column of invitation cards
+// (`KVMCalendarSessionCell`), one per invitation conversation of the
+// calendar business conversation, newest first. Cards hold the reader's web
+// view, so only the rows in and near the viewport have one (see
+// `CalendarSessionListController`); the others are room of their measured
+// height. GUI thread.
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "UI/Calendar/Invitation/calendar_invitation_services.h"
+#include "UI/Calendar/Invitation/calendar_session_list_controller.h"
+#include "UI/Calendar/Invitation/kvm_calendar_mail_status_popup_button.h"
+#include "UI/Calendar/Invitation/kvm_calendar_session_view_model.h"
+#include "UI/Components/Common/MTTokenField/mt_token_field.h"
+
+namespace zorvel {
+class KVMMailReaderView;
+}
+
+namespace kvm::calendar {
+
+// The calendar conversation's way to the core and the shell.
+struct CalendarSessionEnvironment {
+    InvitationServices services = bridgeInvitationServices();
+    // The business conversation's children; `keep` lives as long as the list.
+    std::function<std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>(const WANSession& session)> children;
+    // The conversation's newest mail of that business key.
+    std::function<WANMail(const QString& bizKey, const QString& sessionId)> readMail;
+    std::function<void(const QString& text)> toast;
+    // Opens the invitation's conversation in a reading window of its own.
+    std::function<void(const WANSession& session)> openSession;
+    // The address card of a person (p1's, by default).
+    std::function<QWidget*(const QString& name, const QString& email)> makeContactCard;
+};
+CalendarSessionEnvironment defaultCalendarSessionEnvironment();
+
+class KVMCalendarSessionCell : public QWidget, public MTTokenFieldDelegate {
+    Q_OBJECT
+
+public:
+    // The body's height less this, plus this, is the card's height.
+    static constexpr double kBodyOffset = 435 - 96;
+
+    KVMCalendarSessionCell(const CalendarSessionEnvironment& environment, QWidget* parent = nullptr);
+    ~KVMCalendarSessionCell() override;
+
+    void setupWithViewModel(std::shared_ptr<KVMCalendarSessionViewModel> viewModel, uint32_t row);
+    KVMCalendarSessionViewModel* viewModel() const { return viewModel_.get(); }
+    uint32_t row() const { return row_; }
+    double cellHeight() const { return bodyHeight_ + kBodyOffset; }
+
+    std::function<void(KVMCalendarSessionCell* cell, double height)> heightDidChange;
+    std::function<void(KVMCalendarSessionCell* cell)> responseStatusChanged;
+
+    QLabel* subjectLabel() const { return subject_; }
+    QPushButton* acceptButton() const { return accept_; }
+    QPushButton* suspendButton() const { return suspend_; }
+    QPushButton* declineButton() const { return decline_; }
+    KVMCalendarMailStatusPopupButton* statusButton() const { return status_; }
+    QPushButton* showOriginMailButton() const { return showMail_; }
+    QToolButton* senderAvatarButton() const { return avatar_; }
+    // The address card last opened from the avatar.
+    QWidget* contactCard() const { return contactCard_; }
+    zorvel::KVMMailReaderView* readerView() const { return reader_; }
+
+    // ---- the attendee fields
+    std::optional<QString> displayStringForRepresentedObject(MTTokenFieldTokens&, const QVariant& object) override;
+    std::optional<QColor> colorForToken(MTTokenFieldTokens&, const QVariant&) override;
+    std::optional<QColor> titleColorForToken(MTTokenFieldTokens&, const QVariant&) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void answer(int status);
+    void fitAttendees();
+
+    CalendarSessionEnvironment environment_;
+    std::shared_ptr<KVMCalendarSessionViewModel> viewModel_;
+    uint32_t row_ = 0;
+    double bodyHeight_ = 400 - kBodyOffset;
+    bool initialed_ = false;
+    QString boundSession_;
+    QLabel* month_;
+    QLabel* day_;
+    QLabel* weekDay_;
+    QLabel* subject_;
+    QLabel* sender_;
+    QLabel* requiredTitle_;
+    MTTokenField* required_;
+    QLabel* optionalTitle_;
+    MTTokenField* optional_;
+    QLabel* more_;
+    QLabel* timeTitle_;
+    QLabel* time_;
+    QLabel* locationTitle_;
+    QLabel* location_;
+    QPushButton* accept_;
+    QPushButton* suspend_;
+    QPushButton* decline_;
+    KVMCalendarMailStatusPopupButton* status_;
+    QPushButton* showMail_;
+    QToolButton* avatar_;
+    QPointer<QWidget> contactCard_;
+    zorvel::KVMMailReaderView* reader_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+class KVMCalendarSessionViewController : public QScrollArea, public CalendarSessionListView {
+    Q_OBJECT
+
+public:
+    KVMCalendarSessionViewController(WANSession session, CalendarSessionEnvironment environment,
+                                     QWidget* parent = nullptr);
+    ~KVMCalendarSessionViewController() override;
+
+    CalendarSessionListController& controller() { return *controller_; }
+    // The cards alive now, by row.
+    const std::map<uint32_t, KVMCalendarSessionCell*>& liveCards() const { return cards_; }
+    QLabel* emptyLabel() const { return empty_; }
+
+    // ---- CalendarSessionListView
+    void reloadAllRows() override;
+    void rowHeightChanged(uint32_t row) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Makes cards for the rows of the band, releases the others, places all.
+    void updateBand(bool rebind);
+    void placeCards();
+
+    WANSession session_;
+    CalendarSessionEnvironment environment_;
+    QWidget* content_;
+    QLabel* empty_;
+    std::map<uint32_t, KVMCalendarSessionCell*> cards_;
+    std::unique_ptr<CalendarSessionListController> controller_;
+    bool placing_ = false;
+    bool reloadPending_ = false;
+};
+
+}  // namespace kvm::calendar

@@ -1,0 +1,234 @@
+// The invitation card of the reading pane, offscreen over fake core
+// answers: the answer controls of one's own invitation, the optional row,
+// a mail without a sender, the on-behalf-of sender, the collapsed attendee
+// line, the token menu and print.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+
+#include "Infrastructure/Category/ui_env.h"
+#include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
+#include "UI/Calendar/Shared/calendar_event_kind.h"
+#include "UI/Components/Common/wan_ui_util.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "attendee.h"
+#include "bridge/calendar/wan_calendar_rows.h"
+#include "bridge/mail/mail_class_map.h"
+#include "mail.h"
+#include "tests/UI/Calendar/Invitation/invitation_fakes.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+
+namespace calendar_mail_detail_cell_ui_test {
+
+using invitation_fakes::at;
+using kvm::calendar::KVMCalendarMailDetailCellView;
+
+WANCalendarAttendee attendee(const QString& email, const QString& name, int role) {
+    WANMutableCalendarAttendee a;
+    a.setEmail(email);
+    a.setName(name);
+    a.setRole(role);
+    return a;
+}
+
+std::shared_ptr<wan::MutableAttendee> person(const char* email, const char* name) {
+    auto who = std::make_shared<wan::MutableAttendee>();
+    who->setEmail(email);
+    who->setName(name);
+    return who;
+}
+
+class CalendarMailDetailCell : public ::testing::Test, public quenrak::test::WebAppFirst {
+protected:
+    CalendarMailDetailCell() {
+        bridge::mail::loadMailClassMap();
+        kvm::UiEnv env = kvm::uiEnv();
+        env.zone = "Asia/Shanghai";
+        env.languages = {QStringLiteral("en")};
+        env.now = [] { return QDateTime::fromSecsSinceEpoch(at(2017, 3, 1, 8, 0)); };
+        scoped_ = std::make_unique<kvm::ScopedUiEnv>(env);
+        kvm::setDisplayNameLookup([](const QString&, const QString& placeholder, bool* hasAccount) {
+            if (hasAccount) *hasAccount = true;
+            return placeholder;
+        });
+        fake.event.setStartTime(at(2017, 3, 5, 9, 0));
+        fake.event.setEndTime(at(2017, 3, 5, 10, 30));
+        fake.event.setOrganizerEmail(QStringLiteral("bob@quenrak.test"));
+        setAttendees(2, 0);
+    }
+    ~CalendarMailDetailCell() override { kvm::setDisplayNameLookup(nullptr); }
+
+    void setAttendees(int required, int optional) {
+        QList<WANCalendarAttendee> people;
+        for (int i = 0; i < required; ++i)
+            people << attendee(QStringLiteral("r%1@x.test").arg(i), QStringLiteral("Required %1").arg(i), 1);
+        for (int i = 0; i < optional; ++i)
+            people << attendee(QStringLiteral("o%1@x.test").arg(i), QStringLiteral("Optional %1").arg(i), 2);
+        bridge::calendar::setAttendeeList(fake.event, people);
+    }
+
+    std::shared_ptr<kvm::MailDetailViewModel> mail(const char* sender = "ann@x.test", const char* from = nullptr) {
+        auto row = std::make_shared<wan::MutableMail>();
+        row->setItemID("invitation-1");
+        row->setSubject("Design review");
+        row->setBizType(1);
+        row->setBizExtension("{}");
+        if (sender) {
+            row->setSender(person(sender, "Ann"));
+            row->setFrom(from ? person(from, "Bob") : person(sender, "Ann"));
+        }
+        return kvm::MailDetailViewModel::viewModelWithMail(WANMail(row));
+    }
+
+    std::unique_ptr<KVMCalendarMailDetailCellView> cell(int width = 600) {
+        kvm::calendar::InvitationCellEnvironment env;
+        env.services = fake.services();
+        auto made = std::make_unique<KVMCalendarMailDetailCellView>(env);
+        made->resize(width, 400);
+        return made;
+    }
+
+    std::unique_ptr<kvm::ScopedUiEnv> scoped_;
+    invitation_fakes::FakeInvitation fake;
+};
+
+TEST_F(CalendarMailDetailCell, OnesOwnInvitationHidesThePopUpAndMovesShowInCalendar) {
+    for (const bool own : {false, true}) {
+        fake.event.setOrganizerEmail(own ? QStringLiteral("demo@quenrak.test") : QStringLiteral("bob@quenrak.test"));
+        auto c = cell();
+        c->setupWithViewModel(mail(), 0, 600, 1);
+        EXPECT_EQ(c->statusPopupButton()->isHidden(), own);
+        EXPECT_EQ(c->showCalendarButtonLeftMargin(), own ? 64 : 0);
+        EXPECT_EQ(c->responseStatusButtonWidth(), 0);
+        EXPECT_FALSE(c->viewCalendarButton()->isHidden());
+    }
+}
+
+TEST_F(CalendarMailDetailCell, TheOptionalRowShowsOnlyWithOptionalAttendees) {
+    for (const int optional : {0, 2}) {
+        setAttendees(2, optional);
+        auto c = cell();
+        c->setupWithViewModel(mail(), 0, 600, 1);
+        EXPECT_EQ(c->optionalHeaderLabel()->isHidden(), optional == 0);
+        EXPECT_EQ(c->optionalTokenField()->isHidden(), optional == 0);
+        EXPECT_EQ(c->optionalRowHeight(), optional == 0 ? 0 : 18);
+        EXPECT_EQ(c->optionalFieldHeight() == 0, optional == 0) << "a hidden row adds nothing to the height";
+    }
+}
+
+TEST_F(CalendarMailDetailCell, WithoutAnEventTheCardShowsNoTimePlaceOrAnswer) {
+    fake.hasEvent = false;
+    auto c = cell();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    EXPECT_TRUE(c->timeTextField()->isHidden());
+    EXPECT_TRUE(c->locationTextField()->isHidden());
+    EXPECT_TRUE(c->statusPopupButton()->isHidden());
+    EXPECT_EQ(c->timeFieldHeight(), 0);
+}
+
+TEST_F(CalendarMailDetailCell, AMailWithoutASenderShowsAWhiteAvatarAndNoSenderToken) {
+    auto c = cell();
+    c->setupWithViewModel(mail(nullptr), 0, 600, 1);
+    EXPECT_TRUE(c->senderNameLabel()->tokenArray().isEmpty());
+    const QImage avatar = c->senderAvatarButton()->icon().pixmap(c->senderAvatarButton()->size()).toImage();
+    ASSERT_FALSE(avatar.isNull());
+    EXPECT_EQ(avatar.size(), c->senderAvatarButton()->size());
+    EXPECT_EQ(avatar.pixelColor(avatar.width() / 2, avatar.height() / 2), QColor(Qt::white));
+}
+
+TEST_F(CalendarMailDetailCell, ASenderForSomeoneElseReadsOnBehalfOfThem) {
+    struct Case {
+        const char* from;
+        const char* text;
+    };
+    const Case cases[] = {{nullptr, "Ann"}, {"bob@x.test", "Ann on behalf of Bob"}};
+    for (const Case& c : cases) {
+        auto made = cell();
+        made->setupWithViewModel(mail("ann@x.test", c.from), 0, 600, 1);
+        auto& tokens = made->senderNameLabel()->tokens();
+        const QVariant token = made->senderNameLabel()->tokenArray().value(0);
+        EXPECT_EQ(made->displayStringForRepresentedObject(tokens, token).value_or(QString()), QString::fromLatin1(c.text));
+        EXPECT_EQ(made->valueStringForRepresentedObject(tokens, token).value_or(QString()), "ann@x.test")
+            << "the value is the sender's own address";
+        EXPECT_EQ(made->senderNameLabel()->accessibleName(), QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(CalendarMailDetailCell, TheUsableWidthLeavesRoomForTheButtonAndTheLabel) {
+    auto c = cell();
+    c->showAllButton()->setFixedWidth(50);
+    c->requiredHeaderLabel()->setGeometry(20, 0, 40, 16);
+    EXPECT_EQ(c->maxWidthForTokenFieldBasedOnWidth(600), 458);
+}
+
+TEST_F(CalendarMailDetailCell, TheCollapsedLineCountsTheAttendeesItLeavesOut) {
+    setAttendees(12, 0);
+    auto crowded = cell(600);
+    crowded->setupWithViewModel(mail(), 0, 600, 1);
+    MTTokenField* field = crowded->requiredTokenField();
+    const int shown = field->visibleTokens();
+    ASSERT_GT(shown, 0);
+    ASSERT_LT(shown, 12);
+    EXPECT_EQ(crowded->showAllButton()->text(), WANUIUtil::showMoreTitleWithRemainCount(12 - shown).text);
+
+    setAttendees(2, 0);
+    auto roomy = cell(1200);
+    roomy->setupWithViewModel(mail(), 0, 1200, 1);
+    EXPECT_EQ(roomy->requiredTokenField()->visibleTokens(), 2);
+    EXPECT_FALSE(roomy->showAllButton()->isHidden()) << "the button shows when all fit";
+    EXPECT_EQ(roomy->showAllButton()->text(), WANUIUtil::showMoreTitleWithRemainCount(0).text) << "the glyph alone";
+
+    // Expanding shows everybody and hides the button, in the tokens' style 2.
+    crowded->showAllButton()->click();
+    EXPECT_TRUE(crowded->showAllButton()->isHidden());
+    EXPECT_EQ(field->tokenArray().size(), 12);
+    EXPECT_EQ(field->tokenStyle(), 2u);
+}
+
+TEST_F(CalendarMailDetailCell, TheSendersMenuCopiesTheSendersAddress) {
+    auto c = cell();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    const QVariant token = c->senderNameLabel()->tokenArray().value(0);
+    std::unique_ptr<QMenu> menu(c->menuForToken(c->senderNameLabel()->tokens(), token, 0).value_or(nullptr));
+    ASSERT_TRUE(menu);
+    QStringList titles;
+    for (QAction* a : menu->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"ann@x.test", QString(), "Copy Address", "Write Mail", QString(), "Add to Contacts"}));
+    menu->actions()[2]->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), "ann@x.test");
+}
+
+TEST_F(CalendarMailDetailCell, PrintHidesTheActionBarAndLeavesItAsItWas) {
+    auto c = cell();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    QList<bool> hiddenWhilePrinting;
+    c->printer = [&](QWidget*) { hiddenWhilePrinting << c->actionButtons()->isHidden(); };
+    for (const bool shown : {false, true}) {
+        c->actionButtons()->setVisible(shown);
+        c->controller().performAction(KVMMailActionPrint);
+        EXPECT_EQ(c->actionButtons()->isHidden(), !shown);
+    }
+    EXPECT_EQ(hiddenWhilePrinting, (QList<bool>{true, true}));
+}
+
+TEST_F(CalendarMailDetailCell, AnAnswerFromThePopUpRebuildsItAndADeclineDisablesIt) {
+    auto c = cell();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    auto* popup = c->statusPopupButton();
+    EXPECT_EQ(popup->text(), "Accept");
+    popup->choices()->actions()[0]->trigger();
+    ASSERT_EQ(fake.replies.size(), 1);
+    EXPECT_EQ(fake.replies[0].status, 1);
+    EXPECT_EQ(popup->text(), "Accepted");
+    EXPECT_EQ(popup->responseStatus(), 1);
+    // Accepted: tentative, then decline.
+    popup->choices()->actions()[2]->trigger();
+    EXPECT_EQ(fake.replies.last().status, 2);
+    EXPECT_FALSE(popup->isEnabled());
+    EXPECT_EQ(popup->choices()->actions().size(), 1);
+}
+
+}  // namespace calendar_mail_detail_cell_ui_test

@@ -1,0 +1,229 @@
+// The calendar conversation's cards, offscreen over a hand-fed list: they
+// live only near the viewport and come back with their rows; an empty
+// conversation says so. And the list's calendar row, painted from texts
+// read once.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionViewItem>
+#include <set>
+
+#include "Infrastructure/Category/ui_env.h"
+#include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
+#include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
+#include "acd/manual_list_model.h"
+#include "bridge/mail/mail_class_map.h"
+#include "session.h"
+#include "tests/UI/Calendar/Invitation/invitation_fakes.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+
+namespace calendar_session_view_ui_test {
+
+acd::ACDVariant child(int i) {
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("child-" + std::to_string(i));
+    row->setParentSessionID("calendar-parent");
+    row->setSendDate(1'800'000'000 - i);
+    row->setBizType(1);
+    row->setBizKey("item-" + std::to_string(i));
+    row->setSubject("Invitation " + std::to_string(i));
+    return acd::ACDVariant(std::shared_ptr<acd::IACDKV>(row));
+}
+
+class CalendarSessionView : public ::testing::Test, public quenrak::test::WebAppFirst {
+protected:
+    CalendarSessionView() { bridge::mail::loadMailClassMap(); }
+    invitation_fakes::FakeInvitation fake;
+};
+
+TEST_F(CalendarSessionView, CardsLiveOnlyNearTheViewportAndComeBackWithTheirRows) {
+    std::vector<acd::ACDVariant> rows;
+    for (int i = 0; i < 60; ++i) rows.push_back(child(i));
+    auto source = std::make_shared<acd::ManualListModel>(rows);
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    env.children = [source](const WANSession&) {
+        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
+    };
+    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
+    view.resize(900, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.controller().numberOfRows(), 60u);
+    EXPECT_TRUE(view.emptyLabel()->isHidden());
+    const auto liveRows = [&] {
+        std::set<uint32_t> out;
+        for (const auto& [row, card] : view.liveCards()) out.insert(row);
+        return out;
+    };
+    EXPECT_TRUE(liveRows().count(0));
+    size_t most = 0;
+    for (int value = 0; value <= view.verticalScrollBar()->maximum(); value += 800) {
+        view.verticalScrollBar()->setValue(value);
+        most = std::max(most, view.liveCards().size());
+    }
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_LE(most, kvm::calendar::CalendarSessionListController::kMaxLiveCards);
+    EXPECT_FALSE(liveRows().count(0)) << "the top card went with its row";
+    EXPECT_TRUE(liveRows().count(59));
+    view.verticalScrollBar()->setValue(0);
+    ASSERT_TRUE(liveRows().count(0)) << "the top row has a card again";
+    EXPECT_EQ(view.liveCards().at(0)->subjectLabel()->text(), "Invitation 0");
+}
+
+TEST_F(CalendarSessionView, AConversationWithoutInvitationsSaysSo) {
+    auto source = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{});
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    env.children = [source](const WANSession&) {
+        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
+    };
+    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
+    view.resize(900, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view.emptyLabel()->isHidden());
+    EXPECT_EQ(view.emptyLabel()->text(), "No invitations");
+    EXPECT_TRUE(view.liveCards().empty());
+    quenrak::test::saveScreenshot(view.grab().toImage(), QStringLiteral("calendar-invitations-empty.png"));
+}
+
+}  // namespace calendar_session_view_ui_test
+
+namespace calendar_biz_row_ui_test {
+
+class CalendarBizRow : public ::testing::Test, public quenrak::test::WebAppFirst {
+protected:
+    CalendarBizRow() {
+        bridge::mail::loadMailClassMap();
+        kvm::UiEnv env = kvm::uiEnv();
+        env.zone = "Asia/Shanghai";
+        env.languages = {QStringLiteral("en")};
+        scoped_ = std::make_unique<kvm::ScopedUiEnv>(env);
+        fake.event.setStartTime(invitation_fakes::at(2017, 3, 5, 9, 0));
+        fake.event.setEndTime(invitation_fakes::at(2017, 3, 5, 10, 30));
+    }
+    WANSession parent(const std::string& info) {
+        auto row = std::make_shared<wan::MutableSession>();
+        row->setSessionID("calendar-parent");
+        row->setBizType(1);
+        row->setBizKey("item-1");
+        row->setSubject("Design review");
+        row->setBizExtension(info);
+        return WANSession(row);
+    }
+    std::unique_ptr<kvm::ScopedUiEnv> scoped_;
+    invitation_fakes::FakeInvitation fake;
+};
+
+TEST_F(CalendarBizRow, TheRowReadsTheNewestInvitationOncePerInformation) {
+    int parses = 0;
+    auto services = fake.services();
+    const auto parse = services.parseEvents;
+    services.parseEvents = [&](const QString& info) {
+        ++parses;
+        return parse(info);
+    };
+    kvm::calendar::CalendarBizRowPainter painter(services);
+    const auto& texts = painter.textsFor(parent("{\"a\":1}"));
+    EXPECT_EQ(texts.sender, "Calendar");
+    EXPECT_EQ(texts.subject, "Design review");
+    EXPECT_EQ(texts.time, "Time: 2017-3-5  9:00 ~ 10:30");
+    EXPECT_EQ(texts.location, "Location: No location");
+    const int first = parses;
+    QImage image(320, 110, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QStyleOptionViewItem option;
+    option.rect = image.rect();
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(painter.paint(&p, option, parent("{\"a\":1}")));
+    EXPECT_EQ(parses, first) << "painting reads the kept texts";
+    painter.textsFor(parent("{\"a\":2}"));
+    EXPECT_GT(parses, first) << "a new invitation is read again";
+    p.end();
+    quenrak::test::saveScreenshot(image, QStringLiteral("calendar-row.png"));
+}
+
+}  // namespace calendar_biz_row_ui_test
+
+namespace calendar_session_card_ui_test {
+
+TEST(CalendarSessionCard, TheAvatarOpensOneAddressCardWhileItIsOpen) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    invitation_fakes::FakeInvitation fake;
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    QStringList asked;
+    env.makeContactCard = [&](const QString& name, const QString& email) {
+        asked << email;
+        auto* card = new QLabel(name);
+        card->resize(200, 80);
+        return card;
+    };
+    kvm::calendar::KVMCalendarSessionCell card(env);
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("child-1");
+    row->setBizType(1);
+    row->setBizKey("item-1");
+    auto sender = std::make_shared<wan::MutableAttendee>();
+    sender->setEmail("bob@quenrak.test");
+    sender->setName("Bob");
+    row->setSender(sender);
+    row->setFrom(sender);
+    card.setupWithViewModel(std::make_shared<kvm::calendar::KVMCalendarSessionViewModel>(WANSession(row), env.services), 0);
+    card.resize(900, 435);
+    card.show();
+    card.senderAvatarButton()->click();
+    card.senderAvatarButton()->click();
+    ASSERT_EQ(asked.size(), 1) << "a second press while the card is open opens none";
+    ASSERT_TRUE(card.contactCard());
+    card.contactCard()->hide();
+    card.senderAvatarButton()->click();
+    EXPECT_EQ(asked.size(), 2) << "once it is closed, the avatar opens it again";
+}
+
+}  // namespace calendar_session_card_ui_test
+
+namespace calendar_biz_row_press_ui_test {
+
+TEST(CalendarBizRowPress, ItsButtonsAnswerWith132OnlyWhileTheCardWouldShowThem) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    kvm::UiEnv env = kvm::uiEnv();
+    env.zone = "Asia/Shanghai";
+    env.now = [] { return QDateTime::fromSecsSinceEpoch(invitation_fakes::at(2017, 3, 1, 8, 0)); };
+    kvm::ScopedUiEnv scoped(env);
+    invitation_fakes::FakeInvitation fake;
+    fake.event.setStartTime(invitation_fakes::at(2017, 3, 5, 9, 0));
+    fake.event.setEndTime(invitation_fakes::at(2017, 3, 5, 10, 30));
+    fake.event.setOrganizerEmail(QStringLiteral("bob@quenrak.test"));
+    fake.calendar.setItemID(QStringLiteral("item-1"));
+    kvm::calendar::CalendarBizRowPainter painter(fake.services());
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("calendar-parent");
+    row->setBizType(1);
+    row->setBizKey("item-1");
+    row->setBizExtension("{\"n\":1}");
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 220, 320, 110);
+    const auto rects = kvm::calendar::CalendarBizRowPainter::answerRects(option.rect);
+    ASSERT_EQ(rects.size(), 3);
+    for (const auto& [status, rect] : rects) {
+        EXPECT_TRUE(painter.press(option, WANSession(row), rect.center())) << status;
+        EXPECT_EQ(fake.replies.last().status, status);
+    }
+    EXPECT_EQ((QList<int>{fake.replies[0].status, fake.replies[1].status, fake.replies[2].status}), (QList<int>{1, 3, 2}));
+    EXPECT_FALSE(painter.press(option, WANSession(row), QPoint(40, 240))) << "elsewhere the row is the list's";
+
+    // Answered (a new information): no buttons, the press is the list's.
+    fake.status = 1;
+    row->setBizExtension("{\"n\":2}");
+    EXPECT_FALSE(painter.textsFor(WANSession(row)).showsAnswers);
+    EXPECT_FALSE(painter.press(option, WANSession(row), rects[0].second.center()));
+    EXPECT_EQ(fake.replies.size(), 3);
+}
+
+}  // namespace calendar_biz_row_press_ui_test

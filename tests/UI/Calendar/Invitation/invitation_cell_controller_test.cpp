@@ -1,0 +1,330 @@
+// The invitation cell's decisions over a recording view and fake core
+// answers: what it binds, its height, when the body loads again, what an
+// answer and its refusal do, "show in calendar", token presses and the
+// action bar.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "Infrastructure/Category/ui_env.h"
+#include "UI/Calendar/Invitation/invitation_cell_controller.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
+#include "attendee.h"
+#include "bridge/calendar/wan_calendar_rows.h"
+#include "bridge/mail/mail_class_map.h"
+#include "mail.h"
+#include "tests/UI/Calendar/Invitation/invitation_fakes.h"
+
+namespace invitation_cell_controller_test {
+
+using invitation_fakes::at;
+using kvm::calendar::InvitationCellContent;
+using kvm::calendar::InvitationCellController;
+
+struct RecordingView : kvm::calendar::InvitationCellView {
+    InvitationCellContent content;
+    int binds = 0;
+    QList<int> statuses;
+    bool expanded = false;
+    int loads = 0;
+    bool loaded = false;
+    double sender = 36, required = 20, optional = 0, time = 22, location = 18;
+    std::optional<double> attachments;
+    int prints = 0;
+    QStringList toasts;
+
+    void bindContent(const InvitationCellContent& c) override {
+        content = c;
+        ++binds;
+    }
+    void setResponseStatus(int status) override { statuses << status; }
+    void setAttendeesExpanded(bool on) override { expanded = on; }
+    void loadBody(const std::shared_ptr<kvm::MailDetailViewModel>&) override { ++loads; }
+    void setBodyLoaded(bool on) override { loaded = on; }
+    double senderFieldHeight() const override { return sender; }
+    double requiredFieldHeight() const override { return required; }
+    double optionalFieldHeight() const override { return optional; }
+    double timeFieldHeight() const override { return time; }
+    double locationFieldHeight() const override { return location; }
+    std::optional<double> attachmentListHeight() const override { return attachments; }
+    void printCell() override { ++prints; }
+    void showToast(const QString& key) override { toasts << key; }
+};
+
+struct RecordingDelegate : kvm::MailCellDelegate {
+    QStringList calls;
+    QPointF at;
+    WANAttendee attendee;
+    void cellBodyDidLoad(kvm::ConversationDetailCell&, uint32_t row, double h) override {
+        calls << QStringLiteral("height %1 %2").arg(row).arg(h);
+    }
+    void cellReplyMail(kvm::ConversationDetailCell&, const WANMail&) override { calls << "reply"; }
+    void cellReplyAllMail(kvm::ConversationDetailCell&, const WANMail&, bool with) override {
+        calls << (with ? "reply all with attachments" : "reply all");
+    }
+    void cellForwardMail(kvm::ConversationDetailCell&, const WANMail&) override { calls << "forward"; }
+    void cellDeleteMail(kvm::ConversationDetailCell&, const WANMail&) override { calls << "delete"; }
+    void cellMoveMail(kvm::ConversationDetailCell&, const WANMail&) override { calls << "move"; }
+    void cellSaveMail(kvm::ConversationDetailCell&, const WANMail&) override { calls << "save"; }
+    void cellAttendeeSelected(kvm::ConversationDetailCell&, const WANAttendee& a) override {
+        calls << "sender";
+        attendee = a;
+    }
+    void cellAttendeeSelectedAt(kvm::ConversationDetailCell&, const WANAttendee& a, const QPointF& p) override {
+        calls << "card";
+        attendee = a;
+        at = p;
+    }
+    void cellChangeReadStatus(kvm::ConversationDetailCell&, const WANMail&) override { calls << "read"; }
+    void cellEditMail(kvm::ConversationDetailCell&, const WANMail&) override { calls << "edit"; }
+    void cellRevokeMail(kvm::ConversationDetailCell&, const WANMail&) override { calls << "revoke"; }
+};
+
+// Only passed through to the delegate.
+struct AnyCell : kvm::ConversationDetailCell {
+    void setupWithViewModel(const std::shared_ptr<kvm::MailDetailViewModel>&, uint32_t, double, int) override {}
+    std::shared_ptr<kvm::MailDetailViewModel> viewModel() const override { return nullptr; }
+    void setKeywordToHighlight(const std::optional<QString>&) override {}
+    void prepareForReuse() override {}
+    uint32_t row() const override { return 0; }
+    double frameHeight() const override { return 0; }
+    std::optional<double> actionButtonsBottom() const override { return std::nullopt; }
+    double bodyTop() const override { return 0; }
+    void setSelectionAreaCallback(std::function<void(const QRectF&)>) override {}
+};
+
+WANCalendarAttendee attendee(const char* email, const char* name, int role) {
+    WANMutableCalendarAttendee a;
+    a.setEmail(QString::fromLatin1(email));
+    a.setName(QString::fromLatin1(name));
+    a.setRole(role);
+    return a;
+}
+
+std::shared_ptr<kvm::MailDetailViewModel> mailModel(const char* itemId, const char* sender = "bob@quenrak.test") {
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID(itemId);
+    row->setSubject("Design review");
+    row->setBizType(1);
+    row->setBizExtension("{}");
+    if (sender) {
+        auto who = std::make_shared<wan::MutableAttendee>();
+        who->setEmail(sender);
+        who->setName("Bob");
+        row->setSender(who);
+        row->setFrom(who);
+    }
+    return kvm::MailDetailViewModel::viewModelWithMail(WANMail(row));
+}
+
+class InvitationCellControllerTest : public ::testing::Test {
+protected:
+    InvitationCellControllerTest() {
+        bridge::mail::loadMailClassMap();
+        kvm::UiEnv env = kvm::uiEnv();
+        env.zone = "Asia/Shanghai";
+        env.languages = {QStringLiteral("en")};
+        env.now = [] { return QDateTime::fromSecsSinceEpoch(at(2017, 3, 1, 8, 0)); };
+        scoped_ = std::make_unique<kvm::ScopedUiEnv>(env);
+        fake.event.setStartTime(at(2017, 3, 5, 9, 0));
+        fake.event.setEndTime(at(2017, 3, 5, 10, 30));
+        fake.event.setLocation(QStringLiteral("Studio"));
+        fake.event.setOrganizerEmail(QStringLiteral("bob@quenrak.test"));
+        bridge::calendar::setAttendeeList(
+            fake.event, {attendee("demo@quenrak.test", "Demo", 1), attendee("lin@x.test", "Lin Wei", 1)});
+        fake.calendar.setItemID(QStringLiteral("item-1"));
+        fake.status = 0;
+    }
+    std::unique_ptr<InvitationCellController> make(std::function<void(const WANCalendarEvent&)> show = {}) {
+        kvm::calendar::InvitationCellEnvironment env;
+        env.services = fake.services();
+        env.showEvent = std::move(show);
+        auto controller = std::make_unique<InvitationCellController>(view, std::move(env));
+        controller->setDelegate(&delegate, &cell);
+        return controller;
+    }
+
+    std::unique_ptr<kvm::ScopedUiEnv> scoped_;
+    invitation_fakes::FakeInvitation fake;
+    RecordingView view;
+    RecordingDelegate delegate;
+    AnyCell cell;
+};
+
+TEST_F(InvitationCellControllerTest, BindsWhoMayAnswerAndWhatTheInvitationHolds) {
+    struct Case {
+        const char* name;
+        const char* organizer;
+        bool hasEvent;
+        bool withOptional;
+        bool showsResponse;
+        int margin;
+    };
+    const Case cases[] = {
+        {"bob's invitation", "bob@quenrak.test", true, false, true, 0},
+        {"demo's own", "demo@quenrak.test", true, true, false, 64},
+        {"no event", "bob@quenrak.test", false, false, false, 64},
+    };
+    for (const Case& c : cases) {
+        fake.event.setOrganizerEmail(QString::fromLatin1(c.organizer));
+        fake.hasEvent = c.hasEvent;
+        QList<WANCalendarAttendee> people{attendee("demo@quenrak.test", "Demo", 1)};
+        if (c.withOptional) people << attendee("opt@x.test", "Opt", 2);
+        bridge::calendar::setAttendeeList(fake.event, people);
+        view = RecordingView();
+        auto controller = make();
+        controller->setup(mailModel("m1"), 0, 600);
+        EXPECT_EQ(view.content.showsResponse, c.showsResponse) << c.name;
+        EXPECT_EQ(view.content.calendarButtonLeftMargin, c.margin) << c.name;
+        EXPECT_EQ(view.content.responseButtonWidth, 0) << c.name;
+        EXPECT_EQ(view.content.hasEvent, c.hasEvent) << c.name;
+        EXPECT_EQ(view.content.showsOptional, c.withOptional) << c.name;
+        EXPECT_EQ(view.content.time.isEmpty(), !c.hasEvent) << c.name << ": no time without an event";
+        EXPECT_EQ(view.statuses.isEmpty(), !c.hasEvent) << c.name;
+        EXPECT_EQ(view.loads, 1) << c.name << ": the body shows with or without an event";
+    }
+}
+
+TEST_F(InvitationCellControllerTest, AMailWithoutASenderBindsNone) {
+    auto controller = make();
+    controller->setup(mailModel("m1", nullptr), 0, 600);
+    EXPECT_FALSE(view.content.sender.has_value());
+    controller->setup(mailModel("m2"), 0, 600);
+    ASSERT_TRUE(view.content.sender.has_value());
+    EXPECT_EQ(view.content.sender->email(), "bob@quenrak.test");
+}
+
+TEST_F(InvitationCellControllerTest, TheHeightAddsTheFieldsTheBodyAndTheAttachments) {
+    auto controller = make();
+    controller->setup(mailModel("m1"), 3, 600);
+    const double fields = view.sender + view.required + view.time + view.location + view.optional;
+    EXPECT_EQ(controller->cellHeight(), fields + 110) << "before the body: no body, no attachments";
+    view.attachments = 40;
+    controller->bodyLoaded(300);
+    EXPECT_EQ(controller->cellHeight(), fields + 300 + 40 + 12 + 110);
+    EXPECT_TRUE(view.loaded);
+    ASSERT_FALSE(delegate.calls.isEmpty());
+    EXPECT_EQ(delegate.calls.last(), QStringLiteral("height 3 %1").arg(fields + 462)) << "told with its row";
+}
+
+TEST_F(InvitationCellControllerTest, TheBodyLoadsOncePerBindingAndAgainAfterReuse) {
+    auto controller = make();
+    controller->setup(mailModel("m1"), 0, 600);
+    controller->setup(mailModel("m1"), 0, 600);
+    EXPECT_EQ(view.loads, 1) << "filled again for the same mail: the body stays";
+    EXPECT_EQ(view.binds, 2) << "the header is bound each time";
+    controller->prepareForReuse();
+    controller->setup(mailModel("m1"), 0, 600);
+    EXPECT_EQ(view.loads, 2) << "after reuse it loads again";
+    controller->setup(mailModel("m2"), 0, 600);
+    EXPECT_EQ(view.loads, 3) << "another mail in the cell loads its own";
+}
+
+TEST_F(InvitationCellControllerTest, AnAnswerShowsOnceTheCoreHasItAndARefusalToasts) {
+    // The core answers later, as it does.
+    QList<std::function<void()>> pending;
+    bool refuse = false;
+    kvm::calendar::InvitationCellEnvironment env;
+    env.services = fake.services();
+    env.services.respond = [&](const WANMutableCalendar&, const WANMutableCalendarEvent&, int status, const WANFolder&,
+                               QObject*, auto done, auto fail) {
+        fake.replies.append({status, QString(), QString()});
+        pending << [&refuse, done, fail] {
+            if (refuse) fail(WANError(1201, QStringLiteral("refused"), QStringLiteral("calendar")));
+            else done();
+        };
+    };
+    auto controller = std::make_unique<InvitationCellController>(view, env);
+    controller->setup(mailModel("m1"), 0, 600);
+    view.statuses.clear();
+
+    controller->answer(1);
+    EXPECT_TRUE(view.statuses.isEmpty()) << "nothing changes while the answer is on its way";
+    pending.takeFirst()();
+    EXPECT_EQ(view.statuses, QList<int>{1});
+
+    refuse = true;
+    controller->answer(2);
+    pending.takeFirst()();
+    EXPECT_EQ(view.statuses, QList<int>{1}) << "a refused answer leaves the pop-up as it was";
+    EXPECT_EQ(view.toasts, QStringList{QStringLiteral("calendar.response.failed")});
+    ASSERT_EQ(fake.replies.size(), 2);
+    EXPECT_EQ(fake.replies[0].status, 1);
+    EXPECT_EQ(fake.replies[1].status, 2);
+
+    // An answer arriving after the cell went reaches nothing.
+    refuse = false;
+    controller->answer(3);
+    controller.reset();
+    pending.takeFirst()();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.statuses, QList<int>{1});
+}
+
+TEST_F(InvitationCellControllerTest, ShowInCalendarShowsTheStoredEventOfTheItem) {
+    QList<WANCalendarEvent> shown;
+    auto controller = make([&](const WANCalendarEvent& e) { shown << e; });
+    WANMutableCalendarEvent stored;
+    stored.setSubject(QStringLiteral("stored"));
+    struct Case {
+        const char* name;
+        const char* itemId;
+        bool hasStored;
+        int shown;
+    };
+    const Case cases[] = {{"no item id", "", true, 0}, {"no stored event", "item-1", false, 0}, {"found", "item-1", true, 1}};
+    for (const Case& c : cases) {
+        shown.clear();
+        fake.calendar.setItemID(QString::fromLatin1(c.itemId));
+        fake.storedEvents = c.hasStored ? QList<WANCalendarEvent>{stored, WANMutableCalendarEvent()} : QList<WANCalendarEvent>{};
+        controller->setup(mailModel(c.name), 0, 600);
+        controller->showInCalendar();
+        ASSERT_EQ(shown.size(), c.shown) << c.name;
+        if (c.shown) EXPECT_EQ(shown[0].subject(), "stored") << "the first stored event";
+    }
+}
+
+TEST_F(InvitationCellControllerTest, ACollapsedListExpandsOnAPressAndAnExpandedOneOpensTheCard) {
+    auto controller = make();
+    controller->setup(mailModel("m1"), 2, 600);
+    const QVariant lin = QVariant::fromValue(attendee("lin@x.test", "Lin Wei", 1));
+    controller->tokenPressed(lin, true, QPointF(10, 10));
+    EXPECT_TRUE(controller->isShowingAll());
+    EXPECT_TRUE(view.expanded);
+    EXPECT_FALSE(delegate.calls.contains("card")) << "the first press only expands";
+    EXPECT_TRUE(delegate.calls.last().startsWith("height 2")) << "the new height is told";
+    controller->tokenPressed(lin, false, QPointF(120, 64));
+    ASSERT_EQ(delegate.calls.last(), "card");
+    EXPECT_EQ(delegate.attendee.email(), "lin@x.test");
+    EXPECT_EQ(delegate.attendee.name(), "Lin Wei");
+    EXPECT_EQ(delegate.at, QPointF(120, 64));
+    controller->prepareForReuse();
+    EXPECT_FALSE(controller->isShowingAll()) << "reuse collapses";
+}
+
+TEST_F(InvitationCellControllerTest, TheActionBarsActionsReachTheDelegate) {
+    auto controller = make();
+    controller->setup(mailModel("m1"), 0, 600);
+    const std::pair<int64_t, const char*> cases[] = {
+        {KVMMailActionReply, "reply"},     {KVMMailActionReplyAll, "reply all"},
+        {KVMMailActionReplyAllWithAttachments, "reply all with attachments"},
+        {KVMMailActionForward, "forward"}, {KVMMailActionMove, "move"},
+        {KVMMailActionDelete, "delete"},   {KVMMailActionSave, "save"},
+    };
+    for (const auto& [action, call] : cases) {
+        controller->performAction(action);
+        EXPECT_EQ(delegate.calls.last(), QString::fromLatin1(call)) << action;
+    }
+    const qsizetype before = delegate.calls.size();
+    controller->performAction(KVMMailActionPrint);
+    controller->performAction(KVMMailActionFlag);
+    EXPECT_EQ(view.prints, 1);
+    EXPECT_EQ(delegate.calls.size(), before) << "print is the cell's own; other actions do nothing";
+    controller->senderAvatarPressed();
+    EXPECT_EQ(delegate.calls.last(), "sender");
+    EXPECT_EQ(delegate.attendee.email(), "bob@quenrak.test");
+}
+
+}  // namespace invitation_cell_controller_test
