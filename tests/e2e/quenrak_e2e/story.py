@@ -18,6 +18,7 @@ import pyatspi
 from . import screen as S
 from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
+from .q2b_steps import CalendarPageSteps
 from .world import BOB, DEMO, Service
 
 LOGIN_TITLE = "Sign In to Quenrak"
@@ -317,7 +318,7 @@ class ContactsSteps:
         self.main_window(60)
 
 
-class Story(ContactsSteps):
+class Story(ContactsSteps, CalendarPageSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -619,6 +620,12 @@ class Story(ContactsSteps):
             ("unchecking bob's calendar hides its events", self.calendar_hidden),
             ("a week without events shows the grid and the hours only", self.calendar_week_empty),
             ("the navigator window's Calendar page shows the folders and the week", self.navigator_calendar),
+            # The calendar page's week: event windows, the series question, reminders.
+            ("a double-click on the stand-up opens its event window", self.calendar_event_window),
+            ("Delete on a stand-up asks about the series, and This One removes only it from the service",
+             self.calendar_delete_series),
+            ("an event made 10 minutes ahead with a 15-minute alarm reaches the desktop as one Notify within 10 s",
+             self.calendar_reminder),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
