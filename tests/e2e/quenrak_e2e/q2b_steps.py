@@ -121,7 +121,6 @@ class CalendarPageSteps:
     # ---- steps
     def calendar_event_window(self):
         self.need("Ctrl+2 shows this week with demo's and bob's events")
-        t0 = time.monotonic()
         win, grid = self.calendar_this_week()
         self.check(self.screen.wait(lambda: STAND_UP in self.calendar_shown(grid), 20),
                    f"this week shows no stand-up: {self.calendar_shown(grid)!r}")
