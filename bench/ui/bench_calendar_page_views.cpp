@@ -21,18 +21,15 @@
 #include <memory>
 #include <string>
 
-#include "ZorvelSDK-Depends/common/util/date_time.h"
 #include "UI/Calendar/Grid/calendar_grid_env.h"
 #include "UI/Calendar/Grid/month_view.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Calendar/Shared/calendar_view_date.h"
+#include "bench/support/calendar_occurrences.h"
 #include "bench/support/recording_reporter.h"
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/start.h"
-#include "calendar.h"
-#include "calendar/instance/calendar_instance_builder.h"
-#include "calendar_event.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/calendar/service/calendar_service_world.h"
 
@@ -40,8 +37,8 @@ namespace {
 
 using namespace calendarui;
 
-constexpr int kOccurrences = 20000;
-constexpr int kDays = 730;
+constexpr int kOccurrences = quenrak::bench::kCalendarOccurrences;
+constexpr int kDays = quenrak::bench::kCalendarDays;
 constexpr qint64 kDay = 86400;
 
 // 2025-01-01 00:00 local.
@@ -56,34 +53,13 @@ struct TwoYears {
         auto folder = world.addCalendarFolder("cal");
         bool synced = false;
         world.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr&) { synced = true; });
-        quenrak::test::runEventsUntil([&] { return synced; }, std::chrono::seconds(60));
-        wan::MonthSet months;
-        months.zone = zorvel::DateTime::localTimeZoneName();
-        for (int y = 2025; y <= 2026; ++y)
-            for (int m = 1; m <= 12; ++m) months.starts.insert(zorvel::DateTime(y, m, 1, 0, 0, 0, months.zone).secSince1970());
-        const qint64 first = firstDay();
-        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            for (int i = 0; i < kOccurrences; ++i) {
-                auto calendar = std::make_shared<wan::MutableCalendar>(world.database);
-                calendar->setFolderRID(folder->rid());
-                calendar->setItemID("item-" + std::to_string(i));
-                calendar->insertObject(c);
-                auto event = std::make_shared<wan::MutableCalendarEvent>(world.database);
-                event->setCalendarRID(calendar->rid());
-                event->setFolderRID(folder->rid());
-                // Spread over the days, between 07:00 and 19:00 in half hours.
-                event->setStartTime(first + qint64(i % kDays) * kDay + (7 * 3600) + qint64((i / kDays) % 24) * 1800);
-                event->setEndTime(event->startTime() + 1800 + (i % 3) * 1800);
-                event->setSubject("Event " + std::to_string(i));
-                event->setLocation("Room " + std::to_string(i % 9));
-                event->insertObject(c);
-                wan::CalendarInstanceBuilder::expandCalendar(c, calendar, months);
-            }
-        });
+        quenrak::test::runMainUntil([&] { return synced; }, std::chrono::seconds(60));
+        quenrak::bench::storeSpreadOccurrences(world, folder, QDate(2025, 1, 1));
         bridge::Start();
         bridge::calendar::loadCalendarClassMap();
         module = WANCalendarModule::GetInstance();
         account = WANAccount(world.account);
+        const qint64 first = firstDay();
         quenrak::test::runEventsUntil(
             [&] { return module->calendarInstancesInRange(first, first + kDays * kDay, true, account).size() == kOccurrences; },
             std::chrono::seconds(120));
@@ -151,7 +127,7 @@ void BM_RawMonthGridRangeQuery(benchmark::State& state) {
     int m = 0;
     qsizetype found = 0;
     for (auto _ : state) {
-        const QDateTime start = QDateTime(QDate(2025, 3 + (m++ % 18), 1), QTime(0, 0));
+        const QDateTime start = QDateTime(QDate(2025, 3, 1).addMonths(m++ % 18), QTime(0, 0));
         const qint64 a = startOfWeek(start.addMonths(-1)).toSecsSinceEpoch();
         const qint64 b = a + qint64(month.weekCount()) * 7 * kDay;
         found = t.module->calendarInstancesInRange(a, b, true, t.account).size();
@@ -164,7 +140,7 @@ void BM_MonthPagedLaidOutAndPainted(benchmark::State& state) {
     QImage image(month.size(), QImage::Format_ARGB32_Premultiplied);
     int m = 0;
     for (auto _ : state) {
-        month.updateViewDate(QDateTime(QDate(2025, 3 + (m++ % 18), 1), QTime(0, 0)));
+        month.updateViewDate(QDateTime(QDate(2025, 3, 1).addMonths(m++ % 18), QTime(0, 0)));
         QPainter painter(&image);
         month.render(&painter);
     }

@@ -32,22 +32,16 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Calendar/Grid/week_view.h"
-#include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "bench/support/calendar_occurrences.h"
 #include "bench/support/recording_reporter.h"
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/foundation/acd_loader.h"
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/start.h"
-#include "calendar.h"
-#include "calendar/instance/calendar_instance_builder.h"
-#include "calendar_event.h"
+#include "tests/bridge/qt_test_app.h"
 #include "tests/calendar/service/calendar_service_world.h"
 
 namespace {
-
-constexpr int kOccurrences = 20000;
-constexpr int kDays = 730;
-constexpr qint64 kDay = 86400;
 
 std::string program;
 
@@ -57,35 +51,6 @@ long pssKiB() {
         if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
     }
     return -1;
-}
-
-// Two years of single events from a year before today, about 27 a day.
-void storeOccurrences(calservicetest::CalendarWorld& world, const std::shared_ptr<wan::Folder>& folder) {
-    const QDate firstDay = QDate::currentDate().addDays(-365);
-    const qint64 first = QDateTime(firstDay, QTime(0, 0)).toSecsSinceEpoch();
-    wan::MonthSet months;
-    months.zone = zorvel::DateTime::localTimeZoneName();
-    for (int m = 0; m <= 24; ++m) {
-        const QDate d = firstDay.addMonths(m);
-        months.starts.insert(zorvel::DateTime(d.year(), d.month(), 1, 0, 0, 0, months.zone).secSince1970());
-    }
-    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        for (int i = 0; i < kOccurrences; ++i) {
-            auto calendar = std::make_shared<wan::MutableCalendar>(world.database);
-            calendar->setFolderRID(folder->rid());
-            calendar->setItemID("item-" + std::to_string(i));
-            calendar->insertObject(c);
-            auto event = std::make_shared<wan::MutableCalendarEvent>(world.database);
-            event->setCalendarRID(calendar->rid());
-            event->setFolderRID(folder->rid());
-            event->setStartTime(first + qint64(i % kDays) * kDay + 7 * 3600 + qint64((i / kDays) % 24) * 1800);
-            event->setEndTime(event->startTime() + 1800 + (i % 3) * 1800);
-            event->setSubject("Event " + std::to_string(i));
-            event->setLocation("Room " + std::to_string(i % 9));
-            event->insertObject(c);
-            wan::CalendarInstanceBuilder::expandCalendar(c, calendar, months);
-        }
-    });
 }
 
 // A child: `page` wires the calendar page in; `stored` writes the
@@ -100,7 +65,12 @@ int runChild(int argc, char** argv, bool page, bool stored) {
         auto folder = world.addCalendarFolder("cal");
         if (stored) {
             const auto begin = std::chrono::steady_clock::now();
-            storeOccurrences(world, folder);
+            // The first sync (of the empty folder) ends before anything is
+            // stored, so that nothing it does removes the occurrences.
+            bool synced = false;
+            world.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr&) { synced = true; });
+            quenrak::test::runMainUntil([&] { return synced; }, std::chrono::seconds(60));
+            quenrak::bench::storeSpreadOccurrences(world, folder, QDate::currentDate().addDays(-365));
             storedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin)
                            .count();
         }

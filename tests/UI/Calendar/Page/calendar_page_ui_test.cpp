@@ -2,6 +2,8 @@
 // occurrence list and fixed events, on a pinned zone and a fixed clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
@@ -316,6 +318,43 @@ TEST_F(CalendarScreens, TheMonthGridHasTheWeeksOfItsMonthAndPagesPastAThreshold)
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(month.overflowList(), nullptr) << "Escape closes it";
+}
+
+TEST_F(CalendarScreens, PagingTheMonthReadsOnlyTheEventsNewToTheGridAndAChangeReadsThemAgain) {
+    QList<qint64> asked;
+    auto read = env.eventCache;
+    env.eventCache = [&](const QList<WANCalendarInstance>& instances, const WANAccount& a) {
+        for (const auto& i : instances) asked << qint64(i.eventRID());
+        return read(instances, a);
+    };
+    events[1] = makeEvent("On both grids");   // 20 March
+    events[2] = makeEvent("February only");   // 3 February
+    events[3] = makeEvent("Only April's");    // 5 June, past March's grid
+    add(secs(2026, 3, 20, 9), secs(2026, 3, 20, 10), 1);
+    add(secs(2026, 2, 3, 9), secs(2026, 2, 3, 10), 2);
+    add(secs(2026, 6, 5, 9), secs(2026, 6, 5, 10), 3);
+    KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 3, 15));
+    KVMCalendarMonthlyViewController month(env);
+    month.resize(1000, 650);
+    month.show();
+    QApplication::processEvents();
+    EXPECT_EQ(month.accessibleDescription(), "On both grids; February only");
+
+    asked.clear();
+    month.updateViewDate(at(2026, 4, 15));
+    EXPECT_EQ(asked, QList<qint64>{3}) << "the page to April asks only for the event new to its grid";
+    EXPECT_EQ(month.accessibleDescription(), "On both grids; Only April's");
+
+    // A change of the occurrences reads every shown event again: an edited
+    // subject shows.
+    asked.clear();
+    events[1] = makeEvent("Renamed");
+    add(secs(2026, 4, 2, 9), secs(2026, 4, 2, 10), 1);
+    QApplication::processEvents();
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked, (QList<qint64>{1, 3}));
+    EXPECT_EQ(month.accessibleDescription(), "Renamed; Only April's");
 }
 
 TEST_F(CalendarScreens, UncheckingAFolderHidesItAndTheIconShowsTheDay) {
