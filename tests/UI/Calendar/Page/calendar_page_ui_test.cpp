@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -391,6 +392,50 @@ TEST_F(CalendarScreens, UncheckingAFolderHidesItAndTheIconShowsTheDay) {
     EXPECT_EQ(week->instances().size(), 1) << "the shown week follows the filter without a reload";
     EXPECT_EQ(subjectText(week->eventCache().value(qint64(week->instances()[0].eventRID()))), "Mine");
     EXPECT_FALSE(page.normalIcon().isNull());
+}
+
+TEST_F(CalendarScreens, TheFolderListFollowsItsLiveModelAndRefillsOncePerBurst) {
+    WANMutableFolder own, shared;
+    own.setType(200);
+    shared.setType(203);
+    shared.setName(QStringLiteral("Bob's calendar"));
+    QList<WANFolder> folders{own};
+    int reads = 0;
+    CalendarPageSeams seams;
+    seams.grid = env;
+    seams.calendarFolders = [&](const WANAccount&) {
+        ++reads;
+        return folders;
+    };
+    QStandardItemModel* live = nullptr;
+    seams.folderModel = [&](const WANAccount&) -> std::unique_ptr<QAbstractItemModel> {
+        auto model = std::make_unique<QStandardItemModel>();
+        live = model.get();
+        return model;
+    };
+    KVMCalendarPageViewController page(seams);
+    page.resize(1280, 760);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_NE(live, nullptr) << "the list follows a live model from its first fill";
+    QTreeWidget* tree = page.folderViewController()->tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+
+    // A folder arrives while the page shows: a sync's burst of changes.
+    folders << shared;
+    reads = 0;
+    live->appendRow(new QStandardItem("41"));
+    live->item(0)->setText("41 renamed");
+    live->appendRow(new QStandardItem("42"));
+    QApplication::processEvents();
+    EXPECT_EQ(reads, 1) << "one refill for the burst";
+    ASSERT_EQ(tree->topLevelItemCount(), 2) << "the shared group appeared without a show or refresh";
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "Bob's calendar");
+
+    folders = {own};
+    live->removeRows(0, 2);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->topLevelItemCount(), 1) << "and went when it left";
 }
 
 TEST_F(CalendarScreens, ASearchResultInMonthModeShowsItsWeekWithTheEventSelected) {
