@@ -207,19 +207,19 @@ class CalendarPageSteps:
         self.need("Ctrl+2 shows this week with demo's and bob's events")
         now = time.localtime()
         start = time.localtime(time.time() + 600)
-        self.check(start.tm_mday == now.tm_mday, "ten minutes ahead falls on another day")
+        # A new event's window starts on the next hour: it and ten minutes
+        # ahead must fall on today, whose start day the window keeps.
+        self.check(start.tm_mday == now.tm_mday and time.localtime(time.time() + 3600).tm_mday == now.tm_mday,
+                   "ten minutes or an hour ahead falls on another day")
         monitor, server, path, ready = self.start_notification_watch()
         try:
             self.check(ready, "the stand-in notification server did not start")
-            win, grid = self.calendar_this_week()
-            day = (now.tm_wday + 1) % 7
-            # Empty time in this hour: the window opens on its hour, and the
-            # start is typed in.
-            point = self.week_point(grid, day, now.tm_hour + 0.2)
-            self.check(point, "this hour cannot be scrolled into the week")
-            self.screen.click_at(*point, double=True)
+            win, _ = self.calendar_this_week()
+            create = self.calendar_button(win, "New Event")
+            self.check(create, "the calendar page has no New Event button")
+            self.screen.press(create)
             editor = self.screen.wait(lambda: self.screen.window(name="New event"), 15)
-            self.check(editor, "a double-click on empty time opened no new event's window")
+            self.check(editor, "New Event opened no new event's window")
             self.screen.focus_window(editor)
             subject = self.screen.wait(lambda: self.screen.find(editor, "text", "Subject"), 10)
             self.screen.click(subject)
@@ -229,11 +229,22 @@ class CalendarPageSteps:
             self.screen.click(summary)
             field = self.screen.wait(lambda: self.screen.find(editor, name="Start time"), 5)
             self.check(field, "the new event's window has no start time")
-            self.screen.click(field)
-            self.screen.key("ctrl+a")
-            self.screen.type(time.strftime("%H:%M", start).lstrip("0") or "0")
+            # The hour by its arrows (each step a whole time the window
+            # takes), then the minutes typed into their section.
+            fx, fy, fw, fh = S.extents(field)
+            self.screen.click_at(fx + 8, fy + fh // 2)
+            shown = S.text_of(field) or ""
+            hour = int(shown.split(":")[0]) if ":" in shown else start.tm_hour
+            steps = start.tm_hour - hour
+            if steps:
+                self.screen.key(*(["Up"] * steps if steps > 0 else ["Down"] * -steps))
+            self.screen.key("Tab")
+            self.screen.type(f"{start.tm_min:02d}")
             self.screen.key("Tab")
             time.sleep(0.5)
+            typed = S.text_of(field) or ""
+            self.check(typed == f"{start.tm_hour}:{start.tm_min:02d}",
+                       f"the start time reads {typed!r} (was {shown!r}), not {start.tm_hour}:{start.tm_min:02d}")
             self.picture("calendar-reminder-event")
             button = self.screen.find(editor, "button", "Send") or self.screen.find(editor, "button", "Save")
             self.check(button, "the new event's window has no Send or Save button")
