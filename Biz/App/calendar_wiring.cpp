@@ -9,6 +9,7 @@
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/calendar/wan_calendar_rows.h"
+#include "bridge/foundation/acd_item_model.h"
 #include "bridge/mail_common/wan_folder_module.h"
 
 namespace biz {
@@ -32,6 +33,11 @@ calendarui::CalendarPageSeams makeCalendarSeams(const WANAccount& signedIn, SDKC
     seams.calendarFolders = [](const WANAccount& account) {
         const auto module = WANFolderModule::GetInstance();
         return module ? module->calendarFolders(account) : QList<WANFolder>();
+    };
+    seams.folderModel = [](const WANAccount& account) -> std::unique_ptr<QAbstractItemModel> {
+        const auto module = WANFolderModule::GetInstance();
+        if (!module) return nullptr;
+        return module->calendarFolderModel(account);
     };
     seams.refreshFolder = [](const WANFolder& folder, const WANAccount& account) {
         if (const auto module = WANCalendarModule::GetInstance())

@@ -131,6 +131,11 @@ std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& 
             continue;
         }
         const std::string key = account + "/" + id;
+        if (auto refused = refusedDeletes_.find(account); action == 3 && refused != refusedDeletes_.end() &&
+                                                          refused->second != 0) {
+            results.push_back({{"resultCode", refused->second}, {"itemId", id}});
+            continue;
+        }
         if (action == 3) {
             const std::string folder = folderOfItem_.count(key) ? folderOfItem_[key] : folderId;
             items.change(account, folder, id, ItemStore::kDelete, {{"itemId", id}});
@@ -169,6 +174,16 @@ std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& 
         }
     }
     return json{{"calendars", std::move(results)}};
+}
+
+bool CalendarChanges::syncFails(const std::string& account, const json& request) const {
+    if (failingSyncs_.empty() || !request.is_object() || !request.contains("folders") || !request["folders"].is_array()) {
+        return false;
+    }
+    for (const auto& entry : request["folders"]) {
+        if (failingSyncs_.count(account + "/" + auth_support::text(entry, "folderId"))) return true;
+    }
+    return false;
 }
 
 }  // namespace quenrak::testservice

@@ -31,7 +31,11 @@
 // Scripted refusals (the driver's "_test/calendar_*" switches): while a send
 // code is set, every send is answered with an item result of that code and
 // stores nothing; the folder right may be made to answer false for every
-// folder, or to fail.
+// folder, or to fail; while an account's deletes are refused with a code,
+// each of its delete entries is answered with an item result of that code
+// (1201: the item is busy) and nothing is removed; while a calendar folder's
+// sync fails, a "v1/items/sync" request naming it is answered as a server
+// error, and nothing of the request is synced.
 //
 // Not thread-safe on its own: used under the service state's lock.
 #pragma once
@@ -82,6 +86,15 @@ public:
     // After a reply of `account` has been applied to its own copy.
     void propagateReply(CalendarStore& calendars, ItemStore& items, const std::string& account,
                         const nlohmann::json& request);
+    // 0 answers deletes again.
+    void refuseDeletes(const std::string& account, int code) { refusedDeletes_[account] = code; }
+    void setSyncFailing(const std::string& account, const std::string& folderId, bool failing) {
+        if (failing) failingSyncs_.insert(account + "/" + folderId);
+        else failingSyncs_.erase(account + "/" + folderId);
+    }
+    // Whether a "v1/items/sync" request of the account names a folder whose
+    // sync fails.
+    bool syncFails(const std::string& account, const nlohmann::json& request) const;
     // How many sends reached the service, clientId repeats included.
     int sends(const std::string& account) const;
     // The invitation and reply mails made since the last call: (the account
@@ -100,6 +113,8 @@ private:
     std::map<std::string, std::string> calendarFolder_;
     std::map<std::string, std::string> organiserOfItem_;
     std::vector<std::pair<std::string, nlohmann::json>> mails_;
+    std::map<std::string, int> refusedDeletes_;
+    std::set<std::string> failingSyncs_;
     int next_ = 1;
     int refusedSendCode_ = 0;
     FolderRights folderRights_ = FolderRights::Stored;

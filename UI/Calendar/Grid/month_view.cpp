@@ -173,7 +173,9 @@ void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
         if (auto account = env_.firstAccount()) env_.expandMonths(months, *account);
     }
     layoutRows();
+    reuseEvents_ = true;
     refreshData();
+    reuseEvents_ = false;
     // The month's first week on top, without following our own move.
     const bool was = disableUpdateViewDate_;
     disableUpdateViewDate_ = true;
@@ -189,9 +191,21 @@ void KVMCalendarMonthlyViewController::refreshData() {
     const qint64 a = gridStart_.toSecsSinceEpoch();
     const qint64 b = gridStart_.addDays(7 * int(rows_.size())).toSecsSinceEpoch();
     const QList<WANCalendarInstance> all = adapter_.calendarInstancesInRange(a, b);
+    // A page to another month keeps the events already read (a change of
+    // the occurrences reads them all again): most of the grid's weeks were
+    // on the page before.
+    QMap<qint64, WANCalendarEvent> known = reuseEvents_ ? std::move(cache_) : QMap<qint64, WANCalendarEvent>();
     cache_.clear();
-    if (env_.eventCache && env_.firstAccount && !all.isEmpty()) {
-        if (auto account = env_.firstAccount()) cache_ = env_.eventCache(all, *account);
+    QList<WANCalendarInstance> unread;
+    for (const auto& i : all) {
+        const qint64 rid = qint64(i.eventRID());
+        if (cache_.contains(rid)) continue;
+        const auto found = known.constFind(rid);
+        if (found != known.constEnd()) cache_.insert(rid, *found);
+        else unread.push_back(i);
+    }
+    if (env_.eventCache && env_.firstAccount && !unread.isEmpty()) {
+        if (auto account = env_.firstAccount()) cache_.insert(env_.eventCache(unread, *account));
     }
     for (size_t w = 0; w < rows_.size(); ++w) {
         const QDateTime week = gridStart_.addDays(int(7 * w));

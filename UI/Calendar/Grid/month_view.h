@@ -79,6 +79,8 @@ private:
     double rowHeight_ = 1;
     bool disableUpdateViewDate_ = false;
     QMap<qint64, WANCalendarEvent> cache_;
+    // While paging: the events read for the grid before are kept.
+    bool reuseEvents_ = false;
     quint64 selectedRid_ = 0;
     WANCalendarInstance selected_;
     WANCalendarEvent selectedEvent_;

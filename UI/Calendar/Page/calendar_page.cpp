@@ -12,6 +12,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -257,7 +258,35 @@ KVMCalendarFolderViewController::KVMCalendarFolderViewController(CalendarPageSea
     });
 }
 
+void KVMCalendarFolderViewController::followFolderModel() {
+    if (folderModel_ || !seams_.folderModel) return;
+    const auto account = seams_.grid.firstAccount ? seams_.grid.firstAccount() : std::nullopt;
+    if (!account) return;
+    folderModel_ = seams_.folderModel(*account);
+    if (!folderModel_) return;
+    // A burst of changes (a folder sync) refills once.
+    auto queue = [this] {
+        if (reloadQueued_) return;
+        reloadQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            reloadQueued_ = false;
+            reloadFolders();
+        });
+    };
+    QAbstractItemModel* model = folderModel_.get();
+    connect(model, &QAbstractItemModel::rowsInserted, this, queue);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, queue);
+    connect(model, &QAbstractItemModel::rowsMoved, this, queue);
+    connect(model, &QAbstractItemModel::modelReset, this, queue);
+    connect(model, &QAbstractItemModel::layoutChanged, this, queue);
+    connect(model, &QAbstractItemModel::dataChanged, this, queue);
+}
+
 void KVMCalendarFolderViewController::reloadFolders() {
+    followFolderModel();
+    // The selected folder stays selected across a refill.
+    QTreeWidgetItem* current = tree_->currentItem();
+    const QVariant keep = current ? current->data(0, kFolderRidRole) : QVariant();
     filling_ = true;
     tree_->clear();
     const auto account = seams_.grid.firstAccount ? seams_.grid.firstAccount() : std::nullopt;
@@ -291,6 +320,10 @@ void KVMCalendarFolderViewController::reloadFolders() {
         item->setSizeHint(0, QSize(0, 28));
     }
     tree_->expandAll();
+    if (keep.isValid()) {
+        for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+            if ((*it)->data(0, kFolderRidRole) == keep) tree_->setCurrentItem(*it);
+    }
     filling_ = false;
 }
 
@@ -331,14 +364,9 @@ void KVMCalendarFolderViewController::chooseColor(quint64 folderRid, const QPoin
 void KVMCalendarFolderViewController::setFolderColor(quint64 folderRid, const QColor& color) {
     if (!seams_.assignColor) return;
     seams_.assignColor(color, folderRid);
-    // The row stays selected; the boxes, bars and swatches repaint.
-    QTreeWidgetItem* current = tree_->currentItem();
-    const QVariant keep = current ? current->data(0, kFolderRidRole) : QVariant();
+    // The row stays selected (the refill keeps it); the boxes, bars and
+    // swatches repaint.
     reloadFolders();
-    if (keep.isValid()) {
-        for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-            if ((*it)->data(0, kFolderRidRole) == keep) tree_->setCurrentItem(*it);
-    }
     biz::NotificationBus::shared().post(QString::fromLatin1(kFolderColorChange));
 }
 

@@ -9,6 +9,7 @@
 // its command is not offered. GUI thread.
 #pragma once
 
+#include <QAbstractItemModel>
 #include <QIcon>
 #include <QPointer>
 #include <QWidget>
@@ -43,6 +44,9 @@ struct CalendarPageSeams {
     // The account the page's refresh works for (the others use the first).
     std::function<std::optional<WANAccount>()> activeAccount;
     std::function<QList<WANFolder>(const WANAccount&)> calendarFolders;
+    // The live list of the account's calendar folders: the folder list
+    // reads `calendarFolders` again whenever it changes.
+    std::function<std::unique_ptr<QAbstractItemModel>(const WANAccount&)> folderModel;
     std::function<void(const WANFolder&, const WANAccount&)> refreshFolder;
     // The hidden folders (the views' filter).
     std::function<QSet<quint64>(const WANAccount&)> hiddenFolders;
@@ -120,9 +124,13 @@ public:
 
 private:
     void applyChecks();
+    // Follows the live folder list from the first fill on.
+    void followFolderModel();
 
     CalendarPageSeams& seams_;
     QTreeWidget* tree_ = nullptr;
+    std::unique_ptr<QAbstractItemModel> folderModel_;
+    bool reloadQueued_ = false;
     QAbstractButton* create_ = nullptr;
     QPointer<QWidget> chooser_;
     bool filling_ = false;

@@ -19,6 +19,7 @@ from . import screen as S
 from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
 from .q1b_steps import EventEditorSteps
+from .q2b_steps import CalendarPageSteps
 from .world import BOB, DEMO, Service
 from .q3b_steps import InvitationSteps
 
@@ -319,7 +320,7 @@ class ContactsSteps:
         self.main_window(60)
 
 
-class Story(ContactsSteps, EventEditorSteps, InvitationSteps):
+class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -626,6 +627,12 @@ class Story(ContactsSteps, EventEditorSteps, InvitationSteps):
             ("unchecking bob's calendar hides its events", self.calendar_hidden),
             ("a week without events shows the grid and the hours only", self.calendar_week_empty),
             ("the navigator window's Calendar page shows the folders and the week", self.navigator_calendar),
+            # The calendar page's week: event windows, the series question, reminders.
+            ("a double-click on the stand-up opens its event window", self.calendar_event_window),
+            ("Delete on a stand-up asks about the series, and This One removes only it from the service",
+             self.calendar_delete_series),
+            ("an event made 10 minutes ahead with a 15-minute alarm reaches the desktop as one Notify within 10 s",
+             self.calendar_reminder),
             # Calendar invitations in the mail screens.
             ("bob's Design review invitation shows in the reader as an invitation card", self.reader_invitation),
             ("accepting bob's invitation from its pop-up reaches the service once and bob's copy shows demo accepted",

@@ -81,6 +81,9 @@ void addItemRoutes(Router& router) {
                          if (!data) return Reply::result(400, "data is not an object");
                          const std::string account = request.request.token.account;
                          return state.with([&](StateData& d) {
+                             if (d.calendarChanges.syncFails(account, *data)) {
+                                 return Reply::result(500, "calendar folder sync failed");
+                             }
                              // Mail items: summaries cut, unread counts told.
                              Reply reply;
                              reply.body = d.mailbox.dumpAnswer(

@@ -16,11 +16,17 @@
 // (as a refresh token the service no longer knows); with "clear=1" the
 // refreshes go through again. {"resultCode": "200"}.
 //
+// GET api/_test/calendar_faults?account=A[&syncFail=ID][&syncClear=ID]
+// [&refuseDeletes=CODE] scripts the account's calendar: its folder ID's
+// item syncs fail (or go through again), its deletes are answered with
+// item result CODE (0: answered again). {"resultCode": "200"}.
+//
 // GET api/_test/drive_uploads answers {"uploads": [{"id", "size",
 // "received", "sha256"}]}: every drive upload opened, the bytes it has
 // received so far, and the SHA-256 of those bytes once they are all there.
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "tests/service/auth_control.h"
@@ -114,6 +120,29 @@ void addTestStateRoutes(Router& router) {
                              auth.failRefresh(account, RefreshFailure{.sticky = true});
                              auth.expireAccessTokens(account);
                          }
+                         return Reply::json(nlohmann::json{{"resultCode", "200"}});
+                     }});
+    router.add(Route{.name = "test_calendar_faults",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/calendar_faults",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const std::string account = request.request.param("account").value_or("");
+                         if (account.empty()) return Reply::result(400, "account missing");
+                         std::optional<int> refuse;
+                         if (auto code = request.request.param("refuseDeletes")) {
+                             try {
+                                 refuse = std::stoi(*code);
+                             } catch (...) {
+                                 return Reply::result(400, "refuseDeletes is not a number");
+                             }
+                         }
+                         state.with([&](StateData& d) {
+                             if (auto id = request.request.param("syncFail")) d.calendarChanges.setSyncFailing(account, *id, true);
+                             if (auto id = request.request.param("syncClear")) d.calendarChanges.setSyncFailing(account, *id, false);
+                             if (refuse) d.calendarChanges.refuseDeletes(account, *refuse);
+                         });
                          return Reply::json(nlohmann::json{{"resultCode", "200"}});
                      }});
     // GET api/_test/drive_slowdown?ms=N: each drive upload chunk and

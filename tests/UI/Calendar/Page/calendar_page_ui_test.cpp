@@ -2,11 +2,14 @@
 // occurrence list and fixed events, on a pinned zone and a fixed clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -318,6 +321,43 @@ TEST_F(CalendarScreens, TheMonthGridHasTheWeeksOfItsMonthAndPagesPastAThreshold)
     EXPECT_EQ(month.overflowList(), nullptr) << "Escape closes it";
 }
 
+TEST_F(CalendarScreens, PagingTheMonthReadsOnlyTheEventsNewToTheGridAndAChangeReadsThemAgain) {
+    QList<qint64> asked;
+    auto read = env.eventCache;
+    env.eventCache = [&](const QList<WANCalendarInstance>& instances, const WANAccount& a) {
+        for (const auto& i : instances) asked << qint64(i.eventRID());
+        return read(instances, a);
+    };
+    events[1] = makeEvent("On both grids");   // 20 March
+    events[2] = makeEvent("February only");   // 3 February
+    events[3] = makeEvent("Only April's");    // 5 June, past March's grid
+    add(secs(2026, 3, 20, 9), secs(2026, 3, 20, 10), 1);
+    add(secs(2026, 2, 3, 9), secs(2026, 2, 3, 10), 2);
+    add(secs(2026, 6, 5, 9), secs(2026, 6, 5, 10), 3);
+    KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 3, 15));
+    KVMCalendarMonthlyViewController month(env);
+    month.resize(1000, 650);
+    month.show();
+    QApplication::processEvents();
+    EXPECT_EQ(month.accessibleDescription(), "On both grids; February only");
+
+    asked.clear();
+    month.updateViewDate(at(2026, 4, 15));
+    EXPECT_EQ(asked, QList<qint64>{3}) << "the page to April asks only for the event new to its grid";
+    EXPECT_EQ(month.accessibleDescription(), "On both grids; Only April's");
+
+    // A change of the occurrences reads every shown event again: an edited
+    // subject shows.
+    asked.clear();
+    events[1] = makeEvent("Renamed");
+    add(secs(2026, 4, 2, 9), secs(2026, 4, 2, 10), 1);
+    QApplication::processEvents();
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    EXPECT_EQ(asked, (QList<qint64>{1, 3}));
+    EXPECT_EQ(month.accessibleDescription(), "Renamed; Only April's");
+}
+
 TEST_F(CalendarScreens, UncheckingAFolderHidesItAndTheIconShowsTheDay) {
     QTemporaryDir dir;
     QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
@@ -352,6 +392,50 @@ TEST_F(CalendarScreens, UncheckingAFolderHidesItAndTheIconShowsTheDay) {
     EXPECT_EQ(week->instances().size(), 1) << "the shown week follows the filter without a reload";
     EXPECT_EQ(subjectText(week->eventCache().value(qint64(week->instances()[0].eventRID()))), "Mine");
     EXPECT_FALSE(page.normalIcon().isNull());
+}
+
+TEST_F(CalendarScreens, TheFolderListFollowsItsLiveModelAndRefillsOncePerBurst) {
+    WANMutableFolder own, shared;
+    own.setType(200);
+    shared.setType(203);
+    shared.setName(QStringLiteral("Bob's calendar"));
+    QList<WANFolder> folders{own};
+    int reads = 0;
+    CalendarPageSeams seams;
+    seams.grid = env;
+    seams.calendarFolders = [&](const WANAccount&) {
+        ++reads;
+        return folders;
+    };
+    QStandardItemModel* live = nullptr;
+    seams.folderModel = [&](const WANAccount&) -> std::unique_ptr<QAbstractItemModel> {
+        auto model = std::make_unique<QStandardItemModel>();
+        live = model.get();
+        return model;
+    };
+    KVMCalendarPageViewController page(seams);
+    page.resize(1280, 760);
+    page.show();
+    QApplication::processEvents();
+    ASSERT_NE(live, nullptr) << "the list follows a live model from its first fill";
+    QTreeWidget* tree = page.folderViewController()->tree();
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+
+    // A folder arrives while the page shows: a sync's burst of changes.
+    folders << shared;
+    reads = 0;
+    live->appendRow(new QStandardItem("41"));
+    live->item(0)->setText("41 renamed");
+    live->appendRow(new QStandardItem("42"));
+    QApplication::processEvents();
+    EXPECT_EQ(reads, 1) << "one refill for the burst";
+    ASSERT_EQ(tree->topLevelItemCount(), 2) << "the shared group appeared without a show or refresh";
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "Bob's calendar");
+
+    folders = {own};
+    live->removeRows(0, 2);
+    QApplication::processEvents();
+    EXPECT_EQ(tree->topLevelItemCount(), 1) << "and went when it left";
 }
 
 TEST_F(CalendarScreens, ASearchResultInMonthModeShowsItsWeekWithTheEventSelected) {
