@@ -429,11 +429,16 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         """The middle list: the conversations ("Mail list") or the search's
         results in their place; else the one that is neither the sidebar nor
         a menu."""
-        lists = self.window_lists(win)
-        for wanted in ("Search results", "Mail list"):
-            for node in lists:
-                if S.name_of(node) == wanted and S.showing(node):
-                    return node
+        for fresh in (False, True):
+            # A list made after the window's lists were found (the search's
+            # results) is not among them: they are found again once.
+            if fresh:
+                self._lists = None
+            lists = self.window_lists(win)
+            for wanted in ("Search results", "Mail list"):
+                for node in lists:
+                    if S.name_of(node) == wanted and S.showing(node):
+                        return node
         side = self.sidebar(win)
         for node in self.window_lists(win):
             if side is not None and node == side:
