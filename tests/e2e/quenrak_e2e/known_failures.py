@@ -6,8 +6,6 @@ shrinks; an unlisted step that fails fails the run."""
 KNOWN_FAILURES = {
     # The event editor's preview of an invitation shows no answer buttons.
     "the quick search previews bob's invitation with its answers": "q1",
-    # The quick search's contact row shows its text, not the summary card.
-    "the quick search previews a contact with its summary card": "p1",
     # The failed upload's chip shows its failure mark, but the driver finds
     # no retry button under the pointer.
     "a refused big attachment upload shows retry on its chip, and retry sends the mail": "w3",

@@ -162,10 +162,19 @@ class ContactsSteps:
         self.check(search, "Find opened no search window")
         self.screen.click(self.screen.find(search, "text"))
         self.screen.type("lin.wei")
-        row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem")
-                                             if "\u6797\u4f1f" in S.name_of(r) or "lin.wei" in S.name_of(r)), None), 15)
-        self.check(row is not None, "the quick search lists no contact for lin.wei")
-        self.screen.click(row)
+        # A contact row says the address beside the name; the mails he sent
+        # name him too, and come first.
+        row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem", visible=False,
+                                                                              max_rows=200)
+                                             if "lin.wei@partner.example" in S.name_of(r)), None), 15)
+        self.check(row is not None, "the quick search lists no contact for lin.wei: it lists "
+                                    f"{[S.name_of(r) for r in self.screen.find_all(search, 'listitem', visible=False)]}")
+        # The arrows walk the results from the field down to the contact.
+        for _ in range(60):
+            if S.has_state(row, pyatspi.STATE_SELECTED):
+                break
+            self.screen.key("Down")
+        self.check(S.has_state(row, pyatspi.STATE_SELECTED), "the arrows do not reach the contact row")
         card = self.screen.wait(lambda: self.screen.find(search, name="Contact summary"), 10)
         self.screen.wait(lambda: self.screen.find(card, contains="Partnerships") if card else None, 10)
         self.picture("quick-search-contact")
