@@ -844,6 +844,17 @@ void AppShell::switchForm(bool navigator) {
     emit finished(0);
 }
 
+void AppShell::setUpAccount() {
+    // The account's set-up loads the user's profile (syncing it when none is
+    // stored), which says, among others, which domains are the company's
+    // friends: until it is loaded no address is ever foreign. Asked once the
+    // folder list is stored, so that no second folder-list sync of its own
+    // runs beside the first.
+    auto platform = WANPlatform::GetPlatform();
+    WANMailRoot root = platform ? platform->GetRootByEmail(account_.email()) : WANMailRoot();
+    if (!root.isNull()) root.Setup(this, [](qint64, const QString&, const QString&) {});
+}
+
 void AppShell::syncMailbox() {
     auto folders = WANFolderModule::GetInstance();
     auto mail = WANMailModule::GetInstance();
@@ -861,6 +872,7 @@ void AppShell::syncMailbox() {
             // The crawler starts once the folder list has folders, so that
             // it sees the mails the sync brings and fetches their bodies.
             if (!remote.isEmpty()) mail->crawlMails();
+            setUpAccount();
             // The calendars' events, so that the quick search and the event
             // editor find them before the calendar page is first shown.
             if (auto calendar = WANCalendarModule::GetInstance()) {

@@ -170,6 +170,7 @@ private:
     // The developer menu's form switch: stored, then the program starts
     // again with it.
     void switchForm(bool navigator);
+    void setUpAccount();
     void syncMailbox();
     // Signing out: the account's windows close, its send listeners and
     // data go; then the login window comes back in this process.
