@@ -131,6 +131,8 @@ namespace biz {
 
 namespace {
 
+// The folder that holds the account's profile item, by its local type.
+constexpr qint32 kProfileFolderType = 103;
 constexpr int kInboxType = 0;
 
 QJsonObject readSettingsMember(const QString& path, const QString& member) {
@@ -844,15 +846,25 @@ void AppShell::switchForm(bool navigator) {
     emit finished(0);
 }
 
-void AppShell::setUpAccount() {
-    // The account's set-up loads the user's profile (syncing it when none is
-    // stored), which says, among others, which domains are the company's
-    // friends: until it is loaded no address is ever foreign. Asked once the
-    // folder list is stored, so that no second folder-list sync of its own
-    // runs beside the first.
+void AppShell::loadProfile(int triesLeft) {
+    // The user's profile says, among others, which domains are the
+    // company's friends: until it is loaded no address is ever foreign. The
+    // sync of its folder stores it and tells the account's mail root, which
+    // loads it into the user (a stored one is read again). The root's folder
+    // cache learns of the folder a moment after the folder list is stored.
+    // Only when it never does is the root's set-up asked: while no profile
+    // is stored, that syncs the folder list again at every change of it.
     auto platform = WANPlatform::GetPlatform();
     WANMailRoot root = platform ? platform->GetRootByEmail(account_.email()) : WANMailRoot();
-    if (!root.isNull()) root.Setup(this, [](qint64, const QString&, const QString&) {});
+    if (root.isNull()) return;
+    WANFolderItem profile = root.GetAnyFolderByType(kProfileFolderType);
+    if (!profile.isNull()) {
+        profile.Sync(this, [](qint64, const QString&, const QString&) {});
+    } else if (triesLeft > 0) {
+        QTimer::singleShot(200, this, [this, triesLeft] { loadProfile(triesLeft - 1); });
+    } else {
+        root.Setup(this, [](qint64, const QString&, const QString&) {});
+    }
 }
 
 void AppShell::syncMailbox() {
@@ -872,7 +884,7 @@ void AppShell::syncMailbox() {
             // The crawler starts once the folder list has folders, so that
             // it sees the mails the sync brings and fetches their bodies.
             if (!remote.isEmpty()) mail->crawlMails();
-            setUpAccount();
+            loadProfile(25);
             // The calendars' events, so that the quick search and the event
             // editor find them before the calendar page is first shown.
             if (auto calendar = WANCalendarModule::GetInstance()) {
