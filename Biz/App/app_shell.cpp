@@ -191,6 +191,17 @@ bool AppShell::createUILayer() {
         return platform->GetRootByEmail(account_.email());
     });
 
+    // The address cards the mail screens open, from the first window on,
+    // writing mails in the compose window.
+    kvm::ContactCardWidget::setCompose([this](const QString& email, const QString&) {
+        MailLink link;
+        link.to = email;
+        openCompose(link);
+    });
+    kvm::setContactCardMaker([](const QString& name, const QString& email) -> QWidget* {
+        return kvm::ContactCardWidget::addressCard(name, email);
+    });
+
     UILayer::Hooks hooks;
     hooks.hasAccount = [this] { return !account_.isNull(); };
     hooks.showMainWindow = [this] { createMainWindow(); };
@@ -513,16 +524,6 @@ void AppShell::showMain(const WANAccount& account) {
     biz_->loginSucceed();
     ui_->start();
     startCompose();
-    // The address cards the mail screens open, writing mails in the
-    // compose window.
-    kvm::ContactCardWidget::setCompose([this](const QString& email, const QString&) {
-        MailLink link;
-        link.to = email;
-        openCompose(link);
-    });
-    kvm::setContactCardMaker([](const QString& name, const QString& email) -> QWidget* {
-        return kvm::ContactCardWidget::addressCard(name, email);
-    });
     WANAttendeeCompletionFromContacts::setPopoverMaker([]() -> QWidget* {
         return new kvm::KVMChooseContactViewController();
     });
