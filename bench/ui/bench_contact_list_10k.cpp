@@ -41,6 +41,7 @@
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contacts_page.h"
 #include "bench/support/painting_bench.h"
+#include "bench/support/plain_contact_row.h"
 #include "bench/support/recording_reporter.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -210,12 +211,7 @@ struct PlainRow {
 // As many screens as the list scrolled, of the same texts in the same
 // order (section letters and contacts), drawn with plain QPainter calls.
 void BM_SameScreensWithQPainter(benchmark::State& state) {
-    QFont nameFont;
-    nameFont.setPixelSize(14);
-    QFont emailFont;
-    emailFont.setPixelSize(12);
-    QFont initialFont;
-    initialFont.setPixelSize(16);
+    const quenrak::bench::PlainContactFonts fonts;
     QFont headerFont;
     headerFont.setPixelSize(12);
     std::vector<PlainRow> rows;
@@ -233,8 +229,8 @@ void BM_SameScreensWithQPainter(benchmark::State& state) {
             for (int r = 0; r < model->rowCount(section); ++r) {
                 const WANContact c = kvm::ContactListController::contactAt(model->index(r, 0, section));
                 rows.push_back({false, c.displayName().left(1).toUpper(),
-                                QFontMetrics(nameFont).elidedText(c.displayName(), Qt::ElideRight, width),
-                                QFontMetrics(emailFont).elidedText(c.email(), Qt::ElideRight, width)});
+                                QFontMetrics(fonts.name).elidedText(c.displayName(), Qt::ElideRight, width),
+                                QFontMetrics(fonts.email).elidedText(c.email(), Qt::ElideRight, width)});
             }
         }
     }
@@ -256,27 +252,8 @@ void BM_SameScreensWithQPainter(benchmark::State& state) {
                     y += 18;
                     continue;
                 }
-                const QRect r(0, y, kWidth, 60);
-                painter.save();
-                painter.setPen(QColor(221, 221, 221));
-                painter.drawLine(r.left() + 56, r.top(), r.right(), r.top());
-                const QRect disc(r.left() + 12, r.top() + 12, 36, 36);
-                painter.setRenderHint(QPainter::Antialiasing);
-                painter.setPen(Qt::NoPen);
-                painter.setBrush(QColor(120, 150, 200));
-                painter.drawEllipse(disc);
-                painter.setPen(Qt::white);
-                painter.setFont(initialFont);
-                painter.drawText(disc, Qt::AlignCenter, row.initial);
-                const int left = r.left() + 56;
-                const int width = r.right() - left - 8;
-                painter.setFont(nameFont);
-                painter.setPen(QColor(60, 59, 79));
-                painter.drawText(QRect(left, r.top() + 10, width, 20), Qt::AlignLeft | Qt::AlignVCenter, row.name);
-                painter.setFont(emailFont);
-                painter.setPen(QColor(153, 153, 153));
-                painter.drawText(QRect(left, r.top() + 32, width, 18), Qt::AlignLeft | Qt::AlignVCenter, row.email);
-                painter.restore();
+                quenrak::bench::drawPlainContactRow(painter, QRect(0, y, kWidth, 60), true, row.initial, row.name,
+                                                    row.email, fonts);
                 y += 60;
             }
         }
