@@ -396,7 +396,12 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
     if (!model) return;
     tree_->expandAll();
     const auto expand = [this] { tree_->expandAll(); };
-    connect(model, &QAbstractItemModel::rowsInserted, tree_, expand);
+    // Sections are always open: a new one opens as it comes; contacts
+    // coming into an open section change nothing.
+    connect(model, &QAbstractItemModel::rowsInserted, tree_, [this, model](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid()) return;
+        for (int row = first; row <= last; ++row) tree_->expand(model->index(row, 0));
+    });
     connect(model, &QAbstractItemModel::modelReset, tree_, expand);
     connect(model, &QAbstractItemModel::layoutChanged, tree_, expand);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,

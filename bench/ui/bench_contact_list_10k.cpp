@@ -168,7 +168,11 @@ void BM_AllToPaintedRows(benchmark::State& state) {
         screen.controller.showFolder(WANFolder());
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        if (!screen.showAll()) state.SkipWithError("the list did not show the 10,000 contacts");
+        if (!screen.showAll()) {
+            std::fprintf(stderr, "the list shows %d contacts\n", contactRows(screen.tree().model()));
+            state.SkipWithError("the list did not show the 10,000 contacts");
+            break;
+        }
         screen.tree().viewport()->grab();
     }
 }
