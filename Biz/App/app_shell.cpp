@@ -136,6 +136,8 @@ namespace biz {
 
 namespace {
 
+// The folder that holds the account's profile item, by its local type.
+constexpr qint32 kProfileFolderType = 103;
 constexpr int kInboxType = 0;
 
 QJsonObject readSettingsMember(const QString& path, const QString& member) {
@@ -192,6 +194,17 @@ bool AppShell::createUILayer() {
         auto platform = WANPlatform::GetPlatform();
         if (!platform || account_.isNull()) return WANMailRoot();
         return platform->GetRootByEmail(account_.email());
+    });
+
+    // The address cards the mail screens open, from the first window on,
+    // writing mails in the compose window.
+    kvm::ContactCardWidget::setCompose([this](const QString& email, const QString&) {
+        MailLink link;
+        link.to = email;
+        openCompose(link);
+    });
+    kvm::setContactCardMaker([](const QString& name, const QString& email) -> QWidget* {
+        return kvm::ContactCardWidget::addressCard(name, email);
     });
 
     UILayer::Hooks hooks;
@@ -516,16 +529,6 @@ void AppShell::showMain(const WANAccount& account) {
     biz_->loginSucceed();
     ui_->start();
     startCompose();
-    // The address cards the mail screens open, writing mails in the
-    // compose window.
-    kvm::ContactCardWidget::setCompose([this](const QString& email, const QString&) {
-        MailLink link;
-        link.to = email;
-        openCompose(link);
-    });
-    kvm::setContactCardMaker([](const QString& name, const QString& email) -> QWidget* {
-        return kvm::ContactCardWidget::addressCard(name, email);
-    });
     WANAttendeeCompletionFromContacts::setPopoverMaker([]() -> QWidget* {
         return new kvm::KVMChooseContactViewController();
     });
@@ -887,6 +890,25 @@ void AppShell::switchForm(bool navigator) {
     emit finished(0);
 }
 
+void AppShell::loadProfile(int triesLeft) {
+    // The user's profile says, among others, which domains are the
+    // company's friends: until it is loaded no address is ever foreign. The
+    // sync of its folder stores it and tells the account's mail root, which
+    // loads it into the user (a stored one is read again). The root's folder
+    // cache learns of the folder a moment after the folder list is stored.
+    // The root's own set-up is not asked instead: while no profile is
+    // stored, it syncs the folder list again at every change of it.
+    auto platform = WANPlatform::GetPlatform();
+    WANMailRoot root = platform ? platform->GetRootByEmail(account_.email()) : WANMailRoot();
+    if (root.isNull()) return;
+    WANFolderItem profile = root.GetAnyFolderByType(kProfileFolderType);
+    if (!profile.isNull()) {
+        profile.Sync(this, [](qint64, const QString&, const QString&) {});
+    } else if (triesLeft > 0) {
+        QTimer::singleShot(200, this, [this, triesLeft] { loadProfile(triesLeft - 1); });
+    }
+}
+
 void AppShell::syncMailbox() {
     auto folders = WANFolderModule::GetInstance();
     auto mail = WANMailModule::GetInstance();
@@ -904,6 +926,7 @@ void AppShell::syncMailbox() {
             // The crawler starts once the folder list has folders, so that
             // it sees the mails the sync brings and fetches their bodies.
             if (!remote.isEmpty()) mail->crawlMails();
+            loadProfile(25);
             // The calendars' events, so that the quick search and the event
             // editor find them before the calendar page is first shown.
             if (auto calendar = WANCalendarModule::GetInstance()) {

@@ -170,6 +170,9 @@ private:
     // The developer menu's form switch: stored, then the program starts
     // again with it.
     void switchForm(bool navigator);
+    // The user's profile into the signed-in user, once the folder list is
+    // stored.
+    void loadProfile(int triesLeft);
     void syncMailbox();
     // Signing out: the account's windows close, its send listeners and
     // data go; then the login window comes back in this process.

@@ -11,7 +11,6 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Components/Common/kvm_popover.h"
-#include "UI/Contacts/contact_localization.h"
 #include "UI/Mail/Session/session_list_controller.h"
 
 namespace kvm {
@@ -44,19 +43,7 @@ void ContactCardController::reload() {
     subtitle_ = QStringLiteral("-");
     const QString email = contact_.isNull() ? QString() : contact_.email();
     if (!contact_.isNull()) {
-        const auto row = [&](const QString& word, const QString& value) {
-            if (value.isEmpty()) return;
-            ContactDetailRow r;
-            r.title = KVMContactLocalization::label(word);
-            r.value = value;
-            r.section = ContactDetailRow::Personal;
-            personal_.append(r);
-        };
-        row(QStringLiteral("email"), email);
-        row(QStringLiteral("mobile"), contact_.mobile());
-        if (source_.extendList) {
-            for (const WANBadKeyValue& field : source_.extendList(contact_)) row(field.key(), field.value());
-        }
+        personal_ = contactPersonalRows(contact_, source_);
         if (!email.isEmpty()) {
             if (source_.cachedCard) {
                 const WANCompanyContact cached = source_.cachedCard(email);
@@ -69,21 +56,12 @@ void ContactCardController::reload() {
             const auto current = [self](const QString& address) {
                 return self && !self->contact_.isNull() && self->contact_.email() == address;
             };
-            if (source_.fetchCard) {
-                source_.fetchCard(
-                    email,
-                    [self, current](const QString& address, const WANCompanyContact& card) {
-                        if (!current(address)) return;
-                        self->company_ = contactCompanyRows(card);
-                        self->subtitle_ = contactCardSubtitle(card);
-                        self->refresh();
-                    },
-                    [self, current](const QString& address) {
-                        if (!current(address)) return;
-                        self->company_.clear();
-                        self->refresh();
-                    });
-            }
+            // A failed request takes the cached rows away, not the subtitle.
+            fetchContactCard(source_, email, current, [self](const WANCompanyContact& card) {
+                self->company_ = contactCompanyRows(card);
+                if (!card.isNull()) self->subtitle_ = contactCardSubtitle(card);
+                self->refresh();
+            });
         }
     }
     refresh();

@@ -80,6 +80,34 @@ QList<ContactDetailRow> contactCompanyRows(const WANCompanyContact& card) {
     return rows;
 }
 
+QList<ContactDetailRow> contactPersonalRows(const WANContact& contact, const ContactDetailSource& source) {
+    QList<ContactDetailRow> rows;
+    if (contact.isNull()) return rows;
+    const auto row = [&](const QString& word, const QString& value) {
+        if (!value.isEmpty()) rows.append(fieldRow(KVMContactLocalization::label(word), value, ContactDetailRow::Personal));
+    };
+    row(QStringLiteral("email"), contact.email());
+    row(QStringLiteral("mobile"), contact.mobile());
+    if (source.extendList) {
+        for (const WANBadKeyValue& field : source.extendList(contact)) row(field.key(), field.value());
+    }
+    return rows;
+}
+
+void fetchContactCard(const ContactDetailSource& source, const QString& email,
+                      std::function<bool(const QString& email)> current,
+                      std::function<void(const WANCompanyContact& card)> done) {
+    if (email.isEmpty() || !source.fetchCard) return;
+    source.fetchCard(
+        email,
+        [current, done](const QString& address, const WANCompanyContact& card) {
+            if (current(address)) done(card);
+        },
+        [current, done](const QString& address) {
+            if (current(address)) done(WANCompanyContact());
+        });
+}
+
 QList<ContactDetailRow> contactDetailRows(const QList<ContactDetailRow>& personal,
                                           const QList<ContactDetailRow>& company,
                                           const QList<ContactDetailRow>& mails) {
@@ -117,34 +145,18 @@ void ContactDetailController::reload() {
     mails_.clear();
     view_.showHeader(contact_.isNull() ? QString() : contact_.displayName(), email);
     if (!contact_.isNull()) {
-        const auto personalRow = [&](const QString& word, const QString& value) {
-            if (!value.isEmpty()) personal_.append(fieldRow(KVMContactLocalization::label(word), value, ContactDetailRow::Personal));
-        };
-        personalRow(QStringLiteral("email"), email);
-        personalRow(QStringLiteral("mobile"), contact_.mobile());
-        if (source_.extendList) {
-            for (const WANBadKeyValue& field : source_.extendList(contact_)) personalRow(field.key(), field.value());
-        }
+        personal_ = contactPersonalRows(contact_, source_);
         if (!email.isEmpty()) {
             if (source_.cachedCard) company_ = contactCompanyRows(source_.cachedCard(email));
             QPointer<ContactDetailController> self(this);
             const auto current = [self](const QString& address) {
                 return self && !self->contact_.isNull() && self->contact_.email() == address;
             };
-            if (source_.fetchCard) {
-                source_.fetchCard(
-                    email,
-                    [self, current](const QString& address, const WANCompanyContact& card) {
-                        if (!current(address)) return;
-                        self->company_ = contactCompanyRows(card);
-                        self->refresh();
-                    },
-                    [self, current](const QString& address) {
-                        if (!current(address)) return;
-                        self->company_.clear();
-                        self->refresh();
-                    });
-            }
+            // A failed request takes the cached rows away too.
+            fetchContactCard(source_, email, current, [self](const WANCompanyContact& card) {
+                self->company_ = contactCompanyRows(card);
+                self->refresh();
+            });
             if (source_.mailsBetween) {
                 lastSearch_ = source_.mailsBetween(
                     email,

@@ -90,6 +90,16 @@ struct ContactDetailSource {
     std::function<void(const WANMail& mail)> openMail;
 };
 
+// A contact's personal rows: its address, its mobile, then its extension
+// fields (empty values left out).
+QList<ContactDetailRow> contactPersonalRows(const WANContact& contact, const ContactDetailSource& source);
+// Asks the source for the address's business card; `done` hears the card,
+// or a null one when the request failed, while `current` answers yes for
+// the address.
+void fetchContactCard(const ContactDetailSource& source, const QString& email,
+                      std::function<bool(const QString& email)> current,
+                      std::function<void(const WANCompanyContact& card)> done);
+
 class ContactDetailController : public QObject {
     Q_OBJECT
 

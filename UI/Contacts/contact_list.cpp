@@ -49,8 +49,11 @@ void ContactListController::showFolder(const WANFolder& folder) {
     }
     view_.clearSearch();
     folder_ = folder;
-    view_.showModel(nullptr);
+    // The rows go before the view lets go of them: a model that goes drops
+    // the view's hold on its rows at once, while a view that lets go drops
+    // them one by one, each a search through all of them.
     model_.reset();
+    view_.showModel(nullptr);
     filter_.clear();
     if (folder.isNull() || !source_.contactModel) {
         didSelectRowIfNeeded();

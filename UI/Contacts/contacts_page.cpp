@@ -61,12 +61,16 @@ private:
 // with an initial disc, the name and the address under it.
 class ContactRowDelegate final : public QStyledItemDelegate {
 public:
-    explicit ContactRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+    explicit ContactRowDelegate(QObject* parent)
+        : QStyledItemDelegate(parent), name_(sized(14)), email_(sized(12)), nameMetrics_(name_), emailMetrics_(email_) {
         section_.setPixelSize(14);
         section_.setWeight(QFont::Medium);
-        name_.setPixelSize(14);
-        email_.setPixelSize(12);
         initial_.setPixelSize(16);
+    }
+    static QFont sized(int pixels) {
+        QFont font;
+        font.setPixelSize(pixels);
+        return font;
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         return {300, isSection(index) ? 18 : 60};
@@ -106,16 +110,17 @@ public:
         painter->setFont(name_);
         painter->setPen(kNameColor);
         painter->drawText(QRect(left, r.top() + 10, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(name_).elidedText(name, Qt::ElideRight, width));
+                          nameMetrics_.elidedText(name, Qt::ElideRight, width));
         painter->setFont(email_);
         painter->setPen(QColor(153, 153, 153));
         painter->drawText(QRect(left, r.top() + 32, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(email_).elidedText(contact.email(), Qt::ElideRight, width));
+                          emailMetrics_.elidedText(contact.email(), Qt::ElideRight, width));
         painter->restore();
     }
 
 private:
     QFont section_, name_, email_, initial_;
+    QFontMetrics nameMetrics_, emailMetrics_;
 };
 
 constexpr int kDetailSectionRole = Qt::UserRole + 41;
@@ -391,7 +396,12 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
     if (!model) return;
     tree_->expandAll();
     const auto expand = [this] { tree_->expandAll(); };
-    connect(model, &QAbstractItemModel::rowsInserted, tree_, expand);
+    // Sections are always open: a new one opens as it comes; contacts
+    // coming into an open section change nothing.
+    connect(model, &QAbstractItemModel::rowsInserted, tree_, [this, model](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid()) return;
+        for (int row = first; row <= last; ++row) tree_->expand(model->index(row, 0));
+    });
     connect(model, &QAbstractItemModel::modelReset, tree_, expand);
     connect(model, &QAbstractItemModel::layoutChanged, tree_, expand);
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,

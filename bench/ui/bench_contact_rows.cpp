@@ -20,6 +20,7 @@
 
 #include "UI/Contacts/contacts_page.h"
 #include "bench/support/painting_bench.h"
+#include "bench/support/plain_contact_row.h"
 #include "bench/support/recording_reporter.h"
 #include "bridge/foundation/acd_item_model.h"
 
@@ -73,48 +74,21 @@ struct PlainRow {
 };
 
 void BM_SameTextsWithQPainter(benchmark::State& state) {
-    QFont nameFont;
-    nameFont.setPixelSize(14);
-    QFont emailFont;
-    emailFont.setPixelSize(12);
-    QFont initialFont;
-    initialFont.setPixelSize(16);
+    const quenrak::bench::PlainContactFonts fonts;
     std::vector<PlainRow> rows;
     for (int row = 0; row < kRows; ++row) {
         const WANContact c = model->index(row, 0).data(bridge::ACDItemModel::ObjectRole).value<WANContact>();
         const int width = kWidth - 56 - 8;
         rows.push_back({QRect(0, row * kRowHeight, kWidth, kRowHeight), c.displayName().left(1).toUpper(),
-                        QFontMetrics(nameFont).elidedText(c.displayName(), Qt::ElideRight, width),
-                        QFontMetrics(emailFont).elidedText(c.email(), Qt::ElideRight, width)});
+                        QFontMetrics(fonts.name).elidedText(c.displayName(), Qt::ElideRight, width),
+                        QFontMetrics(fonts.email).elidedText(c.email(), Qt::ElideRight, width)});
     }
     QImage image = canvas();
     for (auto _ : state) {
         QPainter painter(&image);
         for (size_t i = 0; i < rows.size(); ++i) {
             const PlainRow& row = rows[i];
-            const QRect r = row.rect;
-            painter.save();
-            if (i > 0) {
-                painter.setPen(QColor(221, 221, 221));
-                painter.drawLine(r.left() + 56, r.top(), r.right(), r.top());
-            }
-            const QRect disc(r.left() + 12, r.top() + 12, 36, 36);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(120, 150, 200));
-            painter.drawEllipse(disc);
-            painter.setPen(Qt::white);
-            painter.setFont(initialFont);
-            painter.drawText(disc, Qt::AlignCenter, row.initial);
-            const int left = r.left() + 56;
-            const int width = r.right() - left - 8;
-            painter.setFont(nameFont);
-            painter.setPen(QColor(60, 59, 79));
-            painter.drawText(QRect(left, r.top() + 10, width, 20), Qt::AlignLeft | Qt::AlignVCenter, row.name);
-            painter.setFont(emailFont);
-            painter.setPen(QColor(153, 153, 153));
-            painter.drawText(QRect(left, r.top() + 32, width, 18), Qt::AlignLeft | Qt::AlignVCenter, row.email);
-            painter.restore();
+            quenrak::bench::drawPlainContactRow(painter, row.rect, i > 0, row.initial, row.name, row.email, fonts);
         }
     }
     state.SetItemsProcessed(state.iterations() * kRows);

@@ -4,6 +4,4 @@ fail the run; a listed step that passes fails it, so that this list only
 shrinks; an unlisted step that fails fails the run."""
 
 KNOWN_FAILURES = {
-    # The quick search's contact row shows its text, not the summary card.
-    "the quick search previews a contact with its summary card": "p1",
 }

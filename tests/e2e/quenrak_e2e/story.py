@@ -139,17 +139,40 @@ class ContactsSteps:
                 break
         self.check(avatar is not None, "no avatar of Olivia Brown in the reader")
         asked_before = len(self.card_requests("olivia.brown@example.com"))
+        x, y, w, h = S.extents(avatar)
         self.screen.click(avatar)
         # The card is a popup, which the accessibility bus does not list: its
-        # request for her business card tells that it opened.
+        # request for her business card tells that it opened, and its orange
+        # security tip shows under the avatar (her domain is no friend's).
         asked = self.screen.wait(lambda: len(self.card_requests("olivia.brown@example.com")) > asked_before, 10)
-        time.sleep(0.8)
+        tip = self.screen.wait(lambda: self.tip_pixels(x + w // 2, y + h + 8), 10)
         self.picture("address-card")
         self.screen.key("Escape")
         field = self.search_field(win)
         self.screen.click(field)
         self.screen.key("ctrl+a", "BackSpace", "Escape")
         self.check(asked, "the avatar opened no address card: no business card was asked for olivia")
+        self.check(tip, "olivia's address card shows no security tip")
+
+    def tip_pixels(self, cx, top):
+        """How many pixels of the security tip's orange lie in the 600 x 200
+        pixels below `top` around `cx`."""
+        from Xlib import X, display as xdisplay
+        d = xdisplay.Display(self.screen.env.get("DISPLAY"))
+        try:
+            root = d.screen().root
+            geo = root.get_geometry()
+            left, right = max(0, cx - 300), min(geo.width, cx + 300)
+            bottom = min(geo.height, top + 200)
+            raw = root.get_image(left, top, right - left, bottom - top, X.ZPixmap, 0xffffffff).data
+        finally:
+            d.close()
+        count = 0
+        for i in range(0, len(raw) - 3, 4):
+            b, g, r = raw[i], raw[i + 1], raw[i + 2]
+            if r > 240 and 140 <= g <= 180 and b < 90:
+                count += 1
+        return count if count >= 20 else 0
 
     def card_requests(self, email):
         return [r for r in self.service.requests() if r.get("path") == "v1/contact/companyContact" and
@@ -165,10 +188,19 @@ class ContactsSteps:
         self.check(search, "Find opened no search window")
         self.screen.click(self.screen.find(search, "text"))
         self.screen.type("lin.wei")
-        row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem")
-                                             if "\u6797\u4f1f" in S.name_of(r) or "lin.wei" in S.name_of(r)), None), 15)
-        self.check(row is not None, "the quick search lists no contact for lin.wei")
-        self.screen.click(row)
+        # A contact row says the address beside the name; the mails he sent
+        # name him too, and come first.
+        row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem", visible=False,
+                                                                              max_rows=200)
+                                             if "lin.wei@partner.example" in S.name_of(r)), None), 15)
+        self.check(row is not None, "the quick search lists no contact for lin.wei: it lists "
+                                    f"{[S.name_of(r) for r in self.screen.find_all(search, 'listitem', visible=False)]}")
+        # The arrows walk the results from the field down to the contact.
+        for _ in range(60):
+            if S.has_state(row, pyatspi.STATE_SELECTED):
+                break
+            self.screen.key("Down")
+        self.check(S.has_state(row, pyatspi.STATE_SELECTED), "the arrows do not reach the contact row")
         card = self.screen.wait(lambda: self.screen.find(search, name="Contact summary"), 10)
         self.screen.wait(lambda: self.screen.find(card, contains="Partnerships") if card else None, 10)
         self.picture("quick-search-contact")
