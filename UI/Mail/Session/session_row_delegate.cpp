@@ -434,7 +434,12 @@ QString SessionRowDelegate::spokenText(const QModelIndex& index) const {
     const Entry entry = entryFor(index);
     const SessionRowAnswers& a = entry.model->answers();
     QStringList parts;
-    if (!a.senderName.isEmpty()) parts << a.senderName;
+    // The calendar's row is painted under the calendar's name, and so read.
+    if (calendarRowPainter() && isCalendarParent(record)) {
+        parts << localized(QStringLiteral("mail.calendar.publicSender"));
+    } else if (!a.senderName.isEmpty()) {
+        parts << a.senderName;
+    }
     parts << (a.subject.isEmpty() ? localized(QStringLiteral("mail.common.notitle")) : a.subject);
     if (!entry.dateText.isEmpty()) parts << entry.dateText;
     if (!a.isRead) parts << localized(QStringLiteral("mail.session.spoken.unread"));

@@ -24,6 +24,8 @@ from .world import BOB, DEMO, Service
 from .q3b_steps import InvitationSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
+# How the mail list names the calendar's row of invitations.
+CALENDAR_ROW_PREFIX = "Calendar, "
 MAIN_PREFIX = "Quenrak - "
 QUICK_SEARCH_TITLE = "Quick Search"
 # Steps whose work is bulk (hundreds of conversations, 120 MiB files through
@@ -1484,13 +1486,15 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
 
     def first_inbox_conversation(self):
         """A conversation of the inbox other than the story's own, and its
-        subject."""
+        subject. The calendar's row, which gathers the invitations, is no
+        conversation of mails."""
         win = self.home()
         self.select_folder("Inbox")
         listing = self.screen.wait(lambda: self.mail_list(win), 10)
         for row in self.rows(listing):
             name = S.name_of(row)
-            if name and CONVERSATION not in name and "Note to self" not in name:
+            if name and CONVERSATION not in name and "Note to self" not in name \
+                    and not name.startswith(CALENDAR_ROW_PREFIX):
                 return row, name
         raise AssertionError("the inbox lists no other conversation")
 
