@@ -8,8 +8,6 @@ import pyatspi
 from . import screen as S
 from .world import BOB, DEMO
 
-MAIN_PREFIX = "Quenrak - "
-
 INVITATION_SUBJECT = "Design review"
 CALENDAR_FOLDER = "40"
 DESIGN_REVIEW_ID = "demo-design-review"
@@ -29,14 +27,7 @@ class InvitationSteps:
         calendar conversation)."""
         for reader in self.reader_windows():
             self.screen.close_window(reader)
-        self.home()
-        self.screen.click(self.menu_bar_item("Window", "Find"))
-        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
-                                                self.screen.find(w, "text") is not None and
-                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
-        self.check(search, "Find opened no search window")
-        self.screen.click(self.screen.find(search, "text"))
-        self.screen.type(INVITATION_SUBJECT)
+        search = self.search_window_for(INVITATION_SUBJECT)
 
         # The mail's row ("Design review, Bob · 20:31"), not the event's nor
         # the notes' conversation.

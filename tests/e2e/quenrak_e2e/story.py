@@ -180,14 +180,7 @@ class ContactsSteps:
 
     def contacts_quick_search_card(self):
         self.need("sign in through the login window")
-        self.home()
-        self.screen.click(self.menu_bar_item("Window", "Find"))
-        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
-                                                self.screen.find(w, "text") is not None and
-                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
-        self.check(search, "Find opened no search window")
-        self.screen.click(self.screen.find(search, "text"))
-        self.screen.type("lin.wei")
+        search = self.search_window_for("lin.wei")
         # A contact row says the address beside the name; the mails he sent
         # name him too, and come first.
         row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem", visible=False,
@@ -1088,17 +1081,22 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         time.sleep(2)
         self.picture("reader-remote-shown")
 
-    def quick_search(self):
-        self.need("the inbox lists its conversations")
+    def search_window_for(self, text):
+        """The search window Window > Find opens (any window with a text
+        field but the main one), with `text` typed into its field."""
         self.home()
         self.screen.click(self.menu_bar_item("Window", "Find"))
         search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
                                                 self.screen.find(w, "text") is not None and
                                                 not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
         self.check(search, "Find opened no search window")
-        field = self.screen.find(search, "text")
-        self.screen.click(field)
-        self.screen.type("planning")
+        self.screen.click(self.screen.find(search, "text"))
+        self.screen.type(text)
+        return search
+
+    def quick_search(self):
+        self.need("the inbox lists its conversations")
+        search = self.search_window_for("planning")
         found = self.screen.wait(lambda: [r for r in self.screen.find_all(search, "listitem")
                                           if "planning" in S.name_of(r).lower()], 10)
         self.picture("quick-search")
@@ -2374,14 +2372,7 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         self.check(status == ["NEEDS-ACTION"], f"bob's copy has his answer as {status}")
 
     def quick_search_event(self, keyword):
-        self.home()
-        self.screen.click(self.menu_bar_item("Window", "Find"))
-        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
-                                                self.screen.find(w, "text") is not None and
-                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
-        self.check(search, "Find opened no search window")
-        self.screen.click(self.screen.find(search, "text"))
-        self.screen.type(keyword)
+        search = self.search_window_for(keyword)
         # The event's own row, not a mail that mentions it.
         # An event row reads its title, then its start ("2026-12-31 10:00").
         def event_row(r):
