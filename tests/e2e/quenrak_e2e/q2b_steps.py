@@ -62,20 +62,6 @@ class CalendarPageSteps:
     the desktop."""
 
     # ---- helpers
-    def calendar_this_week(self):
-        """The calendar page in week mode on this week; the main window and
-        its week grid."""
-        win = self.calendar_home()
-        week = self.calendar_button(win, "Week")
-        if week:
-            self.screen.press(week)
-        today = self.calendar_button(win, "Today")
-        if today:
-            self.screen.press(today)
-        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
-        self.check(grid, "the calendar page shows no week grid")
-        return win, grid
-
     def week_point(self, grid, day, hour):
         """The screen point of `hour` (a float) in column `day` (0 Sunday) of
         the week grid, scrolled into the grid's viewport first."""

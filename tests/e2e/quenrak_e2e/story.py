@@ -782,6 +782,20 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         self.screen.wait(lambda: self.calendar_button(win, "Month"), 15)
         return win
 
+    def calendar_this_week(self):
+        """The calendar page in week mode on this week; the main window and
+        its week grid."""
+        win = self.calendar_home()
+        week = self.calendar_button(win, "Week")
+        if week:
+            self.screen.press(week)
+        today = self.calendar_button(win, "Today")
+        if today:
+            self.screen.press(today)
+        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
+        self.check(grid, "the calendar page shows no week grid")
+        return win, grid
+
     def calendar_button(self, win, name):
         return self.screen.find(win, name=name, pred=lambda n: S.role_of(n) in
                                 (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX))
