@@ -28,17 +28,6 @@ class EventEditorSteps:
         with urllib.request.urlopen(f"{self.world.service_url}/api/_test/{route}?{text}", timeout=10) as answer:
             return answer.status == 200
 
-    def open_new_event(self):
-        win = self.home()
-        calendar = self.screen.find(win, name="Calendar", pred=lambda n: S.role_of(n) in
-                                    (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
-        self.check(calendar, "no Calendar button")
-        self.screen.click(calendar)
-        self.screen.click(self.menu_bar_item("Window", "New"))
-        editor = self.event_window()
-        self.check(editor, "Window > New on the calendar page opened no event window")
-        return win, editor
-
     def events_named(self, subject, account=DEMO, folder="40"):
         found = []
         for item in self.service.state(account, folder=folder, items=folder).get("items", []):

@@ -2308,8 +2308,10 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
     def event_window(self, timeout=15):
         return self.screen.wait(lambda: self.screen.window(name=self.EVENT_TITLE), timeout)
 
-    def event_new(self):
-        self.need("sign in through the login window")
+    def open_new_event(self, missing="Window > New on the calendar page opened no event window"):
+        """A new event's window from Window > New on the calendar page; the
+        main window and the event window. `missing` is the step's word for
+        no window."""
         win = self.home()
         calendar = self.screen.find(win, name="Calendar", pred=lambda n: S.role_of(n) in
                                     (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
@@ -2317,7 +2319,12 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         self.screen.click(calendar)
         self.screen.click(self.menu_bar_item("Window", "New"))
         editor = self.event_window()
-        self.check(editor, "New on the calendar page opened no event window")
+        self.check(editor, missing)
+        return win, editor
+
+    def event_new(self):
+        self.need("sign in through the login window")
+        win, editor = self.open_new_event("New on the calendar page opened no event window")
         subject = self.screen.wait(lambda: self.screen.find(editor, "text", "Subject"), 10)
         self.check(subject, "the event window has no Subject field")
         send = self.screen.find(editor, "button", "Send")
