@@ -7,8 +7,6 @@ import os
 import subprocess
 import time
 
-import pyatspi
-
 from . import screen as S
 from .world import DEMO
 
@@ -210,11 +208,8 @@ class CalendarPageSteps:
             subject = self.screen.wait(lambda: self.screen.find(editor, "text", "Subject"), 10)
             self.screen.click(subject)
             self.screen.type(REMINDED)
-            summary = self.screen.find(editor, name="When", pred=lambda n: S.role_of(n) == pyatspi.ROLE_LABEL)
-            self.check(summary, "the new event's window shows no date summary")
-            self.screen.click(summary)
-            field = self.screen.wait(lambda: self.screen.find(editor, name="Start time"), 5)
-            self.check(field, "the new event's window has no start time")
+            field = self.event_when_field(editor, "Start time", "the new event's window shows no date summary",
+                                          "the new event's window has no start time")
             # The hour by its arrows (each step a whole time the window
             # takes), then the minutes typed into their section.
             fx, fy, fw, fh = S.extents(field)

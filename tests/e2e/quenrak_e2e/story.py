@@ -2334,16 +2334,24 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         unnamed = self.unnamed(editor)
         self.check(not unnamed, f"unnamed controls in the event window: {unnamed[:8]}")
 
+    def event_when_field(self, editor, name, no_summary, missing):
+        """The event window's date and time field `name`, which shows only
+        once its "When" summary is clicked; `no_summary` and `missing` are
+        the step's words for either not being there."""
+        summary = self.screen.find(editor, name="When", pred=lambda n: S.role_of(n) == pyatspi.ROLE_LABEL)
+        self.check(summary, no_summary)
+        self.screen.click(summary)
+        field = self.screen.wait(lambda: self.screen.find(editor, name=name), 5)
+        self.check(field, missing)
+        return field
+
     def event_date_picker(self):
         self.need("New on the calendar page opens a new event's window")
         editor = self.event_window()
         self.check(editor, "the event window is gone")
         self.screen.focus_window(editor)
-        summary = self.screen.find(editor, name="When", pred=lambda n: S.role_of(n) == pyatspi.ROLE_LABEL)
-        self.check(summary, "the event window shows no date summary")
-        self.screen.click(summary)
-        day = self.screen.wait(lambda: self.screen.find(editor, name="Start day"), 5)
-        self.check(day, "a click on the summary did not show the start day")
+        day = self.event_when_field(editor, "Start day", "the event window shows no date summary",
+                                    "a click on the summary did not show the start day")
         self.screen.click(day)
         popup = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
                                                (S.name_of(w) == "Choose a day" or
