@@ -28,17 +28,6 @@ class EventEditorSteps:
         with urllib.request.urlopen(f"{self.world.service_url}/api/_test/{route}?{text}", timeout=10) as answer:
             return answer.status == 200
 
-    def open_new_event(self):
-        win = self.home()
-        calendar = self.screen.find(win, name="Calendar", pred=lambda n: S.role_of(n) in
-                                    (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
-        self.check(calendar, "no Calendar button")
-        self.screen.click(calendar)
-        self.screen.click(self.menu_bar_item("Window", "New"))
-        editor = self.event_window()
-        self.check(editor, "Window > New on the calendar page opened no event window")
-        return win, editor
-
     def events_named(self, subject, account=DEMO, folder="40"):
         found = []
         for item in self.service.state(account, folder=folder, items=folder).get("items", []):
@@ -114,15 +103,7 @@ class EventEditorSteps:
         self.need("sign in through the login window")
         shared = self.screen.wait(lambda: self.events_named(SHARED_EVENT, folder=SHARED_FOLDER), 10)
         self.check(shared, f"bob's shared calendar on the service holds no \"{SHARED_EVENT}\"")
-        win = self.calendar_home()
-        week = self.calendar_button(win, "Week")
-        if week:
-            self.screen.press(week)
-        today = self.calendar_button(win, "Today")
-        if today:
-            self.screen.press(today)
-        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
-        self.check(grid, "the calendar page shows no week grid")
+        win, grid = self.calendar_this_week()
         self.check(self.screen.wait(lambda: SHARED_EVENT in self.calendar_shown(grid), 30),
                    f"this week shows {self.calendar_shown(grid)!r}, not {SHARED_EVENT}")
         start = shared[0].get("startTime")
@@ -172,15 +153,8 @@ class EventEditorSteps:
         renamed = subject + " (renamed)"
         series = self.screen.wait(lambda: self.events_named(subject), 10)
         self.check(series, f"demo's calendar on the service holds no \"{subject}\"")
-        win = self.calendar_home()
-        week = self.calendar_button(win, "Week")
-        if week:
-            self.screen.press(week)
-        today = self.calendar_button(win, "Today")
-        if today:
-            self.screen.press(today)
-        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
-        self.check(grid and self.screen.wait(lambda: subject in self.calendar_shown(grid), 30),
+        win, grid = self.calendar_this_week()
+        self.check(self.screen.wait(lambda: subject in self.calendar_shown(grid), 30),
                    f"this week shows no \"{subject}\"")
         point = self.week_grid_point(grid, series[0].get("startTime"), 15)
         self.check(point, "the series' first occurrence cannot be scrolled into view")

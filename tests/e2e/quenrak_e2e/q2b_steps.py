@@ -7,8 +7,6 @@ import os
 import subprocess
 import time
 
-import pyatspi
-
 from . import screen as S
 from .world import DEMO
 
@@ -62,20 +60,6 @@ class CalendarPageSteps:
     the desktop."""
 
     # ---- helpers
-    def calendar_this_week(self):
-        """The calendar page in week mode on this week; the main window and
-        its week grid."""
-        win = self.calendar_home()
-        week = self.calendar_button(win, "Week")
-        if week:
-            self.screen.press(week)
-        today = self.calendar_button(win, "Today")
-        if today:
-            self.screen.press(today)
-        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
-        self.check(grid, "the calendar page shows no week grid")
-        return win, grid
-
     def week_point(self, grid, day, hour):
         """The screen point of `hour` (a float) in column `day` (0 Sunday) of
         the week grid, scrolled into the grid's viewport first."""
@@ -224,11 +208,8 @@ class CalendarPageSteps:
             subject = self.screen.wait(lambda: self.screen.find(editor, "text", "Subject"), 10)
             self.screen.click(subject)
             self.screen.type(REMINDED)
-            summary = self.screen.find(editor, name="When", pred=lambda n: S.role_of(n) == pyatspi.ROLE_LABEL)
-            self.check(summary, "the new event's window shows no date summary")
-            self.screen.click(summary)
-            field = self.screen.wait(lambda: self.screen.find(editor, name="Start time"), 5)
-            self.check(field, "the new event's window has no start time")
+            field = self.event_when_field(editor, "Start time", "the new event's window shows no date summary",
+                                          "the new event's window has no start time")
             # The hour by its arrows (each step a whole time the window
             # takes), then the minutes typed into their section.
             fx, fy, fw, fh = S.extents(field)

@@ -8,8 +8,6 @@ import pyatspi
 from . import screen as S
 from .world import BOB, DEMO
 
-MAIN_PREFIX = "Quenrak - "
-
 INVITATION_SUBJECT = "Design review"
 CALENDAR_FOLDER = "40"
 DESIGN_REVIEW_ID = "demo-design-review"
@@ -20,6 +18,14 @@ class InvitationSteps:
     def invitation_cell(self, win):
         return self.screen.find(win, name="Calendar invitation", max_rows=400)
 
+    def invitation_body_shown(self, card):
+        """Whether the invitation card shows the mail's own text below it,
+        given the while its document takes to load."""
+        # Imported here: story imports this module for its mixin.
+        from .story import document_text, shown_documents
+        return self.screen.wait(lambda: any("walk through the new screens" in document_text(d).lower()
+                                            for d in shown_documents(card)), 20)
+
     def reader_windows(self):
         return [w for w in self.compose_windows() if INVITATION_SUBJECT.lower() in S.name_of(w).lower()]
 
@@ -29,14 +35,7 @@ class InvitationSteps:
         calendar conversation)."""
         for reader in self.reader_windows():
             self.screen.close_window(reader)
-        self.home()
-        self.screen.click(self.menu_bar_item("Window", "Find"))
-        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
-                                                self.screen.find(w, "text") is not None and
-                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
-        self.check(search, "Find opened no search window")
-        self.screen.click(self.screen.find(search, "text"))
-        self.screen.type(INVITATION_SUBJECT)
+        search = self.search_window_for(INVITATION_SUBJECT)
 
         # The mail's row ("Design review, Bob · 20:31"), not the event's nor
         # the notes' conversation.
@@ -100,9 +99,7 @@ class InvitationSteps:
         wanted = ("Bob", "Lin Wei", "Studio", "Show in Calendar", "Required", "Time", "Location")
         shown = self.screen.wait(lambda: all(any(w in t for t in self.cell_texts(cell)) for w in wanted) and
                                  self.cell_texts(cell), 15)
-        from .story import document_text, shown_documents
-        body = self.screen.wait(lambda: any("walk through the new screens" in document_text(d).lower()
-                                            for d in shown_documents(cell)), 20)
+        body = self.invitation_body_shown(cell)
         time.sleep(0.8)
         self.picture("reader-invitation")
         texts = self.cell_texts(cell)
@@ -170,9 +167,7 @@ class InvitationSteps:
         card = self.screen.wait(lambda: self.screen.find(listing, name="Calendar invitation", max_rows=400), 15)
         self.check(card, "the calendar conversation shows no invitation card")
         texts = self.screen.wait(lambda: INVITATION_SUBJECT in self.cell_texts(card) and self.cell_texts(card), 15)
-        from .story import document_text, shown_documents
-        body = self.screen.wait(lambda: any("walk through the new screens" in document_text(d).lower()
-                                            for d in shown_documents(card)), 20)
+        body = self.invitation_body_shown(card)
         time.sleep(0.8)
         self.picture("calendar-invitations")
         shown = self.cell_texts(card)

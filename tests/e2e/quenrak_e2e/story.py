@@ -182,14 +182,7 @@ class ContactsSteps:
 
     def contacts_quick_search_card(self):
         self.need("sign in through the login window")
-        self.home()
-        self.screen.click(self.menu_bar_item("Window", "Find"))
-        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
-                                                self.screen.find(w, "text") is not None and
-                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
-        self.check(search, "Find opened no search window")
-        self.screen.click(self.screen.find(search, "text"))
-        self.screen.type("lin.wei")
+        search = self.search_window_for("lin.wei")
         # A contact row says the address beside the name; the mails he sent
         # name him too, and come first.
         row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem", visible=False,
@@ -791,6 +784,20 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         self.screen.wait(lambda: self.calendar_button(win, "Month"), 15)
         return win
 
+    def calendar_this_week(self):
+        """The calendar page in week mode on this week; the main window and
+        its week grid."""
+        win = self.calendar_home()
+        week = self.calendar_button(win, "Week")
+        if week:
+            self.screen.press(week)
+        today = self.calendar_button(win, "Today")
+        if today:
+            self.screen.press(today)
+        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
+        self.check(grid, "the calendar page shows no week grid")
+        return win, grid
+
     def calendar_button(self, win, name):
         return self.screen.find(win, name=name, pred=lambda n: S.role_of(n) in
                                 (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX))
@@ -1090,17 +1097,22 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         time.sleep(2)
         self.picture("reader-remote-shown")
 
-    def quick_search(self):
-        self.need("the inbox lists its conversations")
+    def search_window_for(self, text):
+        """The search window Window > Find opens (any window with a text
+        field but the main one), with `text` typed into its field."""
         self.home()
         self.screen.click(self.menu_bar_item("Window", "Find"))
         search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
                                                 self.screen.find(w, "text") is not None and
                                                 not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
         self.check(search, "Find opened no search window")
-        field = self.screen.find(search, "text")
-        self.screen.click(field)
-        self.screen.type("planning")
+        self.screen.click(self.screen.find(search, "text"))
+        self.screen.type(text)
+        return search
+
+    def quick_search(self):
+        self.need("the inbox lists its conversations")
+        search = self.search_window_for("planning")
         found = self.screen.wait(lambda: [r for r in self.screen.find_all(search, "listitem")
                                           if "planning" in S.name_of(r).lower()], 10)
         self.picture("quick-search")
@@ -2300,8 +2312,10 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
     def event_window(self, timeout=15):
         return self.screen.wait(lambda: self.screen.window(name=self.EVENT_TITLE), timeout)
 
-    def event_new(self):
-        self.need("sign in through the login window")
+    def open_new_event(self, missing="Window > New on the calendar page opened no event window"):
+        """A new event's window from Window > New on the calendar page; the
+        main window and the event window. `missing` is the step's word for
+        no window."""
         win = self.home()
         calendar = self.screen.find(win, name="Calendar", pred=lambda n: S.role_of(n) in
                                     (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
@@ -2309,7 +2323,12 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         self.screen.click(calendar)
         self.screen.click(self.menu_bar_item("Window", "New"))
         editor = self.event_window()
-        self.check(editor, "New on the calendar page opened no event window")
+        self.check(editor, missing)
+        return win, editor
+
+    def event_new(self):
+        self.need("sign in through the login window")
+        win, editor = self.open_new_event("New on the calendar page opened no event window")
         subject = self.screen.wait(lambda: self.screen.find(editor, "text", "Subject"), 10)
         self.check(subject, "the event window has no Subject field")
         send = self.screen.find(editor, "button", "Send")
@@ -2319,16 +2338,24 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         unnamed = self.unnamed(editor)
         self.check(not unnamed, f"unnamed controls in the event window: {unnamed[:8]}")
 
+    def event_when_field(self, editor, name, no_summary, missing):
+        """The event window's date and time field `name`, which shows only
+        once its "When" summary is clicked; `no_summary` and `missing` are
+        the step's words for either not being there."""
+        summary = self.screen.find(editor, name="When", pred=lambda n: S.role_of(n) == pyatspi.ROLE_LABEL)
+        self.check(summary, no_summary)
+        self.screen.click(summary)
+        field = self.screen.wait(lambda: self.screen.find(editor, name=name), 5)
+        self.check(field, missing)
+        return field
+
     def event_date_picker(self):
         self.need("New on the calendar page opens a new event's window")
         editor = self.event_window()
         self.check(editor, "the event window is gone")
         self.screen.focus_window(editor)
-        summary = self.screen.find(editor, name="When", pred=lambda n: S.role_of(n) == pyatspi.ROLE_LABEL)
-        self.check(summary, "the event window shows no date summary")
-        self.screen.click(summary)
-        day = self.screen.wait(lambda: self.screen.find(editor, name="Start day"), 5)
-        self.check(day, "a click on the summary did not show the start day")
+        day = self.event_when_field(editor, "Start day", "the event window shows no date summary",
+                                    "a click on the summary did not show the start day")
         self.screen.click(day)
         popup = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
                                                (S.name_of(w) == "Choose a day" or
@@ -2378,14 +2405,7 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
         self.check(status == ["NEEDS-ACTION"], f"bob's copy has his answer as {status}")
 
     def quick_search_event(self, keyword):
-        self.home()
-        self.screen.click(self.menu_bar_item("Window", "Find"))
-        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
-                                                self.screen.find(w, "text") is not None and
-                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
-        self.check(search, "Find opened no search window")
-        self.screen.click(self.screen.find(search, "text"))
-        self.screen.type(keyword)
+        search = self.search_window_for(keyword)
         # The event's own row, not a mail that mentions it.
         # An event row reads its title, then its start ("2026-12-31 10:00").
         def event_row(r):
