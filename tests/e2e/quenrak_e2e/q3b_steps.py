@@ -96,8 +96,14 @@ class InvitationSteps:
     def reader_invitation(self):
         self.need("the inbox lists its conversations")
         win, cell = self.show_invitation()
-        wanted = ("Bob", "Lin Wei", "Studio", "Show in Calendar", "Required", "Time", "Location")
-        shown = self.screen.wait(lambda: all(any(w in t for t in self.cell_texts(cell)) for w in wanted) and
+        # Lin Wei goes by the name his contact gives him once the contacts
+        # are known, by the invitation's before.
+        wanted = ("Bob", ("Lin Wei", "林伟"), "Studio", "Show in Calendar", "Required", "Time", "Location")
+
+        def holds(texts, w):
+            return any(o in t for o in (w if isinstance(w, tuple) else (w,)) for t in texts)
+
+        shown = self.screen.wait(lambda: all(holds(self.cell_texts(cell), w) for w in wanted) and
                                  self.cell_texts(cell), 15)
         body = self.invitation_body_shown(cell)
         time.sleep(0.8)
