@@ -1,7 +1,6 @@
 #include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -11,6 +10,7 @@
 #include "UI/Calendar/Invitation/calendar_session_list_controller.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view_model.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Mail/Session/session_row_delegate.h"
 
 namespace kvm::calendar {
 
@@ -70,21 +70,7 @@ bool CalendarBizRowPainter::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     // The list's own selected and hovered looks.
-    const QRectF card = QRectF(rect).adjusted(9, 7, -14, -7);
-    if (option.state & QStyle::State_Selected) {
-        for (int ring = 6; ring >= 1; --ring) {
-            QPainterPath glow;
-            glow.addRoundedRect(card.adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
-            painter->fillPath(glow, QColor(58, 145, 252, 10 + (6 - ring) * 6));
-        }
-        QPainterPath path;
-        path.addRoundedRect(card, 8, 8);
-        painter->fillPath(path, Qt::white);
-    } else if (option.state & QStyle::State_MouseOver) {
-        QPainterPath path;
-        path.addRoundedRect(card, 8, 8);
-        painter->fillPath(path, QColor(246, 246, 246));
-    }
+    paintSessionRowCard(painter, option);
     // A calendar leaf on a blue disc for the avatar.
     const QRect avatar(rect.left() + 20, rect.top() + 16, 40, 40);
     painter->setPen(Qt::NoPen);

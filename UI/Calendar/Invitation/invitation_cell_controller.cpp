@@ -179,17 +179,7 @@ void InvitationCellController::performAction(int64_t action) {
         return;
     }
     if (!delegate_ || !cell_ || !viewModel_) return;
-    const WANMail& mail = viewModel_->mail();
-    switch (action) {
-    case KVMMailActionReply: delegate_->cellReplyMail(*cell_, mail); break;
-    case KVMMailActionReplyAll: delegate_->cellReplyAllMail(*cell_, mail, false); break;
-    case KVMMailActionReplyAllWithAttachments: delegate_->cellReplyAllMail(*cell_, mail, true); break;
-    case KVMMailActionForward: delegate_->cellForwardMail(*cell_, mail); break;
-    case KVMMailActionMove: delegate_->cellMoveMail(*cell_, mail); break;
-    case KVMMailActionDelete: delegate_->cellDeleteMail(*cell_, mail); break;
-    case KVMMailActionSave: delegate_->cellSaveMail(*cell_, mail); break;
-    default: break;
-    }
+    kvm::passMailActionToDelegate(action, *delegate_, *cell_, viewModel_->mail());
 }
 
 void InvitationCellController::readDotPressed() {

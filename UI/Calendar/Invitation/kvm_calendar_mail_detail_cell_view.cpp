@@ -22,6 +22,7 @@
 #include "UI/Components/Common/kvm_view_categories.h"
 #include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Common/wan_ui_util.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_controller.h"
@@ -105,16 +106,7 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     connect(avatar_, &QToolButton::clicked, this, [this] { controller_->senderAvatarPressed(); });
 
     senderField_->setObjectName(QStringLiteral("senderNameLabel"));
-    senderField_->editable = false;
-    senderField_->setFrameShape(QFrame::NoFrame);
-    senderField_->setAttribute(Qt::WA_TranslucentBackground);
-    senderField_->setTitleMargin(QSizeF(12, 3));
-    senderField_->setTokenPadding(QSizeF(8, 1));
-    senderField_->setTokenStyle(1);
-    senderField_->setSingleLine(true);
-    senderField_->setCornerRadius(12);
-    senderField_->setTokenFont(ui.m14Font());
-    senderField_->setDelegate(this);
+    setUpSenderTokenField(senderField_, ui.m14Font(), this);
     date_->setObjectName(QStringLiteral("sendDateLabel"));
     date_->setTextFormat(Qt::PlainText);
     date_->setFont(ui.r12Font());

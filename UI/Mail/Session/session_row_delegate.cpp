@@ -592,22 +592,7 @@ void SessionRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem&
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
 
-    if (option.state & QStyle::State_Selected) {
-        // A white card with a soft blue glow.
-        const QRectF card = QRectF(rect).adjusted(9, 7, -14, -7);
-        for (int ring = 6; ring >= 1; --ring) {
-            QPainterPath glow;
-            glow.addRoundedRect(card.adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
-            painter->fillPath(glow, QColor(58, 145, 252, 10 + (6 - ring) * 6));
-        }
-        QPainterPath path;
-        path.addRoundedRect(card, 8, 8);
-        painter->fillPath(path, Qt::white);
-    } else if (option.state & QStyle::State_MouseOver) {
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect).adjusted(9, 7, -14, -7), 8, 8);
-        painter->fillPath(path, grey255(246));
-    }
+    paintSessionRowCard(painter, option);
 
     // Avatar: the shown attendee, or a white disc.
     if (!a.sender.isNull()) {
@@ -705,6 +690,24 @@ void SessionRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem&
         painter->drawText(g.badge, Qt::AlignCenter, QString::number(a.mailCount));
     }
     painter->restore();
+}
+
+void paintSessionRowCard(QPainter* painter, const QStyleOptionViewItem& option) {
+    const QRectF card = QRectF(option.rect).adjusted(9, 7, -14, -7);
+    if (option.state & QStyle::State_Selected) {
+        for (int ring = 6; ring >= 1; --ring) {
+            QPainterPath glow;
+            glow.addRoundedRect(card.adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
+            painter->fillPath(glow, QColor(58, 145, 252, 10 + (6 - ring) * 6));
+        }
+        QPainterPath path;
+        path.addRoundedRect(card, 8, 8);
+        painter->fillPath(path, Qt::white);
+    } else if (option.state & QStyle::State_MouseOver) {
+        QPainterPath path;
+        path.addRoundedRect(card, 8, 8);
+        painter->fillPath(path, grey255(246));
+    }
 }
 
 }  // namespace kvm

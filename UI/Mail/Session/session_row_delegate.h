@@ -164,4 +164,10 @@ private:
     mutable QHash<QString, std::shared_ptr<WANImageLoadOperation>> photoLoads_;
 };
 
+// The list's selected look (a white card with a soft blue glow) or its
+// hovered look under a row of `option`'s rect; a row in any other state is
+// left as it is. Rows painted by a business conversation's own painter
+// share it, so that the list reads as one.
+void paintSessionRowCard(QPainter* painter, const QStyleOptionViewItem& option);
+
 }  // namespace kvm

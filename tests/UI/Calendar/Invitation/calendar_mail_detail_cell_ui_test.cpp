@@ -45,11 +45,7 @@ class CalendarMailDetailCell : public ::testing::Test, public quenrak::test::Web
 protected:
     CalendarMailDetailCell() {
         bridge::mail::loadMailClassMap();
-        kvm::UiEnv env = kvm::uiEnv();
-        env.zone = "Asia/Shanghai";
-        env.languages = {QStringLiteral("en")};
-        env.now = [] { return QDateTime::fromSecsSinceEpoch(at(2017, 3, 1, 8, 0)); };
-        scoped_ = std::make_unique<kvm::ScopedUiEnv>(env);
+        scoped_ = invitation_fakes::pinnedUiEnv();
         kvm::setDisplayNameLookup([](const QString&, const QString& placeholder, bool* hasAccount) {
             if (hasAccount) *hasAccount = true;
             return placeholder;

@@ -16,6 +16,7 @@
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
 #include "tests/UI/Calendar/Invitation/invitation_fakes.h"
+#include "tests/UI/Components/Zorvel/MailBiz/quiet_detail_cell.h"
 
 namespace invitation_cell_controller_test {
 
@@ -83,17 +84,7 @@ struct RecordingDelegate : kvm::MailCellDelegate {
 };
 
 // Only passed through to the delegate.
-struct AnyCell : kvm::ConversationDetailCell {
-    void setupWithViewModel(const std::shared_ptr<kvm::MailDetailViewModel>&, uint32_t, double, int) override {}
-    std::shared_ptr<kvm::MailDetailViewModel> viewModel() const override { return nullptr; }
-    void setKeywordToHighlight(const std::optional<QString>&) override {}
-    void prepareForReuse() override {}
-    uint32_t row() const override { return 0; }
-    double frameHeight() const override { return 0; }
-    std::optional<double> actionButtonsBottom() const override { return std::nullopt; }
-    double bodyTop() const override { return 0; }
-    void setSelectionAreaCallback(std::function<void(const QRectF&)>) override {}
-};
+using AnyCell = readertest::QuietDetailCell;
 
 WANCalendarAttendee attendee(const char* email, const char* name, int role) {
     WANMutableCalendarAttendee a;
@@ -123,11 +114,7 @@ class InvitationCellControllerTest : public ::testing::Test {
 protected:
     InvitationCellControllerTest() {
         bridge::mail::loadMailClassMap();
-        kvm::UiEnv env = kvm::uiEnv();
-        env.zone = "Asia/Shanghai";
-        env.languages = {QStringLiteral("en")};
-        env.now = [] { return QDateTime::fromSecsSinceEpoch(at(2017, 3, 1, 8, 0)); };
-        scoped_ = std::make_unique<kvm::ScopedUiEnv>(env);
+        scoped_ = invitation_fakes::pinnedUiEnv();
         fake.event.setStartTime(at(2017, 3, 5, 9, 0));
         fake.event.setEndTime(at(2017, 3, 5, 10, 30));
         fake.event.setLocation(QStringLiteral("Studio"));

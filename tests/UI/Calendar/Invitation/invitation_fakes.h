@@ -1,6 +1,6 @@
 // Fake core answers for the invitation views: one event, one calendar
 // record, a stored answer, the user's own addresses, and a record of the
-// replies sent.
+// replies sent; and the zone, language and clock their texts are read in.
 #pragma once
 
 #include <QDate>
@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <QTime>
 #include <QTimeZone>
+#include <memory>
 
+#include "Infrastructure/Category/ui_env.h"
 #include "UI/Calendar/Invitation/calendar_invitation_services.h"
 #include "UI/Calendar/Invitation/kvm_calendar_mail_view_model.h"
 
@@ -17,6 +19,17 @@ namespace invitation_fakes {
 inline qint64 at(int y, int mo, int d, int h, int mi, double extraSeconds = 0) {
     const QDateTime local(QDate(y, mo, d), QTime(h, mi), QTimeZone("Asia/Shanghai"));
     return local.toSecsSinceEpoch() + static_cast<qint64>(extraSeconds);
+}
+
+// The zone, language and clock the invitation texts are checked against:
+// Shanghai time, English, on the morning of 1 March 2017, some days before
+// the fake event.
+inline std::unique_ptr<kvm::ScopedUiEnv> pinnedUiEnv() {
+    kvm::UiEnv env = kvm::uiEnv();
+    env.zone = "Asia/Shanghai";
+    env.languages = {QStringLiteral("en")};
+    env.now = [] { return QDateTime::fromSecsSinceEpoch(at(2017, 3, 1, 8, 0)); };
+    return std::make_unique<kvm::ScopedUiEnv>(env);
 }
 
 struct FakeInvitation {

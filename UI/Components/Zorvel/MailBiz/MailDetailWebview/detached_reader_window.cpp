@@ -65,45 +65,39 @@ std::map<QString, QPointer<DetachedReaderWindow>>& openByKey() {
     static auto* const open = new std::map<QString, QPointer<DetachedReaderWindow>>;
     return *open;
 }
-}  // namespace
 
-DetachedReaderWindow* DetachedReaderWindow::openSession(const QString& key, const WANSession& session,
-                                                        ConversationDetailEnvironment tables) {
+void showInFront(DetachedReaderWindow* window) {
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// The window kept under `key`, brought to the front; else a new one kept
+// under it, which `fill` gives its content before it first shows.
+template <typename Fill>
+DetachedReaderWindow* openKept(const QString& key, ConversationDetailEnvironment tables, Fill&& fill) {
     if (QPointer<DetachedReaderWindow> shown = openByKey()[key]) {
-        shown->show();
-        shown->raise();
-        shown->activateWindow();
+        showInFront(shown);
         return shown;
     }
     auto* window = new DetachedReaderWindow(std::move(tables));
     addDetachedWindow(window);
     openByKey()[key] = window;
     window->setCoverShown(false);
-    window->showSession(session);
-    window->show();
-    window->raise();
-    window->activateWindow();
+    fill(*window);
+    showInFront(window);
     return window;
+}
+}  // namespace
+
+DetachedReaderWindow* DetachedReaderWindow::openSession(const QString& key, const WANSession& session,
+                                                        ConversationDetailEnvironment tables) {
+    return openKept(key, std::move(tables), [&](DetachedReaderWindow& window) { window.showSession(session); });
 }
 
 DetachedReaderWindow* DetachedReaderWindow::openMail(const QString& key, const WANMail& mail,
                                                      ConversationDetailEnvironment tables) {
-    auto* const open = &openByKey();
-    if (QPointer<DetachedReaderWindow> shown = (*open)[key]) {
-        shown->show();
-        shown->raise();
-        shown->activateWindow();
-        return shown;
-    }
-    auto* window = new DetachedReaderWindow(std::move(tables));
-    addDetachedWindow(window);
-    (*open)[key] = window;
-    window->setCoverShown(false);
-    window->showMail(mail);
-    window->show();
-    window->raise();
-    window->activateWindow();
-    return window;
+    return openKept(key, std::move(tables), [&](DetachedReaderWindow& window) { window.showMail(mail); });
 }
 
 void DetachedReaderWindow::openEmlAttachment(const QString& mailItemId, const QString& attachmentId,

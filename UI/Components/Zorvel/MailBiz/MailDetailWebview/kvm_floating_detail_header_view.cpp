@@ -44,6 +44,19 @@ QImage securityTipImage() {
 
 }  // namespace
 
+void kvm::setUpSenderTokenField(MTTokenField* field, const QFont& font, MTTokenFieldDelegate* delegate) {
+    field->editable = false;
+    field->setFrameShape(QFrame::NoFrame);
+    field->setAttribute(Qt::WA_TranslucentBackground);
+    field->setTitleMargin(QSizeF(12, 3));
+    field->setTokenPadding(QSizeF(8, 1));
+    field->setTokenStyle(1);
+    field->setSingleLine(true);
+    field->setCornerRadius(12);
+    field->setTokenFont(font);
+    field->setDelegate(delegate);
+}
+
 class KVMFloatingDetailHeaderView::ActionForwarder final : public KVMActionButtonsDelegate {
 public:
     explicit ActionForwarder(kvm::FloatingDetailHeaderController& controller) : controller_(controller) {}
@@ -79,17 +92,8 @@ KVMFloatingDetailHeaderView::KVMFloatingDetailHeaderView(QWidget* parent, kvm::F
 
     ui.formatTextField(sendTime_, 7);
 
-    senderField_->editable = false;
-    senderField_->setFrameShape(QFrame::NoFrame);
+    kvm::setUpSenderTokenField(senderField_, ui.r14Font(), this);
     senderField_->setAutoFillBackground(false);
-    senderField_->setAttribute(Qt::WA_TranslucentBackground);
-    senderField_->setTitleMargin(QSizeF(12, 3));
-    senderField_->setTokenPadding(QSizeF(8, 1));
-    senderField_->setTokenStyle(1);
-    senderField_->setSingleLine(true);
-    senderField_->setCornerRadius(12);
-    senderField_->setTokenFont(ui.r14Font());
-    senderField_->setDelegate(this);
     senderField_->setObjectValue({});
     senderField_->installEventFilter(this);
 

@@ -95,3 +95,12 @@ private:
     QWidget* separator_;
     bool pressedOnBlank_ = false;
 };
+
+namespace kvm {
+
+// The reader's single-line sender token over a clear background, in
+// `font`, answering to `delegate`: how every mail header of the reader
+// shows who sent the mail, so that they look alike.
+void setUpSenderTokenField(MTTokenField* field, const QFont& font, MTTokenFieldDelegate* delegate);
+
+}  // namespace kvm

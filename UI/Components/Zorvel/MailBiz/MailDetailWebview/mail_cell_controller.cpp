@@ -174,17 +174,9 @@ void MailCellController::performAction(int64_t action) {
     }
     if (!delegate_ || !cell_) return;
     const WANMail& mail = model_->mail();
-    switch (action) {
-        case KVMMailActionReply: delegate_->cellReplyMail(*cell_, mail); break;
-        case KVMMailActionReplyAll: delegate_->cellReplyAllMail(*cell_, mail, false); break;
-        case KVMMailActionReplyAllWithAttachments: delegate_->cellReplyAllMail(*cell_, mail, true); break;
-        case KVMMailActionForward: delegate_->cellForwardMail(*cell_, mail); break;
-        case KVMMailActionMove: delegate_->cellMoveMail(*cell_, mail); break;
-        case KVMMailActionDelete: delegate_->cellDeleteMail(*cell_, mail); break;
-        case KVMMailActionSave: delegate_->cellSaveMail(*cell_, mail); break;
-        case KVMMailActionEdit: delegate_->cellEditMail(*cell_, mail); break;
-        default: break;
-    }
+    if (passMailActionToDelegate(action, *delegate_, *cell_, mail)) return;
+    // Only a draft's cell offers to edit its mail.
+    if (action == KVMMailActionEdit) delegate_->cellEditMail(*cell_, mail);
 }
 
 void MailCellController::cellActions(bool draft, bool outbox, QList<int64_t>& visible, QList<int64_t>& invisible) {

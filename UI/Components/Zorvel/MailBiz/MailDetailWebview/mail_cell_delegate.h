@@ -38,4 +38,10 @@ public:
     virtual void cellRevokeMail(ConversationDetailCell& cell, const WANMail& mail) = 0;
 };
 
+// Hands an action bar's reply, reply-all (with or without attachments),
+// forward, move, delete or save to `delegate` for `mail`, as every kind of
+// mail cell does; false for any other action, which the cell handles itself.
+bool passMailActionToDelegate(int64_t action, MailCellDelegate& delegate, ConversationDetailCell& cell,
+                              const WANMail& mail);
+
 }  // namespace kvm

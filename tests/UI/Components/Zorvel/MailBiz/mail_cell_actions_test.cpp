@@ -18,6 +18,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "tests/UI/Components/Zorvel/MailBiz/quiet_cell_view.h"
+#include "tests/UI/Components/Zorvel/MailBiz/quiet_detail_cell.h"
 
 namespace mail_cell_actions_test {
 
@@ -132,18 +133,7 @@ public:
 };
 
 // A cell the delegate is told about; the controller only passes it on.
-class NamedCell final : public kvm::ConversationDetailCell {
-public:
-    void setupWithViewModel(const std::shared_ptr<kvm::MailDetailViewModel>&, uint32_t, double, int) override {}
-    std::shared_ptr<kvm::MailDetailViewModel> viewModel() const override { return nullptr; }
-    void setKeywordToHighlight(const std::optional<QString>&) override {}
-    void prepareForReuse() override {}
-    uint32_t row() const override { return 0; }
-    double frameHeight() const override { return 0; }
-    std::optional<double> actionButtonsBottom() const override { return std::nullopt; }
-    double bodyTop() const override { return 0; }
-    void setSelectionAreaCallback(std::function<void(const QRectF&)>) override {}
-};
+class NamedCell final : public readertest::QuietDetailCell {};
 
 class MailCellActionsTest : public ::testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "bridge/start.h"
 #include "mail.h"
 #include "tests/UI/Components/Zorvel/MailBiz/quiet_cell_view.h"
+#include "tests/UI/Components/Zorvel/MailBiz/quiet_detail_cell.h"
 #include "tests/UI/ui_test_app.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail/module/module_world.h"
@@ -67,18 +68,7 @@ private:
 };
 
 // The cell the pane is told about.
-class NamedCell final : public kvm::ConversationDetailCell {
-public:
-    void setupWithViewModel(const std::shared_ptr<kvm::MailDetailViewModel>&, uint32_t, double, int) override {}
-    std::shared_ptr<kvm::MailDetailViewModel> viewModel() const override { return nullptr; }
-    void setKeywordToHighlight(const std::optional<QString>&) override {}
-    void prepareForReuse() override {}
-    uint32_t row() const override { return 0; }
-    double frameHeight() const override { return 0; }
-    std::optional<double> actionButtonsBottom() const override { return std::nullopt; }
-    double bodyTop() const override { return 0; }
-    void setSelectionAreaCallback(std::function<void(const QRectF&)>) override {}
-};
+class NamedCell final : public readertest::QuietDetailCell {};
 
 // A mail cell's controller listening to the relay, as the widget does.
 struct ListeningCell {

@@ -7,6 +7,7 @@
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
+#include "tests/UI/Components/Zorvel/MailBiz/quiet_detail_cell.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_windows.h"
 #include "Biz/Context/dissociate_window_manager.h"
@@ -72,18 +73,9 @@ public:
     int actionUpdates = 0;
 };
 
-class FakeCell final : public kvm::ConversationDetailCell {
+class FakeCell final : public readertest::QuietDetailCell {
 public:
     explicit FakeCell(int table) : tableIndex(table) {}
-    void setupWithViewModel(const std::shared_ptr<kvm::MailDetailViewModel>&, uint32_t, double, int) override {}
-    std::shared_ptr<kvm::MailDetailViewModel> viewModel() const override { return nullptr; }
-    void setKeywordToHighlight(const std::optional<QString>&) override {}
-    void prepareForReuse() override {}
-    uint32_t row() const override { return 0; }
-    double frameHeight() const override { return 0; }
-    std::optional<double> actionButtonsBottom() const override { return std::nullopt; }
-    double bodyTop() const override { return 0; }
-    void setSelectionAreaCallback(std::function<void(const QRectF&)>) override {}
     const int tableIndex;
 };
 
