@@ -65,11 +65,7 @@ int runChild(int argc, char** argv, bool page, bool stored) {
         auto folder = world.addCalendarFolder("cal");
         if (stored) {
             const auto begin = std::chrono::steady_clock::now();
-            // The first sync (of the empty folder) ends before anything is
-            // stored, so that nothing it does removes the occurrences.
-            bool synced = false;
-            world.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr&) { synced = true; });
-            quenrak::test::runMainUntil([&] { return synced; }, std::chrono::seconds(60));
+            quenrak::bench::syncEmptyCalendars(world, quenrak::test::runMainUntil);
             quenrak::bench::storeSpreadOccurrences(world, folder, QDate::currentDate().addDays(-365));
             storedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin)
                            .count();
