@@ -246,4 +246,27 @@ struct ProgramOverService {
     }
 };
 
+// The main of a benchmark over the program: the process set up as the
+// program's is, the benchmarks run while `running` points at one `P` (a
+// ProgramOverService), `report()` printing what they measured, and the
+// program stopped before the application goes.
+template <typename P>
+inline int runOverProgram(int argc, char** argv, P*& running, const std::function<void()>& report) {
+    QTemporaryDir home;
+    prepareProgramProcess(home);
+    QApplication app(argc, argv);
+    setUpProgramApplication();
+    benchmark::Initialize(&argc, argv);
+    {
+        P program;
+        running = &program;
+        benchmark::RunSpecifiedBenchmarks();
+        report();
+        program.stop();
+        running = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace quenrak::bench

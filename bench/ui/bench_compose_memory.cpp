@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -132,29 +131,15 @@ BENCHMARK(BM_ReaderAndComposeWindow)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    quenrak::bench::prepareProgramProcess(home);
-    QApplication app(argc, argv);
-    quenrak::bench::setUpProgramApplication();
-
-    benchmark::Initialize(&argc, argv);
-    {
-        Program running;
-        program = &running;
-        benchmark::RunSpecifiedBenchmarks();
-        if (readerAlone && withCompose) {
-            std::printf("PSS of the program and the web engine's processes: the reader on \"Quarterly plan\" and one "
-                        "compose window %.1f MiB (%d processes); the reader alone (baseline) %.1f MiB (%d processes); "
-                        "the compose window adds %.1f MiB (goal: under 350 MiB)\n"
-                        "their private pages (shared with no other process on the machine): %.1f MiB with the compose "
-                        "window, %.1f MiB the reader alone\n",
-                        withCompose->kib / 1024.0, withCompose->processes, readerAlone->kib / 1024.0,
-                        readerAlone->processes, (withCompose->kib - readerAlone->kib) / 1024.0,
-                        withCompose->privateKiB / 1024.0, readerAlone->privateKiB / 1024.0);
-        }
-        running.stop();
-        program = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return quenrak::bench::runOverProgram(argc, argv, program, [] {
+        if (!readerAlone || !withCompose) return;
+        std::printf("PSS of the program and the web engine's processes: the reader on \"Quarterly plan\" and one "
+                    "compose window %.1f MiB (%d processes); the reader alone (baseline) %.1f MiB (%d processes); "
+                    "the compose window adds %.1f MiB (goal: under 350 MiB)\n"
+                    "their private pages (shared with no other process on the machine): %.1f MiB with the compose "
+                    "window, %.1f MiB the reader alone\n",
+                    withCompose->kib / 1024.0, withCompose->processes, readerAlone->kib / 1024.0,
+                    readerAlone->processes, (withCompose->kib - readerAlone->kib) / 1024.0,
+                    withCompose->privateKiB / 1024.0, readerAlone->privateKiB / 1024.0);
+    });
 }

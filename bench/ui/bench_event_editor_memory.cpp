@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -109,29 +108,15 @@ BENCHMARK(BM_SignedInWithAnEventEditorWindow)->Unit(benchmark::kMillisecond)->It
 }  // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    quenrak::bench::prepareProgramProcess(home);
-    QApplication app(argc, argv);
-    quenrak::bench::setUpProgramApplication();
-
-    benchmark::Initialize(&argc, argv);
-    {
-        Program running;
-        program = &running;
-        benchmark::RunSpecifiedBenchmarks();
-        if (alone && withEditor) {
-            std::printf("PSS of the program and the web engine's processes: signed in with a new event's editor "
-                        "window %.1f MiB (%d processes); without it (baseline) %.1f MiB (%d processes); the editor "
-                        "window adds %.1f MiB (goal: under 60 MiB)\n"
-                        "their private pages (shared with no other process on the machine): %.1f MiB with the "
-                        "editor window, %.1f MiB without\n",
-                        withEditor->kib / 1024.0, withEditor->processes, alone->kib / 1024.0, alone->processes,
-                        (withEditor->kib - alone->kib) / 1024.0, withEditor->privateKiB / 1024.0,
-                        alone->privateKiB / 1024.0);
-        }
-        running.stop();
-        program = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return quenrak::bench::runOverProgram(argc, argv, program, [] {
+        if (!alone || !withEditor) return;
+        std::printf("PSS of the program and the web engine's processes: signed in with a new event's editor "
+                    "window %.1f MiB (%d processes); without it (baseline) %.1f MiB (%d processes); the editor "
+                    "window adds %.1f MiB (goal: under 60 MiB)\n"
+                    "their private pages (shared with no other process on the machine): %.1f MiB with the "
+                    "editor window, %.1f MiB without\n",
+                    withEditor->kib / 1024.0, withEditor->processes, alone->kib / 1024.0, alone->processes,
+                    (withEditor->kib - alone->kib) / 1024.0, withEditor->privateKiB / 1024.0,
+                    alone->privateKiB / 1024.0);
+    });
 }
