@@ -15,13 +15,12 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/calendar_occurrences.h"
 #include "bench/support/recording_reporter.h"
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_service.h"
 #include "bridge/start.h"
-#include "ZorvelSDK-Depends/common/util/date_time.h"
 #include "calendar.h"
-#include "calendar/instance/calendar_instance_builder.h"
 #include "calendar_event.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/calendar/service/calendar_service_world.h"
@@ -44,31 +43,15 @@ struct MonthOfEvents {
 
     MonthOfEvents() {
         auto folder = world.addCalendarFolder("cal");
-        // The first sync (of an empty folder) ends before the events are
-        // written, so that no view waits for it and nothing removes them.
-        bool synced = false;
-        world.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr&) { synced = true; });
-        quenrak::test::runQtUntil([&] { return synced; }, std::chrono::seconds(60));
-        wan::MonthSet months;
-        months.zone = zorvel::DateTime::localTimeZoneName();
-        for (int m = 2; m <= 4; ++m) months.starts.insert(zorvel::DateTime(2025, m, 1, 0, 0, 0, months.zone).secSince1970());
-        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            for (int i = 0; i < kEvents; ++i) {
-                auto calendar = std::make_shared<wan::MutableCalendar>(world.database);
-                calendar->setFolderRID(folder->rid());
-                calendar->setItemID("item-" + std::to_string(i));
-                calendar->insertObject(c);
-                auto event = std::make_shared<wan::MutableCalendarEvent>(world.database);
-                event->setCalendarRID(calendar->rid());
-                event->setFolderRID(folder->rid());
-                event->setStartTime(kMarch + (i % 31) * 86400 + (i % 20) * 1800);
-                event->setEndTime(event->startTime() + 1800);
-                event->setSubject("Event " + std::to_string(i));
-                event->insertObject(c);
-                // Its occurrence row, as a sync would have written it.
-                wan::CalendarInstanceBuilder::expandCalendar(c, calendar, months);
-            }
-        });
+        quenrak::bench::syncEmptyCalendars(world, quenrak::test::runQtUntil);
+        // March and the months either side recorded as expanded.
+        quenrak::bench::storeSingleEvents(
+            world, folder, quenrak::bench::monthsFrom(QDate(2025, 2, 1), 3), kEvents,
+            [](int i, wan::MutableCalendarEvent& event) {
+                event.setStartTime(kMarch + (i % 31) * 86400 + (i % 20) * 1800);
+                event.setEndTime(event.startTime() + 1800);
+                event.setSubject("Event " + std::to_string(i));
+            });
         bridge::Start();
         bridge::calendar::loadCalendarClassMap();
         service = WANCalendarService::GetInstance(WANUser(world.user));

@@ -5,13 +5,16 @@
 // counted), signed in to its demo account through the launch's steps of
 // the program's main. The including target defines QUENRAK_TEST_SERVICE
 // (the service program) and QUENRAK_SOURCE_DIR.
+#include <benchmark/benchmark.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,6 +29,9 @@
 
 #include "Biz/App/app_shell.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
+#include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
+#include "UI/Components/Zorvel/Login/login_callback_scheme.h"
 
 namespace quenrak::bench {
 
@@ -96,6 +102,41 @@ inline TreePss treePss(pid_t excluded) {
         ++out.processes;
     }
     return out;
+}
+
+// A sample's figures as the benchmark's counters.
+inline void countTreePss(benchmark::State& state, const TreePss& sample) {
+    state.counters["PSS_MiB"] = sample.kib / 1024.0;
+    state.counters["private_MiB"] = sample.privateKiB / 1024.0;
+    state.counters["processes"] = sample.processes;
+}
+
+// ---- the process the program runs in
+
+// What the program's main sets before its QApplication exists: its folders
+// (data, cache, settings, logs) in `home`, a folder of this run; offscreen;
+// and its URL schemes, which the web engine takes only before it starts.
+inline void prepareProgramProcess(const QTemporaryDir& home) {
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+        const QString path = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        qputenv(name, path.toLocal8Bit());
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    zorvel::registerQuenrakUrlScheme();
+    zorvel::registerInlineImageUrlSchemes();
+    zorvel::registerLoginCallbackScheme();
+}
+
+// And once it exists: the program's name (its folders are named after it),
+// no quitting with the last window, and one font on every machine.
+inline void setUpProgramApplication() {
+    QApplication::setApplicationName(QStringLiteral("quenrak"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
 }
 
 inline void pump(int milliseconds) {
@@ -196,6 +237,36 @@ struct ProgramOverService {
         shell->startBizLayer();
         return true;
     }
+
+    // The program goes before the service it talks to.
+    void stop() {
+        shell.reset();
+        service.terminate();
+        service.waitForFinished(5000);
+    }
 };
+
+// The main of a benchmark over the program: the process set up as the
+// program's is, the benchmarks run while `running` points at one `P` (a
+// ProgramOverService), `report()` printing what they measured, and the
+// program stopped before the application goes.
+template <typename P>
+inline int runOverProgram(int argc, char** argv, P*& running, const std::function<void()>& report) {
+    QTemporaryDir home;
+    prepareProgramProcess(home);
+    QApplication app(argc, argv);
+    setUpProgramApplication();
+    benchmark::Initialize(&argc, argv);
+    {
+        P program;
+        running = &program;
+        benchmark::RunSpecifiedBenchmarks();
+        report();
+        program.stop();
+        running = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace quenrak::bench

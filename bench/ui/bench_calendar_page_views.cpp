@@ -51,9 +51,7 @@ struct TwoYears {
 
     TwoYears() {
         auto folder = world.addCalendarFolder("cal");
-        bool synced = false;
-        world.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr&) { synced = true; });
-        quenrak::test::runMainUntil([&] { return synced; }, std::chrono::seconds(60));
+        quenrak::bench::syncEmptyCalendars(world, quenrak::test::runMainUntil);
         quenrak::bench::storeSpreadOccurrences(world, folder, QDate(2025, 1, 1));
         bridge::Start();
         bridge::calendar::loadCalendarClassMap();

@@ -17,7 +17,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
-#include <QProcess>
 #include <QSettings>
 #include <QTimer>
 #include <chrono>
@@ -33,6 +32,7 @@
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "bench/support/calendar_occurrences.h"
+#include "bench/support/painted_child.h"
 #include "bench/support/recording_reporter.h"
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/foundation/acd_loader.h"
@@ -65,11 +65,7 @@ int runChild(int argc, char** argv, bool page, bool stored) {
         auto folder = world.addCalendarFolder("cal");
         if (stored) {
             const auto begin = std::chrono::steady_clock::now();
-            // The first sync (of the empty folder) ends before anything is
-            // stored, so that nothing it does removes the occurrences.
-            bool synced = false;
-            world.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr&) { synced = true; });
-            quenrak::test::runMainUntil([&] { return synced; }, std::chrono::seconds(60));
+            quenrak::bench::syncEmptyCalendars(world, quenrak::test::runMainUntil);
             quenrak::bench::storeSpreadOccurrences(world, folder, QDate::currentDate().addDays(-365));
             storedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin)
                            .count();
@@ -135,28 +131,9 @@ int runChild(int argc, char** argv, bool page, bool stored) {
 // Starts a child and answers the seconds to its "painted" line less its
 // storing; its PSS in `pss`.
 double startChild(const QStringList& arguments, long& pss) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    const auto begin = std::chrono::steady_clock::now();
-    child.start(QString::fromStdString(program), arguments);
-    QByteArray output;
-    QByteArray painted;
-    int64_t stored = 0;
-    while (painted.isEmpty() && child.waitForReadyRead(180000)) {
-        output += child.readAll();
-        for (qsizetype newline; painted.isEmpty() && (newline = output.indexOf('\n')) >= 0;) {
-            const QByteArray line = output.left(newline);
-            output.remove(0, newline + 1);
-            if (line.startsWith("painted ")) painted = line;
-            if (line.startsWith("stored ")) stored = line.mid(7).trimmed().toLongLong();
-        }
-    }
-    const auto end = std::chrono::steady_clock::now();
-    child.waitForFinished(30000);
-    pss = painted.isEmpty() ? -1 : painted.mid(8).trimmed().toLong();
-    return std::chrono::duration<double>(end - begin).count() - double(stored) * 1e-9;
+    const quenrak::bench::PaintedChild child = quenrak::bench::startUntilPainted(program, arguments, 180000);
+    pss = child.pss;
+    return child.seconds - double(child.storedNs) * 1e-9;
 }
 
 void startTimes(benchmark::State& state, const QStringList& args) {
@@ -198,9 +175,7 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         return runChild(qtArgc, argv, page, stored);
     }
-    char self[4096] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    program = n > 0 ? std::string(self, static_cast<size_t>(n)) : argv[0];
+    program = quenrak::bench::thisProgram(argv[0]);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);

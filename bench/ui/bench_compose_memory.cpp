@@ -13,37 +13,16 @@
 // the pages private to these processes are printed beside it for that.
 // Goal: under 350 MiB with the compose window.
 #include <benchmark/benchmark.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFont>
 #include <QPointer>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
-#include "Biz/App/app_shell.h"
 #include "Biz/App/main_window.h"
 #include "bench/support/program_memory.h"
-#include "Biz/Settings/ui_setting_center.h"
-#include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
-#include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
-#include "UI/Components/Zorvel/Login/login_callback_scheme.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
@@ -117,9 +96,7 @@ void BM_ReaderAlone(benchmark::State& state) {
         pump(5000);
         readerAlone = program->sample();
     }
-    state.counters["PSS_MiB"] = readerAlone->kib / 1024.0;
-    state.counters["private_MiB"] = readerAlone->privateKiB / 1024.0;
-    state.counters["processes"] = readerAlone->processes;
+    quenrak::bench::countTreePss(state, *readerAlone);
 }
 
 void BM_ReaderAndComposeWindow(benchmark::State& state) {
@@ -145,9 +122,7 @@ void BM_ReaderAndComposeWindow(benchmark::State& state) {
         delete window.data();
         pump(500);
     }
-    state.counters["PSS_MiB"] = withCompose->kib / 1024.0;
-    state.counters["private_MiB"] = withCompose->privateKiB / 1024.0;
-    state.counters["processes"] = withCompose->processes;
+    quenrak::bench::countTreePss(state, *withCompose);
 }
 
 BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -156,46 +131,15 @@ BENCHMARK(BM_ReaderAndComposeWindow)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The program's folders (data, cache, settings, logs) in a folder of
-    // this run.
-    QTemporaryDir home;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        qputenv(name, path.toLocal8Bit());
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    zorvel::registerQuenrakUrlScheme();
-    zorvel::registerInlineImageUrlSchemes();
-    zorvel::registerLoginCallbackScheme();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quenrak"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-
-    benchmark::Initialize(&argc, argv);
-    {
-        Program running;
-        program = &running;
-        benchmark::RunSpecifiedBenchmarks();
-        if (readerAlone && withCompose) {
-            std::printf("PSS of the program and the web engine's processes: the reader on \"Quarterly plan\" and one "
-                        "compose window %.1f MiB (%d processes); the reader alone (baseline) %.1f MiB (%d processes); "
-                        "the compose window adds %.1f MiB (goal: under 350 MiB)\n"
-                        "their private pages (shared with no other process on the machine): %.1f MiB with the compose "
-                        "window, %.1f MiB the reader alone\n",
-                        withCompose->kib / 1024.0, withCompose->processes, readerAlone->kib / 1024.0,
-                        readerAlone->processes, (withCompose->kib - readerAlone->kib) / 1024.0,
-                        withCompose->privateKiB / 1024.0, readerAlone->privateKiB / 1024.0);
-        }
-        running.shell.reset();
-        running.service.terminate();
-        running.service.waitForFinished(5000);
-        program = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return quenrak::bench::runOverProgram(argc, argv, program, [] {
+        if (!readerAlone || !withCompose) return;
+        std::printf("PSS of the program and the web engine's processes: the reader on \"Quarterly plan\" and one "
+                    "compose window %.1f MiB (%d processes); the reader alone (baseline) %.1f MiB (%d processes); "
+                    "the compose window adds %.1f MiB (goal: under 350 MiB)\n"
+                    "their private pages (shared with no other process on the machine): %.1f MiB with the compose "
+                    "window, %.1f MiB the reader alone\n",
+                    withCompose->kib / 1024.0, withCompose->processes, readerAlone->kib / 1024.0,
+                    readerAlone->processes, (withCompose->kib - readerAlone->kib) / 1024.0,
+                    withCompose->privateKiB / 1024.0, readerAlone->privateKiB / 1024.0);
+    });
 }

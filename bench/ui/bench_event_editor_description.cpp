@@ -15,6 +15,7 @@
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "bench/support/reader_mails.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/web_paint.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
@@ -34,17 +35,6 @@ QString description(int which) {
     }
     return html + QStringLiteral("</div>");
 }
-
-class NoSearches final : public AttendeeSearchSeams {
-public:
-    Cancel searchMailAttendees(const QString&, const WANAccount&, int, std::function<void(const Records&)>,
-                               std::function<void()>) override {
-        return {};
-    }
-    Cancel searchContacts(const QString&, const WANAccount&, int, std::function<void(const Records&)>) override {
-        return {};
-    }
-};
 
 WANMutableCalendarEvent eventOf(int which) {
     WANMutableCalendarEvent event;
@@ -77,7 +67,7 @@ std::shared_ptr<eventtest::FakeServices> services() {
 
 void BM_EventEditorToPaintedDescription(benchmark::State& state) {
     auto fake = services();
-    auto searches = std::make_shared<NoSearches>();
+    auto searches = std::make_shared<eventtest::NoSearches>();
     const QDateTime now = QDateTime::currentDateTime();
     const WANMutableCalendarEvent events[2] = {eventOf(0), eventOf(1)};
     kvm::EventEditorWindow* shown = nullptr;
@@ -114,16 +104,6 @@ void BM_EventEditorToPaintedDescription(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-
-class MemorySource final : public zorvel::ReaderMailSource {
-public:
-    void load(const zorvel::ReaderMailAddress& mail, QObject* receiver, Done done) override {
-        std::optional<zorvel::ReaderMail> found;
-        if (auto it = mails.find(mail.itemId); it != mails.end()) found = it->second;
-        QTimer::singleShot(0, receiver, [done, found] { done(found); });
-    }
-    std::map<QString, zorvel::ReaderMail> mails;
-};
 
 zorvel::ReaderMailAddress mailOf(int which) {
     return {QStringLiteral("bench@quenrak.test"), QStringLiteral("bench-description-%1").arg(which)};
@@ -167,7 +147,7 @@ int main(int argc, char** argv) {
     zorvel::registerInlineImageUrlSchemes();
     QApplication app(argc, argv);
     quenrak::bench::useBenchFont();
-    auto source = std::make_shared<MemorySource>();
+    auto source = std::make_shared<quenrak::bench::MemoryReaderMails>();
     for (int i = 0; i < 2; ++i) source->mails[mailOf(i).itemId] = zorvel::ReaderMail{description(i), {}};
     zorvel::readerSchemeHandler().setMailSource(source);
 

@@ -13,39 +13,18 @@
 // the pages private to these processes are printed beside it for that.
 // Goal: the editor window adds under 60 MiB.
 #include <benchmark/benchmark.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QFont>
 #include <QPointer>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
-#include <string>
-#include <vector>
 
-#include "Biz/App/app_shell.h"
 #include "Biz/App/main_window.h"
 #include "bench/support/program_memory.h"
 #include "Biz/Router/page_router.h"
-#include "Biz/Settings/ui_setting_center.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
-#include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
-#include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
-#include "UI/Components/Zorvel/Login/login_callback_scheme.h"
 #include "UI/Mail/Session/session_list_controller.h"
 
 namespace {
@@ -98,9 +77,7 @@ void BM_SignedInWithoutEditor(benchmark::State& state) {
         pump(5000);
         alone = program->sample();
     }
-    state.counters["PSS_MiB"] = alone->kib / 1024.0;
-    state.counters["private_MiB"] = alone->privateKiB / 1024.0;
-    state.counters["processes"] = alone->processes;
+    quenrak::bench::countTreePss(state, *alone);
 }
 
 void BM_SignedInWithAnEventEditorWindow(benchmark::State& state) {
@@ -122,9 +99,7 @@ void BM_SignedInWithAnEventEditorWindow(benchmark::State& state) {
         if (kvm::EventEditorWindow* window = shownEditor()) window->closeDirectly();
         pump(500);
     }
-    state.counters["PSS_MiB"] = withEditor->kib / 1024.0;
-    state.counters["private_MiB"] = withEditor->privateKiB / 1024.0;
-    state.counters["processes"] = withEditor->processes;
+    quenrak::bench::countTreePss(state, *withEditor);
 }
 
 BENCHMARK(BM_SignedInWithoutEditor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
@@ -133,46 +108,15 @@ BENCHMARK(BM_SignedInWithAnEventEditorWindow)->Unit(benchmark::kMillisecond)->It
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The program's folders (data, cache, settings, logs) in a folder of
-    // this run.
-    QTemporaryDir home;
-    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        qputenv(name, path.toLocal8Bit());
-    }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    zorvel::registerQuenrakUrlScheme();
-    zorvel::registerInlineImageUrlSchemes();
-    zorvel::registerLoginCallbackScheme();
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quenrak"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-
-    benchmark::Initialize(&argc, argv);
-    {
-        Program running;
-        program = &running;
-        benchmark::RunSpecifiedBenchmarks();
-        if (alone && withEditor) {
-            std::printf("PSS of the program and the web engine's processes: signed in with a new event's editor "
-                        "window %.1f MiB (%d processes); without it (baseline) %.1f MiB (%d processes); the editor "
-                        "window adds %.1f MiB (goal: under 60 MiB)\n"
-                        "their private pages (shared with no other process on the machine): %.1f MiB with the "
-                        "editor window, %.1f MiB without\n",
-                        withEditor->kib / 1024.0, withEditor->processes, alone->kib / 1024.0, alone->processes,
-                        (withEditor->kib - alone->kib) / 1024.0, withEditor->privateKiB / 1024.0,
-                        alone->privateKiB / 1024.0);
-        }
-        running.shell.reset();
-        running.service.terminate();
-        running.service.waitForFinished(5000);
-        program = nullptr;
-    }
-    benchmark::Shutdown();
-    return 0;
+    return quenrak::bench::runOverProgram(argc, argv, program, [] {
+        if (!alone || !withEditor) return;
+        std::printf("PSS of the program and the web engine's processes: signed in with a new event's editor "
+                    "window %.1f MiB (%d processes); without it (baseline) %.1f MiB (%d processes); the editor "
+                    "window adds %.1f MiB (goal: under 60 MiB)\n"
+                    "their private pages (shared with no other process on the machine): %.1f MiB with the "
+                    "editor window, %.1f MiB without\n",
+                    withEditor->kib / 1024.0, withEditor->processes, alone->kib / 1024.0, alone->processes,
+                    (withEditor->kib - alone->kib) / 1024.0, withEditor->privateKiB / 1024.0,
+                    alone->privateKiB / 1024.0);
+    });
 }

@@ -34,7 +34,6 @@
 #include <QEvent>
 #include <QListView>
 #include <QMainWindow>
-#include <QProcess>
 #include <QSettings>
 #include <QTimer>
 #include <chrono>
@@ -51,6 +50,7 @@
 #include "attendee.h"
 #include "acd/filter_sort_sql_model.h"
 #include "bench/support/mail_common_database.h"
+#include "bench/support/painted_child.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/stored_mails.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -297,29 +297,10 @@ int runNavigator(int argc, char** argv, const std::string& path, int64_t inbox) 
 // `pss`, and the nanoseconds its "stored" line reports (0 without one) in
 // `storedNs`.
 double startChild(const QStringList& arguments, long& pss, int64_t* storedNs = nullptr) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    child.setProcessEnvironment(env);
-    const auto begin = std::chrono::steady_clock::now();
-    child.start(QString::fromStdString(program), arguments);
-    QByteArray output;
-    QByteArray painted;
-    int64_t stored = 0;
-    while (painted.isEmpty() && child.waitForReadyRead(30000)) {
-        output += child.readAll();
-        for (qsizetype newline; painted.isEmpty() && (newline = output.indexOf('\n')) >= 0;) {
-            const QByteArray line = output.left(newline);
-            output.remove(0, newline + 1);
-            if (line.startsWith("painted ")) painted = line;
-            if (line.startsWith("stored ")) stored = line.mid(7).trimmed().toLongLong();
-        }
-    }
-    const auto end = std::chrono::steady_clock::now();
-    child.waitForFinished(30000);
-    pss = painted.isEmpty() ? -1 : painted.mid(8).trimmed().toLong();
-    if (storedNs) *storedNs = stored;
-    return std::chrono::duration<double>(end - begin).count();
+    const quenrak::bench::PaintedChild child = quenrak::bench::startUntilPainted(program, arguments, 30000);
+    pss = child.pss;
+    if (storedNs) *storedNs = child.storedNs;
+    return child.seconds;
 }
 
 long barePss = -1;
@@ -377,9 +358,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--full") return runSkeleton();
     if (argc >= 4 && std::string(argv[1]) == "--navigator")
         return runNavigator(argc, argv, argv[2], std::stoll(argv[3]));
-    char self[4096] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    program = n > 0 ? std::string(self, static_cast<size_t>(n)) : argv[0];
+    program = quenrak::bench::thisProgram(argv[0]);
     makeDatabase();
     benchmark::Initialize(&argc, argv);
     quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);

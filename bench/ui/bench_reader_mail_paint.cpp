@@ -21,6 +21,7 @@
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
+#include "bench/support/reader_mails.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/web_paint.h"
 
@@ -28,16 +29,6 @@ namespace {
 
 const QColor kColours[2] = {QColor(200, 20, 20), QColor(20, 20, 200)};
 constexpr int kTextPixels = 400;
-
-class MemorySource final : public zorvel::ReaderMailSource {
-public:
-    void load(const zorvel::ReaderMailAddress& mail, QObject* receiver, Done done) override {
-        std::optional<zorvel::ReaderMail> found;
-        if (auto it = mails.find(mail.itemId); it != mails.end()) found = it->second;
-        QTimer::singleShot(0, receiver, [done, found] { done(found); });
-    }
-    std::map<QString, zorvel::ReaderMail> mails;
-};
 
 QString body(int which) {
     QString html = QStringLiteral("<div style=\"color:%1\">").arg(kColours[which].name());
@@ -58,7 +49,7 @@ bool waitForText(QWidget& view, const QColor& colour) {
     return quenrak::bench::waitForText([&view] { return &view; }, colour, kTextPixels);
 }
 
-std::shared_ptr<MemorySource> source;
+std::shared_ptr<quenrak::bench::MemoryReaderMails> source;
 
 void BM_ReaderMailToPaintedText(benchmark::State& state) {
     zorvel::KVMMailReaderView view;
@@ -106,7 +97,7 @@ int main(int argc, char** argv) {
     quenrak::bench::prepareWebViews();
     QApplication app(argc, argv);
     quenrak::bench::useBenchFont();
-    source = std::make_shared<MemorySource>();
+    source = std::make_shared<quenrak::bench::MemoryReaderMails>();
     for (int i = 0; i < 2; ++i) source->mails[mailOf(i).itemId] = zorvel::ReaderMail{body(i), {}};
     zorvel::readerSchemeHandler().setMailSource(source);
 

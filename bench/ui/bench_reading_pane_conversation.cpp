@@ -40,6 +40,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_url_protocol.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
+#include "bench/support/reader_mails.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/web_paint.h"
 
@@ -94,16 +95,6 @@ QString bodyOf(int set, int mail, bool dataPictures) {
 }
 
 QString mailIdOf(int set, int mail) { return QStringLiteral("conv-%1-%2").arg(set).arg(mail); }
-
-class MemorySource final : public zorvel::ReaderMailSource {
-public:
-    void load(const zorvel::ReaderMailAddress& mail, QObject* receiver, Done done) override {
-        std::optional<zorvel::ReaderMail> found;
-        if (auto it = mails.find(mail.itemId); it != mails.end()) found = it->second;
-        QTimer::singleShot(0, receiver, [done, found] { done(found); });
-    }
-    std::map<QString, zorvel::ReaderMail> mails;
-};
 
 // Downloads answer the pictures' files at once.
 class LocalDownloads final : public zorvel::InlineAttachmentDownloads {
@@ -257,7 +248,7 @@ struct Column {
     }
 };
 
-std::shared_ptr<MemorySource> source;
+std::shared_ptr<quenrak::bench::MemoryReaderMails> source;
 
 void BM_ConversationToAllBodiesPainted(benchmark::State& state) {
     Column column;
@@ -345,7 +336,7 @@ int main(int argc, char** argv) {
         if (!file.open(QIODevice::WriteOnly) || file.write(pngOf(pictureColour(p))) < 0) return 1;
         downloads->files[QStringLiteral("pic-%1").arg(p)] = path;
     }
-    source = std::make_shared<MemorySource>();
+    source = std::make_shared<quenrak::bench::MemoryReaderMails>();
     for (int s = 0; s < 2; ++s) {
         for (int i = 0; i < kMails; ++i) {
             zorvel::ReaderMail mail{bodyOf(s, i, false), {}};

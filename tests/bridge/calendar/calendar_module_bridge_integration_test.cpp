@@ -21,6 +21,7 @@
 #include "bridge/foundation/class_registry.h"
 #include "bridge/start.h"
 #include "tests/bridge/bridge_test_support.h"
+#include "tests/bridge/calendar/calendar_module_world.h"
 #include "tests/calendar/service/calendar_service_world.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,8 +33,8 @@ using quenrak::test::drainQt;
 using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
 
-constexpr qint64 kStart = 1741000000;  // 2025-03-03 11:06:40Z
-constexpr qint64 kMarch = 1740787200;  // 2025-03-01 00:00Z
+using calmoduletest::kMarch;
+using calmoduletest::kStart;
 
 // The closures of one operation: how often each answered, on which thread.
 struct Answers {
@@ -83,26 +84,11 @@ struct Answers {
     }
 };
 
-class BridgeCalendarModule : public ::testing::Test {
+class BridgeCalendarModule : public ::testing::Test, protected calmoduletest::CalendarModuleWorld {
 protected:
     void SetUp() override {
-        qtApp();
-        folderRow = w.addCalendarFolder("cal");
-        // The item log brings them down; the calendar store answers changes.
-        for (const auto& item : {CalendarItem("series", "Standup", kStart, 5),
-                                 CalendarItem("single", "Board", kStart + 86400)}) {
-            w.putItem("cal", item);
-            w.world.service.state().with([&](quenrak::testservice::StateData& d) {
-                d.calendars.put(kEmail, item);
-                return 0;
-            });
-        }
-        bridge::Start();
-        bridge::calendar::loadCalendarClassMap();
-        module = WANCalendarModule::GetInstance();
+        startModule();
         ASSERT_TRUE(module);
-        account = WANAccount(w.account);
-        folder = WANFolder(folderRow);
         Answers synced;
         module->refreshCalendarsWithFolder(folder, account, &receiver, synced.onDone(), synced.onFail());
         synced.expectDone("refreshCalendarsWithFolder");
@@ -113,24 +99,11 @@ protected:
         ASSERT_TRUE(runQtUntil(
             [&] { return module->calendarInstancesInRange(kStart, kStart + 7 * 86400, true, account).size() == 6; }));
     }
-    void TearDown() override {
-        drainQt();
-        quenrak::test::flushWrites(w.database);
-        module.reset();
-        drainQt();
-        bridge::Stop();
-    }
+    void TearDown() override { stopModule(); }
     WANCalendarEvent eventOf(const QString& itemId) {
         auto events = module->eventsForCalendarItemID(itemId, account);
         return events.isEmpty() ? WANCalendarEvent() : events.front();
     }
-
-    calservicetest::CalendarWorld w;
-    std::shared_ptr<wan::Folder> folderRow;
-    std::shared_ptr<WANCalendarModule> module;
-    WANAccount account;
-    WANFolder folder;
-    QObject receiver;
 };
 
 TEST_F(BridgeCalendarModule, EveryOperationConvertsItsQtValuesAndAnswersOnceOnTheGuiThread) {

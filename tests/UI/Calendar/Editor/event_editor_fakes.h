@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "UI/Calendar/Editor/event_editor_controller.h"
+#include "UI/Mail/Compose/attendee_completion.h"
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/records/wan_calendar_attendee.h"
@@ -157,5 +158,17 @@ inline WANMutableCalendarAttendee attendeeOf(const QString& email, const QString
     attendee.setStatus(status);
     return attendee;
 }
+
+// No search reaches a module: the attendee field completes nothing.
+class NoSearches final : public AttendeeSearchSeams {
+public:
+    Cancel searchMailAttendees(const QString&, const WANAccount&, int, std::function<void(const Records&)>,
+                               std::function<void()>) override {
+        return {};
+    }
+    Cancel searchContacts(const QString&, const WANAccount&, int, std::function<void(const Records&)>) override {
+        return {};
+    }
+};
 
 }  // namespace eventtest

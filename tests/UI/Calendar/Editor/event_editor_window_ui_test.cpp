@@ -35,18 +35,6 @@ using namespace eventtest;
 
 const QDateTime kWindowNow(QDate(2024, 3, 1), QTime(8, 0), Qt::LocalTime);
 
-// No search reaches a module.
-class NoSearches final : public AttendeeSearchSeams {
-public:
-    Cancel searchMailAttendees(const QString&, const WANAccount&, int, std::function<void(const Records&)>,
-                               std::function<void()>) override {
-        return {};
-    }
-    Cancel searchContacts(const QString&, const WANAccount&, int, std::function<void(const Records&)>) override {
-        return {};
-    }
-};
-
 struct WindowWorld : quenrak::test::WebAppFirst {
     WindowWorld() {
         services->folders = {folderOf(200, 200, "My calendar"), folderOf(201, 200, "Team")};

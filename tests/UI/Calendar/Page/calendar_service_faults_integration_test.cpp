@@ -10,18 +10,18 @@
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/start.h"
 #include "tests/bridge/bridge_test_support.h"
+#include "tests/bridge/calendar/calendar_module_world.h"
 #include "tests/calendar/service/calendar_service_world.h"
 
 namespace calendar_page_faults {
 
-using calservicetest::CalendarItem;
 using calservicetest::kEmail;
 using quenrak::test::drainQt;
 using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
 
-constexpr qint64 kStart = 1741000000;  // 2025-03-03 11:06:40Z
-constexpr qint64 kMarch = 1740787200;  // 2025-03-01 00:00Z
+using calmoduletest::kMarch;
+using calmoduletest::kStart;
 constexpr qint64 kWeek = 7 * 86400;
 
 struct Answers {
@@ -46,22 +46,11 @@ struct Answers {
     }
 };
 
-class CalendarServiceFaults : public ::testing::Test {
+class CalendarServiceFaults : public ::testing::Test, protected calmoduletest::CalendarModuleWorld {
 protected:
     void SetUp() override {
-        qtApp();
-        folderRow = w.addCalendarFolder("cal");
-        for (const auto& item : {CalendarItem("series", "Standup", kStart, 5),
-                                 CalendarItem("single", "Board", kStart + 86400)}) {
-            w.putItem("cal", item);
-            script([&](quenrak::testservice::StateData& d) { d.calendars.put(kEmail, item); });
-        }
-        bridge::Start();
-        bridge::calendar::loadCalendarClassMap();
-        module = WANCalendarModule::GetInstance();
+        startModule();
         ASSERT_TRUE(module);
-        account = WANAccount(w.account);
-        folder = WANFolder(folderRow);
         Answers synced;
         module->refreshCalendarsWithFolder(folder, account, &receiver, synced.onDone(), synced.onFail());
         ASSERT_TRUE(synced.answered());
@@ -70,13 +59,7 @@ protected:
         module->expandInstancesForMonths({kMarch}, account);
         ASSERT_TRUE(runQtUntil([&] { return weekSubjects().size() == 6; })) << weekSubjects().size();
     }
-    void TearDown() override {
-        drainQt();
-        quenrak::test::flushWrites(w.database);
-        module.reset();
-        drainQt();
-        bridge::Stop();
-    }
+    void TearDown() override { stopModule(); }
     template <class F>
     void script(F change) {
         w.world.service.state().with([&](quenrak::testservice::StateData& d) {
@@ -100,13 +83,6 @@ protected:
         drainQt();
         return answers;
     }
-
-    calservicetest::CalendarWorld w;
-    std::shared_ptr<wan::Folder> folderRow;
-    std::shared_ptr<WANCalendarModule> module;
-    WANAccount account;
-    WANFolder folder;
-    QObject receiver;
 };
 
 TEST_F(CalendarServiceFaults, ARefreshWhileTheFolderSyncFailsKeepsTheStoredEventsAndStillAnswers) {
