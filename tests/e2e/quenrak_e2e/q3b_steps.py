@@ -6,7 +6,7 @@ import time
 import pyatspi
 
 from . import screen as S
-from .world import BOB, DEMO
+from .world import BOB, CALENDAR_ROW_PREFIX, DEMO
 
 INVITATION_SUBJECT = "Design review"
 CALENDAR_FOLDER = "40"
@@ -162,7 +162,7 @@ class InvitationSteps:
         # start's setting).
         def row():
             return next((r for r in self.rows(self.mail_list(win))
-                         if S.name_of(r).lower().startswith("calendar helper")), None)
+                         if S.name_of(r).startswith(CALENDAR_ROW_PREFIX)), None)
 
         found = self.screen.wait(row, 20)
         self.check(found, "the inbox lists no calendar conversation: "

@@ -20,12 +20,10 @@ from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
 from .q1b_steps import EventEditorSteps
 from .q2b_steps import CalendarPageSteps
-from .world import BOB, DEMO, Service
+from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
 from .q3b_steps import InvitationSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
-# How the mail list names the calendar's row of invitations.
-CALENDAR_ROW_PREFIX = "Calendar, "
 MAIN_PREFIX = "Quenrak - "
 QUICK_SEARCH_TITLE = "Quick Search"
 # Steps whose work is bulk (hundreds of conversations, 120 MiB files through

@@ -13,6 +13,8 @@ import tempfile
 import time
 
 DEMO = "demo@quenrak.test"
+# How the mail list names the calendar's row of invitations.
+CALENDAR_ROW_PREFIX = "Calendar, "
 BOB = "bob@quenrak.test"
 
 
