@@ -192,9 +192,11 @@ class CalendarPageSteps:
         now = time.localtime()
         start = time.localtime(time.time() + 600)
         # A new event's window starts on the next hour: it and ten minutes
-        # ahead must fall on today, whose start day the window keeps.
-        self.check(start.tm_mday == now.tm_mday and time.localtime(time.time() + 3600).tm_mday == now.tm_mday,
-                   "ten minutes or an hour ahead falls on another day")
+        # ahead must fall on today, whose start day the window keeps. In the
+        # day's last hour the step cannot be told and says so.
+        if start.tm_mday != now.tm_mday or time.localtime(time.time() + 3600).tm_mday != now.tm_mday:
+            from .story import Skip
+            raise Skip("ten minutes or an hour ahead falls on another day")
         monitor, server, path, ready = self.start_notification_watch()
         try:
             self.check(ready, "the stand-in notification server did not start")
