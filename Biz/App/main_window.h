@@ -65,8 +65,8 @@ class MainWindow : public QMainWindow, public SkeletonPageDelegate {
     Q_OBJECT
 
 public:
-    // `mailSeams` fill the mail page's columns; without them the columns
-    // show stand-ins.
+    // `mailSeams` fill the mail page's columns; one left unset is reported
+    // as an unset seam and its column stays empty.
     MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
                QWidget* parent = nullptr, mailsession::MailPageSeams mailSeams = {});
     ~MainWindow() override;

@@ -179,7 +179,8 @@ void KVMMailPageViewController::showCalendarSession(const WANSession& session) {
     // Each calendar conversation gets an invitation view of its own.
     QWidget* previous = calendarView_;
     QWidget* view = seams_.calendarSession ? seams_.calendarSession(session, containers_[2]) : nullptr;
-    if (!view) view = plainLabel(session.subject(), containers_[2]);
+    if (!seams_.calendarSession) kvm::reportUnsetSeam("MailPageSeams::calendarSession");
+    if (!view) view = plainLabel(QString(), containers_[2]);
     calendarView_ = view;
     showInColumn(2, view);
     if (previous) previous->deleteLater();

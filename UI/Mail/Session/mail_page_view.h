@@ -41,8 +41,8 @@ struct MailPageSeams {
     std::function<QWidget*(const SessionListHooks& hooks, QWidget* parent)> sessionList;
     // The reading pane; null: reported as an unset seam, an empty column.
     std::function<QWidget*(QWidget* parent)> readingPane;
-    // The invitation view of one calendar conversation; null: a stand-in
-    // naming its subject.
+    // The invitation view of one calendar conversation; null: reported as
+    // an unset seam, an empty column.
     std::function<QWidget*(const WANSession& session, QWidget* parent)> calendarSession;
 };
 

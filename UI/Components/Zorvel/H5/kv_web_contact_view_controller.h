@@ -40,7 +40,7 @@ public:
     virtual void refreshContactInFolders(const QList<WANFolder>& folders, const WANAccount& account) = 0;
 };
 
-// What the section takes from the rest of the program; each has a stand-in
+// What the section takes from the rest of the program; each has a default
 // that reads the running program.
 struct WebContactServices {
     std::shared_ptr<ContactsKit> contacts;

@@ -2,9 +2,7 @@
 // cell: a card with the mail's header (avatar, sender, send time, read dot,
 // security tip, action bar), its recipients and its body in the reader's
 // web view (one per cell, made once), which reports its height to the cell;
-// its decisions are `MailCellController`'s. `ConversationDetailStandInCell`
-// is a plain card of sender, date and subject for columns without web views.
-// GUI thread.
+// its decisions are `MailCellController`'s. GUI thread.
 #pragma once
 
 #include <QLabel>
@@ -160,40 +158,6 @@ private:
     std::optional<QString> keyword_;
     std::function<void(const QRectF&)> selectionChanged_;
     std::unique_ptr<MailCellController> controller_;
-};
-
-
-class ConversationDetailStandInCell : public QWidget, public ConversationDetailCell {
-    Q_OBJECT
-
-public:
-    explicit ConversationDetailStandInCell(QWidget* parent = nullptr);
-
-    void setupWithViewModel(const std::shared_ptr<MailDetailViewModel>& viewModel, uint32_t row, double width,
-                            int mode) override;
-    std::shared_ptr<MailDetailViewModel> viewModel() const override { return viewModel_; }
-    void setKeywordToHighlight(const std::optional<QString>& keyword) override { keyword_ = keyword; }
-    void prepareForReuse() override;
-    uint32_t row() const override { return row_; }
-    double frameHeight() const override { return height(); }
-    std::optional<double> actionButtonsBottom() const override { return std::nullopt; }
-    double bodyTop() const override { return height(); }
-    void setSelectionAreaCallback(std::function<void(const QRectF&)> callback) override {
-        selectionChanged_ = std::move(callback);
-    }
-
-    const std::optional<QString>& keyword() const { return keyword_; }
-    QLabel* senderLabel() const { return sender_; }
-    QLabel* subjectLabel() const { return subject_; }
-
-private:
-    std::shared_ptr<MailDetailViewModel> viewModel_;
-    uint32_t row_ = 0;
-    std::optional<QString> keyword_;
-    std::function<void(const QRectF&)> selectionChanged_;
-    QLabel* sender_;
-    QLabel* date_;
-    QLabel* subject_;
 };
 
 }  // namespace kvm

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/unset_seam.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
@@ -70,9 +71,7 @@ ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment
       rows_(new QVBoxLayout(content_)),
       header_(KVMFloatingDetailHeaderView::loadFromNib(this)),
       headerActions_(std::make_unique<HeaderActions>(*this)) {
-    if (!factory_) {
-        factory_ = [](CellKind, uint32_t, QWidget* parent) { return new ConversationDetailStandInCell(parent); };
-    }
+    if (!factory_) factory_ = mailCellFactory();
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(true);
@@ -126,7 +125,8 @@ ConversationDetailColumn::CellFactory ConversationDetailColumn::mailCellFactory(
     return [](CellKind kind, uint32_t row, QWidget* parent) -> ConversationDetailCell* {
         if (kind == CellKind::Calendar) {
             if (const auto& maker = calendarCellMaker()) return maker(kind, row, parent);
-            return new ConversationDetailStandInCell(parent);
+            // Without the invitation cell the invitation shows as the mail it is.
+            kvm::reportUnsetSeam("ConversationDetailColumn::setCalendarCellMaker");
         }
         return new KVMMailComplexCellView(parent);
     };

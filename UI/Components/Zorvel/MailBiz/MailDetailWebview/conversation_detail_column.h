@@ -5,8 +5,8 @@
 // pane keeps two columns in a `ConversationDetailStack` and shows one while
 // the other loads.
 //
-// Cells come from a factory: `mailCellFactory()` makes mail cells (the
-// program's), the default makes `ConversationDetailStandInCell`s. A mail
+// Cells come from a factory, `mailCellFactory()` unless the caller gives
+// one. A mail
 // cell's height reports re-lay its row, and its first loaded body is told
 // to `bodyDidLoad`. GUI thread.
 #pragma once
@@ -40,7 +40,8 @@ public:
     ~ConversationDetailColumn() override;
 
     // Mail cells for mail rows; calendar rows get the program's invitation
-    // cell (`setCalendarCellMaker`), stand-in cards without one.
+    // cell (`setCalendarCellMaker`); without one it is reported as an unset
+    // seam and the invitation shows as a mail cell.
     static CellFactory mailCellFactory();
     static void setCalendarCellMaker(CellFactory maker);
 

@@ -15,6 +15,7 @@
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "tests/UI/Components/Zorvel/MailBiz/subject_card_cell.h"
 #include "tests/UI/ui_test_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -57,7 +58,7 @@ protected:
         QCoreApplication::processEvents();
     }
     QString subjectAt(kvm::ConversationDetailColumn& column, int row) {
-        auto* cell = qobject_cast<kvm::ConversationDetailStandInCell*>(column.rowWidgets().at(row));
+        auto* cell = dynamic_cast<readertest::SubjectCardCell*>(column.rowWidgets().at(row));
         return cell ? cell->subjectLabel()->text() : QStringLiteral("<not a cell>");
     }
 
@@ -68,7 +69,7 @@ protected:
 };
 
 TEST_F(ConversationDetailColumnTest, ShowsOneCellPerRowAtTheReportedHeights) {
-    kvm::ConversationDetailColumn column(environment, 0);
+    kvm::ConversationDetailColumn column(environment, 0, nullptr, readertest::subjectCards());
     column.resize(600, 500);
     column.show();
     auto source = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{
@@ -105,7 +106,7 @@ TEST_F(ConversationDetailColumnTest, ShowsOneCellPerRowAtTheReportedHeights) {
 }
 
 TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
-    kvm::ConversationDetailColumn column(environment, 0);
+    kvm::ConversationDetailColumn column(environment, 0, nullptr, readertest::subjectCards());
     column.resize(600, 500);
     column.show();
     column.table()->updateWithModel(std::make_shared<acd::ManualListModel>(
@@ -156,7 +157,7 @@ TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
 // printed to file holds every mail's subject and body, and the subject is
 // text, never markup.
 TEST_F(ConversationDetailColumnTest, PrintingTheConversationWritesEveryMailAsTextOnA4) {
-    kvm::ConversationDetailColumn column(environment, 0);
+    kvm::ConversationDetailColumn column(environment, 0, nullptr, readertest::subjectCards());
     column.resize(600, 500);
     column.servedBody = [](const kvm::MailDetailViewModel& model) {
         return model.mail().itemID() == QStringLiteral("b") ? QStringLiteral("<p>Figures attached for the second quarter.</p>")
@@ -191,7 +192,7 @@ TEST_F(ConversationDetailColumnTest, PrintingTheConversationWritesEveryMailAsTex
 }
 
 TEST_F(ConversationDetailColumnTest, TheStackShowsOneColumnAtATime) {
-    kvm::ConversationDetailStack stack(environment, 0);
+    kvm::ConversationDetailStack stack(environment, 0, nullptr, readertest::subjectCards());
     stack.resize(600, 500);
     stack.show();
     kvm::ConversationDetailColumn* first = stack.shownColumn();

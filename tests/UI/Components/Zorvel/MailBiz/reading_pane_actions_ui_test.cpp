@@ -12,6 +12,7 @@
 #include "bridge/mail/mail_class_map.h"
 #include "folder.h"
 #include "mail.h"
+#include "tests/UI/Components/Zorvel/MailBiz/subject_card_cell.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace reading_pane_actions_ui_test {
@@ -96,7 +97,7 @@ TEST_F(ReadingPaneActionsUiTest, ASecondAttendeeReplacesTheCellsCard) {
     auto pane = makePane(false);
     pane->resize(700, 500);
     pane->show();
-    auto* cell = new kvm::ConversationDetailStandInCell(pane->stack()->column(0)->widget());
+    auto* cell = new readertest::SubjectCardCell(pane->stack()->column(0)->widget());
     cell->resize(600, 120);
     cell->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
@@ -112,7 +113,7 @@ TEST_F(ReadingPaneActionsUiTest, ASecondAttendeeReplacesTheCellsCard) {
     EXPECT_EQ(second->text(), QStringLiteral("Bob\nbob@x.test"));
     EXPECT_TRUE(!first || !first->isVisible());
     // A cell outside the pane's columns does not size rows or mark reads.
-    kvm::ConversationDetailStandInCell stray;
+    readertest::SubjectCardCell stray;
     EXPECT_EQ(pane->tableIndexOfCell(stray), -1);
     EXPECT_EQ(pane->tableIndexOfCell(*cell), 0);
 }
