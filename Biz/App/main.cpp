@@ -3,6 +3,7 @@
 #include <cstring>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QFont>
 #include <QMessageBox>
@@ -47,6 +48,23 @@ bool openGLIsSoftware() {
     context.doneCurrent();
     return name.isEmpty() || name.contains("llvmpipe") || name.contains("softpipe") || name.contains("software") ||
            name.contains("swrast");
+}
+
+// Whether the machine has a GPU an OpenGL driver could use: a render node
+// of the kernel's display drivers, or the device of the vendor driver that
+// has none. Without one, OpenGL can only be a rasterizer in software.
+bool hasGpuDevice() {
+    const QDir dri(QStringLiteral("/dev/dri"));
+    return !dri.entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty() ||
+           QFileInfo::exists(QStringLiteral("/dev/nvidia0"));
+}
+
+// Drops Qt's notice that it made no OpenGL context, said once while the
+// application is made when none was wanted.
+QtMessageHandler previousHandler = nullptr;
+void withoutOpenGLNotice(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("Cannot create platform OpenGL context"))) return;
+    if (previousHandler) previousHandler(type, context, text);
 }
 
 constexpr char kBundleId[] = "quenrak";
@@ -142,18 +160,32 @@ public:
         // bounded however many conversations are read. A limit the user
         // set is kept.
         QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!engineFlags.contains("--renderer-process-limit")) {
-            engineFlags += (engineFlags.isEmpty() ? "" : " ") + QByteArray("--renderer-process-limit=2");
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags);
+        const auto addEngineFlag = [&engineFlags](const char* name, const char* flag) {
+            if (engineFlags.contains(name)) return;
+            engineFlags += (engineFlags.isEmpty() ? "" : " ") + QByteArray(flag);
+        };
+        addEngineFlag("--renderer-process-limit", "--renderer-process-limit=2");
+        // Without a GPU, OpenGL would be Mesa's rasterizer in software,
+        // whose compiler alone keeps some 50 MiB of the program resident
+        // while drawing nothing a window needs: no OpenGL is loaded at all.
+        // The scene graph then draws in software (below) and the web engine
+        // composes its pages without a GPU. What the user set is kept.
+        const bool noGpu = !hasGpuDevice();
+        if (noGpu) {
+            if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+            addEngineFlag("--disable-gpu", "--disable-gpu");
+            previousHandler = qInstallMessageHandler(withoutOpenGLNotice);
         }
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags);
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        if (noGpu) qInstallMessageHandler(previousHandler);
         QApplication::setApplicationName(bundleId_);
         // The web views compose their pages through the Qt Quick scene
         // graph, which makes their whole window go through OpenGL on every
         // repaint: on a rasterizer in software that costs a list scroll
         // its frames. There the scene graph draws in software too. A
         // backend the user chose is kept.
-        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && openGLIsSoftware()) {
+        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && (noGpu || openGLIsSoftware())) {
             QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         }
         // Closing the last window leaves the program running.
