@@ -37,6 +37,7 @@
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Common/contact_card_seam.h"
 #include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_actions.h"
@@ -404,6 +405,15 @@ bool MainWindow::canCreateNew() const {
 
 void MainWindow::showPage(int page) {
     if (page == SkeletonPages::Contacts) makeContactsPage();
+    // The contacts page left gives its web page back a while later, and
+    // with it the web engine process it alone kept: back within the
+    // while, it is shown as left.
+    if (page != SkeletonPages::Contacts && contactsPage_ && content_->currentIndex() == SkeletonPages::Contacts) {
+        const quint64 left = ++contactsLeft_;
+        kvm::uiClock().schedule(kContactsPageKeptMs, this, [this, left] {
+            if (left == contactsLeft_ && content_->currentIndex() != SkeletonPages::Contacts) releaseContactsPage();
+        });
+    }
     content_->setCurrentIndex(page);
     if (page == SkeletonPages::Contacts) contactsPage_->willShowPage();
     if (page == SkeletonPages::Calendar && calendarPage_) calendarPage_->willShowPage();
@@ -460,6 +470,16 @@ void MainWindow::makeContactsPage() {
     content_->removeWidget(note);
     delete note;
     contactsPage_ = page;
+}
+
+void MainWindow::releaseContactsPage() {
+    if (!contactsPage_) return;
+    QWidget* view = contactsPage_->mainView();
+    // An empty holder keeps the pages' indexes until it is made again.
+    content_->insertWidget(SkeletonPages::Contacts, new QWidget(content_));
+    content_->removeWidget(view);
+    contactsPage_ = nullptr;
+    delete view;
 }
 
 kvm::KVMMailSessionViewController* MainWindow::sessionList() const {

@@ -87,6 +87,9 @@ public:
     mailsession::KVMMailPageViewController* mailPage() const { return mailPage_; }
     // The contacts page, null until the page is first shown.
     SkeletonPage* contactsPage() const { return contactsPage_; }
+    // How long the contacts page left is kept before its web page is given
+    // back (made again when next shown).
+    static constexpr qint64 kContactsPageKeptMs = 10'000;
     // The hosted page shown, which the Window menu's New
     // (`SkeletonPage::onCreateNew`) and the refresh button reach; null over
     // a placeholder (the calendar's note until its seams are given).
@@ -146,6 +149,7 @@ private:
     void createNew();
     QList<QPair<QAction*, const char*>> navigationActions_;
     void makeContactsPage();
+    void releaseContactsPage();
     void updateCalendarIcon();
     calendarui::KVMCalendarPageViewController* calendarPage_ = nullptr;
 
@@ -164,6 +168,7 @@ private:
     std::unique_ptr<mailsession::MailPageCore> mailCore_;
     mailsession::KVMMailPageViewController* mailPage_ = nullptr;
     SkeletonPage* contactsPage_ = nullptr;
+    quint64 contactsLeft_ = 0;
     QAction* newAction_ = nullptr;
     std::function<QuickSearchController::Search(QObject*)> quickSearchSource_;
     QPointer<QuickSearchWindow> quickSearch_;

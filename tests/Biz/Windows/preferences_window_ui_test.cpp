@@ -247,6 +247,35 @@ TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
 }
 
+// The contacts page left is given back (with the web engine process only
+// it kept) once it has been left for a while; back within the while, the
+// same page shows; shown again later, a new one is made.
+TEST_F(ShellWindowsTest, TheContactsPageLeftIsGivenBackAfterAWhile) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.dockerButton(2)->click();
+    QPointer<QWidget> first = window.contactsPage()->mainView();
+    window.dockerButton(0)->click();
+    clock->advance(biz::MainWindow::kContactsPageKeptMs - 1);
+    window.dockerButton(2)->click();
+    clock->advance(biz::MainWindow::kContactsPageKeptMs);
+    ASSERT_NE(window.contactsPage(), nullptr);
+    EXPECT_EQ(window.contactsPage()->mainView(), first.data());
+
+    window.dockerButton(1)->click();
+    clock->advance(biz::MainWindow::kContactsPageKeptMs);
+    EXPECT_EQ(window.contactsPage(), nullptr);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(window.pages().current(), 1);
+    window.dockerButton(2)->click();
+    ASSERT_NE(window.contactsPage(), nullptr);
+    EXPECT_EQ(window.currentPage(), window.contactsPage()->mainView());
+    kvm::setUiClock(nullptr);
+}
+
 // The screens' toast requests on the bus show over each form of the main
 // window: loading until hidden, success and failure with their text, an
 // empty text without "msg"; other names show nothing, and a window that is
