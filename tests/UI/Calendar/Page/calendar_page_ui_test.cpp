@@ -12,12 +12,17 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QAbstractItemModelTester>
+#include <QTreeView>
 
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Calendar/Grid/month_view.h"
+#include "UI/Calendar/Page/calendar_folder_rows.h"
+#include "acd/filter_sort_proxy_model.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "folder.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/week_view.h"
@@ -49,6 +54,56 @@ WANCalendarEvent makeEvent(const QString& subject, bool allDay = false, int freq
         bridge::calendar::setRecurrenceRule(event, rule);
     }
     return WANCalendarEvent(event.toCore());
+}
+
+// The live folder list as the program makes it: the account's folders in
+// a list grouped by kind, shown a top row per kind with its folders under it.
+struct LiveFolders {
+    LiveFolders() {
+        WANFolder::registerListClass();
+        grouped = acd::FilterSortProxyModel::create(source);
+        grouped->setGroupKey("type");
+        grouped->reindex();
+    }
+    // A folder row as the database hands it out.
+    struct StoredFolder : wan::Folder {
+        StoredFolder(uint64_t rid, std::shared_ptr<const wan::FolderImp> values)
+            : wan::Folder(rid, std::move(values), std::weak_ptr<gem::Context>()) {}
+    };
+    static WANFolder folder(quint64 rid, qint32 type, const QString& name) {
+        auto values = std::make_shared<wan::FolderImp>();
+        values->type = type;
+        values->name = name.toStdString();
+        return WANFolder(std::make_shared<StoredFolder>(rid, values));
+    }
+    static acd::ACDVariant kv(const WANFolder& f) { return acd::ACDVariant(std::static_pointer_cast<acd::IACDKV>(f.toCore())); }
+    void add(const WANFolder& f) { source->appendObjects({kv(f)}); }
+    // Replaces the folder at `position` of the list (a rename, a move to
+    // the other kind).
+    void replace(uint32_t position, const WANFolder& f) { source->updateObjects({kv(f)}, {makeACDIP(0, position)}); }
+    void remove(uint32_t position) { source->removeObjects({makeACDIP(0, position)}); }
+    std::function<std::unique_ptr<QAbstractItemModel>(const WANAccount&)> seam() {
+        return [this](const WANAccount&) -> std::unique_ptr<QAbstractItemModel> {
+            ++made;
+            auto rows = std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Sections);
+            rows->setSourceModel(grouped);
+            return rows;
+        };
+    }
+    std::shared_ptr<acd::ManualListModel> source = std::make_shared<acd::ManualListModel>();
+    std::shared_ptr<acd::FilterSortProxyModel> grouped;
+    int made = 0;
+};
+
+// The titles of a folder list's rows, a group's title and then its folders'.
+QStringList rowTitles(const QAbstractItemModel& rows) {
+    QStringList titles;
+    for (int g = 0; g < rows.rowCount(); ++g) {
+        const QModelIndex group = rows.index(g, 0);
+        titles << group.data().toString();
+        for (int r = 0; r < rows.rowCount(group); ++r) titles << "  " + rows.index(r, 0, group).data().toString();
+    }
+    return titles;
 }
 
 class CalendarScreens : public ::testing::Test, public quenrak::test::UiAppFirst {
@@ -358,84 +413,144 @@ TEST_F(CalendarScreens, PagingTheMonthReadsOnlyTheEventsNewToTheGridAndAChangeRe
     EXPECT_EQ(month.accessibleDescription(), "Renamed; Only April's");
 }
 
-TEST_F(CalendarScreens, UncheckingAFolderHidesItAndTheIconShowsTheDay) {
+TEST_F(CalendarScreens, UncheckingEveryFolderHidesTheirEventsInBothViewsAndAfterARestart) {
     QTemporaryDir dir;
     QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
-    KVMCalendarSQLModelCache cache([this](const WANAccount&) { return CalendarList{list, nullptr}; }, {}, &defaults);
+    auto cache = std::make_unique<KVMCalendarSQLModelCache>([this](const WANAccount&) { return CalendarList{list, nullptr}; },
+                                                            KVMCalendarSQLModelCache::Maker{}, &defaults);
     events[1] = makeEvent("Mine");
     events[2] = makeEvent("Bob's");
     add(secs(2026, 3, 11, 9), secs(2026, 3, 11, 10), 1, 7);
     add(secs(2026, 3, 11, 13), secs(2026, 3, 11, 14), 2, 8);
+    LiveFolders live;
+    live.add(LiveFolders::folder(7, 200, "Calendar"));
+    live.add(LiveFolders::folder(8, 203, "Bob's calendar"));
     CalendarPageSeams seams;
     seams.grid = env;
-    seams.grid.instances = [&](const WANAccount& a) -> std::shared_ptr<acd::Model> { return cache.filteredInstanceSQLModelForAccount(a); };
-    WANMutableFolder own, shared;
-    own.setType(200);
-    own.setName(QStringLiteral("Calendar"));
-    shared.setType(203);
-    shared.setName(QStringLiteral("Bob's calendar"));
-    seams.calendarFolders = [&](const WANAccount&) { return QList<WANFolder>{own, shared}; };
-    seams.hiddenFolders = [&](const WANAccount& a) { return cache.filteredCalendarFolderRIDsForAccount(a); };
-    seams.setHiddenFolders = [&](const QSet<quint64>& rids, const WANAccount& a) { cache.setFilteredCalendarFolderRIDs(rids, a); };
-    KVMCalendarPageViewController page(seams);
-    page.resize(1280, 760);
-    page.show();
+    seams.grid.instances = [&](const WANAccount& a) -> std::shared_ptr<acd::Model> { return cache->filteredInstanceSQLModelForAccount(a); };
+    seams.folderModel = live.seam();
+    seams.hiddenFolders = [&](const WANAccount& a) { return cache->filteredCalendarFolderRIDsForAccount(a); };
+    int writes = 0;
+    seams.setHiddenFolders = [&](const QSet<quint64>& rids, const WANAccount& a) {
+        ++writes;
+        cache->setFilteredCalendarFolderRIDs(rids, a);
+    };
+    auto page = std::make_unique<KVMCalendarPageViewController>(seams);
+    page->resize(1280, 760);
+    page->show();
     QApplication::processEvents();
-    auto* week = page.detailViewController()->weeklyViewController();
+    auto* detail = page->detailViewController();
+    auto* week = detail->weeklyViewController();
     ASSERT_NE(week, nullptr);
+    detail->showMonthlyView();
+    auto* month = detail->monthlyViewController();
+    ASSERT_NE(month, nullptr);
+    detail->showWeeklyView();
     EXPECT_EQ(week->instances().size(), 2);
-    QTreeWidget* tree = page.folderViewController()->tree();
-    ASSERT_EQ(tree->topLevelItemCount(), 2) << "own and shared groups";
-    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), kvm::localized("calendar.local.defaultfolderName"));
-    EXPECT_FALSE(page.folderViewController()->createButton()->isEnabled()) << "no create seam: not offered";
-    seams.setHiddenFolders({8}, account);
+    EXPECT_EQ(month->accessibleDescription(), "Mine; Bob's");
+    EXPECT_FALSE(page->folderViewController()->createButton()->isEnabled()) << "no create seam: not offered";
+
+    // Bob's calendar unchecked by a click on its box, the own one by Space.
+    QTreeView* tree = page->folderViewController()->tree();
+    auto* rows = page->folderViewController()->rows();
+    ASSERT_NE(rows, nullptr);
+    const QModelIndex mine = rows->indexOfFolder(7);
+    const QModelIndex bobs = rows->indexOfFolder(8);
+    const QRect bobsRow = tree->visualRect(bobs);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, KVMCalendarFolderDelegate::checkBoxRect(bobsRow).center().toPoint());
+    EXPECT_EQ(bobs.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(week->instances().size(), 1) << "the shown week follows the filter without a reload";
     EXPECT_EQ(subjectText(week->eventCache().value(qint64(week->instances()[0].eventRID()))), "Mine");
-    EXPECT_FALSE(page.normalIcon().isNull());
+    tree->setFocus();
+    tree->setCurrentIndex(mine);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(mine.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(tree->selectionModel()->isSelected(mine)) << "unchecking keeps the selection";
+    EXPECT_TRUE(week->instances().isEmpty());
+    EXPECT_EQ(month->accessibleDescription(), "") << "the month follows too";
+    EXPECT_EQ(writes, 2);
+    // Toggling a folder to the state it has writes nothing.
+    EXPECT_TRUE(rows->setData(mine, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(writes, 2);
+
+    // A restart: a new page over a new cache reading the same stored set.
+    page.reset();
+    cache = std::make_unique<KVMCalendarSQLModelCache>([this](const WANAccount&) { return CalendarList{list, nullptr}; },
+                                                       KVMCalendarSQLModelCache::Maker{}, &defaults);
+    page = std::make_unique<KVMCalendarPageViewController>(seams);
+    page->resize(1280, 760);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->detailViewController()->weeklyViewController()->instances().isEmpty());
+    rows = page->folderViewController()->rows();
+    EXPECT_EQ(rows->indexOfFolder(7).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(rows->indexOfFolder(8).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(page->normalIcon().isNull());
 }
 
-TEST_F(CalendarScreens, TheFolderListFollowsItsLiveModelAndRefillsOncePerBurst) {
-    WANMutableFolder own, shared;
-    own.setType(200);
-    shared.setType(203);
-    shared.setName(QStringLiteral("Bob's calendar"));
-    QList<WANFolder> folders{own};
-    int reads = 0;
+TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
+    LiveFolders live;
+    live.add(LiveFolders::folder(7, 200, "Stored name"));
+    std::map<quint64, QColor> colours{{7, QColor(0x00, 0x86, 0xE0)}, {8, QColor(0x94, 0x73, 0xD6)}};
     CalendarPageSeams seams;
     seams.grid = env;
-    seams.calendarFolders = [&](const WANAccount&) {
-        ++reads;
-        return folders;
-    };
-    QStandardItemModel* live = nullptr;
-    seams.folderModel = [&](const WANAccount&) -> std::unique_ptr<QAbstractItemModel> {
-        auto model = std::make_unique<QStandardItemModel>();
-        live = model.get();
-        return model;
-    };
+    seams.grid.folderColor = [&](quint64 rid) { return colours.count(rid) ? colours[rid] : QColor(); };
+    seams.folderModel = live.seam();
+    seams.assignColor = [&](const QColor& colour, quint64 rid) { colours[rid] = colour; };
     KVMCalendarPageViewController page(seams);
     page.resize(1280, 760);
     page.show();
     QApplication::processEvents();
-    ASSERT_NE(live, nullptr) << "the list follows a live model from its first fill";
-    QTreeWidget* tree = page.folderViewController()->tree();
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    auto* folders = page.folderViewController();
+    auto* rows = folders->rows();
+    ASSERT_NE(rows, nullptr) << "the list follows a live model from its first fill";
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString own = kvm::localized("calendar.local.defaultfolderName");
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own}))
+        << "the own calendar under its standard name, whatever it is stored as";
 
-    // A folder arrives while the page shows: a sync's burst of changes.
-    folders << shared;
-    reads = 0;
-    live->appendRow(new QStandardItem("41"));
-    live->item(0)->setText("41 renamed");
-    live->appendRow(new QStandardItem("42"));
+    // A folder arriving while the page shows makes its group in place.
+    live.add(LiveFolders::folder(8, 203, "Bob's calendar"));
+    live.add(LiveFolders::folder(9, 203, "Team"));
     QApplication::processEvents();
-    EXPECT_EQ(reads, 1) << "one refill for the burst";
-    ASSERT_EQ(tree->topLevelItemCount(), 2) << "the shared group appeared without a show or refresh";
-    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "Bob's calendar");
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own,
+                                             kvm::localized("calendar.folder.shared"), "  Bob's calendar", "  Team"}));
+    QTreeView* tree = folders->tree();
+    struct Height {
+        QModelIndex row;
+        int height;
+    };
+    const Height heights[] = {{rows->index(0, 0), 30}, {rows->index(1, 0), 41}, {rows->indexOfFolder(7), 28},
+                              {rows->indexOfFolder(9), 28}};
+    for (const auto& h : heights) EXPECT_EQ(tree->visualRect(h.row).height(), h.height) << h.row.data().toString().toStdString();
+    EXPECT_EQ(tree->visualRect(rows->indexOfFolder(9)).x(), tree->visualRect(rows->index(1, 0)).x()) << "no indentation";
+    EXPECT_FALSE(rows->flags(rows->index(1, 0)) & Qt::ItemIsSelectable) << "a group is no choice";
 
-    folders = {own};
-    live->removeRows(0, 2);
+    // Bob's calendar selected; a new colour keeps it selected and shows.
+    const QPersistentModelIndex bobs = rows->indexOfFolder(8);
+    tree->setCurrentIndex(bobs);
+    int repaints = 0;
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, [&] { ++repaints; });
+    folders->setFolderColor(8, QColor(0xE7, 0x49, 0x36));
+    EXPECT_TRUE(tree->selectionModel()->isSelected(bobs)) << "a new colour keeps the row selected";
+    EXPECT_EQ(bobs.data(Qt::AccessibleDescriptionRole).toString(), "#e74936");
+    EXPECT_EQ(bobs.data(KVMCalendarFolderRows::ColorRole).value<QColor>(), QColor(0xE7, 0x49, 0x36));
+    EXPECT_GE(repaints, 1) << "the rows are told, not rebuilt";
+
+    // A rename and a removal change rows in place; the selection follows.
+    live.replace(1, LiveFolders::folder(8, 203, "Bob (renamed)"));
     QApplication::processEvents();
-    EXPECT_EQ(tree->topLevelItemCount(), 1) << "and went when it left";
+    EXPECT_EQ(bobs.data().toString(), "Bob (renamed)");
+    EXPECT_TRUE(tree->selectionModel()->isSelected(bobs));
+    live.remove(2);
+    QApplication::processEvents();
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own,
+                                             kvm::localized("calendar.folder.shared"), "  Bob (renamed)"}));
+    EXPECT_TRUE(tree->selectionModel()->isSelected(bobs));
+    live.remove(1);
+    QApplication::processEvents();
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own}));
+    EXPECT_EQ(live.made, 1) << "one live list for the page's life";
 }
 
 TEST_F(CalendarScreens, ASearchResultInMonthModeShowsItsWeekWithTheEventSelected) {
@@ -473,13 +588,15 @@ TEST_F(CalendarScreens, WithoutCalendarFoldersTheSidebarIsEmptyAndCreateStillWor
     CalendarPageSeams seams;
     seams.grid = env;
     seams.calendarFolders = [](const WANAccount&) { return QList<WANFolder>{}; };
+    LiveFolders live;
+    seams.folderModel = live.seam();
     int created = 0;
     seams.createNew = [&] { ++created; };
     KVMCalendarPageViewController page(seams);
     page.resize(1280, 760);
     page.show();
     QApplication::processEvents();
-    EXPECT_EQ(page.folderViewController()->tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(page.folderViewController()->tree()->model()->rowCount(), 0);
     EXPECT_TRUE(page.detailViewController()->weeklyViewController()->instances().isEmpty());
     ASSERT_TRUE(page.folderViewController()->createButton()->isEnabled());
     page.folderViewController()->createButton()->click();
