@@ -78,24 +78,16 @@ KVMCalendarDetailViewController::KVMCalendarDetailViewController(CalendarPageSea
     title_->setStyleSheet(QStringLiteral("color: rgb(60,59,79);"));
     row->addWidget(title_);
     row->addStretch();
-    modes_ = new QButtonGroup(this);
     const char* modeKeys[] = {"calendar.list.weekView", "calendar.list.monthView"};
     for (int m = 0; m < 2; ++m) {
         auto* button = new QPushButton(uiText(modeKeys[m]), bar);
         button->setCheckable(true);
         button->setAccessibleName(uiText(modeKeys[m]));
         button->setFocusPolicy(Qt::StrongFocus);
-        modes_->addButton(button, m);
+        connect(button, &QAbstractButton::toggled, this, [this, m](bool checked) { modeToggled(m, checked); });
+        modes_.push_back(button);
         row->addWidget(button);
     }
-    modes_->setExclusive(true);
-    // Toggled rather than clicked: assistive tools check a button without
-    // clicking it.
-    connect(modes_, &QButtonGroup::idToggled, this, [this](int m, bool checked) {
-        if (!checked || m == mode_) return;
-        if (m == 0) showWeeklyView();
-        else showMonthlyView();
-    });
     row->addSpacing(16);
     const char* stepKeys[] = {"calendar.list.previous", "calendar.list.today", "calendar.list.next"};
     const char* stepTexts[] = {"‹", nullptr, "›"};
@@ -133,7 +125,7 @@ KVMCalendarDetailViewController::~KVMCalendarDetailViewController() = default;
 
 KVMCalendarWeeklyViewController* KVMCalendarDetailViewController::weeklyViewController() const { return week_; }
 KVMCalendarMonthlyViewController* KVMCalendarDetailViewController::monthlyViewController() const { return month_; }
-QAbstractButton* KVMCalendarDetailViewController::modeButton(int mode) const { return modes_->button(mode); }
+QAbstractButton* KVMCalendarDetailViewController::modeButton(int mode) const { return modes_.value(mode); }
 QAbstractButton* KVMCalendarDetailViewController::stepButton(int segment) const { return steps_.value(segment); }
 QString KVMCalendarDetailViewController::title() const { return title_->text(); }
 
@@ -143,8 +135,23 @@ void KVMCalendarDetailViewController::updateViewDate(const QDateTime& date) {
     title_->setAccessibleName(title_->text());
 }
 
+// One mode is always checked, but not through an exclusive button group:
+// Tab would then stop at the checked button only, and the other mode could
+// not be reached from the keyboard. Toggled rather than clicked: assistive
+// tools check a button without clicking it.
+void KVMCalendarDetailViewController::modeToggled(int mode, bool checked) {
+    if (mode == mode_) {
+        // The shown mode cannot be turned off.
+        if (!checked) modes_.value(mode)->setChecked(true);
+        return;
+    }
+    if (!checked) return;
+    if (mode == 0) showWeeklyView();
+    else showMonthlyView();
+}
+
 void KVMCalendarDetailViewController::switchToWeeklyView() {
-    modes_->button(0)->setChecked(true);
+    modes_.value(0)->setChecked(true);
     if (mode_ != 0) showWeeklyView();
 }
 
@@ -172,7 +179,8 @@ void KVMCalendarDetailViewController::showMonthlyView() {
 
 void KVMCalendarDetailViewController::setMode(int mode) {
     mode_ = mode;
-    modes_->button(mode)->setChecked(true);
+    modes_.value(mode)->setChecked(true);
+    modes_.value(1 - mode)->setChecked(false);
     if (seams_.settings) seams_.settings->setSetting(mode, QStringLiteral("currentCalendarDetailDisplayMode"));
 }
 

@@ -23,7 +23,6 @@
 #include "bridge/records/wan_folder.h"
 
 class QAbstractButton;
-class QButtonGroup;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
@@ -96,12 +95,13 @@ public:
 
 private:
     void setMode(int mode);
+    void modeToggled(int mode, bool checked);
     void runDelete(int scope, const WANCalendarEvent& event, const WANCalendarInstance& instance);
 
     CalendarPageSeams& seams_;
     AskBlock ask_;
     QLabel* title_ = nullptr;
-    QButtonGroup* modes_ = nullptr;
+    QList<QAbstractButton*> modes_;
     QList<QAbstractButton*> steps_;
     QStackedWidget* content_ = nullptr;
     QPointer<KVMCalendarWeeklyViewController> week_;

@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
@@ -537,6 +539,25 @@ TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
     EXPECT_EQ(bobs.data(KVMCalendarFolderRows::ColorRole).value<QColor>(), QColor(0xE7, 0x49, 0x36));
     EXPECT_GE(repaints, 1) << "the rows are told, not rebuilt";
 
+    // The colour chooser opens on a right-click of a folder with its colour
+    // marked, and Escape closes it choosing nothing.
+    const QRect bobsRow = tree->visualRect(bobs);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, bobsRow.center(), tree->viewport()->mapToGlobal(bobsRow.center()));
+    QApplication::sendEvent(tree->viewport(), &menu);
+    QApplication::processEvents();
+    QPointer<QWidget> chooser = folders->colorChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(static_cast<KVMChooseCalendarFolderColorViewController*>(chooser.data())->selectedIndex(), 1);
+    ASSERT_TRUE(chooser->isVisible());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : chooser.data(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(!chooser || !chooser->isVisible()) << "Escape closes the chooser";
+    EXPECT_EQ(colours[8], QColor(0xE7, 0x49, 0x36)) << "and chooses nothing";
+    // A right-click on a group opens none.
+    QContextMenuEvent onGroup(QContextMenuEvent::Mouse, tree->visualRect(rows->index(1, 0)).center());
+    QApplication::sendEvent(tree->viewport(), &onGroup);
+    EXPECT_TRUE(!folders->colorChooser() || !folders->colorChooser()->isVisible());
+
     // A rename and a removal change rows in place; the selection follows.
     live.replace(1, LiveFolders::folder(8, 203, "Bob (renamed)"));
     QApplication::processEvents();
@@ -641,6 +662,50 @@ TEST_F(CalendarScreens, RefreshAsksEveryCalendarFolderAndEndsTheButtonAfterThree
     now = at(2026, 3, 12, 0, 0);
     EXPECT_NE(page.normalIcon().pixmap(32, 32).toImage(), before);
     kvm::setUiClock(nullptr);
+}
+
+TEST_F(CalendarScreens, TabReachesTheModeAndStepControlsAndSpacePressesThem) {
+    CalendarPageSeams seams;
+    seams.grid = env;
+    KVMCalendarPageViewController page(seams);
+    page.resize(1280, 760);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QApplication::processEvents();
+    auto* detail = page.detailViewController();
+    auto& manager = KVMCalendarNotificationManager::sharedInstance();
+    manager.setViewDate(at(2026, 3, 11));
+    detail->modeButton(0)->setFocus(Qt::TabFocusReason);
+    QSet<QString> reached;
+    for (int i = 0; i < 12 && QApplication::focusWidget(); ++i) {
+        reached << QApplication::focusWidget()->accessibleName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    struct Case {
+        QAbstractButton* button;
+        int mode;           // the mode after Space
+        QDateTime viewDate;  // the view date after Space
+    };
+    // In order: each Space acts on what the one before left.
+    const Case cases[] = {
+        {detail->modeButton(1), 1, at(2026, 3, 11)},
+        {detail->stepButton(2), 1, at(2026, 4, 11)},
+        {detail->stepButton(0), 1, at(2026, 3, 11)},
+        {detail->modeButton(0), 0, at(2026, 3, 11)},
+        {detail->stepButton(2), 0, at(2026, 3, 18)},
+        {detail->stepButton(0), 0, at(2026, 3, 11)},
+        {detail->stepButton(0), 0, at(2026, 3, 4)},
+        {detail->stepButton(1), 0, QDateTime(QDate::currentDate(), QTime(0, 0))},  // the real today
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.button->accessibleName().toStdString();
+        EXPECT_TRUE(reached.contains(c.button->accessibleName()))
+            << name << " is not reached by Tab: " << QStringList(reached.values()).join(", ").toStdString();
+        c.button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.button, Qt::Key_Space);
+        EXPECT_EQ(detail->currentMode(), c.mode) << name;
+        EXPECT_EQ(manager.currentViewDate(), c.viewDate) << name;
+    }
 }
 
 TEST(Reminders, OneNotificationWithTheEventsTextAndTheOccurrencesIds) {
