@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QAbstractItemModelTester>
 #include <QTreeView>
+#include <QWheelEvent>
 
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
@@ -376,6 +377,92 @@ TEST_F(CalendarScreens, TheMonthGridHasTheWeeksOfItsMonthAndPagesPastAThreshold)
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(month.overflowList(), nullptr) << "Escape closes it";
+}
+
+TEST_F(CalendarScreens, AWheelPagesTheMonthPastAThresholdAsAPhasedGestureOrAPhaselessBurst) {
+    struct Step {
+        Qt::ScrollPhase phase;
+        int down;  // px the grid moves down
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        QDateTime month;
+    };
+    const Case cases[] = {
+        {"a gesture of 151 px pages",
+         {{Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, 100}, {Qt::ScrollUpdate, 51}, {Qt::ScrollEnd, 0}}, at(2026, 4, 1)},
+        {"a gesture of 150 px snaps back", {{Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, 150}, {Qt::ScrollEnd, 0}}, at(2026, 3, 1)},
+        {"a gesture of -151 px pages back", {{Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, -151}, {Qt::ScrollEnd, 0}}, at(2026, 2, 1)},
+        {"momentum after the gesture is dropped",
+         {{Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, 100}, {Qt::ScrollEnd, 0}, {Qt::ScrollMomentum, 100}}, at(2026, 3, 1)},
+        {"a burst of 151 px pages", {{Qt::NoScrollPhase, 80}, {Qt::NoScrollPhase, 71}}, at(2026, 4, 1)},
+        {"a burst of 150 px snaps back", {{Qt::NoScrollPhase, 150}}, at(2026, 3, 1)},
+        {"a burst of -151 px pages back", {{Qt::NoScrollPhase, -100}, {Qt::NoScrollPhase, -51}}, at(2026, 2, 1)},
+    };
+    for (const auto& c : cases) {
+        auto clock = std::make_shared<kvm::ManualUiClock>();
+        kvm::setUiClock(clock);
+        KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 3, 15));
+        KVMCalendarMonthlyViewController month(env);
+        month.resize(1000, 650);
+        month.show();
+        QApplication::processEvents();
+        ASSERT_EQ(month.rowHeight(), 100) << c.what;
+        QWidget* viewport = month.findChild<QScrollArea*>()->viewport();
+        bool phaseless = false;
+        for (const auto& step : c.steps) {
+            phaseless = step.phase == Qt::NoScrollPhase;
+            QWheelEvent wheel(QPointF(300, 300), viewport->mapToGlobal(QPointF(300, 300)), QPoint(0, -step.down),
+                              QPoint(0, -step.down), Qt::NoButton, Qt::NoModifier, step.phase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            clock->advance(20);
+        }
+        if (phaseless) {
+            clock->advance(100);
+            EXPECT_NE(month.topRow(), month.monthRow()) << c.what << ": the burst has not rested yet";
+            EXPECT_EQ(month.monthStart(), at(2026, 3, 1)) << c.what;
+            clock->advance(30);
+        }
+        clock->advance(300);
+        EXPECT_EQ(month.monthStart(), c.month) << c.what;
+        EXPECT_EQ(month.topRow(), month.monthRow()) << c.what << ": the month's first week on top";
+        kvm::setUiClock(nullptr);
+    }
+}
+
+TEST_F(CalendarScreens, TheTimeLineIsRepaintedEachMinuteAndAtOnceOnAClockChange) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    now = QDateTime(QDate(2026, 3, 11), QTime(10, 10, 30));
+    KVMCalendarWeeklyViewController week(env, now);
+    week.resize(751, 700);
+    week.show();
+    QApplication::processEvents();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    week.grid()->installEventFilter(&paints);
+    const double before = week.timeLineFrame().y();
+    clock->advance(29000);
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "nothing before the minute turns";
+    now = now.addSecs(30);
+    clock->advance(1000);
+    QApplication::processEvents();
+    EXPECT_GE(paints.count, 1) << "the minute turned";
+    EXPECT_GT(week.timeLineFrame().y(), before);
+    paints.count = 0;
+    now = QDateTime(QDate(2026, 3, 11), QTime(15, 0, 10));  // the clock was set
+    biz::NotificationBus::shared().post(QStringLiteral("kSystemClockDidChange"));
+    QApplication::processEvents();
+    EXPECT_GE(paints.count, 1) << "a clock change repaints at once";
+    EXPECT_NEAR(week.timeLineFrame().y(), 15 * 70 - 1, 0.01);
+    kvm::setUiClock(nullptr);
 }
 
 TEST_F(CalendarScreens, PagingTheMonthReadsOnlyTheEventsNewToTheGridAndAChangeReadsThemAgain) {
