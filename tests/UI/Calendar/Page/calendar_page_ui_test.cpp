@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QAbstractItemModelTester>
 #include <QTreeView>
+#include <QTimer>
+#include <QMenu>
 #include <QWheelEvent>
 
 #include "Biz/Settings/notification_bus.h"
@@ -97,6 +99,21 @@ struct LiveFolders {
     std::shared_ptr<acd::FilterSortProxyModel> grouped;
     int made = 0;
 };
+
+// An occurrence row as the database hands it out, with its row id.
+struct StoredOccurrence : wan::CalendarInstance {
+    StoredOccurrence(uint64_t rid, std::shared_ptr<const wan::CalendarInstanceImp> values)
+        : wan::CalendarInstance(rid, std::move(values), std::weak_ptr<gem::Context>()) {}
+};
+WANCalendarInstance storedOccurrence(quint64 rid, qint64 start, qint64 end, quint64 eventRid) {
+    auto values = std::make_shared<wan::CalendarInstanceImp>();
+    values->rid = rid;
+    values->startTime = start;
+    values->endTime = end;
+    values->folderRID = 1;
+    values->eventRID = eventRid;
+    return WANCalendarInstance(std::make_shared<StoredOccurrence>(rid, values));
+}
 
 // The titles of a folder list's rows, a group's title and then its folders'.
 QStringList rowTitles(const QAbstractItemModel& rows) {
@@ -463,6 +480,51 @@ TEST_F(CalendarScreens, TheTimeLineIsRepaintedEachMinuteAndAtOnceOnAClockChange)
     EXPECT_GE(paints.count, 1) << "a clock change repaints at once";
     EXPECT_NEAR(week.timeLineFrame().y(), 15 * 70 - 1, 0.01);
     kvm::setUiClock(nullptr);
+}
+
+TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnaskedButTheKeyAsks) {
+    events[1] = makeEvent("Review");
+    list->appendObjects({variant(storedOccurrence(31, secs(2026, 3, 12, 10), secs(2026, 3, 12, 11), 1))});
+    std::vector<QDateTime> created;
+    env.newEventAt = [&](const QDateTime& at) { created.push_back(at); };
+    KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 3, 15));
+    KVMCalendarMonthlyViewController month(env);
+    Recorded delegate;
+    month.setDelegate(&delegate);
+    month.resize(1000, 650);
+    month.show();
+    QApplication::processEvents();
+    WeekStripView* row = month.rows()[size_t(month.monthRow() + 1)];  // 8 to 14 March
+    const double column = row->width() / 7.0;
+    const auto dayPoint = [&](int day) { return QPoint(int(column * day + column / 2), row->height() - 8); };
+    struct Case {
+        int day;
+        QDateTime start;
+    };
+    const Case cases[] = {{3, at(2026, 3, 11)}, {5, at(2026, 3, 13, 9)}, {0, at(2026, 3, 8, 9)}};
+    for (const auto& c : cases) {
+        created.clear();
+        QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, dayPoint(c.day));
+        ASSERT_EQ(created.size(), 1u) << "day " << c.day;
+        EXPECT_EQ(created[0], c.start) << "today at its midnight, any other day at nine";
+    }
+
+    ASSERT_EQ(row->layout().bars().size(), 1u);
+    const QRectF bar = row->layout().bars()[0].frame;
+    const QPoint onBar(int(bar.center().x()), int(row->height() - bar.center().y()));
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, onBar);
+    QTest::keyClick(&month, Qt::Key_Delete);
+    // The menu's first entry is its delete.
+    QTimer::singleShot(0, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menu->actions().value(0)->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, onBar, row->mapToGlobal(onBar));
+    QApplication::sendEvent(row, &menu);
+    EXPECT_EQ(delegate.deletes, (std::vector<std::pair<QString, bool>>{{"Review", true}, {"Review", false}}))
+        << "the Delete key asks, the menu does not";
 }
 
 TEST_F(CalendarScreens, PagingTheMonthReadsOnlyTheEventsNewToTheGridAndAChangeReadsThemAgain) {
