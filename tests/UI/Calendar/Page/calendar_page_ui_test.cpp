@@ -192,6 +192,54 @@ TEST_F(CalendarScreens, TheWeekShowsEachDaysOccurrencesTheStripAndTheTimeLine) {
     EXPECT_EQ(week.refreshCount(), refreshes + 1);
 }
 
+// Whether `image` holds, inside `area`, a pixel within `slack` of `colour`
+// on each channel.
+bool holdsColour(const QImage& image, const QRect& area, const QColor& colour, int slack = 2) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= slack && std::abs(c.green() - colour.green()) <= slack &&
+                std::abs(c.blue() - colour.blue()) <= slack)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
+    now = at(2026, 3, 14, 12);  // a Saturday
+    const QColor white(255, 255, 255), weekend(247, 247, 249), today(240, 246, 255), red(248, 71, 66);
+    struct Case {
+        const char* what;
+        QDateTime week;
+        QColor sunday, wednesday, saturday;
+        int redColumn;  // the header's column drawn red-orange, -1 for none
+    };
+    const Case cases[] = {
+        {"today's week, today a Saturday", at(2026, 3, 8), weekend, white, today, 6},
+        {"another week", at(2026, 3, 15), weekend, white, weekend, -1},
+    };
+    for (const auto& c : cases) {
+        KVMCalendarNotificationManager::sharedInstance().setViewDate(c.week);
+        KVMCalendarWeeklyViewController week(env, c.week);
+        ASSERT_EQ(week.weekStartDate(), c.week);
+        week.resize(751, 700);
+        week.show();
+        QApplication::processEvents();
+        const QImage grid = week.grid()->grab().toImage();
+        const auto sample = [&](int day) { return grid.pixelColor(int(51 + day * 100 + 50), 300); };
+        EXPECT_TRUE(holdsColour(grid, QRect(101, 300, 1, 1), c.sunday)) << c.what << ": Sunday " << sample(0).name().toStdString();
+        EXPECT_TRUE(holdsColour(grid, QRect(401, 300, 1, 1), c.wednesday)) << c.what << ": Wednesday";
+        EXPECT_TRUE(holdsColour(grid, QRect(701, 300, 1, 1), c.saturday))
+            << c.what << ": Saturday " << sample(6).name().toStdString();
+        auto* header = week.findChild<WeekHeaderView*>();
+        ASSERT_NE(header, nullptr);
+        const QImage top = header->grab().toImage();
+        for (int day = 0; day < 7; ++day)
+            EXPECT_EQ(holdsColour(top, QRect(51 + day * 100 + 2, 0, 96, top.height() - 2), red, 12), day == c.redColumn)
+                << c.what << ": the header's column " << day;
+    }
+}
+
 TEST_F(CalendarScreens, ScrollingCentresTheTimeAndTheHourLabelsGiveWayToIt) {
     KVMCalendarWeeklyViewController week(env, now);
     week.resize(751, 800);
