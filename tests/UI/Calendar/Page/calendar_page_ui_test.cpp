@@ -575,6 +575,26 @@ TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnas
         << "the Delete key asks, the menu does not";
 }
 
+TEST_F(CalendarScreens, TheMonthsDayNamesEnd15PxBeforeEachColumnsRightEdge) {
+    KVMCalendarMonthlyViewController month(env);
+    month.resize(1001, 650);
+    month.show();
+    QApplication::processEvents();
+    const QImage header = month.grab(QRect(0, 0, month.width(), int(KVMCalendarMonthlyViewController::kHeaderHeight) - 2)).toImage();
+    const double column = month.width() / 7.0;
+    for (int day = 0; day < 7; ++day) {
+        // The rightmost inked pixel of the column's name.
+        int right = -1;
+        for (int x = int(day * column); x < int((day + 1) * column); ++x)
+            for (int y = 10; y < header.height(); ++y)
+                if (qGray(header.pixel(x, y)) < 200) right = x;
+        ASSERT_GE(right, 0) << "no name drawn in column " << day;
+        const double edge = (day + 1) * column - 15;
+        EXPECT_LE(right, edge) << "column " << day;
+        EXPECT_GE(right, edge - 3) << "column " << day;
+    }
+}
+
 TEST_F(CalendarScreens, PagingTheMonthReadsOnlyTheEventsNewToTheGridAndAChangeReadsThemAgain) {
     QList<qint64> asked;
     auto read = env.eventCache;
