@@ -17,7 +17,11 @@ QString rowText(const char* key) { return kvm::localized(QString::fromLatin1(key
 }  // namespace
 
 KVMCalendarFolderRows::KVMCalendarFolderRows(Source source, QObject* parent)
-    : QIdentityProxyModel(parent), source_(std::move(source)) {}
+    : QIdentityProxyModel(parent), source_(std::move(source)) {
+    readHidden();
+}
+
+void KVMCalendarFolderRows::readHidden() { hidden_ = source_.hidden ? source_.hidden() : QSet<quint64>{}; }
 
 WANFolder KVMCalendarFolderRows::folderAt(const QModelIndex& index) const {
     if (!index.isValid() || isGroup(index)) return {};
@@ -36,6 +40,7 @@ QModelIndex KVMCalendarFolderRows::indexOfFolder(quint64 rid) const {
 }
 
 void KVMCalendarFolderRows::refreshDecorations() {
+    readHidden();
     const QList<int> roles{Qt::CheckStateRole, Qt::DecorationRole, ColorRole, Qt::AccessibleDescriptionRole};
     for (int g = 0; g < rowCount(); ++g) {
         const QModelIndex group = index(g, 0);
@@ -67,10 +72,8 @@ QVariant KVMCalendarFolderRows::data(const QModelIndex& at, int role) const {
         return folder.type() == kOwnCalendarKind ? rowText("calendar.local.defaultfolderName") : folder.name();
     case FolderRidRole:
         return QVariant::fromValue<quint64>(folder.rid());
-    case Qt::CheckStateRole: {
-        const QSet<quint64> hidden = source_.hidden ? source_.hidden() : QSet<quint64>{};
-        return hidden.contains(folder.rid()) ? Qt::Unchecked : Qt::Checked;
-    }
+    case Qt::CheckStateRole:
+        return hidden_.contains(folder.rid()) ? Qt::Unchecked : Qt::Checked;
     case ColorRole:
     case Qt::AccessibleDescriptionRole: {
         const QColor color = source_.color ? source_.color(folder.rid()) : QColor();
@@ -92,6 +95,7 @@ bool KVMCalendarFolderRows::setData(const QModelIndex& at, const QVariant& value
     const bool checked = value.toInt() == Qt::Checked;
     if ((data(at, Qt::CheckStateRole).toInt() == Qt::Checked) == checked) return true;
     source_.setChecked(folder.rid(), checked);
+    readHidden();
     emit dataChanged(at, at, {Qt::CheckStateRole});
     return true;
 }

@@ -3,8 +3,9 @@
 // the list shows of each folder added: its title (the account's own
 // calendar under its standard name), its check mark (shown unless the
 // folder is hidden), its colour and the row heights. Rows follow the live
-// list in place, so a selection survives a change of it; checks and
-// colours are read again on `refreshDecorations`. A check changed through
+// list in place, so a selection survives a change of it; the hidden set is
+// kept (painting reads no settings) and read again, with the colours, on
+// `refreshDecorations`. A check changed through
 // `setData` is handed to the owner, which writes the hidden set.
 // GUI thread.
 #pragma once
@@ -48,7 +49,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    void readHidden();
+
     Source source_;
+    QSet<quint64> hidden_;
 };
 
 // Paints a group's title, or a folder's round check box in its colour and

@@ -648,7 +648,11 @@ TEST_F(CalendarScreens, UncheckingEveryFolderHidesTheirEventsInBothViewsAndAfter
     seams.grid = env;
     seams.grid.instances = [&](const WANAccount& a) -> std::shared_ptr<acd::Model> { return cache->filteredInstanceSQLModelForAccount(a); };
     seams.folderModel = live.seam();
-    seams.hiddenFolders = [&](const WANAccount& a) { return cache->filteredCalendarFolderRIDsForAccount(a); };
+    int reads = 0;
+    seams.hiddenFolders = [&](const WANAccount& a) {
+        ++reads;
+        return cache->filteredCalendarFolderRIDsForAccount(a);
+    };
     int writes = 0;
     seams.setHiddenFolders = [&](const QSet<quint64>& rids, const WANAccount& a) {
         ++writes;
@@ -671,6 +675,9 @@ TEST_F(CalendarScreens, UncheckingEveryFolderHidesTheirEventsInBothViewsAndAfter
 
     // Bob's calendar unchecked by a click on its box, the own one by Space.
     QTreeView* tree = page->folderViewController()->tree();
+    reads = 0;
+    tree->viewport()->repaint();
+    EXPECT_EQ(reads, 0) << "painting the rows reads no stored set";
     auto* rows = page->folderViewController()->rows();
     ASSERT_NE(rows, nullptr);
     const QModelIndex mine = rows->indexOfFolder(7);
