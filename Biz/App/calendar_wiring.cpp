@@ -37,7 +37,12 @@ calendarui::CalendarPageSeams makeCalendarSeams(const WANAccount& signedIn, SDKC
     seams.folderModel = [](const WANAccount& account) -> std::unique_ptr<QAbstractItemModel> {
         const auto module = WANFolderModule::GetInstance();
         if (!module) return nullptr;
-        return module->calendarFolderModel(account);
+        const auto flat = module->calendarFolderModel(account);
+        if (!flat) return nullptr;
+        // The folder list shows a top row per folder kind, its folders under it.
+        auto sections = std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Sections);
+        sections->setSourceModel(flat->sourceModel());
+        return sections;
     };
     seams.refreshFolder = [](const WANFolder& folder, const WANAccount& account) {
         if (const auto module = WANCalendarModule::GetInstance())

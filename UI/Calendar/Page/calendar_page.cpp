@@ -13,13 +13,14 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/month_view.h"
+#include "UI/Calendar/Page/calendar_folder_rows.h"
 #include "UI/Calendar/Page/folder_color_chooser.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Calendar/Grid/week_view.h"
@@ -31,9 +32,6 @@
 namespace calendarui {
 namespace {
 
-constexpr int kFolderRidRole = Qt::UserRole + 1;
-constexpr qint32 kOwnCalendar = 200;
-constexpr qint32 kSharedCalendar = 203;
 
 QString uiText(const char* key) { return kvm::localized(QString::fromLatin1(key)); }
 
@@ -80,24 +78,16 @@ KVMCalendarDetailViewController::KVMCalendarDetailViewController(CalendarPageSea
     title_->setStyleSheet(QStringLiteral("color: rgb(60,59,79);"));
     row->addWidget(title_);
     row->addStretch();
-    modes_ = new QButtonGroup(this);
     const char* modeKeys[] = {"calendar.list.weekView", "calendar.list.monthView"};
     for (int m = 0; m < 2; ++m) {
         auto* button = new QPushButton(uiText(modeKeys[m]), bar);
         button->setCheckable(true);
         button->setAccessibleName(uiText(modeKeys[m]));
         button->setFocusPolicy(Qt::StrongFocus);
-        modes_->addButton(button, m);
+        connect(button, &QAbstractButton::toggled, this, [this, m](bool checked) { modeToggled(m, checked); });
+        modes_.push_back(button);
         row->addWidget(button);
     }
-    modes_->setExclusive(true);
-    // Toggled rather than clicked: assistive tools check a button without
-    // clicking it.
-    connect(modes_, &QButtonGroup::idToggled, this, [this](int m, bool checked) {
-        if (!checked || m == mode_) return;
-        if (m == 0) showWeeklyView();
-        else showMonthlyView();
-    });
     row->addSpacing(16);
     const char* stepKeys[] = {"calendar.list.previous", "calendar.list.today", "calendar.list.next"};
     const char* stepTexts[] = {"‹", nullptr, "›"};
@@ -135,7 +125,7 @@ KVMCalendarDetailViewController::~KVMCalendarDetailViewController() = default;
 
 KVMCalendarWeeklyViewController* KVMCalendarDetailViewController::weeklyViewController() const { return week_; }
 KVMCalendarMonthlyViewController* KVMCalendarDetailViewController::monthlyViewController() const { return month_; }
-QAbstractButton* KVMCalendarDetailViewController::modeButton(int mode) const { return modes_->button(mode); }
+QAbstractButton* KVMCalendarDetailViewController::modeButton(int mode) const { return modes_.value(mode); }
 QAbstractButton* KVMCalendarDetailViewController::stepButton(int segment) const { return steps_.value(segment); }
 QString KVMCalendarDetailViewController::title() const { return title_->text(); }
 
@@ -145,8 +135,23 @@ void KVMCalendarDetailViewController::updateViewDate(const QDateTime& date) {
     title_->setAccessibleName(title_->text());
 }
 
+// One mode is always checked, but not through an exclusive button group:
+// Tab would then stop at the checked button only, and the other mode could
+// not be reached from the keyboard. Toggled rather than clicked: assistive
+// tools check a button without clicking it.
+void KVMCalendarDetailViewController::modeToggled(int mode, bool checked) {
+    if (mode == mode_) {
+        // The shown mode cannot be turned off.
+        if (!checked) modes_.value(mode)->setChecked(true);
+        return;
+    }
+    if (!checked) return;
+    if (mode == 0) showWeeklyView();
+    else showMonthlyView();
+}
+
 void KVMCalendarDetailViewController::switchToWeeklyView() {
-    modes_->button(0)->setChecked(true);
+    modes_.value(0)->setChecked(true);
     if (mode_ != 0) showWeeklyView();
 }
 
@@ -174,7 +179,8 @@ void KVMCalendarDetailViewController::showMonthlyView() {
 
 void KVMCalendarDetailViewController::setMode(int mode) {
     mode_ = mode;
-    modes_->button(mode)->setChecked(true);
+    modes_.value(mode)->setChecked(true);
+    modes_.value(1 - mode)->setChecked(false);
     if (seams_.settings) seams_.settings->setSetting(mode, QStringLiteral("currentCalendarDetailDisplayMode"));
 }
 
@@ -239,104 +245,75 @@ KVMCalendarFolderViewController::KVMCalendarFolderViewController(CalendarPageSea
     });
     create_ = create;
     layout->addWidget(create);
-    tree_ = new QTreeWidget(this);
+    tree_ = new QTreeView(this);
     tree_->setObjectName(QStringLiteral("calendarFolderList"));
     tree_->setAccessibleName(uiText("calendar.folder.title"));
     tree_->setHeaderHidden(true);
     tree_->setRootIsDecorated(false);
+    tree_->setIndentation(0);
+    // The groups are always open.
+    tree_->setItemsExpandable(false);
+    tree_->setExpandsOnDoubleClick(false);
     tree_->setFrameShape(QFrame::NoFrame);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    tree_->setStyleSheet(QStringLiteral("QTreeWidget { background: rgb(245,245,245); }"));
+    tree_->setItemDelegate(new KVMCalendarFolderDelegate(tree_));
+    tree_->setStyleSheet(QStringLiteral("QTreeView { background: rgb(245,245,245); }"));
     layout->addWidget(tree_, 1);
-    connect(tree_, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int) {
-        if (!filling_) applyChecks();
-    });
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QTreeWidgetItem* item = tree_->itemAt(at);
-        if (!item || !item->data(0, kFolderRidRole).isValid()) return;
-        chooseColor(item->data(0, kFolderRidRole).toULongLong(), tree_->viewport()->mapToGlobal(at));
+        if (!rows_) return;
+        const WANFolder folder = rows_->folderAt(tree_->indexAt(at));
+        if (folder.isNull()) return;
+        chooseColor(folder.rid(), tree_->viewport()->mapToGlobal(at));
+    });
+    // A colour stored by another list (the other window form) shows here too.
+    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::posted, this, [this](const QString& name) {
+        if (name == QLatin1String(kFolderColorChange) && rows_) rows_->refreshDecorations();
     });
 }
 
+KVMCalendarFolderViewController::~KVMCalendarFolderViewController() {
+    // The view lets go of the rows before they go.
+    tree_->setModel(nullptr);
+}
+
 void KVMCalendarFolderViewController::followFolderModel() {
-    if (folderModel_ || !seams_.folderModel) return;
+    if (rows_ || !seamSet(bool(seams_.folderModel), "CalendarPageSeams::folderModel")) return;
     const auto account = seams_.grid.firstAccount ? seams_.grid.firstAccount() : std::nullopt;
     if (!account) return;
     folderModel_ = seams_.folderModel(*account);
     if (!folderModel_) return;
-    // A burst of changes (a folder sync) refills once.
-    auto queue = [this] {
-        if (reloadQueued_) return;
-        reloadQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            reloadQueued_ = false;
-            reloadFolders();
-        });
+    KVMCalendarFolderRows::Source source;
+    source.hidden = [this, account = *account] {
+        return seams_.hiddenFolders ? seams_.hiddenFolders(account) : QSet<quint64>{};
     };
-    QAbstractItemModel* model = folderModel_.get();
-    connect(model, &QAbstractItemModel::rowsInserted, this, queue);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, queue);
-    connect(model, &QAbstractItemModel::rowsMoved, this, queue);
-    connect(model, &QAbstractItemModel::modelReset, this, queue);
-    connect(model, &QAbstractItemModel::layoutChanged, this, queue);
-    connect(model, &QAbstractItemModel::dataChanged, this, queue);
+    source.color = [this](quint64 rid) { return seams_.grid.folderColor ? seams_.grid.folderColor(rid) : QColor(); };
+    source.setChecked = [this](quint64 rid, bool checked) { setChecked(rid, checked); };
+    rows_ = std::make_unique<KVMCalendarFolderRows>(std::move(source));
+    rows_->setSourceModel(folderModel_.get());
+    tree_->setModel(rows_.get());
+    // A group arriving opens at once.
+    connect(rows_.get(), &QAbstractItemModel::rowsInserted, tree_, [this](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid()) return;
+        for (int g = first; g <= last; ++g) tree_->expand(rows_->index(g, 0));
+    });
+    connect(rows_.get(), &QAbstractItemModel::modelReset, tree_, &QTreeView::expandAll);
+    connect(rows_.get(), &QAbstractItemModel::layoutChanged, tree_, [this] { tree_->expandAll(); });
+    tree_->expandAll();
 }
 
 void KVMCalendarFolderViewController::reloadFolders() {
     followFolderModel();
-    // The selected folder stays selected across a refill.
-    QTreeWidgetItem* current = tree_->currentItem();
-    const QVariant keep = current ? current->data(0, kFolderRidRole) : QVariant();
-    filling_ = true;
-    tree_->clear();
-    const auto account = seams_.grid.firstAccount ? seams_.grid.firstAccount() : std::nullopt;
-    QList<WANFolder> folders;
-    if (account && seams_.calendarFolders) folders = seams_.calendarFolders(*account);
-    const QSet<quint64> hidden = account && seams_.hiddenFolders ? seams_.hiddenFolders(*account) : QSet<quint64>{};
-    QTreeWidgetItem* own = nullptr;
-    QTreeWidgetItem* shared = nullptr;
-    for (const WANFolder& folder : folders) {
-        const bool isShared = folder.type() == kSharedCalendar;
-        QTreeWidgetItem*& group = isShared ? shared : own;
-        if (!group) {
-            group = new QTreeWidgetItem(tree_, {isShared ? uiText("calendar.folder.shared") : uiText("calendar.folder.title")});
-            group->setFlags(Qt::ItemIsEnabled);
-            QFont bold = group->font(0);
-            bold.setBold(true);
-            group->setFont(0, bold);
-            group->setExpanded(true);
-        }
-        const QString name = folder.type() == kOwnCalendar ? uiText("calendar.local.defaultfolderName") : folder.name();
-        auto* item = new QTreeWidgetItem(group, {name});
-        item->setData(0, kFolderRidRole, QVariant::fromValue<quint64>(folder.rid()));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, hidden.contains(folder.rid()) ? Qt::Unchecked : Qt::Checked);
-        const QColor color = seams_.grid.folderColor ? seams_.grid.folderColor(folder.rid()) : QColor();
-        QPixmap swatch(12, 12);
-        swatch.fill(color.isValid() ? color : Qt::gray);
-        item->setIcon(0, QIcon(swatch));
-        // The swatch's colour, for assistive tools.
-        if (color.isValid()) item->setData(0, Qt::AccessibleDescriptionRole, color.name());
-        item->setSizeHint(0, QSize(0, 28));
-    }
-    tree_->expandAll();
-    if (keep.isValid()) {
-        for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-            if ((*it)->data(0, kFolderRidRole) == keep) tree_->setCurrentItem(*it);
-    }
-    filling_ = false;
+    if (rows_) rows_->refreshDecorations();
 }
 
-void KVMCalendarFolderViewController::applyChecks() {
+void KVMCalendarFolderViewController::setChecked(quint64 folderRid, bool checked) {
     const auto account = seams_.grid.firstAccount ? seams_.grid.firstAccount() : std::nullopt;
     if (!account || !seams_.setHiddenFolders) return;
     QSet<quint64> hidden = seams_.hiddenFolders ? seams_.hiddenFolders(*account) : QSet<quint64>{};
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it) {
-        const QVariant rid = (*it)->data(0, kFolderRidRole);
-        if (!rid.isValid()) continue;
-        if ((*it)->checkState(0) == Qt::Checked) hidden.remove(rid.toULongLong());
-        else hidden.insert(rid.toULongLong());
-    }
+    // Toggling a folder to the state it has writes nothing.
+    if (checked == !hidden.contains(folderRid)) return;
+    if (checked) hidden.remove(folderRid);
+    else hidden.insert(folderRid);
     seams_.setHiddenFolders(hidden, *account);
 }
 
@@ -364,9 +341,8 @@ void KVMCalendarFolderViewController::chooseColor(quint64 folderRid, const QPoin
 void KVMCalendarFolderViewController::setFolderColor(quint64 folderRid, const QColor& color) {
     if (!seams_.assignColor) return;
     seams_.assignColor(color, folderRid);
-    // The row stays selected (the refill keeps it); the boxes, bars and
-    // swatches repaint.
-    reloadFolders();
+    // The rows are told in place, so the selected one stays selected; the
+    // boxes, bars and check boxes repaint on the notice.
     biz::NotificationBus::shared().post(QString::fromLatin1(kFolderColorChange));
 }
 

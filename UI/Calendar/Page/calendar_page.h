@@ -23,12 +23,10 @@
 #include "bridge/records/wan_folder.h"
 
 class QAbstractButton;
-class QButtonGroup;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 
 namespace biz {
 class UISettingCenter;
@@ -44,8 +42,10 @@ struct CalendarPageSeams {
     // The account the page's refresh works for (the others use the first).
     std::function<std::optional<WANAccount>()> activeAccount;
     std::function<QList<WANFolder>(const WANAccount&)> calendarFolders;
-    // The live list of the account's calendar folders: the folder list
-    // reads `calendarFolders` again whenever it changes.
+    // The live list of the account's calendar folders, one top row per
+    // folder kind (its value the kind) and the kind's folders under it, each
+    // giving its `WANFolder` under the list's object role: the folder list
+    // shows its rows.
     std::function<std::unique_ptr<QAbstractItemModel>(const WANAccount&)> folderModel;
     std::function<void(const WANFolder&, const WANAccount&)> refreshFolder;
     // The hidden folders (the views' filter).
@@ -95,12 +95,13 @@ public:
 
 private:
     void setMode(int mode);
+    void modeToggled(int mode, bool checked);
     void runDelete(int scope, const WANCalendarEvent& event, const WANCalendarInstance& instance);
 
     CalendarPageSeams& seams_;
     AskBlock ask_;
     QLabel* title_ = nullptr;
-    QButtonGroup* modes_ = nullptr;
+    QList<QAbstractButton*> modes_;
     QList<QAbstractButton*> steps_;
     QStackedWidget* content_ = nullptr;
     QPointer<KVMCalendarWeeklyViewController> week_;
@@ -109,13 +110,20 @@ private:
     int mode_ = -1;
 };
 
+class KVMCalendarFolderRows;
+
 class KVMCalendarFolderViewController : public QWidget {
     Q_OBJECT
 
 public:
     KVMCalendarFolderViewController(CalendarPageSeams& seams, QWidget* parent = nullptr);
+    ~KVMCalendarFolderViewController() override;
+    // Follows the first account's live folder list (once it is known) and
+    // reads the checks and colours again.
     void reloadFolders();
-    QTreeWidget* tree() const { return tree_; }
+    QTreeView* tree() const { return tree_; }
+    // The rows shown; null until the live list is followed.
+    KVMCalendarFolderRows* rows() const { return rows_.get(); }
     QAbstractButton* createButton() const { return create_; }
     // The colour chooser of a folder row, in a popover at the pointer.
     void chooseColor(quint64 folderRid, const QPoint& globalPos);
@@ -123,17 +131,15 @@ public:
     void setFolderColor(quint64 folderRid, const QColor& color);
 
 private:
-    void applyChecks();
-    // Follows the live folder list from the first fill on.
+    void setChecked(quint64 folderRid, bool checked);
     void followFolderModel();
 
     CalendarPageSeams& seams_;
-    QTreeWidget* tree_ = nullptr;
+    QTreeView* tree_ = nullptr;
     std::unique_ptr<QAbstractItemModel> folderModel_;
-    bool reloadQueued_ = false;
+    std::unique_ptr<KVMCalendarFolderRows> rows_;
     QAbstractButton* create_ = nullptr;
     QPointer<QWidget> chooser_;
-    bool filling_ = false;
 };
 
 class KVMCalendarPageViewController : public QWidget, public biz::SkeletonPage {

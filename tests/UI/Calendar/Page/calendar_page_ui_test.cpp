@@ -6,18 +6,28 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QAbstractItemModelTester>
+#include <QTreeView>
+#include <QTimer>
+#include <QMenu>
+#include <QWheelEvent>
 
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Calendar/Grid/month_view.h"
+#include "UI/Calendar/Page/calendar_folder_rows.h"
+#include "acd/filter_sort_proxy_model.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "folder.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/week_view.h"
@@ -49,6 +59,71 @@ WANCalendarEvent makeEvent(const QString& subject, bool allDay = false, int freq
         bridge::calendar::setRecurrenceRule(event, rule);
     }
     return WANCalendarEvent(event.toCore());
+}
+
+// The live folder list as the program makes it: the account's folders in
+// a list grouped by kind, shown a top row per kind with its folders under it.
+struct LiveFolders {
+    LiveFolders() {
+        WANFolder::registerListClass();
+        grouped = acd::FilterSortProxyModel::create(source);
+        grouped->setGroupKey("type");
+        grouped->reindex();
+    }
+    // A folder row as the database hands it out.
+    struct StoredFolder : wan::Folder {
+        StoredFolder(uint64_t rid, std::shared_ptr<const wan::FolderImp> values)
+            : wan::Folder(rid, std::move(values), std::weak_ptr<gem::Context>()) {}
+    };
+    static WANFolder folder(quint64 rid, qint32 type, const QString& name) {
+        auto values = std::make_shared<wan::FolderImp>();
+        values->type = type;
+        values->name = name.toStdString();
+        return WANFolder(std::make_shared<StoredFolder>(rid, values));
+    }
+    static acd::ACDVariant kv(const WANFolder& f) { return acd::ACDVariant(std::static_pointer_cast<acd::IACDKV>(f.toCore())); }
+    void add(const WANFolder& f) { source->appendObjects({kv(f)}); }
+    // Replaces the folder at `position` of the list (a rename, a move to
+    // the other kind).
+    void replace(uint32_t position, const WANFolder& f) { source->updateObjects({kv(f)}, {makeACDIP(0, position)}); }
+    void remove(uint32_t position) { source->removeObjects({makeACDIP(0, position)}); }
+    std::function<std::unique_ptr<QAbstractItemModel>(const WANAccount&)> seam() {
+        return [this](const WANAccount&) -> std::unique_ptr<QAbstractItemModel> {
+            ++made;
+            auto rows = std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Sections);
+            rows->setSourceModel(grouped);
+            return rows;
+        };
+    }
+    std::shared_ptr<acd::ManualListModel> source = std::make_shared<acd::ManualListModel>();
+    std::shared_ptr<acd::FilterSortProxyModel> grouped;
+    int made = 0;
+};
+
+// An occurrence row as the database hands it out, with its row id.
+struct StoredOccurrence : wan::CalendarInstance {
+    StoredOccurrence(uint64_t rid, std::shared_ptr<const wan::CalendarInstanceImp> values)
+        : wan::CalendarInstance(rid, std::move(values), std::weak_ptr<gem::Context>()) {}
+};
+WANCalendarInstance storedOccurrence(quint64 rid, qint64 start, qint64 end, quint64 eventRid) {
+    auto values = std::make_shared<wan::CalendarInstanceImp>();
+    values->rid = rid;
+    values->startTime = start;
+    values->endTime = end;
+    values->folderRID = 1;
+    values->eventRID = eventRid;
+    return WANCalendarInstance(std::make_shared<StoredOccurrence>(rid, values));
+}
+
+// The titles of a folder list's rows, a group's title and then its folders'.
+QStringList rowTitles(const QAbstractItemModel& rows) {
+    QStringList titles;
+    for (int g = 0; g < rows.rowCount(); ++g) {
+        const QModelIndex group = rows.index(g, 0);
+        titles << group.data().toString();
+        for (int r = 0; r < rows.rowCount(group); ++r) titles << "  " + rows.index(r, 0, group).data().toString();
+    }
+    return titles;
 }
 
 class CalendarScreens : public ::testing::Test, public quenrak::test::UiAppFirst {
@@ -115,6 +190,54 @@ TEST_F(CalendarScreens, TheWeekShowsEachDaysOccurrencesTheStripAndTheTimeLine) {
     week.updateViewDate(at(2026, 3, 20));
     EXPECT_TRUE(week.timeLineFrame().isNull()) << "no line outside the current week";
     EXPECT_EQ(week.refreshCount(), refreshes + 1);
+}
+
+// Whether `image` holds, inside `area`, a pixel within `slack` of `colour`
+// on each channel.
+bool holdsColour(const QImage& image, const QRect& area, const QColor& colour, int slack = 2) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= slack && std::abs(c.green() - colour.green()) <= slack &&
+                std::abs(c.blue() - colour.blue()) <= slack)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
+    now = at(2026, 3, 14, 12);  // a Saturday
+    const QColor white(255, 255, 255), weekend(247, 247, 249), today(240, 246, 255), red(248, 71, 66);
+    struct Case {
+        const char* what;
+        QDateTime week;
+        QColor sunday, wednesday, saturday;
+        int redColumn;  // the header's column drawn red-orange, -1 for none
+    };
+    const Case cases[] = {
+        {"today's week, today a Saturday", at(2026, 3, 8), weekend, white, today, 6},
+        {"another week", at(2026, 3, 15), weekend, white, weekend, -1},
+    };
+    for (const auto& c : cases) {
+        KVMCalendarNotificationManager::sharedInstance().setViewDate(c.week);
+        KVMCalendarWeeklyViewController week(env, c.week);
+        ASSERT_EQ(week.weekStartDate(), c.week);
+        week.resize(751, 700);
+        week.show();
+        QApplication::processEvents();
+        const QImage grid = week.grid()->grab().toImage();
+        const auto sample = [&](int day) { return grid.pixelColor(int(51 + day * 100 + 50), 300); };
+        EXPECT_TRUE(holdsColour(grid, QRect(101, 300, 1, 1), c.sunday)) << c.what << ": Sunday " << sample(0).name().toStdString();
+        EXPECT_TRUE(holdsColour(grid, QRect(401, 300, 1, 1), c.wednesday)) << c.what << ": Wednesday";
+        EXPECT_TRUE(holdsColour(grid, QRect(701, 300, 1, 1), c.saturday))
+            << c.what << ": Saturday " << sample(6).name().toStdString();
+        auto* header = week.findChild<WeekHeaderView*>();
+        ASSERT_NE(header, nullptr);
+        const QImage top = header->grab().toImage();
+        for (int day = 0; day < 7; ++day)
+            EXPECT_EQ(holdsColour(top, QRect(51 + day * 100 + 2, 0, 96, top.height() - 2), red, 12), day == c.redColumn)
+                << c.what << ": the header's column " << day;
+    }
 }
 
 TEST_F(CalendarScreens, ScrollingCentresTheTimeAndTheHourLabelsGiveWayToIt) {
@@ -321,6 +444,157 @@ TEST_F(CalendarScreens, TheMonthGridHasTheWeeksOfItsMonthAndPagesPastAThreshold)
     EXPECT_EQ(month.overflowList(), nullptr) << "Escape closes it";
 }
 
+TEST_F(CalendarScreens, AWheelPagesTheMonthPastAThresholdAsAPhasedGestureOrAPhaselessBurst) {
+    struct Step {
+        Qt::ScrollPhase phase;
+        int down;  // px the grid moves down
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        QDateTime month;
+    };
+    const Case cases[] = {
+        {"a gesture of 151 px pages",
+         {{Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, 100}, {Qt::ScrollUpdate, 51}, {Qt::ScrollEnd, 0}}, at(2026, 4, 1)},
+        {"a gesture of 150 px snaps back", {{Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, 150}, {Qt::ScrollEnd, 0}}, at(2026, 3, 1)},
+        {"a gesture of -151 px pages back", {{Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, -151}, {Qt::ScrollEnd, 0}}, at(2026, 2, 1)},
+        {"momentum after the gesture is dropped",
+         {{Qt::ScrollBegin, 0}, {Qt::ScrollUpdate, 100}, {Qt::ScrollEnd, 0}, {Qt::ScrollMomentum, 100}}, at(2026, 3, 1)},
+        {"a burst of 151 px pages", {{Qt::NoScrollPhase, 80}, {Qt::NoScrollPhase, 71}}, at(2026, 4, 1)},
+        {"a burst of 150 px snaps back", {{Qt::NoScrollPhase, 150}}, at(2026, 3, 1)},
+        {"a burst of -151 px pages back", {{Qt::NoScrollPhase, -100}, {Qt::NoScrollPhase, -51}}, at(2026, 2, 1)},
+    };
+    for (const auto& c : cases) {
+        auto clock = std::make_shared<kvm::ManualUiClock>();
+        kvm::setUiClock(clock);
+        KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 3, 15));
+        KVMCalendarMonthlyViewController month(env);
+        month.resize(1000, 650);
+        month.show();
+        QApplication::processEvents();
+        ASSERT_EQ(month.rowHeight(), 100) << c.what;
+        QWidget* viewport = month.findChild<QScrollArea*>()->viewport();
+        bool phaseless = false;
+        for (const auto& step : c.steps) {
+            phaseless = step.phase == Qt::NoScrollPhase;
+            QWheelEvent wheel(QPointF(300, 300), viewport->mapToGlobal(QPointF(300, 300)), QPoint(0, -step.down),
+                              QPoint(0, -step.down), Qt::NoButton, Qt::NoModifier, step.phase, false);
+            QApplication::sendEvent(viewport, &wheel);
+            clock->advance(20);
+        }
+        if (phaseless) {
+            clock->advance(100);
+            EXPECT_NE(month.topRow(), month.monthRow()) << c.what << ": the burst has not rested yet";
+            EXPECT_EQ(month.monthStart(), at(2026, 3, 1)) << c.what;
+            clock->advance(30);
+        }
+        clock->advance(300);
+        EXPECT_EQ(month.monthStart(), c.month) << c.what;
+        EXPECT_EQ(month.topRow(), month.monthRow()) << c.what << ": the month's first week on top";
+        kvm::setUiClock(nullptr);
+    }
+}
+
+TEST_F(CalendarScreens, TheTimeLineIsRepaintedEachMinuteAndAtOnceOnAClockChange) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    now = QDateTime(QDate(2026, 3, 11), QTime(10, 10, 30));
+    KVMCalendarWeeklyViewController week(env, now);
+    week.resize(751, 700);
+    week.show();
+    QApplication::processEvents();
+    struct Paints : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++count;
+            return false;
+        }
+    } paints;
+    week.grid()->installEventFilter(&paints);
+    const double before = week.timeLineFrame().y();
+    clock->advance(29000);
+    QApplication::processEvents();
+    EXPECT_EQ(paints.count, 0) << "nothing before the minute turns";
+    now = now.addSecs(30);
+    clock->advance(1000);
+    QApplication::processEvents();
+    EXPECT_GE(paints.count, 1) << "the minute turned";
+    EXPECT_GT(week.timeLineFrame().y(), before);
+    paints.count = 0;
+    now = QDateTime(QDate(2026, 3, 11), QTime(15, 0, 10));  // the clock was set
+    biz::NotificationBus::shared().post(QStringLiteral("kSystemClockDidChange"));
+    QApplication::processEvents();
+    EXPECT_GE(paints.count, 1) << "a clock change repaints at once";
+    EXPECT_NEAR(week.timeLineFrame().y(), 15 * 70 - 1, 0.01);
+    kvm::setUiClock(nullptr);
+}
+
+TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnaskedButTheKeyAsks) {
+    events[1] = makeEvent("Review");
+    list->appendObjects({variant(storedOccurrence(31, secs(2026, 3, 12, 10), secs(2026, 3, 12, 11), 1))});
+    std::vector<QDateTime> created;
+    env.newEventAt = [&](const QDateTime& at) { created.push_back(at); };
+    KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 3, 15));
+    KVMCalendarMonthlyViewController month(env);
+    Recorded delegate;
+    month.setDelegate(&delegate);
+    month.resize(1000, 650);
+    month.show();
+    QApplication::processEvents();
+    WeekStripView* row = month.rows()[size_t(month.monthRow() + 1)];  // 8 to 14 March
+    const double column = row->width() / 7.0;
+    const auto dayPoint = [&](int day) { return QPoint(int(column * day + column / 2), row->height() - 8); };
+    struct Case {
+        int day;
+        QDateTime start;
+    };
+    const Case cases[] = {{3, at(2026, 3, 11)}, {5, at(2026, 3, 13, 9)}, {0, at(2026, 3, 8, 9)}};
+    for (const auto& c : cases) {
+        created.clear();
+        QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, dayPoint(c.day));
+        ASSERT_EQ(created.size(), 1u) << "day " << c.day;
+        EXPECT_EQ(created[0], c.start) << "today at its midnight, any other day at nine";
+    }
+
+    ASSERT_EQ(row->layout().bars().size(), 1u);
+    const QRectF bar = row->layout().bars()[0].frame;
+    const QPoint onBar(int(bar.center().x()), int(row->height() - bar.center().y()));
+    QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, onBar);
+    QTest::keyClick(&month, Qt::Key_Delete);
+    // The menu's first entry is its delete.
+    QTimer::singleShot(0, [] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            menu->actions().value(0)->trigger();
+            menu->close();
+        }
+    });
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, onBar, row->mapToGlobal(onBar));
+    QApplication::sendEvent(row, &menu);
+    EXPECT_EQ(delegate.deletes, (std::vector<std::pair<QString, bool>>{{"Review", true}, {"Review", false}}))
+        << "the Delete key asks, the menu does not";
+}
+
+TEST_F(CalendarScreens, TheMonthsDayNamesEnd15PxBeforeEachColumnsRightEdge) {
+    KVMCalendarMonthlyViewController month(env);
+    month.resize(1001, 650);
+    month.show();
+    QApplication::processEvents();
+    const QImage header = month.grab(QRect(0, 0, month.width(), int(KVMCalendarMonthlyViewController::kHeaderHeight) - 2)).toImage();
+    const double column = month.width() / 7.0;
+    for (int day = 0; day < 7; ++day) {
+        // The rightmost inked pixel of the column's name.
+        int right = -1;
+        for (int x = int(day * column); x < int((day + 1) * column); ++x)
+            for (int y = 10; y < header.height(); ++y)
+                if (qGray(header.pixel(x, y)) < 200) right = x;
+        ASSERT_GE(right, 0) << "no name drawn in column " << day;
+        const double edge = (day + 1) * column - 15;
+        EXPECT_LE(right, edge) << "column " << day;
+        EXPECT_GE(right, edge - 3) << "column " << day;
+    }
+}
+
 TEST_F(CalendarScreens, PagingTheMonthReadsOnlyTheEventsNewToTheGridAndAChangeReadsThemAgain) {
     QList<qint64> asked;
     auto read = env.eventCache;
@@ -358,84 +632,170 @@ TEST_F(CalendarScreens, PagingTheMonthReadsOnlyTheEventsNewToTheGridAndAChangeRe
     EXPECT_EQ(month.accessibleDescription(), "Renamed; Only April's");
 }
 
-TEST_F(CalendarScreens, UncheckingAFolderHidesItAndTheIconShowsTheDay) {
+TEST_F(CalendarScreens, UncheckingEveryFolderHidesTheirEventsInBothViewsAndAfterARestart) {
     QTemporaryDir dir;
     QSettings defaults(dir.filePath("d.ini"), QSettings::IniFormat);
-    KVMCalendarSQLModelCache cache([this](const WANAccount&) { return CalendarList{list, nullptr}; }, {}, &defaults);
+    auto cache = std::make_unique<KVMCalendarSQLModelCache>([this](const WANAccount&) { return CalendarList{list, nullptr}; },
+                                                            KVMCalendarSQLModelCache::Maker{}, &defaults);
     events[1] = makeEvent("Mine");
     events[2] = makeEvent("Bob's");
     add(secs(2026, 3, 11, 9), secs(2026, 3, 11, 10), 1, 7);
     add(secs(2026, 3, 11, 13), secs(2026, 3, 11, 14), 2, 8);
+    LiveFolders live;
+    live.add(LiveFolders::folder(7, 200, "Calendar"));
+    live.add(LiveFolders::folder(8, 203, "Bob's calendar"));
     CalendarPageSeams seams;
     seams.grid = env;
-    seams.grid.instances = [&](const WANAccount& a) -> std::shared_ptr<acd::Model> { return cache.filteredInstanceSQLModelForAccount(a); };
-    WANMutableFolder own, shared;
-    own.setType(200);
-    own.setName(QStringLiteral("Calendar"));
-    shared.setType(203);
-    shared.setName(QStringLiteral("Bob's calendar"));
-    seams.calendarFolders = [&](const WANAccount&) { return QList<WANFolder>{own, shared}; };
-    seams.hiddenFolders = [&](const WANAccount& a) { return cache.filteredCalendarFolderRIDsForAccount(a); };
-    seams.setHiddenFolders = [&](const QSet<quint64>& rids, const WANAccount& a) { cache.setFilteredCalendarFolderRIDs(rids, a); };
-    KVMCalendarPageViewController page(seams);
-    page.resize(1280, 760);
-    page.show();
+    seams.grid.instances = [&](const WANAccount& a) -> std::shared_ptr<acd::Model> { return cache->filteredInstanceSQLModelForAccount(a); };
+    seams.folderModel = live.seam();
+    int reads = 0;
+    seams.hiddenFolders = [&](const WANAccount& a) {
+        ++reads;
+        return cache->filteredCalendarFolderRIDsForAccount(a);
+    };
+    int writes = 0;
+    seams.setHiddenFolders = [&](const QSet<quint64>& rids, const WANAccount& a) {
+        ++writes;
+        cache->setFilteredCalendarFolderRIDs(rids, a);
+    };
+    auto page = std::make_unique<KVMCalendarPageViewController>(seams);
+    page->resize(1280, 760);
+    page->show();
     QApplication::processEvents();
-    auto* week = page.detailViewController()->weeklyViewController();
+    auto* detail = page->detailViewController();
+    auto* week = detail->weeklyViewController();
     ASSERT_NE(week, nullptr);
+    detail->showMonthlyView();
+    auto* month = detail->monthlyViewController();
+    ASSERT_NE(month, nullptr);
+    detail->showWeeklyView();
     EXPECT_EQ(week->instances().size(), 2);
-    QTreeWidget* tree = page.folderViewController()->tree();
-    ASSERT_EQ(tree->topLevelItemCount(), 2) << "own and shared groups";
-    EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), kvm::localized("calendar.local.defaultfolderName"));
-    EXPECT_FALSE(page.folderViewController()->createButton()->isEnabled()) << "no create seam: not offered";
-    seams.setHiddenFolders({8}, account);
+    EXPECT_EQ(month->accessibleDescription(), "Mine; Bob's");
+    EXPECT_FALSE(page->folderViewController()->createButton()->isEnabled()) << "no create seam: not offered";
+
+    // Bob's calendar unchecked by a click on its box, the own one by Space.
+    QTreeView* tree = page->folderViewController()->tree();
+    reads = 0;
+    tree->viewport()->repaint();
+    EXPECT_EQ(reads, 0) << "painting the rows reads no stored set";
+    auto* rows = page->folderViewController()->rows();
+    ASSERT_NE(rows, nullptr);
+    const QModelIndex mine = rows->indexOfFolder(7);
+    const QModelIndex bobs = rows->indexOfFolder(8);
+    const QRect bobsRow = tree->visualRect(bobs);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, KVMCalendarFolderDelegate::checkBoxRect(bobsRow).center().toPoint());
+    EXPECT_EQ(bobs.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(week->instances().size(), 1) << "the shown week follows the filter without a reload";
     EXPECT_EQ(subjectText(week->eventCache().value(qint64(week->instances()[0].eventRID()))), "Mine");
-    EXPECT_FALSE(page.normalIcon().isNull());
+    tree->setFocus();
+    tree->setCurrentIndex(mine);
+    QTest::keyClick(tree, Qt::Key_Space);
+    EXPECT_EQ(mine.data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_TRUE(tree->selectionModel()->isSelected(mine)) << "unchecking keeps the selection";
+    EXPECT_TRUE(week->instances().isEmpty());
+    EXPECT_EQ(month->accessibleDescription(), "") << "the month follows too";
+    EXPECT_EQ(writes, 2);
+    // Toggling a folder to the state it has writes nothing.
+    EXPECT_TRUE(rows->setData(mine, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(writes, 2);
+
+    // A restart: a new page over a new cache reading the same stored set.
+    page.reset();
+    cache = std::make_unique<KVMCalendarSQLModelCache>([this](const WANAccount&) { return CalendarList{list, nullptr}; },
+                                                       KVMCalendarSQLModelCache::Maker{}, &defaults);
+    page = std::make_unique<KVMCalendarPageViewController>(seams);
+    page->resize(1280, 760);
+    page->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(page->detailViewController()->weeklyViewController()->instances().isEmpty());
+    rows = page->folderViewController()->rows();
+    EXPECT_EQ(rows->indexOfFolder(7).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(rows->indexOfFolder(8).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(page->normalIcon().isNull());
 }
 
-TEST_F(CalendarScreens, TheFolderListFollowsItsLiveModelAndRefillsOncePerBurst) {
-    WANMutableFolder own, shared;
-    own.setType(200);
-    shared.setType(203);
-    shared.setName(QStringLiteral("Bob's calendar"));
-    QList<WANFolder> folders{own};
-    int reads = 0;
+TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
+    LiveFolders live;
+    live.add(LiveFolders::folder(7, 200, "Stored name"));
+    std::map<quint64, QColor> colours{{7, QColor(0x00, 0x86, 0xE0)}, {8, QColor(0x94, 0x73, 0xD6)}};
     CalendarPageSeams seams;
     seams.grid = env;
-    seams.calendarFolders = [&](const WANAccount&) {
-        ++reads;
-        return folders;
-    };
-    QStandardItemModel* live = nullptr;
-    seams.folderModel = [&](const WANAccount&) -> std::unique_ptr<QAbstractItemModel> {
-        auto model = std::make_unique<QStandardItemModel>();
-        live = model.get();
-        return model;
-    };
+    seams.grid.folderColor = [&](quint64 rid) { return colours.count(rid) ? colours[rid] : QColor(); };
+    seams.folderModel = live.seam();
+    seams.assignColor = [&](const QColor& colour, quint64 rid) { colours[rid] = colour; };
     KVMCalendarPageViewController page(seams);
     page.resize(1280, 760);
     page.show();
     QApplication::processEvents();
-    ASSERT_NE(live, nullptr) << "the list follows a live model from its first fill";
-    QTreeWidget* tree = page.folderViewController()->tree();
-    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    auto* folders = page.folderViewController();
+    auto* rows = folders->rows();
+    ASSERT_NE(rows, nullptr) << "the list follows a live model from its first fill";
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QString own = kvm::localized("calendar.local.defaultfolderName");
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own}))
+        << "the own calendar under its standard name, whatever it is stored as";
 
-    // A folder arrives while the page shows: a sync's burst of changes.
-    folders << shared;
-    reads = 0;
-    live->appendRow(new QStandardItem("41"));
-    live->item(0)->setText("41 renamed");
-    live->appendRow(new QStandardItem("42"));
+    // A folder arriving while the page shows makes its group in place.
+    live.add(LiveFolders::folder(8, 203, "Bob's calendar"));
+    live.add(LiveFolders::folder(9, 203, "Team"));
     QApplication::processEvents();
-    EXPECT_EQ(reads, 1) << "one refill for the burst";
-    ASSERT_EQ(tree->topLevelItemCount(), 2) << "the shared group appeared without a show or refresh";
-    EXPECT_EQ(tree->topLevelItem(1)->child(0)->text(0), "Bob's calendar");
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own,
+                                             kvm::localized("calendar.folder.shared"), "  Bob's calendar", "  Team"}));
+    QTreeView* tree = folders->tree();
+    struct Height {
+        QModelIndex row;
+        int height;
+    };
+    const Height heights[] = {{rows->index(0, 0), 30}, {rows->index(1, 0), 41}, {rows->indexOfFolder(7), 28},
+                              {rows->indexOfFolder(9), 28}};
+    for (const auto& h : heights) EXPECT_EQ(tree->visualRect(h.row).height(), h.height) << h.row.data().toString().toStdString();
+    EXPECT_EQ(tree->visualRect(rows->indexOfFolder(9)).x(), tree->visualRect(rows->index(1, 0)).x()) << "no indentation";
+    EXPECT_FALSE(rows->flags(rows->index(1, 0)) & Qt::ItemIsSelectable) << "a group is no choice";
 
-    folders = {own};
-    live->removeRows(0, 2);
+    // Bob's calendar selected; a new colour keeps it selected and shows.
+    const QPersistentModelIndex bobs = rows->indexOfFolder(8);
+    tree->setCurrentIndex(bobs);
+    int repaints = 0;
+    QObject::connect(rows, &QAbstractItemModel::dataChanged, [&] { ++repaints; });
+    folders->setFolderColor(8, QColor(0xE7, 0x49, 0x36));
+    EXPECT_TRUE(tree->selectionModel()->isSelected(bobs)) << "a new colour keeps the row selected";
+    EXPECT_EQ(bobs.data(Qt::AccessibleDescriptionRole).toString(), "#e74936");
+    EXPECT_EQ(bobs.data(KVMCalendarFolderRows::ColorRole).value<QColor>(), QColor(0xE7, 0x49, 0x36));
+    EXPECT_GE(repaints, 1) << "the rows are told, not rebuilt";
+
+    // The colour chooser opens on a right-click of a folder with its colour
+    // marked, and Escape closes it choosing nothing.
+    const QRect bobsRow = tree->visualRect(bobs);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, bobsRow.center(), tree->viewport()->mapToGlobal(bobsRow.center()));
+    QApplication::sendEvent(tree->viewport(), &menu);
     QApplication::processEvents();
-    EXPECT_EQ(tree->topLevelItemCount(), 1) << "and went when it left";
+    QPointer<QWidget> chooser = folders->colorChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(static_cast<KVMChooseCalendarFolderColorViewController*>(chooser.data())->selectedIndex(), 1);
+    ASSERT_TRUE(chooser->isVisible());
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : chooser.data(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(!chooser || !chooser->isVisible()) << "Escape closes the chooser";
+    EXPECT_EQ(colours[8], QColor(0xE7, 0x49, 0x36)) << "and chooses nothing";
+    // A right-click on a group opens none.
+    QContextMenuEvent onGroup(QContextMenuEvent::Mouse, tree->visualRect(rows->index(1, 0)).center());
+    QApplication::sendEvent(tree->viewport(), &onGroup);
+    EXPECT_TRUE(!folders->colorChooser() || !folders->colorChooser()->isVisible());
+
+    // A rename and a removal change rows in place; the selection follows.
+    live.replace(1, LiveFolders::folder(8, 203, "Bob (renamed)"));
+    QApplication::processEvents();
+    EXPECT_EQ(bobs.data().toString(), "Bob (renamed)");
+    EXPECT_TRUE(tree->selectionModel()->isSelected(bobs));
+    live.remove(2);
+    QApplication::processEvents();
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own,
+                                             kvm::localized("calendar.folder.shared"), "  Bob (renamed)"}));
+    EXPECT_TRUE(tree->selectionModel()->isSelected(bobs));
+    live.remove(1);
+    QApplication::processEvents();
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own}));
+    EXPECT_EQ(live.made, 1) << "one live list for the page's life";
 }
 
 TEST_F(CalendarScreens, ASearchResultInMonthModeShowsItsWeekWithTheEventSelected) {
@@ -473,13 +833,15 @@ TEST_F(CalendarScreens, WithoutCalendarFoldersTheSidebarIsEmptyAndCreateStillWor
     CalendarPageSeams seams;
     seams.grid = env;
     seams.calendarFolders = [](const WANAccount&) { return QList<WANFolder>{}; };
+    LiveFolders live;
+    seams.folderModel = live.seam();
     int created = 0;
     seams.createNew = [&] { ++created; };
     KVMCalendarPageViewController page(seams);
     page.resize(1280, 760);
     page.show();
     QApplication::processEvents();
-    EXPECT_EQ(page.folderViewController()->tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(page.folderViewController()->tree()->model()->rowCount(), 0);
     EXPECT_TRUE(page.detailViewController()->weeklyViewController()->instances().isEmpty());
     ASSERT_TRUE(page.folderViewController()->createButton()->isEnabled());
     page.folderViewController()->createButton()->click();
@@ -524,6 +886,50 @@ TEST_F(CalendarScreens, RefreshAsksEveryCalendarFolderAndEndsTheButtonAfterThree
     now = at(2026, 3, 12, 0, 0);
     EXPECT_NE(page.normalIcon().pixmap(32, 32).toImage(), before);
     kvm::setUiClock(nullptr);
+}
+
+TEST_F(CalendarScreens, TabReachesTheModeAndStepControlsAndSpacePressesThem) {
+    CalendarPageSeams seams;
+    seams.grid = env;
+    KVMCalendarPageViewController page(seams);
+    page.resize(1280, 760);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QApplication::processEvents();
+    auto* detail = page.detailViewController();
+    auto& manager = KVMCalendarNotificationManager::sharedInstance();
+    manager.setViewDate(at(2026, 3, 11));
+    detail->modeButton(0)->setFocus(Qt::TabFocusReason);
+    QSet<QString> reached;
+    for (int i = 0; i < 12 && QApplication::focusWidget(); ++i) {
+        reached << QApplication::focusWidget()->accessibleName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    struct Case {
+        QAbstractButton* button;
+        int mode;           // the mode after Space
+        QDateTime viewDate;  // the view date after Space
+    };
+    // In order: each Space acts on what the one before left.
+    const Case cases[] = {
+        {detail->modeButton(1), 1, at(2026, 3, 11)},
+        {detail->stepButton(2), 1, at(2026, 4, 11)},
+        {detail->stepButton(0), 1, at(2026, 3, 11)},
+        {detail->modeButton(0), 0, at(2026, 3, 11)},
+        {detail->stepButton(2), 0, at(2026, 3, 18)},
+        {detail->stepButton(0), 0, at(2026, 3, 11)},
+        {detail->stepButton(0), 0, at(2026, 3, 4)},
+        {detail->stepButton(1), 0, QDateTime(QDate::currentDate(), QTime(0, 0))},  // the real today
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.button->accessibleName().toStdString();
+        EXPECT_TRUE(reached.contains(c.button->accessibleName()))
+            << name << " is not reached by Tab: " << QStringList(reached.values()).join(", ").toStdString();
+        c.button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.button, Qt::Key_Space);
+        EXPECT_EQ(detail->currentMode(), c.mode) << name;
+        EXPECT_EQ(manager.currentViewDate(), c.viewDate) << name;
+    }
 }
 
 TEST(Reminders, OneNotificationWithTheEventsTextAndTheOccurrencesIds) {
