@@ -61,9 +61,10 @@ KVMMailPageViewController::KVMMailPageViewController(MailPageCore& core, biz::UI
 
 KVMMailPageViewController::~KVMMailPageViewController() {
     // The sidebars' widgets hold their controllers, which the page's
-    // controller owns.
-    delete folderView_;
-    delete compactView_;
+    // controller owns. A host that took the columns may have deleted them
+    // and the sidebars in them first.
+    delete folderView_.data();
+    delete compactView_.data();
     controller_->setView(nullptr);
 }
 
@@ -170,19 +171,47 @@ QWidget* KVMMailPageViewController::shownView(int column) const {
     return layout->count() > 0 ? layout->itemAt(0)->widget() : nullptr;
 }
 
+QWidget* KVMMailPageViewController::calendarColumn() {
+    if (!calendarColumn_) {
+        calendarColumn_ = new QWidget(this);
+        calendarColumn_->setObjectName(QStringLiteral("calendarColumn"));
+        auto* layout = new QVBoxLayout(calendarColumn_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        calendarColumn_->hide();
+    }
+    return calendarColumn_;
+}
+
 void KVMMailPageViewController::showReadingPane() {
     showInColumn(2, sessionDetailView());
-    if (calendarView_) calendarView_->deleteLater();
+    if (!calendarView_) return;
+    // The invitation column of a host shows nothing of the last one.
+    if (calendarColumn_) {
+        calendarColumn_->layout()->removeWidget(calendarView_);
+        calendarView_->hide();
+    }
+    calendarView_->deleteLater();
 }
 
 void KVMMailPageViewController::showCalendarSession(const WANSession& session) {
     // Each calendar conversation gets an invitation view of its own.
     QWidget* previous = calendarView_;
-    QWidget* view = seams_.calendarSession ? seams_.calendarSession(session, containers_[2]) : nullptr;
+    QWidget* column = calendarColumn_ ? calendarColumn_.data() : containers_[2];
+    QWidget* view = seams_.calendarSession ? seams_.calendarSession(session, column) : nullptr;
     if (!seams_.calendarSession) kvm::reportUnsetSeam("MailPageSeams::calendarSession");
-    if (!view) view = plainLabel(QString(), containers_[2]);
+    if (!view) view = plainLabel(QString(), column);
     calendarView_ = view;
-    showInColumn(2, view);
+    if (calendarColumn_) {
+        if (previous) {
+            calendarColumn_->layout()->removeWidget(previous);
+            previous->hide();
+        }
+        calendarColumn_->layout()->addWidget(view);
+        view->show();
+    } else {
+        showInColumn(2, view);
+    }
     if (previous) previous->deleteLater();
 }
 
