@@ -840,13 +840,11 @@ void AppShell::createNavigatorWindow() {
     auto* mailCore = new mailsession::MailPageCore(settings_.get());
     auto* mailPage = new mailsession::KVMMailPageViewController(*mailCore, *settings_, mailPageSeams());
     connect(mailPage, &QObject::destroyed, [mailCore] { delete mailCore; });
-    QPointer<mailsession::KVMMailPageViewController> mailPagePointer(mailPage);
+    auto mailPanes = navigatorMailPanes(*mailPage);
     // The organisation's directory, made when first shown.
     auto webContacts = std::make_shared<QPointer<zorvel::KVWebContactViewController>>();
-    hooks.makePane = [this, contactsPage, mailPagePointer, webContacts](NavigatorView::Pane pane) -> QWidget* {
-        if (mailPagePointer) {
-            if (QWidget* column = navigatorMailPane(*mailPagePointer, pane)) return column;
-        }
+    hooks.makePane = [this, contactsPage, mailPanes, webContacts](NavigatorView::Pane pane) -> QWidget* {
+        if (QWidget* column = mailPanes(pane)) return column;
         switch (pane) {
         case NavigatorView::Pane::WebContacts: {
             auto* page = new zorvel::KVWebContactViewController({}, nullptr);

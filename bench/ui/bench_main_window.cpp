@@ -198,7 +198,7 @@ int runForm(bool navigator) {
             core = std::make_unique<mailsession::MailPageCore>(&settings);
             auto* page = new mailsession::KVMMailPageViewController(*core, settings, std::move(seams));
             biz::NavigatorWindow::Hooks hooks;
-            hooks.makePane = [page](biz::NavigatorView::Pane pane) { return biz::navigatorMailPane(*page, pane); };
+            hooks.makePane = biz::navigatorMailPanes(*page);
             auto made = std::make_unique<biz::NavigatorWindow>(world.account.email(), settings, store, std::move(hooks));
             page->setParent(made.get());
             page->hide();

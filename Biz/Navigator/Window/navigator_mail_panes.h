@@ -7,6 +7,8 @@
 // GUI thread.
 #pragma once
 
+#include <functional>
+
 #include "Biz/Navigator/navigator_pages.h"
 
 class QWidget;
@@ -17,7 +19,11 @@ class KVMMailPageViewController;
 
 namespace biz {
 
-// The page's widget for a mail pane (null for the other pages' panes).
-QWidget* navigatorMailPane(mailsession::KVMMailPageViewController& page, NavigatorView::Pane pane);
+// Readies the page for the navigator and answers the maker of its mail
+// panes: the page's column for a mail pane, null for the other pages'
+// panes (and once the page is gone). The invitation column is made at
+// once: the page puts the first calendar conversation's view there before
+// the window first asks for that pane.
+std::function<QWidget*(NavigatorView::Pane)> navigatorMailPanes(mailsession::KVMMailPageViewController& page);
 
 }  // namespace biz

@@ -48,7 +48,7 @@ protected:
         };
         page = new KVMMailPageViewController(*core, settings, std::move(seams));
         NavigatorWindow::Hooks hooks;
-        hooks.makePane = [this](Pane pane) { return biz::navigatorMailPane(*page, pane); };
+        hooks.makePane = biz::navigatorMailPanes(*page);
         window = std::make_unique<NavigatorWindow>("demo@quenrak.test", settings, store, std::move(hooks));
         // As the program keeps it: in the window, out of sight.
         page->setParent(window.get());
@@ -145,19 +145,22 @@ TEST_F(NavigatorMailPage, ACalendarConversationSwapsTheReaderForItsInvitationsAs
         // A calendar conversation inside another is read as mail.
         {session("Nested", 1, "outer"), Reader, ""},
     };
+    // The window has not asked for the invitation pane before the first
+    // calendar conversation is chosen.
     open(true);
-    QWidget* invitations = biz::navigatorMailPane(*page, Pane::MailInvitations);
     for (size_t i = 0; i < std::size(onSteps); ++i) {
         const Step& step = onSteps[i];
         post(step.info);
-        EXPECT_EQ(lastPane(), step.shown == Reader ? page->splitContainerView3() : invitations) << "step " << i;
-        EXPECT_EQ(window->pane(step.shown == Reader ? Pane::MailReader : Pane::MailInvitations), lastPane())
+        EXPECT_EQ(lastPane(), window->pane(step.shown == Reader ? Pane::MailReader : Pane::MailInvitations))
             << "step " << i;
+        EXPECT_EQ(lastPane() == page->splitContainerView3(), step.shown == Reader) << "step " << i;
+        EXPECT_EQ(page->shownView(2), page->sessionDetailView()) << "the reader keeps its column; step " << i;
         if (step.shown == Invitations) {
             auto* label = qobject_cast<QLabel*>(page->mailCalendarSessionView());
             ASSERT_TRUE(label) << "step " << i;
             EXPECT_EQ(label->text(), QString::fromUtf8(step.invitationText)) << "step " << i;
             EXPECT_TRUE(label->isVisible()) << "step " << i;
+            EXPECT_TRUE(lastPane()->isAncestorOf(label)) << "step " << i;
         }
     }
     EXPECT_EQ(window->splitter()->count(), 4);

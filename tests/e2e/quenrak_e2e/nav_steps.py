@@ -1,6 +1,7 @@
 """The navigator form's Mail page in the running program: the sidebar, the
 session list and the reading pane of the mail screens in its panes, the
-inbox's conversations listed and a chosen one's bodies read."""
+inbox's conversations listed, a chosen one's bodies read, and the calendar
+conversation's invitation cards in place of the reader."""
 
 import signal
 import time
@@ -69,3 +70,28 @@ class NavigatorMailSteps:
         self.check(not foreign, f"the navigator's reader shows bodies of other mails: {foreign}")
         stand_ins = [t for t in STAND_IN_TEXTS if self.screen.find(win, contains=t)]
         self.check(not stand_ins, f"the navigator still shows stand-in texts: {stand_ins}")
+
+    def navigator_mail_calendar_conversation(self):
+        self.need("the navigator's Mail page lists the inbox's conversations")
+        from .world import CALENDAR_ROW_PREFIX
+        win = self.navigator_mail_window()
+
+        def row():
+            return next((r for r in self.rows(self.mail_list(win)) if S.name_of(r).startswith(CALENDAR_ROW_PREFIX)),
+                        None)
+
+        found = self.screen.wait(row, 20)
+        self.check(found, "the navigator's inbox lists no calendar conversation")
+        self.screen.click(found)
+        from .q3b_steps import INVITATION_SUBJECT
+        listing = self.screen.wait(lambda: self.screen.find(win, name="Calendar invitations", max_rows=400), 15)
+        card = self.screen.wait(lambda: listing and self.screen.find(listing, name="Calendar invitation",
+                                                                     max_rows=400), 15)
+        texts = self.screen.wait(lambda: card and INVITATION_SUBJECT in self.cell_texts(card), 15)
+        time.sleep(0.8)
+        self.picture("navigator-calendar-conversation")
+        self.check(listing, "choosing the calendar conversation on the navigator's Mail page shows no list of "
+                            "invitations")
+        self.check(card, "the navigator's calendar conversation shows no invitation card")
+        self.check(texts, f"the navigator's invitation card shows {self.cell_texts(card)[:20]}, not bob's "
+                          f"{INVITATION_SUBJECT}")

@@ -653,6 +653,8 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps,
             ("the navigator's Mail page lists the inbox's conversations", self.navigator_mail_lists_inbox),
             ("choosing a conversation on the navigator's Mail page shows its bodies in the reading pane",
              self.navigator_mail_reads_conversation),
+            ("choosing the calendar conversation on the navigator's Mail page shows bob's invitation",
+             self.navigator_mail_calendar_conversation),
             ("the window comes back in the skeleton form after the contacts steps", self.contacts_back_to_skeleton),
             # The calendar page: week and month views, folders.
             ("Ctrl+2 shows this week with demo's and bob's events", self.calendar_week),
