@@ -878,9 +878,12 @@ void AppShell::createNavigatorWindow() {
         router->setParent(navigator_);
         mailCore->setPageRouter(router.release());
     }
-    connect(&navigator_->pages(), &NavigatorPages::pageShown, navigator_, [webContacts](quint64 page) {
+    const auto showWebContacts = [webContacts](quint64 page) {
         if (page == NavigatorPages::WebContacts && *webContacts) (*webContacts)->willShowPage();
-    });
+    };
+    connect(&navigator_->pages(), &NavigatorPages::pageShown, navigator_, showWebContacts);
+    // The window may have opened on it, before it could be told.
+    showWebContacts(navigator_->pages().current());
     // The toasts the screens ask for (a contact saved from its card), as
     // over the skeleton's content.
     new ToastDispatcher(navigator_->centralWidget());

@@ -128,26 +128,37 @@ QWidget* KVMMailPageViewController::sessionDetailView() {
 void KVMMailPageViewController::layoutShowMode(quint64 mode) {
     QWidget* left = containers_[0];
     QWidget* sidebar = nullptr;
+    // A host that lays the columns out itself keeps its own minimums: the
+    // compact list only fixes the left column at its width, and the full
+    // sidebar gives back the host's minimum.
+    const bool hosted = calendarColumn_ != nullptr;
     if (mode == 1) {
+        if (hosted && left->maximumWidth() == QWIDGETSIZE_MAX) hostLeftMinimum_ = left->minimumWidth();
         left->setFixedWidth(MailPageController::kCompactLeftWidth);
         sidebar = simpleMailFolderView();
     } else {
-        left->setMinimumWidth(MailPageController::kLeftMinWidth);
+        left->setMinimumWidth(hosted ? hostLeftMinimum_ : MailPageController::kLeftMinWidth);
         left->setMaximumWidth(QWIDGETSIZE_MAX);
         sidebar = folderView();
     }
-    containers_[1]->setMinimumWidth(MailPageController::kMiddleMinWidth);
-    containers_[2]->setMinimumWidth(MailPageController::kRightMinWidth);
+    if (!hosted) {
+        containers_[1]->setMinimumWidth(MailPageController::kMiddleMinWidth);
+        containers_[2]->setMinimumWidth(MailPageController::kRightMinWidth);
+    }
     // The split view does not move its dividers for a new width rule of a
     // column by itself: the left column takes its new width, the middle
-    // one keeps its own and the reading pane takes the difference.
-    QList<int> sizes = splitView_->sizes();
-    if (sizes.size() == 3 && sizes[0] > 0) {
-        const int width = mode == 1 ? MailPageController::kCompactLeftWidth
-                                    : std::max(sizes[0], MailPageController::kLeftMinWidth);
-        sizes[2] = std::max(sizes[2] + sizes[0] - width, 0);
-        sizes[0] = width;
-        splitView_->setSizes(sizes);
+    // one keeps its own and the last column takes the difference. The split
+    // view is the page's own, or the host's that holds the columns.
+    if (auto* split = qobject_cast<QSplitter*>(left->parentWidget())) {
+        QList<int> sizes = split->sizes();
+        const int index = split->indexOf(left);
+        if (index >= 0 && index + 1 < sizes.size() && sizes[index] > 0) {
+            const int width = mode == 1 ? MailPageController::kCompactLeftWidth
+                                        : std::max(sizes[index], left->minimumWidth());
+            sizes.last() = std::max(sizes.last() + sizes[index] - width, 0);
+            sizes[index] = width;
+            split->setSizes(sizes);
+        }
     }
     showInColumn(2, sessionDetailView());
     showInColumn(1, sessionListView());

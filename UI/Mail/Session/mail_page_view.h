@@ -93,7 +93,8 @@ public:
     // A column of its own for the invitation views, for a host that lays
     // the columns out itself and swaps the right one by its own rules:
     // made on the first call; from then on a calendar conversation's view
-    // goes there and the reading pane stays in the right column.
+    // goes there and the reading pane stays in the right column, and the
+    // columns' minimum widths are the host's.
     QWidget* calendarColumn();
 
     // The controller's view.
@@ -121,6 +122,7 @@ private:
     QWidget* readingPane_ = nullptr;
     QPointer<QWidget> calendarView_;
     QPointer<QWidget> calendarColumn_;
+    int hostLeftMinimum_ = MailPageController::kLeftMinWidth;
 };
 
 }  // namespace mailsession

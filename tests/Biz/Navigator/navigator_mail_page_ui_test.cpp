@@ -16,6 +16,7 @@
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "UI/Mail/Session/compact_folder_list_view.h"
 #include "UI/Mail/Session/folder_sidebar_controller.h"
 #include "UI/Mail/Session/folder_sidebar_rows.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
@@ -176,6 +177,42 @@ TEST_F(NavigatorMailPage, WithTheCalendarHelperOffACalendarConversationIsReadInT
     sidebarworld::drain();
     EXPECT_EQ(lastPane(), page->splitContainerView3());
     EXPECT_EQ(readerText(), "Standup");
+}
+
+// The session header's folder-list button folds the sidebar to the compact
+// list and back; the panes keep the navigator's minimums all along, so that
+// the page still fits a 1024-pixel screen.
+TEST_F(NavigatorMailPage, FoldingTheFolderListKeepsThePanesMinimums) {
+    open();
+    const auto minimums = [&] {
+        return QList<int>{window->pane(Pane::MailFolders)->minimumWidth(),
+                          window->pane(Pane::MailSessions)->minimumWidth(),
+                          window->pane(Pane::MailReader)->minimumWidth()};
+    };
+    const QList<int> navigator{NavigatorWindow::minimumPaneWidth(Pane::MailFolders),
+                               NavigatorWindow::minimumPaneWidth(Pane::MailSessions),
+                               NavigatorWindow::minimumPaneWidth(Pane::MailReader)};
+    // The space between the folder pane and the list: the divider only.
+    const auto gap = [&] {
+        return window->pane(Pane::MailSessions)->x() - window->pane(Pane::MailFolders)->geometry().right() - 1;
+    };
+    EXPECT_EQ(minimums(), navigator);
+    page->toggleFolderList();
+    sidebarworld::drain();
+    EXPECT_EQ(gap(), window->splitter()->handleWidth());
+    EXPECT_EQ(page->shownView(0), static_cast<QWidget*>(page->simpleMailFolderView()));
+    EXPECT_EQ(window->pane(Pane::MailFolders)->maximumWidth(), mailsession::MailPageController::kCompactLeftWidth);
+    EXPECT_EQ(window->splitter()->sizes().value(1), mailsession::MailPageController::kCompactLeftWidth);
+    EXPECT_EQ(minimums().mid(1), navigator.mid(1));
+    EXPECT_LE(window->minimumSizeHint().width(), 1024);
+    page->toggleFolderList();
+    sidebarworld::drain();
+    EXPECT_EQ(page->shownView(0), static_cast<QWidget*>(page->folderView()));
+    EXPECT_EQ(gap(), window->splitter()->handleWidth());
+    EXPECT_GE(window->pane(Pane::MailFolders)->width(), navigator[0]);
+    EXPECT_EQ(minimums(), navigator);
+    EXPECT_EQ(window->pane(Pane::MailFolders)->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_LE(window->minimumSizeHint().width(), 1024);
 }
 
 }  // namespace
