@@ -60,6 +60,7 @@
 #include "Biz/App/preferences_signature_pane.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
+#include "Biz/Navigator/Window/navigator_mail_panes.h"
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/App/system_version_check.h"
 #include "Biz/Desktop/desktop_notifier.h"
@@ -131,6 +132,7 @@
 #include "presenters/zorvel_gen/login_ui.h"
 #include "retrieval/login/builtin_server_config.h"
 #include "UI/Components/Zorvel/H5/kvm_signature_inline_images.h"
+#include "UI/Components/Zorvel/H5/kv_web_contact_view_controller.h"
 
 namespace biz {
 
@@ -138,7 +140,6 @@ namespace {
 
 // The folder that holds the account's profile item, by its local type.
 constexpr qint32 kProfileFolderType = 103;
-constexpr int kInboxType = 0;
 
 QJsonObject readSettingsMember(const QString& path, const QString& member) {
     QFile file(path);
@@ -661,6 +662,30 @@ void AppShell::createMainWindow() {
         return;
     }
     const WANAccount& account = account_;
+    mailsession::MailPageSeams mailSeams = mailPageSeams();
+    window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
+    // Closing the window hides it: the program goes on (its notices, the
+    // tray), and the tray, the hot key and a second start show it again.
+    // Quit ends the program.
+    // The recovery view borrows the reader's handler and gives it this
+    // source back when it closes.
+    window_->setRecoveryReaderSource(kvm::sharedReaderMailSource());
+    connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
+    connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
+    connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
+    connect(window_, &MainWindow::signOutRequested, this, &AppShell::signOut);
+    connect(window_, &MainWindow::quitRequested, this, &AppShell::quit);
+    window_->setPageRouter(ui_->createPageRouter());
+    startCalendarPage();
+    window_->setQuickSearchSource(
+        [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
+    if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
+    startHotkeys();
+    window_->show();
+    syncMailbox();
+}
+
+mailsession::MailPageSeams AppShell::mailPageSeams() {
     mailsession::MailPageSeams mailSeams;
     mailSeams.sessionList = [this](const mailsession::SessionListHooks& hooks, QWidget* parent) {
         return makeSessionList(account_, settings_.get(), hooks, parent);
@@ -675,7 +700,12 @@ void AppShell::createMainWindow() {
             kvm::calendar::InvitationCellEnvironment environment;
             environment.showEvent = [this](const WANCalendarEvent& event) {
                 // From a reading window too: the main window comes forward.
-                if (window_) {
+                if (navigator_) {
+                    navigator_->pages().showPage(NavigatorPages::Calendar);
+                    navigator_->show();
+                    navigator_->raise();
+                    navigator_->activateWindow();
+                } else if (window_) {
                     window_->pages().selectCalendarPage();
                     window_->show();
                     window_->raise();
@@ -719,26 +749,7 @@ void AppShell::createMainWindow() {
         readingPane_ = made;
         return made;
     };
-    window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
-    // Closing the window hides it: the program goes on (its notices, the
-    // tray), and the tray, the hot key and a second start show it again.
-    // Quit ends the program.
-    // The recovery view borrows the reader's handler and gives it this
-    // source back when it closes.
-    window_->setRecoveryReaderSource(kvm::sharedReaderMailSource());
-    connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
-    connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
-    connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
-    connect(window_, &MainWindow::signOutRequested, this, &AppShell::signOut);
-    connect(window_, &MainWindow::quitRequested, this, &AppShell::quit);
-    window_->setPageRouter(ui_->createPageRouter());
-    startCalendarPage();
-    window_->setQuickSearchSource(
-        [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
-    if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
-    startHotkeys();
-    window_->show();
-    syncMailbox();
+    return mailSeams;
 }
 
 // The account's reminder schedule reminds through the desktop; it is set up
@@ -823,8 +834,23 @@ void AppShell::createNavigatorWindow() {
     };
     auto* contacts = new kvm::ContactsPage(std::move(contactHooks));
     QPointer<kvm::ContactsPage> contactsPage(contacts);
-    hooks.makePane = [this, contactsPage](NavigatorView::Pane pane) -> QWidget* {
+    // The mail page's panes are the main window's mail page taken apart: its
+    // columns in the window's splitter, the page deciding what they show.
+    // Its core outlives it.
+    auto* mailCore = new mailsession::MailPageCore(settings_.get());
+    auto* mailPage = new mailsession::KVMMailPageViewController(*mailCore, *settings_, mailPageSeams());
+    connect(mailPage, &QObject::destroyed, [mailCore] { delete mailCore; });
+    auto mailPanes = navigatorMailPanes(*mailPage);
+    // The organisation's directory, made when first shown.
+    auto webContacts = std::make_shared<QPointer<zorvel::KVWebContactViewController>>();
+    hooks.makePane = [this, contactsPage, mailPanes, webContacts](NavigatorView::Pane pane) -> QWidget* {
+        if (QWidget* column = mailPanes(pane)) return column;
         switch (pane) {
+        case NavigatorView::Pane::WebContacts: {
+            auto* page = new zorvel::KVWebContactViewController({}, nullptr);
+            *webContacts = page;
+            return page;
+        }
         case NavigatorView::Pane::CalendarFolders: {
             auto* folders = new calendarui::KVMCalendarFolderViewController(*navigatorCalendar_);
             folders->reloadFolders();
@@ -844,6 +870,20 @@ void AppShell::createNavigatorWindow() {
     };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
     contacts->setParent(navigator_);
+    // Out of sight: only its columns show, in the window's panes.
+    mailPage->setParent(navigator_);
+    mailPage->hide();
+    {
+        auto router = ui_->createPageRouter();
+        router->setParent(navigator_);
+        mailCore->setPageRouter(router.release());
+    }
+    const auto showWebContacts = [webContacts](quint64 page) {
+        if (page == NavigatorPages::WebContacts && *webContacts) (*webContacts)->willShowPage();
+    };
+    connect(&navigator_->pages(), &NavigatorPages::pageShown, navigator_, showWebContacts);
+    // The window may have opened on it, before it could be told.
+    showWebContacts(navigator_->pages().current());
     // The toasts the screens ask for (a contact saved from its card), as
     // over the skeleton's content.
     new ToastDispatcher(navigator_->centralWidget());
@@ -855,15 +895,6 @@ void AppShell::createNavigatorWindow() {
     navigator_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
     if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(navigator_->sendListener());
-    if (auto folders = WANFolderModule::GetInstance()) {
-        if (auto model = folders->mailFolderModel(account_)) navigator_->setFolderModel(model.release());
-        // A window made after the sync gets the inbox now.
-        auto mail = WANMailModule::GetInstance();
-        const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
-        if (mailSynced_ && mail && !inbox.isNull()) {
-            if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) navigator_->setInboxModel(model.release());
-        }
-    }
     startHotkeys();
     navigator_->show();
     if (!mailSynced_) syncMailbox();
@@ -935,10 +966,6 @@ void AppShell::syncMailbox() {
                         folder, account_, this, [] {},
                         [](const WANError& error) { say(QStringLiteral("the calendar sync failed: ") + error.message()); });
                 }
-            }
-            const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
-            if (navigator_ && !inbox.isNull()) {
-                if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) navigator_->setInboxModel(model.release());
             }
             mail->refreshMailForFolders(
                 remote, account_, this,

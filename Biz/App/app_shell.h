@@ -162,6 +162,10 @@ private:
     // collection service; otherwise they stay for a later run.
     void startCrashUploads();
     void createMainWindow();
+    // The mail page's columns as the program makes them, for either form
+    // of the main window; the reader's process-wide makers are installed on
+    // the way.
+    mailsession::MailPageSeams mailPageSeams();
     // Made on first use, once the account is known.
     kvm::EventEditorWindows& eventEditorWindows();
     void createNavigatorWindow();

@@ -53,83 +53,6 @@ namespace biz {
 
 namespace {
 
-constexpr int kMargin = 8;
-
-class FolderDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem base = option;
-        initStyleOption(&base, index);
-        base.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
-        const auto folder = index.data(bridge::ACDItemModel::ObjectRole).value<WANFolder>();
-        if (folder.isNull()) return;
-        const QRect area = option.rect.adjusted(kMargin, 0, -kMargin, 0);
-        painter->save();
-        painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                    : QPalette::Text));
-        QString count;
-        if (folder.unreadCount() > 0) count = QString::number(folder.unreadCount());
-        const int countWidth = count.isEmpty() ? 0 : option.fontMetrics.horizontalAdvance(count) + kMargin;
-        const QString name = option.fontMetrics.elidedText(folder.name(), Qt::ElideRight, area.width() - countWidth);
-        painter->drawText(area, Qt::AlignVCenter | Qt::AlignLeft, name);
-        if (!count.isEmpty()) painter->drawText(area, Qt::AlignVCenter | Qt::AlignRight, count);
-        painter->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {160, option.fontMetrics.height() + 2 * kMargin};
-    }
-};
-
-class MailDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyleOptionViewItem base = option;
-        initStyleOption(&base, index);
-        base.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter, base.widget);
-        const auto mail = index.data(bridge::ACDItemModel::ObjectRole).value<WANMail>();
-        if (mail.isNull()) return;
-        const QRect area = option.rect.adjusted(kMargin, kMargin / 2, -kMargin, -kMargin / 2);
-        const int line = option.fontMetrics.height();
-        painter->save();
-        painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                    : QPalette::Text));
-        QFont font = option.font;
-        font.setBold(!mail.isRead());
-        painter->setFont(font);
-        const QFontMetrics metrics(font);
-        const QString date = QDateTime::fromSecsSinceEpoch(mail.sendDate()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        const int dateWidth = metrics.horizontalAdvance(date) + kMargin;
-        const QRect top(area.left(), area.top(), area.width(), line);
-        const auto from = mail.from().value<WANAttendee>();
-        QString sender = from.isNull() ? QString() : from.name();
-        if (sender.isEmpty() && !from.isNull()) sender = from.email();
-        painter->drawText(top, Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(sender, Qt::ElideRight, area.width() - dateWidth));
-        painter->drawText(top, Qt::AlignRight | Qt::AlignVCenter, date);
-        const QRect bottom(area.left(), area.top() + line + 2, area.width(), line);
-        const QString subject = mail.subject().isEmpty() ? QStringLiteral("(no subject)") : mail.subject();
-        painter->drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(subject, Qt::ElideRight, area.width()));
-        painter->restore();
-    }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return {320, 2 * option.fontMetrics.height() + 2 + kMargin};
-    }
-};
-
-QListView* makeList(QWidget* parent, QStyledItemDelegate* delegate) {
-    auto* list = new QListView(parent);
-    list->setUniformItemSizes(true);
-    delegate->setParent(list);
-    list->setItemDelegate(delegate);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    return list;
-}
-
 QIcon skeletonIcon(const char* name, int size, QColor normal, QColor on) {
     QIcon icon;
     icon.addPixmap(QPixmap::fromImage(kvm::icon::imageWithIconName(QString::fromLatin1(name), size, normal)),
@@ -157,28 +80,6 @@ QWidget* notePage(const QString& text, QWidget* parent) {
 }
 
 }  // namespace
-
-QListView* makeMailFolderList(QWidget* parent) { return makeList(parent, new FolderDelegate); }
-
-QListView* makeMailList(QWidget* parent) { return makeList(parent, new MailDelegate); }
-
-void setMailFolderModel(QListView* list, QAbstractItemModel* model) {
-    model->setParent(list);
-    list->setModel(model);
-    // Until the sidebar names the local folders (unread, flagged, outbox,
-    // ...), the list shows the folders the service keeps.
-    const auto hideLocal = [list, model] {
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const auto folder = model->index(row, 0).data(bridge::ACDItemModel::ObjectRole).value<WANFolder>();
-            list->setRowHidden(row, !folder.isNull() && folder.isLocalFolder());
-        }
-    };
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, hideLocal);
-    QObject::connect(model, &QAbstractItemModel::modelReset, list, hideLocal);
-    QObject::connect(model, &QAbstractItemModel::rowsRemoved, list, hideLocal);
-    QObject::connect(model, &QAbstractItemModel::dataChanged, list, hideLocal);
-    hideLocal();
-}
 
 MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
                        QWidget* parent, mailsession::MailPageSeams mailSeams)

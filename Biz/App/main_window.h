@@ -47,15 +47,6 @@ class QuickSearchWindow;
 class SendFeedback;
 class UISettingCenter;
 
-// The interim mail panes of the navigator window until its mail list
-// screens exist: the folder list (name and unread count) and the mail
-// list (sender, date, subject; unread in bold), each a list view with a
-// painting delegate.
-QListView* makeMailFolderList(QWidget* parent);
-QListView* makeMailList(QWidget* parent);
-// Gives `list` the folder model (the list's from then on) and keeps the
-// local folders hidden as the model changes.
-void setMailFolderModel(QListView* list, QAbstractItemModel* model);
 // The mail page's middle column for `account`: the live session list under
 // its header, wired to the page through `hooks`. `settings` may be null.
 QWidget* makeSessionList(const WANAccount& account, UISettingCenter* settings,

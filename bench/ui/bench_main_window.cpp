@@ -19,9 +19,8 @@
 // database holds them already); the PSS includes what storing left behind
 // in the process. The reading pane is the window's stand-in.
 //
-// The navigator form (biz::NavigatorWindow) is shown over its inbox model
-// on a user database made once, before the runs, with one set-based
-// statement, and timed to the first paint of its inbox list.
+// The navigator form (biz::NavigatorWindow) is started the same way, with
+// the mail page's columns as its panes, and timed the same way.
 //
 // A first untimed start of each program warms the caches.
 // Goals: under 0.5 s to the painted window, under 300 MiB of PSS.
@@ -45,6 +44,7 @@
 #include "Biz/App/main_window.h"
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "Biz/Navigator/Window/navigator_mail_panes.h"
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "attendee.h"
@@ -71,8 +71,6 @@ constexpr int64_t kStoredRidBase = 1000;
 constexpr const char* kAccount = "bench@quenrak.test";
 
 std::string program;
-std::string databasePath;
-int64_t inboxRid = 0;
 
 long pssKiB() {
     std::ifstream in("/proc/self/smaps_rollup");
@@ -80,29 +78,6 @@ long pssKiB() {
         if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
     }
     return -1;
-}
-
-void registerMailTables(const std::shared_ptr<gem::Context>& c) { wan::MailPersistentService().RegisterTables(c); }
-
-void makeDatabase() {
-    const std::string folder = quenrak::bench::freshBenchFolder("quenrak-bench-main-window");
-    databasePath = folder + "/user.sqlite";
-    auto context = quenrak::bench::freshMailCommonDatabase(
-        databasePath, kAccount, registerMailTables,
-        [](const std::shared_ptr<gem::Context>& c, const std::shared_ptr<gem::ReadWriteConnection>& rw) {
-            wan::MailPersistentService().SetupTables(c, rw);
-            const char* names[] = {"Inbox", "Drafts", "Sent", "Trash", "Spam", "Work", "Projects"};
-            for (int i = 0; i < 7; ++i) {
-                auto folder = std::make_shared<wan::MutableFolder>(c);
-                folder->setFolderID(std::to_string(i + 1));
-                folder->setType(i == 0 ? 0 : 200 + i);
-                folder->setName(names[i]);
-                folder->insertObject(rw);
-                if (i == 0) inboxRid = static_cast<int64_t>(folder->rid());
-            }
-            quenrak::bench::storeFolderMails(rw, kStoredRidBase, kInboxMails, inboxRid, 2, "inbox-");
-        });
-    context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>&) {});
 }
 
 // The child programs: show a window, print "painted <PSS KiB>" once its
@@ -182,10 +157,11 @@ void storeInboxSessions(const std::shared_ptr<gem::ReadWriteConnection>& c, int6
                                        std::to_string(inbox) + " FROM Session WHERE rid >= " + first);
 }
 
-// The skeleton form over a signed-in account: prints "stored <ns>" once the
-// mails are stored, then "painted <PSS KiB>" once the session list's rows
-// have painted.
-int runSkeleton() {
+// Either form over a signed-in account: prints "stored <ns>" once the mails
+// are stored, then "painted <PSS KiB>" once the session list's rows have
+// painted. The navigator shows the mail page's columns as its panes, as the
+// program makes them.
+int runForm(bool navigator) {
     int64_t storedNs = 0;
     {
         sessionworld::SessionWorld world([&](sessionworld::SessionWorld& w) {
@@ -214,9 +190,27 @@ int runSkeleton() {
         seams.sessionList = [&](const mailsession::SessionListHooks& hooks, QWidget* parent) {
             return biz::makeSessionList(world.account, &settings, hooks, parent);
         };
-        biz::MainWindow window(world.account.email(), settings, store, nullptr, std::move(seams));
-        kvm::KVMMailSessionViewController* list = window.sessionList();
+        // The page in the navigator reaches its core until the window goes.
+        std::unique_ptr<mailsession::MailPageCore> core;
+        std::unique_ptr<QMainWindow> shown;
+        kvm::KVMMailSessionViewController* list = nullptr;
+        if (navigator) {
+            core = std::make_unique<mailsession::MailPageCore>(&settings);
+            auto* page = new mailsession::KVMMailPageViewController(*core, settings, std::move(seams));
+            biz::NavigatorWindow::Hooks hooks;
+            hooks.makePane = biz::navigatorMailPanes(*page);
+            auto made = std::make_unique<biz::NavigatorWindow>(world.account.email(), settings, store, std::move(hooks));
+            page->setParent(made.get());
+            page->hide();
+            list = qobject_cast<kvm::KVMMailSessionViewController*>(page->sessionListView());
+            shown = std::move(made);
+        } else {
+            auto made = std::make_unique<biz::MainWindow>(world.account.email(), settings, store, nullptr, std::move(seams));
+            list = made->sessionList();
+            shown = std::move(made);
+        }
         if (!list) return 1;
+        QMainWindow& window = *shown;
         QWidget* viewport = list->sessionTableView()->viewport();
         // The first paint that shows conversations.
         std::unique_ptr<PaintWatch> watch;
@@ -240,57 +234,6 @@ int runSkeleton() {
     std::error_code ignored;
     std::filesystem::remove_all(quenrak::test::runRoot(), ignored);
     return 0;
-}
-
-int runNavigator(int argc, char** argv, const std::string& path, int64_t inbox) {
-    QApplication app(argc, argv);
-    bridge::Start();
-    WANACDLoader::loadClassMap();
-    bridge::mail::loadMailClassMap();
-    auto context = std::make_shared<gem::Context>();
-    context->setName(kAccount);
-    context->setDBPath(path, nullptr);
-    wan::CommonBizPersistentService().RegisterTables(context);
-    registerMailTables(context);
-    context->setLatestVersion(1);
-    context->setMinimumVersion(1);
-    context->setupWithTableMigrationCB([](const std::shared_ptr<gem::ReadWriteConnection>&) {});
-
-    // The window's settings in the run's folder, as a fresh install has them.
-    auto store = std::make_shared<QSettings>(QString::fromStdString(path + ".ini"), QSettings::IniFormat);
-    biz::UISettingCenter settings(store, QStringLiteral("60"));
-    auto shown = std::make_unique<biz::NavigatorWindow>(QString::fromLatin1(kAccount), settings, store,
-                                                        biz::NavigatorWindow::Hooks{});
-    biz::NavigatorWindow& window = *shown;
-    QListView* inboxList = window.inboxList();
-    auto folders = std::make_shared<acd::FilterSortSQLModel<wan::Folder, wan::Folder>>();
-    folders->setup(context, "", "", "", -1, nullptr, nullptr, true, nullptr, acd::ACDVariant(), false);
-    auto* folderModel = new bridge::ACDItemModel;
-    folderModel->setSourceModel(folders);
-    window.setFolderModel(folderModel);
-    auto* inboxModel = new WANMailSQLModel;
-    inboxModel->setup(context, QStringLiteral("folderRID = %1").arg(inbox), QStringLiteral("sendDate:0"), QString(), 200);
-    window.setInboxModel(inboxModel);
-    window.show();
-    // The first paint that shows mails.
-    PaintWatch* watch = nullptr;
-    QObject::connect(inboxModel, &QAbstractItemModel::rowsInserted, &window, [&] {
-        if (!watch) {
-            watch = new PaintWatch(inboxList->viewport());
-            inboxList->viewport()->update();
-        }
-    });
-    QObject::connect(inboxModel, &QAbstractItemModel::modelReset, &window, [&] {
-        if (!watch && inboxModel->rowCount() > 0) {
-            watch = new PaintWatch(inboxList->viewport());
-            inboxList->viewport()->update();
-        }
-    });
-    const int code = QApplication::exec();
-    delete watch;
-    shown.reset();
-    bridge::Stop();
-    return code;
 }
 
 // Starts a child and answers the seconds to its "painted" line; its PSS in
@@ -337,13 +280,24 @@ void BM_MainWindowInbox100k(benchmark::State& state) {
     if (pss < 0) state.SkipWithError("the window did not paint");
 }
 
+// The navigator's start less its storing of the mails, as for the skeleton.
+double navigatorStoredMs = 0;
+
 void BM_NavigatorWindowInbox100k(benchmark::State& state) {
-    const QStringList args{"--navigator", QString::fromStdString(databasePath), QString::number(inboxRid)};
+    const QStringList args{"--navigator"};
     long pss = 0;
-    startChild(args, pss);
-    for (auto _ : state) state.SetIterationTime(startChild(args, pss));
+    int64_t stored = 0;
+    startChild(args, pss, &stored);
+    int64_t storedTotal = 0;
+    for (auto _ : state) {
+        const double seconds = startChild(args, pss, &stored);
+        storedTotal += stored;
+        state.SetIterationTime(seconds - static_cast<double>(stored) * 1e-9);
+    }
+    navigatorStoredMs = state.iterations() > 0 ? static_cast<double>(storedTotal) * 1e-6 / state.iterations() : 0;
     navigatorPss = pss;
     state.counters["PSS_MiB"] = pss / 1024.0;
+    state.counters["stored_ms"] = navigatorStoredMs;
     if (pss < 0) state.SkipWithError("the window did not paint");
 }
 
@@ -355,11 +309,9 @@ BENCHMARK(BM_NavigatorWindowInbox100k)->UseManualTime()->Iterations(5)->Unit(ben
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--bare") return runBare(argc, argv);
-    if (argc >= 2 && std::string(argv[1]) == "--full") return runSkeleton();
-    if (argc >= 4 && std::string(argv[1]) == "--navigator")
-        return runNavigator(argc, argv, argv[2], std::stoll(argv[3]));
+    if (argc >= 2 && std::string(argv[1]) == "--full") return runForm(false);
+    if (argc >= 2 && std::string(argv[1]) == "--navigator") return runForm(true);
     program = quenrak::bench::thisProgram(argv[0]);
-    makeDatabase();
     benchmark::Initialize(&argc, argv);
     quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -376,8 +328,10 @@ int main(int argc, char** argv) {
     }
     if (bare && navigator) {
         std::printf("start to painted navigator window, 100,000 inbox mails: %.1f ms, bare QMainWindow %.1f ms, "
-                    "ratio %.2f (goal: under 500 ms)\n",
-                    *navigator, *bare, *navigator / *bare);
+                    "ratio %.2f (goal: under 500 ms)\n"
+                    "  (the same start and sign-in as the main window's, its storing of the mails, %.1f ms, taken "
+                    "off)\n",
+                    *navigator, *bare, *navigator / *bare, navigatorStoredMs);
     }
     std::printf("PSS painted: main window %.1f MiB, bare QMainWindow %.1f MiB, ratio %.2f (goal: under 300 MiB)\n",
                 fullPss / 1024.0, barePss / 1024.0, barePss > 0 ? double(fullPss) / barePss : 0.0);

@@ -1,7 +1,6 @@
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/App/toast_dispatcher.h"
 
-#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -9,31 +8,27 @@
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
 #include <QSplitter>
-#include <QTextBrowser>
 #include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Biz/App/main_window.h"
 #include "Biz/Navigator/Window/new_hover_window.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
+#include "Infrastructure/Category/unset_seam.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/wan_base_window_controller.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
-#include "bridge/foundation/acd_item_model.h"
 #include "bridge/mail/wan_mail_module.h"
-#include "bridge/records/wan_attendee.h"
-#include "bridge/records/wan_mail.h"
+#include "bridge/records/wan_session.h"
 
 namespace biz {
 
@@ -115,14 +110,6 @@ QImage drawnMark(char kind, const QColor& color) {
     return image;
 }
 
-QWidget* note(const QString& text) {
-    auto* label = new QLabel(text);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: #888888; font-size: 15px; background: white;"));
-    return label;
-}
-
 }  // namespace
 
 NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
@@ -192,6 +179,10 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
             name == QLatin1String("kMailNotificationPushMailSelected"))
             pages_->pushSessionSelected();
     });
+    connect(&NotificationBus::shared(), &NotificationBus::postedWithInfo, this,
+            [this](const QString& name, const QVariantMap& info) {
+                if (name == QLatin1String("kSessionSelected")) selectionAnnounced(info);
+            });
 
     buildMenus();
     pages_->registerNavigationKeys();
@@ -415,39 +406,8 @@ QWidget* NavigatorWindow::pane(Pane which) {
     if (QWidget* made = panes_.value(int(which))) return made;
     QWidget* widget = hooks_.makePane ? hooks_.makePane(which) : nullptr;
     if (!widget) {
-    switch (which) {
-    case Pane::MailFolders: {
-        QListView* list = makeMailFolderList(holder_);
-        list->setFrameShape(QFrame::NoFrame);
-        QPalette palette = list->palette();
-        palette.setColor(QPalette::Base, KVMUIConfiguration::shared().folderViewBackgroundColor());
-        list->setPalette(palette);
-        widget = list;
-        break;
-    }
-    case Pane::MailSessions: {
-        QListView* list = makeMailList(holder_);
-        list->setFrameShape(QFrame::NoFrame);
-        widget = list;
-        break;
-    }
-    case Pane::MailReader: {
-        auto* reader = new QTextBrowser(holder_);
-        reader->setFrameShape(QFrame::NoFrame);
-        reader->document()->setDocumentMargin(16);
-        reader->setOpenLinks(false);
-        reader->setPlaceholderText(QStringLiteral("No mail selected"));
-        widget = reader;
-        break;
-    }
-    case Pane::MailInvitations: widget = note(QStringLiteral("The invitation's replies open here.")); break;
-    case Pane::CalendarFolders: widget = note(QStringLiteral("Calendars")); break;
-    case Pane::CalendarDetail: widget = note(QStringLiteral("The calendar opens here.")); break;
-    case Pane::ContactFolders: widget = note(QStringLiteral("Address books")); break;
-    case Pane::ContactList: widget = note(QStringLiteral("The contacts open here.")); break;
-    case Pane::ContactDetail: widget = note(QStringLiteral("No contact selected")); break;
-    case Pane::WebContacts: widget = note(QStringLiteral("The organisation's directory opens here.")); break;
-    }
+        kvm::reportUnsetSeam("NavigatorWindow::Hooks::makePane");
+        widget = new QWidget;
     }
     widget->setParent(holder_);
     widget->setObjectName(QStringLiteral("pane%1").arg(int(which)));
@@ -623,45 +583,20 @@ QAbstractButton* NavigatorWindow::pageButton(int page) const {
 
 QAbstractButton* NavigatorWindow::searchButton() const { return searchButton_; }
 
-QListView* NavigatorWindow::folderList() { return static_cast<QListView*>(pane(Pane::MailFolders)); }
-
-QListView* NavigatorWindow::inboxList() { return static_cast<QListView*>(pane(Pane::MailSessions)); }
-
-QTextBrowser* NavigatorWindow::readingPane() { return static_cast<QTextBrowser*>(pane(Pane::MailReader)); }
-
-void NavigatorWindow::setFolderModel(QAbstractItemModel* model) { setMailFolderModel(folderList(), model); }
-
-void NavigatorWindow::setInboxModel(QAbstractItemModel* model) {
-    QListView* list = inboxList();
-    model->setParent(list);
-    list->setModel(model);
-    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { mailChosen(index); });
-    connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
-        if (model->rowCount() == 0) pages_->sessionListEmpty();
-    });
-}
-
-void NavigatorWindow::mailChosen(const QModelIndex& index) {
-    const auto mail = index.data(bridge::ACDItemModel::ObjectRole).value<WANMail>();
-    if (mail.isNull()) {
+void NavigatorWindow::selectionAnnounced(const QVariantMap& info) {
+    // A single mail, or no selection at all (an emptied list), is read in
+    // the reading pane.
+    const QVariant value = info.value(QStringLiteral("session"));
+    if (value.metaType() != QMetaType::fromType<WANSession>() || value.value<WANSession>().isNull()) {
         pages_->sessionSelected(nullptr);
-        readingPane()->clear();
         return;
     }
+    const auto chosen = value.value<WANSession>();
     NavigatorPages::Session session;
-    session.bizType = mail.bizType();
-    session.sessionId = mail.sessionID();
+    session.bizType = chosen.bizType();
+    session.sessionId = chosen.sessionID();
+    session.parentSessionId = chosen.parentSessionID();
     pages_->sessionSelected(&session);
-    const auto from = mail.from().value<WANAttendee>();
-    QString sender = from.isNull() ? QString() : from.name();
-    if (!from.isNull() && !from.email().isEmpty())
-        sender = sender.isEmpty() ? from.email() : sender + QStringLiteral(" <") + from.email() + QLatin1Char('>');
-    const QString subject = mail.subject().isEmpty() ? QStringLiteral("(no subject)") : mail.subject();
-    const QString date = QDateTime::fromSecsSinceEpoch(mail.sendDate()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-    readingPane()->setHtml(QStringLiteral("<h2>%1</h2><p style='color:#777'>%2<br>%3</p><hr><p>%4</p>")
-                               .arg(subject.toHtmlEscaped(), sender.toHtmlEscaped(), date,
-                                    mail.brief().toHtmlEscaped()));
 }
 
 QuickSearchWindow* NavigatorWindow::quickSearch() const { return quickSearch_.data(); }

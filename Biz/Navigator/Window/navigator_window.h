@@ -3,9 +3,10 @@
 // progress under them) and, beside it in one splitter, the panes of the
 // current page, each as wide as last left. The column is the splitter's
 // first pane and stays; only a page's folder list may be collapsed. The
-// mail page shows the interim folder and mail lists and a text reading
-// pane until the mail screens exist; the other pages hold notes. The
-// decisions are `NavigatorPages`' and `NewHover`'s. GUI thread.
+// panes are the program's screens (`Hooks::makePane`); the window follows
+// the session list's selection to swap the mail page's reader for a
+// calendar conversation's invitations. The decisions are `NavigatorPages`'
+// and `NewHover`'s. GUI thread.
 #pragma once
 
 #include <QHash>
@@ -20,14 +21,11 @@
 #include "Biz/Windows/quick_search_controller.h"
 #include "UI/Components/Common/kvm_buttons.h"
 
-class QAbstractItemModel;
 class QAction;
 class QLabel;
-class QListView;
 class QMenu;
 class QProgressBar;
 class QSplitter;
-class QTextBrowser;
 class QToolButton;
 class WANMailSendStatusListener;
 
@@ -48,8 +46,8 @@ public:
         std::function<void()> newEvent;
         std::function<void()> newContact;
         std::function<void()> feedback;
-        // The widget of a page's pane when a screen of its own makes it
-        // (null: the window's own stand-in).
+        // The widget of a page's pane, made by its screen; unset or null:
+        // reported as an unset seam, an empty pane.
         std::function<QWidget*(Pane pane)> makePane;
     };
     static constexpr int kColumnWidth = 64;
@@ -75,11 +73,6 @@ public:
     QLabel* sendLabel() const { return sendLabel_; }
     // Told of the mail module's sends (the shell registers it).
     WANMailSendStatusListener* sendListener() const { return sendListener_; }
-    void setFolderModel(QAbstractItemModel* model);
-    void setInboxModel(QAbstractItemModel* model);
-    QListView* folderList();
-    QListView* inboxList();
-    QTextBrowser* readingPane();
     void setQuickSearchSource(std::function<QuickSearchController::Search(QObject* receiver)> source) {
         quickSearchSource_ = std::move(source);
     }
@@ -127,7 +120,8 @@ private:
     void buildMenus();
     void bindKeys();
     void refreshCalendarButton();
-    void mailChosen(const QModelIndex& index);
+    // The session list's announced selection.
+    void selectionAnnounced(const QVariantMap& info);
     void iconCycle();
 
     std::shared_ptr<QSettings> store_;

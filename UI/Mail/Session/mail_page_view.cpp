@@ -61,9 +61,10 @@ KVMMailPageViewController::KVMMailPageViewController(MailPageCore& core, biz::UI
 
 KVMMailPageViewController::~KVMMailPageViewController() {
     // The sidebars' widgets hold their controllers, which the page's
-    // controller owns.
-    delete folderView_;
-    delete compactView_;
+    // controller owns. A host that took the columns may have deleted them
+    // and the sidebars in them first.
+    delete folderView_.data();
+    delete compactView_.data();
     controller_->setView(nullptr);
 }
 
@@ -127,26 +128,37 @@ QWidget* KVMMailPageViewController::sessionDetailView() {
 void KVMMailPageViewController::layoutShowMode(quint64 mode) {
     QWidget* left = containers_[0];
     QWidget* sidebar = nullptr;
+    // A host that lays the columns out itself keeps its own minimums: the
+    // compact list only fixes the left column at its width, and the full
+    // sidebar gives back the host's minimum.
+    const bool hosted = calendarColumn_ != nullptr;
     if (mode == 1) {
+        if (hosted && left->maximumWidth() == QWIDGETSIZE_MAX) hostLeftMinimum_ = left->minimumWidth();
         left->setFixedWidth(MailPageController::kCompactLeftWidth);
         sidebar = simpleMailFolderView();
     } else {
-        left->setMinimumWidth(MailPageController::kLeftMinWidth);
+        left->setMinimumWidth(hosted ? hostLeftMinimum_ : MailPageController::kLeftMinWidth);
         left->setMaximumWidth(QWIDGETSIZE_MAX);
         sidebar = folderView();
     }
-    containers_[1]->setMinimumWidth(MailPageController::kMiddleMinWidth);
-    containers_[2]->setMinimumWidth(MailPageController::kRightMinWidth);
+    if (!hosted) {
+        containers_[1]->setMinimumWidth(MailPageController::kMiddleMinWidth);
+        containers_[2]->setMinimumWidth(MailPageController::kRightMinWidth);
+    }
     // The split view does not move its dividers for a new width rule of a
     // column by itself: the left column takes its new width, the middle
-    // one keeps its own and the reading pane takes the difference.
-    QList<int> sizes = splitView_->sizes();
-    if (sizes.size() == 3 && sizes[0] > 0) {
-        const int width = mode == 1 ? MailPageController::kCompactLeftWidth
-                                    : std::max(sizes[0], MailPageController::kLeftMinWidth);
-        sizes[2] = std::max(sizes[2] + sizes[0] - width, 0);
-        sizes[0] = width;
-        splitView_->setSizes(sizes);
+    // one keeps its own and the last column takes the difference. The split
+    // view is the page's own, or the host's that holds the columns.
+    if (auto* split = qobject_cast<QSplitter*>(left->parentWidget())) {
+        QList<int> sizes = split->sizes();
+        const int index = split->indexOf(left);
+        if (index >= 0 && index + 1 < sizes.size() && sizes[index] > 0) {
+            const int width = mode == 1 ? MailPageController::kCompactLeftWidth
+                                        : std::max(sizes[index], left->minimumWidth());
+            sizes.last() = std::max(sizes.last() + sizes[index] - width, 0);
+            sizes[index] = width;
+            split->setSizes(sizes);
+        }
     }
     showInColumn(2, sessionDetailView());
     showInColumn(1, sessionListView());
@@ -170,19 +182,47 @@ QWidget* KVMMailPageViewController::shownView(int column) const {
     return layout->count() > 0 ? layout->itemAt(0)->widget() : nullptr;
 }
 
+QWidget* KVMMailPageViewController::calendarColumn() {
+    if (!calendarColumn_) {
+        calendarColumn_ = new QWidget(this);
+        calendarColumn_->setObjectName(QStringLiteral("calendarColumn"));
+        auto* layout = new QVBoxLayout(calendarColumn_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        calendarColumn_->hide();
+    }
+    return calendarColumn_;
+}
+
 void KVMMailPageViewController::showReadingPane() {
     showInColumn(2, sessionDetailView());
-    if (calendarView_) calendarView_->deleteLater();
+    if (!calendarView_) return;
+    // The invitation column of a host shows nothing of the last one.
+    if (calendarColumn_) {
+        calendarColumn_->layout()->removeWidget(calendarView_);
+        calendarView_->hide();
+    }
+    calendarView_->deleteLater();
 }
 
 void KVMMailPageViewController::showCalendarSession(const WANSession& session) {
     // Each calendar conversation gets an invitation view of its own.
     QWidget* previous = calendarView_;
-    QWidget* view = seams_.calendarSession ? seams_.calendarSession(session, containers_[2]) : nullptr;
+    QWidget* column = calendarColumn_ ? calendarColumn_.data() : containers_[2];
+    QWidget* view = seams_.calendarSession ? seams_.calendarSession(session, column) : nullptr;
     if (!seams_.calendarSession) kvm::reportUnsetSeam("MailPageSeams::calendarSession");
-    if (!view) view = plainLabel(QString(), containers_[2]);
+    if (!view) view = plainLabel(QString(), column);
     calendarView_ = view;
-    showInColumn(2, view);
+    if (calendarColumn_) {
+        if (previous) {
+            calendarColumn_->layout()->removeWidget(previous);
+            previous->hide();
+        }
+        calendarColumn_->layout()->addWidget(view);
+        view->show();
+    } else {
+        showInColumn(2, view);
+    }
     if (previous) previous->deleteLater();
 }
 

@@ -90,6 +90,12 @@ public:
     QWidget* sessionListView();
     QWidget* sessionDetailView();
     QWidget* mailCalendarSessionView() const { return calendarView_; }
+    // A column of its own for the invitation views, for a host that lays
+    // the columns out itself and swaps the right one by its own rules:
+    // made on the first call; from then on a calendar conversation's view
+    // goes there and the reading pane stays in the right column, and the
+    // columns' minimum widths are the host's.
+    QWidget* calendarColumn();
 
     // The controller's view.
     void layoutShowMode(quint64 mode) override;
@@ -110,11 +116,13 @@ private:
     MailPageSeams seams_;
     QSplitter* splitView_ = nullptr;
     QWidget* containers_[3] = {};
-    FolderSidebarWidget* folderView_ = nullptr;
-    CompactFolderListWidget* compactView_ = nullptr;
+    QPointer<FolderSidebarWidget> folderView_;
+    QPointer<CompactFolderListWidget> compactView_;
     QWidget* sessionList_ = nullptr;
     QWidget* readingPane_ = nullptr;
     QPointer<QWidget> calendarView_;
+    QPointer<QWidget> calendarColumn_;
+    int hostLeftMinimum_ = MailPageController::kLeftMinWidth;
 };
 
 }  // namespace mailsession

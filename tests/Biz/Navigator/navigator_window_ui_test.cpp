@@ -19,6 +19,7 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Components/Common/kvm_button1.h"
 #include "bridge/mail/wan_mail_module.h"
+#include "Infrastructure/Category/unset_seam.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -131,6 +132,25 @@ TEST_F(NavigatorWindowTest, TheCalendarPageShowsThePanesTheProgramMakes) {
     w.pageButton(1)->click();
     EXPECT_EQ(made, (QList<Pane>{Pane::CalendarFolders, Pane::CalendarDetail}))
         << "made once and kept";
+}
+
+// A pane the program does not make is a fault of its wiring: reported by
+// name, and the pane stays empty rather than showing a stand-in.
+TEST_F(NavigatorWindowTest, APaneTheProgramDoesNotMakeIsReportedAndLeftEmpty) {
+    makePane = [](Pane pane) -> QWidget* {
+        if (pane != Pane::MailFolders) return nullptr;
+        auto* made = new QLabel(QStringLiteral("folders"));
+        return made;
+    };
+    NavigatorWindow& w = open();
+    EXPECT_EQ(qobject_cast<QLabel*>(w.pane(Pane::MailFolders))->text(), "folders");
+    for (Pane pane : {Pane::MailSessions, Pane::MailReader, Pane::MailInvitations, Pane::WebContacts}) {
+        QWidget* empty = w.pane(pane);
+        ASSERT_TRUE(empty) << int(pane);
+        EXPECT_TRUE(empty->findChildren<QWidget*>().isEmpty()) << int(pane);
+        EXPECT_EQ(qobject_cast<QLabel*>(empty), nullptr) << int(pane);
+    }
+    EXPECT_TRUE(kvm::unsetSeamReported("NavigatorWindow::Hooks::makePane"));
 }
 
 TEST_F(NavigatorWindowTest, ADividerMoveIsWrittenASecondLaterAndReopensThere) {

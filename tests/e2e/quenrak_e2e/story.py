@@ -22,6 +22,7 @@ from .q1b_steps import EventEditorSteps
 from .q2b_steps import CalendarPageSteps
 from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
 from .q3b_steps import InvitationSteps
+from .nav_steps import NavigatorMailSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -345,7 +346,7 @@ class ContactsSteps:
         self.main_window(60)
 
 
-class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps):
+class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps, NavigatorMailSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -648,6 +649,12 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps)
              self.contacts_new_contact),
             ("every control of the Contacts page and the contact editor has a name; Ctrl+W closes the editor",
              self.contacts_all_named),
+            # The navigator form's Mail page (its panes are the mail screens).
+            ("the navigator's Mail page lists the inbox's conversations", self.navigator_mail_lists_inbox),
+            ("choosing a conversation on the navigator's Mail page shows its bodies in the reading pane",
+             self.navigator_mail_reads_conversation),
+            ("choosing the calendar conversation on the navigator's Mail page shows bob's invitation",
+             self.navigator_mail_calendar_conversation),
             ("the window comes back in the skeleton form after the contacts steps", self.contacts_back_to_skeleton),
             # The calendar page: week and month views, folders.
             ("Ctrl+2 shows this week with demo's and bob's events", self.calendar_week),

@@ -6,6 +6,7 @@
 // `mail-page-compact.png` shows the page with the compact folder list.
 #include <gtest/gtest.h>
 
+#include <QLayout>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QTemporaryDir>
@@ -409,3 +410,54 @@ TEST_F(MailPage, TheRightColumnFollowsTheKindOfSelection) {
 }
 
 }  // namespace
+
+// A host that lays the columns out itself (the navigator form) takes the
+// invitation views in a column of their own: the right column keeps the
+// reader, and each calendar conversation's view replaces the last one there.
+TEST_F(MailPage, AHostsCalendarColumnTakesTheInvitationViewsAndTheReaderStays) {
+    open();
+    QWidget* column = page->calendarColumn();
+    ASSERT_TRUE(column);
+    EXPECT_EQ(page->calendarColumn(), column) << "made once";
+    auto post = [](const char* subject, int bizType) {
+        rowrecords::SessionFields fields;
+        fields.subject = QString::fromUtf8(subject);
+        fields.bizType = bizType;
+        biz::NotificationBus::shared().post(QStringLiteral("kSessionSelected"),
+                                            {{QStringLiteral("session"), QVariant::fromValue(rowrecords::conversationOf(fields))}});
+        sidebarworld::drain();
+    };
+    auto columnTexts = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < column->layout()->count(); ++i) {
+            auto* label = qobject_cast<QLabel*>(column->layout()->itemAt(i)->widget());
+            texts.push_back(label ? label->text().toStdString() : "?");
+        }
+        return texts;
+    };
+    QWidget* reader = page->sessionDetailView();
+    post("Standup", 1);
+    EXPECT_EQ(page->shownView(2), reader);
+    EXPECT_EQ(columnTexts(), (std::vector<std::string>{"Standup"}));
+    EXPECT_EQ(page->mailCalendarSessionView()->parentWidget(), column);
+    post("Review", 1);
+    EXPECT_EQ(columnTexts(), (std::vector<std::string>{"Review"}));
+    post("Plan", 0);
+    EXPECT_EQ(page->shownView(2), reader);
+    EXPECT_TRUE(columnTexts().empty()) << "the invitation view goes once a mail conversation is chosen";
+    EXPECT_EQ(invitations, (std::vector<std::string>{"Standup", "Review"}));
+}
+
+// A host that took the columns may delete them, and the sidebars in them,
+// before the page: the page then goes without touching them.
+TEST_F(MailPage, APageWhoseColumnsAHostDeletedFirstGoesCleanly) {
+    open();
+    page->toggleFolderList();
+    ASSERT_TRUE(page->simpleMailFolderView());
+    QWidget* host = new QWidget;
+    for (QWidget* column : {page->splitContainerView1(), page->splitContainerView2(), page->splitContainerView3(),
+                            page->calendarColumn()})
+        column->setParent(host);
+    delete host;
+    page.reset();
+}

@@ -79,6 +79,8 @@ struct SessionFields {
     int32_t bizType = 0;
     QString brief = QStringLiteral("Notes for the week");
     int64_t sendDate = 1'700'000'000;
+    // The conversation this one is folded into (none when empty).
+    QString parentSessionID;
 };
 
 inline WANSession conversationOf(const SessionFields& fields) {
@@ -97,6 +99,7 @@ inline WANSession conversationOf(const SessionFields& fields) {
     row->setBizType(fields.bizType);
     row->setBrief(fields.brief.toStdString());
     row->setSendDate(fields.sendDate);
+    if (!fields.parentSessionID.isEmpty()) row->setParentSessionID(fields.parentSessionID.toStdString());
     return WANSession(row);
 }
 
