@@ -8,6 +8,7 @@
 #include "Infrastructure/Category/nsdate_zorvel.h"
 #include "UI/Calendar/Invitation/calendar_response_status.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
 
 namespace kvm::calendar {
@@ -53,6 +54,7 @@ void InvitationCellController::setup(const std::shared_ptr<MailDetailViewModel>&
         initialed_ = false;
         showingAll_ = false;
         bodyHeight_ = 0;
+        bodyFailed_ = false;
     }
     mailModel_ = mailModel;
     row_ = row;
@@ -93,15 +95,57 @@ void InvitationCellController::setup(const std::shared_ptr<MailDetailViewModel>&
         model.calendarEvent()
             ? MailDetailViewModel::viewModelWithMail(mail, *model.calendarEvent(), model.calendarItemId())
             : MailDetailViewModel::viewModelWithMail(mail);
-    reader->setAccount(mailModel->account());
+    reader->setAccount(mailModel->account() ? mailModel->account() : mailDetailSources().firstAccount());
+    readerModel_ = reader;
     view_.setBodyLoaded(false);
+    view_.hideAttachments();
+    attachmentAnchor_ = std::make_unique<QObject>();
+    QPointer<QObject> anchor(attachmentAnchor_.get());
+    auto answered = [this, anchor](const WANMail& delivered, const QList<WANAttachment>& attachments) {
+        if (anchor) attachmentsAnswered(delivered, attachments);
+    };
+    if (environment_.loadAttachments) {
+        environment_.loadAttachments(reader, attachmentAnchor_.get(), answered);
+    } else {
+        reader->loadNoninlineAttachments(attachmentAnchor_.get(), answered);
+    }
     view_.loadBody(reader);
+}
+
+void InvitationCellController::attachmentsAnswered(const WANMail& delivered,
+                                                   const QList<WANAttachment>& attachments) {
+    // The cell may show another mail by now.
+    if (!mailModel_ || delivered.itemID() != mailModel_->mail().itemID()) return;
+    if (attachments.isEmpty()) {
+        view_.hideAttachments();
+    } else {
+        view_.showAttachments(delivered, attachments);
+    }
+    report();
+}
+
+bool InvitationCellController::canOpenAttachment(const QString& fileName) {
+    return fileName.toLower().endsWith(QLatin1String(".eml"));
+}
+
+void InvitationCellController::openAttachment(const QString& attachmentId, const QString& fileName) {
+    if (!mailModel_ || !canOpenAttachment(fileName)) return;
+    const QString itemId = mailModel_->mail().itemID();
+    if (environment_.openEml) {
+        environment_.openEml(itemId, attachmentId, fileName);
+    } else if (const auto& open = mailCellAttachmentHooks().openEml) {
+        open(itemId, attachmentId, fileName);
+    }
 }
 
 void InvitationCellController::prepareForReuse() {
     initialed_ = false;
     showingAll_ = false;
     bodyHeight_ = 0;
+    bodyFailed_ = false;
+    attachmentAnchor_.reset();
+    readerModel_.reset();
+    view_.hideAttachments();
     view_.setAttendeesExpanded(false);
     view_.setBodyLoaded(false);
 }
@@ -121,8 +165,18 @@ void InvitationCellController::report() {
 
 void InvitationCellController::bodyLoaded(double height) {
     if (!mailModel_ || height <= 0) return;
+    bodyFailed_ = false;
     view_.setBodyLoaded(true);
     bodyHeight_ = height;
+    report();
+}
+
+void InvitationCellController::bodyFailed() {
+    // A page that failed after its body showed (a later load given up) keeps
+    // the body it shows.
+    if (!mailModel_ || bodyHeight_ > 0 || bodyFailed_) return;
+    bodyFailed_ = true;
+    bodyHeight_ = view_.showBodyFailed();
     report();
 }
 

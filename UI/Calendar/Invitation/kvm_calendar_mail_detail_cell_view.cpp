@@ -22,6 +22,9 @@
 #include "UI/Components/Common/kvm_view_categories.h"
 #include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Common/wan_ui_util.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachment_view_model.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
@@ -91,6 +94,9 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
       viewCalendar_(new QPushButton(localized(QStringLiteral("mail.calendar.showInCalendar")), this)),
       separator_(new QWidget(this)),
       loading_(new QLabel(this)),
+      bodyFailure_(new QLabel(this)),
+      attachmentBg_(new QWidget(this)),
+      attachments_(new attachment::WANAttachmentsListView(attachmentBg_)),
       reader_(new zorvel::KVMMailReaderView(this)),
       answerRow_(new QWidget(this)) {
     const auto& ui = KVMUIConfiguration::shared();
@@ -168,8 +174,32 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     loading_->setTextFormat(Qt::PlainText);
     loading_->setAlignment(Qt::AlignCenter);
     loading_->setText(tr("Loading…"));
+    bodyFailure_->setObjectName(QStringLiteral("bodyFailureLabel"));
+    bodyFailure_->setTextFormat(Qt::PlainText);
+    bodyFailure_->setAlignment(Qt::AlignCenter);
+    bodyFailure_->setWordWrap(true);
+    bodyFailure_->setFont(ui.r12Font());
+    bodyFailure_->setStyleSheet(QStringLiteral("color: %1;").arg(ui.t2Color().name()));
+    bodyFailure_->setText(localized(QStringLiteral("mail.detail.loadFailed")));
+    bodyFailure_->hide();
+
+    attachmentBg_->setObjectName(QStringLiteral("attachmentBgView"));
+    view::setBackgroundColor(attachmentBg_, ui.t10Color());
+    attachments_->setObjectName(QStringLiteral("attachmentView"));
+    attachments_->setAttachmentStyle(1);
+    attachments_->setDelegate(this);
+    attachments_->setAccessibleName(localized(QStringLiteral("mail.calendar.attachments")));
+    auto* attachmentArea = new QVBoxLayout(attachmentBg_);
+    attachmentArea->setContentsMargins(kAvatarSide + 8, 6, 0, 6);
+    attachmentArea->addWidget(attachments_);
+    attachmentBg_->hide();
+
     reader_->webView().setFixedHeight(kInitialBodyHeight);
     reader_->setLinkDispatch(readerLinkDispatch());
+    // The body's page fails when its fetch from the service failed.
+    connect(&reader_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (!ok) controller_->bodyFailed();
+    });
     connect(reader_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
         // No height: the page is not there yet.
         if (height > 0) {
@@ -217,7 +247,9 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     answer->addStretch(1);
     column->addWidget(answerRow_);
     column->addWidget(separator_);
+    column->addWidget(attachmentBg_);
     column->addWidget(loading_);
+    column->addWidget(bodyFailure_);
     column->addWidget(reader_);
     column->addStretch(1);
     setTabOrder(popup_, viewCalendar_);
@@ -227,6 +259,8 @@ KVMCalendarMailDetailCellView::~KVMCalendarMailDetailCellView() {
     // The body view goes first: a page torn down while it loads still
     // reports.
     disconnect(reader_, nullptr, this, nullptr);
+    disconnect(&reader_->page(), nullptr, this, nullptr);
+    attachments_->setDelegate(nullptr);
     senderField_->setDelegate(nullptr);
     requiredField_->setDelegate(nullptr);
     optionalField_->setDelegate(nullptr);
@@ -350,7 +384,46 @@ void KVMCalendarMailDetailCellView::loadBody(const std::shared_ptr<MailDetailVie
 
 void KVMCalendarMailDetailCellView::setBodyLoaded(bool loaded) {
     loading_->setVisible(!loaded);
+    bodyFailure_->hide();
     reader_->webView().setVisible(loaded);
+}
+
+double KVMCalendarMailDetailCellView::showBodyFailed() {
+    loading_->hide();
+    reader_->webView().hide();
+    bodyFailure_->show();
+    const int room = qMax(1, width() - 2 * kSide);
+    return bodyFailure_->heightForWidth(room) > 0 ? bodyFailure_->heightForWidth(room)
+                                                  : bodyFailure_->sizeHint().height();
+}
+
+// ---- attachments
+
+void KVMCalendarMailDetailCellView::showAttachments(const WANMail& mail, const QList<WANAttachment>& rows) {
+    if (const auto account = mailDetailSources().firstAccount()) attachments_->setAccount(*account);
+    attachments_->controller().refreshAttachmentsFromMail(mail, rows);
+    attachmentBg_->show();
+    attachments_->updateGeometry();
+}
+
+void KVMCalendarMailDetailCellView::hideAttachments() {
+    attachmentBg_->hide();
+    attachments_->controller().prepareForReuse();
+}
+
+std::optional<double> KVMCalendarMailDetailCellView::attachmentListHeight() const {
+    if (attachmentBg_->isHidden()) return std::nullopt;
+    const QMargins margins = attachmentBg_->layout()->contentsMargins();
+    const int width = qMax(1, this->width() - 2 * kSide - margins.left() - margins.right());
+    return attachments_->heightForWidth(width) + margins.top() + margins.bottom();
+}
+
+bool KVMCalendarMailDetailCellView::canHandleAttachment(const WANAttachmentViewModelPtr& model) {
+    return model && InvitationCellController::canOpenAttachment(model->fileName());
+}
+
+void KVMCalendarMailDetailCellView::openAttachment(const WANAttachmentViewModelPtr& model) {
+    if (model) controller_->openAttachment(model->dataModel().attachmentID(), model->fileName());
 }
 
 double KVMCalendarMailDetailCellView::senderFieldHeight() const { return qMax(kAvatarSide, senderField_->sizeHint().height()); }

@@ -1,24 +1,36 @@
 // The invitation card of the reading pane, offscreen over fake core
 // answers: the answer controls of one's own invitation, the optional row,
 // a mail without a sender, the on-behalf-of sender, the collapsed attendee
-// line, the token menu and print.
+// line, the token menu, print, the attachment list and a body whose fetch
+// failed.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 #include "Infrastructure/Category/ui_env.h"
 #include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"
 #include "UI/Components/Common/wan_ui_util.h"
+#include <QWebEngineView>
+
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachment_view_model.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
 #include "attendee.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
 #include "tests/UI/Calendar/Invitation/invitation_fakes.h"
+#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace calendar_mail_detail_cell_ui_test {
@@ -79,8 +91,8 @@ protected:
         return kvm::MailDetailViewModel::viewModelWithMail(WANMail(row));
     }
 
-    std::unique_ptr<KVMCalendarMailDetailCellView> cell(int width = 600) {
-        kvm::calendar::InvitationCellEnvironment env;
+    std::unique_ptr<KVMCalendarMailDetailCellView> cell(int width = 600,
+                                                        kvm::calendar::InvitationCellEnvironment env = {}) {
         env.services = fake.services();
         auto made = std::make_unique<KVMCalendarMailDetailCellView>(env);
         made->resize(width, 400);
@@ -225,6 +237,107 @@ TEST_F(CalendarMailDetailCell, AnAnswerFromThePopUpRebuildsItAndADeclineDisables
     EXPECT_EQ(fake.replies.last().status, 2);
     EXPECT_FALSE(popup->isEnabled());
     EXPECT_EQ(popup->choices()->actions().size(), 1);
+}
+
+WANAttachment stored(const char* name, const char* id) {
+    WANMutableAttachment a;
+    a.setFileNameInServer(QString::fromLatin1(name));
+    a.setAttachmentID(QString::fromLatin1(id));
+    a.setByteLength(2048);
+    return a;
+}
+
+TEST_F(CalendarMailDetailCell, TheAttachmentListOpensAnAttachedMailButNotAText) {
+    QStringList opened;
+    kvm::calendar::InvitationCellEnvironment env;
+    env.loadAttachments = [](const std::shared_ptr<kvm::MailDetailViewModel>& model, QObject*, auto done) {
+        done(model->mail(), {stored("Minutes.EML", "1"), stored("minutes.txt", "2")});
+    };
+    env.openEml = [&](const QString& item, const QString& id, const QString& name) {
+        opened << QStringLiteral("%1 %2 %3").arg(item, id, name);
+    };
+    auto c = cell(600, env);
+    c->show();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    ASSERT_TRUE(c->attachmentBgView()->isVisibleTo(c.get()));
+    auto& list = c->attachmentView()->controller();
+    ASSERT_EQ(list.count(), 2);
+    ASSERT_TRUE(c->attachmentListHeight().has_value());
+    EXPECT_GT(*c->attachmentListHeight(), 0);
+
+    // What the list asks its delegate when a row is opened.
+    struct Case {
+        int row;
+        bool handled;
+    };
+    for (const Case k : {Case{0, true}, Case{1, false}}) {
+        const auto model = list.at(k.row);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(c->canHandleAttachment(model), k.handled) << model->fileName().toStdString();
+        if (k.handled) c->openAttachment(model);
+    }
+    EXPECT_EQ(opened, QStringList{QStringLiteral("invitation-1 1 Minutes.EML")});
+
+    // Without attachments the list and its room go.
+    kvm::calendar::InvitationCellEnvironment none;
+    none.loadAttachments = [](const std::shared_ptr<kvm::MailDetailViewModel>& model, QObject*, auto done) {
+        done(model->mail(), {});
+    };
+    auto plain = cell(600, none);
+    plain->show();
+    plain->setupWithViewModel(mail(), 0, 600, 1);
+    EXPECT_FALSE(plain->attachmentBgView()->isVisibleTo(plain.get()));
+    EXPECT_FALSE(plain->attachmentListHeight().has_value());
+}
+
+// Answers no page, as the reader's source does when the mail's detail could
+// not be fetched from the service.
+class FailingMailSource final : public zorvel::ReaderMailSource {
+public:
+    void load(const zorvel::ReaderMailAddress&, QObject* receiver, Done done) override {
+        ++asked;
+        QTimer::singleShot(0, receiver, [done] { done(std::nullopt); });
+    }
+    int asked = 0;
+};
+
+TEST_F(CalendarMailDetailCell, ABodyWhoseFetchFailedSaysSoAndTheAnswerStillWorks) {
+    kvm::MailDetailSources sources;
+    sources.firstAccount = [] { return readertest::accountWithEmail(QStringLiteral("demo@quenrak.test")); };
+    sources.includesUserEmail = [](const QString&) { return false; };
+    sources.runInBackground = [](std::function<void()>) {};
+    kvm::setMailDetailSources(sources);
+    auto failing = std::make_shared<FailingMailSource>();
+    zorvel::readerSchemeHandler().setMailSource(failing);
+    struct Restore {
+        ~Restore() {
+            zorvel::readerSchemeHandler().setMailSource(nullptr);
+            kvm::setMailDetailSources({});
+        }
+    } restore;
+
+    QList<double> heights;
+    auto c = cell();
+    c->setHeightReport([&](uint32_t, double h) { heights << h; });
+    c->show();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->bodyFailureLabel()->isVisibleTo(c.get()); }, 15000))
+        << "pages asked: " << failing->asked;
+    EXPECT_FALSE(c->loadingLabel()->isVisibleTo(c.get())) << "not left loading";
+    EXPECT_FALSE(c->readerView()->webView().isVisibleTo(c.get()));
+    EXPECT_EQ(c->bodyFailureLabel()->text(), "The content of this mail could not be loaded.");
+    ASSERT_FALSE(heights.isEmpty()) << "the table is told the cell's height";
+    EXPECT_EQ(heights.last(), c->frameHeight());
+
+    // The header and the answer stay usable.
+    EXPECT_TRUE(c->senderNameLabel()->isVisibleTo(c.get()));
+    EXPECT_TRUE(c->timeTextField()->isVisibleTo(c.get()));
+    auto* popup = c->statusPopupButton();
+    ASSERT_TRUE(popup->isVisibleTo(c.get()));
+    ASSERT_TRUE(popup->isEnabled());
+    popup->choices()->actions()[0]->trigger();
+    ASSERT_EQ(fake.replies.size(), 1);
+    EXPECT_EQ(popup->responseStatus(), 1);
 }
 
 }  // namespace calendar_mail_detail_cell_ui_test
