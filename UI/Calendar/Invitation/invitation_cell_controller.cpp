@@ -145,6 +145,11 @@ void InvitationCellController::prepareForReuse() {
     bodyFailed_ = false;
     attachmentAnchor_.reset();
     readerModel_.reset();
+    // A reused cell shows no mail until it is bound again: the table tells
+    // a cell that still claims its last mail from one bound to another row
+    // by it, and would start over for ever.
+    mailModel_.reset();
+    viewModel_.reset();
     view_.hideAttachments();
     view_.setAttendeesExpanded(false);
     view_.setBodyLoaded(false);

@@ -22,9 +22,11 @@
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/wan_attachment_view_model.h"
 #include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
+#include "acd/manual_list_model.h"
 #include "attendee.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/mail/mail_class_map.h"
@@ -78,9 +80,10 @@ protected:
         bridge::calendar::setAttendeeList(fake.event, people);
     }
 
-    std::shared_ptr<kvm::MailDetailViewModel> mail(const char* sender = "ann@x.test", const char* from = nullptr) {
+    std::shared_ptr<wan::MutableMail> mailRow(const char* sender = "ann@x.test", const char* from = nullptr,
+                                              const char* itemId = "invitation-1") {
         auto row = std::make_shared<wan::MutableMail>();
-        row->setItemID("invitation-1");
+        row->setItemID(itemId);
         row->setSubject("Design review");
         row->setBizType(1);
         row->setBizExtension("{}");
@@ -88,7 +91,10 @@ protected:
             row->setSender(person(sender, "Ann"));
             row->setFrom(from ? person(from, "Bob") : person(sender, "Ann"));
         }
-        return kvm::MailDetailViewModel::viewModelWithMail(WANMail(row));
+        return row;
+    }
+    std::shared_ptr<kvm::MailDetailViewModel> mail(const char* sender = "ann@x.test", const char* from = nullptr) {
+        return kvm::MailDetailViewModel::viewModelWithMail(WANMail(mailRow(sender, from)));
     }
 
     std::unique_ptr<KVMCalendarMailDetailCellView> cell(int width = 600,
@@ -338,6 +344,39 @@ TEST_F(CalendarMailDetailCell, ABodyWhoseFetchFailedSaysSoAndTheAnswerStillWorks
     popup->choices()->actions()[0]->trigger();
     ASSERT_EQ(fake.replies.size(), 1);
     EXPECT_EQ(popup->responseStatus(), 1);
+}
+
+TEST_F(CalendarMailDetailCell, TheReadingPaneShowsTheNextInvitationInTheCellOfTheLast) {
+    kvm::ConversationDetailColumn::setCalendarCellMaker(
+        [this](kvm::ConversationDetailView::CellKind, uint32_t, QWidget* parent) -> kvm::ConversationDetailCell* {
+            kvm::calendar::InvitationCellEnvironment env;
+            env.services = fake.services();
+            env.loadAttachments = [](auto&&...) {};
+            return new KVMCalendarMailDetailCellView(env, parent);
+        });
+    struct Restore {
+        ~Restore() { kvm::ConversationDetailColumn::setCalendarCellMaker({}); }
+    } restore;
+    const auto conversation = [this](const char* itemId) {
+        auto model = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{});
+        model->appendObjects({acd::ACDVariant(std::shared_ptr<acd::IACDKV>(mailRow("ann@x.test", nullptr, itemId)))});
+        return model;
+    };
+    // The column's work runs at once, as a reset asked while a row binds
+    // would: the reused cell must not still claim the last mail.
+    kvm::ConversationDetailColumn column({}, 0, nullptr, kvm::ConversationDetailColumn::mailCellFactory());
+    column.resize(700, 800);
+    column.show();
+    for (const char* itemId : {"invitation-a", "invitation-b", "invitation-a"}) {
+        column.table()->updateWithModel(conversation(itemId));
+        QCoreApplication::processEvents();
+        const auto rows = column.rowWidgets();
+        ASSERT_FALSE(rows.isEmpty()) << itemId;
+        auto* shown = qobject_cast<KVMCalendarMailDetailCellView*>(rows.first());
+        ASSERT_TRUE(shown) << itemId;
+        ASSERT_TRUE(shown->viewModel()) << itemId;
+        EXPECT_EQ(shown->viewModel()->mail().itemID(), QString::fromLatin1(itemId));
+    }
 }
 
 }  // namespace calendar_mail_detail_cell_ui_test
