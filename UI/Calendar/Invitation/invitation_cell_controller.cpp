@@ -7,6 +7,7 @@
 
 #include "Infrastructure/Category/nsdate_zorvel.h"
 #include "UI/Calendar/Invitation/calendar_response_status.h"
+#include "UI/Calendar/Shared/calendar_event_kind.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
@@ -84,6 +85,7 @@ void InvitationCellController::setup(const std::shared_ptr<MailDetailViewModel>&
         content.responseButtonWidth = 0;
     }
     view_.bindContent(content);
+    askDisplayNames(content);
     view_.setAttendeesExpanded(showingAll_);
     if (content.hasEvent) view_.setResponseStatus(content.responseStatus);
 
@@ -110,6 +112,20 @@ void InvitationCellController::setup(const std::shared_ptr<MailDetailViewModel>&
         reader->loadNoninlineAttachments(attachmentAnchor_.get(), answered);
     }
     view_.loadBody(reader);
+}
+
+void InvitationCellController::askDisplayNames(const InvitationCellContent& content) {
+    // Asked when the cell is filled, never while it paints: everybody shown,
+    // the required, the optional, then the sender.
+    WANDisplayNameMaps people;
+    for (const QVariantList* list : {&content.required, &content.optional}) {
+        for (const QVariant& one : *list) {
+            const WANCalendarAttendee attendee = one.value<WANCalendarAttendee>();
+            if (!attendee.isNull()) people.push_back({{attendee.email(), wan_displayName(attendee)}});
+        }
+    }
+    if (content.sender) people.push_back({{content.sender->email(), wan_displayName(*content.sender)}});
+    if (!people.isEmpty() && environment_.services.matchDisplayNames) environment_.services.matchDisplayNames(people);
 }
 
 void InvitationCellController::attachmentsAnswered(const WANMail& delivered,

@@ -158,6 +158,7 @@ public:
 
 private:
     void report();
+    void askDisplayNames(const InvitationCellContent& content);
 
     InvitationCellView& view_;
     InvitationCellEnvironment environment_;

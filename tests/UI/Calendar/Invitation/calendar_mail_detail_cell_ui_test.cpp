@@ -379,4 +379,17 @@ TEST_F(CalendarMailDetailCell, TheReadingPaneShowsTheNextInvitationInTheCellOfTh
     }
 }
 
+TEST_F(CalendarMailDetailCell, PaintingAsksForNoNames) {
+    setAttendees(12, 2);
+    auto c = cell();
+    c->show();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    ASSERT_EQ(fake.nameRequests.size(), 1);
+    EXPECT_EQ(fake.nameRequests[0].size(), 15) << "twelve required, two optional and the sender";
+    for (int i = 0; i < 3; ++i) c->grab();
+    c->controller().toggleShowAll();
+    c->grab();
+    EXPECT_EQ(fake.nameRequests.size(), 1) << "the token texts are made from the cache";
+}
+
 }  // namespace calendar_mail_detail_cell_ui_test

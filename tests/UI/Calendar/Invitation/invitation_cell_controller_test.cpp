@@ -437,4 +437,38 @@ TEST_F(InvitationCellControllerTest, AFailedBodySaysSoAndLeavesTheHeaderAndTheAn
     EXPECT_EQ(controller->bodyHeight(), 120);
 }
 
+TEST_F(InvitationCellControllerTest, TheNamesOfEverybodyShownAreAskedForWhenTheCellIsFilled) {
+    struct Case {
+        const char* name;
+        bool withOptional;
+        const char* sender;
+        bool withAttendees;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"required, optional, then the sender", true, "bob@quenrak.test", true,
+         {"demo@quenrak.test", "lin@x.test", "opt@x.test", "bob@quenrak.test"}},
+        {"no sender", false, nullptr, true, {"demo@quenrak.test", "lin@x.test"}},
+        {"only the sender", false, "bob@quenrak.test", false, {"bob@quenrak.test"}},
+        {"nobody: nothing asked", false, nullptr, false, {}},
+    };
+    for (const Case& c : cases) {
+        QList<WANCalendarAttendee> people;
+        if (c.withAttendees) people << attendee("demo@quenrak.test", "Demo", 1) << attendee("lin@x.test", "Lin Wei", 1);
+        if (c.withOptional) people << attendee("opt@x.test", "Opt", 2);
+        bridge::calendar::setAttendeeList(fake.event, people);
+        fake.nameRequests.clear();
+        view = RecordingView();
+        auto controller = make();
+        controller->setup(mailModel(c.name, c.sender), 0, 600);
+        const QList<QStringList> once = c.asked.isEmpty() ? QList<QStringList>{} : QList<QStringList>{c.asked};
+        EXPECT_EQ(fake.nameRequests, once) << c.name;
+        // Loading, expanding and measuring ask nothing more.
+        controller->bodyLoaded(120);
+        controller->toggleShowAll();
+        controller->cellHeight();
+        EXPECT_EQ(fake.nameRequests.size(), once.size()) << c.name;
+    }
+}
+
 }  // namespace invitation_cell_controller_test
