@@ -60,6 +60,40 @@ bool isAttendee(const QVariant& object) { return object.metaType() == QMetaType:
 
 }  // namespace
 
+QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent) {
+    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")), parent);
+    // One menu per press: it goes once it has closed.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString email = attendee.isNull() ? QString() : attendee.email();
+    const QString name = attendee.isNull() ? QString() : attendee.name();
+    QAction* address = menu->addAction(email);
+    address->setCheckable(true);
+    address->setChecked(true);
+    address->setEnabled(false);
+    menu->addSeparator();
+    QObject::connect(menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.copy"))),
+                     &QAction::triggered, menu, [email] {
+                         auto* data = new QMimeData;
+                         data->setText(email);
+                         QGuiApplication::clipboard()->setMimeData(data);
+                     });
+    WANMutableAttendee person;
+    person.setEmail(email);
+    person.setName(name);
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), menu, [email] {
+        QUrl url;
+        url.setScheme(QStringLiteral("mailto"));
+        url.setPath(email);
+        openMailComposeLink(url, {});
+    });
+    menu->addSeparator();
+    // One already in the default folder is not added again; the outcome is
+    // not shown.
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.addToContact")), menu,
+                    [person] { MailCellController::saveContactToDefaultFolder(person); });
+    return menu;
+}
+
 // The action bar holds its delegate weakly: the cell keeps this one.
 class KVMCalendarMailDetailCellView::ActionForwarder final : public KVMActionButtonsDelegate {
 public:
@@ -534,35 +568,7 @@ std::optional<QMenu*> KVMCalendarMailDetailCellView::menuForToken(MTTokenFieldTo
     } else {
         return std::nullopt;
     }
-    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")));
-    QAction* address = menu->addAction(attendeeOnMenu_.email());
-    address->setCheckable(true);
-    address->setChecked(true);
-    address->setEnabled(false);
-    menu->addSeparator();
-    const QString email = attendeeOnMenu_.email();
-    const QString name = attendeeOnMenu_.name();
-    connect(menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.copy"))), &QAction::triggered, menu,
-            [email] {
-                auto* data = new QMimeData;
-                data->setText(email);
-                QGuiApplication::clipboard()->setMimeData(data);
-            });
-    WANMutableAttendee person;
-    person.setEmail(email);
-    person.setName(name);
-    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), this, [email] {
-        QUrl url;
-        url.setScheme(QStringLiteral("mailto"));
-        url.setPath(email);
-        openMailComposeLink(url, {});
-    });
-    menu->addSeparator();
-    // One already in the default folder is not added again; the outcome is
-    // not shown.
-    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.addToContact")), this,
-                    [person] { MailCellController::saveContactToDefaultFolder(person); });
-    return menu;
+    return attendeeTokenMenu(attendeeOnMenu_, this);
 }
 
 bool KVMCalendarMailDetailCellView::didPressedToken(MTTokenFieldTokens& tokens, const QVariant& object,

@@ -31,6 +31,11 @@ class WANAttachmentsListView;
 
 namespace kvm::calendar {
 
+// The menu of a person's token in the invitation views: the address, then
+// copy it, write a mail to it and add the person to the contacts. A child of
+// `parent`, gone once it has closed.
+QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent);
+
 class KVMCalendarMailDetailCellView : public QWidget,
                                       public ConversationDetailCell,
                                       public InvitationCellView,
