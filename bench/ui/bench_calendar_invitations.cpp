@@ -162,28 +162,39 @@ kvm::calendar::CalendarSessionEnvironment listEnvironment(const std::shared_ptr<
     return env;
 }
 
+// What one turn of the program's event loop does: the pending events, then
+// the objects released meanwhile (the cards leaving the band), which
+// `processEvents` alone leaves for a loop this program never enters.
+void pump() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // One pass from the top to the end, a screen at a time, each painted.
 template <typename Scrolled>
 void scrollToTheEnd(Scrolled& view) {
     QScrollBar* bar = view.verticalScrollBar();
     for (int value = 0;; value += kViewportHeight) {
         bar->setValue(std::min(value, bar->maximum()));
-        QCoreApplication::processEvents();
+        pump();
         view.viewport()->repaint();
         if (value >= bar->maximum()) break;
     }
     bar->setValue(0);
-    QCoreApplication::processEvents();
+    pump();
 }
 
 // Lets the shown cards' pages load and settle.
 void settle(int ms) {
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (waited.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
-std::optional<double> topMiB, endMiB;
+std::optional<double> topMiB, endMiB, topOwnMiB, endOwnMiB;
 std::optional<size_t> mostCards;
 
 void BM_InvitationListScrolledEndToEnd(benchmark::State& state) {
@@ -195,6 +206,7 @@ void BM_InvitationListScrolledEndToEnd(benchmark::State& state) {
     view.show();
     settle(3000);
     topMiB = quenrak::bench::treePss(0).kib / 1024.0;
+    topOwnMiB = quenrak::bench::rollupOf(::getpid()).pss / 1024.0;
     // Warm: the engine has made and dropped cards once.
     scrollToTheEnd(view);
     size_t most = 0;
@@ -202,23 +214,25 @@ void BM_InvitationListScrolledEndToEnd(benchmark::State& state) {
         QScrollBar* bar = view.verticalScrollBar();
         for (int value = 0;; value += kViewportHeight) {
             bar->setValue(std::min(value, bar->maximum()));
-            QCoreApplication::processEvents();
+            pump();
             view.viewport()->repaint();
             most = std::max(most, view.liveCards().size());
             if (value >= bar->maximum()) break;
         }
         state.PauseTiming();
         bar->setValue(0);
-        QCoreApplication::processEvents();
+        pump();
         state.ResumeTiming();
     }
     mostCards = most;
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     settle(3000);
     endMiB = quenrak::bench::treePss(0).kib / 1024.0;
+    endOwnMiB = quenrak::bench::rollupOf(::getpid()).pss / 1024.0;
     state.counters["PSS_top_MiB"] = *topMiB;
     state.counters["PSS_end_MiB"] = *endMiB;
     state.counters["most_cards"] = static_cast<double>(most);
+    state.counters["processes"] = quenrak::bench::treePss(0).processes;
 }
 
 // Rows of the cards' first height with a subject, a sender and a time line.
@@ -254,13 +268,13 @@ void BM_PlainRowsScrolledEndToEnd(benchmark::State& state) {
         QScrollBar* bar = view.verticalScrollBar();
         for (int value = 0;; value += kViewportHeight) {
             bar->setValue(std::min(value, bar->maximum()));
-            QCoreApplication::processEvents();
+            pump();
             view.viewport()->repaint();
             if (value >= bar->maximum()) break;
         }
         state.PauseTiming();
         bar->setValue(0);
-        QCoreApplication::processEvents();
+        pump();
         state.ResumeTiming();
     }
 }
@@ -360,6 +374,8 @@ int main(int argc, char** argv) {
         std::printf("PSS of the process and its web engine: %.1f MiB at the top, %.1f MiB at the end, %.1f MiB more "
                     "(goal: under 60)\n",
                     *topMiB, *endMiB, *endMiB - *topMiB);
+        std::printf("  of which this process: %.1f MiB at the top, %.1f MiB at the end\n", topOwnMiB.value_or(0),
+                    endOwnMiB.value_or(0));
     }
     benchmark::Shutdown();
     kvm::ConversationDetailColumn::setCalendarCellMaker({});
