@@ -233,6 +233,19 @@ void BM_InvitationListScrolledEndToEnd(benchmark::State& state) {
     state.counters["PSS_end_MiB"] = *endMiB;
     state.counters["most_cards"] = static_cast<double>(most);
     state.counters["processes"] = quenrak::bench::treePss(0).processes;
+    state.counters["widgets"] = QApplication::allWidgets().size();
+    state.counters["web_views"] = view.findChildren<QWebEngineView*>().size();
+    if (qEnvironmentVariableIsSet("QUENRAK_BENCH_PASSES")) {
+        // How the memory grows pass after pass.
+        for (int pass = 0; pass < qEnvironmentVariableIntValue("QUENRAK_BENCH_PASSES"); ++pass) {
+            scrollToTheEnd(view);
+            settle(1000);
+            std::printf("pass %d: own %.1f MiB, tree %.1f MiB, widgets %d\n", pass,
+                        quenrak::bench::rollupOf(::getpid()).pss / 1024.0, quenrak::bench::treePss(0).kib / 1024.0,
+                        int(QApplication::allWidgets().size()));
+            std::fflush(stdout);
+        }
+    }
 }
 
 // Rows of the cards' first height with a subject, a sender and a time line.
