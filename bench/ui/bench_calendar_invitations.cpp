@@ -27,6 +27,8 @@
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 #include <QWebEngineView>
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 
@@ -245,6 +247,9 @@ void BM_InvitationListScrolledEndToEnd(benchmark::State& state) {
                         int(QApplication::allWidgets().size()));
             std::fflush(stdout);
         }
+        malloc_trim(0);
+        std::printf("after giving the heap's free pages back: own %.1f MiB, tree %.1f MiB\n",
+                    quenrak::bench::rollupOf(::getpid()).pss / 1024.0, quenrak::bench::treePss(0).kib / 1024.0);
     }
 }
 
