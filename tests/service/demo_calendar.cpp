@@ -1,5 +1,6 @@
 #include "tests/service/demo_calendar.h"
 
+#include "tests/service/demo_eml_mail.h"
 #include "tests/service/mailbox_seed.h"
 
 #include <cctype>
@@ -14,6 +15,8 @@ using nlohmann::json;
 
 constexpr int64_t kHourMs = int64_t{3600} * 1000;
 constexpr int64_t kDayMs = 24 * kHourMs;
+// The mailbox seed's Sent folder.
+constexpr const char* kSentFolderId = "4";
 
 // A time of the wire's local-time shape, in UTC.
 json utcTime(int64_t ms) {
@@ -264,6 +267,44 @@ std::string seedDemoInvitationMail(StateData& data, const std::string& account, 
     past["bodyHTML"] = "<p>What went well, what did not.</p>";
     past["summary"] = "What went well, what did not.";
     data.mailbox.file(data.items, account, MailboxSeed::kInboxId, std::move(past));
+
+    // Demo's own invitation to bob (the review it organises), in Sent: the
+    // reader shows it without an answer.
+    if (const auto review = data.calendars.item(account, DemoCalendar::kReviewId)) {
+        json own = CalendarChanges::invitationMail(*review, "REQUEST", account, nowMs - 3 * kHourMs);
+        own["read"] = true;
+        own["bodyHTML"] = "<p>Bob, please review the plan with us.</p>";
+        own["summary"] = "Bob, please review the plan with us.";
+        data.mailbox.file(data.items, account, kSentFolderId, std::move(own), DemoCalendar::kOwnInvitationMailId);
+    }
+
+    // Bob's "Workshop" with the last meeting's minutes attached twice: as
+    // a mail ("Minutes.EML", which the reader opens itself) and as text.
+    json workshop = event("Workshop", nextFriday + 10 * kHourMs, nextFriday + 12 * kHourMs);
+    workshop["location"] = "Lab";
+    workshop["organizerName"] = "Bob";
+    workshop["organizerEmail"] = DemoCalendar::kAttendee;
+    workshop["attendeeList"] = json::array({bobChair, {{"address", account}, {"alias", "Demo"},
+                                                       {"role", "REQ-PARTICIPANT"}, {"status", "NEEDS-ACTION"},
+                                                       {"rsvp", true}}});
+    const json workshopItem = {{"itemId", DemoCalendar::kWorkshopId}, {"method", "REQUEST"},
+                               {"eventList", json::array({workshop})}};
+    data.items.put(account, DemoCalendar::kFolderId, DemoCalendar::kWorkshopId, workshopItem);
+    data.calendars.put(account, workshopItem);
+    const std::string eml = demoEmlBytes(account);
+    const std::string text = "Minutes of Monday: the plan is agreed; Ben sends the numbers on Friday.\n";
+    json withMinutes = CalendarChanges::invitationMail(workshopItem, "REQUEST", DemoCalendar::kAttendee,
+                                                       nowMs - 4 * kHourMs);
+    withMinutes["bodyHTML"] = "<p>The minutes of last time are attached.</p>";
+    withMinutes["summary"] = "The minutes of last time are attached.";
+    withMinutes["attachList"] =
+        json::array({{{"id", "1"}, {"name", DemoCalendar::kWorkshopEmlName}, {"size", eml.size()}},
+                     {{"id", "2"}, {"name", DemoCalendar::kWorkshopTextName}, {"size", text.size()}}});
+    const std::string workshopMail = data.mailbox.file(data.items, account, MailboxSeed::kInboxId,
+                                                       std::move(withMinutes), DemoCalendar::kWorkshopMailId);
+    data.eml.attach(account, workshopMail, "1", eml);
+    data.attachmentFiles.put(account, workshopMail, "1", eml);
+    data.attachmentFiles.put(account, workshopMail, "2", text);
     return id;
 }
 

@@ -47,6 +47,14 @@ struct DemoCalendar {
     // required attendees) and last week's "Retrospective".
     static constexpr const char* kBudgetReviewId = "demo-budget-review";
     static constexpr const char* kRetrospectiveId = "demo-retrospective";
+    // Demo's own invitation to bob (the review), in Sent.
+    static constexpr const char* kOwnInvitationMailId = "demo-review-invitation-mail";
+    // Bob's "Workshop" next Friday, its mail carrying the minutes as a mail
+    // and as text.
+    static constexpr const char* kWorkshopId = "demo-workshop";
+    static constexpr const char* kWorkshopMailId = "demo-workshop-mail";
+    static constexpr const char* kWorkshopEmlName = "Minutes.EML";
+    static constexpr const char* kWorkshopTextName = "minutes.txt";
     static constexpr const char* kSharedFolderId = "41";
     static constexpr int kSharedServiceType = 13;
     static constexpr const char* kWebSeriesId = "demo-web-series";
@@ -63,8 +71,9 @@ int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t n
 // of items.
 int seedDemoCalendarEditorCases(StateData& data, const std::string& account, int64_t nowMs);
 // Bob's invitation mails in the account's inbox, after `seedDemoCalendar`
-// and the mailbox's folders: "Design review", "Budget review" and the
-// expired "Retrospective"; answers the Design review mail's id (empty
+// and the mailbox's folders: "Design review", "Budget review", the
+// expired "Retrospective" and "Workshop" with two attachments; and demo's
+// own invitation to bob in Sent; answers the Design review mail's id (empty
 // without its item).
 std::string seedDemoInvitationMail(StateData& data, const std::string& account, int64_t nowMs);
 

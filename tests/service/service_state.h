@@ -101,6 +101,9 @@ struct StateData {
     NoteStore notes;
     // While on, every attachment upload ("content" "v1/attachment") fails.
     bool refuseAttachmentUploads = false;
+    // While on, "v1/mail/detail" fails for every mail that carries an
+    // invitation (calendar information).
+    bool refuseInvitationDetails = false;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -53,6 +53,15 @@ InvitationServices bridgeInvitationServices() {
         module->responseCalendar(calendar, event, status, folder, account(), false, receiver, std::move(done),
                                  std::move(fail));
     };
+    services.matchDisplayNames = [](const WANDisplayNameMaps& people) {
+        const auto module = WANDisplayNameModule::GetInstance();
+        const auto first = sdkContext().firstAccount();
+        if (!module || !first || people.isEmpty()) return;
+        // Every source: contacts, the organisation and the service.
+        constexpr qint32 kAllMatchDomains = 255;
+        module->matchDisplayNames(people, kAllMatchDomains, *first, nullptr,
+                                  WANMatchDisplayNamesCallbackImp::create([](const WANDisplayNameMaps&) {}));
+    };
     services.markRead = [account](const WANMail& mail, QObject* receiver, std::function<void()> done) {
         const auto module = WANMailModule::GetInstance();
         if (!module) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "bridge/assistant/wan_display_name.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_calendar.h"
 #include "bridge/records/wan_calendar_event.h"
@@ -37,6 +38,11 @@ struct InvitationServices {
     std::function<void(const WANMutableCalendar&, const WANMutableCalendarEvent&, int status, const WANFolder&,
                        QObject* receiver, DoneBlock, FailBlock)>
         respond;
+    // Asks the display-name module for the names of these people (address
+    // to the name shown now); the module keeps what it finds in its cache,
+    // which the token texts read when they are made again. Nothing waits
+    // for the answer.
+    std::function<void(const WANDisplayNameMaps& people)> matchDisplayNames;
     // Marks the mail read; `done` runs on success and on failure.
     std::function<void(const WANMail&, QObject* receiver, std::function<void()> done)> markRead;
 };

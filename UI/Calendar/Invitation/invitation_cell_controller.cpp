@@ -7,7 +7,9 @@
 
 #include "Infrastructure/Category/nsdate_zorvel.h"
 #include "UI/Calendar/Invitation/calendar_response_status.h"
+#include "UI/Calendar/Shared/calendar_event_kind.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
 
 namespace kvm::calendar {
@@ -53,6 +55,7 @@ void InvitationCellController::setup(const std::shared_ptr<MailDetailViewModel>&
         initialed_ = false;
         showingAll_ = false;
         bodyHeight_ = 0;
+        bodyFailed_ = false;
     }
     mailModel_ = mailModel;
     row_ = row;
@@ -82,6 +85,7 @@ void InvitationCellController::setup(const std::shared_ptr<MailDetailViewModel>&
         content.responseButtonWidth = 0;
     }
     view_.bindContent(content);
+    askDisplayNames(content);
     view_.setAttendeesExpanded(showingAll_);
     if (content.hasEvent) view_.setResponseStatus(content.responseStatus);
 
@@ -93,15 +97,76 @@ void InvitationCellController::setup(const std::shared_ptr<MailDetailViewModel>&
         model.calendarEvent()
             ? MailDetailViewModel::viewModelWithMail(mail, *model.calendarEvent(), model.calendarItemId())
             : MailDetailViewModel::viewModelWithMail(mail);
-    reader->setAccount(mailModel->account());
+    reader->setAccount(mailModel->account() ? mailModel->account() : mailDetailSources().firstAccount());
+    readerModel_ = reader;
     view_.setBodyLoaded(false);
+    view_.hideAttachments();
+    attachmentAnchor_ = std::make_unique<QObject>();
+    QPointer<QObject> anchor(attachmentAnchor_.get());
+    auto answered = [this, anchor](const WANMail& delivered, const QList<WANAttachment>& attachments) {
+        if (anchor) attachmentsAnswered(delivered, attachments);
+    };
+    if (environment_.loadAttachments) {
+        environment_.loadAttachments(reader, attachmentAnchor_.get(), answered);
+    } else {
+        reader->loadNoninlineAttachments(attachmentAnchor_.get(), answered);
+    }
     view_.loadBody(reader);
+}
+
+void InvitationCellController::askDisplayNames(const InvitationCellContent& content) {
+    // Asked when the cell is filled, never while it paints: everybody shown,
+    // the required, the optional, then the sender.
+    WANDisplayNameMaps people;
+    for (const QVariantList* list : {&content.required, &content.optional}) {
+        for (const QVariant& one : *list) {
+            const WANCalendarAttendee attendee = one.value<WANCalendarAttendee>();
+            if (!attendee.isNull()) people.push_back({{attendee.email(), wan_displayName(attendee)}});
+        }
+    }
+    if (content.sender) people.push_back({{content.sender->email(), wan_displayName(*content.sender)}});
+    if (!people.isEmpty() && environment_.services.matchDisplayNames) environment_.services.matchDisplayNames(people);
+}
+
+void InvitationCellController::attachmentsAnswered(const WANMail& delivered,
+                                                   const QList<WANAttachment>& attachments) {
+    // The cell may show another mail by now.
+    if (!mailModel_ || delivered.itemID() != mailModel_->mail().itemID()) return;
+    if (attachments.isEmpty()) {
+        view_.hideAttachments();
+    } else {
+        view_.showAttachments(delivered, attachments);
+    }
+    report();
+}
+
+bool InvitationCellController::canOpenAttachment(const QString& fileName) {
+    return fileName.toLower().endsWith(QLatin1String(".eml"));
+}
+
+void InvitationCellController::openAttachment(const QString& attachmentId, const QString& fileName) {
+    if (!mailModel_ || !canOpenAttachment(fileName)) return;
+    const QString itemId = mailModel_->mail().itemID();
+    if (environment_.openEml) {
+        environment_.openEml(itemId, attachmentId, fileName);
+    } else if (const auto& open = mailCellAttachmentHooks().openEml) {
+        open(itemId, attachmentId, fileName);
+    }
 }
 
 void InvitationCellController::prepareForReuse() {
     initialed_ = false;
     showingAll_ = false;
     bodyHeight_ = 0;
+    bodyFailed_ = false;
+    attachmentAnchor_.reset();
+    readerModel_.reset();
+    // A reused cell shows no mail until it is bound again: the table tells
+    // a cell that still claims its last mail from one bound to another row
+    // by it, and would start over for ever.
+    mailModel_.reset();
+    viewModel_.reset();
+    view_.hideAttachments();
     view_.setAttendeesExpanded(false);
     view_.setBodyLoaded(false);
 }
@@ -121,8 +186,18 @@ void InvitationCellController::report() {
 
 void InvitationCellController::bodyLoaded(double height) {
     if (!mailModel_ || height <= 0) return;
+    bodyFailed_ = false;
     view_.setBodyLoaded(true);
     bodyHeight_ = height;
+    report();
+}
+
+void InvitationCellController::bodyFailed() {
+    // A page that failed after its body showed (a later load given up) keeps
+    // the body it shows.
+    if (!mailModel_ || bodyHeight_ > 0 || bodyFailed_) return;
+    bodyFailed_ = true;
+    bodyHeight_ = view_.showBodyFailed();
     report();
 }
 

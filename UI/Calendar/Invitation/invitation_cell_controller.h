@@ -17,6 +17,7 @@
 
 #include "UI/Calendar/Invitation/kvm_calendar_mail_view_model.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
+#include "bridge/records/wan_attachment.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_calendar_event.h"
 #include "bridge/records/wan_mail.h"
@@ -68,6 +69,13 @@ public:
     virtual double timeFieldHeight() const = 0;
     virtual double locationFieldHeight() const = 0;
     virtual std::optional<double> attachmentListHeight() const = 0;
+    // The mail's other attachments, shown in their list; hidden while there
+    // are none (or not yet).
+    virtual void showAttachments(const WANMail& mail, const QList<WANAttachment>& attachments) = 0;
+    virtual void hideAttachments() = 0;
+    // The body could not be fetched: its room says so instead; answers the
+    // height that takes.
+    virtual double showBodyFailed() = 0;
     // Prints the cell with the action bar hidden, then shows it as before.
     virtual void printCell() = 0;
     virtual void showToast(const QString& key) = 0;
@@ -79,6 +87,15 @@ struct InvitationCellEnvironment {
     InvitationServices services = bridgeInvitationServices();
     // Shows the event's week on the calendar page with it selected.
     std::function<void(const WANCalendarEvent& event)> showEvent;
+    // The attached mail `attachmentId` (named `fileName`) of the invitation
+    // `mailItemId`, in a reading window of its own; empty: the reading
+    // pane's (the mail cells') hook.
+    std::function<void(const QString& mailItemId, const QString& attachmentId, const QString& fileName)> openEml;
+    // Reads the mail's other attachments; empty: the reader's view model
+    // reads the stored ones.
+    std::function<void(const std::shared_ptr<MailDetailViewModel>& model, QObject* receiver,
+                       MailDetailViewModel::AttachmentsBlock done)>
+        loadAttachments;
 };
 
 class InvitationCellController : public QObject {
@@ -117,6 +134,15 @@ public:
     int bodyLoads() const { return bodyLoads_; }
 
     void bodyLoaded(double height);
+    // The body's page failed (its fetch from the service failed): the cell
+    // says so where the body would be; the header and the answer stay.
+    void bodyFailed();
+    bool bodyHasFailed() const { return bodyFailed_; }
+    // The stored attachments arrived for `mail`; another mail's are dropped.
+    void attachmentsAnswered(const WANMail& mail, const QList<WANAttachment>& attachments);
+    // Attached mails (".eml", in any case) the cell opens itself.
+    static bool canOpenAttachment(const QString& fileName);
+    void openAttachment(const QString& attachmentId, const QString& fileName);
     // Answers with 1, 2 or 3; once the core has it, the pop-up shows it.
     void answer(int status);
     void showInCalendar();
@@ -132,6 +158,7 @@ public:
 
 private:
     void report();
+    void askDisplayNames(const InvitationCellContent& content);
 
     InvitationCellView& view_;
     InvitationCellEnvironment environment_;
@@ -143,7 +170,12 @@ private:
     bool initialed_ = false;
     bool showingAll_ = false;
     double bodyHeight_ = 0;
+    bool bodyFailed_ = false;
     int bodyLoads_ = 0;
+    // The reader's view model of the shown body, kept while its attachments
+    // are read; answers to an older binding's anchor are dropped.
+    std::shared_ptr<MailDetailViewModel> readerModel_;
+    std::unique_ptr<QObject> attachmentAnchor_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -22,6 +22,9 @@
 #include "UI/Components/Common/kvm_view_categories.h"
 #include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Common/wan_ui_util.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachment_view_model.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
@@ -57,6 +60,40 @@ bool isAttendee(const QVariant& object) { return object.metaType() == QMetaType:
 
 }  // namespace
 
+QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent) {
+    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")), parent);
+    // One menu per press: it goes once it has closed.
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString email = attendee.isNull() ? QString() : attendee.email();
+    const QString name = attendee.isNull() ? QString() : attendee.name();
+    QAction* address = menu->addAction(email);
+    address->setCheckable(true);
+    address->setChecked(true);
+    address->setEnabled(false);
+    menu->addSeparator();
+    QObject::connect(menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.copy"))),
+                     &QAction::triggered, menu, [email] {
+                         auto* data = new QMimeData;
+                         data->setText(email);
+                         QGuiApplication::clipboard()->setMimeData(data);
+                     });
+    WANMutableAttendee person;
+    person.setEmail(email);
+    person.setName(name);
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), menu, [email] {
+        QUrl url;
+        url.setScheme(QStringLiteral("mailto"));
+        url.setPath(email);
+        openMailComposeLink(url, {});
+    });
+    menu->addSeparator();
+    // One already in the default folder is not added again; the outcome is
+    // not shown.
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.addToContact")), menu,
+                    [person] { MailCellController::saveContactToDefaultFolder(person); });
+    return menu;
+}
+
 // The action bar holds its delegate weakly: the cell keeps this one.
 class KVMCalendarMailDetailCellView::ActionForwarder final : public KVMActionButtonsDelegate {
 public:
@@ -91,6 +128,9 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
       viewCalendar_(new QPushButton(localized(QStringLiteral("mail.calendar.showInCalendar")), this)),
       separator_(new QWidget(this)),
       loading_(new QLabel(this)),
+      bodyFailure_(new QLabel(this)),
+      attachmentBg_(new QWidget(this)),
+      attachments_(new attachment::WANAttachmentsListView(attachmentBg_)),
       reader_(new zorvel::KVMMailReaderView(this)),
       answerRow_(new QWidget(this)) {
     const auto& ui = KVMUIConfiguration::shared();
@@ -168,8 +208,32 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     loading_->setTextFormat(Qt::PlainText);
     loading_->setAlignment(Qt::AlignCenter);
     loading_->setText(tr("Loading…"));
+    bodyFailure_->setObjectName(QStringLiteral("bodyFailureLabel"));
+    bodyFailure_->setTextFormat(Qt::PlainText);
+    bodyFailure_->setAlignment(Qt::AlignCenter);
+    bodyFailure_->setWordWrap(true);
+    bodyFailure_->setFont(ui.r12Font());
+    bodyFailure_->setStyleSheet(QStringLiteral("color: %1;").arg(ui.t2Color().name()));
+    bodyFailure_->setText(localized(QStringLiteral("mail.detail.loadFailed")));
+    bodyFailure_->hide();
+
+    attachmentBg_->setObjectName(QStringLiteral("attachmentBgView"));
+    view::setBackgroundColor(attachmentBg_, ui.t10Color());
+    attachments_->setObjectName(QStringLiteral("attachmentView"));
+    attachments_->setAttachmentStyle(1);
+    attachments_->setDelegate(this);
+    attachments_->setAccessibleName(localized(QStringLiteral("mail.calendar.attachments")));
+    auto* attachmentArea = new QVBoxLayout(attachmentBg_);
+    attachmentArea->setContentsMargins(kAvatarSide + 8, 6, 0, 6);
+    attachmentArea->addWidget(attachments_);
+    attachmentBg_->hide();
+
     reader_->webView().setFixedHeight(kInitialBodyHeight);
     reader_->setLinkDispatch(readerLinkDispatch());
+    // The body's page fails when its fetch from the service failed.
+    connect(&reader_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (!ok) controller_->bodyFailed();
+    });
     connect(reader_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
         // No height: the page is not there yet.
         if (height > 0) {
@@ -217,7 +281,9 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     answer->addStretch(1);
     column->addWidget(answerRow_);
     column->addWidget(separator_);
+    column->addWidget(attachmentBg_);
     column->addWidget(loading_);
+    column->addWidget(bodyFailure_);
     column->addWidget(reader_);
     column->addStretch(1);
     setTabOrder(popup_, viewCalendar_);
@@ -227,6 +293,8 @@ KVMCalendarMailDetailCellView::~KVMCalendarMailDetailCellView() {
     // The body view goes first: a page torn down while it loads still
     // reports.
     disconnect(reader_, nullptr, this, nullptr);
+    disconnect(&reader_->page(), nullptr, this, nullptr);
+    attachments_->setDelegate(nullptr);
     senderField_->setDelegate(nullptr);
     requiredField_->setDelegate(nullptr);
     optionalField_->setDelegate(nullptr);
@@ -350,7 +418,46 @@ void KVMCalendarMailDetailCellView::loadBody(const std::shared_ptr<MailDetailVie
 
 void KVMCalendarMailDetailCellView::setBodyLoaded(bool loaded) {
     loading_->setVisible(!loaded);
+    bodyFailure_->hide();
     reader_->webView().setVisible(loaded);
+}
+
+double KVMCalendarMailDetailCellView::showBodyFailed() {
+    loading_->hide();
+    reader_->webView().hide();
+    bodyFailure_->show();
+    const int room = qMax(1, width() - 2 * kSide);
+    return bodyFailure_->heightForWidth(room) > 0 ? bodyFailure_->heightForWidth(room)
+                                                  : bodyFailure_->sizeHint().height();
+}
+
+// ---- attachments
+
+void KVMCalendarMailDetailCellView::showAttachments(const WANMail& mail, const QList<WANAttachment>& rows) {
+    if (const auto account = mailDetailSources().firstAccount()) attachments_->setAccount(*account);
+    attachments_->controller().refreshAttachmentsFromMail(mail, rows);
+    attachmentBg_->show();
+    attachments_->updateGeometry();
+}
+
+void KVMCalendarMailDetailCellView::hideAttachments() {
+    attachmentBg_->hide();
+    attachments_->controller().prepareForReuse();
+}
+
+std::optional<double> KVMCalendarMailDetailCellView::attachmentListHeight() const {
+    if (attachmentBg_->isHidden()) return std::nullopt;
+    const QMargins margins = attachmentBg_->layout()->contentsMargins();
+    const int width = qMax(1, this->width() - 2 * kSide - margins.left() - margins.right());
+    return attachments_->heightForWidth(width) + margins.top() + margins.bottom();
+}
+
+bool KVMCalendarMailDetailCellView::canHandleAttachment(const WANAttachmentViewModelPtr& model) {
+    return model && InvitationCellController::canOpenAttachment(model->fileName());
+}
+
+void KVMCalendarMailDetailCellView::openAttachment(const WANAttachmentViewModelPtr& model) {
+    if (model) controller_->openAttachment(model->dataModel().attachmentID(), model->fileName());
 }
 
 double KVMCalendarMailDetailCellView::senderFieldHeight() const { return qMax(kAvatarSide, senderField_->sizeHint().height()); }
@@ -461,35 +568,7 @@ std::optional<QMenu*> KVMCalendarMailDetailCellView::menuForToken(MTTokenFieldTo
     } else {
         return std::nullopt;
     }
-    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")));
-    QAction* address = menu->addAction(attendeeOnMenu_.email());
-    address->setCheckable(true);
-    address->setChecked(true);
-    address->setEnabled(false);
-    menu->addSeparator();
-    const QString email = attendeeOnMenu_.email();
-    const QString name = attendeeOnMenu_.name();
-    connect(menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.copy"))), &QAction::triggered, menu,
-            [email] {
-                auto* data = new QMimeData;
-                data->setText(email);
-                QGuiApplication::clipboard()->setMimeData(data);
-            });
-    WANMutableAttendee person;
-    person.setEmail(email);
-    person.setName(name);
-    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), this, [email] {
-        QUrl url;
-        url.setScheme(QStringLiteral("mailto"));
-        url.setPath(email);
-        openMailComposeLink(url, {});
-    });
-    menu->addSeparator();
-    // One already in the default folder is not added again; the outcome is
-    // not shown.
-    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.addToContact")), this,
-                    [person] { MailCellController::saveContactToDefaultFolder(person); });
-    return menu;
+    return attendeeTokenMenu(attendeeOnMenu_, this);
 }
 
 bool KVMCalendarMailDetailCellView::didPressedToken(MTTokenFieldTokens& tokens, const QVariant& object,

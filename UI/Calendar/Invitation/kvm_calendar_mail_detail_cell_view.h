@@ -15,6 +15,7 @@
 #include "UI/Calendar/Invitation/invitation_cell_controller.h"
 #include "UI/Calendar/Invitation/kvm_calendar_mail_status_popup_button.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 
 class KVMDotView;
@@ -24,13 +25,22 @@ class QGridLayout;
 namespace zorvel {
 class KVMMailReaderView;
 }
+namespace kvm::attachment {
+class WANAttachmentsListView;
+}
 
 namespace kvm::calendar {
+
+// The menu of a person's token in the invitation views: the address, then
+// copy it, write a mail to it and add the person to the contacts. A child of
+// `parent`, gone once it has closed.
+QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent);
 
 class KVMCalendarMailDetailCellView : public QWidget,
                                       public ConversationDetailCell,
                                       public InvitationCellView,
-                                      public MTTokenFieldDelegate {
+                                      public MTTokenFieldDelegate,
+                                      public attachment::WANAttachmentsListViewDelegate {
     Q_OBJECT
 
 public:
@@ -54,6 +64,9 @@ public:
     QPushButton* viewCalendarButton() const { return viewCalendar_; }
     KVMMailActionButtons* actionButtons() const { return actions_; }
     QLabel* loadingLabel() const { return loading_; }
+    QLabel* bodyFailureLabel() const { return bodyFailure_; }
+    QWidget* attachmentBgView() const { return attachmentBg_; }
+    attachment::WANAttachmentsListView* attachmentView() const { return attachments_; }
     zorvel::KVMMailReaderView* readerView() const { return reader_; }
     // The layout's constants that the filling changes.
     int showCalendarButtonLeftMargin() const { return calendarMargin_; }
@@ -93,7 +106,14 @@ public:
     double optionalFieldHeight() const override;
     double timeFieldHeight() const override;
     double locationFieldHeight() const override;
-    std::optional<double> attachmentListHeight() const override { return std::nullopt; }
+    std::optional<double> attachmentListHeight() const override;
+    void showAttachments(const WANMail& mail, const QList<WANAttachment>& attachments) override;
+    void hideAttachments() override;
+    double showBodyFailed() override;
+
+    // ---- the attachment list: attached mails open in a reading window
+    bool canHandleAttachment(const WANAttachmentViewModelPtr& model) override;
+    void openAttachment(const WANAttachmentViewModelPtr& model) override;
     void printCell() override;
     void showToast(const QString& key) override;
 
@@ -139,6 +159,9 @@ private:
     QPushButton* viewCalendar_;
     QWidget* separator_;
     QLabel* loading_;
+    QLabel* bodyFailure_;
+    QWidget* attachmentBg_;
+    attachment::WANAttachmentsListView* attachments_;
     zorvel::KVMMailReaderView* reader_;
     QWidget* answerRow_;
     int calendarMargin_ = 0;

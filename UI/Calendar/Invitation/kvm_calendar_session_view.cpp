@@ -1,5 +1,7 @@
 #include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
 
+#include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QGridLayout>
@@ -372,6 +374,14 @@ std::optional<QColor> KVMCalendarSessionCell::colorForToken(MTTokenFieldTokens&,
 
 std::optional<QColor> KVMCalendarSessionCell::titleColorForToken(MTTokenFieldTokens&, const QVariant&) {
     return viewModel_ && viewModel_->isExpired() ? kGrey : KVMUIConfiguration::shared().t2Color();
+}
+
+std::optional<QMenu*> KVMCalendarSessionCell::menuForToken(MTTokenFieldTokens&, const QVariant& object, int) {
+    // Another kind of token gets the menu without an address.
+    const WANCalendarAttendee attendee = object.metaType() == QMetaType::fromType<WANCalendarAttendee>()
+                                             ? object.value<WANCalendarAttendee>()
+                                             : WANCalendarAttendee();
+    return attendeeTokenMenu(attendee, this);
 }
 
 // ---- the list

@@ -75,6 +75,10 @@ public:
     std::optional<QString> displayStringForRepresentedObject(MTTokenFieldTokens&, const QVariant& object) override;
     std::optional<QColor> colorForToken(MTTokenFieldTokens&, const QVariant&) override;
     std::optional<QColor> titleColorForToken(MTTokenFieldTokens&, const QVariant&) override;
+    // Copy the address, write a mail, add to the contacts.
+    std::optional<QMenu*> menuForToken(MTTokenFieldTokens&, const QVariant& object, int) override;
+    MTTokenField* requiredTokenField() const { return required_; }
+    MTTokenField* optionalTokenField() const { return optional_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

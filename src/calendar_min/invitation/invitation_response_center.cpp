@@ -1,5 +1,6 @@
 #include "src/calendar_min/invitation/invitation_response_center.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -106,12 +107,23 @@ void InvitationResponseCenter::MakeResponse(const std::shared_ptr<MutableCalenda
     const std::string folderId = folder ? folder->folderID() : std::string(kDefaultFolderId);
     auto task = std::make_shared<ResponseCalendarTask>(folderId, calendar, event, status, sdk, account);
     if (success) task->successCallback = [success] { success(); };
-    if (failure) task->failureCallback = [failure](const ErrorPtr& error) { failure(error); };
 
     std::weak_ptr<InvitationResponseCenter> weakCenter = weak_from_this();
+    // What the reply replaced, to put back when the service refuses it.
+    auto before = std::make_shared<Before>();
+    task->failureCallback = [weakCenter, database, calendar, event, account, status, before,
+                             failure](const ErrorPtr& error) {
+        if (auto center = weakCenter.lock()) {
+            center->TakeBack(database, calendar, event, account, status, before, failure, error);
+        } else {
+            answerFailure(failure, error);
+        }
+    };
     database->executeWrite(
-        [weakCenter, calendar, event, status, account](const std::shared_ptr<gem::ReadWriteConnection>& connection,
-                                                       bool&, gem::TransactionCompletion&) {
+        [weakCenter, calendar, event, status, account, before](
+            const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
+            before->attendees = event->attendeeList();
+            before->status = std::max(0, AttendeeStatusForCalendarEvent(event, account));
             event->setAttendeeList(withReply(event, account, status));
             // Only a stored row is written; an event that is a plain value
             // (an invitation read from a mail) lives in memory alone.
@@ -132,6 +144,32 @@ void InvitationResponseCenter::MakeResponse(const std::shared_ptr<MutableCalenda
                 if (auto root = SDKRoot::GetTaskCenter()) root->addTask(task, kQueueId);
             });
         });
+}
+
+void InvitationResponseCenter::TakeBack(const std::shared_ptr<gem::Context>& database,
+                                        const std::shared_ptr<MutableCalendar>& calendar,
+                                        const std::shared_ptr<MutableCalendarEvent>& event,
+                                        const std::shared_ptr<Account>& account, int32_t status,
+                                        const std::shared_ptr<Before>& before,
+                                        const std::function<void(const ErrorPtr&)>& failure, const ErrorPtr& error) {
+    std::weak_ptr<InvitationResponseCenter> weakCenter = weak_from_this();
+    database->executeWrite(
+        [weakCenter, calendar, event, account, status, before](
+            const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
+            // A later reply stands: only the refused one is taken back.
+            if (event->context()) {
+                auto stored = CalendarEvent::objectWithRID(event->rid(), connection);
+                if (stored && AttendeeStatusForCalendarEvent(stored, account) != status) return;
+            }
+            event->setAttendeeList(before->attendees);
+            if (event->context()) event->updateObject(connection);
+            if (auto center = weakCenter.lock()) {
+                for (const auto& listener : center->TakeLiveListeners()) {
+                    listener->OnResponseUpdate(calendar, event, before->status, connection);
+                }
+            }
+        },
+        [failure, error](const gem::TransactionResult&) { answerFailure(failure, error); });
 }
 
 }  // namespace wan

@@ -4,7 +4,9 @@
 // attendee list at once, in one write job on the account's user database
 // (and into the event row when the event is a stored row); every listener
 // is told inside that job; once the job has committed, the reply task is
-// queued on "normal_queue_id" and sends it to the service.
+// queued on "normal_queue_id" and sends it to the service. A reply the
+// service refuses is taken back the same way (the list as it was, the
+// listeners told the status it held) before the caller hears of it.
 //
 // The listener list is locked: listeners may be added while replies are in
 // progress. Listeners are held weakly and leave the list when they are
@@ -24,12 +26,14 @@
 #include "driver/error/error.h"
 
 namespace gem {
+class Context;
 class ReadWriteConnection;
 }
 
 namespace wan {
 
 class Account;
+class CalendarAttendee;
 class CalendarEvent;
 class Folder;
 class MutableCalendar;
@@ -75,7 +79,19 @@ public:
                                                   const std::shared_ptr<Account>& account);
 
 private:
+    // The attendee list and the account's status a reply replaced.
+    struct Before {
+        std::vector<std::shared_ptr<CalendarAttendee>> attendees;
+        int32_t status = 0;
+    };
     InvitationResponseCenter() = default;
+    // The service refused the reply `status`: the event's list as it was
+    // before goes back (unless a later reply changed it meanwhile), the
+    // listeners are told the status it held, then `failure` gets `error`.
+    void TakeBack(const std::shared_ptr<gem::Context>& database, const std::shared_ptr<MutableCalendar>& calendar,
+                  const std::shared_ptr<MutableCalendarEvent>& event, const std::shared_ptr<Account>& account,
+                  int32_t status, const std::shared_ptr<Before>& before,
+                  const std::function<void(const ErrorPtr&)>& failure, const ErrorPtr& error);
     // Drops dead listeners and answers the live ones, in order.
     std::vector<std::shared_ptr<ResponseUpdateTrigger>> TakeLiveListeners();
 

@@ -23,6 +23,7 @@ from .q2b_steps import CalendarPageSteps
 from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
 from .q3b_steps import InvitationSteps
 from .nav_steps import NavigatorMailSteps
+from .q3c_steps import InvitationAttachmentSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -346,7 +347,8 @@ class ContactsSteps:
         self.main_window(60)
 
 
-class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps, NavigatorMailSteps):
+class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps, NavigatorMailSteps,
+            InvitationAttachmentSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -686,6 +688,9 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps,
              self.calendar_card_refused),
             ("the calendar conversation shows last week's Retrospective grey and without answers",
              self.calendar_conversation_expired),
+            # Invitations' attachments.
+            ("bob's Workshop invitation lists its attachments and opens Minutes.EML in a reading window",
+             self.invitation_attachments),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),

@@ -30,6 +30,9 @@ RouteHandler mailHandler(F answer) {
     };
 }
 
+// What a refused detail answers (a server-side failure).
+constexpr int kRefusedDetailCode = 500;
+
 json success(json data) { return {{"resultCode", 200}, {"resultMsg", "success"}, {"data", std::move(data)}}; }
 
 Route mailRoute(std::string name, std::string path, RouteHandler handler) {
@@ -105,15 +108,24 @@ void addMailRoutes(Router& router) {
             return reply;
         });
     }));
-    router.add(mailRoute("mail_detail", "v1/mail/detail",
-                         mailHandler([](MailboxStore& box, const std::string& account, const json& data) {
-                             auto mail = box.detail(account, data);
-                             if (!mail) {
-                                 return json{{"resultCode", MailboxStore::kUnknownMailCode},
-                                             {"resultMsg", MailboxStore::kUnknownMailError}};
-                             }
-                             return success(*mail);
-                         })));
+    router.add(mailRoute("mail_detail", "v1/mail/detail", [](const RouteRequest& request, ServiceState& state) {
+        const json data = dataObject(request.request).value_or(json::object());
+        const std::string account = request.request.token.account;
+        return state.with([&](StateData& d) {
+            json answer;
+            auto mail = d.mailbox.detail(account, data);
+            if (!mail) {
+                answer = {{"resultCode", MailboxStore::kUnknownMailCode}, {"resultMsg", MailboxStore::kUnknownMailError}};
+            } else if (d.refuseInvitationDetails && mail->contains("calendar")) {
+                answer = {{"resultCode", kRefusedDetailCode}, {"resultMsg", "detail refused"}};
+            } else {
+                answer = success(*mail);
+            }
+            Reply reply;
+            reply.body = d.mailbox.dumpAnswer(answer);
+            return reply;
+        });
+    }));
     router.add(mailRoute("items_search", "v1/items/search",
                          mailHandler([](MailboxStore& box, const std::string& account, const json& data) {
                              return success(box.search(account, data));

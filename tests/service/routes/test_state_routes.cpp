@@ -21,6 +21,8 @@
 // item syncs fail (or go through again), its deletes are answered with
 // item result CODE (0: answered again). {"resultCode": "200"}.
 //
+// GET api/_test/refuse_invitation_details?on=1|0 fails the detail of
+// every invitation mail while on.
 // GET api/_test/drive_uploads answers {"uploads": [{"id", "size",
 // "received", "sha256"}]}: every drive upload opened, the bytes it has
 // received so far, and the SHA-256 of those bytes once they are all there.
@@ -235,6 +237,18 @@ void addTestStateRoutes(Router& router) {
                      .handler = [](const RouteRequest& request, ServiceState& state) {
                          const bool on = request.request.param("on").value_or("0") == "1";
                          state.with([&](StateData& d) { d.calendarChanges.refuseReplies = on; });
+                         return Reply::json(nlohmann::json{{"on", on}});
+                     }});
+    // GET api/_test/refuse_invitation_details?on=1|0: "v1/mail/detail" of
+    // every mail carrying an invitation fails while on.
+    router.add(Route{.name = "test_refuse_invitation_details",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/refuse_invitation_details",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const bool on = request.request.param("on").value_or("0") == "1";
+                         state.with([&](StateData& d) { d.refuseInvitationDetails = on; });
                          return Reply::json(nlohmann::json{{"on", on}});
                      }});
     router.add(Route{.name = "test_drive_uploads",

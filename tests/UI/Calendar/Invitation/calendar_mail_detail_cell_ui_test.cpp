@@ -1,24 +1,38 @@
 // The invitation card of the reading pane, offscreen over fake core
 // answers: the answer controls of one's own invitation, the optional row,
 // a mail without a sender, the on-behalf-of sender, the collapsed attendee
-// line, the token menu and print.
+// line, the token menu, print, the attachment list and a body whose fetch
+// failed.
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 #include "Infrastructure/Category/ui_env.h"
 #include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"
 #include "UI/Components/Common/wan_ui_util.h"
+#include <QWebEngineView>
+
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachment_view_model.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
+#include "acd/manual_list_model.h"
 #include "attendee.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
 #include "tests/UI/Calendar/Invitation/invitation_fakes.h"
+#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace calendar_mail_detail_cell_ui_test {
@@ -66,9 +80,10 @@ protected:
         bridge::calendar::setAttendeeList(fake.event, people);
     }
 
-    std::shared_ptr<kvm::MailDetailViewModel> mail(const char* sender = "ann@x.test", const char* from = nullptr) {
+    std::shared_ptr<wan::MutableMail> mailRow(const char* sender = "ann@x.test", const char* from = nullptr,
+                                              const char* itemId = "invitation-1") {
         auto row = std::make_shared<wan::MutableMail>();
-        row->setItemID("invitation-1");
+        row->setItemID(itemId);
         row->setSubject("Design review");
         row->setBizType(1);
         row->setBizExtension("{}");
@@ -76,11 +91,14 @@ protected:
             row->setSender(person(sender, "Ann"));
             row->setFrom(from ? person(from, "Bob") : person(sender, "Ann"));
         }
-        return kvm::MailDetailViewModel::viewModelWithMail(WANMail(row));
+        return row;
+    }
+    std::shared_ptr<kvm::MailDetailViewModel> mail(const char* sender = "ann@x.test", const char* from = nullptr) {
+        return kvm::MailDetailViewModel::viewModelWithMail(WANMail(mailRow(sender, from)));
     }
 
-    std::unique_ptr<KVMCalendarMailDetailCellView> cell(int width = 600) {
-        kvm::calendar::InvitationCellEnvironment env;
+    std::unique_ptr<KVMCalendarMailDetailCellView> cell(int width = 600,
+                                                        kvm::calendar::InvitationCellEnvironment env = {}) {
         env.services = fake.services();
         auto made = std::make_unique<KVMCalendarMailDetailCellView>(env);
         made->resize(width, 400);
@@ -225,6 +243,153 @@ TEST_F(CalendarMailDetailCell, AnAnswerFromThePopUpRebuildsItAndADeclineDisables
     EXPECT_EQ(fake.replies.last().status, 2);
     EXPECT_FALSE(popup->isEnabled());
     EXPECT_EQ(popup->choices()->actions().size(), 1);
+}
+
+WANAttachment stored(const char* name, const char* id) {
+    WANMutableAttachment a;
+    a.setFileNameInServer(QString::fromLatin1(name));
+    a.setAttachmentID(QString::fromLatin1(id));
+    a.setByteLength(2048);
+    return a;
+}
+
+TEST_F(CalendarMailDetailCell, TheAttachmentListOpensAnAttachedMailButNotAText) {
+    QStringList opened;
+    kvm::calendar::InvitationCellEnvironment env;
+    env.loadAttachments = [](const std::shared_ptr<kvm::MailDetailViewModel>& model, QObject*, auto done) {
+        done(model->mail(), {stored("Minutes.EML", "1"), stored("minutes.txt", "2")});
+    };
+    env.openEml = [&](const QString& item, const QString& id, const QString& name) {
+        opened << QStringLiteral("%1 %2 %3").arg(item, id, name);
+    };
+    auto c = cell(600, env);
+    c->show();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    ASSERT_TRUE(c->attachmentBgView()->isVisibleTo(c.get()));
+    auto& list = c->attachmentView()->controller();
+    ASSERT_EQ(list.count(), 2);
+    ASSERT_TRUE(c->attachmentListHeight().has_value());
+    EXPECT_GT(*c->attachmentListHeight(), 0);
+
+    // What the list asks its delegate when a row is opened.
+    struct Case {
+        int row;
+        bool handled;
+    };
+    for (const Case k : {Case{0, true}, Case{1, false}}) {
+        const auto model = list.at(k.row);
+        ASSERT_TRUE(model);
+        EXPECT_EQ(c->canHandleAttachment(model), k.handled) << model->fileName().toStdString();
+        if (k.handled) c->openAttachment(model);
+    }
+    EXPECT_EQ(opened, QStringList{QStringLiteral("invitation-1 1 Minutes.EML")});
+
+    // Without attachments the list and its room go.
+    kvm::calendar::InvitationCellEnvironment none;
+    none.loadAttachments = [](const std::shared_ptr<kvm::MailDetailViewModel>& model, QObject*, auto done) {
+        done(model->mail(), {});
+    };
+    auto plain = cell(600, none);
+    plain->show();
+    plain->setupWithViewModel(mail(), 0, 600, 1);
+    EXPECT_FALSE(plain->attachmentBgView()->isVisibleTo(plain.get()));
+    EXPECT_FALSE(plain->attachmentListHeight().has_value());
+}
+
+// Answers no page, as the reader's source does when the mail's detail could
+// not be fetched from the service.
+class FailingMailSource final : public zorvel::ReaderMailSource {
+public:
+    void load(const zorvel::ReaderMailAddress&, QObject* receiver, Done done) override {
+        ++asked;
+        QTimer::singleShot(0, receiver, [done] { done(std::nullopt); });
+    }
+    int asked = 0;
+};
+
+TEST_F(CalendarMailDetailCell, ABodyWhoseFetchFailedSaysSoAndTheAnswerStillWorks) {
+    kvm::MailDetailSources sources;
+    sources.firstAccount = [] { return readertest::accountWithEmail(QStringLiteral("demo@quenrak.test")); };
+    sources.includesUserEmail = [](const QString&) { return false; };
+    sources.runInBackground = [](std::function<void()>) {};
+    kvm::setMailDetailSources(sources);
+    auto failing = std::make_shared<FailingMailSource>();
+    zorvel::readerSchemeHandler().setMailSource(failing);
+    struct Restore {
+        ~Restore() {
+            zorvel::readerSchemeHandler().setMailSource(nullptr);
+            kvm::setMailDetailSources({});
+        }
+    } restore;
+
+    QList<double> heights;
+    auto c = cell();
+    c->setHeightReport([&](uint32_t, double h) { heights << h; });
+    c->show();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c->bodyFailureLabel()->isVisibleTo(c.get()); }, 15000))
+        << "pages asked: " << failing->asked;
+    EXPECT_FALSE(c->loadingLabel()->isVisibleTo(c.get())) << "not left loading";
+    EXPECT_FALSE(c->readerView()->webView().isVisibleTo(c.get()));
+    EXPECT_EQ(c->bodyFailureLabel()->text(), "The content of this mail could not be loaded.");
+    ASSERT_FALSE(heights.isEmpty()) << "the table is told the cell's height";
+    EXPECT_EQ(heights.last(), c->frameHeight());
+
+    // The header and the answer stay usable.
+    EXPECT_TRUE(c->senderNameLabel()->isVisibleTo(c.get()));
+    EXPECT_TRUE(c->timeTextField()->isVisibleTo(c.get()));
+    auto* popup = c->statusPopupButton();
+    ASSERT_TRUE(popup->isVisibleTo(c.get()));
+    ASSERT_TRUE(popup->isEnabled());
+    popup->choices()->actions()[0]->trigger();
+    ASSERT_EQ(fake.replies.size(), 1);
+    EXPECT_EQ(popup->responseStatus(), 1);
+}
+
+TEST_F(CalendarMailDetailCell, TheReadingPaneShowsTheNextInvitationInTheCellOfTheLast) {
+    kvm::ConversationDetailColumn::setCalendarCellMaker(
+        [this](kvm::ConversationDetailView::CellKind, uint32_t, QWidget* parent) -> kvm::ConversationDetailCell* {
+            kvm::calendar::InvitationCellEnvironment env;
+            env.services = fake.services();
+            env.loadAttachments = [](auto&&...) {};
+            return new KVMCalendarMailDetailCellView(env, parent);
+        });
+    struct Restore {
+        ~Restore() { kvm::ConversationDetailColumn::setCalendarCellMaker({}); }
+    } restore;
+    const auto conversation = [this](const char* itemId) {
+        auto model = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{});
+        model->appendObjects({acd::ACDVariant(std::shared_ptr<acd::IACDKV>(mailRow("ann@x.test", nullptr, itemId)))});
+        return model;
+    };
+    // The column's work runs at once, as a reset asked while a row binds
+    // would: the reused cell must not still claim the last mail.
+    kvm::ConversationDetailColumn column({}, 0, nullptr, kvm::ConversationDetailColumn::mailCellFactory());
+    column.resize(700, 800);
+    column.show();
+    for (const char* itemId : {"invitation-a", "invitation-b", "invitation-a"}) {
+        column.table()->updateWithModel(conversation(itemId));
+        QCoreApplication::processEvents();
+        const auto rows = column.rowWidgets();
+        ASSERT_FALSE(rows.isEmpty()) << itemId;
+        auto* shown = qobject_cast<KVMCalendarMailDetailCellView*>(rows.first());
+        ASSERT_TRUE(shown) << itemId;
+        ASSERT_TRUE(shown->viewModel()) << itemId;
+        EXPECT_EQ(shown->viewModel()->mail().itemID(), QString::fromLatin1(itemId));
+    }
+}
+
+TEST_F(CalendarMailDetailCell, PaintingAsksForNoNames) {
+    setAttendees(12, 2);
+    auto c = cell();
+    c->show();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    ASSERT_EQ(fake.nameRequests.size(), 1);
+    EXPECT_EQ(fake.nameRequests[0].size(), 15) << "twelve required, two optional and the sender";
+    for (int i = 0; i < 3; ++i) c->grab();
+    c->controller().toggleShowAll();
+    c->grab();
+    EXPECT_EQ(fake.nameRequests.size(), 1) << "the token texts are made from the cache";
 }
 
 }  // namespace calendar_mail_detail_cell_ui_test

@@ -4,6 +4,10 @@
 // read once.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -13,6 +17,8 @@
 #include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
 #include "acd/manual_list_model.h"
+#include "attendee.h"
+#include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/mail/mail_class_map.h"
 #include "session.h"
 #include "tests/UI/Calendar/Invitation/invitation_fakes.h"
@@ -183,6 +189,44 @@ TEST(CalendarSessionCard, TheAvatarOpensOneAddressCardWhileItIsOpen) {
     card.contactCard()->hide();
     card.senderAvatarButton()->click();
     EXPECT_EQ(asked.size(), 2) << "once it is closed, the avatar opens it again";
+}
+
+TEST(CalendarSessionCard, EachAttendeesMenuCopiesThatAttendeesAddress) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    invitation_fakes::FakeInvitation fake;
+    QList<WANCalendarAttendee> people;
+    for (const auto& [email, role] : {std::pair{"lin@x.test", 1}, {"ann@x.test", 2}}) {
+        WANMutableCalendarAttendee a;
+        a.setEmail(QString::fromLatin1(email));
+        a.setName(QStringLiteral("Someone"));
+        a.setRole(role);
+        people << a;
+    }
+    bridge::calendar::setAttendeeList(fake.event, people);
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    kvm::calendar::KVMCalendarSessionCell card(env);
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("child-1");
+    row->setBizType(1);
+    row->setBizKey("item-1");
+    card.setupWithViewModel(std::make_shared<kvm::calendar::KVMCalendarSessionViewModel>(WANSession(row), env.services), 0);
+    card.resize(900, 435);
+    card.show();
+    const std::pair<MTTokenField*, const char*> cases[] = {{card.requiredTokenField(), "lin@x.test"},
+                                                           {card.optionalTokenField(), "ann@x.test"}};
+    for (const auto& [field, email] : cases) {
+        ASSERT_EQ(field->tokenArray().size(), 1) << email;
+        std::unique_ptr<QMenu> menu(card.menuForToken(field->tokens(), field->tokenArray().value(0), 0).value_or(nullptr));
+        ASSERT_TRUE(menu) << email;
+        QStringList titles;
+        for (QAction* a : menu->actions()) titles << a->text();
+        EXPECT_EQ(titles, (QStringList{QString::fromLatin1(email), QString(), "Copy Address", "Write Mail", QString(),
+                                       "Add to Contacts"}));
+        menu->actions()[2]->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), QString::fromLatin1(email));
+    }
 }
 
 }  // namespace calendar_session_card_ui_test

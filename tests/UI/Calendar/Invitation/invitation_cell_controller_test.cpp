@@ -50,6 +50,22 @@ struct RecordingView : kvm::calendar::InvitationCellView {
     double timeFieldHeight() const override { return time; }
     double locationFieldHeight() const override { return location; }
     std::optional<double> attachmentListHeight() const override { return attachments; }
+    QStringList shownAttachments;
+    bool failed = false;
+    void showAttachments(const WANMail&, const QList<WANAttachment>& rows) override {
+        shownAttachments.clear();
+        for (const WANAttachment& row : rows) shownAttachments << row.fileNameInServer();
+        attachments = 40;
+    }
+    void hideAttachments() override {
+        shownAttachments.clear();
+        attachments.reset();
+    }
+    double showBodyFailed() override {
+        failed = true;
+        loaded = false;
+        return 30;
+    }
     void printCell() override { ++prints; }
     void showToast(const QString& key) override { toasts << key; }
 };
@@ -312,6 +328,147 @@ TEST_F(InvitationCellControllerTest, TheActionBarsActionsReachTheDelegate) {
     controller->senderAvatarPressed();
     EXPECT_EQ(delegate.calls.last(), "sender");
     EXPECT_EQ(delegate.attendee.email(), "bob@quenrak.test");
+}
+
+WANAttachment attachmentNamed(const QString& name, const QString& id) {
+    WANMutableAttachment a;
+    a.setFileNameInServer(name);
+    a.setAttachmentID(id);
+    return a;
+}
+
+TEST_F(InvitationCellControllerTest, AttachmentsShowOnlyForTheMailTheCellStillShows) {
+    // The reader's read answers when the test says.
+    QList<std::pair<WANMail, std::function<void(const WANMail&, const QList<WANAttachment>&)>>> asked;
+    kvm::calendar::InvitationCellEnvironment env;
+    env.services = fake.services();
+    env.loadAttachments = [&](const std::shared_ptr<kvm::MailDetailViewModel>& model, QObject*, auto done) {
+        asked.append({model->mail(), done});
+    };
+    auto controller = std::make_unique<InvitationCellController>(view, env);
+    controller->setDelegate(&delegate, &cell);
+    const QList<WANAttachment> minutes{attachmentNamed("Minutes.EML", "1"), attachmentNamed("minutes.txt", "2")};
+
+    controller->setup(mailModel("m1"), 0, 600);
+    ASSERT_EQ(asked.size(), 1);
+    const double before = controller->cellHeight();
+    asked[0].second(asked[0].first, minutes);
+    EXPECT_EQ(view.shownAttachments, (QStringList{"Minutes.EML", "minutes.txt"}));
+    EXPECT_EQ(controller->cellHeight(), before + 40 + 12) << "the list and its gap";
+    EXPECT_TRUE(delegate.calls.last().startsWith("height 0")) << "the new height is told";
+
+    controller->setup(mailModel("m1"), 0, 600);
+    EXPECT_EQ(asked.size(), 1) << "filled again for the same mail: the list stays";
+    EXPECT_EQ(view.shownAttachments.size(), 2);
+
+    // Another mail in the cell: the first mail's late answer is dropped.
+    controller->setup(mailModel("m2"), 0, 600);
+    EXPECT_TRUE(view.shownAttachments.isEmpty()) << "the old list goes with its mail";
+    asked[0].second(asked[0].first, minutes);
+    EXPECT_TRUE(view.shownAttachments.isEmpty());
+    ASSERT_EQ(asked.size(), 2);
+    asked[1].second(asked[1].first, {});
+    EXPECT_FALSE(view.attachments.has_value()) << "none stored: no list, no gap";
+}
+
+TEST_F(InvitationCellControllerTest, OnlyAttachedMailsOpenInAReadingWindowOfTheirOwn) {
+    struct Opened {
+        QString itemId, attachmentId, name;
+    };
+    QList<Opened> opened;
+    kvm::calendar::InvitationCellEnvironment env;
+    env.services = fake.services();
+    env.loadAttachments = [](auto&&...) {};
+    env.openEml = [&](const QString& item, const QString& id, const QString& name) {
+        opened.append({item, id, name});
+    };
+    InvitationCellController controller(view, env);
+    controller.setup(mailModel("m7"), 0, 600);
+    const std::pair<const char*, bool> cases[] = {
+        {"Minutes.EML", true}, {"minutes.eml", true}, {"minutes.txt", false},
+        {"minutes.eml.txt", false}, {"eml", false}, {"", false},
+    };
+    for (const auto& [name, opens] : cases) {
+        opened.clear();
+        EXPECT_EQ(InvitationCellController::canOpenAttachment(QString::fromLatin1(name)), opens) << name;
+        controller.openAttachment(QStringLiteral("1"), QString::fromLatin1(name));
+        ASSERT_EQ(opened.size(), opens ? 1 : 0) << name;
+        if (opens) {
+            EXPECT_EQ(opened[0].itemId, "m7") << "the invitation's own mail";
+            EXPECT_EQ(opened[0].attachmentId, "1");
+            EXPECT_EQ(opened[0].name, QString::fromLatin1(name));
+        }
+    }
+}
+
+TEST_F(InvitationCellControllerTest, AFailedBodySaysSoAndLeavesTheHeaderAndTheAnswer) {
+    auto controller = make();
+    controller->setup(mailModel("m1"), 1, 600);
+    const double fields = controller->cellHeight();
+    controller->bodyFailed();
+    EXPECT_TRUE(view.failed);
+    EXPECT_TRUE(controller->bodyHasFailed());
+    EXPECT_EQ(controller->cellHeight(), fields + 30) << "the failure text takes the body's room";
+    EXPECT_TRUE(delegate.calls.last().startsWith("height 1")) << "and the table is told, not left loading";
+    EXPECT_TRUE(view.content.showsResponse);
+    controller->answer(1);
+    ASSERT_EQ(fake.replies.size(), 1) << "the answer still works";
+    EXPECT_EQ(view.statuses.last(), 1);
+
+    // A body that loaded is kept when a later load of the page fails.
+    view = RecordingView();
+    controller->setup(mailModel("m2"), 1, 600);
+    controller->bodyLoaded(200);
+    controller->bodyFailed();
+    EXPECT_FALSE(view.failed);
+    EXPECT_EQ(controller->bodyHeight(), 200);
+    // The same mail bound again after a failure does not load it again;
+    // after reuse it does, and a body then replaces the failure.
+    view = RecordingView();
+    controller->prepareForReuse();
+    controller->setup(mailModel("m3"), 1, 600);
+    controller->bodyFailed();
+    controller->prepareForReuse();
+    controller->setup(mailModel("m3"), 1, 600);
+    EXPECT_EQ(view.loads, 2);
+    EXPECT_FALSE(controller->bodyHasFailed());
+    controller->bodyLoaded(120);
+    EXPECT_TRUE(view.loaded);
+    EXPECT_EQ(controller->bodyHeight(), 120);
+}
+
+TEST_F(InvitationCellControllerTest, TheNamesOfEverybodyShownAreAskedForWhenTheCellIsFilled) {
+    struct Case {
+        const char* name;
+        bool withOptional;
+        const char* sender;
+        bool withAttendees;
+        QStringList asked;
+    };
+    const Case cases[] = {
+        {"required, optional, then the sender", true, "bob@quenrak.test", true,
+         {"demo@quenrak.test", "lin@x.test", "opt@x.test", "bob@quenrak.test"}},
+        {"no sender", false, nullptr, true, {"demo@quenrak.test", "lin@x.test"}},
+        {"only the sender", false, "bob@quenrak.test", false, {"bob@quenrak.test"}},
+        {"nobody: nothing asked", false, nullptr, false, {}},
+    };
+    for (const Case& c : cases) {
+        QList<WANCalendarAttendee> people;
+        if (c.withAttendees) people << attendee("demo@quenrak.test", "Demo", 1) << attendee("lin@x.test", "Lin Wei", 1);
+        if (c.withOptional) people << attendee("opt@x.test", "Opt", 2);
+        bridge::calendar::setAttendeeList(fake.event, people);
+        fake.nameRequests.clear();
+        view = RecordingView();
+        auto controller = make();
+        controller->setup(mailModel(c.name, c.sender), 0, 600);
+        const QList<QStringList> once = c.asked.isEmpty() ? QList<QStringList>{} : QList<QStringList>{c.asked};
+        EXPECT_EQ(fake.nameRequests, once) << c.name;
+        // Loading, expanding and measuring ask nothing more.
+        controller->bodyLoaded(120);
+        controller->toggleShowAll();
+        controller->cellHeight();
+        EXPECT_EQ(fake.nameRequests.size(), once.size()) << c.name;
+    }
 }
 
 }  // namespace invitation_cell_controller_test

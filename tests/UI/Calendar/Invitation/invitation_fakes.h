@@ -47,6 +47,8 @@ struct FakeInvitation {
     bool hasEvent = true;
     QList<WANCalendarEvent> storedEvents;
     int storedLookups = 0;
+    // The addresses of each display-name request, in order.
+    QList<QStringList> nameRequests;
 
     kvm::calendar::InvitationServices services() {
         kvm::calendar::InvitationServices s;
@@ -72,6 +74,11 @@ struct FakeInvitation {
             WANMutableFolder folder;
             folder.setFolderID(QStringLiteral("own-") + QString::number(c.folderRID()));
             return WANFolder(folder);
+        };
+        s.matchDisplayNames = [this](const WANDisplayNameMaps& people) {
+            QStringList emails;
+            for (const auto& one : people) emails << one.firstKey();
+            nameRequests << emails;
         };
         s.respond = [this](const WANMutableCalendar& c, const WANMutableCalendarEvent&, int answer,
                            const WANFolder& folder, QObject*, kvm::calendar::InvitationServices::DoneBlock done,

@@ -286,8 +286,35 @@ TEST_F(InvitationReply, AFailedAnswerReachesTheCallerOnceWithTheServicesCode) {
         EXPECT_EQ(outcome->successes.load(), 0);
         EXPECT_EQ(outcome->code.load(), c.code);
         EXPECT_EQ(world.service.requestsTo("api", kUpdate).size(), 1u) << "not sent again";
-        EXPECT_EQ(storedEvent()->attendeeList()[1]->status(), 1) << "the local reply stays";
+        EXPECT_EQ(storedEvent()->attendeeList()[1]->status(), 0) << "the refused reply is taken back";
+        EXPECT_EQ(storedEvent()->attendeeList()[2]->status(), 2) << "the others' answers stay";
+        std::lock_guard<std::mutex> lock(listener->mutex);
+        ASSERT_GE(listener->statuses.size(), 2u);
+        EXPECT_EQ((std::vector<int32_t>(listener->statuses.end() - 2, listener->statuses.end())),
+                  (std::vector<int32_t>{1, 0}))
+            << "told the reply, then the status it replaced";
+        EXPECT_EQ(listener->storedStatus.back(), 0) << "in the transaction that took it back";
     }
+}
+
+TEST_F(InvitationReply, ARefusedReplyLeavesALaterReplyInPlace) {
+    world.service.clearRequests();
+    // The first reply is held on the wire and refused only once the second
+    // has been written here.
+    auto refused = testservice::faults::resultCode(500, "busy");
+    refused.stall = true;
+    world.service.script("api", kUpdate, refused);
+    auto first = reply(storedCalendar()->mutableCopy(), storedEvent()->mutableCopy(), 1);
+    ASSERT_TRUE(runMainUntil([&] { return world.service.requestsTo("api", kUpdate).size() == 1; }));
+    auto second = reply(storedCalendar()->mutableCopy(), storedEvent()->mutableCopy(), 3);
+    ASSERT_TRUE(runMainUntil([&] { return storedEvent()->attendeeList()[1]->status() == 3; }));
+    world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return first->ended() && second->ended(); }));
+    quenrak::test::drainMain();
+    EXPECT_EQ(first->failures.load(), 1);
+    EXPECT_EQ(second->successes.load(), 1);
+    EXPECT_EQ(storedEvent()->attendeeList()[1]->status(), 3) << "the later reply stands";
+    EXPECT_EQ(serviceStatus(), "TENTATIVE");
 }
 
 TEST_F(InvitationReply, AReplyWhoseLocalWriteFailsIsNotSentAndFails) {
