@@ -27,6 +27,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QRect row = option.rect.adjusted(0, 0, 0, -static_cast<int>(MTTokenCompletionWindowController::kRowSpacing));
         if (option.state & QStyle::State_Selected) painter->fillRect(row, kSelection);
+        // A row the source draws itself shows its own view over the fill.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (view && view->indexWidget(index)) return;
         painter->setPen(option.palette.color(QPalette::Text));
         painter->setFont(option.font);
         painter->drawText(row.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -93,7 +96,20 @@ void MTTokenCompletionListPopup::installAsSharedPopup() {
         [](MTTokenCompletionWindowController& c) { return std::make_shared<MTTokenCompletionListPopup>(c); }, {});
 }
 
-void MTTokenCompletionListPopup::reloadData() { rows_->reload(); }
+void MTTokenCompletionListPopup::reloadData() {
+    // The reset drops the previous rows' views.
+    rows_->reload();
+    if (!controller_) return;
+    const int count = rows_->rowCount({});
+    for (int row = 0; row < count; ++row) {
+        QWidget* cell = controller_->cellViewForRow(row, list_->viewport());
+        if (!cell) break;
+        // Clicks and the pointer belong to the list, which selects and chooses.
+        cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cell->setFocusPolicy(Qt::NoFocus);
+        list_->setIndexWidget(rows_->index(row, 0), cell);
+    }
+}
 
 void MTTokenCompletionListPopup::setGeometry(const QRectF& geometry) { QWidget::setGeometry(geometry.toRect()); }
 

@@ -21,7 +21,12 @@
 #include "UI/Calendar/Editor/rv_date_picker.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_popup_button.h"
+#include "UI/Components/Common/MTTokenField/mt_token_completion_popup.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/wan_avatar_draw_util.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
+#include "UI/Mail/Compose/attendee_completion_cell.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
@@ -400,6 +405,97 @@ TEST(CalendarFolderChooser, MarksTheChosenFolderHandsEachPickOnceAndTheEditorTak
     event.setOrganizerEmail("demo@quenrak.test");
     QPointer<EventEditorWindow> existing = w.windows->openOccurrence(event, WANMutableCalendarInstance());
     EXPECT_FALSE(existing->editor()->chooseFolderButton()->isVisibleTo(existing));
+}
+
+}  // namespace
+
+namespace {
+
+// Bob is known from mail and from the contacts, and a second contact shares
+// his first letters further into the name.
+class BobSearches final : public AttendeeSearchSeams {
+public:
+    Cancel searchMailAttendees(const QString& term, const WANAccount&, int, std::function<void(const Records&)> found,
+                               std::function<void()>) override {
+        terms << term;
+        found({{"bob@quenrak.test", "Bob Bond"}});
+        return {};
+    }
+    Cancel searchContacts(const QString&, const WANAccount&, int,
+                          std::function<void(const Records&)> delivered) override {
+        delivered({{"bob@quenrak.test", "Bob Bond"}, {"lin.wei@partner.example", "Lin Bo"}});
+        return {};
+    }
+    QStringList terms;
+};
+
+// The characters of a styled text that take the colour.
+QString colouredIn(const kvm::KVMAttributedString& text, const QColor& colour) {
+    QString out;
+    for (int i = 0; i < text.text.size(); ++i) out += text.foregroundAt(i) == colour ? text.text[i] : QChar('.');
+    return out;
+}
+
+TEST(EventEditorWindow, TypingCompletesAPersonOnceWithTheTermsFirstMatchColoured) {
+    WindowWorld w;
+    // Letter avatars only: nothing is downloaded here.
+    AvatarServices letters;
+    letters.placeHolderWithEmail = WANAvatarDrawUtil::placeHolderWithEmail;
+    setAvatarServices(std::move(letters));
+    struct Restore {
+        ~Restore() { setAvatarServices({}); }
+    } restore;
+    auto searches = std::make_shared<BobSearches>();
+    kvm::EventEditorWindows::Environment env;
+    env.services = w.services;
+    env.now = [] { return kWindowNow; };
+    env.toast = [](const QString&) {};
+    env.searches = searches;
+    kvm::EventEditorWindows windows(std::move(env));
+    QPointer<EventEditorWindow> window = windows.openNew();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    MTTokenField* field = window->editor()->attendeeField();
+    field->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->textView());
+    QTest::keyClicks(field->textView(), "bo");
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(searches->terms.isEmpty());
+    EXPECT_EQ(searches->terms.last(), "bo");
+
+    auto* popup = dynamic_cast<MTTokenCompletionListPopup*>(MTTokenCompletionWindowController::sharedController().popup());
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup->isVisible());
+    QAbstractItemModel* rows = popup->listView().model();
+    ASSERT_EQ(rows->rowCount(), 2) << "bob, known twice, shows once; lin matches by name";
+    auto* bob = qobject_cast<WANAttendeeCellView*>(popup->listView().indexWidget(rows->index(0, 0)));
+    auto* lin = qobject_cast<WANAttendeeCellView*>(popup->listView().indexWidget(rows->index(1, 0)));
+    ASSERT_TRUE(bob && lin) << "the source's own cells";
+
+    const QColor blue = KVMUIConfiguration::shared().t5Color();
+    const struct {
+        const kvm::KVMAttributedString& text;
+        const char* shown;
+        const char* coloured;
+    } cases[] = {
+        {bob->nameText(), "Bob Bond", "Bo......"},  // only the first match, whatever its case
+        {bob->emailText(), "bob@quenrak.test", "bo.............."},
+        {lin->nameText(), "Lin Bo", "....Bo"},
+        {lin->emailText(), "lin.wei@partner.example", "......................."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text.text, c.shown);
+        EXPECT_EQ(colouredIn(c.text, blue), c.coloured) << c.shown;
+    }
+    EXPECT_FALSE(bob->nameLabel()->text().contains("<b")) << "names are text, never markup";
+    EXPECT_FALSE(bob->avatarView()->pixmap().isNull()) << "the person's letter avatar at once";
+    quenrak::test::saveScreenshot(popup->grab().toImage(), "event-attendee-completion.png");
+
+    QTest::keyClick(field->textView(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->editor()->controller().tokens().size(), 1);
+    EXPECT_EQ(window->editor()->controller().tokens()[0].email(), "bob@quenrak.test");
 }
 
 }  // namespace
