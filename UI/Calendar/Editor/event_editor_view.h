@@ -30,6 +30,7 @@ class KVMPopUpButton;
 namespace kvm {
 
 class CalendarFolderChooser;
+class KVMChooseCalendarFolderMenuItemView;
 class EventDateView;
 
 class EventEditorWidget final : public QWidget,
@@ -80,6 +81,8 @@ public:
     QComboBox* responsePopUp() const { return response_; }
     KVMPopUpButton* folderButton() const { return folder_; }
     QPushButton* chooseFolderButton() const { return chooseFolder_; }
+    // The chosen folder as the pop-up shows it, over the pop-up's title.
+    KVMChooseCalendarFolderMenuItemView* chosenFolderView() const { return chosenFolder_; }
     // The folder list in a popover at `at` (in this view); a pick becomes
     // the event's folder and closes it.
     CalendarFolderChooser* showFolderChooser(const QPoint& at);
@@ -145,6 +148,7 @@ private:
     QPushButton* addAttachment_ = nullptr;
     KVMPopUpButton* folder_ = nullptr;
     QPushButton* chooseFolder_ = nullptr;
+    KVMChooseCalendarFolderMenuItemView* chosenFolder_ = nullptr;
     QPushButton* send_ = nullptr;
     QPushButton* accept_ = nullptr;
     QPushButton* tentative_ = nullptr;

@@ -17,6 +17,7 @@
 #include "Biz/Context/dissociate_window_manager.h"
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
+#include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
 #include "UI/Calendar/Editor/rv_date_picker.h"
 #include "UI/Components/Common/kvm_popover.h"
@@ -496,6 +497,80 @@ TEST(EventEditorWindow, TypingCompletesAPersonOnceWithTheTermsFirstMatchColoured
     QCoreApplication::processEvents();
     ASSERT_EQ(window->editor()->controller().tokens().size(), 1);
     EXPECT_EQ(window->editor()->controller().tokens()[0].email(), "bob@quenrak.test");
+}
+
+}  // namespace
+
+namespace {
+
+QColor swatchColourOf(const kvm::KVMChooseCalendarFolderMenuItemView& view) {
+    const QImage swatch = view.colorImageView()->pixmap().toImage();
+    return swatch.isNull() ? QColor() : swatch.pixelColor(swatch.width() / 2, swatch.height() / 2);
+}
+
+// A corner of the view, away from the swatch and the name.
+QColor cornerOf(QWidget& view) {
+    const QImage shot = view.grab().toImage();
+    return shot.pixelColor(shot.width() - 2, 1);
+}
+
+TEST(KVMChooseCalendarFolderMenuItemView, OnlyAHoveringViewHighlightsAndTheEditorsChosenFolderNever) {
+    quenrak::test::uiApp();
+    const struct {
+        bool canHover;
+        bool highlightedInside;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        QWidget host;
+        host.resize(220, 27);
+        auto* view = new kvm::KVMChooseCalendarFolderMenuItemView(&host);
+        view->setGeometry(0, 0, 220, 27);
+        view->setCanHover(c.canHover);
+        view->setFolder(folderOf(201, 200, "Team"));
+        host.show();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(view, &enter);
+        EXPECT_EQ(view->isHovering(), c.highlightedInside) << c.canHover;
+        EXPECT_EQ(cornerOf(*view) == kvm::KVMChooseCalendarFolderMenuItemView::hoverColor(), c.highlightedInside)
+            << c.canHover;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view, &leave);
+        EXPECT_FALSE(view->isHovering());
+        EXPECT_NE(cornerOf(*view), kvm::KVMChooseCalendarFolderMenuItemView::hoverColor()) << "the pointer left";
+        // A null folder leaves what is shown.
+        view->setFolder(WANFolder());
+        EXPECT_EQ(view->folder().rid(), 201u);
+    }
+
+    WindowWorld w;
+    w.services->folders = {folderOf(200, 200, "Mine"), folderOf(202, 203, "Bob's")};
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    KVMPopUpButton* folders = window->editor()->folderButton();
+    kvm::KVMChooseCalendarFolderMenuItemView* chosen = window->editor()->chosenFolderView();
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(chosen->canHover()) << "the chosen folder on the editor is no item to pick";
+    const struct {
+        int index;
+        QString name;
+    } picks[] = {{1, "Bob's"}, {0, kvm::localized("calendar.local.defaultfolderName")}};
+    for (const auto& p : picks) {
+        folders->setCurrentIndex(p.index);
+        emit folders->activated(p.index);
+        EXPECT_EQ(chosen->folder().rid(), window->editor()->controller().folder().rid());
+        EXPECT_EQ(chosen->folderNameText()->text(), p.name);
+        EXPECT_EQ(swatchColourOf(*chosen), folders->itemData(p.index, Qt::DecorationRole).value<QColor>())
+            << "the same swatch as the folder's item in the list";
+    }
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(chosen, &enter);
+    EXPECT_FALSE(chosen->isHovering());
+    EXPECT_TRUE(chosen->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a click opens the pop-up beneath";
+    quenrak::test::saveScreenshot(folders->parentWidget()->grab().toImage(), "event-chosen-folder.png");
+
+    WindowWorld none;
+    none.services->folders.clear();
+    QPointer<EventEditorWindow> empty = none.windows->openNew();
+    EXPECT_FALSE(empty->editor()->chosenFolderView()->isVisibleTo(empty)) << "no folder, nothing shown";
 }
 
 }  // namespace
