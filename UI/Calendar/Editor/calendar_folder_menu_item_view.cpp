@@ -3,28 +3,10 @@
 #include <QHBoxLayout>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPixmap>
 
 #include "UI/Mail/Session/folder_display_rules.h"
 
 namespace kvm {
-
-namespace {
-
-QPixmap swatchOf(const QColor& color, qreal ratio) {
-    const int side = KVMChooseCalendarFolderMenuItemView::kSwatchSize;
-    QPixmap pixmap(QSize(side, side) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(color);
-    painter.drawRoundedRect(QRectF(0, 0, side, side), side / 2.0, side / 2.0);
-    return pixmap;
-}
-
-}  // namespace
 
 KVMChooseCalendarFolderMenuItemView::KVMChooseCalendarFolderMenuItemView(QWidget* parent)
     : QWidget(parent), colorImageView_(new QLabel(this)), folderNameText_(new QLabel(this)) {
@@ -41,7 +23,11 @@ void KVMChooseCalendarFolderMenuItemView::setFolder(const WANFolder& folder) {
     if (folder.isNull()) return;
     folder_ = folder;
     const QColor color = mailsession::FolderColorCache::shared().bkColorForFolderRID(folder.rid());
-    colorImageView_->setPixmap(swatchOf(color, devicePixelRatioF()));
+    // A fill of its own, not a picture: it keeps the folder's colour while
+    // the pop-up is off, as the calendar's events keep theirs.
+    colorImageView_->setStyleSheet(QStringLiteral("background-color: %1; border-radius: %2px;")
+                                       .arg(color.name())
+                                       .arg(kSwatchSize / 2));
     folderNameText_->setText(mailsession::calendarFolderName(folder));
 }
 

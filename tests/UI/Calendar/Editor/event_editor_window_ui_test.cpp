@@ -504,8 +504,8 @@ TEST(EventEditorWindow, TypingCompletesAPersonOnceWithTheTermsFirstMatchColoured
 namespace {
 
 QColor swatchColourOf(const kvm::KVMChooseCalendarFolderMenuItemView& view) {
-    const QImage swatch = view.colorImageView()->pixmap().toImage();
-    return swatch.isNull() ? QColor() : swatch.pixelColor(swatch.width() / 2, swatch.height() / 2);
+    const QImage swatch = view.colorImageView()->grab().toImage();
+    return swatch.pixelColor(swatch.width() / 2, swatch.height() / 2);
 }
 
 // A corner of the view, away from the swatch and the name.
@@ -561,6 +561,10 @@ TEST(KVMChooseCalendarFolderMenuItemView, OnlyAHoveringViewHighlightsAndTheEdito
         EXPECT_EQ(swatchColourOf(*chosen), folders->itemData(p.index, Qt::DecorationRole).value<QColor>())
             << "the same swatch as the folder's item in the list";
     }
+    folders->setEnabled(false);
+    EXPECT_EQ(swatchColourOf(*chosen), folders->itemData(0, Qt::DecorationRole).value<QColor>())
+        << "a locked pop-up keeps the folder's colour";
+    folders->setEnabled(true);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(chosen, &enter);
     EXPECT_FALSE(chosen->isHovering());
