@@ -195,6 +195,10 @@ void EventEditorWidget::build() {
         readOnlyBody_->installEventFilter(this);
     } else {
         body_ = new compose::ComposeEditorView(content);
+        // A description is edited as a signature is: no default area of the
+        // mail font, quoted part or signature of its own after it.
+        body_->setEditorMode(1);
+        body_->setPlaceholder(localized(QStringLiteral("calendar.compose.description")));
         body_->setDelegate(this);
         body_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
     }
@@ -292,11 +296,11 @@ void EventEditorWidget::applyMode() {
     response_->setVisible(false);
 }
 
-void EventEditorWidget::load(const QDateTime& now, bool takeFocus) {
+void EventEditorWidget::load(const QDateTime& now, bool takeFocus, const QString& newDescription) {
     controller_->load(now);
     if (body_) {
         body_->onLoadBodyString(controller_->mode() == EventEditorController::OrganizerMode ? controller_->loadedEvent().body()
-                                                                                            : QString());
+                                                                                            : newDescription);
     }
     if (readOnlyBody_) {
         readOnlyBody_->setText(QTextDocumentFragment::fromHtml(controller_->loadedEvent().body()).toPlainText());

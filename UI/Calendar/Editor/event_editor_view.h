@@ -53,8 +53,10 @@ public:
     EventEditorController& controller() { return *controller_; }
     // Loads the fields; `now` for a new event's time. A window's editor
     // then gives the subject the keyboard; one shown inside another screen
-    // leaves the focus where it is.
-    void load(const QDateTime& now = QDateTime::currentDateTime(), bool takeFocus = true);
+    // leaves the focus where it is. A new event's description starts as
+    // `newDescription` (the fields of a refused send come back with it).
+    void load(const QDateTime& now = QDateTime::currentDateTime(), bool takeFocus = true,
+              const QString& newDescription = {});
     void setSendShortcut(const QKeySequence& keys);
     // What closes the editor's host (the window, a preview pane).
     std::function<void()> onClose;

@@ -1,5 +1,6 @@
 """The event editor's attachments in the running program: a file attached
-through the file dialog whose upload the service refuses."""
+through the file dialog whose upload the service refuses, and the fields,
+the description and the file that come back."""
 
 import os
 import time
@@ -43,6 +44,14 @@ class EventAttachmentSteps:
         self.screen.click(field)
         self.screen.type(subject)
         self.check(self.event_file_attached(editor, path), f"the event window does not show {name} once chosen")
+        description = self.screen.wait(lambda: self.screen.find(editor, name="Description"), 10)
+        self.check(description, "the event window has no Description")
+        self.screen.focus_window(editor)
+        self.screen.click(description)
+        time.sleep(0.3)
+        agenda = "Budget first, then hiring."
+        self.screen.type(agenda)
+        time.sleep(0.5)
         self.check(self.calendar_script("refuse_attachment_uploads", on=1), "the service took no upload refusal")
         try:
             self.screen.focus_window(editor)
@@ -74,3 +83,5 @@ class EventAttachmentSteps:
         self.check(stored, "the reopened event did not reach demo's calendar once uploads were taken again")
         files = [a.get("name") or a.get("fileName") for a in stored[0].get("attachList") or []]
         self.check(files == [name], f"the reopened event was stored with the files {files}")
+        body = stored[0].get("body") or ""
+        self.check(agenda in body, f"the reopened event was stored with the description {body[:200]!r}")

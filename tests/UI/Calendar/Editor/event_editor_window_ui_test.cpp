@@ -578,3 +578,39 @@ TEST(KVMChooseCalendarFolderMenuItemView, OnlyAHoveringViewHighlightsAndTheEdito
 }
 
 }  // namespace
+
+namespace {
+
+// The description reads back as it was given: the mail compose window's
+// font block is no part of an event's description, and a refused send's
+// description comes back with its other fields.
+TEST(EventEditorWindow, TheDescriptionReadsBackAsGivenInAnOwnEventAndARefusedSend) {
+    WindowWorld w;
+    WANMutableCalendarEvent own;
+    own.setSubject("Review");
+    own.setOrganizerEmail("demo@quenrak.test");
+    own.setBody("<p style=\"color:#c81414\">Agenda of the review</p>");
+    WANMutableCalendarEvent refused;
+    refused.setSubject("Refused planning");
+    refused.setBody("<div id=\"mailbox-conversation\" style=\"color:#494F50\"><p>Budget first</p></div>");
+    const struct {
+        const char* what;
+        std::function<EventEditorWindow*()> open;
+        const char* text;
+    } cases[] = {
+        {"own event", [&] { return w.windows->openOccurrence(own, WANMutableCalendarInstance()); },
+         "Agenda of the review"},
+        {"refused send", [&] { return w.windows->openDraft(kvm::EventDraft{refused, {}, {}}); }, "Budget first"},
+    };
+    for (const auto& c : cases) {
+        QPointer<EventEditorWindow> window = c.open();
+        std::optional<QString> body;
+        window->editor()->prepareBody(true, false, [&](const QString& html, bool) { body = html; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body.has_value(); }, 15000)) << c.what << ": the page never answered";
+        EXPECT_TRUE(body->contains(c.text)) << c.what << ": " << body->toStdString();
+        EXPECT_FALSE(body->contains("defaultArea")) << c.what << ": " << body->toStdString();
+        window->closeDirectly();
+    }
+}
+
+}  // namespace
