@@ -297,11 +297,13 @@ void EventEditorWidget::applyMode() {
 }
 
 void EventEditorWidget::load(const QDateTime& now, bool takeFocus, const QString& newDescription) {
-    controller_->load(now);
+    // The description's page first: the web engine lays it out while the
+    // other fields, the tokens and the attachments are filled here.
     if (body_) {
         body_->onLoadBodyString(controller_->mode() == EventEditorController::OrganizerMode ? controller_->loadedEvent().body()
                                                                                             : newDescription);
     }
+    controller_->load(now);
     if (readOnlyBody_) {
         readOnlyBody_->setText(QTextDocumentFragment::fromHtml(controller_->loadedEvent().body()).toPlainText());
         fitTextDescription();
