@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -87,6 +88,7 @@ MTTokenCompletionListPopup::MTTokenCompletionListPopup(MTTokenCompletionWindowCo
     connect(list_, &QListView::clicked, this, [this] {
         if (controller_) controller_->tableViewClicked();
     });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeShownCells(); });
 }
 
 MTTokenCompletionListPopup::~MTTokenCompletionListPopup() { setEventMonitor(false); }
@@ -99,15 +101,31 @@ void MTTokenCompletionListPopup::installAsSharedPopup() {
 void MTTokenCompletionListPopup::reloadData() {
     // The reset drops the previous rows' views.
     rows_->reload();
-    if (!controller_) return;
+    ownCells_ = true;
+    makeShownCells();
+}
+
+void MTTokenCompletionListPopup::makeShownCells() {
+    if (!controller_ || !ownCells_) return;
+    // Only the rows in view get their views (a source's cell may load an
+    // avatar); the others get theirs as the list scrolls to them.
     const int count = rows_->rowCount({});
-    for (int row = 0; row < count; ++row) {
+    const QModelIndex top = list_->indexAt(QPoint(1, 1));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = std::min(count, first + MTTokenCompletionWindowController::kVisibleRows + 1);
+    for (int row = first; row < last; ++row) {
+        const QModelIndex index = rows_->index(row, 0);
+        if (list_->indexWidget(index)) continue;
         QWidget* cell = controller_->cellViewForRow(row, list_->viewport());
-        if (!cell) break;
+        if (!cell) {
+            // A source without views of its own: the list draws the titles.
+            ownCells_ = false;
+            return;
+        }
         // Clicks and the pointer belong to the list, which selects and chooses.
         cell->setAttribute(Qt::WA_TransparentForMouseEvents);
         cell->setFocusPolicy(Qt::NoFocus);
-        list_->setIndexWidget(rows_->index(row, 0), cell);
+        list_->setIndexWidget(index, cell);
     }
 }
 

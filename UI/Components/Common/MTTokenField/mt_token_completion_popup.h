@@ -42,8 +42,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Gives the rows in view the source's own views, when it has them.
+    void makeShownCells();
+
     QPointer<MTTokenCompletionWindowController> controller_;
     MTTokenCompletionRows* rows_;
     QListView* list_;
     bool monitoring_ = false;
+    bool ownCells_ = false;
 };
