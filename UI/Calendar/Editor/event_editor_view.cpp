@@ -25,6 +25,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
+#include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"
@@ -194,6 +195,10 @@ void EventEditorWidget::build() {
         readOnlyBody_->installEventFilter(this);
     } else {
         body_ = new compose::ComposeEditorView(content);
+        // A description is edited as a signature is: no default area of the
+        // mail font, quoted part or signature of its own after it.
+        body_->setEditorMode(1);
+        body_->setPlaceholder(localized(QStringLiteral("calendar.compose.description")));
         body_->setDelegate(this);
         body_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
     }
@@ -209,6 +214,23 @@ void EventEditorWidget::build() {
     folder_->setItemDelegate(new FolderSwatchDelegate(folder_));
     folder_->setAccessibleName(localized(QStringLiteral("calendar.folder.choose")));
     folder_->setToolTip(folder_->accessibleName());
+    // The chosen folder shows as its item does, with its swatch, in a view
+    // that never highlights; the pop-up draws no title of its own beneath.
+    folder_->textColor = Qt::transparent;
+    chosenFolder_ = new KVMChooseCalendarFolderMenuItemView(folder_);
+    chosenFolder_->setCanHover(false);
+    chosenFolder_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    {
+        auto* over = new QHBoxLayout(folder_);
+        over->setSizeConstraint(QLayout::SetNoConstraint);
+        // Up to the pop-up's arrow.
+        over->setContentsMargins(0, 0, 16, 0);
+        over->addWidget(chosenFolder_);
+    }
+    connect(folder_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        chosenFolder_->setVisible(index >= 0 && index < folders_.size());
+        if (chosenFolder_->isVisibleTo(folder_)) chosenFolder_->setFolder(folders_[index]);
+    });
     connect(folder_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < folders_.size()) controller_->chooseFolder(folders_[index]);
     });
@@ -274,12 +296,14 @@ void EventEditorWidget::applyMode() {
     response_->setVisible(false);
 }
 
-void EventEditorWidget::load(const QDateTime& now, bool takeFocus) {
-    controller_->load(now);
+void EventEditorWidget::load(const QDateTime& now, bool takeFocus, const QString& newDescription) {
+    // The description's page first: the web engine lays it out while the
+    // other fields, the tokens and the attachments are filled here.
     if (body_) {
         body_->onLoadBodyString(controller_->mode() == EventEditorController::OrganizerMode ? controller_->loadedEvent().body()
-                                                                                            : QString());
+                                                                                            : newDescription);
     }
+    controller_->load(now);
     if (readOnlyBody_) {
         readOnlyBody_->setText(QTextDocumentFragment::fromHtml(controller_->loadedEvent().body()).toPlainText());
         fitTextDescription();
@@ -340,6 +364,13 @@ void EventEditorWidget::refreshFolders() {
         folder_->setItemData(folder_->count() - 1, mailsession::calendarFolderName(folder), Qt::AccessibleTextRole);
     }
     if (!folders_.isEmpty()) folder_->setCurrentIndex(controller_->selectedFolderIndex(folders_));
+    // The signals were held: the chosen folder's view follows here.
+    const int shown = folder_->currentIndex();
+    chosenFolder_->setVisible(shown >= 0 && shown < folders_.size());
+    if (chosenFolder_->isVisibleTo(folder_)) chosenFolder_->setFolder(folders_[shown]);
+    // Room for the swatch beside the longest name.
+    folder_->setMinimumWidth(0);
+    folder_->setMinimumWidth(folder_->sizeHint().width() + KVMChooseCalendarFolderMenuItemView::kSwatchSize + 6);
 }
 
 CalendarFolderChooser* EventEditorWidget::showFolderChooser(const QPoint& at) {

@@ -30,6 +30,7 @@ class KVMPopUpButton;
 namespace kvm {
 
 class CalendarFolderChooser;
+class KVMChooseCalendarFolderMenuItemView;
 class EventDateView;
 
 class EventEditorWidget final : public QWidget,
@@ -52,8 +53,10 @@ public:
     EventEditorController& controller() { return *controller_; }
     // Loads the fields; `now` for a new event's time. A window's editor
     // then gives the subject the keyboard; one shown inside another screen
-    // leaves the focus where it is.
-    void load(const QDateTime& now = QDateTime::currentDateTime(), bool takeFocus = true);
+    // leaves the focus where it is. A new event's description starts as
+    // `newDescription` (the fields of a refused send come back with it).
+    void load(const QDateTime& now = QDateTime::currentDateTime(), bool takeFocus = true,
+              const QString& newDescription = {});
     void setSendShortcut(const QKeySequence& keys);
     // What closes the editor's host (the window, a preview pane).
     std::function<void()> onClose;
@@ -80,6 +83,8 @@ public:
     QComboBox* responsePopUp() const { return response_; }
     KVMPopUpButton* folderButton() const { return folder_; }
     QPushButton* chooseFolderButton() const { return chooseFolder_; }
+    // The chosen folder as the pop-up shows it, over the pop-up's title.
+    KVMChooseCalendarFolderMenuItemView* chosenFolderView() const { return chosenFolder_; }
     // The folder list in a popover at `at` (in this view); a pick becomes
     // the event's folder and closes it.
     CalendarFolderChooser* showFolderChooser(const QPoint& at);
@@ -145,6 +150,7 @@ private:
     QPushButton* addAttachment_ = nullptr;
     KVMPopUpButton* folder_ = nullptr;
     QPushButton* chooseFolder_ = nullptr;
+    KVMChooseCalendarFolderMenuItemView* chosenFolder_ = nullptr;
     QPushButton* send_ = nullptr;
     QPushButton* accept_ = nullptr;
     QPushButton* tentative_ = nullptr;

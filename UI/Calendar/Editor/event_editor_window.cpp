@@ -130,7 +130,7 @@ EventEditorWindow* EventEditorWindows::openNew(std::optional<QDateTime> start) {
 EventEditorWindow* EventEditorWindows::openDraft(const EventDraft& draft) {
     auto controller = EventEditorController::createMode(environment_.services, host(), std::nullopt, environment_.now());
     auto* editor = new EventEditorWidget(std::move(controller), nullptr, environment_.searches);
-    editor->load(environment_.now());
+    editor->load(environment_.now(), true, draft.event.body());
     editor->controller().fillFromDraft(draft);
     return show(editor, true, QString());
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "UI/Mail/Compose/attendee_completion_cell.h"
 #include "UI/Mail/Compose/compose_contact_seams.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/records/wan_attendee.h"
@@ -238,4 +239,10 @@ QVariant WANAttendeeCompletionFromContacts::representedObjectFromSelectedResultA
     const auto record = recordAtRow(row);
     if (!record || !delegate_) return {};
     return delegate_->selectAnContactFromResults(record->email, record->name);
+}
+
+QWidget* WANAttendeeCompletionFromContacts::cellViewForRow(int row, QWidget* parent) {
+    auto* cell = new WANAttendeeCellView(parent);
+    if (const auto record = recordAtRow(row)) cell->fill(record->email, displayNameOf(*record), searchTerm_);
+    return cell;
 }

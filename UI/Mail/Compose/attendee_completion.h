@@ -95,6 +95,9 @@ public:
     QString titleForSearchResultAtRow(int row) override;
     QString matchedCompletionForTerm(const QString& term, int row, std::optional<MTRange>& effectiveRange) override;
     QVariant representedObjectFromSelectedResultAtRow(int row) override;
+    // A `WANAttendeeCellView` of the row (avatar, display name, address,
+    // the term's first match highlighted); unfilled beyond the rows.
+    QWidget* cellViewForRow(int row, QWidget* parent) override;
 
     // Empties both row lists.
     void clear();

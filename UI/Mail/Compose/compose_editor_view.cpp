@@ -168,7 +168,8 @@ void ComposeEditorView::loadPage() {
     // sans-serif one, as the toolbar shows it, not to the engine's serif.
     values.fontCss = jsEditor_->composeFont().cssStyleRepresent() + QStringLiteral(", sans-serif");
     values.toolList = showHtmlToolbar_ ? toolbarDesc_ : QString();
-    values.placeholder = kvm::localized(QStringLiteral("mail.compose.body.placeholder"));
+    values.placeholder =
+        placeholder_.isNull() ? kvm::localized(QStringLiteral("mail.compose.body.placeholder")) : placeholder_;
     const QUrl url = pageUrl();
     EditorPageRegistry::shared().put(pageToken(), editorPageFile(pageKind_), fillEditorTemplate(text, values));
 

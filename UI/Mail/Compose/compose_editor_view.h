@@ -126,6 +126,8 @@ public:
     // kind's); it is served under the kind's page name.
     void setComposeTemplate(const QString& text) { customTemplate_ = text; }
     EditorPageKind pageKind() const { return pageKind_; }
+    // The hint an empty editor shows (null: the mail's).
+    void setPlaceholder(const QString& text) { placeholder_ = text; }
     void setToolbarDesc(const QString& desc) { toolbarDesc_ = desc; }
     const QString& toolbarDesc() const { return toolbarDesc_; }
     void setShowHtmlToolbar(bool show) { showHtmlToolbar_ = show; }
@@ -255,6 +257,7 @@ private:
     ComposeEditorDelegate* delegate_ = nullptr;
     EditorPageKind pageKind_ = EditorPageKind::Default;
     QString customTemplate_;
+    QString placeholder_;
     QString toolbarDesc_;
     bool showHtmlToolbar_ = false;
     bool persistInlineImage_ = false;

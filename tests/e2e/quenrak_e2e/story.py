@@ -19,6 +19,7 @@ from . import screen as S
 from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
 from .q1b_steps import EventEditorSteps
+from .q1c_steps import EventAttachmentSteps
 from .q2b_steps import CalendarPageSteps
 from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
 from .q3b_steps import InvitationSteps
@@ -347,8 +348,8 @@ class ContactsSteps:
         self.main_window(60)
 
 
-class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps, NavigatorMailSteps,
-            InvitationAttachmentSteps):
+class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
+            NavigatorMailSteps, InvitationAttachmentSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -613,6 +614,8 @@ class Story(ContactsSteps, EventEditorSteps, CalendarPageSteps, InvitationSteps,
             ("an event of bob's read-only calendar opens with every input off", self.event_editor_locked),
             ("a series made on the web keeps its rule and alarm when only its subject is changed",
              self.event_web_series_kept),
+            # The event editor's attachments.
+            ("a failing upload is a refused send", self.event_upload_refused),
             # ---- the compose window (w3)
             ("Tab from Subject lands in the body and typing appears there", self.compose_tab_to_body),
             ("a new mail carries the signature marked for new mails", self.compose_signature),

@@ -66,6 +66,11 @@ QString MTTokenCompletionWindowController::titleForRow(int row) const {
     return s && row >= 0 && row < s->searchResultsCount() ? s->titleForSearchResultAtRow(row) : QString();
 }
 
+QWidget* MTTokenCompletionWindowController::cellViewForRow(int row, QWidget* parent) const {
+    MTTokenFieldCompletionSource* s = source();
+    return s && row >= 0 && row < s->searchResultsCount() ? s->cellViewForRow(row, parent) : nullptr;
+}
+
 void MTTokenCompletionWindowController::displayCompletionsForStem(const QString& stem,
                                                                   MTTokenCompletionTextView* textView, MTRange range,
                                                                   std::function<void()> completion) {

@@ -31,6 +31,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 struct MTRange {
     qsizetype location = 0;
     qsizetype length = 0;
@@ -59,6 +61,15 @@ public:
     }
     // Stops a running load: a token is about to be inserted or moved.
     virtual void cancelLoad() {}
+    // A source that draws its own rows answers a new view for the row, made
+    // as a child of `parent` (the list owns it and drops it at the next
+    // reload); the list then draws only the selection under it. Null (the
+    // default) lets the list draw the row's title.
+    virtual QWidget* cellViewForRow(int row, QWidget* parent) {
+        (void)row;
+        (void)parent;
+        return nullptr;
+    }
 };
 
 // Editing commands the text view forwards while the list shows.
@@ -168,6 +179,8 @@ public:
     void tableViewClicked();
     int numberOfRows() const;
     QString titleForRow(int row) const;
+    // The source's own view of a row; null when it has none.
+    QWidget* cellViewForRow(int row, QWidget* parent) const;
 
     // The text view is going: nothing more is asked of it.
     void forgetTextView(MTTokenCompletionTextView* textView);

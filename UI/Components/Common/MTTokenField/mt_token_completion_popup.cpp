@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +28,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QRect row = option.rect.adjusted(0, 0, 0, -static_cast<int>(MTTokenCompletionWindowController::kRowSpacing));
         if (option.state & QStyle::State_Selected) painter->fillRect(row, kSelection);
+        // A row the source draws itself shows its own view over the fill.
+        const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+        if (view && view->indexWidget(index)) return;
         painter->setPen(option.palette.color(QPalette::Text));
         painter->setFont(option.font);
         painter->drawText(row.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
@@ -84,6 +88,7 @@ MTTokenCompletionListPopup::MTTokenCompletionListPopup(MTTokenCompletionWindowCo
     connect(list_, &QListView::clicked, this, [this] {
         if (controller_) controller_->tableViewClicked();
     });
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { makeShownCells(); });
 }
 
 MTTokenCompletionListPopup::~MTTokenCompletionListPopup() { setEventMonitor(false); }
@@ -93,7 +98,36 @@ void MTTokenCompletionListPopup::installAsSharedPopup() {
         [](MTTokenCompletionWindowController& c) { return std::make_shared<MTTokenCompletionListPopup>(c); }, {});
 }
 
-void MTTokenCompletionListPopup::reloadData() { rows_->reload(); }
+void MTTokenCompletionListPopup::reloadData() {
+    // The reset drops the previous rows' views.
+    rows_->reload();
+    ownCells_ = true;
+    makeShownCells();
+}
+
+void MTTokenCompletionListPopup::makeShownCells() {
+    if (!controller_ || !ownCells_) return;
+    // Only the rows in view get their views (a source's cell may load an
+    // avatar); the others get theirs as the list scrolls to them.
+    const int count = rows_->rowCount({});
+    const QModelIndex top = list_->indexAt(QPoint(1, 1));
+    const int first = top.isValid() ? top.row() : 0;
+    const int last = std::min(count, first + MTTokenCompletionWindowController::kVisibleRows + 1);
+    for (int row = first; row < last; ++row) {
+        const QModelIndex index = rows_->index(row, 0);
+        if (list_->indexWidget(index)) continue;
+        QWidget* cell = controller_->cellViewForRow(row, list_->viewport());
+        if (!cell) {
+            // A source without views of its own: the list draws the titles.
+            ownCells_ = false;
+            return;
+        }
+        // Clicks and the pointer belong to the list, which selects and chooses.
+        cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cell->setFocusPolicy(Qt::NoFocus);
+        list_->setIndexWidget(index, cell);
+    }
+}
 
 void MTTokenCompletionListPopup::setGeometry(const QRectF& geometry) { QWidget::setGeometry(geometry.toRect()); }
 

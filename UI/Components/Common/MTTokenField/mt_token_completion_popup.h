@@ -1,7 +1,7 @@
 // The completion list's window: a frameless window that never takes the
 // focus, over a list of the controller's rows (36 pixels each, 2 apart,
-// the selected one on a grey fill), rounded 8 on a light grey. While it
-// shows it watches the application's keys and clicks for the controller.
+// the selected one on a grey fill; a source's own row views over it when
+// it has them), rounded 8 on a light grey. While it shows it watches the application's keys and clicks for the controller.
 // GUI thread.
 #pragma once
 
@@ -42,8 +42,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Gives the rows in view the source's own views, when it has them.
+    void makeShownCells();
+
     QPointer<MTTokenCompletionWindowController> controller_;
     MTTokenCompletionRows* rows_;
     QListView* list_;
     bool monitoring_ = false;
+    bool ownCells_ = false;
 };

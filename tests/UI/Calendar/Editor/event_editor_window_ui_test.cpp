@@ -17,11 +17,17 @@
 #include "Biz/Context/dissociate_window_manager.h"
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
+#include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
 #include "UI/Calendar/Editor/rv_date_picker.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_popup_button.h"
+#include "UI/Components/Common/MTTokenField/mt_token_completion_popup.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/wan_avatar_draw_util.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
+#include "UI/Mail/Compose/attendee_completion_cell.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
@@ -400,6 +406,211 @@ TEST(CalendarFolderChooser, MarksTheChosenFolderHandsEachPickOnceAndTheEditorTak
     event.setOrganizerEmail("demo@quenrak.test");
     QPointer<EventEditorWindow> existing = w.windows->openOccurrence(event, WANMutableCalendarInstance());
     EXPECT_FALSE(existing->editor()->chooseFolderButton()->isVisibleTo(existing));
+}
+
+}  // namespace
+
+namespace {
+
+// Bob is known from mail and from the contacts, and a second contact shares
+// his first letters further into the name.
+class BobSearches final : public AttendeeSearchSeams {
+public:
+    Cancel searchMailAttendees(const QString& term, const WANAccount&, int, std::function<void(const Records&)> found,
+                               std::function<void()>) override {
+        terms << term;
+        found({{"bob@quenrak.test", "Bob Bond"}});
+        return {};
+    }
+    Cancel searchContacts(const QString&, const WANAccount&, int,
+                          std::function<void(const Records&)> delivered) override {
+        delivered({{"bob@quenrak.test", "Bob Bond"}, {"lin.wei@partner.example", "Lin Bo"}});
+        return {};
+    }
+    QStringList terms;
+};
+
+// The characters of a styled text that take the colour.
+QString colouredIn(const kvm::KVMAttributedString& text, const QColor& colour) {
+    QString out;
+    for (int i = 0; i < text.text.size(); ++i) out += text.foregroundAt(i) == colour ? text.text[i] : QChar('.');
+    return out;
+}
+
+TEST(EventEditorWindow, TypingCompletesAPersonOnceWithTheTermsFirstMatchColoured) {
+    WindowWorld w;
+    // Letter avatars only: nothing is downloaded here.
+    AvatarServices letters;
+    letters.placeHolderWithEmail = WANAvatarDrawUtil::placeHolderWithEmail;
+    setAvatarServices(std::move(letters));
+    struct Restore {
+        ~Restore() { setAvatarServices({}); }
+    } restore;
+    auto searches = std::make_shared<BobSearches>();
+    kvm::EventEditorWindows::Environment env;
+    env.services = w.services;
+    env.now = [] { return kWindowNow; };
+    env.toast = [](const QString&) {};
+    env.searches = searches;
+    kvm::EventEditorWindows windows(std::move(env));
+    QPointer<EventEditorWindow> window = windows.openNew();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    MTTokenField* field = window->editor()->attendeeField();
+    field->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->textView());
+    QTest::keyClicks(field->textView(), "bo");
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(searches->terms.isEmpty());
+    EXPECT_EQ(searches->terms.last(), "bo");
+
+    auto* popup = dynamic_cast<MTTokenCompletionListPopup*>(MTTokenCompletionWindowController::sharedController().popup());
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup->isVisible());
+    QAbstractItemModel* rows = popup->listView().model();
+    ASSERT_EQ(rows->rowCount(), 2) << "bob, known twice, shows once; lin matches by name";
+    auto* bob = qobject_cast<WANAttendeeCellView*>(popup->listView().indexWidget(rows->index(0, 0)));
+    auto* lin = qobject_cast<WANAttendeeCellView*>(popup->listView().indexWidget(rows->index(1, 0)));
+    ASSERT_TRUE(bob && lin) << "the source's own cells";
+
+    const QColor blue = KVMUIConfiguration::shared().t5Color();
+    const struct {
+        const kvm::KVMAttributedString& text;
+        const char* shown;
+        const char* coloured;
+    } cases[] = {
+        {bob->nameText(), "Bob Bond", "Bo......"},  // only the first match, whatever its case
+        {bob->emailText(), "bob@quenrak.test", "bo.............."},
+        {lin->nameText(), "Lin Bo", "....Bo"},
+        {lin->emailText(), "lin.wei@partner.example", "......................."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text.text, c.shown);
+        EXPECT_EQ(colouredIn(c.text, blue), c.coloured) << c.shown;
+    }
+    EXPECT_FALSE(bob->nameLabel()->text().contains("<b")) << "names are text, never markup";
+    EXPECT_FALSE(bob->avatarView()->pixmap().isNull()) << "the person's letter avatar at once";
+    quenrak::test::saveScreenshot(popup->grab().toImage(), "event-attendee-completion.png");
+
+    QTest::keyClick(field->textView(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->editor()->controller().tokens().size(), 1);
+    EXPECT_EQ(window->editor()->controller().tokens()[0].email(), "bob@quenrak.test");
+}
+
+}  // namespace
+
+namespace {
+
+QColor swatchColourOf(const kvm::KVMChooseCalendarFolderMenuItemView& view) {
+    const QImage swatch = view.colorImageView()->grab().toImage();
+    return swatch.pixelColor(swatch.width() / 2, swatch.height() / 2);
+}
+
+// A corner of the view, away from the swatch and the name.
+QColor cornerOf(QWidget& view) {
+    const QImage shot = view.grab().toImage();
+    return shot.pixelColor(shot.width() - 2, 1);
+}
+
+TEST(KVMChooseCalendarFolderMenuItemView, OnlyAHoveringViewHighlightsAndTheEditorsChosenFolderNever) {
+    quenrak::test::uiApp();
+    const struct {
+        bool canHover;
+        bool highlightedInside;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        QWidget host;
+        host.resize(220, 27);
+        auto* view = new kvm::KVMChooseCalendarFolderMenuItemView(&host);
+        view->setGeometry(0, 0, 220, 27);
+        view->setCanHover(c.canHover);
+        view->setFolder(folderOf(201, 200, "Team"));
+        host.show();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(view, &enter);
+        EXPECT_EQ(view->isHovering(), c.highlightedInside) << c.canHover;
+        EXPECT_EQ(cornerOf(*view) == kvm::KVMChooseCalendarFolderMenuItemView::hoverColor(), c.highlightedInside)
+            << c.canHover;
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(view, &leave);
+        EXPECT_FALSE(view->isHovering());
+        EXPECT_NE(cornerOf(*view), kvm::KVMChooseCalendarFolderMenuItemView::hoverColor()) << "the pointer left";
+        // A null folder leaves what is shown.
+        view->setFolder(WANFolder());
+        EXPECT_EQ(view->folder().rid(), 201u);
+    }
+
+    WindowWorld w;
+    w.services->folders = {folderOf(200, 200, "Mine"), folderOf(202, 203, "Bob's")};
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    KVMPopUpButton* folders = window->editor()->folderButton();
+    kvm::KVMChooseCalendarFolderMenuItemView* chosen = window->editor()->chosenFolderView();
+    ASSERT_TRUE(chosen);
+    EXPECT_FALSE(chosen->canHover()) << "the chosen folder on the editor is no item to pick";
+    const struct {
+        int index;
+        QString name;
+    } picks[] = {{1, "Bob's"}, {0, kvm::localized("calendar.local.defaultfolderName")}};
+    for (const auto& p : picks) {
+        folders->setCurrentIndex(p.index);
+        emit folders->activated(p.index);
+        EXPECT_EQ(chosen->folder().rid(), window->editor()->controller().folder().rid());
+        EXPECT_EQ(chosen->folderNameText()->text(), p.name);
+        EXPECT_EQ(swatchColourOf(*chosen), folders->itemData(p.index, Qt::DecorationRole).value<QColor>())
+            << "the same swatch as the folder's item in the list";
+    }
+    folders->setEnabled(false);
+    EXPECT_EQ(swatchColourOf(*chosen), folders->itemData(0, Qt::DecorationRole).value<QColor>())
+        << "a locked pop-up keeps the folder's colour";
+    folders->setEnabled(true);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(chosen, &enter);
+    EXPECT_FALSE(chosen->isHovering());
+    EXPECT_TRUE(chosen->testAttribute(Qt::WA_TransparentForMouseEvents)) << "a click opens the pop-up beneath";
+    quenrak::test::saveScreenshot(folders->parentWidget()->grab().toImage(), "event-chosen-folder.png");
+
+    WindowWorld none;
+    none.services->folders.clear();
+    QPointer<EventEditorWindow> empty = none.windows->openNew();
+    EXPECT_FALSE(empty->editor()->chosenFolderView()->isVisibleTo(empty)) << "no folder, nothing shown";
+}
+
+}  // namespace
+
+namespace {
+
+// The description reads back as it was given: the mail compose window's
+// font block is no part of an event's description, and a refused send's
+// description comes back with its other fields.
+TEST(EventEditorWindow, TheDescriptionReadsBackAsGivenInAnOwnEventAndARefusedSend) {
+    WindowWorld w;
+    WANMutableCalendarEvent own;
+    own.setSubject("Review");
+    own.setOrganizerEmail("demo@quenrak.test");
+    own.setBody("<p style=\"color:#c81414\">Agenda of the review</p>");
+    WANMutableCalendarEvent refused;
+    refused.setSubject("Refused planning");
+    refused.setBody("<div id=\"mailbox-conversation\" style=\"color:#494F50\"><p>Budget first</p></div>");
+    const struct {
+        const char* what;
+        std::function<EventEditorWindow*()> open;
+        const char* text;
+    } cases[] = {
+        {"own event", [&] { return w.windows->openOccurrence(own, WANMutableCalendarInstance()); },
+         "Agenda of the review"},
+        {"refused send", [&] { return w.windows->openDraft(kvm::EventDraft{refused, {}, {}}); }, "Budget first"},
+    };
+    for (const auto& c : cases) {
+        QPointer<EventEditorWindow> window = c.open();
+        std::optional<QString> body;
+        window->editor()->prepareBody(true, false, [&](const QString& html, bool) { body = html; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return body.has_value(); }, 15000)) << c.what << ": the page never answered";
+        EXPECT_TRUE(body->contains(c.text)) << c.what << ": " << body->toStdString();
+        EXPECT_FALSE(body->contains("defaultArea")) << c.what << ": " << body->toStdString();
+        window->closeDirectly();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // and a screenshot.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -22,7 +23,15 @@ public:
         range.reset();
         return results.value(row);
     }
+    // With `ownCells` on, each row is a label of the source's, counted.
+    QWidget* cellViewForRow(int row, QWidget* parent) override {
+        if (!ownCells) return nullptr;
+        ++cellsMade;
+        return new QLabel(results.value(row), parent);
+    }
     QStringList results;
+    bool ownCells = false;
+    int cellsMade = 0;
 };
 
 // A line edit standing in for the field's text view.
@@ -125,6 +134,33 @@ TEST_F(CompletionPopupTest, ClickOutsideClosesTheListWithTheRawText) {
     QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 55));
     EXPECT_FALSE(controller.isDisplayingCompletions());
     EXPECT_EQ(edit->text(), "ann");
+}
+
+TEST_F(CompletionPopupTest, ASourcesOwnRowViewsAreMadeForTheRowsInViewOnly) {
+    QStringList thirty;
+    for (int i = 1; i <= 30; ++i) thirty << QStringLiteral("p%1@x.example").arg(i);
+    const struct {
+        bool ownCells;
+        bool firstRowHasView;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        view->source.ownCells = c.ownCells;
+        view->source.cellsMade = 0;
+        lookUp("p", thirty);
+        ASSERT_NE(popup(), nullptr);
+        QListView& list = popup()->listView();
+        EXPECT_EQ(list.indexWidget(list.model()->index(0, 0)) != nullptr, c.firstRowHasView) << c.ownCells;
+        if (!c.ownCells) continue;
+        EXPECT_LE(view->source.cellsMade, MTTokenCompletionWindowController::kVisibleRows + 1)
+            << "no view for rows out of sight";
+        EXPECT_EQ(list.indexWidget(list.model()->index(29, 0)), nullptr);
+        popup()->scrollRowToVisible(29);
+        QCoreApplication::processEvents();
+        auto* last = qobject_cast<QLabel*>(list.indexWidget(list.model()->index(29, 0)));
+        ASSERT_TRUE(last) << "the row scrolled to has its view";
+        EXPECT_EQ(last->text(), thirty[29]);
+        EXPECT_TRUE(last->testAttribute(Qt::WA_TransparentForMouseEvents)) << "clicks reach the list";
+    }
 }
 
 }  // namespace
