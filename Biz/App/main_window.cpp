@@ -37,6 +37,7 @@
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Common/contact_card_seam.h"
 #include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Common/kvm_heap_trim.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/session_header_view.h"
@@ -381,6 +382,7 @@ void MainWindow::releaseContactsPage() {
     content_->removeWidget(view);
     contactsPage_ = nullptr;
     delete view;
+    kvm::trimHeapAfterRest();
 }
 
 kvm::KVMMailSessionViewController* MainWindow::sessionList() const {

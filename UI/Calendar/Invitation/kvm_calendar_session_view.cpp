@@ -1,4 +1,5 @@
 #include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
+#include "UI/Components/Common/kvm_heap_trim.h"
 
 #include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
 
@@ -43,13 +44,22 @@ QLabel* plainLabel(QWidget* parent, const QFont& font) {
     return label;
 }
 
+// Below this card width the answer buttons keep their text whole with less
+// room around it (a narrow reading pane).
+constexpr int kRoomyAnswersWidth = 640;
+
+QString answerButtonStyle(bool compact) {
+    return QStringLiteral("QPushButton { color: rgb(99,99,99); border: 1px solid rgb(221,221,221);"
+                          " border-radius: 4px; padding: %1; background: white; }"
+                          "QPushButton:focus { border-color: rgb(58,145,252); }")
+        .arg(compact ? QStringLiteral("5px 6px") : QStringLiteral("5px 16px 5px 12px"));
+}
+
 QPushButton* answerButton(const QString& key, QWidget* parent) {
     auto* button = new QPushButton(localized(key), parent);
     button->setFont(KVMUIConfiguration::shared().r16Font());
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: rgb(99,99,99); border: 1px solid rgb(221,221,221);"
-                                         " border-radius: 4px; padding: 5px 16px 5px 12px; background: white; }"
-                                         "QPushButton:focus { border-color: rgb(58,145,252); }"));
+    button->setStyleSheet(answerButtonStyle(false));
     return button;
 }
 
@@ -361,7 +371,13 @@ void KVMCalendarSessionCell::fitAttendees() {
 
 void KVMCalendarSessionCell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width()) fitAttendees();
+    if (event->size().width() == event->oldSize().width()) return;
+    const bool compact = event->size().width() < kRoomyAnswersWidth;
+    if (compact != compactAnswers_) {
+        compactAnswers_ = compact;
+        for (QPushButton* button : {accept_, suspend_, decline_}) button->setStyleSheet(answerButtonStyle(compact));
+    }
+    fitAttendees();
 }
 
 std::optional<QString> KVMCalendarSessionCell::displayStringForRepresentedObject(MTTokenFieldTokens&,
@@ -448,15 +464,18 @@ void KVMCalendarSessionViewController::updateBand(bool rebind) {
     content_->resize(viewport()->width(), qMax(1, static_cast<int>(controller_->totalHeight())));
     const auto rows = controller_->liveRows(verticalScrollBar()->value(), viewport()->height());
     // Cards leaving the band go with their web views; their heights stay.
+    bool released = false;
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (std::find(rows.begin(), rows.end(), it->first) == rows.end() || it->first >= count) {
             it->second->hide();
             it->second->deleteLater();
             it = cards_.erase(it);
+            released = true;
         } else {
             ++it;
         }
     }
+    if (released) kvm::trimHeapAfterRest();
     for (uint32_t row : rows) {
         auto found = cards_.find(row);
         const bool made = found == cards_.end();

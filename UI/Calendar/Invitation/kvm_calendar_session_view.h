@@ -92,6 +92,7 @@ private:
     uint32_t row_ = 0;
     double bodyHeight_ = 400 - kBodyOffset;
     bool initialed_ = false;
+    bool compactAnswers_ = false;
     QString boundSession_;
     QLabel* month_;
     QLabel* day_;

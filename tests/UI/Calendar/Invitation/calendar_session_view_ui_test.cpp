@@ -229,6 +229,44 @@ TEST(CalendarSessionCard, EachAttendeesMenuCopiesThatAttendeesAddress) {
     }
 }
 
+// A card as narrow as the navigator's reading pane keeps each answer's and
+// Show Mail's text whole; a wide one gives them their full room.
+TEST(CalendarSessionCard, TheAnswerButtonsKeepTheirTextWholeInANarrowCard) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    kvm::UiEnv ui = kvm::uiEnv();
+    ui.zone = "Asia/Shanghai";
+    ui.now = [] { return QDateTime::fromSecsSinceEpoch(invitation_fakes::at(2017, 3, 1, 8, 0)); };
+    kvm::ScopedUiEnv scoped(ui);
+    invitation_fakes::FakeInvitation fake;
+    fake.event.setStartTime(invitation_fakes::at(2017, 3, 5, 9, 0));
+    fake.event.setEndTime(invitation_fakes::at(2017, 3, 5, 10, 30));
+    fake.event.setOrganizerEmail(QStringLiteral("bob@quenrak.test"));
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    // Placed by its list as a child, which a card's minimum does not hold.
+    QWidget list;
+    list.resize(1000, 500);
+    kvm::calendar::KVMCalendarSessionCell card(env, &list);
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("child-1");
+    row->setBizType(1);
+    row->setBizKey("item-1");
+    card.setupWithViewModel(std::make_shared<kvm::calendar::KVMCalendarSessionViewModel>(WANSession(row), env.services), 0);
+    list.show();
+    for (const int width : {527, 900}) {
+        SCOPED_TRACE(width);
+        card.setGeometry(0, 0, width, 435);
+        QCoreApplication::processEvents();
+        for (QPushButton* button : {card.acceptButton(), card.suspendButton(), card.declineButton(),
+                                    card.showOriginMailButton()}) {
+            ASSERT_TRUE(button->isVisible()) << button->text().toStdString();
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8)
+                << button->text().toStdString();
+        }
+    }
+}
+
 }  // namespace calendar_session_card_ui_test
 
 namespace calendar_biz_row_press_ui_test {

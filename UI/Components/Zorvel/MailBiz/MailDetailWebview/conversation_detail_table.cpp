@@ -1,4 +1,5 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
+#include "UI/Components/Common/kvm_heap_trim.h"
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 
@@ -217,6 +218,9 @@ void ConversationDetailTable::updateWithModel(const std::shared_ptr<acd::Model>&
     // new one: bound first and reset a turn later, each would load its body
     // twice and show the last mail's body and height meanwhile.
     resetCellsNow();
+    // What the last conversation's pages held is free once they are bound
+    // again.
+    kvm::trimHeapAfterRest();
     view_->reloadAllRows();
     hideFloatingView();
 }
