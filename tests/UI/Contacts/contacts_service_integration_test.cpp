@@ -1,0 +1,231 @@
+// The detail page and the editor over the real contacts and mail kits and
+// the local test service's demo account: a "Team A" contact shows its
+// personal rows, its business card (the one cached here at once, then the
+// service's) and at most ten mails exchanged with it; block and unblock
+// move spam@bad.example out of and into the service's "blocked"; a contact
+// saved in the editor reaches "ungrouped" on the service.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Contacts/contact_detail.h"
+#include "UI/Contacts/contact_editor.h"
+#include "UI/Contacts/contact_folder_list.h"
+#include "bridge/contact/wan_contact_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
+#include "gem/sql_query.h"
+#include "src/contact/service/contact_service.h"
+#include "tests/UI/Mail/Session/sidebar_world.h"
+#include "tests/service/demo_contacts.h"
+#include "tests/service/mailbox_seed.h"
+
+namespace {
+
+using namespace kvm;
+using sidebarworld::drain;
+using sidebarworld::kDemo;
+using sidebarworld::runUntil;
+namespace testservice = quenrak::testservice;
+
+std::string value(const std::shared_ptr<gem::Context>& db, const std::string& sql) {
+    std::string out = "<no row>";
+    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = gem::SQLQuery::prepare(c, sql, false);
+        if (q && q->next()) out = q->stringValueAtIndex(0);
+    });
+    return out;
+}
+
+// What the page was told last.
+class LastDetailView final : public ContactDetailView {
+public:
+    void showHeader(const QString& n, const QString& e) override {
+        name = n;
+        email = e;
+    }
+    void showActions(const ContactActionState& a) override { actions = a; }
+    void showRows(const QList<ContactDetailRow>& r) override {
+        rows = r;
+        ++shown;
+    }
+    QStringList values(int section) const {
+        QStringList out;
+        for (const auto& row : rows) {
+            if (row.section == section) out << row.value;
+        }
+        return out;
+    }
+    int count(int section) const { return static_cast<int>(values(section).size()); }
+
+    QString name, email;
+    ContactActionState actions;
+    QList<ContactDetailRow> rows;
+    int shown = 0;
+};
+
+// The demo account signed in with the contacts kit beside the mail kit,
+// its folder list, inbox and contact folders synced from the service.
+class ContactsOverService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WANContactModule::GetInstance());
+        contacts = WANContactModule::GetInstance();
+        folders = WANFolderModule::GetInstance();
+        ASSERT_TRUE(folders);
+        WANFolder inbox;
+        for (const WANFolder& f : folders->foldersWithTypes(world.account, {0, 2})) {
+            if (f.name() == QLatin1String("Inbox")) inbox = f;
+        }
+        ASSERT_FALSE(inbox.isNull());
+        world.syncFolder(inbox);
+        refreshContacts(folders->foldersWithTypes(world.account, {kPersonalFolderType, kContactGroupType,
+                                                                  kBlacklistFolderType}));
+    }
+
+    void refreshContacts(const QList<WANFolder>& list) {
+        ASSERT_FALSE(list.isEmpty()) << "no contact folders were synced";
+        bool answered = false;
+        QObject receiver;
+        contacts->refreshContactInFolders(
+            list, world.account, &receiver, [&] { answered = true; }, [&](const WANError&) { answered = true; });
+        ASSERT_TRUE(runUntil([&] { return answered; })) << "the contact refresh did not answer";
+        drain();
+    }
+    WANFolder folderNamed(const QString& name) {
+        for (const WANFolder& f : folders->foldersWithTypes(world.account, {kPersonalFolderType, kContactGroupType})) {
+            if (f.name() == name) return f;
+        }
+        return {};
+    }
+    WANContact storedIn(const WANFolder& folder, const QString& email) {
+        return contacts->findContactWithEmailInFolder(email, folder, false, world.account);
+    }
+    // The addresses of a folder's contacts on the service.
+    QStringList serviceAddresses(const char* folderId) {
+        return world.service().state().with([&](testservice::StateData& d) {
+            QStringList out;
+            for (const auto& [id, item] : d.contacts.contacts(kDemo, folderId)) {
+                out << QString::fromStdString(item.value("email", std::string()));
+            }
+            return out;
+        });
+    }
+    void setCard(const std::string& jobTitle) {
+        world.service().state().with([&](testservice::StateData& d) {
+            d.directory.setCard(kDemo, "lin.wei@partner.example",
+                                {{"email", "lin.wei@partner.example"},
+                                 {"name", "\xE6\x9E\x97\xE4\xBC\x9F"},
+                                 {"nickName", "Lin"},
+                                 {"jobTitle", jobTitle},
+                                 {"departmentId", ""},
+                                 {"departmentName", "Partnerships"},
+                                 {"workNo", "P-0007"},
+                                 {"mobile", "13900002222"}});
+            return 0;
+        });
+    }
+
+    // The contacts kit joins the mail kits before the SDK starts.
+    const bool contactsKit = [] {
+        wan::ContactService::Install();
+        return true;
+    }();
+    sidebarworld::SidebarWorld world;
+    std::shared_ptr<WANContactModule> contacts;
+    std::shared_ptr<WANFolderModule> folders;
+    QObject screen;
+    LastDetailView view;
+};
+
+TEST_F(ContactsOverService, ATeamAContactShowsItsRowsItsCachedThenFreshCardAndItsMails) {
+    const WANFolder teamA = folderNamed(QStringLiteral("Team A"));
+    ASSERT_FALSE(teamA.isNull());
+    const WANContact lin = storedIn(teamA, QStringLiteral("lin.wei@partner.example"));
+    ASSERT_FALSE(lin.isNull()) << "Team A's contacts did not reach this account";
+
+    ContactDetailController page(view, bridgeContactDetailSource(&screen));
+    page.setContact(lin);
+    EXPECT_EQ(view.email, QStringLiteral("lin.wei@partner.example"));
+    EXPECT_TRUE(page.stored());
+    EXPECT_TRUE(view.values(ContactDetailRow::Personal).contains(QStringLiteral("lin.wei@partner.example")));
+    // Nothing cached yet: the company rows come with the service's answer.
+    EXPECT_EQ(view.count(ContactDetailRow::Company), 0);
+    ASSERT_TRUE(runUntil([&] { return view.values(ContactDetailRow::Company).contains("Partner Manager"); }))
+        << "the service's card never showed";
+    // More than ten of the synced mails are lin's: the page keeps ten.
+    const std::string fromLin = value(presenterworld::ServiceWorld::database(kDemo),
+                                      "SELECT count(DISTINCT mailRid) FROM MailAttendeeRelation WHERE type IN (0, 1) "
+                                      "AND email = 'lin.wei@partner.example'");
+    ASSERT_GT(std::stoi(fromLin), 10) << fromLin;
+    ASSERT_TRUE(runUntil([&] { return view.count(ContactDetailRow::Mail) > 0; })) << "no mails exchanged showed";
+    EXPECT_EQ(view.count(ContactDetailRow::Mail), 10);
+    for (const auto& row : view.rows) {
+        if (row.section == ContactDetailRow::Mail) EXPECT_FALSE(row.mail.isNull());
+    }
+    drain();
+
+    // The card changes on the service: shown again, the contact has the
+    // copy cached here at once, then the service's.
+    setCard("Head of Partners");
+    page.setContact(lin);
+    EXPECT_TRUE(view.values(ContactDetailRow::Company).contains(QStringLiteral("Partner Manager")));
+    ASSERT_TRUE(runUntil([&] { return view.values(ContactDetailRow::Company).contains("Head of Partners"); }));
+    EXPECT_FALSE(view.values(ContactDetailRow::Company).contains(QStringLiteral("Partner Manager")));
+}
+
+TEST_F(ContactsOverService, BlockAndUnblockMoveTheAddressOutOfAndIntoTheServicesBlockedFolder) {
+    ASSERT_TRUE(serviceAddresses(testservice::MailboxSeed::kBlockedFolderId).contains("spam@bad.example"));
+    WANMutableContact sender;
+    sender.setEmail(QStringLiteral("spam@bad.example"));
+    sender.setName(QStringLiteral("Spam Sender"));
+    ContactDetailController page(view, bridgeContactDetailSource(&screen));
+    page.setContact(sender);
+    ASSERT_TRUE(page.blocked()) << "the blocked entry did not reach this account";
+    EXPECT_TRUE(view.actions.visible.contains(kContactActionUnblock));
+
+    page.perform(kContactActionUnblock);
+    ASSERT_TRUE(runUntil([&] {
+        return !serviceAddresses(testservice::MailboxSeed::kBlockedFolderId).contains("spam@bad.example");
+    })) << "the unblock never reached the service";
+    ASSERT_TRUE(runUntil([&] { return !page.blocked(); }));
+    EXPECT_TRUE(view.actions.visible.contains(kContactActionBlock));
+
+    page.perform(kContactActionBlock);
+    ASSERT_TRUE(runUntil([&] {
+        return serviceAddresses(testservice::MailboxSeed::kBlockedFolderId).contains("spam@bad.example");
+    })) << "the block never reached the service";
+    ASSERT_TRUE(runUntil([&] { return page.blocked(); }));
+    EXPECT_EQ(serviceAddresses(testservice::MailboxSeed::kBlockedFolderId).count("spam@bad.example"), 1);
+}
+
+TEST_F(ContactsOverService, AContactSavedInTheEditorReachesUngroupedOnTheService) {
+    ASSERT_FALSE(serviceAddresses(testservice::MailboxSeed::kContactFolderId).contains("nora.quist@example.com"));
+    ContactEditor editor(WANContact(), QStringLiteral("new"), ContactEditor::bridgeWriter());
+    editor.nameField()->setText(QStringLiteral("Nora Quist"));
+    editor.companyField()->setText(QStringLiteral("Quist Works"));
+    ASSERT_FALSE(editor.rowFields().isEmpty());
+    editor.rowFields().first()->setText(QStringLiteral("nora.quist@example.com"));
+    editor.save();
+    EXPECT_TRUE(editor.lastAlert().isEmpty()) << editor.lastAlert().toStdString();
+    ASSERT_TRUE(runUntil([&] {
+        return serviceAddresses(testservice::MailboxSeed::kContactFolderId).contains("nora.quist@example.com");
+    })) << "the saved contact never reached the service's ungrouped";
+    const auto item = world.service().state().with([&](testservice::StateData& d) {
+        for (const auto& [id, contact] : d.contacts.contacts(kDemo, testservice::MailboxSeed::kContactFolderId)) {
+            if (contact.value("email", std::string()) == "nora.quist@example.com") return contact;
+        }
+        return nlohmann::json();
+    });
+    EXPECT_EQ(item.value("name", std::string()), "Nora Quist");
+    const std::string extend = item.value("extend", nlohmann::json::array()).dump();
+    EXPECT_NE(extend.find("Quist Works"), std::string::npos) << extend;
+    const WANContact stored = storedIn(folderNamed(QStringLiteral("ungrouped")), "nora.quist@example.com");
+    EXPECT_FALSE(stored.isNull());
+}
+
+}  // namespace
