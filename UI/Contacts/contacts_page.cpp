@@ -394,8 +394,13 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
     tree_->setModel(model);
     if (old && old != tree_->selectionModel()) old->deleteLater();
     if (!model) return;
-    tree_->expandAll();
-    const auto expand = [this] { tree_->expandAll(); };
+    // Only the sections are opened: `expandAll` would also keep a
+    // persistent index for each of the thousands of contact rows, each one
+    // a cost at every later layout, reset and removal.
+    const auto expand = [this, model] {
+        for (int row = 0, rows = model->rowCount(); row < rows; ++row) tree_->expand(model->index(row, 0));
+    };
+    expand();
     // Sections are always open: a new one opens as it comes; contacts
     // coming into an open section change nothing.
     connect(model, &QAbstractItemModel::rowsInserted, tree_, [this, model](const QModelIndex& parent, int first, int last) {
