@@ -145,8 +145,13 @@ protected:
 TEST_F(ContactsOverService, ATeamAContactShowsItsRowsItsCachedThenFreshCardAndItsMails) {
     const WANFolder teamA = folderNamed(QStringLiteral("Team A"));
     ASSERT_FALSE(teamA.isNull());
-    const WANContact lin = storedIn(teamA, QStringLiteral("lin.wei@partner.example"));
-    ASSERT_FALSE(lin.isNull()) << "Team A's contacts did not reach this account";
+    WANContact lin;
+    // The refresh answers once the folders are fetched; their rows are
+    // written a moment later.
+    ASSERT_TRUE(runUntil([&] {
+        lin = storedIn(teamA, QStringLiteral("lin.wei@partner.example"));
+        return !lin.isNull();
+    })) << "Team A's contacts did not reach this account";
 
     ContactDetailController page(view, bridgeContactDetailSource(&screen));
     page.setContact(lin);
@@ -184,8 +189,10 @@ TEST_F(ContactsOverService, BlockAndUnblockMoveTheAddressOutOfAndIntoTheServices
     sender.setEmail(QStringLiteral("spam@bad.example"));
     sender.setName(QStringLiteral("Spam Sender"));
     ContactDetailController page(view, bridgeContactDetailSource(&screen));
-    page.setContact(sender);
-    ASSERT_TRUE(page.blocked()) << "the blocked entry did not reach this account";
+    ASSERT_TRUE(runUntil([&] {
+        page.setContact(sender);
+        return page.blocked();
+    })) << "the blocked entry did not reach this account";
     EXPECT_TRUE(view.actions.visible.contains(kContactActionUnblock));
 
     page.perform(kContactActionUnblock);
