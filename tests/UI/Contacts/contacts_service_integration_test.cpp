@@ -3,10 +3,14 @@
 // personal rows, its business card (the one cached here at once, then the
 // service's) and at most ten mails exchanged with it; block and unblock
 // move spam@bad.example out of and into the service's "blocked"; a contact
-// saved in the editor reaches "ungrouped" on the service.
+// saved in the editor reaches "ungrouped" on the service; ten quick Downs
+// in the page's list ask the service for one card.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -16,6 +20,9 @@
 #include "UI/Contacts/contact_detail.h"
 #include "UI/Contacts/contact_editor.h"
 #include "UI/Contacts/contact_folder_list.h"
+#include "UI/Contacts/contact_list.h"
+#include "UI/Contacts/contacts_page.h"
+#include "Biz/Settings/notification_bus.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "gem/sql_query.h"
@@ -233,6 +240,50 @@ TEST_F(ContactsOverService, AContactSavedInTheEditorReachesUngroupedOnTheService
     EXPECT_NE(extend.find("Quist Works"), std::string::npos) << extend;
     const WANContact stored = storedIn(folderNamed(QStringLiteral("ungrouped")), "nora.quist@example.com");
     EXPECT_FALSE(stored.isNull());
+}
+
+TEST_F(ContactsOverService, TenQuickDownsInTheListAreOneAnnouncementAndOneCardRequest) {
+    ContactsPage page({});
+    ContactListWidget& list = *page.list();
+    list.resize(300, 800);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    page.listController()->showFolder(folderNamed(QStringLiteral("ungrouped")));
+    QTreeView* tree = list.tree();
+    const auto contactRows = [&] {
+        int rows = 0;
+        for (int s = 0; tree->model() && s < tree->model()->rowCount(); ++s) {
+            rows += tree->model()->rowCount(tree->model()->index(s, 0));
+        }
+        return rows;
+    };
+    ASSERT_TRUE(runUntil([&] { return contactRows() >= 20; })) << contactRows();
+    // The first contact's card, asked as the list shows, has come back.
+    ASSERT_TRUE(runUntil([&] { return !page.detailController()->contact().isNull(); }));
+    QTest::qWait(500);
+    const auto cardRequests = [&] {
+        int n = 0;
+        for (const auto& request : world.service().requests()) {
+            n += request.path.find("contact/companyContact") != std::string::npos;
+        }
+        return n;
+    };
+    const int before = cardRequests();
+    const QString first = page.detailController()->contact().email();
+
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    tree->setFocus();
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTest::qWait(30);
+    }
+    QTest::qWait(ContactListWidget::kRestMs + 500);
+    int announced = 0;
+    for (const auto& post : posted) announced += post[0].toString() == QLatin1String(kSelectedContactNotification);
+    EXPECT_EQ(announced, 1);
+    EXPECT_NE(page.detailController()->contact().email(), first);
+    EXPECT_EQ(page.detailController()->contact().email(), ContactListController::contactAt(tree->currentIndex()).email());
+    EXPECT_EQ(cardRequests() - before, 1);
 }
 
 }  // namespace
