@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "Biz/Settings/notification_bus.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -504,6 +505,7 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
     layout->setContentsMargins(24, 24, 16, 8);
     auto* header = new QHBoxLayout;
     avatar_->setFixedSize(56, 56);
+    avatar_->setScaledContents(true);
     avatar_->setAccessibleName(QStringLiteral("Avatar"));
     header->addWidget(avatar_);
     auto* lines = new QVBoxLayout;
@@ -554,21 +556,13 @@ QAbstractButton* ContactDetailWidget::actionButton(int64_t action) const {
 void ContactDetailWidget::showHeader(const QString& name, const QString& email) {
     name_->setText(name);
     email_->setText(email);
-    QPixmap disc(56, 56);
-    disc.fill(Qt::transparent);
-    if (!name.isEmpty() || !email.isEmpty()) {
-        QPainter painter(&disc);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(120, 150, 200));
-        painter.drawEllipse(disc.rect());
-        QFont f = font();
-        f.setPixelSize(24);
-        painter.setFont(f);
-        painter.setPen(Qt::white);
-        painter.drawText(disc.rect(), Qt::AlignCenter, (name.isEmpty() ? email : name).left(1).toUpper());
+    // The letter placeholder at once, the service's picture when it comes.
+    if (name.isEmpty() && email.isEmpty()) {
+        avatar::sd_cancelCurrentImageLoad(avatar_);
+        avatar_->clear();
+        return;
     }
-    avatar_->setPixmap(disc);
+    avatar::setImageWithEmail(avatar_, email, name);
 }
 
 void ContactDetailWidget::showActions(const ContactActionState& actions) {

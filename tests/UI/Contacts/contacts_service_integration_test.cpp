@@ -4,9 +4,13 @@
 // service's) and at most ten mails exchanged with it; block and unblock
 // move spam@bad.example out of and into the service's "blocked"; a contact
 // saved in the editor reaches "ungrouped" on the service; ten quick Downs
-// in the page's list ask the service for one card.
+// in the page's list ask the service for one card; the detail header and
+// the address card show the service's avatar of an address.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,6 +21,10 @@
 #include <string>
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Common/wan_avatar_downloader.h"
+#include "UI/Components/Common/wan_image_manager.h"
+#include "bridge/mail_common/wan_mail_root.h"
+#include "UI/Contacts/contact_card.h"
 #include "UI/Contacts/contact_detail.h"
 #include "UI/Contacts/contact_editor.h"
 #include "UI/Contacts/contact_folder_list.h"
@@ -284,6 +292,69 @@ TEST_F(ContactsOverService, TenQuickDownsInTheListAreOneAnnouncementAndOneCardRe
     EXPECT_NE(page.detailController()->contact().email(), first);
     EXPECT_EQ(page.detailController()->contact().email(), ContactListController::contactAt(tree->currentIndex()).email());
     EXPECT_EQ(cardRequests() - before, 1);
+}
+
+// The avatar label among a widget's children.
+QLabel* avatarOf(QWidget& widget) {
+    for (QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->accessibleName() == QLatin1String("Avatar")) return label;
+    }
+    return nullptr;
+}
+
+bool showsColour(QLabel* label, const QColor& colour) {
+    if (!label || label->pixmap().isNull()) return false;
+    const QImage image = label->pixmap().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2).rgb() == colour.rgb();
+}
+
+TEST_F(ContactsOverService, TheDetailHeaderAndTheAddressCardShowTheServicesAvatar) {
+    // The program's pipeline: avatars fetched through the account's mail root.
+    installAvatarPipeline();
+    WANAvatarDownloader::setSharedMailRootProvider([] {
+        auto platform = WANPlatform::GetPlatform();
+        return platform ? platform->GetRootByEmail(QString::fromLatin1(kDemo)) : WANMailRoot();
+    });
+    struct Unset {
+        ~Unset() { WANAvatarDownloader::setSharedMailRootProvider({}); }
+    } unset;
+    QImage picture(120, 120, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    world.service().state().with([&](testservice::StateData& d) {
+        d.avatars.images["lin.wei@partner.example"] = {png.toStdString(), "image/png"};
+        return 0;
+    });
+    const WANFolder teamA = folderNamed(QStringLiteral("Team A"));
+    WANContact lin;
+    ASSERT_TRUE(runUntil([&] {
+        lin = storedIn(teamA, QStringLiteral("lin.wei@partner.example"));
+        return !lin.isNull();
+    }));
+
+    ContactDetailWidget detail;
+    ContactDetailController page(detail, bridgeContactDetailSource(&screen));
+    detail.setController(&page);
+    detail.resize(560, 600);
+    detail.show();
+    page.setContact(lin);
+    // The letter placeholder at once, then the service's picture.
+    ASSERT_TRUE(avatarOf(detail));
+    EXPECT_FALSE(avatarOf(detail)->pixmap().isNull());
+    EXPECT_TRUE(runUntil([&] { return showsColour(avatarOf(detail), Qt::green); })) << "the header kept its placeholder";
+    std::unique_ptr<ContactCardWidget> card(ContactCardWidget::addressCard(QStringLiteral("Lin"), lin.email()));
+    card->show();
+    EXPECT_TRUE(runUntil([&] { return showsColour(avatarOf(*card), Qt::green); })) << "the card kept its placeholder";
+    // A contact without a picture keeps the letter.
+    WANMutableContact other;
+    other.setName(QStringLiteral("Olivia Brown"));
+    other.setEmail(QStringLiteral("olivia.brown@example.com"));
+    page.setContact(other);
+    QTest::qWait(300);
+    EXPECT_FALSE(showsColour(avatarOf(detail), Qt::green));
 }
 
 }  // namespace
