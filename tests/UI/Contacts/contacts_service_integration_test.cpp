@@ -5,13 +5,15 @@
 // move spam@bad.example out of and into the service's "blocked"; a contact
 // saved in the editor reaches "ungrouped" on the service; ten quick Downs
 // in the page's list ask the service for one card; the detail header and
-// the address card show the service's avatar of an address.
+// the address card and the list's row show the service's avatar of an
+// address.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -308,7 +310,7 @@ bool showsColour(QLabel* label, const QColor& colour) {
     return image.pixelColor(image.width() / 2, image.height() / 2).rgb() == colour.rgb();
 }
 
-TEST_F(ContactsOverService, TheDetailHeaderAndTheAddressCardShowTheServicesAvatar) {
+TEST_F(ContactsOverService, TheDetailHeaderTheAddressCardAndTheListRowShowTheServicesAvatar) {
     // The program's pipeline: avatars fetched through the account's mail root.
     installAvatarPipeline();
     WANAvatarDownloader::setSharedMailRootProvider([] {
@@ -348,6 +350,48 @@ TEST_F(ContactsOverService, TheDetailHeaderAndTheAddressCardShowTheServicesAvata
     std::unique_ptr<ContactCardWidget> card(ContactCardWidget::addressCard(QStringLiteral("Lin"), lin.email()));
     card->show();
     EXPECT_TRUE(runUntil([&] { return showsColour(avatarOf(*card), Qt::green); })) << "the card kept its placeholder";
+    // The list's row of lin paints the picture once its screen has rested;
+    // the others keep their letters, and the list asks for each shown
+    // address once.
+    ContactsPage contactsPage({});
+    ContactListWidget& list = *contactsPage.list();
+    list.resize(300, 600);
+    list.show();
+    contactsPage.listController()->showFolder(teamA);
+    QTreeView* tree = list.tree();
+    const auto rowOf = [&](const QString& email) {
+        for (int s = 0; tree->model() && s < tree->model()->rowCount(); ++s) {
+            const QModelIndex section = tree->model()->index(s, 0);
+            for (int r = 0; r < tree->model()->rowCount(section); ++r) {
+                const QModelIndex row = tree->model()->index(r, 0, section);
+                if (ContactListController::contactAt(row).email() == email) return row;
+            }
+        }
+        return QModelIndex();
+    };
+    const auto discColour = [&](const QString& email) {
+        const QModelIndex row = rowOf(email);
+        if (!row.isValid()) return QColor();
+        const QImage shown = tree->viewport()->grab().toImage();
+        const QRect at = tree->visualRect(row);
+        return shown.pixelColor(at.left() + 12 + 18, at.top() + 12 + 18);
+    };
+    EXPECT_TRUE(runUntil([&] { return discColour(lin.email()).rgb() == QColor(Qt::green).rgb(); }))
+        << "the list's row kept its letter";
+    EXPECT_NE(discColour(QStringLiteral("marco.rossi@example.org")).rgb(), QColor(Qt::green).rgb());
+    tree->verticalScrollBar()->setValue(1);
+    tree->verticalScrollBar()->setValue(0);
+    QTest::qWait(300);
+    world.service().state().with([](testservice::StateData& d) {
+        // lin's picture was also asked by the header and the card, in
+        // their own sizes; the others only by the list.
+        for (const auto& [email, n] : d.avatars.requests) {
+            if (email != "lin.wei@partner.example") EXPECT_EQ(n, 1) << email;
+        }
+        EXPECT_EQ(d.avatars.requests.size(), 5u);
+        return 0;
+    });
+
     // A contact without a picture keeps the letter.
     WANMutableContact other;
     other.setName(QStringLiteral("Olivia Brown"));
