@@ -10,6 +10,7 @@
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Mail/Session/session_list_controller.h"
 
@@ -113,6 +114,7 @@ void ContactCardController::searchMails() {
 ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WANContact& contact,
                                      std::function<void(const QString&, const QString&)> compose, QWidget* parent)
     : QWidget(parent),
+      avatar_(new QLabel(this)),
       name_(new QLabel(this)),
       subtitle_(new QLabel(this)),
       tip_(new QLabel(this)),
@@ -147,6 +149,10 @@ ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WAN
     tip_->setStyleSheet(QStringLiteral("color: rgb(255,160,51)"));
     tip_->setAccessibleName(QStringLiteral("Security tip"));
     tip_->hide();
+    avatar_->setFixedSize(48, 48);
+    avatar_->setScaledContents(true);
+    avatar_->setAccessibleName(QStringLiteral("Avatar"));
+    layout->addWidget(avatar_);
     layout->addWidget(name_);
     layout->addWidget(subtitle_);
     layout->addWidget(tip_);
@@ -189,7 +195,8 @@ ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WAN
 
 void ContactCardWidget::showHeader(const QString& name, const QString& email, const QString& subtitle,
                                    bool foreignTip) {
-    Q_UNUSED(email);
+    // The shown name is the avatar's nick name.
+    avatar::setImageWithEmail(avatar_, email, name);
     name_->setText(name);
     subtitle_->setText(subtitle);
     subtitle_->setVisible(!foreignTip);

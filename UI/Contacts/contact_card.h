@@ -102,6 +102,7 @@ public:
     static void setCompose(std::function<void(const QString& email, const QString& name)> compose);
 
 private:
+    QLabel* avatar_;
     QLabel* name_;
     QLabel* subtitle_;
     QLabel* tip_;

@@ -1,7 +1,11 @@
 #include "UI/Contacts/contacts_page.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCache>
 #include <QContextMenuEvent>
+#include <QPainterPath>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -15,6 +19,8 @@
 #include <QVBoxLayout>
 
 #include "Biz/Settings/notification_bus.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -58,9 +64,16 @@ private:
 };
 
 // The contact list's rows: a section row with its letter, a contact row
-// with an initial disc, the name and the address under it.
+// with its avatar (the service's picture once the list has it, else an
+// initial disc), the name and the address under it.
 class ContactRowDelegate final : public QStyledItemDelegate {
 public:
+    static constexpr int kPhotoSize = 36;
+    // Pictures are kept for this many addresses; the ones beyond are asked
+    // for again when their rows come back into view.
+    static constexpr int kPhotosKept = 400;
+    void setPhoto(const QString& email, const QImage& photo) { photos_.insert(email, new QImage(photo)); }
+    bool hasPhoto(const QString& email) const { return photos_.contains(email); }
     explicit ContactRowDelegate(QObject* parent)
         : QStyledItemDelegate(parent), name_(sized(14)), email_(sized(12)), nameMetrics_(name_), emailMetrics_(email_) {
         section_.setPixelSize(14);
@@ -97,14 +110,26 @@ public:
             painter->drawLine(r.left() + 56, r.top(), r.right(), r.top());
         }
         const QString name = contact.displayName().isEmpty() ? contact.name() : contact.displayName();
-        const QRect disc(r.left() + 12, r.top() + 12, 36, 36);
+        const QRect disc(r.left() + 12, r.top() + 12, kPhotoSize, kPhotoSize);
         painter->setRenderHint(QPainter::Antialiasing);
+        if (const QImage* photo = photos_.object(contact.email())) {
+            painter->drawImage(disc, *photo);
+            drawTexts(painter, r, name, contact.email());
+            painter->restore();
+            return;
+        }
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(120, 150, 200));
         painter->drawEllipse(disc);
         painter->setPen(Qt::white);
         painter->setFont(initial_);
         painter->drawText(disc, Qt::AlignCenter, (name.isEmpty() ? contact.email() : name).left(1).toUpper());
+        drawTexts(painter, r, name, contact.email());
+        painter->restore();
+    }
+
+private:
+    void drawTexts(QPainter* painter, const QRect& r, const QString& name, const QString& email) const {
         const int left = r.left() + 56;
         const int width = r.right() - left - 8;
         painter->setFont(name_);
@@ -114,11 +139,9 @@ public:
         painter->setFont(email_);
         painter->setPen(QColor(153, 153, 153));
         painter->drawText(QRect(left, r.top() + 32, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
-                          emailMetrics_.elidedText(contact.email(), Qt::ElideRight, width));
-        painter->restore();
+                          emailMetrics_.elidedText(email, Qt::ElideRight, width));
     }
-
-private:
+    QCache<QString, QImage> photos_{kPhotosKept};
     QFont section_, name_, email_, initial_;
     QFontMetrics nameMetrics_, emailMetrics_;
 };
@@ -312,6 +335,12 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->installEventFilter(this);
     tree_->viewport()->installEventFilter(this);
+    // The rows' pictures are asked for once the list has come to rest on
+    // a screen, never from painting.
+    avatars_.setSingleShot(true);
+    avatars_.setInterval(60);
+    connect(&avatars_, &QTimer::timeout, this, [this] { loadShownAvatars(); });
+    connect(tree_->verticalScrollBar(), &QScrollBar::valueChanged, &avatars_, qOverload<>(&QTimer::start));
     rest_.setSingleShot(true);
     rest_.setInterval(kRestMs);
     connect(&rest_, &QTimer::timeout, this, [this] {
@@ -394,8 +423,13 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
     tree_->setModel(model);
     if (old && old != tree_->selectionModel()) old->deleteLater();
     if (!model) return;
-    tree_->expandAll();
-    const auto expand = [this] { tree_->expandAll(); };
+    // Only the sections are opened: `expandAll` would also keep a
+    // persistent index for each of the thousands of contact rows, each one
+    // a cost at every later layout, reset and removal.
+    const auto expand = [this, model] {
+        for (int row = 0, rows = model->rowCount(); row < rows; ++row) tree_->expand(model->index(row, 0));
+    };
+    expand();
     // Sections are always open: a new one opens as it comes; contacts
     // coming into an open section change nothing.
     connect(model, &QAbstractItemModel::rowsInserted, tree_, [this, model](const QModelIndex& parent, int first, int last) {
@@ -404,6 +438,10 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
     });
     connect(model, &QAbstractItemModel::modelReset, tree_, expand);
     connect(model, &QAbstractItemModel::layoutChanged, tree_, expand);
+    connect(model, &QAbstractItemModel::modelReset, &avatars_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::layoutChanged, &avatars_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::rowsInserted, &avatars_, qOverload<>(&QTimer::start));
+    avatars_.start();
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
                 // A section row is never chosen: the walk goes on to the
@@ -429,6 +467,73 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
                 });
             });
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMoved(); });
+}
+
+namespace {
+
+// The picture cut to a disc, as the letter avatars are.
+QImage circledPhoto(const QImage& image, int side) {
+    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath disc;
+    disc.addEllipse(QRectF(out.rect()));
+    painter.setClipPath(disc);
+    painter.drawImage(out.rect(), image);
+    return out;
+}
+
+}  // namespace
+
+void ContactListWidget::loadShownAvatars() {
+    const AvatarServices& services = avatarServices();
+    auto* rows = dynamic_cast<ContactRowDelegate*>(tree_->itemDelegate());
+    if (!services.managerWithName || !rows || !tree_->model()) return;
+    std::shared_ptr<WANWebImageManager> manager = services.managerWithName(QStringLiteral("avatar"));
+    if (!manager) return;
+    if (!manager->hasImageDownloader()) manager->useSharedAvatarDownloader();
+    const int side = ContactRowDelegate::kPhotoSize * 2;
+    const int bottom = tree_->viewport()->height();
+    for (QModelIndex at = tree_->indexAt(QPoint(1, 1)); at.isValid() && tree_->visualRect(at).top() < bottom;
+         at = tree_->indexBelow(at)) {
+        const QString email = ContactListController::contactAt(at).email();
+        if (email.isEmpty() || rows->hasPhoto(email) || noPhoto_.contains(email) || avatarLoads_.contains(email)) {
+            continue;
+        }
+        AvatarDownloadParam param;
+        param.account = sdkContext().firstAccount();
+        param.email = email;
+        param.pixelSize = avatar::avatarSizeForImageSize(side);
+        param.quality = 1;
+        const QImage cached = manager->memCachedImageForParam(param);
+        if (!cached.isNull()) {
+            rows->setPhoto(email, circledPhoto(cached, side));
+            tree_->viewport()->update();
+            continue;
+        }
+        QPointer<ContactListWidget> self(this);
+        const auto landed = [self, email](const QImage& image) {
+            if (!self) return;
+            self->avatarLoads_.remove(email);
+            auto* shown = dynamic_cast<ContactRowDelegate*>(self->tree_->itemDelegate());
+            if (image.isNull() || !shown) {
+                self->noPhoto_.insert(email);
+                return;
+            }
+            shown->setPhoto(email, circledPhoto(image, side));
+            self->tree_->viewport()->update();
+        };
+        avatarLoads_.insert(email, nullptr);  // asked: not again while it runs
+        auto operation = manager->downloadImageWithParam(
+            param, WANWebImageManager::kRetryFailed, [landed](const QImage& image, const QString&, int, bool finished) {
+                if (!finished && image.isNull()) return;
+                // The picture lands on the GUI thread, whichever thread the
+                // loader answers on.
+                QMetaObject::invokeMethod(qApp, [landed, image] { landed(image); }, Qt::QueuedConnection);
+            });
+        if (avatarLoads_.contains(email)) avatarLoads_.insert(email, operation);
+    }
 }
 
 void ContactListWidget::selectionMoved() {
@@ -499,6 +604,7 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
     layout->setContentsMargins(24, 24, 16, 8);
     auto* header = new QHBoxLayout;
     avatar_->setFixedSize(56, 56);
+    avatar_->setScaledContents(true);
     avatar_->setAccessibleName(QStringLiteral("Avatar"));
     header->addWidget(avatar_);
     auto* lines = new QVBoxLayout;
@@ -549,21 +655,13 @@ QAbstractButton* ContactDetailWidget::actionButton(int64_t action) const {
 void ContactDetailWidget::showHeader(const QString& name, const QString& email) {
     name_->setText(name);
     email_->setText(email);
-    QPixmap disc(56, 56);
-    disc.fill(Qt::transparent);
-    if (!name.isEmpty() || !email.isEmpty()) {
-        QPainter painter(&disc);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(120, 150, 200));
-        painter.drawEllipse(disc.rect());
-        QFont f = font();
-        f.setPixelSize(24);
-        painter.setFont(f);
-        painter.setPen(Qt::white);
-        painter.drawText(disc.rect(), Qt::AlignCenter, (name.isEmpty() ? email : name).left(1).toUpper());
+    // The letter placeholder at once, the service's picture when it comes.
+    if (name.isEmpty() && email.isEmpty()) {
+        avatar::sd_cancelCurrentImageLoad(avatar_);
+        avatar_->clear();
+        return;
     }
-    avatar_->setPixmap(disc);
+    avatar::setImageWithEmail(avatar_, email, name);
 }
 
 void ContactDetailWidget::showActions(const ContactActionState& actions) {

@@ -5,7 +5,9 @@
 // owns the three widgets until the window takes them as panes. GUI thread.
 #pragma once
 
+#include <QHash>
 #include <QListView>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -26,6 +28,8 @@ class QStyledItemDelegate;
 class QLabel;
 class QToolButton;
 class QHBoxLayout;
+
+class WANImageLoadOperation;
 
 namespace kvm {
 
@@ -84,12 +88,18 @@ protected:
 private:
     void selectionMoved();
     void resultChosen(int row);
+    // Asks for the pictures of the contacts on screen not asked before.
+    void loadShownAvatars();
     QLineEdit* field_;
     ContactSearchResults* results_;
     KVMSearchDisplayController* dropDown_;
     QTreeView* tree_;
     QPointer<ContactListController> controller_;
     QTimer rest_;
+    QTimer avatars_;
+    // Running picture loads, and the addresses the service has no picture of.
+    QHash<QString, std::shared_ptr<WANImageLoadOperation>> avatarLoads_;
+    QSet<QString> noPhoto_;
     bool selecting_ = false;
     bool byKeyboard_ = false;
 };

@@ -17,6 +17,7 @@
 #include <QFont>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <fstream>
@@ -83,6 +84,8 @@ inline bool runUntil(const std::function<bool()>& ready, int milliseconds) {
 struct ProgramOverService {
     QTemporaryDir folder;
     QProcess service;
+    // More arguments of the service (seed data of a benchmark's own).
+    QStringList serviceArguments;
     std::unique_ptr<biz::AppShell> shell;
     QString failure;
 
@@ -105,7 +108,9 @@ struct ProgramOverService {
         }
         service.setProcessChannelMode(QProcess::MergedChannels);
         service.start(QStringLiteral(QUENRAK_TEST_SERVICE),
-                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--write-settings"), settings});
+                      QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--write-settings"),
+                                  settings} +
+                          serviceArguments);
         QByteArray output;
         const QRegularExpression account(QStringLiteral("^account: (\\S+) password: (.*)$"),
                                          QRegularExpression::MultilineOption);

@@ -1,0 +1,404 @@
+// The detail page and the editor over the real contacts and mail kits and
+// the local test service's demo account: a "Team A" contact shows its
+// personal rows, its business card (the one cached here at once, then the
+// service's) and at most ten mails exchanged with it; block and unblock
+// move spam@bad.example out of and into the service's "blocked"; a contact
+// saved in the editor reaches "ungrouped" on the service; ten quick Downs
+// in the page's list ask the service for one card; the detail header and
+// the address card and the list's row show the service's avatar of an
+// address.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Common/wan_avatar_downloader.h"
+#include "UI/Components/Common/wan_image_manager.h"
+#include "bridge/mail_common/wan_mail_root.h"
+#include "UI/Contacts/contact_card.h"
+#include "UI/Contacts/contact_detail.h"
+#include "UI/Contacts/contact_editor.h"
+#include "UI/Contacts/contact_folder_list.h"
+#include "UI/Contacts/contact_list.h"
+#include "UI/Contacts/contacts_page.h"
+#include "Biz/Settings/notification_bus.h"
+#include "bridge/contact/wan_contact_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
+#include "gem/sql_query.h"
+#include "src/contact/service/contact_service.h"
+#include "tests/UI/Mail/Session/sidebar_world.h"
+#include "tests/service/demo_contacts.h"
+#include "tests/service/mailbox_seed.h"
+
+namespace {
+
+using namespace kvm;
+using sidebarworld::drain;
+using sidebarworld::kDemo;
+using sidebarworld::runUntil;
+namespace testservice = quenrak::testservice;
+
+std::string value(const std::shared_ptr<gem::Context>& db, const std::string& sql) {
+    std::string out = "<no row>";
+    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = gem::SQLQuery::prepare(c, sql, false);
+        if (q && q->next()) out = q->stringValueAtIndex(0);
+    });
+    return out;
+}
+
+// What the page was told last.
+class LastDetailView final : public ContactDetailView {
+public:
+    void showHeader(const QString& n, const QString& e) override {
+        name = n;
+        email = e;
+    }
+    void showActions(const ContactActionState& a) override { actions = a; }
+    void showRows(const QList<ContactDetailRow>& r) override {
+        rows = r;
+        ++shown;
+    }
+    QStringList values(int section) const {
+        QStringList out;
+        for (const auto& row : rows) {
+            if (row.section == section) out << row.value;
+        }
+        return out;
+    }
+    int count(int section) const { return static_cast<int>(values(section).size()); }
+
+    QString name, email;
+    ContactActionState actions;
+    QList<ContactDetailRow> rows;
+    int shown = 0;
+};
+
+// The demo account signed in with the contacts kit beside the mail kit,
+// its folder list, inbox and contact folders synced from the service.
+class ContactsOverService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WANContactModule::GetInstance());
+        contacts = WANContactModule::GetInstance();
+        folders = WANFolderModule::GetInstance();
+        ASSERT_TRUE(folders);
+        WANFolder inbox;
+        for (const WANFolder& f : folders->foldersWithTypes(world.account, {0, 2})) {
+            if (f.name() == QLatin1String("Inbox")) inbox = f;
+        }
+        ASSERT_FALSE(inbox.isNull());
+        world.syncFolder(inbox);
+        refreshContacts(folders->foldersWithTypes(world.account, {kPersonalFolderType, kContactGroupType,
+                                                                  kBlacklistFolderType}));
+    }
+
+    void refreshContacts(const QList<WANFolder>& list) {
+        ASSERT_FALSE(list.isEmpty()) << "no contact folders were synced";
+        bool answered = false;
+        QObject receiver;
+        contacts->refreshContactInFolders(
+            list, world.account, &receiver, [&] { answered = true; }, [&](const WANError&) { answered = true; });
+        ASSERT_TRUE(runUntil([&] { return answered; })) << "the contact refresh did not answer";
+        drain();
+    }
+    WANFolder folderNamed(const QString& name) {
+        for (const WANFolder& f : folders->foldersWithTypes(world.account, {kPersonalFolderType, kContactGroupType})) {
+            if (f.name() == name) return f;
+        }
+        return {};
+    }
+    WANContact storedIn(const WANFolder& folder, const QString& email) {
+        return contacts->findContactWithEmailInFolder(email, folder, false, world.account);
+    }
+    // The addresses of a folder's contacts on the service.
+    QStringList serviceAddresses(const char* folderId) {
+        return world.service().state().with([&](testservice::StateData& d) {
+            QStringList out;
+            for (const auto& [id, item] : d.contacts.contacts(kDemo, folderId)) {
+                out << QString::fromStdString(item.value("email", std::string()));
+            }
+            return out;
+        });
+    }
+    void setCard(const std::string& jobTitle) {
+        world.service().state().with([&](testservice::StateData& d) {
+            d.directory.setCard(kDemo, "lin.wei@partner.example",
+                                {{"email", "lin.wei@partner.example"},
+                                 {"name", "\xE6\x9E\x97\xE4\xBC\x9F"},
+                                 {"nickName", "Lin"},
+                                 {"jobTitle", jobTitle},
+                                 {"departmentId", ""},
+                                 {"departmentName", "Partnerships"},
+                                 {"workNo", "P-0007"},
+                                 {"mobile", "13900002222"}});
+            return 0;
+        });
+    }
+
+    // The contacts kit joins the mail kits before the SDK starts.
+    const bool contactsKit = [] {
+        wan::ContactService::Install();
+        return true;
+    }();
+    sidebarworld::SidebarWorld world;
+    std::shared_ptr<WANContactModule> contacts;
+    std::shared_ptr<WANFolderModule> folders;
+    QObject screen;
+    LastDetailView view;
+};
+
+TEST_F(ContactsOverService, ATeamAContactShowsItsRowsItsCachedThenFreshCardAndItsMails) {
+    const WANFolder teamA = folderNamed(QStringLiteral("Team A"));
+    ASSERT_FALSE(teamA.isNull());
+    WANContact lin;
+    // The refresh answers once the folders are fetched; their rows are
+    // written a moment later.
+    ASSERT_TRUE(runUntil([&] {
+        lin = storedIn(teamA, QStringLiteral("lin.wei@partner.example"));
+        return !lin.isNull();
+    })) << "Team A's contacts did not reach this account";
+
+    ContactDetailController page(view, bridgeContactDetailSource(&screen));
+    page.setContact(lin);
+    EXPECT_EQ(view.email, QStringLiteral("lin.wei@partner.example"));
+    EXPECT_TRUE(page.stored());
+    EXPECT_TRUE(view.values(ContactDetailRow::Personal).contains(QStringLiteral("lin.wei@partner.example")));
+    // Nothing cached yet: the company rows come with the service's answer.
+    EXPECT_EQ(view.count(ContactDetailRow::Company), 0);
+    ASSERT_TRUE(runUntil([&] { return view.values(ContactDetailRow::Company).contains("Partner Manager"); }))
+        << "the service's card never showed";
+    // More than ten of the synced mails are lin's: the page keeps ten.
+    const std::string fromLin = value(presenterworld::ServiceWorld::database(kDemo),
+                                      "SELECT count(DISTINCT mailRid) FROM MailAttendeeRelation WHERE type IN (0, 1) "
+                                      "AND email = 'lin.wei@partner.example'");
+    ASSERT_GT(std::stoi(fromLin), 10) << fromLin;
+    ASSERT_TRUE(runUntil([&] { return view.count(ContactDetailRow::Mail) > 0; })) << "no mails exchanged showed";
+    EXPECT_EQ(view.count(ContactDetailRow::Mail), 10);
+    for (const auto& row : view.rows) {
+        if (row.section == ContactDetailRow::Mail) EXPECT_FALSE(row.mail.isNull());
+    }
+    drain();
+
+    // The card changes on the service: shown again, the contact has the
+    // copy cached here at once, then the service's.
+    setCard("Head of Partners");
+    page.setContact(lin);
+    EXPECT_TRUE(view.values(ContactDetailRow::Company).contains(QStringLiteral("Partner Manager")));
+    ASSERT_TRUE(runUntil([&] { return view.values(ContactDetailRow::Company).contains("Head of Partners"); }));
+    EXPECT_FALSE(view.values(ContactDetailRow::Company).contains(QStringLiteral("Partner Manager")));
+}
+
+TEST_F(ContactsOverService, BlockAndUnblockMoveTheAddressOutOfAndIntoTheServicesBlockedFolder) {
+    ASSERT_TRUE(serviceAddresses(testservice::MailboxSeed::kBlockedFolderId).contains("spam@bad.example"));
+    WANMutableContact sender;
+    sender.setEmail(QStringLiteral("spam@bad.example"));
+    sender.setName(QStringLiteral("Spam Sender"));
+    ContactDetailController page(view, bridgeContactDetailSource(&screen));
+    ASSERT_TRUE(runUntil([&] {
+        page.setContact(sender);
+        return page.blocked();
+    })) << "the blocked entry did not reach this account";
+    EXPECT_TRUE(view.actions.visible.contains(kContactActionUnblock));
+
+    page.perform(kContactActionUnblock);
+    ASSERT_TRUE(runUntil([&] {
+        return !serviceAddresses(testservice::MailboxSeed::kBlockedFolderId).contains("spam@bad.example");
+    })) << "the unblock never reached the service";
+    ASSERT_TRUE(runUntil([&] { return !page.blocked(); }));
+    EXPECT_TRUE(view.actions.visible.contains(kContactActionBlock));
+
+    page.perform(kContactActionBlock);
+    ASSERT_TRUE(runUntil([&] {
+        return serviceAddresses(testservice::MailboxSeed::kBlockedFolderId).contains("spam@bad.example");
+    })) << "the block never reached the service";
+    ASSERT_TRUE(runUntil([&] { return page.blocked(); }));
+    EXPECT_EQ(serviceAddresses(testservice::MailboxSeed::kBlockedFolderId).count("spam@bad.example"), 1);
+}
+
+TEST_F(ContactsOverService, AContactSavedInTheEditorReachesUngroupedOnTheService) {
+    ASSERT_FALSE(serviceAddresses(testservice::MailboxSeed::kContactFolderId).contains("nora.quist@example.com"));
+    ContactEditor editor(WANContact(), QStringLiteral("new"), ContactEditor::bridgeWriter());
+    editor.nameField()->setText(QStringLiteral("Nora Quist"));
+    editor.companyField()->setText(QStringLiteral("Quist Works"));
+    ASSERT_FALSE(editor.rowFields().isEmpty());
+    editor.rowFields().first()->setText(QStringLiteral("nora.quist@example.com"));
+    editor.save();
+    EXPECT_TRUE(editor.lastAlert().isEmpty()) << editor.lastAlert().toStdString();
+    ASSERT_TRUE(runUntil([&] {
+        return serviceAddresses(testservice::MailboxSeed::kContactFolderId).contains("nora.quist@example.com");
+    })) << "the saved contact never reached the service's ungrouped";
+    const auto item = world.service().state().with([&](testservice::StateData& d) {
+        for (const auto& [id, contact] : d.contacts.contacts(kDemo, testservice::MailboxSeed::kContactFolderId)) {
+            if (contact.value("email", std::string()) == "nora.quist@example.com") return contact;
+        }
+        return nlohmann::json();
+    });
+    EXPECT_EQ(item.value("name", std::string()), "Nora Quist");
+    const std::string extend = item.value("extend", nlohmann::json::array()).dump();
+    EXPECT_NE(extend.find("Quist Works"), std::string::npos) << extend;
+    const WANContact stored = storedIn(folderNamed(QStringLiteral("ungrouped")), "nora.quist@example.com");
+    EXPECT_FALSE(stored.isNull());
+}
+
+TEST_F(ContactsOverService, TenQuickDownsInTheListAreOneAnnouncementAndOneCardRequest) {
+    ContactsPage page({});
+    ContactListWidget& list = *page.list();
+    list.resize(300, 800);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    page.listController()->showFolder(folderNamed(QStringLiteral("ungrouped")));
+    QTreeView* tree = list.tree();
+    const auto contactRows = [&] {
+        int rows = 0;
+        for (int s = 0; tree->model() && s < tree->model()->rowCount(); ++s) {
+            rows += tree->model()->rowCount(tree->model()->index(s, 0));
+        }
+        return rows;
+    };
+    ASSERT_TRUE(runUntil([&] { return contactRows() >= 20; })) << contactRows();
+    // The first contact's card, asked as the list shows, has come back.
+    ASSERT_TRUE(runUntil([&] { return !page.detailController()->contact().isNull(); }));
+    QTest::qWait(500);
+    const auto cardRequests = [&] {
+        int n = 0;
+        for (const auto& request : world.service().requests()) {
+            n += request.path.find("contact/companyContact") != std::string::npos;
+        }
+        return n;
+    };
+    const int before = cardRequests();
+    const QString first = page.detailController()->contact().email();
+
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    tree->setFocus();
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTest::qWait(30);
+    }
+    QTest::qWait(ContactListWidget::kRestMs + 500);
+    int announced = 0;
+    for (const auto& post : posted) announced += post[0].toString() == QLatin1String(kSelectedContactNotification);
+    EXPECT_EQ(announced, 1);
+    EXPECT_NE(page.detailController()->contact().email(), first);
+    EXPECT_EQ(page.detailController()->contact().email(), ContactListController::contactAt(tree->currentIndex()).email());
+    EXPECT_EQ(cardRequests() - before, 1);
+}
+
+// The avatar label among a widget's children.
+QLabel* avatarOf(QWidget& widget) {
+    for (QLabel* label : widget.findChildren<QLabel*>()) {
+        if (label->accessibleName() == QLatin1String("Avatar")) return label;
+    }
+    return nullptr;
+}
+
+bool showsColour(QLabel* label, const QColor& colour) {
+    if (!label || label->pixmap().isNull()) return false;
+    const QImage image = label->pixmap().toImage();
+    return image.pixelColor(image.width() / 2, image.height() / 2).rgb() == colour.rgb();
+}
+
+TEST_F(ContactsOverService, TheDetailHeaderTheAddressCardAndTheListRowShowTheServicesAvatar) {
+    // The program's pipeline: avatars fetched through the account's mail root.
+    installAvatarPipeline();
+    WANAvatarDownloader::setSharedMailRootProvider([] {
+        auto platform = WANPlatform::GetPlatform();
+        return platform ? platform->GetRootByEmail(QString::fromLatin1(kDemo)) : WANMailRoot();
+    });
+    struct Unset {
+        ~Unset() { WANAvatarDownloader::setSharedMailRootProvider({}); }
+    } unset;
+    QImage picture(120, 120, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    world.service().state().with([&](testservice::StateData& d) {
+        d.avatars.images["lin.wei@partner.example"] = {png.toStdString(), "image/png"};
+        return 0;
+    });
+    const WANFolder teamA = folderNamed(QStringLiteral("Team A"));
+    WANContact lin;
+    ASSERT_TRUE(runUntil([&] {
+        lin = storedIn(teamA, QStringLiteral("lin.wei@partner.example"));
+        return !lin.isNull();
+    }));
+
+    ContactDetailWidget detail;
+    ContactDetailController page(detail, bridgeContactDetailSource(&screen));
+    detail.setController(&page);
+    detail.resize(560, 600);
+    detail.show();
+    page.setContact(lin);
+    // The letter placeholder at once, then the service's picture.
+    ASSERT_TRUE(avatarOf(detail));
+    EXPECT_FALSE(avatarOf(detail)->pixmap().isNull());
+    EXPECT_TRUE(runUntil([&] { return showsColour(avatarOf(detail), Qt::green); })) << "the header kept its placeholder";
+    std::unique_ptr<ContactCardWidget> card(ContactCardWidget::addressCard(QStringLiteral("Lin"), lin.email()));
+    card->show();
+    EXPECT_TRUE(runUntil([&] { return showsColour(avatarOf(*card), Qt::green); })) << "the card kept its placeholder";
+    // The list's row of lin paints the picture once its screen has rested;
+    // the others keep their letters, and the list asks for each shown
+    // address once.
+    ContactsPage contactsPage({});
+    ContactListWidget& list = *contactsPage.list();
+    list.resize(300, 600);
+    list.show();
+    contactsPage.listController()->showFolder(teamA);
+    QTreeView* tree = list.tree();
+    const auto rowOf = [&](const QString& email) {
+        for (int s = 0; tree->model() && s < tree->model()->rowCount(); ++s) {
+            const QModelIndex section = tree->model()->index(s, 0);
+            for (int r = 0; r < tree->model()->rowCount(section); ++r) {
+                const QModelIndex row = tree->model()->index(r, 0, section);
+                if (ContactListController::contactAt(row).email() == email) return row;
+            }
+        }
+        return QModelIndex();
+    };
+    const auto discColour = [&](const QString& email) {
+        const QModelIndex row = rowOf(email);
+        if (!row.isValid()) return QColor();
+        const QImage shown = tree->viewport()->grab().toImage();
+        const QRect at = tree->visualRect(row);
+        return shown.pixelColor(at.left() + 12 + 18, at.top() + 12 + 18);
+    };
+    EXPECT_TRUE(runUntil([&] { return discColour(lin.email()).rgb() == QColor(Qt::green).rgb(); }))
+        << "the list's row kept its letter";
+    EXPECT_NE(discColour(QStringLiteral("marco.rossi@example.org")).rgb(), QColor(Qt::green).rgb());
+    tree->verticalScrollBar()->setValue(1);
+    tree->verticalScrollBar()->setValue(0);
+    QTest::qWait(300);
+    world.service().state().with([](testservice::StateData& d) {
+        // lin's picture was also asked by the header and the card, in
+        // their own sizes; the others only by the list.
+        for (const auto& [email, n] : d.avatars.requests) {
+            if (email != "lin.wei@partner.example") EXPECT_EQ(n, 1) << email;
+        }
+        EXPECT_EQ(d.avatars.requests.size(), 5u);
+        return 0;
+    });
+
+    // A contact without a picture keeps the letter.
+    WANMutableContact other;
+    other.setName(QStringLiteral("Olivia Brown"));
+    other.setEmail(QStringLiteral("olivia.brown@example.com"));
+    page.setContact(other);
+    QTest::qWait(300);
+    EXPECT_FALSE(showsColour(avatarOf(detail), Qt::green));
+}
+
+}  // namespace
