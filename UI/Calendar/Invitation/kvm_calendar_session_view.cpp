@@ -338,6 +338,15 @@ void KVMCalendarSessionCell::setupWithViewModel(std::shared_ptr<KVMCalendarSessi
     reader_->showMail(address);
 }
 
+void KVMCalendarSessionCell::prepareForReuse() {
+    viewModel_.reset();
+    initialed_ = false;
+    boundSession_.clear();
+    alive_ = std::make_shared<bool>(true);
+    if (contactCard_) contactCard_->deleteLater();
+    reader_->prepareForReuse();
+}
+
 void KVMCalendarSessionCell::answer(int status) {
     if (!viewModel_) return;
     std::weak_ptr<bool> alive = alive_;
@@ -463,14 +472,20 @@ void KVMCalendarSessionViewController::updateBand(bool rebind) {
     empty_->setVisible(count == 0);
     content_->resize(viewport()->width(), qMax(1, static_cast<int>(controller_->totalHeight())));
     const auto rows = controller_->liveRows(verticalScrollBar()->value(), viewport()->height());
-    // Cards leaving the band go with their web views; their heights stay.
+    // Cards leaving the band are kept for the rows coming into it, a few
+    // of them; the rest go with their web views. The rows' heights stay.
     bool released = false;
     for (auto it = cards_.begin(); it != cards_.end();) {
         if (std::find(rows.begin(), rows.end(), it->first) == rows.end() || it->first >= count) {
             it->second->hide();
-            it->second->deleteLater();
+            if (spare_.size() < kSpareCards) {
+                it->second->prepareForReuse();
+                spare_.push_back(it->second);
+            } else {
+                it->second->deleteLater();
+                released = true;
+            }
             it = cards_.erase(it);
-            released = true;
         } else {
             ++it;
         }
@@ -478,10 +493,16 @@ void KVMCalendarSessionViewController::updateBand(bool rebind) {
     if (released) kvm::trimHeapAfterRest();
     for (uint32_t row : rows) {
         auto found = cards_.find(row);
-        const bool made = found == cards_.end();
-        if (!made && !rebind) continue;
-        KVMCalendarSessionCell* card = made ? new KVMCalendarSessionCell(environment_, content_) : found->second;
-        if (made) {
+        const bool bound = found != cards_.end();
+        if (bound && !rebind) continue;
+        KVMCalendarSessionCell* card = bound ? found->second : nullptr;
+        if (!card && !spare_.empty()) {
+            card = spare_.back();
+            spare_.pop_back();
+            cards_[row] = card;
+        }
+        if (!card) {
+            card = new KVMCalendarSessionCell(environment_, content_);
             cards_[row] = card;
             card->heightDidChange = [this](KVMCalendarSessionCell* c, double height) {
                 if (controller_) controller_->cardHeightChanged(c->row(), height);

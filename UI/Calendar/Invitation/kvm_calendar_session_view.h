@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 
 #include "UI/Calendar/Invitation/calendar_invitation_services.h"
@@ -80,6 +81,10 @@ public:
     MTTokenField* requiredTokenField() const { return required_; }
     MTTokenField* optionalTokenField() const { return optional_; }
 
+    // Lets go of the invitation shown, before the card is bound to another
+    // row: nothing of it shows, and late answers of it change nothing.
+    void prepareForReuse();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -127,6 +132,9 @@ public:
                                      QWidget* parent = nullptr);
     ~KVMCalendarSessionViewController() override;
 
+    // How many cards that left the band are kept to be bound again.
+    static constexpr size_t kSpareCards = 4;
+
     CalendarSessionListController& controller() { return *controller_; }
     // The cards alive now, by row.
     const std::map<uint32_t, KVMCalendarSessionCell*>& liveCards() const { return cards_; }
@@ -149,6 +157,10 @@ private:
     QWidget* content_;
     QLabel* empty_;
     std::map<uint32_t, KVMCalendarSessionCell*> cards_;
+    // Cards that left the band, hidden, kept to be bound to rows that come
+    // into it: a card made and dropped per row scrolled by would leave the
+    // web engine's memory of every page it made.
+    std::vector<KVMCalendarSessionCell*> spare_;
     std::unique_ptr<CalendarSessionListController> controller_;
     bool placing_ = false;
     bool reloadPending_ = false;

@@ -64,14 +64,23 @@ TEST_F(CalendarSessionView, CardsLiveOnlyNearTheViewportAndComeBackWithTheirRows
         return out;
     };
     EXPECT_TRUE(liveRows().count(0));
-    size_t most = 0;
+    size_t most = 0, mostCards = 0;
     for (int value = 0; value <= view.verticalScrollBar()->maximum(); value += 800) {
         view.verticalScrollBar()->setValue(value);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         most = std::max(most, view.liveCards().size());
+        mostCards = std::max(mostCards, size_t(view.findChildren<kvm::calendar::KVMCalendarSessionCell*>().size()));
+        // The cards on screen show their own rows, a card bound again too.
+        for (const auto& [row, card] : view.liveCards()) {
+            EXPECT_EQ(card->subjectLabel()->text(), QStringLiteral("Invitation %1").arg(row));
+        }
     }
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
     EXPECT_LE(most, kvm::calendar::CalendarSessionListController::kMaxLiveCards);
+    EXPECT_LE(mostCards, kvm::calendar::CalendarSessionListController::kMaxLiveCards +
+                             kvm::calendar::KVMCalendarSessionViewController::kSpareCards)
+        << "cards that left are kept a few, bound again, or go";
     EXPECT_FALSE(liveRows().count(0)) << "the top card went with its row";
     EXPECT_TRUE(liveRows().count(59));
     view.verticalScrollBar()->setValue(0);
