@@ -17,8 +17,12 @@ int trims = 0;
 }  // namespace
 
 void trimHeapAfterRest() {
+    // Without an application there is no interface to rest, nor a loop to
+    // wait in.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
     const quint64 release = ++lastRelease;
-    uiClock().schedule(kHeapTrimRestMs, QCoreApplication::instance(), [release] {
+    uiClock().schedule(kHeapTrimRestMs, app, [release] {
         if (release != lastRelease) return;
         ++trims;
 #if defined(__GLIBC__)

@@ -9,6 +9,7 @@
 #include "tests/UI/ui_test_app.h"
 
 TEST(HeapTrim, OneTrimAfterTheRestFollowingTheLastRelease) {
+    quenrak::test::uiApp();
     auto clock = std::make_shared<kvm::ManualUiClock>();
     kvm::setUiClock(clock);
     const int before = kvm::heapTrimCount();
@@ -30,3 +31,4 @@ TEST(HeapTrim, OneTrimAfterTheRestFollowingTheLastRelease) {
     EXPECT_EQ(kvm::heapTrimCount(), before + 2);
     kvm::setUiClock(nullptr);
 }
+
