@@ -14,9 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QListView>
+#include <QAbstractItemView>
+#include <QMouseEvent>
 #include <QStandardItemModel>
-#include <QTextBrowser>
 #include <QTreeView>
 #include <malloc.h>
 
@@ -30,6 +30,8 @@
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Navigator/navigator_pages.h"
 #include "UI/Contacts/contacts_page.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Mail/Session/session_list_controller.h"
 #include "bench/support/program_memory.h"
 
 namespace {
@@ -82,22 +84,36 @@ struct Program : quenrak::bench::ProgramOverService {
 
     // The mail page's list showing the demo's inbox, its newest mail read.
     bool openInbox() {
-        auto rows = [this] {
+        auto list = [this]() -> kvm::KVMMailSessionViewController* {
             biz::NavigatorWindow* w = window();
-            QListView* list = w ? w->inboxList() : nullptr;
-            return list && list->model() ? list->model()->rowCount() : 0;
+            return w ? w->findChild<kvm::KVMMailSessionViewController*>() : nullptr;
         };
+        auto rows = [&] { return list() && list()->rows() ? list()->rows()->rowCount() : 0; };
         if (!runUntil([&] { return failure.isEmpty() ? rows() >= kInboxRows : true; }, 120000) || !failure.isEmpty()) {
             if (failure.isEmpty()) failure = QStringLiteral("the navigator's inbox listed %1 mails").arg(rows());
             return false;
         }
         window()->resize(1280, 800);
-        QListView* list = window()->inboxList();
-        list->setCurrentIndex(list->model()->index(0, 0));
-        if (!runUntil([&] { return !window()->readingPane()->toPlainText().isEmpty(); }, 30000)) {
+        QAbstractItemView* table = list()->sessionTableView();
+        const QRect first = table->visualRect(list()->viewIndex(0));
+        QMouseEvent press(QEvent::MouseButtonPress, first.center(), table->viewport()->mapToGlobal(first.center()),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, first.center(), table->viewport()->mapToGlobal(first.center()),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &press);
+        QApplication::sendEvent(table->viewport(), &release);
+        auto shown = [this] {
+            for (auto* reader : window()->findChildren<zorvel::KVMMailReaderView*>()) {
+                if (reader->isVisible()) return true;
+            }
+            return false;
+        };
+        if (!runUntil(shown, 30000)) {
             failure = QStringLiteral("the navigator's reader showed nothing");
             return false;
         }
+        // The body's page loads and paints.
+        runUntil([] { return false; }, 2000);
         return true;
     }
 
