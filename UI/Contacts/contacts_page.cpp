@@ -1,4 +1,5 @@
 #include "UI/Contacts/contacts_page.h"
+#include "UI/Components/Common/wan_avatar_draw_util.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -469,23 +470,6 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMoved(); });
 }
 
-namespace {
-
-// The picture cut to a disc, as the letter avatars are.
-QImage circledPhoto(const QImage& image, int side) {
-    QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath disc;
-    disc.addEllipse(QRectF(out.rect()));
-    painter.setClipPath(disc);
-    painter.drawImage(out.rect(), image);
-    return out;
-}
-
-}  // namespace
-
 void ContactListWidget::loadShownAvatars() {
     const AvatarServices& services = avatarServices();
     auto* rows = dynamic_cast<ContactRowDelegate*>(tree_->itemDelegate());
@@ -508,7 +492,7 @@ void ContactListWidget::loadShownAvatars() {
         param.quality = 1;
         const QImage cached = manager->memCachedImageForParam(param);
         if (!cached.isNull()) {
-            rows->setPhoto(email, circledPhoto(cached, side));
+            rows->setPhoto(email, WANAvatarDrawUtil::circledImage(cached, QSize(side, side)));
             tree_->viewport()->update();
             continue;
         }
@@ -521,7 +505,7 @@ void ContactListWidget::loadShownAvatars() {
                 self->noPhoto_.insert(email);
                 return;
             }
-            shown->setPhoto(email, circledPhoto(image, side));
+            shown->setPhoto(email, WANAvatarDrawUtil::circledImage(image, QSize(side, side)));
             self->tree_->viewport()->update();
         };
         avatarLoads_.insert(email, nullptr);  // asked: not again while it runs

@@ -41,6 +41,7 @@
 #include "account.h"
 #include "acd/manual_list_model.h"
 #include "attendee.h"
+#include "bench/support/stored_body_sources.h"
 #include "bench/support/tree_pss.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/web_paint.h"
@@ -348,28 +349,7 @@ int main(int argc, char** argv) {
     }
     for (int i = 0; i < kInvitations; ++i) stored[QStringLiteral("card-item-%1").arg(i)] = bodyOf(i % 2);
     storedBodies = &stored;
-    kvm::MailDetailSources sources;
-    sources.firstAccount = []() -> std::optional<WANAccount> {
-        auto account = std::make_shared<wan::MutableAccount>();
-        account->setEmail(kAccount.toStdString());
-        return WANAccount(account);
-    };
-    sources.readMailBody = [](const WANAccount&, const WANMail& mail) {
-        const auto found = storedBodies->find(mail.itemID());
-        if (found == storedBodies->end()) return WANMailBody();
-        auto row = std::make_shared<wan::MutableMailBody>();
-        row->setBody(found->second.toStdString());
-        return WANMailBody(row);
-    };
-    sources.queryAttachments = [](const WANAccount&, qint64, qint32, qint32) { return QList<WANAttachment>(); };
-    sources.inlineImageSources = [](const WANAccount&, const QString&, const QString&, const QList<WANAttachment>&) {
-        return QList<kvm::MailInlineImageSource>();
-    };
-    sources.includesUserEmail = [](const QString&) { return false; };
-    sources.revokeStatus = [](const QString&) -> qint64 { return 0; };
-    sources.revokeFailCount = [](const QString&) -> qint32 { return 0; };
-    kvm::setMailDetailSources(sources);
-    kvm::installReaderMailSource();
+    quenrak::bench::installStoredBodySources(kAccount, storedBodies);
 
     benchmark::Initialize(&argc, argv);
     quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);

@@ -88,3 +88,16 @@ QImage WANAvatarDrawUtil::drawAvatar(const QSizeF& size, const QColor& backgroun
     }
     return image;
 }
+
+QImage WANAvatarDrawUtil::circledImage(const QImage& image, const QSize& size) {
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QPainterPath disc;
+    disc.addEllipse(QRectF(out.rect()));
+    painter.setClipPath(disc);
+    painter.drawImage(out.rect(), image);
+    return out;
+}

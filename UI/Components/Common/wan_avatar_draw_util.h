@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
@@ -24,4 +25,7 @@ public:
     static QString lettersFromNickName(const QString& name);
     // The letter's size in pixels for an avatar's width.
     static double fontPixelSizeForWidth(double width);
+    // A picture of a person cut to a disc of `size`, as the letter avatars
+    // are.
+    static QImage circledImage(const QImage& image, const QSize& size);
 };

@@ -46,18 +46,6 @@ bool isBusiness(const QVariant& record) {
     return record.metaType() == QMetaType::fromType<WANSession>() && record.value<WANSession>().bizType() != 0;
 }
 
-// The image cut to a disc, as the letter avatars are.
-QImage circled(const QImage& image) {
-    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    QPainterPath disc;
-    disc.addEllipse(QRectF(out.rect()));
-    painter.setClipPath(disc);
-    painter.drawImage(0, 0, image);
-    return out;
-}
 
 QString dateText(const SessionRowAnswers& a) { return date::descriptionForSessionDisplay(a.sendDate); }
 
@@ -252,6 +240,8 @@ SessionRowDelegate::Entry SessionRowDelegate::entryFor(const QModelIndex& index)
         if (addresses.size() == kMaxMatchedNames) break;
         addresses.push_back({{attendee.email(), attendeeDisplayName(attendee)}});
     }
+    // The sender's picture: asked with the names, once per address.
+    if (!a.sender.isNull()) requestPhoto(a.sender);
     if (!addresses.isEmpty() && matcher_) {
         QPointer<SessionRowDelegate> self(const_cast<SessionRowDelegate*>(this));
         std::weak_ptr<WANSessionViewModel> weakModel = model;
@@ -496,9 +486,9 @@ void SessionRowDelegate::paintGroupRow(QPainter* painter, const QRect& rect, qin
     painter->restore();
 }
 
-QImage SessionRowDelegate::avatarFor(const WANAttendee& attendee) const {
+void SessionRowDelegate::requestPhoto(const WANAttendee& attendee) const {
     const QString email = attendee.email();
-    if (const auto photo = photos_.constFind(email); photo != photos_.cend()) return *photo;
+    if (photos_.contains(email)) return;
     const AvatarServices& services = avatarServices();
     std::shared_ptr<WANWebImageManager> manager;
     if (!email.isEmpty() && !photoLoads_.contains(email) && services.managerWithName) {
@@ -515,16 +505,13 @@ QImage SessionRowDelegate::avatarFor(const WANAttendee& attendee) const {
         param.quality = 1;
         const QImage cached = manager->memCachedImageForParam(param);
         if (!cached.isNull()) {
-            const QImage round = cached.scaled(kAvatarSize * 2, kAvatarSize * 2, Qt::IgnoreAspectRatio,
-                                               Qt::SmoothTransformation);
-            photos_.insert(email, circled(round));
-            return photos_.value(email);
+            photos_.insert(email, WANAvatarDrawUtil::circledImage(cached, QSize(kAvatarSize * 2, kAvatarSize * 2)));
+            return;
         }
         QPointer<SessionRowDelegate> self(const_cast<SessionRowDelegate*>(this));
         auto land = [self, email](const QImage& image) {
             if (!self || image.isNull()) return;
-            self->photos_.insert(email, circled(image.scaled(kAvatarSize * 2, kAvatarSize * 2, Qt::IgnoreAspectRatio,
-                                                            Qt::SmoothTransformation)));
+            self->photos_.insert(email, WANAvatarDrawUtil::circledImage(image, QSize(kAvatarSize * 2, kAvatarSize * 2)));
             if (self->view_) self->view_->viewport()->update();
         };
         photoLoads_.insert(email, nullptr);  // asked: not again while it runs
@@ -536,6 +523,10 @@ QImage SessionRowDelegate::avatarFor(const WANAttendee& attendee) const {
             });
         if (photoLoads_.contains(email)) photoLoads_.insert(email, operation);
     }
+}
+
+QImage SessionRowDelegate::avatarFor(const WANAttendee& attendee) const {
+    if (const auto photo = photos_.constFind(attendee.email()); photo != photos_.cend()) return *photo;
     const QString key = QStringLiteral("avatar:") + attendee.email() + u'\n' + attendee.name();
     if (const auto found = images_.constFind(key); found != images_.cend()) return *found;
     const QString nick = attendee.name().isEmpty() ? attendee.email() : attendee.name();

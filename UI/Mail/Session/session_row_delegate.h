@@ -142,7 +142,11 @@ private:
     void repaint(const QPersistentModelIndex& index) const;
     void paintGroupRow(QPainter* painter, const QRect& rect, qint64 number) const;
     void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The sender's picture once it has come, else the letter avatar;
+    // painting asks nothing.
     QImage avatarFor(const WANAttendee& attendee) const;
+    // Starts loading an address's picture, once (when its row is filled).
+    void requestPhoto(const WANAttendee& attendee) const;
     QImage iconImage(const QString& name, const QString& glyph, const QColor& color, int size) const;
     QImage arrowImage(const QString& name, bool forward) const;
     SentMailReadProgressMonitor& monitor() const;
