@@ -165,6 +165,12 @@ public:
             engineFlags += (engineFlags.isEmpty() ? "" : " ") + QByteArray(flag);
         };
         addEngineFlag("--renderer-process-limit", "--renderer-process-limit=2");
+        // The pages are mails, editors and our own small pages: the caches
+        // and tile budgets the engine sizes for browsing the web let each
+        // renderer swell by tens of MiB while conversations are read one
+        // after another, for nothing a mail shown again would reuse. The
+        // engine's budget for machines with little memory keeps them small.
+        addEngineFlag("--enable-low-end-device-mode", "--enable-low-end-device-mode");
         // Without a GPU, OpenGL would be Mesa's rasterizer in software,
         // whose compiler alone keeps some 50 MiB of the program resident
         // while drawing nothing a window needs: no OpenGL is loaded at all.
