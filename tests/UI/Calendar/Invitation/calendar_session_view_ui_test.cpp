@@ -4,6 +4,10 @@
 // read once.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <QTest>
+
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -86,6 +90,31 @@ TEST_F(CalendarSessionView, CardsLiveOnlyNearTheViewportAndComeBackWithTheirRows
     view.verticalScrollBar()->setValue(0);
     ASSERT_TRUE(liveRows().count(0)) << "the top row has a card again";
     EXPECT_EQ(view.liveCards().at(0)->subjectLabel()->text(), "Invitation 0");
+}
+
+// The scroll keys move the list a page at a time, down and back.
+TEST_F(CalendarSessionView, TheScrollKeysMoveTheList) {
+    std::vector<acd::ACDVariant> rows;
+    for (int i = 0; i < 20; ++i) rows.push_back(child(i));
+    auto source = std::make_shared<acd::ManualListModel>(rows);
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    env.children = [source](const WANSession&) {
+        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
+    };
+    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
+    view.resize(900, 800);
+    view.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 2 * bar->pageStep());
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), bar->pageStep());
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_GT(bar->value(), bar->pageStep());
+    QTest::keyClick(&view, Qt::Key_PageUp);
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(CalendarSessionView, AConversationWithoutInvitationsSaysSo) {
@@ -274,6 +303,48 @@ TEST(CalendarSessionCard, TheAnswerButtonsKeepTheirTextWholeInANarrowCard) {
                 << button->text().toStdString();
         }
     }
+}
+
+// By keyboard alone: Tab goes Accept, Tentative, Decline, Show Mail, and
+// Space on an answer sends it once.
+TEST(CalendarSessionCard, TabGoesThroughTheAnswersToShowMailAndSpaceAnswers) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    kvm::UiEnv ui = kvm::uiEnv();
+    ui.zone = "Asia/Shanghai";
+    ui.now = [] { return QDateTime::fromSecsSinceEpoch(invitation_fakes::at(2017, 3, 1, 8, 0)); };
+    kvm::ScopedUiEnv scoped(ui);
+    invitation_fakes::FakeInvitation fake;
+    fake.event.setStartTime(invitation_fakes::at(2017, 3, 5, 9, 0));
+    fake.event.setEndTime(invitation_fakes::at(2017, 3, 5, 10, 30));
+    fake.event.setOrganizerEmail(QStringLiteral("bob@quenrak.test"));
+    fake.calendar.setItemID(QStringLiteral("item-1"));
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    QWidget list;
+    list.resize(1000, 500);
+    kvm::calendar::KVMCalendarSessionCell card(env, &list);
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("child-1");
+    row->setBizType(1);
+    row->setBizKey("item-1");
+    card.setupWithViewModel(std::make_shared<kvm::calendar::KVMCalendarSessionViewModel>(WANSession(row), env.services), 0);
+    card.setGeometry(0, 0, 900, 435);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    list.activateWindow();
+    card.acceptButton()->setFocus(Qt::TabFocusReason);
+    const QList<QWidget*> order = {card.acceptButton(), card.suspendButton(), card.declineButton(),
+                                   card.showOriginMailButton()};
+    for (int i = 0; i + 1 < order.size(); ++i) {
+        ASSERT_TRUE(order[i]->hasFocus()) << i;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_TRUE(card.showOriginMailButton()->hasFocus());
+    card.suspendButton()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card.suspendButton(), Qt::Key_Space);
+    ASSERT_EQ(fake.replies.size(), 1);
+    EXPECT_EQ(fake.replies[0].status, 3);
 }
 
 }  // namespace calendar_session_card_ui_test
