@@ -34,6 +34,7 @@
 #include "tests/UI/Calendar/Invitation/invitation_fakes.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/UI/ui_test_app.h"
 
 namespace calendar_mail_detail_cell_ui_test {
 
@@ -137,6 +138,9 @@ TEST_F(CalendarMailDetailCell, WithoutAnEventTheCardShowsNoTimePlaceOrAnswer) {
     fake.hasEvent = false;
     auto c = cell();
     c->setupWithViewModel(mail(), 0, 600, 1);
+    c->show();
+    QCoreApplication::processEvents();
+    quenrak::test::saveScreenshot(c->grab().toImage(), QStringLiteral("reader-invitation-no-event.png"));
     EXPECT_TRUE(c->timeTextField()->isHidden());
     EXPECT_TRUE(c->locationTextField()->isHidden());
     EXPECT_TRUE(c->statusPopupButton()->isHidden());
@@ -231,6 +235,9 @@ TEST_F(CalendarMailDetailCell, PrintHidesTheActionBarAndLeavesItAsItWas) {
 TEST_F(CalendarMailDetailCell, AnAnswerFromThePopUpRebuildsItAndADeclineDisablesIt) {
     auto c = cell();
     c->setupWithViewModel(mail(), 0, 600, 1);
+    c->show();
+    QCoreApplication::processEvents();
+    quenrak::test::saveScreenshot(c->grab().toImage(), QStringLiteral("reader-invitation.png"));
     auto* popup = c->statusPopupButton();
     EXPECT_EQ(popup->text(), "Accept");
     popup->choices()->actions()[0]->trigger();

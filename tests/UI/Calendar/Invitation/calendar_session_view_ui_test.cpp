@@ -90,6 +90,8 @@ TEST_F(CalendarSessionView, CardsLiveOnlyNearTheViewportAndComeBackWithTheirRows
     view.verticalScrollBar()->setValue(0);
     ASSERT_TRUE(liveRows().count(0)) << "the top row has a card again";
     EXPECT_EQ(view.liveCards().at(0)->subjectLabel()->text(), "Invitation 0");
+    QCoreApplication::processEvents();
+    quenrak::test::saveScreenshot(view.grab().toImage(), QStringLiteral("calendar-invitations.png"));
 }
 
 // The scroll keys move the list a page at a time, down and back.
@@ -303,6 +305,40 @@ TEST(CalendarSessionCard, TheAnswerButtonsKeepTheirTextWholeInANarrowCard) {
                 << button->text().toStdString();
         }
     }
+}
+
+// An invitation whose event has ended offers no answer.
+TEST(CalendarSessionCard, AnEndedInvitationOffersNoAnswer) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    kvm::UiEnv ui = kvm::uiEnv();
+    ui.zone = "Asia/Shanghai";
+    ui.now = [] { return QDateTime::fromSecsSinceEpoch(invitation_fakes::at(2017, 3, 6, 8, 0)); };
+    kvm::ScopedUiEnv scoped(ui);
+    invitation_fakes::FakeInvitation fake;
+    fake.event.setStartTime(invitation_fakes::at(2017, 3, 5, 9, 0));
+    fake.event.setEndTime(invitation_fakes::at(2017, 3, 5, 10, 30));
+    fake.event.setOrganizerEmail(QStringLiteral("bob@quenrak.test"));
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    QWidget list;
+    list.resize(1000, 500);
+    kvm::calendar::KVMCalendarSessionCell card(env, &list);
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("child-1");
+    row->setBizType(1);
+    row->setBizKey("item-1");
+    row->setSubject("Retrospective");
+    card.setupWithViewModel(std::make_shared<kvm::calendar::KVMCalendarSessionViewModel>(WANSession(row), env.services), 0);
+    card.setGeometry(0, 0, 900, 435);
+    list.show();
+    QCoreApplication::processEvents();
+    for (QWidget* answer : {static_cast<QWidget*>(card.acceptButton()), static_cast<QWidget*>(card.suspendButton()),
+                            static_cast<QWidget*>(card.declineButton())}) {
+        EXPECT_FALSE(answer->isVisible());
+    }
+    EXPECT_TRUE(card.showOriginMailButton()->isVisible()) << "its mail can still be read";
+    quenrak::test::saveScreenshot(card.grab().toImage(), QStringLiteral("invitation-expired.png"));
 }
 
 // By keyboard alone: Tab goes Accept, Tentative, Decline, Show Mail, and

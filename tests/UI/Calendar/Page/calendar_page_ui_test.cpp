@@ -437,6 +437,8 @@ TEST_F(CalendarScreens, TheMonthGridHasTheWeeksOfItsMonthAndPagesPastAThreshold)
                        month.mapToGlobal(QPoint(300, 300)));
     ASSERT_NE(month.overflowList(), nullptr);
     EXPECT_EQ(month.overflowList()->size(), QSize(200, 79));
+    quenrak::test::saveScreenshot(month.grab().toImage(), QStringLiteral("calendar-month.png"));
+    quenrak::test::saveScreenshot(month.overflowList()->grab().toImage(), QStringLiteral("calendar-month-more.png"));
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(month.overflowList(), &escape);
     QApplication::processEvents();
@@ -827,6 +829,19 @@ TEST_F(CalendarScreens, ASearchResultInMonthModeShowsItsWeekWithTheEventSelected
     EXPECT_EQ(week->weekStartDate(), at(2026, 4, 19));
     EXPECT_EQ(KVMCalendarNotificationManager::sharedInstance().currentViewDate(), at(2026, 4, 21));
     EXPECT_EQ(week->selectedInstance().startTime(), secs(2026, 4, 21, 14)) << "the event's box is selected";
+    QApplication::processEvents();
+    quenrak::test::saveScreenshot(page.grab().toImage(), QStringLiteral("calendar-week.png"));
+}
+
+// A week without events: its grid and hours only.
+TEST_F(CalendarScreens, AWeekWithoutEventsShowsItsGridAndHoursOnly) {
+    KVMCalendarWeeklyViewController week(env, now);
+    week.resize(900, 700);
+    week.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(week.instances().empty());
+    EXPECT_TRUE(week.allDayInstances().empty());
+    quenrak::test::saveScreenshot(week.grab().toImage(), QStringLiteral("calendar-week-empty.png"));
 }
 
 TEST_F(CalendarScreens, WithoutCalendarFoldersTheSidebarIsEmptyAndCreateStillWorks) {
@@ -969,6 +984,7 @@ TEST(ColourChooser, MarksTheFoldersColourAndReportsTheSwatchPressed) {
     calendarui::KVMChooseCalendarFolderColorViewController second(palette[1], [&](const QColor& c) { chosen.push_back(c); });
     EXPECT_EQ(second.size(), QSize(156, 44));
     EXPECT_EQ(second.selectedIndex(), 1) << "the second swatch is marked";
+    quenrak::test::saveScreenshot(second.grab().toImage(), QStringLiteral("calendar-colour.png"));
     EXPECT_TRUE(chosen.empty()) << "opening chooses nothing";
     second.swatch(0)->click();
     ASSERT_EQ(chosen.size(), 1u);
