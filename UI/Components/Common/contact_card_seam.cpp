@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+#include "Infrastructure/Category/unset_seam.h"
+
 namespace kvm {
 
 namespace {
@@ -18,7 +20,10 @@ void setContactCardMaker(ContactCardMaker maker) { installed() = std::move(maker
 QWidget* makeContactCard(const QString& name, const QString& email) {
     if (installed()) {
         if (QWidget* card = installed()(name, email)) return card;
+    } else {
+        reportUnsetSeam("kvm::setContactCardMaker");
     }
+    // The callers show what they get: the name and the address at least.
     auto* card = new QLabel;
     card->setObjectName(QStringLiteral("contactCard"));
     card->setContentsMargins(12, 8, 12, 8);
