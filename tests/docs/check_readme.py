@@ -35,7 +35,12 @@ class Tree:
                 if name == "CMakeLists.txt":
                     cmake += read(os.path.join(folder, name))
         self.programs = set(re.findall(r"add_executable\(\s*([A-Za-z0-9_.-]+)", cmake))
-        story = read(os.path.join(source, "tests/e2e/quenrak_e2e/story.py"))
+        # The story and the step classes mixed into it.
+        steps = os.path.join(source, "tests/e2e/quenrak_e2e")
+        story = read(os.path.join(steps, "story.py"))
+        for name in sorted(os.listdir(steps)):
+            if name.endswith("_steps.py"):
+                story += read(os.path.join(steps, name))
         self.pictures = set(re.findall(r"picture\(\"([a-z0-9-]+)\"\)", story))
         panes = re.search(r"pane_names = \(([^)]*)\)", story)
         if panes:
