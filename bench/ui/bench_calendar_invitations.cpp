@@ -29,7 +29,9 @@
 #include <QWebEngineView>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
@@ -173,17 +175,25 @@ void pump() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// One pass from the top to the end, a screen at a time, each painted.
+// From the top to the end, a screen at a time, each painted (and handed to
+// `eachScreen`); the view is left at its end.
 template <typename Scrolled>
-void scrollToTheEnd(Scrolled& view) {
+void scrollDown(Scrolled& view, const std::function<void()>& eachScreen = {}) {
     QScrollBar* bar = view.verticalScrollBar();
     for (int value = 0;; value += kViewportHeight) {
         bar->setValue(std::min(value, bar->maximum()));
         pump();
         view.viewport()->repaint();
+        if (eachScreen) eachScreen();
         if (value >= bar->maximum()) break;
     }
-    bar->setValue(0);
+}
+
+// One pass from the top to the end and back to the top.
+template <typename Scrolled>
+void scrollToTheEnd(Scrolled& view) {
+    scrollDown(view);
+    view.verticalScrollBar()->setValue(0);
     pump();
 }
 
@@ -214,16 +224,9 @@ void BM_InvitationListScrolledEndToEnd(benchmark::State& state) {
     scrollToTheEnd(view);
     size_t most = 0;
     for (auto _ : state) {
-        QScrollBar* bar = view.verticalScrollBar();
-        for (int value = 0;; value += kViewportHeight) {
-            bar->setValue(std::min(value, bar->maximum()));
-            pump();
-            view.viewport()->repaint();
-            most = std::max(most, view.liveCards().size());
-            if (value >= bar->maximum()) break;
-        }
+        scrollDown(view, [&] { most = std::max(most, view.liveCards().size()); });
         state.PauseTiming();
-        bar->setValue(0);
+        view.verticalScrollBar()->setValue(0);
         pump();
         state.ResumeTiming();
     }
@@ -284,15 +287,9 @@ void BM_PlainRowsScrolledEndToEnd(benchmark::State& state) {
     QCoreApplication::processEvents();
     scrollToTheEnd(view);
     for (auto _ : state) {
-        QScrollBar* bar = view.verticalScrollBar();
-        for (int value = 0;; value += kViewportHeight) {
-            bar->setValue(std::min(value, bar->maximum()));
-            pump();
-            view.viewport()->repaint();
-            if (value >= bar->maximum()) break;
-        }
+        scrollDown(view);
         state.PauseTiming();
-        bar->setValue(0);
+        view.verticalScrollBar()->setValue(0);
         pump();
         state.ResumeTiming();
     }
