@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,6 +18,7 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Mail/Compose/compose_window.h"
 
 namespace biz {
 
@@ -266,14 +268,21 @@ QWidget* PreferencesWindow::shortcutPane() {
         const char* label;
     } rows[] = {{kActivationKeyPath, "Bring Quenrak forward:"}, {"values.HotKey.Nav.Mail", "Go to mail:"},
                 {"values.HotKey.Nav.Calendar", "Go to calendar:"}, {"values.HotKey.Nav.Contact", "Go to contacts:"},
-                {"values.HotKey.Nav.Search", "Search:"},           {"values.HotKey.Nav.New", "New:"}};
+                {"values.HotKey.Nav.Search", "Search:"},           {"values.HotKey.Nav.New", "New:"},
+                {kSendKeyPath, "Send or save (mail, event, contact):"}};
     for (const auto& row : rows) {
         auto* edit = new QKeySequenceEdit(pane);
         edit->setClearButtonEnabled(true);
-        // The field's clear button says what it does.
-        for (QToolButton* clear : edit->findChildren<QToolButton*>()) clear->setAccessibleName(QStringLiteral("Clear"));
         const QString keyPath = QString::fromLatin1(row.keyPath);
-        if (store_) edit->setKeySequence(QKeySequence(store_->value(keyPath).toString(), QKeySequence::PortableText));
+        // The field's clear button says what it does. A clear ends no
+        // recording by itself: the removal is stored once the field has
+        // taken it, and the global keys resume.
+        for (QToolButton* clear : edit->findChildren<QToolButton*>()) {
+            clear->setAccessibleName(QStringLiteral("Clear"));
+            connect(clear, &QToolButton::clicked, edit, &QKeySequenceEdit::editingFinished, Qt::QueuedConnection);
+        }
+        edit->setAccessibleName(QString::fromLatin1(row.label).chopped(1));
+        showStoredKeys(keyPath, edit);
         connect(edit, &QKeySequenceEdit::editingFinished, this, [this, edit, keyPath] {
             const QKeySequence keys = edit->keySequence();
             if (!mayRecord(keyPath.toLatin1().constData(), keys)) {
@@ -281,8 +290,7 @@ QWidget* PreferencesWindow::shortcutPane() {
                 shortcutMessage_->setText(QStringLiteral(
                     "%1 is already used. To use this shortcut, first remove or change the other shortcut.")
                                               .arg(keys.toString(QKeySequence::NativeText)));
-                edit->setKeySequence(QKeySequence(store_ ? store_->value(keyPath).toString() : QString(),
-                                                  QKeySequence::PortableText));
+                showStoredKeys(keyPath, edit);
                 emit recordingChanged(false);
                 return;
             }
@@ -295,6 +303,8 @@ QWidget* PreferencesWindow::shortcutPane() {
                     store_->setValue(keyPath, text);
                 }
             }
+            // A cleared send shortcut falls back to its default, shown as such.
+            if (keyPath == QLatin1String(kSendKeyPath)) showStoredKeys(keyPath, edit);
             emit recordingChanged(false);
             emit shortcutChanged(keyPath, text);
         });
@@ -307,6 +317,17 @@ QWidget* PreferencesWindow::shortcutPane() {
     shortcutMessage_->setStyleSheet(QStringLiteral("color: #D0021B;"));
     form->addRow(QString(), shortcutMessage_);
     return pane;
+}
+
+void PreferencesWindow::showStoredKeys(const QString& keyPath, QKeySequenceEdit* edit) const {
+    // Showing is no recording.
+    const QSignalBlocker quiet(edit);
+    if (keyPath == QLatin1String(kSendKeyPath)) {
+        edit->setKeySequence(compose::sendShortcut(store_.get()));
+        return;
+    }
+    edit->setKeySequence(
+        QKeySequence(store_ ? store_->value(keyPath).toString() : QString(), QKeySequence::PortableText));
 }
 
 QKeySequenceEdit* PreferencesWindow::recorder(const char* keyPath) const {

@@ -31,6 +31,9 @@ class PreferencesWindow : public QWidget {
 public:
     enum Pane { General = 0, Account = 1, Shortcut = 2, Signature = 3 };
     static constexpr const char* kActivationKeyPath = "values.HotKey.globalActive";
+    // The send shortcut of the compose window, also the save shortcut of the
+    // event and contact editors.
+    static constexpr const char* kSendKeyPath = "values.HotKey.Compose.Send";
 
     // Launch at login and the default mail client are read and written
     // through `settings` (its desktop entries).
@@ -92,6 +95,9 @@ signals:
     void mailFilterRequested();
 
 private:
+    // Shows what a recorder's key path holds; the send shortcut shows its
+    // default when none is stored, since that default is what presses Send.
+    void showStoredKeys(const QString& keyPath, QKeySequenceEdit* edit) const;
     QWidget* generalPane();
     QWidget* accountPane();
     QWidget* shortcutPane();

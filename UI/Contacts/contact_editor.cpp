@@ -30,7 +30,6 @@ namespace kvm {
 namespace {
 
 constexpr int kRemarkType = 11;
-constexpr const char* kDefaultSaveShortcut = "Ctrl+Return";
 
 bool extensionType(int type) { return type >= 3 && type <= 10; }
 
@@ -299,10 +298,7 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
 }
 
 void ContactEditor::shortcutChanged() {
-    const auto& settings = compose::composeProgram().settings;
-    QString keys = settings ? settings->value(QString::fromLatin1(kSendShortcutKey)).toString() : QString();
-    if (keys.isEmpty()) keys = QString::fromLatin1(kDefaultSaveShortcut);
-    saveShortcut_->setKey(QKeySequence::fromString(keys, QKeySequence::PortableText));
+    saveShortcut_->setKey(compose::sendShortcut(compose::composeProgram().settings.get()));
 }
 
 void ContactEditor::changeEvent(QEvent* event) {

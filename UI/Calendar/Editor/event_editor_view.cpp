@@ -316,11 +316,16 @@ void EventEditorWidget::load(const QDateTime& now, bool takeFocus, const QString
 }
 
 void EventEditorWidget::setSendShortcut(const QKeySequence& keys) {
-    auto* shortcut = new QShortcut(keys, this);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this] {
-        if (send_->isVisible() && send_->isEnabled()) send_->click();
-    });
+    // One shortcut, its keys replaced: two with the same keys would be
+    // ambiguous, and neither would fire.
+    if (!sendKey_) {
+        sendKey_ = new QShortcut(this);
+        sendKey_->setContext(Qt::WindowShortcut);
+        connect(sendKey_, &QShortcut::activated, this, [this] {
+            if (send_->isVisible() && send_->isEnabled()) send_->click();
+        });
+    }
+    sendKey_->setKey(keys);
 }
 
 void EventEditorWidget::refresh() {

@@ -18,6 +18,7 @@
 #include "UI/Mail/Compose/attendee_completion.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 
+class QShortcut;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -152,6 +153,7 @@ private:
     QPushButton* chooseFolder_ = nullptr;
     KVMChooseCalendarFolderMenuItemView* chosenFolder_ = nullptr;
     QPushButton* send_ = nullptr;
+    QShortcut* sendKey_ = nullptr;
     QPushButton* accept_ = nullptr;
     QPushButton* tentative_ = nullptr;
     QPushButton* decline_ = nullptr;

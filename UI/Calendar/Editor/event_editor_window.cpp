@@ -10,6 +10,7 @@
 #include "Biz/Context/dissociate_window_manager.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Mail/Compose/compose_window.h"
 
 namespace kvm {
 
@@ -41,6 +42,12 @@ void EventEditorWindow::closeEvent(QCloseEvent* event) {
     }
     QWidget::closeEvent(event);
     emit closing();
+}
+
+void EventEditorWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && readSendShortcut_ && editor_)
+        editor_->setSendShortcut(readSendShortcut_());
 }
 
 EventEditorWindowController::EventEditorWindowController(EventEditorWindow* window) : window_(window) {
@@ -99,18 +106,12 @@ EventEditorHost EventEditorWindows::host() {
     return host;
 }
 
-QKeySequence EventEditorWindows::sendShortcut() const {
-    const QString stored =
-        environment_.settings ? environment_.settings->value(QString::fromLatin1(kSendShortcutKey)).toString() : QString();
-    // The compose window's own default when none is stored: both windows
-    // follow the one setting.
-    if (stored.isEmpty()) return QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return);
-    return QKeySequence::fromString(stored, QKeySequence::PortableText);
-}
+QKeySequence EventEditorWindows::sendShortcut() const { return compose::sendShortcut(environment_.settings.get()); }
 
 EventEditorWindow* EventEditorWindows::show(EventEditorWidget* editor, bool isCreate, const QString& key) {
     editor->setSendShortcut(sendShortcut());
     auto* window = new EventEditorWindow(editor, isCreate);
+    window->setSendShortcutSource([settings = environment_.settings] { return compose::sendShortcut(settings.get()); });
     auto* controller = new EventEditorWindowController(window);
     window->setWindowController(controller);
     biz::DissociateWindowManager::shared().addWindowController(controller, key);

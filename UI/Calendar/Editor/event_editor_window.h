@@ -46,6 +46,9 @@ public:
     // What the detached-window manager keeps for this window.
     QObject* windowController() const { return controller_; }
     void setWindowController(QObject* controller) { controller_ = controller; }
+    // Reads the send shortcut whenever the window becomes active (it fires
+    // only there), so that a change in the preferences applies at once.
+    void setSendShortcutSource(std::function<QKeySequence()> read) { readSendShortcut_ = std::move(read); }
 
 signals:
     // The window really closes (the check passed or was skipped).
@@ -53,6 +56,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void showAskingSheet();
@@ -61,6 +65,7 @@ private:
     bool isCreate_ = false;
     bool closingDirectly_ = false;
     QPointer<QMessageBox> alert_;
+    std::function<QKeySequence()> readSendShortcut_;
     QPointer<QObject> controller_;
 };
 

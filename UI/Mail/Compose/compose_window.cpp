@@ -42,13 +42,21 @@ ComposeProgram& composeWindowProgram() {
     return program;
 }
 
-// The send shortcut as settings keep it: a portable key sequence.
-const QString& composeWindowSendShortcut() {
-    static const QString text = QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return).toString(QKeySequence::PortableText);
-    return text;
-}
+constexpr const char* kSendShortcutSetting = "values.HotKey.Compose.Send";
 
 }  // namespace
+
+QKeySequence sendShortcut(const QSettings* settings) {
+    const QString stored = settings ? settings->value(QString::fromLatin1(kSendShortcutSetting)).toString() : QString();
+    const QKeySequence keys = QKeySequence::fromString(stored, QKeySequence::PortableText);
+    return keys.isEmpty() ? QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return) : keys;
+}
+
+void storeDefaultSendShortcut(QSettings* settings) {
+    const QString key = QString::fromLatin1(kSendShortcutSetting);
+    if (!settings || !settings->value(key).toString().isEmpty()) return;
+    settings->setValue(key, sendShortcut(nullptr).toString(QKeySequence::PortableText));
+}
 
 void setComposeProgram(ComposeProgram program) { composeWindowProgram() = std::move(program); }
 const ComposeProgram& composeProgram() { return composeWindowProgram(); }
@@ -258,9 +266,7 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     environment.setShowAtMentionWarning = [settings](bool on) {
         if (settings) settings->setValue(QStringLiteral("UISetting.values.ShowAtMentionWarning"), on);
     };
-    environment.storeSendShortcut = [settings] {
-        if (settings) settings->setValue(QString::fromLatin1(kSendShortcutKey), composeWindowSendShortcut());
-    };
+    environment.storeSendShortcut = [settings] { storeDefaultSendShortcut(settings.get()); };
     environment.addImageProvider = [](zorvel::KVMInlineImageProvider* p) { editorInlineImages().addImageProvider(p); };
     environment.removeImageProvider = [](zorvel::KVMInlineImageProvider* p) {
         editorInlineImages().removeImageProvider(p);
@@ -292,13 +298,9 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
         if (!frame.isEmpty()) restoreGeometry(frame);
     }
     controller_->windowDidLoad();
-    // The stored shortcut (set again as the window loads) presses Send.
-    const QString keys = settings ? settings->value(QString::fromLatin1(kSendShortcutKey)).toString()
-                                  : composeWindowSendShortcut();
-    auto* sendKey = new QShortcut(QKeySequence::fromString(keys.isEmpty() ? composeWindowSendShortcut() : keys,
-                                                           QKeySequence::PortableText),
-                                  this);
-    connect(sendKey, &QShortcut::activated, send_, [this] {
+    // The stored shortcut presses Send.
+    sendKey_ = new QShortcut(sendShortcut(settings.get()), this);
+    connect(sendKey_, &QShortcut::activated, send_, [this] {
         if (send_->isEnabled()) send_->click();
     });
 }
@@ -501,6 +503,14 @@ bool ComposeWindow::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ComposeWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The shortcut fires only in the active window: reading it whenever the
+    // window becomes active follows a change made in the preferences.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && sendKey_)
+        sendKey_->setKey(sendShortcut(composeProgram().settings.get()));
 }
 
 void ComposeWindow::resizeEvent(QResizeEvent* event) {

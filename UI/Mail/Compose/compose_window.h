@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QSettings>
 #include <QWidget>
@@ -25,6 +26,7 @@
 
 class QHBoxLayout;
 class QScrollArea;
+class QShortcut;
 
 namespace kvm::attachment {
 class KVMSimpleAttachmentView;
@@ -62,6 +64,16 @@ struct ComposeProgram {
 };
 void setComposeProgram(ComposeProgram program);
 const ComposeProgram& composeProgram();
+
+// The one send shortcut of the compose window, the event editor and the
+// contact editor, as `settings` keep it under "values.HotKey.Compose.Send"
+// (portable text); Shift+Ctrl+Return when none is stored or `settings` is
+// null. Windows read it again each time they become active, so a change in
+// the preferences applies to windows already open.
+QKeySequence sendShortcut(const QSettings* settings);
+// Stores that default when `settings` hold no shortcut yet; a shortcut the
+// user recorded stays.
+void storeDefaultSendShortcut(QSettings* settings);
 
 class ComposeWindow final : public QWidget, public ComposeWindowUI {
     Q_OBJECT
@@ -119,6 +131,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -140,6 +153,7 @@ private:
     FormatToolbar* toolbar_ = nullptr;
     ComposeEditorView* editor_ = nullptr;
     QPushButton* send_ = nullptr;
+    QShortcut* sendKey_ = nullptr;
     QLabel* autoSaveTip_ = nullptr;
     QLabel* savedTip_ = nullptr;
     QLabel* savedIndicator_ = nullptr;

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <QSignalSpy>
 
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
@@ -23,6 +25,8 @@
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "UI/Contacts/contact_editor.h"
+#include "UI/Mail/Compose/compose_window.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace {
@@ -366,6 +370,55 @@ TEST_F(ShellWindowsTest, ARecordedNavigationKeyMovesThePageAtOnce) {
     emit calendar->editingFinished();
     navigator.navigationKeysChanged();
     EXPECT_EQ(navigator.pageButton(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+8")));
+}
+
+// The send shortcut recorded in the preferences (shown with its default
+// before) saves a contact editor already open once it is active again, and
+// the old keys no longer do; a cleared recorder shows the default again.
+TEST_F(ShellWindowsTest, ARecordedSendShortcutSavesAnOpenContactEditor) {
+    compose::ComposeProgram program;
+    program.settings = store;
+    compose::setComposeProgram(program);
+    int writes = 0;
+    kvm::ContactEditor::Writer writer;
+    writer.write = [&writes](const WANMutableContact&, const QList<WANMutableBadKeyValue>&, bool, QObject*,
+                             std::function<void()>, std::function<void(const WANError&)>) { ++writes; };
+    kvm::ContactEditor editor(WANContact(), QStringLiteral("New contact"), writer);
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    editor.nameField()->setText(QStringLiteral("Ruth Quill"));
+
+    auto preferences = makePreferences();
+    QKeySequenceEdit* send = preferences->recorder(biz::PreferencesWindow::kSendKeyPath);
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->keySequence(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+    preferences->show();
+    preferences->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(preferences.get()));
+    send->setKeySequence(QKeySequence(QStringLiteral("Ctrl+J")));
+    emit send->editingFinished();
+    EXPECT_EQ(store->value(QString::fromLatin1(biz::PreferencesWindow::kSendKeyPath)).toString(), QStringLiteral("Ctrl+J"));
+
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    QTest::keyClick(editor.nameField(), Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(writes, 0);
+    QTest::keyClick(editor.nameField(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(writes, 1);
+
+    // The field's clear button removes the stored keys and ends the
+    // recording, so the global keys are not left paused.
+    QSignalSpy recording(preferences.get(), &biz::PreferencesWindow::recordingChanged);
+    const QList<QToolButton*> clear = send->findChildren<QToolButton*>();
+    ASSERT_FALSE(clear.isEmpty());
+    clear.first()->click();
+    QTest::qWait(50);
+    EXPECT_FALSE(store->contains(QString::fromLatin1(biz::PreferencesWindow::kSendKeyPath)));
+    EXPECT_EQ(send->keySequence(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+    ASSERT_FALSE(recording.isEmpty());
+    EXPECT_FALSE(recording.last()[0].toBool());
+    compose::setComposeProgram({});
 }
 
 // The main window (its skeleton form) and the preferences fit a small screen

@@ -25,6 +25,7 @@ from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
 from .q3b_steps import InvitationSteps
 from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
+from .shortcut_steps import SendShortcutSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -349,7 +350,7 @@ class ContactsSteps:
 
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
-            NavigatorMailSteps, InvitationAttachmentSteps):
+            NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -654,6 +655,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.contacts_new_contact),
             ("every control of the Contacts page and the contact editor has a name; Ctrl+W closes the editor",
              self.contacts_all_named),
+            ("a send shortcut recorded in the preferences saves a contact editor already open",
+             self.send_shortcut_saves_open_editor),
             # The navigator form's Mail page (its panes are the mail screens).
             ("the navigator's Mail page lists the inbox's conversations", self.navigator_mail_lists_inbox),
             ("choosing a conversation on the navigator's Mail page shows its bodies in the reading pane",

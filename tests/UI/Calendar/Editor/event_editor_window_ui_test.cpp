@@ -305,7 +305,19 @@ TEST(EventEditorWindow, TheStoredSendShortcutSends) {
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     window->editor()->subjectField()->setFocus();
+    // Recorded in the preferences while another window is active: the
+    // editor takes it once it is active again.
+    settings->setValue(QString::fromLatin1(kvm::EventEditorWindows::kSendShortcutKey), QStringLiteral("Ctrl+J"));
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     QTest::keyClick(window->editor()->subjectField(), Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(services->calls.isEmpty());
+    QTest::keyClick(window->editor()->subjectField(), Qt::Key_J, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !services->calls.isEmpty(); }, 10000));
     EXPECT_EQ(services->calls[0].name, "send");
     if (window) window->closeDirectly();

@@ -182,6 +182,23 @@ TEST_F(ComposeWindowTest, SendingWithoutSubjectAsksFirst) {
     window->controller().requestClose();
 }
 
+// A send shortcut the user recorded stays when a window loads (the default
+// is stored only where none is) and presses Send.
+TEST_F(ComposeWindowTest, ARecordedSendShortcutStaysAndPressesSend) {
+    settings->setValue(QString::fromLatin1(ComposeWindow::kSendShortcutKey), QStringLiteral("Ctrl+J"));
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(settings->value(QString::fromLatin1(ComposeWindow::kSendShortcutKey)).toString(), QStringLiteral("Ctrl+J"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->sendButton()->setEnabled(true);
+    QTest::keyClick(window->header()->subjectTextField(), Qt::Key_Return, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_FALSE(window->prompts().currentSheet());  // the default no longer sends
+    QTest::keyClick(window->header()->subjectTextField(), Qt::Key_J, Qt::ControlModifier);
+    // No subject: Send asks first.
+    EXPECT_TRUE(qobject_cast<QMessageBox*>(window->prompts().currentSheet()));
+    window->controller().requestClose();
+}
+
 TEST_F(ComposeWindowTest, TheEditorsLocalSavesKeepTheBodysHtml) {
     QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
     ComposeEditorDelegate* delegate = window->editor()->delegate();
