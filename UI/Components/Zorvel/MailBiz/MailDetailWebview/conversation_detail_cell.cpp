@@ -584,7 +584,10 @@ double KVMMailComplexCellView::pendingBodyHeight() const {
 
 int KVMMailComplexCellView::noticeHeight() const {
     QWidget& notice = reader_->remoteNotice();
-    return notice.isVisibleTo(reader_) ? notice.sizeHint().height() : 0;
+    if (!notice.isVisibleTo(reader_)) return 0;
+    // The notice wraps: its height follows the reader's width.
+    return notice.hasHeightForWidth() && reader_->width() > 0 ? notice.heightForWidth(reader_->width())
+                                                              : notice.sizeHint().height();
 }
 
 void KVMMailComplexCellView::reportBodyHeight(double height) {

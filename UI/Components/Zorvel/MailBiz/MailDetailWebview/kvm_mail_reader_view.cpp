@@ -136,6 +136,8 @@ KVMMailReaderView::KVMMailReaderView(QWidget* parent) : QWidget(parent) {
     auto* noticeLayout = new QHBoxLayout(notice_);
     noticeLayout->setContentsMargins(12, 6, 12, 6);
     noticeText_ = new QLabel(kvm::localized(QStringLiteral("mail.reader.remote.blocked")), notice_);
+    // A narrow reading pane wraps the notice rather than cutting it off.
+    noticeText_->setWordWrap(true);
     allowButton_ = new QPushButton(kvm::localized(QStringLiteral("mail.reader.remote.show")), notice_);
     noticeLayout->addWidget(noticeText_, 1);
     noticeLayout->addWidget(allowButton_);

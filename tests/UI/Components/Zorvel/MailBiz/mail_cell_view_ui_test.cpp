@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -67,6 +68,11 @@ protected:
         cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf(itemId)), 3, 640, 1);
         return QTest::qWaitFor([&] { return cell.controller().isInitialed() && !cell.controller().isLoading(); },
                                15000);
+    }
+
+    // The room the notice takes in the reader: it wraps at the reader's width.
+    static int noticeRoom(zorvel::KVMMailReaderView& reader) {
+        return reader.remoteNotice().heightForWidth(reader.width());
     }
 
     std::shared_ptr<readertest::FakeMailSource> source;
@@ -133,7 +139,7 @@ TEST_F(MailCellViewTest, TheRemoteNoticeTakesItsRoomAndGivesItBackOnceAllowed) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return reader.remoteNotice().isVisibleTo(&reader); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return reader.webView().height() < reader.height(); }, 5000));
     const double withNotice = cell.controller().messageBodyHeight();
-    const int notice = reader.remoteNotice().sizeHint().height();
+    const int notice = noticeRoom(reader);
     ASSERT_GT(notice, 0);
     EXPECT_EQ(reader.webView().height(), withNotice - notice);
 
@@ -141,6 +147,28 @@ TEST_F(MailCellViewTest, TheRemoteNoticeTakesItsRoomAndGivesItBackOnceAllowed) {
     EXPECT_FALSE(reader.remoteNotice().isVisibleTo(&reader));
     EXPECT_EQ(cell.controller().messageBodyHeight(), withNotice - notice);
     EXPECT_EQ(reports.back().second, cell.controller().cellHeight());
+}
+
+// In a narrow reading pane the notice wraps and the cell counts its lines:
+// nothing of its text is cut off.
+TEST_F(MailCellViewTest, ANarrowPaneWrapsTheNoticeAndCountsItsLines) {
+    source->put("m14", {paragraphs(3) + QStringLiteral("<p><img src=\"http://remote.invalid/banner.png\"></p>"), {}});
+    kvm::KVMMailComplexCellView cell;
+    cell.controller().heightReported = [this](uint32_t row, double height) { reports.emplace_back(row, height); };
+    cell.resize(300, 200);
+    cell.show();
+    cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m14")), 3, 300, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cell.controller().isInitialed() && !cell.controller().isLoading(); },
+                                15000));
+    zorvel::KVMMailReaderView& reader = *cell.readerView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.remoteNotice().isVisibleTo(&reader); }, 5000));
+    cell.setFixedHeight(static_cast<int>(cell.controller().cellHeight()));
+    QCoreApplication::processEvents();
+    auto* text = reader.remoteNotice().findChild<QLabel*>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->heightForWidth(text->width()), text->fontMetrics().height() * 3 / 2);  // two lines or more
+    EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_EQ(reader.webView().height(), cell.controller().messageBodyHeight() - noticeRoom(reader));
 }
 
 TEST_F(MailCellViewTest, ANoticeShownAfterTheHeightWasToldAddsItsRoomOnce) {
@@ -152,7 +180,7 @@ TEST_F(MailCellViewTest, ANoticeShownAfterTheHeightWasToldAddsItsRoomOnce) {
     const double body = cell.controller().messageBodyHeight();
     const int page = reader.webView().height();
     reader.remoteNotice().show();
-    const int notice = reader.remoteNotice().sizeHint().height();
+    const int notice = noticeRoom(reader);
     ASSERT_GT(notice, 0);
     EXPECT_EQ(cell.controller().messageBodyHeight(), body + notice);
     EXPECT_EQ(reader.webView().height(), page);
@@ -217,7 +245,7 @@ TEST_F(MailCellViewTest, WhileTheBodyLoadsTheRowHoldsTheRecipientLineTheLoadingT
     // The page's view is hidden until the body comes: the notice is all of
     // the reader the row shows.
     EXPECT_TRUE(reader.webView().isHidden());
-    EXPECT_EQ(reader.height(), reader.remoteNotice().sizeHint().height());
+    EXPECT_EQ(reader.height(), noticeRoom(reader));
 }
 
 TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {
