@@ -136,27 +136,6 @@ void ContactEditForm::setTitle(int index, const QString& title) {
     if (locateRow(sections, index, s, p)) sections[s][p].title = title;
 }
 
-void setContactNameForms(WANMutableContact& contact) {
-    // Latin letters lowered and joined: the sort and search form of the
-    // name; other characters stay as they are.
-    QString pinyin;
-    QString initials;
-    bool wordStart = true;
-    for (const QChar c : contact.name()) {
-        if (c.isSpace()) {
-            wordStart = true;
-            continue;
-        }
-        pinyin.append(c.toLower());
-        if (wordStart) initials.append(c.toLower());
-        wordStart = false;
-    }
-    contact.setPinYinName(pinyin);
-    contact.setJianPinName(initials);
-    contact.setGroupName(contactSectionLetter(pinyin));
-    contact.setDisplayName(contact.name());
-}
-
 ContactEditResult contactEditResult(const WANContact& base, const ContactEditForm& form, const QDate& today) {
     ContactEditResult result;
     result.contact = base.isNull() ? WANMutableContact() : base.mutableCopy();
