@@ -212,6 +212,7 @@ TEST(ContactEditor, TabWalksTheFieldsInOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     editor.activateWindow();
     editor.nameField()->setFocus();
+    quenrak::test::saveScreenshot(editor.grab().toImage(), QStringLiteral("contact-editor.png"));
     QStringList walked;
     for (int i = 0; i < 10; ++i) {
         QWidget* focused = QApplication::focusWidget();
