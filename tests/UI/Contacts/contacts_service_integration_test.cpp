@@ -426,21 +426,13 @@ struct PageWindow {
         window.resize(1020, 640);
         window.show();
     }
-    QStringList folderRows() const {
-        QStringList out;
-        const QStandardItemModel* rows = page.folders()->rowModel();
-        for (int r = 0; r < rows->rowCount(); ++r) out << rows->item(r)->text();
-        return out;
-    }
+    QStringList folderRows() const { return page.folders()->rowTexts(); }
     bool clickFolder(const QString& shown) {
         ContactFolderListWidget* folders = page.folders();
-        const QStandardItemModel* rows = folders->rowModel();
-        for (int r = 0; r < rows->rowCount(); ++r) {
-            if (rows->item(r)->text() != shown) continue;
-            QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(rows->index(r, 0)).center());
-            return true;
-        }
-        return false;
+        const int row = static_cast<int>(folderRows().indexOf(shown));
+        if (row < 0) return false;
+        QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(folders->indexOfRow(row)).center());
+        return true;
     }
     QModelIndex contactRow(const QString& email) const {
         const QAbstractItemModel* model = page.list()->tree()->model();
