@@ -497,6 +497,13 @@ TEST_F(ContactsOverService, ThePageGoesFromTheFoldersToATeamAContactAndToTheEmpt
     QTest::qWait(100);
     quenrak::test::saveScreenshot(w.page.detail()->grab().toImage(), QStringLiteral("contact-detail.png"));
 
+    // Down in the column chooses the next group.
+    w.page.folders()->setFocus();
+    QTest::keyClick(w.page.folders(), Qt::Key_Down);
+    ASSERT_TRUE(runUntil([&] { return w.contactRow(QStringLiteral("li.na@partner.example")).isValid(); }))
+        << "Down from Team A did not list Team B";
+    EXPECT_EQ(w.contactRows(), 5);
+
     // Archive: no contact, an empty page, every action disabled.
     ASSERT_TRUE(w.clickFolder(QStringLiteral("Archive")));
     ASSERT_TRUE(runUntil([&] { return w.contactRows() == 0 && detail.contact().isNull(); }));
