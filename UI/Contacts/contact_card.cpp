@@ -3,9 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
@@ -111,6 +114,44 @@ void ContactCardController::searchMails() {
 
 // ---- the widget
 
+namespace {
+
+constexpr int kCardTitleRole = Qt::UserRole + 50;
+constexpr int kCardValueRole = Qt::UserRole + 51;
+
+// A card row: the title in grey, an ideographic space, the value in the
+// name colour; one line, the value cut at its end.
+class CardRowDelegate final : public QStyledItemDelegate {
+public:
+    CardRowDelegate(const QFont& font, QObject* parent) : QStyledItemDelegate(parent), font_(font), metrics_(font) {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {268, metrics_.height() + 5};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        painter->save();
+        painter->setFont(font_);
+        const QRect r = option.rect.adjusted(2, 0, -2, 0);
+        const QString title = index.data(kCardTitleRole).toString() + QChar(0x3000);
+        const int full = metrics_.horizontalAdvance(title) + 1;
+        const int titleWidth = std::min(full, r.width());
+        painter->setPen(QColor(149, 155, 165));
+        painter->drawText(QRect(r.left(), r.top(), titleWidth, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                          full <= r.width() ? title : metrics_.elidedText(title, Qt::ElideRight, titleWidth));
+        const QRect value(r.left() + titleWidth, r.top(), r.width() - titleWidth, r.height());
+        painter->setPen(QColor(60, 59, 79));
+        painter->drawText(value, Qt::AlignLeft | Qt::AlignVCenter,
+                          metrics_.elidedText(index.data(kCardValueRole).toString(), Qt::ElideRight, value.width()));
+        painter->restore();
+    }
+
+private:
+    QFont font_;
+    QFontMetrics metrics_;
+};
+
+}  // namespace
+
+
 ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WANContact& contact,
                                      std::function<void(const QString&, const QString&)> compose, QWidget* parent)
     : QWidget(parent),
@@ -163,6 +204,7 @@ ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WAN
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setFont(small);
+    list_->setItemDelegate(new CardRowDelegate(small, list_));
     layout->addWidget(list_, 1);
     if (address) {
         mails_ = new QPushButton(localized(QStringLiteral("contact.detail.between.mail")), this);
@@ -209,6 +251,8 @@ void ContactCardWidget::showRows(const QList<ContactDetailRow>& rows) {
     for (const ContactDetailRow& row : rows) {
         // The title, an ideographic space, then the value.
         auto* item = new QStandardItem(row.title + QChar(0x3000) + row.value);
+        item->setData(row.title, kCardTitleRole);
+        item->setData(row.value, kCardValueRole);
         item->setData(row.title + QStringLiteral(": ") + row.value, Qt::AccessibleTextRole);
         item->setToolTip(row.value.toHtmlEscaped());
         rows_->appendRow(item);

@@ -241,9 +241,7 @@ struct Bridge {
 WANMutableContact writableCopy(const WANContact& contact, const WANFolder& folder) {
     WANMutableContact copy = contact.mutableCopy();
     copy.setFolderRID(folder.isNull() ? 0 : folder.rid());
-    if (copy.pinYinName().isEmpty()) copy.setPinYinName(copy.name().toLower().remove(QLatin1Char(' ')));
-    copy.setGroupName(contactSectionLetter(copy.pinYinName()));
-    copy.setDisplayName(copy.name());
+    setContactNameForms(copy);
     return copy;
 }
 

@@ -2,7 +2,10 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFile>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +25,7 @@
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contact_localization.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
 
@@ -36,21 +40,24 @@ bool extensionType(int type) { return type >= 3 && type <= 10; }
 }  // namespace
 
 const QList<QStringList>& contactRowTemplates() {
-    // Per kind 1 to 8: e-mail, phone, address, date, work, instant
-    // messaging, community, home.
-    static const QList<QStringList> templates = {
-        {QStringLiteral("workEmail"), QStringLiteral("homeEmail"), QStringLiteral("backupEmail")},
-        {QStringLiteral("mobilePhone"), QStringLiteral("homePhone"), QStringLiteral("workPhone"),
-         QStringLiteral("bussinessFax")},
-        {QStringLiteral("homeAddress"), QStringLiteral("bussinessAddress")},
-        {QStringLiteral("birthday"), QStringLiteral("anniversary")},
-        {QStringLiteral("department"), QStringLiteral("companyName"), QStringLiteral("title"),
-         QStringLiteral("workNo")},
-        {QStringLiteral("imQQ"), QStringLiteral("imMSN"), QStringLiteral("imYahoo"), QStringLiteral("imParlay")},
-        {QStringLiteral("renren"), QStringLiteral("kaixin"), QStringLiteral("xinlangweibo"),
-         QStringLiteral("tengxunweibo")},
-        {QStringLiteral("homepage")},
-    };
+    // Read once: an array of 8 arrays of tags, kind 1 to 8 (e-mail, phone,
+    // address, date, work, instant messaging, community, home).
+    static const QList<QStringList> templates = [] {
+        QList<QStringList> out(8);
+        QFile file(QStringLiteral(":/contacts/Contact.plist"));
+        const QJsonDocument document =
+            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+        const QJsonArray kinds = document.array();
+        if (kinds.size() != 8) {
+            zorvel::Logger::error("[ERROR]==>Contact.plist does not hold 8 lists of row tags");
+        }
+        for (qsizetype kind = 0; kind < out.size() && kind < kinds.size(); ++kind) {
+            for (const QJsonValue& tag : kinds[kind].toArray()) {
+                if (tag.isString()) out[kind].append(tag.toString());
+            }
+        }
+        return out;
+    }();
     return templates;
 }
 
@@ -85,7 +92,7 @@ ContactEditForm ContactEditForm::build(const WANContact& contact, const QList<WA
         form.sections[field.flag()].append({field.key(), field.value(), field.flag() + 2, field.flag()});
     }
     for (int kind : {3, 4, 8}) {
-        if (form.sections[kind].isEmpty()) form.sections[kind].append({contactRowTemplate(kind).first(), {}, kind + 2, kind});
+        if (form.sections[kind].isEmpty()) form.sections[kind].append({contactRowTemplate(kind).value(0), {}, kind + 2, kind});
     }
     form.sections[9].append({QStringLiteral("remark"), contact.isNull() ? QString() : contact.remark(), kRemarkType, 9});
     return form;
@@ -117,7 +124,7 @@ bool locateRow(const QList<QList<ContactEditRow>>& sections, int index, int& sec
 
 void ContactEditForm::addRow(int kind) {
     if (kind < 1 || kind > 8) return;
-    sections[kind].append({contactRowTemplate(kind).first(), {}, kind + 2, kind});
+    sections[kind].append({contactRowTemplate(kind).value(0), {}, kind + 2, kind});
 }
 
 void ContactEditForm::removeRow(int index) {
@@ -133,27 +140,6 @@ void ContactEditForm::setValue(int index, const QString& value) {
 void ContactEditForm::setTitle(int index, const QString& title) {
     int s = 0, p = 0;
     if (locateRow(sections, index, s, p)) sections[s][p].title = title;
-}
-
-void setContactNameForms(WANMutableContact& contact) {
-    // Latin letters lowered and joined: the sort and search form of the
-    // name; other characters stay as they are.
-    QString pinyin;
-    QString initials;
-    bool wordStart = true;
-    for (const QChar c : contact.name()) {
-        if (c.isSpace()) {
-            wordStart = true;
-            continue;
-        }
-        pinyin.append(c.toLower());
-        if (wordStart) initials.append(c.toLower());
-        wordStart = false;
-    }
-    contact.setPinYinName(pinyin);
-    contact.setJianPinName(initials);
-    contact.setGroupName(contactSectionLetter(pinyin));
-    contact.setDisplayName(contact.name());
 }
 
 ContactEditResult contactEditResult(const WANContact& base, const ContactEditForm& form, const QDate& today) {

@@ -68,9 +68,6 @@ struct ContactEditResult {
 };
 ContactEditResult contactEditResult(const WANContact& base, const ContactEditForm& form, const QDate& today);
 
-// The pinyin forms and the section letter written with every contact.
-void setContactNameForms(WANMutableContact& contact);
-
 class ContactEditor final : public QWidget {
     Q_OBJECT
 

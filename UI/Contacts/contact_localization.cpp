@@ -1,6 +1,7 @@
 #include "UI/Contacts/contact_localization.h"
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/wan_pinyin_converter.h"
 
 namespace kvm {
 
@@ -44,6 +45,15 @@ QString contactSectionLetter(const QString& pinyinName) {
     const QString first = pinyinName.left(1).toUpper();
     if (first >= QLatin1String("A") && first <= QLatin1String("Z")) return first;
     return QStringLiteral("#");
+}
+
+void setContactNameForms(WANMutableContact& contact) {
+    const QString name = contact.name();
+    const QString pinyin = WANPinyinConverter::pinyin(name);
+    contact.setPinYinName(pinyin);
+    contact.setJianPinName(WANPinyinConverter::jianpin(name));
+    contact.setGroupName(contactSectionLetter(pinyin));
+    contact.setDisplayName(name);
 }
 
 }  // namespace kvm

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QString>
 
+#include "bridge/records/wan_contact.h"
+
 namespace kvm {
 
 class KVMContactLocalization {
@@ -24,5 +26,10 @@ public:
 // pinyin name when that lies between "A" and "Z", else "#" (also for an
 // empty pinyin name).
 QString contactSectionLetter(const QString& pinyinName);
+
+// The forms every contact a screen writes carries, all from its name: the
+// pinyin name and initials (`WANPinyinConverter`), the section letter of
+// that pinyin name and the display name = the name.
+void setContactNameForms(WANMutableContact& contact);
 
 }  // namespace kvm

@@ -5,7 +5,6 @@
 #include <QThreadPool>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
-#include "UI/Contacts/contact_editor.h"
 #include "UI/Contacts/contact_localization.h"
 #include "bridge/contact/wan_contact_module.h"
 

@@ -45,7 +45,8 @@ public:
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const bool header = index.data(kFolderRowRole).toBool();
-        return {160, header ? (index.row() == 0 ? 40 : 41) : 28};
+        const bool first = !index.parent().isValid() && index.row() == 0;
+        return {160, header ? (first ? 40 : 41) : 28};
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const bool header = index.data(kFolderRowRole).toBool();
@@ -216,36 +217,71 @@ QStyledItemDelegate* makeContactRowDelegate(QObject* parent) { return new Contac
 
 // ---- folder column
 
-ContactFolderListWidget::ContactFolderListWidget(QWidget* parent) : QListView(parent), rows_(new QStandardItemModel(this)) {
+ContactFolderListWidget::ContactFolderListWidget(QWidget* parent) : QTreeView(parent), rows_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("ContactFolders"));
     setAccessibleName(QStringLiteral("Contact folders"));
     setModel(rows_);
     setItemDelegate(new FolderRowDelegate(this));
+    setHeaderHidden(true);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(false);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (filling_ || !controller_ || !current.isValid()) return;
-        controller_->rowSelected(current.row());
+        const int row = rowOf(current);
+        if (row >= 0) controller_->rowSelected(row);
     });
+}
+
+QStringList ContactFolderListWidget::rowTexts() const {
+    QStringList out;
+    for (const QStandardItem* item : items_) out << item->text();
+    return out;
+}
+
+QModelIndex ContactFolderListWidget::indexOfRow(int row) const {
+    return row >= 0 && row < items_.size() ? items_[row]->index() : QModelIndex();
+}
+
+int ContactFolderListWidget::rowOf(const QModelIndex& index) const {
+    return static_cast<int>(items_.indexOf(rows_->itemFromIndex(index)));
 }
 
 void ContactFolderListWidget::showRows(const QList<ContactFolderRow>& rows) {
     filling_ = true;
     rows_->clear();
+    items_.clear();
+    QStandardItem* header = nullptr;
     for (const ContactFolderRow& row : rows) {
         auto* item = new QStandardItem(row.title);
         item->setData(row.header, kFolderRowRole);
         item->setData(row.header ? row.title + QStringLiteral(" (heading)") : row.title, Qt::AccessibleTextRole);
         item->setFlags(row.header ? Qt::ItemIsEnabled : (Qt::ItemIsEnabled | Qt::ItemIsSelectable));
-        rows_->appendRow(item);
+        if (row.header) {
+            rows_->appendRow(item);
+            header = item;
+        } else if (header) {
+            header->appendRow(item);
+        } else {
+            rows_->appendRow(item);
+        }
+        items_.append(item);
+    }
+    // Every group stays open: there is nothing to fold.
+    for (int r = 0; r < rows_->rowCount(); ++r) {
+        if (rows_->item(r)->hasChildren()) expand(rows_->index(r, 0));
     }
     filling_ = false;
 }
 
 void ContactFolderListWidget::selectRow(int row) {
     filling_ = true;
-    setCurrentIndex(rows_->index(row, 0));
+    setCurrentIndex(indexOfRow(row));
     filling_ = false;
 }
 
@@ -263,10 +299,9 @@ void ContactFolderListWidget::askRename(const QString& current, std::function<vo
 }
 
 void ContactFolderListWidget::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex at = indexAt(event->pos());
-    if (!controller_ || !at.isValid() || !controller_->hasMenu(at.row())) return;
+    const int row = rowOf(indexAt(event->pos()));
+    if (!controller_ || row < 0 || !controller_->hasMenu(row)) return;
     QMenu menu(this);
-    const int row = at.row();
     menu.addAction(localized(QStringLiteral("folder.common.rename_folder")), this, [this, row] {
         if (controller_) controller_->renameRow(row);
     });

@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QListView>
+#include <QStringList>
 #include <QSet>
 #include <QObject>
 #include <QPointer>
@@ -37,13 +38,21 @@ namespace kvm {
 // initial disc, name and address (its fonts made once).
 QStyledItemDelegate* makeContactRowDelegate(QObject* parent);
 
-class ContactFolderListWidget final : public QListView, public ContactFolderListView {
+// The folder column: a tree whose top rows are the groups' headers (always
+// open, neither decorated nor indented, never selected) over their folders.
+// Rows are numbered as the controller numbers them: in shown order,
+// headers included.
+class ContactFolderListWidget final : public QTreeView, public ContactFolderListView {
     Q_OBJECT
 
 public:
     explicit ContactFolderListWidget(QWidget* parent = nullptr);
     void setController(ContactFolderListController* controller) { controller_ = controller; }
     QStandardItemModel* rowModel() const { return rows_; }
+    // The shown texts in order, and the model index of a numbered row
+    // (invalid outside the rows).
+    QStringList rowTexts() const;
+    QModelIndex indexOfRow(int row) const;
 
     void showRows(const QList<ContactFolderRow>& rows) override;
     void selectRow(int row) override;
@@ -53,7 +62,10 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    int rowOf(const QModelIndex& index) const;
     QStandardItemModel* rows_;
+    // The items in the controller's numbering.
+    QList<QStandardItem*> items_;
     QPointer<ContactFolderListController> controller_;
     bool filling_ = false;
 };

@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QAbstractItemView>
 #include <QMouseEvent>
-#include <QStandardItemModel>
 #include <QTreeView>
 #include <malloc.h>
 
@@ -124,16 +123,12 @@ struct Program : quenrak::bench::ProgramOverService {
         // chooses it.
         auto allRow = [this]() -> QModelIndex {
             auto* folders = window()->findChild<kvm::ContactFolderListWidget*>();
-            QStandardItemModel* rows = folders ? folders->rowModel() : nullptr;
-            for (int r = 0; rows && r < rows->rowCount(); ++r) {
-                if (rows->item(r)->text() == QLatin1String("All contacts")) return rows->index(r, 0);
-            }
-            return {};
+            if (!folders) return {};
+            return folders->indexOfRow(static_cast<int>(folders->rowTexts().indexOf(QStringLiteral("All contacts"))));
         };
         if (!runUntil([&] { return allRow().isValid(); }, 20000)) {
             auto* folders = window()->findChild<kvm::ContactFolderListWidget*>();
-            QStringList texts;
-            for (int r = 0; folders && r < folders->rowModel()->rowCount(); ++r) texts << folders->rowModel()->item(r)->text();
+            const QStringList texts = folders ? folders->rowTexts() : QStringList();
             failure = QStringLiteral("the contacts page's folders never listed \"all\" (page %1, %2: %3)")
                           .arg(window()->pages().current())
                           .arg(folders ? QStringLiteral("shown") : QStringLiteral("none"), texts.join(QLatin1Char(',')));

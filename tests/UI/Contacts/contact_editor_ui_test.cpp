@@ -15,6 +15,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Contacts/contact_editor.h"
 #include "UI/Contacts/contact_list.h"
+#include "UI/Contacts/contact_localization.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
@@ -39,6 +40,24 @@ TEST(ContactEditForm, ANewContactShowsTheFixedRowsAndBlankAddressDateAndHome) {
     const ContactEditForm form = ContactEditForm::build(WANContact(), {});
     EXPECT_EQ(describe(form.rows()), (QStringList{"0:email", "1:mobile", "5:homeAddress", "6:birthday",
                                                   "10:homepage", "11:remark"}));
+}
+
+// The label tags come from the bundled templates: 8 kinds, each offering
+// at least its default tag, and every tag a field with a shown label.
+TEST(ContactEditForm, EveryTemplateTagHasALabel) {
+    const QList<QStringList>& templates = contactRowTemplates();
+    ASSERT_EQ(templates.size(), 8);
+    for (int kind = 1; kind <= 8; ++kind) {
+        const QStringList tags = contactRowTemplate(kind);
+        EXPECT_FALSE(tags.isEmpty()) << kind;
+        for (const QString& tag : tags) {
+            const QString key = KVMContactLocalization::localizationForKey(tag);
+            EXPECT_NE(key, tag) << tag.toStdString();
+            EXPECT_NE(KVMContactLocalization::label(tag), key) << tag.toStdString();
+        }
+    }
+    EXPECT_TRUE(contactRowTemplate(0).isEmpty());
+    EXPECT_TRUE(contactRowTemplate(9).isEmpty());
 }
 
 TEST(ContactEditForm, TheHeaderTakesTheFirstWorkFieldsAndTheRestAreRows) {
@@ -193,6 +212,7 @@ TEST(ContactEditor, TabWalksTheFieldsInOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     editor.activateWindow();
     editor.nameField()->setFocus();
+    quenrak::test::saveScreenshot(editor.grab().toImage(), QStringLiteral("contact-editor.png"));
     QStringList walked;
     for (int i = 0; i < 10; ++i) {
         QWidget* focused = QApplication::focusWidget();

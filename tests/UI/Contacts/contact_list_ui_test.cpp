@@ -126,6 +126,7 @@ TEST(ContactListWidget, TheDropDownTakesTheArrowsAndClearingAnnouncesTheListAgai
     EXPECT_EQ(field->text(), QStringLiteral("li"));  // the caret did not move the text
     QTest::keyClick(field, Qt::Key_Up);
     EXPECT_EQ(drop->currentIndex().row(), 1);
+    quenrak::test::saveScreenshot(f.widget.grab().toImage(), QStringLiteral("contacts-search.png"));
     posted.clear();
     field->clear();
     EXPECT_FALSE(f.widget.dropDown().isShown());

@@ -67,6 +67,37 @@ TEST(ContactLocalization, SectionLetters) {
     for (const auto& c : cases) EXPECT_EQ(contactSectionLetter(QString::fromLatin1(c.pinyin)), c.letter) << c.pinyin;
 }
 
+// The forms a written contact carries follow the ones the service writes
+// ("linwei", "lw"), so that it stays in its section and place once the
+// service's answer replaces them.
+TEST(ContactLocalization, NameFormsOfAWrittenContact) {
+    const struct {
+        const char* name;  // UTF-8
+        const char* pinyin;
+        const char* jianpin;
+        const char* section;
+    } cases[] = {
+        {"\xE6\x9D\x8E\xE4\xBC\x9F", "liwei", "lw", "L"},  // 李伟
+        {"\xE6\x9E\x97\xE4\xBC\x9F", "linwei", "lw", "L"},  // 林伟, as the demo account stores him
+        {"maryann", "maryann", "maryann", "M"},
+        {"9lives", "9lives", "9lives", "#"},
+        {"", "", "", "#"},
+        {"Bob \xE5\xBC\xA0", "bob zhang", "bob z", "B"},  // Bob 张
+        {"\xC3\x89mile", "emile", "emile", "E"},           // Émile
+        {"\xED\x95\x9C", "\xED\x95\x9C", "\xED\x95\x9C", "#"},  // 한: no Latin letter
+    };
+    for (const auto& c : cases) {
+        WANMutableContact contact;
+        contact.setName(QString::fromUtf8(c.name));
+        contact.setDisplayName(QStringLiteral("stale"));
+        setContactNameForms(contact);
+        EXPECT_EQ(contact.pinYinName(), QString::fromUtf8(c.pinyin)) << c.name;
+        EXPECT_EQ(contact.jianPinName(), QString::fromUtf8(c.jianpin)) << c.name;
+        EXPECT_EQ(contact.groupName(), QString::fromLatin1(c.section)) << c.name;
+        EXPECT_EQ(contact.displayName(), QString::fromUtf8(c.name)) << c.name;
+    }
+}
+
 TEST(ContactFolderRows, BuiltInsFirstThenFoldersByTypeThenGroupsByName) {
     const QList<ContactFolderRow> rows = contactFolderRows(
         {folder("Team B", 104), folder("ungrouped", 100), folder("friend", 100), folder("all", 100),

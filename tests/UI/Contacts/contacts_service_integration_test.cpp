@@ -6,10 +6,15 @@
 // saved in the editor reaches "ungrouped" on the service; ten quick Downs
 // in the page's list ask the service for one card; the detail header and
 // the address card and the list's row show the service's avatar of an
-// address.
+// address; the whole page walks from the folders to a Team A contact and
+// to the empty Archive; bob's address card adds him once, and the summary
+// card of a stored contact offers no add.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStandardItemModel>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/wan_avatar_downloader.h"
 #include "UI/Components/Common/wan_image_manager.h"
@@ -40,6 +46,7 @@
 #include "tests/UI/Mail/Session/sidebar_world.h"
 #include "tests/service/demo_contacts.h"
 #include "tests/service/mailbox_seed.h"
+#include "tests/UI/ui_test_app.h"
 
 namespace {
 
@@ -399,6 +406,171 @@ TEST_F(ContactsOverService, TheDetailHeaderTheAddressCardAndTheListRowShowTheSer
     page.setContact(other);
     QTest::qWait(300);
     EXPECT_FALSE(showsColour(avatarOf(detail), Qt::green));
+}
+
+
+// The page as the navigator lays it out: folders, list and detail side by
+// side. The window goes first, taking the page's widgets with it.
+struct PageWindow {
+    ContactsPage page{{}};
+    QWidget window;
+    PageWindow() {
+        auto* layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        page.folders()->setFixedWidth(160);
+        page.list()->setFixedWidth(300);
+        layout->addWidget(page.folders());
+        layout->addWidget(page.list());
+        layout->addWidget(page.detail(), 1);
+        window.resize(1020, 640);
+        window.show();
+    }
+    QStringList folderRows() const { return page.folders()->rowTexts(); }
+    bool clickFolder(const QString& shown) {
+        ContactFolderListWidget* folders = page.folders();
+        const int row = static_cast<int>(folderRows().indexOf(shown));
+        if (row < 0) return false;
+        QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, folders->visualRect(folders->indexOfRow(row)).center());
+        return true;
+    }
+    QModelIndex contactRow(const QString& email) const {
+        const QAbstractItemModel* model = page.list()->tree()->model();
+        for (int s = 0; model && s < model->rowCount(); ++s) {
+            const QModelIndex section = model->index(s, 0);
+            for (int r = 0; r < model->rowCount(section); ++r) {
+                const QModelIndex row = model->index(r, 0, section);
+                if (ContactListController::contactAt(row).email() == email) return row;
+            }
+        }
+        return {};
+    }
+    int contactRows() const {
+        const QAbstractItemModel* model = page.list()->tree()->model();
+        int n = 0;
+        for (int s = 0; model && s < model->rowCount(); ++s) n += model->rowCount(model->index(s, 0));
+        return n;
+    }
+    int detailRows() const { return page.detail()->rowList()->model()->rowCount(); }
+};
+
+TEST_F(ContactsOverService, ThePageGoesFromTheFoldersToATeamAContactAndToTheEmptyArchive) {
+    PageWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    w.page.start();
+    const QString groups = localized(QStringLiteral("contact.folder.list.contact.group.title"));
+    const QStringList expected{localized(QStringLiteral("contact.folder.list.contact.title")),
+                               localized(QStringLiteral("contact.folder.list.all")),
+                               localized(QStringLiteral("contact.folder.list.ungrouped")),
+                               groups,
+                               localized(QStringLiteral("contact.folder.list.friend")),
+                               QStringLiteral("Archive"),
+                               QStringLiteral("Team A"),
+                               QStringLiteral("Team B")};
+    ASSERT_TRUE(runUntil([&] { return w.folderRows() == expected; })) << w.folderRows().join(", ").toStdString();
+    QTest::qWait(100);  // the list lays its rows out after a pause
+    quenrak::test::saveScreenshot(w.page.folders()->grab().toImage(), QStringLiteral("contacts-folders.png"));
+
+    // A header takes no click; Team A lists its five, and lin's page has
+    // his card and the mails exchanged with him.
+    ASSERT_TRUE(w.clickFolder(groups));
+    QTest::qWait(100);
+    EXPECT_TRUE(w.page.folders()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_EQ(w.contactRows(), 0);
+    ASSERT_TRUE(w.clickFolder(QStringLiteral("Team A")));
+    ASSERT_TRUE(runUntil([&] { return w.contactRows() == 5; })) << w.contactRows();
+    QTreeView* tree = w.page.list()->tree();
+    const QModelIndex lin = w.contactRow(QStringLiteral("lin.wei@partner.example"));
+    ASSERT_TRUE(lin.isValid());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(lin).center());
+    ContactDetailController& detail = *w.page.detailController();
+    EXPECT_EQ(detail.contact().email(), QStringLiteral("lin.wei@partner.example"));
+    const auto shows = [&](int section) {
+        for (const ContactDetailRow& row : detail.rows()) {
+            if (row.section == section) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(runUntil([&] { return shows(ContactDetailRow::Company) && shows(ContactDetailRow::Mail); }))
+        << "lin's card or mails never showed";
+    EXPECT_EQ(w.detailRows(), detail.rows().size());
+    QTest::qWait(100);
+    quenrak::test::saveScreenshot(w.page.detail()->grab().toImage(), QStringLiteral("contact-detail.png"));
+
+    // Down in the column chooses the next group.
+    w.page.folders()->setFocus();
+    QTest::keyClick(w.page.folders(), Qt::Key_Down);
+    ASSERT_TRUE(runUntil([&] { return w.contactRow(QStringLiteral("li.na@partner.example")).isValid(); }))
+        << "Down from Team A did not list Team B";
+    EXPECT_EQ(w.contactRows(), 5);
+
+    // Archive: no contact, an empty page, every action disabled.
+    ASSERT_TRUE(w.clickFolder(QStringLiteral("Archive")));
+    ASSERT_TRUE(runUntil([&] { return w.contactRows() == 0 && detail.contact().isNull(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(w.detailRows(), 0);
+    int shownActions = 0;
+    for (int64_t action = kContactActionSendMail; action <= kContactActionDelete; ++action) {
+        QAbstractButton* button = w.page.detail()->actionButton(action);
+        if (!button || button->isHidden()) continue;
+        ++shownActions;
+        EXPECT_FALSE(button->isEnabled()) << action;
+    }
+    EXPECT_GT(shownActions, 0);
+    quenrak::test::saveScreenshot(w.window.grab().toImage(), QStringLiteral("contacts-empty.png"));
+}
+
+TEST_F(ContactsOverService, BobsAddressCardShowsHisBusinessCardAndAddsHimOnce) {
+    const auto ungroupedHolds = [&](const char* email) {
+        return serviceAddresses(testservice::MailboxSeed::kContactFolderId).count(QString::fromLatin1(email));
+    };
+    ASSERT_EQ(ungroupedHolds("bob@quenrak.test"), 0);
+    std::unique_ptr<ContactCardWidget> card(ContactCardWidget::addressCard(QStringLiteral("Bob"), "bob@quenrak.test"));
+    card->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    const auto company = [&] {
+        QStringList out;
+        for (const ContactDetailRow& row : card->controller().rows()) {
+            if (row.section == ContactDetailRow::Company) out << row.value;
+        }
+        return out;
+    };
+    ASSERT_TRUE(runUntil([&] { return company().contains(QStringLiteral("Support Lead")); }))
+        << company().join(", ").toStdString();
+    EXPECT_TRUE(card->tip()->isHidden());
+    ASSERT_TRUE(card->saveButton()->isEnabled());
+    QTest::qWait(100);
+    quenrak::test::saveScreenshot(card->grab().toImage(), QStringLiteral("address-card.png"));
+
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    for (int i = 0; i < 3; ++i) QTest::mouseClick(card->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(runUntil([&] { return ungroupedHolds("bob@quenrak.test") > 0; })) << "bob never reached ungrouped";
+    ASSERT_TRUE(runUntil([&] { return card->controller().stored(); }));
+    drain();
+    EXPECT_EQ(ungroupedHolds("bob@quenrak.test"), 1);
+    EXPECT_FALSE(card->saveButton()->isEnabled());
+    const bool toast = std::any_of(posted.begin(), posted.end(), [](const QList<QVariant>& p) {
+        return p[0].toString() == QLatin1String(kMailNotificationShowSuccess);
+    });
+    EXPECT_TRUE(toast);
+}
+
+TEST_F(ContactsOverService, TheSummaryCardOfAStoredContactShowsHisCardAndOffersNoAdd) {
+    WANContact lin;
+    ASSERT_TRUE(runUntil([&] {
+        lin = storedIn(folderNamed(QStringLiteral("Team A")), QStringLiteral("lin.wei@partner.example"));
+        return !lin.isNull();
+    }));
+    std::unique_ptr<ContactCardWidget> card(ContactCardWidget::summaryCard(lin));
+    card->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    ASSERT_TRUE(runUntil([&] {
+        return std::any_of(card->controller().rows().begin(), card->controller().rows().end(),
+                           [](const ContactDetailRow& row) { return row.value == QLatin1String("Partner Manager"); });
+    })) << "lin's card never showed";
+    EXPECT_FALSE(card->saveButton()->isEnabled());
+    QTest::qWait(100);
+    quenrak::test::saveScreenshot(card->grab().toImage(), QStringLiteral("contact-summary.png"));
 }
 
 }  // namespace

@@ -219,7 +219,7 @@ class ContactsSteps:
         return win
 
     def contacts_folders(self, win):
-        return self.screen.wait(lambda: self.screen.find(win, "list", name="Contact folders"), 20)
+        return self.screen.wait(lambda: self.screen.find(win, name="Contact folders"), 20)
 
     def contacts_choose_folder(self, win, name):
         folders = self.contacts_folders(win)
