@@ -298,6 +298,19 @@ void ContactFolderListWidget::askRename(const QString& current, std::function<vo
     dialog->open();
 }
 
+QModelIndex ContactFolderListWidget::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex from = currentIndex();
+    QModelIndex to = QTreeView::moveCursor(action, modifiers);
+    if (action != MoveUp && action != MoveDown) return to;
+    // Step on past header rows; at either end stay where the cursor was.
+    while (to.isValid() && !(to.flags() & Qt::ItemIsSelectable)) {
+        const QModelIndex next = action == MoveDown ? indexBelow(to) : indexAbove(to);
+        if (!next.isValid()) return from;
+        to = next;
+    }
+    return to;
+}
+
 void ContactFolderListWidget::contextMenuEvent(QContextMenuEvent* event) {
     const int row = rowOf(indexAt(event->pos()));
     if (!controller_ || row < 0 || !controller_->hasMenu(row)) return;

@@ -60,6 +60,8 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The arrow keys pass over the headers: each press lands on a folder.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     int rowOf(const QModelIndex& index) const;

@@ -503,6 +503,11 @@ TEST_F(ContactsOverService, ThePageGoesFromTheFoldersToATeamAContactAndToTheEmpt
     ASSERT_TRUE(runUntil([&] { return w.contactRow(QStringLiteral("li.na@partner.example")).isValid(); }))
         << "Down from Team A did not list Team B";
     EXPECT_EQ(w.contactRows(), 5);
+    // Up from the first group passes over the groups' header in one press.
+    ASSERT_TRUE(w.clickFolder(QStringLiteral("Friends")));
+    w.page.folders()->setFocus();
+    QTest::keyClick(w.page.folders(), Qt::Key_Up);
+    EXPECT_EQ(w.page.folders()->currentIndex().data().toString(), QStringLiteral("Ungrouped"));
 
     // Archive: no contact, an empty page, every action disabled.
     ASSERT_TRUE(w.clickFolder(QStringLiteral("Archive")));
