@@ -328,7 +328,8 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
       field_(new QLineEdit(this)),
       results_(new ContactSearchResults(std::move(search), this)),
       dropDown_(nullptr),
-      tree_(new QTreeView(this)) {
+      tree_(new QTreeView(this)),
+      emptyTip_(new QLabel(localized(QStringLiteral("contact.list.empty")), tree_->viewport())) {
     setObjectName(QStringLiteral("ContactList"));
     setAccessibleName(QStringLiteral("Contacts"));
     setAutoFillBackground(true);
@@ -348,6 +349,12 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     searchRow->addWidget(field_);
     layout->addLayout(searchRow);
     layout->addWidget(tree_);
+    emptyTip_->setAlignment(Qt::AlignCenter);
+    emptyTip_->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
+    auto* tipLayout = new QVBoxLayout(tree_->viewport());
+    tipLayout->addWidget(emptyTip_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    tipLayout->setContentsMargins(12, 48, 12, 12);
+    emptyTip_->hide();
     dropDown_ = new KVMSearchDisplayController(field_, this, this);
     dropDown_->setContentInset(QMargins(0, 40, 0, 0));
     dropDown_->setDelegate(this);
@@ -467,11 +474,21 @@ bool ContactListWidget::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void ContactListWidget::updateEmptyTip() {
+    const QAbstractItemModel* model = tree_->model();
+    emptyTip_->setVisible(model && model->rowCount() == 0);
+}
+
 void ContactListWidget::showModel(QAbstractItemModel* model) {
     QItemSelectionModel* old = tree_->selectionModel();
     tree_->setModel(model);
     if (old && old != tree_->selectionModel()) old->deleteLater();
+    updateEmptyTip();
     if (!model) return;
+    connect(model, &QAbstractItemModel::modelReset, emptyTip_, [this] { updateEmptyTip(); });
+    connect(model, &QAbstractItemModel::layoutChanged, emptyTip_, [this] { updateEmptyTip(); });
+    connect(model, &QAbstractItemModel::rowsInserted, emptyTip_, [this] { updateEmptyTip(); });
+    connect(model, &QAbstractItemModel::rowsRemoved, emptyTip_, [this] { updateEmptyTip(); });
     // Only the sections are opened: `expandAll` would also keep a
     // persistent index for each of the thousands of contact rows, each one
     // a cost at every later layout, reset and removal.

@@ -81,6 +81,7 @@ public:
                                ContactSearchResults::Source search = ContactSearchResults::bridgeSource());
     void setController(ContactListController* controller) { controller_ = controller; }
     QTreeView* tree() const { return tree_; }
+    QLabel* emptyTip() const { return emptyTip_; }
     QLineEdit* searchField() const { return field_; }
     ContactSearchResults& searchResults() const { return *results_; }
     KVMSearchDisplayController& dropDown() const { return *dropDown_; }
@@ -102,12 +103,15 @@ protected:
 private:
     void selectionMoved();
     void resultChosen(int row);
+    void updateEmptyTip();
     // Asks for the pictures of the contacts on screen not asked before.
     void loadShownAvatars();
     QLineEdit* field_;
     ContactSearchResults* results_;
     KVMSearchDisplayController* dropDown_;
     QTreeView* tree_;
+    // Says so over the list when the chosen folder holds no contact.
+    QLabel* emptyTip_;
     QPointer<ContactListController> controller_;
     QTimer rest_;
     QTimer avatars_;

@@ -479,6 +479,7 @@ TEST_F(ContactsOverService, ThePageGoesFromTheFoldersToATeamAContactAndToTheEmpt
     EXPECT_EQ(w.contactRows(), 0);
     ASSERT_TRUE(w.clickFolder(QStringLiteral("Team A")));
     ASSERT_TRUE(runUntil([&] { return w.contactRows() == 5; })) << w.contactRows();
+    EXPECT_FALSE(w.page.list()->emptyTip()->isVisible());
     QTreeView* tree = w.page.list()->tree();
     const QModelIndex lin = w.contactRow(QStringLiteral("lin.wei@partner.example"));
     ASSERT_TRUE(lin.isValid());
@@ -514,6 +515,8 @@ TEST_F(ContactsOverService, ThePageGoesFromTheFoldersToATeamAContactAndToTheEmpt
     ASSERT_TRUE(runUntil([&] { return w.contactRows() == 0 && detail.contact().isNull(); }));
     QTest::qWait(100);
     EXPECT_EQ(w.detailRows(), 0);
+    EXPECT_TRUE(w.page.list()->emptyTip()->isVisible());
+    EXPECT_EQ(w.page.list()->emptyTip()->text(), localized(QStringLiteral("contact.list.empty")));
     int shownActions = 0;
     for (int64_t action = kContactActionSendMail; action <= kContactActionDelete; ++action) {
         QAbstractButton* button = w.page.detail()->actionButton(action);
