@@ -95,7 +95,8 @@ int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs)
     design["location"] = "Studio";
     design["organizerName"] = "Bob";
     design["organizerEmail"] = DemoCalendar::kAttendee;
-    design["body"] = "<p>Walk through the new screens.</p>";
+    design["body"] =
+        "<p>Walk through the <b>new screens</b>, one by one:</p><ul><li>the week</li><li>the event window</li></ul>";
     design["attendeeList"] = json::array(
         {{{"address", DemoCalendar::kAttendee}, {"alias", "Bob"}, {"role", "CHAIR"}, {"status", "ACCEPTED"}},
          {{"address", account}, {"alias", "Demo"}, {"role", "REQ-PARTICIPANT"}, {"status", "NEEDS-ACTION"},

@@ -2453,11 +2453,24 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.need("the inbox lists its conversations")
         search = self.quick_search_event("Design review")
         accept = self.screen.wait(lambda: self.screen.find(search, "button", "Accept"), 10)
+
+        # The description is bob's page as the reader shows it: its text and
+        # its list, not a flattened line.
+        def description():
+            for document in shown_documents(search):
+                if "new screens" in document_text(document):
+                    return document
+            return None
+
+        page = self.screen.wait(description, 15)
+        items = [n for n, _ in S.walk(page, max_rows=200) if S.role_of(n) == pyatspi.ROLE_LIST_ITEM] if page else []
         time.sleep(0.8)
         self.picture("event-attendee")
         self.screen.key("Escape")
         self.screen.key("Escape")
         self.check(accept, "bob's invitation previews without its answer buttons")
+        self.check(page, "the preview shows no page with bob's description")
+        self.check(len(items) == 2, f"bob's description shows {len(items)} list items, not its two")
 
     def event_organizer_preview(self):
         self.need("the inbox lists its conversations")
