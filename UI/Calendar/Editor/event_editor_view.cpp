@@ -26,6 +26,7 @@
 #include <QWebEngineView>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Calendar/Editor/calendar_editor_drawing.h"
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
@@ -230,8 +231,7 @@ void EventEditorWidget::build() {
     addAttachment_ = answerButton("calendar.compose.addAttachment", buttons);
     addAttachment_->setAccessibleName(addAttachment_->text());
     connect(addAttachment_, &QPushButton::clicked, this, &EventEditorWidget::chooseFiles);
-    folder_ = new KVMPopUpButton(buttons);
-    folder_->forcePulldown = true;
+    folder_ = new KVMCalendarPopUpButton(buttons);
     folder_->setItemDelegate(new FolderSwatchDelegate(folder_));
     folder_->setAccessibleName(localized(QStringLiteral("calendar.folder.choose")));
     folder_->setToolTip(folder_->accessibleName());
@@ -245,7 +245,7 @@ void EventEditorWidget::build() {
         auto* over = new QHBoxLayout(folder_);
         over->setSizeConstraint(QLayout::SetNoConstraint);
         // Up to the pop-up's arrow.
-        over->setContentsMargins(0, 0, 16, 0);
+        over->setContentsMargins(0, 0, 28, 0);
         over->addWidget(chosenFolder_);
     }
     connect(folder_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -395,7 +395,7 @@ void EventEditorWidget::refreshFolders() {
     if (chosenFolder_->isVisibleTo(folder_)) chosenFolder_->setFolder(folders_[shown]);
     // Room for the swatch beside the longest name.
     folder_->setMinimumWidth(0);
-    folder_->setMinimumWidth(folder_->sizeHint().width() + KVMChooseCalendarFolderMenuItemView::kSwatchSize + 6);
+    folder_->setMinimumWidth(folder_->sizeHint().width() + KVMChooseCalendarFolderMenuItemView::kSwatchSize + 18);
 }
 
 CalendarFolderChooser* EventEditorWidget::showFolderChooser(const QPoint& at) {

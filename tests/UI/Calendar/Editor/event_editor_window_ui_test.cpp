@@ -18,6 +18,7 @@
 
 #include "Biz/Context/dissociate_window_manager.h"
 #include "Biz/Settings/notification_bus.h"
+#include "UI/Calendar/Editor/calendar_editor_drawing.h"
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
@@ -772,6 +773,62 @@ TEST(EventEditorWindow, TheDescriptionReadsBackAsGivenInAnOwnEventAndARefusedSen
         EXPECT_FALSE(body->contains("defaultArea")) << c.what << ": " << body->toStdString();
         window->closeDirectly();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels darker than the frame's grey: the arrow's and the title's ink.
+int inkIn(const QImage& image, const QRect& area) {
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink += c.red() < 200 && c.green() < 200 && c.blue() < 200 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// The calendar's pop-up draws its arrow in its own 12 × 12 square, 24 from
+// the right edge, and nothing else beside its title; the background draws
+// its one grey line at y = 230, and none when it is not that high.
+TEST(KVMCalendarPopUpButton, DrawsItsArrowInItsSquareAndTheBackgroundItsLine) {
+    quenrak::test::webApp();
+    for (const QSize size : {QSize(160, 30), QSize(120, 24), QSize(220, 40)}) {
+        kvm::KVMCalendarPopUpButton button;
+        QPalette white = button.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        button.setPalette(white);
+        button.setAutoFillBackground(true);
+        button.addItem("My calendar with a long name");
+        button.resize(size);
+        const QImage image = button.grab().toImage();
+        const QRect arrow = kvm::KVMCalendarPopUpButton::arrowRect(QSizeF(size)).toAlignedRect();
+        EXPECT_EQ(arrow, QRect(size.width() - 24, (size.height() - 12) / 2 - 2, 12, 12));
+        EXPECT_GE(inkIn(image, arrow), 5) << size.width() << "×" << size.height() << ": no arrow";
+        const QRect beside(size.width() - 28, 0, 28, size.height());
+        EXPECT_EQ(inkIn(image, beside), inkIn(image, arrow)) << size.width() << "×" << size.height()
+                                                             << ": ink beside the arrow (a second arrow or the title)";
+        EXPECT_GT(inkIn(image, QRect(0, 0, size.width() - 28, size.height())), 0) << "the title";
+    }
+
+    kvm::KVMCalendarComposeBackgroundView background;
+    QPalette white = background.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    background.setPalette(white);
+    background.resize(300, 260);
+    const QImage image = background.grab().toImage();
+    const QColor line = image.pixelColor(150, 230);
+    EXPECT_LT(line.red(), 250) << "no line at 230";
+    EXPECT_GE(line.red(), 221) << "the line is the light grey";
+    EXPECT_EQ(line.red(), line.blue());
+    for (int x : {0, 299}) EXPECT_EQ(image.pixelColor(x, 230), line) << "across the whole width";
+    for (int y : {0, 229, 231, 259}) EXPECT_EQ(image.pixelColor(150, y), QColor(Qt::white)) << y;
+    background.resize(300, 200);
+    const QImage low = background.grab().toImage();
+    for (int y = 0; y < low.height(); ++y) ASSERT_EQ(low.pixelColor(150, y), QColor(Qt::white)) << y;
 }
 
 }  // namespace
