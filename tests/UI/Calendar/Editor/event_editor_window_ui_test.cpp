@@ -286,7 +286,12 @@ TEST(EventEditorWindow, TypedAddressBecomesAnAttendee) {
     QCoreApplication::processEvents();
     ASSERT_EQ(window->editor()->controller().tokens().size(), 1);
     EXPECT_EQ(window->editor()->controller().tokens()[0].email(), "bob@quenrak.test");
-    EXPECT_TRUE(field->textView()->toPlainText().trimmed().isEmpty() || true);
+    // The typed text became that one token: the field shows the token and
+    // nothing of what was typed is left beside it.
+    EXPECT_EQ(field->tokenArray().size(), 1);
+    EXPECT_EQ(field->textView()->text(), QString(QChar::ObjectReplacementCharacter))
+        << field->textView()->text().toStdString();
+    EXPECT_TRUE(field->textView()->completionStem().isEmpty()) << field->textView()->completionStem().toStdString();
 }
 
 }  // namespace
