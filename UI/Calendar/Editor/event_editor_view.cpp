@@ -1,5 +1,7 @@
 #include "UI/Calendar/Editor/event_editor_view.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -204,7 +206,15 @@ void EventEditorWidget::build() {
         // Written by whoever sent the invitation: shown as the reader shows
         // a mail, in its locked page after its sanitiser, so no script runs
         // and nothing but the event's own pictures loads.
-        readOnlyBody_ = new zorvel::KVMMailReaderView(content);
+        // The page is as high as its text; in a window's band the rest of a
+        // long description scrolls into view here.
+        descriptionScroll_ = new QScrollArea(content);
+        descriptionScroll_->setFrameShape(QFrame::NoFrame);
+        descriptionScroll_->setWidgetResizable(true);
+        descriptionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        descriptionScroll_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
+        readOnlyBody_ = new zorvel::KVMMailReaderView(descriptionScroll_);
+        descriptionScroll_->setWidget(readOnlyBody_);
         readOnlyBody_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
         readOnlyBody_->setBodyInset(zorvel::BodyInset{14, 22, 14, 22});
         readOnlyBody_->setLinkDispatch(readerLinkDispatch());
@@ -213,7 +223,9 @@ void EventEditorWidget::build() {
         readOnlyBody_->webView().setFocusPolicy(editableDescription_ ? Qt::ClickFocus : Qt::NoFocus);
         connect(readOnlyBody_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
             // No height: the page is not there yet.
-            if (height > 0) webFrameHeightDidUpdate(height);
+            if (height <= 0) return;
+            readOnlyBody_->setMinimumHeight(static_cast<int>(std::ceil(height)));
+            webFrameHeightDidUpdate(height);
         });
     } else {
         body_ = new compose::ComposeEditorView(content);
@@ -293,7 +305,7 @@ void EventEditorWidget::build() {
     row->addWidget(send_);
 
     areas_ = {organizer_, subject_, location_, dateView_, attendeeRow, attachmentList_,
-              body_ ? static_cast<QWidget*>(body_) : readOnlyBody_, buttons};
+              body_ ? static_cast<QWidget*>(body_) : descriptionScroll_, buttons};
     for (QWidget* area : areas_) column_->addWidget(area);
     column_->addStretch();
     applyMode();
@@ -436,7 +448,7 @@ void EventEditorWidget::refreshAreas() {
     const QList<int> shown = controller_->shownAreas();
     for (int area = 0; area < areas_.size(); ++area) areas_[area]->setVisible(shown.contains(area));
     QWidget* description = areas_[EventEditorController::BodyArea];
-    description->setFixedHeight(static_cast<int>(controller_->bodyHeight()));
+    description->setFixedHeight(static_cast<int>(std::ceil(controller_->bodyHeight())));
     if (controller_->restrictBodyHeight()) setFixedHeight(static_cast<int>(viewHeight()));
 }
 

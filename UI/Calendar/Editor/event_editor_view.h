@@ -160,6 +160,7 @@ private:
     compose::ComposeEditorView* body_ = nullptr;
     // The description of an invitation or a preview, and what its page is
     // served from.
+    QScrollArea* descriptionScroll_ = nullptr;
     zorvel::KVMMailReaderView* readOnlyBody_ = nullptr;
     std::shared_ptr<MailDetailViewModel> descriptionModel_;
     QPushButton* addAttachment_ = nullptr;

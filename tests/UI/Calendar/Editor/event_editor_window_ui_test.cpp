@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -370,12 +372,13 @@ TEST(EventEditorWidget, TheDescriptionFitsAFreeViewAndStaysInItsBandInAWindow) {
         QString body;
         bool window;
         int least, most;
+        bool scrolls;  // the rest of the description scrolls into the band
     };
     const Case cases[] = {
-        {"short, free", "<p>Walk through the new screens.</p>", false, 1, 120},
-        {"long, free", longText, false, 260, 100000},
-        {"short, window", "<p>Walk through the new screens.</p>", true, 200, 200},
-        {"long, window", longText, true, 250, 250},
+        {"short, free", "<p>Walk through the new screens.</p>", false, 1, 120, false},
+        {"long, free", longText, false, 260, 100000, false},
+        {"short, window", "<p>Walk through the new screens.</p>", true, 200, 200, false},
+        {"long, window", longText, true, 250, 250, true},
     };
     for (const Case& c : cases) {
         const WANMutableCalendarEvent event = invitationWithBody(c.body);
@@ -399,12 +402,17 @@ TEST(EventEditorWidget, TheDescriptionFitsAFreeViewAndStaysInItsBandInAWindow) {
         const int height = view->areaWidget(EventEditorController::BodyArea)->height();
         EXPECT_GE(height, c.least) << c.name;
         EXPECT_LE(height, c.most) << c.name;
+        auto* band = qobject_cast<QScrollArea*>(view->areaWidget(EventEditorController::BodyArea));
+        ASSERT_TRUE(band) << c.name;
+        EXPECT_EQ(band->verticalScrollBar()->maximum() > 0, c.scrolls) << c.name << ": " << band->verticalScrollBar()->maximum();
+        if (c.scrolls) EXPECT_GE(view->descriptionReader()->height(), 260) << c.name << ": the page is cut to the band";
         if (window) window->closeDirectly();
     }
 }
 
-// A preview holds one more web page while it shows, and none once it goes:
-// its view, its page and what the reader's handler kept of it go with it.
+// A preview leaves the keyboard to its host's field, and holds one more web
+// page while it shows and none once it goes: its view, its page and what the
+// reader's handler kept of it go with it.
 TEST(EventEditorWidget, APreviewsPageGoesWithThePreview) {
     ReaderWorld w;
     const auto webViews = [] {
@@ -415,13 +423,23 @@ TEST(EventEditorWidget, APreviewsPageGoesWithThePreview) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int viewsBefore = webViews();
     const int keptBefore = zorvel::readerSchemeHandler().keptMailCount();
+    // The host's own field keeps the keyboard while the preview loads.
     QWidget host;
-    host.resize(420, 420);
+    host.resize(420, 460);
+    auto* field = new QLineEdit(&host);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    field->setFocus();
     QPointer<EventEditorWidget> view =
         w.windows->makeEventView(invitationWithBody("<p>Walk through the new screens.</p>"), WANMutableCalendarInstance(), &host);
-    host.show();
+    view->setGeometry(0, 40, 420, 420);
+    view->show();
     QSignalSpy reported(view->descriptionReader(), &zorvel::KVMMailReaderView::frameLoaded);
     ASSERT_TRUE(reported.wait(20000));
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the preview took the keyboard";
+    EXPECT_TRUE(host.isActiveWindow());
     EXPECT_EQ(webViews(), viewsBefore + 1);
     EXPECT_EQ(zorvel::readerSchemeHandler().keptMailCount(), keptBefore + 1);
     QPointer<QWebEnginePage> page = &view->descriptionReader()->page();
