@@ -20,6 +20,7 @@ from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
 from .q1b_steps import EventEditorSteps
 from .q1c_steps import EventAttachmentSteps
+from .q1d_steps import EventDescriptionSteps
 from .q2b_steps import CalendarPageSteps
 from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
 from .q3b_steps import InvitationSteps
@@ -349,7 +350,7 @@ class ContactsSteps:
 
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
-            NavigatorMailSteps, InvitationAttachmentSteps):
+            NavigatorMailSteps, InvitationAttachmentSteps, EventDescriptionSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -694,6 +695,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # Invitations' attachments.
             ("bob's Workshop invitation lists its attachments and opens Minutes.EML in a reading window",
              self.invitation_attachments),
+            # The event editor's read-only description.
+            ("a double-click on bob's Design review opens it with his description as the reader shows it",
+             self.event_attendee_window_description),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
@@ -2456,14 +2460,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
 
         # The description is bob's page as the reader shows it: its text and
         # its list, not a flattened line.
-        def description():
-            for document in shown_documents(search):
-                if "new screens" in document_text(document):
-                    return document
-            return None
-
-        page = self.screen.wait(description, 15)
-        items = [n for n, _ in S.walk(page, max_rows=200) if S.role_of(n) == pyatspi.ROLE_LIST_ITEM] if page else []
+        page, items = self.screen.wait(lambda: self.description_page(search)[0] and self.description_page(search),
+                                       15) or (None, [])
         time.sleep(0.8)
         self.picture("event-attendee")
         self.screen.key("Escape")
