@@ -1,6 +1,7 @@
-"""An invitation's description in the running program: shown as the reader
-shows a mail (its page, its formatting), in the event window a double-click
-on the calendar's week opens."""
+"""An event's read-only description in the running program: shown as the
+reader shows a mail (its page, its formatting, its own inline pictures), in
+the event window a double-click on the calendar's week opens and in the
+quick search's preview."""
 
 import time
 
@@ -10,6 +11,10 @@ from . import screen as S
 
 DESCRIBED_EVENT = "Design review"
 DESCRIPTION_TEXT = "new screens"
+# Demo's series made on the web, whose description shows an inline chart (the
+# service's 16 x 16 red picture).
+CHART_EVENT = "Roadmap sync"
+CHART_TEXT = "roadmap stands"
 
 
 class EventDescriptionSteps:
@@ -60,3 +65,39 @@ class EventDescriptionSteps:
         today = self.calendar_button(win, "Today")
         if today:
             self.screen.press(today)
+
+    def red_pixels(self, box):
+        """How many pixels inside `box` (x, y, w, h on the screen) are the
+        chart's red."""
+        from Xlib import X, display as xdisplay
+        x, y, w, h = box
+        if w <= 0 or h <= 0:
+            return 0
+        d = xdisplay.Display(self.screen.env.get("DISPLAY"))
+        try:
+            raw = d.screen().root.get_image(x, y, w, h, X.ZPixmap, 0xffffffff).data
+        finally:
+            d.close()
+        return sum(1 for i in range(0, len(raw) - 3, 4) if raw[i + 2] > 190 and raw[i + 1] < 110 and raw[i] < 110)
+
+    def event_preview_inline_chart(self):
+        self.need("the inbox lists its conversations")
+        series = self.screen.wait(lambda: self.events_named(CHART_EVENT), 10)
+        self.check(series, f"demo's calendar on the service holds no \"{CHART_EVENT}\"")
+        search = self.quick_search_event(CHART_EVENT)
+        page, _ = self.screen.wait(lambda: self.description_page(search, CHART_TEXT)[0] and
+                                   self.description_page(search, CHART_TEXT), 15) or (None, [])
+
+        def chart_box():
+            images = [n for n, _ in S.walk(page, max_rows=200) if S.role_of(n) == pyatspi.ROLE_IMAGE] if page else []
+            return S.extents(images[0]) if images else None
+
+        box = self.screen.wait(chart_box, 10)
+        painted = self.screen.wait(lambda: box and self.red_pixels(box) >= 100 and self.red_pixels(box), 10)
+        time.sleep(0.5)
+        self.picture("event-preview-inline-chart")
+        self.screen.key("Escape")
+        self.screen.key("Escape")
+        self.check(page, f"the preview of {CHART_EVENT} shows no page with its description")
+        self.check(box, f"the description of {CHART_EVENT} shows no picture")
+        self.check(painted, f"the inline chart of {CHART_EVENT} is not painted in its place {box}")
