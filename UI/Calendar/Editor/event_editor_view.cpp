@@ -694,6 +694,21 @@ bool EventEditorWidget::isRepresentedObjectsExistedEmail(const QVariantList& obj
     return false;
 }
 
+QList<zorvel::KVMInlineImageSource> EventEditorWidget::inlineResources() {
+    // The organizer's own description shows its stored pictures, found as
+    // the reader finds an event's (the calendar item is their host).
+    QList<zorvel::KVMInlineImageSource> sources;
+    const auto& c = *controller_;
+    const auto& resolve = mailDetailSources().inlineImageSources;
+    if (c.mode() != EventEditorController::OrganizerMode || !c.account() || c.inlineAttachments().isEmpty() || !resolve) {
+        return sources;
+    }
+    for (const MailInlineImageSource& found : resolve(*c.account(), c.calendarItem().itemID(), QString(), c.inlineAttachments())) {
+        sources.push_back({found.cid, found.src, found.download});
+    }
+    return sources;
+}
+
 void EventEditorWidget::webFrameHeightDidUpdate(double height) {
     controller_->webFrameHeightDidUpdate(height);
     refreshAreas();

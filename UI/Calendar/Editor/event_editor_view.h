@@ -130,6 +130,7 @@ private:
     QVariant selectAnContactFromResults(const QString& email, const QString& name) override;
     bool isRepresentedObjectsExistedEmail(const QVariantList& objects, const QString& email) override;
     // compose::ComposeEditorDelegate.
+    QList<zorvel::KVMInlineImageSource> inlineResources() override;
     void webFrameHeightDidUpdate(double height) override;
     void contentDidChanged() override { descriptionChanged_ = true; }
     void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool isBigAttachment) override;

@@ -450,6 +450,50 @@ TEST(EventEditorWidget, APreviewsPageGoesWithThePreview) {
     EXPECT_EQ(zorvel::readerSchemeHandler().keptMailCount(), keptBefore);
 }
 
+// The organizer's own description shows its stored inline picture, found
+// through the event's calendar item as the reader finds it.
+TEST(EventEditorWidget, AnOwnEventsDescriptionShowsItsStoredPicture) {
+    ReaderWorld w;
+    QTemporaryDir dir;
+    const QColor red(224, 40, 40);
+    const QString chart = dir.filePath("chart.png");
+    ASSERT_TRUE(readertest::writeFile(chart, readertest::solidImage(red)));
+    WANMutableAttachment picture;
+    picture.setIsInline(true);
+    picture.setContentID("roadmap-chart");
+    w.services->storedInline = {picture};
+    WANMutableCalendar calendar;
+    calendar.setItemID("demo-web-series");
+    w.services->calendar = calendar;
+    QStringList hosts;
+    kvm::MailDetailSources sources = kvm::mailDetailSources();
+    sources.inlineImageSources = [&](const WANAccount&, const QString& host, const QString&,
+                                     const QList<WANAttachment>& attachments) {
+        hosts << host;
+        QList<kvm::MailInlineImageSource> found;
+        for (const WANAttachment& a : attachments) {
+            found.push_back({"cid:" + a.contentID(), QUrl::fromLocalFile(chart).toString(), true});
+        }
+        return found;
+    };
+    kvm::setMailDetailSources(sources);
+    WANMutableCalendarEvent own;
+    own.setSubject("Roadmap sync");
+    own.setOrganizerEmail("demo@quenrak.test");
+    own.setBody("<p>Where the roadmap stands.</p><p><img src=\"cid:roadmap-chart\" width=\"80\" height=\"80\"></p>");
+    QPointer<EventEditorWindow> window = w.windows->openOccurrence(own, WANMutableCalendarInstance());
+    ASSERT_EQ(window->editor()->controller().mode(), EventEditorController::OrganizerMode);
+    window->resize(640, 700);
+    window->show();
+    QWidget* description = window->editor()->areaWidget(EventEditorController::BodyArea);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return readertest::pixelsOf(description->grab().toImage(), red) >= 80 * 80 * 9 / 10; }, 20000))
+        << "the stored picture is not painted";
+    EXPECT_EQ(hosts, QStringList{"demo-web-series"}) << "the pictures are the calendar item's";
+    quenrak::test::saveScreenshot(window->grab().toImage(), "event-organizer-picture.png");
+    window->closeDirectly();
+}
+
 // The inviter's description is shown formatted in the reader's locked page:
 // its own picture (a data image) paints, but its script, its image's error
 // handler and a picture of a local file neither run nor load.
