@@ -24,7 +24,7 @@ PACKAGES="
   libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libgmime-3.0-dev
   libsecret-1-dev
   libgumbo-dev
-  qt6-base-dev qt6-base-dev-tools libicu-dev fonts-dejavu-core fonts-fork-awesome python3-yaml
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libicu-dev fonts-dejavu-core fonts-fork-awesome python3-yaml
   qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev libqt6webenginecore6-bin qt6-multimedia-dev
   xvfb xauth libspdlog-dev fonts-wqy-microhei fonts-noto-color-emoji xdg-utils libxcb-keysyms1-dev
   dbus-daemon dbus-bin

@@ -2,6 +2,7 @@
 
 #include "tests/service/demo_eml_mail.h"
 #include "tests/service/mailbox_seed.h"
+#include "tests/service/remote_hosts.h"
 
 #include <cctype>
 #include <ctime>
@@ -95,7 +96,8 @@ int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs)
     design["location"] = "Studio";
     design["organizerName"] = "Bob";
     design["organizerEmail"] = DemoCalendar::kAttendee;
-    design["body"] = "<p>Walk through the new screens.</p>";
+    design["body"] =
+        "<p>Walk through the <b>new screens</b>, one by one:</p><ul><li>the week</li><li>the event window</li></ul>";
     design["attendeeList"] = json::array(
         {{{"address", DemoCalendar::kAttendee}, {"alias", "Bob"}, {"role", "CHAIR"}, {"status", "ACCEPTED"}},
          {{"address", account}, {"alias", "Demo"}, {"role", "REQ-PARTICIPANT"}, {"status", "NEEDS-ACTION"},
@@ -203,10 +205,14 @@ int seedDemoCalendarEditorCases(StateData& data, const std::string& account, int
     series["body"] = "<p>Where the roadmap stands.</p><p><img src=\"cid:roadmap-chart\"></p>";
     series["attachList"] = json::array({{{"id", "web-att-1"}, {"name", "roadmap.pdf"}, {"size", 48213}},
                                         {{"id", "web-att-2"}, {"name", "notes.txt"}, {"size", 1204}}});
-    series["resourceList"] =
-        json::array({{{"id", "web-res-1"}, {"name", "chart.png"}, {"size", 5120}, {"contentId", "roadmap-chart"}}});
+    // The inline chart's bytes are served as the web stored them, so that
+    // the description shows its picture.
+    const std::string chart = RemoteHosts::evilPng();
+    series["resourceList"] = json::array(
+        {{{"id", "web-res-1"}, {"name", "chart.png"}, {"size", chart.size()}, {"contentId", "roadmap-chart"}}});
     const json item = {{"itemId", DemoCalendar::kWebSeriesId}, {"eventList", json::array({series})}};
     data.items.put(account, DemoCalendar::kFolderId, DemoCalendar::kWebSeriesId, item);
+    data.attachmentFiles.put(account, DemoCalendar::kWebSeriesId, "web-res-1", chart);
     data.calendars.put(account, item);
     return 1;
 }

@@ -68,6 +68,7 @@ std::unique_ptr<EventEditorController> EventEditorController::existing(std::shar
         for (const WANAttachment& attachment : s.eventAttachments(*editor->account_, event, 1)) {
             editor->attachments_.push_back(attachment.mutableCopy());
         }
+        editor->inlineAttachments_ = s.eventAttachments(*editor->account_, event, 0);
     }
     editor->folder_ = s.folderOfEvent(event);
     editor->restrictBodyHeight_ = true;

@@ -164,6 +164,10 @@ public:
     const QList<WANAttachment>& attachments() const { return attachments_; }
     // The ordinary ones, as the strip lists them.
     QList<WANAttachment> listedAttachments() const;
+    // The loaded event's stored inline pictures, which its description
+    // refers to by content id (none for a new event); the organizer's
+    // description editor shows them.
+    const QList<WANAttachment>& inlineAttachments() const { return inlineAttachments_; }
     void addFileAssets(const QList<EventFileAsset>& assets);
     void didAddFileFromWebView(const EventFileAsset& asset);
     void removeAttachments(const QStringList& localPaths);
@@ -209,6 +213,7 @@ private:
     QList<WANAttendeeToken> tokens_;
     QHash<QString, qint32> statuses_;
     QList<WANAttachment> attachments_;
+    QList<WANAttachment> inlineAttachments_;
     double bodyHeight_ = kBodyHeight;
     bool restrictBodyHeight_ = true;
     bool manualTrack_ = false;

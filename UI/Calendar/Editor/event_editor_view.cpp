@@ -1,11 +1,14 @@
 #include "UI/Calendar/Editor/event_editor_view.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -19,11 +22,13 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStyledItemDelegate>
-#include <QTextDocumentFragment>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineView>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Calendar/Editor/calendar_editor_drawing.h"
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
@@ -36,31 +41,14 @@
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/wan_calendar_attachment_view_model.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "bridge/assistant/wan_display_name.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
 
 namespace kvm {
 namespace {
-
-// A status icon of an attendee: a small disc in the answer's colour.
-QImage statusIcon(EventEditorController::StatusIcon icon) {
-    QColor colour;
-    switch (icon) {
-        case EventEditorController::StatusIcon::Accept: colour = QColor(11, 209, 61); break;
-        case EventEditorController::StatusIcon::Refuse: colour = QColor(240, 70, 70); break;
-        case EventEditorController::StatusIcon::Suspend: colour = QColor(250, 190, 20); break;
-        case EventEditorController::StatusIcon::None: return {};
-    }
-    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawEllipse(QRectF(3, 3, 10, 10));
-    return image;
-}
 
 QPushButton* answerButton(const char* key, QWidget* parent) {
     auto* button = new QPushButton(localized(QString::fromLatin1(key)), parent);
@@ -73,6 +61,31 @@ QPushButton* answerButton(const char* key, QWidget* parent) {
 }
 
 }  // namespace
+
+QImage attendeeStatusImage(EventEditorController::StatusIcon icon) {
+    QString name;
+    switch (icon) {
+        case EventEditorController::StatusIcon::Accept: name = QStringLiteral("invite_accept_green_16"); break;
+        case EventEditorController::StatusIcon::Refuse: name = QStringLiteral("invite_refuse_red_16"); break;
+        case EventEditorController::StatusIcon::Suspend: name = QStringLiteral("invite_notsure_yellow_16"); break;
+        case EventEditorController::StatusIcon::None: return {};
+    }
+    static QHash<QString, QImage> drawn;
+    if (const auto found = drawn.constFind(name); found != drawn.constEnd()) return *found;
+    // Drawn at twice the size, so that a token stays sharp on a dense screen.
+    constexpr int kScale = 2;
+    QImage image(kAttendeeStatusImageSide * kScale, kAttendeeStatusImageSide * kScale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer svg(QStringLiteral(":/calendar/%1.svg").arg(name));
+    if (!svg.isValid()) return {};
+    {
+        QPainter painter(&image);
+        svg.render(&painter);
+    }
+    image.setDevicePixelRatio(kScale);
+    drawn.insert(name, image);
+    return image;
+}
 
 EventEditorWidget::EventEditorWidget(std::unique_ptr<EventEditorController> controller, QWidget* parent,
                                      std::shared_ptr<AttendeeSearchSeams> searches, bool editableDescription)
@@ -95,6 +108,13 @@ EventEditorWidget::~EventEditorWidget() {
     if (body_) {
         body_->setDelegate(nullptr);
         body_->clear();
+    }
+    // The description's page goes first: a page torn down while it loads
+    // still reports its height.
+    if (readOnlyBody_) {
+        disconnect(readOnlyBody_, nullptr, this, nullptr);
+        delete readOnlyBody_;
+        readOnlyBody_ = nullptr;
     }
 }
 
@@ -183,16 +203,30 @@ void EventEditorWidget::build() {
     attachmentList_->setMaximumHeight(72);
     // 6 description.
     if (attendeeMode || !editableDescription_) {
-        // Written by whoever sent the invitation: shown as text only, so no
-        // script runs and nothing is loaded from anywhere.
-        readOnlyBody_ = new QLabel(content);
-        readOnlyBody_->setWordWrap(true);
-        readOnlyBody_->setTextFormat(Qt::PlainText);
-        readOnlyBody_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        readOnlyBody_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        readOnlyBody_->setContentsMargins(22, 14, 22, 14);
+        // Written by whoever sent the invitation: shown as the reader shows
+        // a mail, in its locked page after its sanitiser, so no script runs
+        // and nothing but the event's own pictures loads.
+        // The page is as high as its text; in a window's band the rest of a
+        // long description scrolls into view here.
+        descriptionScroll_ = new QScrollArea(content);
+        descriptionScroll_->setFrameShape(QFrame::NoFrame);
+        descriptionScroll_->setWidgetResizable(true);
+        descriptionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        descriptionScroll_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
+        readOnlyBody_ = new zorvel::KVMMailReaderView(descriptionScroll_);
+        descriptionScroll_->setWidget(readOnlyBody_);
         readOnlyBody_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
-        readOnlyBody_->installEventFilter(this);
+        readOnlyBody_->setBodyInset(zorvel::BodyInset{14, 22, 14, 22});
+        readOnlyBody_->setLinkDispatch(readerLinkDispatch());
+        // Shown inside another window (the quick search), the page must not
+        // take the keyboard from that window's field.
+        readOnlyBody_->webView().setFocusPolicy(editableDescription_ ? Qt::ClickFocus : Qt::NoFocus);
+        connect(readOnlyBody_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
+            // No height: the page is not there yet.
+            if (height <= 0) return;
+            readOnlyBody_->setMinimumHeight(static_cast<int>(std::ceil(height)));
+            webFrameHeightDidUpdate(height);
+        });
     } else {
         body_ = new compose::ComposeEditorView(content);
         // A description is edited as a signature is: no default area of the
@@ -209,8 +243,7 @@ void EventEditorWidget::build() {
     addAttachment_ = answerButton("calendar.compose.addAttachment", buttons);
     addAttachment_->setAccessibleName(addAttachment_->text());
     connect(addAttachment_, &QPushButton::clicked, this, &EventEditorWidget::chooseFiles);
-    folder_ = new KVMPopUpButton(buttons);
-    folder_->forcePulldown = true;
+    folder_ = new KVMCalendarPopUpButton(buttons);
     folder_->setItemDelegate(new FolderSwatchDelegate(folder_));
     folder_->setAccessibleName(localized(QStringLiteral("calendar.folder.choose")));
     folder_->setToolTip(folder_->accessibleName());
@@ -224,7 +257,7 @@ void EventEditorWidget::build() {
         auto* over = new QHBoxLayout(folder_);
         over->setSizeConstraint(QLayout::SetNoConstraint);
         // Up to the pop-up's arrow.
-        over->setContentsMargins(0, 0, 16, 0);
+        over->setContentsMargins(0, 0, 28, 0);
         over->addWidget(chosenFolder_);
     }
     connect(folder_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -272,7 +305,7 @@ void EventEditorWidget::build() {
     row->addWidget(send_);
 
     areas_ = {organizer_, subject_, location_, dateView_, attendeeRow, attachmentList_,
-              body_ ? static_cast<QWidget*>(body_) : readOnlyBody_, buttons};
+              body_ ? static_cast<QWidget*>(body_) : descriptionScroll_, buttons};
     for (QWidget* area : areas_) column_->addWidget(area);
     column_->addStretch();
     applyMode();
@@ -305,8 +338,12 @@ void EventEditorWidget::load(const QDateTime& now, bool takeFocus, const QString
     }
     controller_->load(now);
     if (readOnlyBody_) {
-        readOnlyBody_->setText(QTextDocumentFragment::fromHtml(controller_->loadedEvent().body()).toPlainText());
-        fitTextDescription();
+        descriptionModel_ =
+            MailDetailViewModel::viewModelWithCalendarEvent(controller_->loadedEvent(), controller_->calendarItem().itemID());
+        descriptionModel_->setAccount(controller_->account());
+        const zorvel::ReaderMailAddress address = MailDetailReaderMailSource::addressOf(*descriptionModel_);
+        if (address.isValid()) sharedReaderMailSource()->registerViewModel(address, descriptionModel_);
+        readOnlyBody_->showMail(address);
     }
     // The subject takes the keyboard first.
     if (!takeFocus) return;
@@ -375,7 +412,7 @@ void EventEditorWidget::refreshFolders() {
     if (chosenFolder_->isVisibleTo(folder_)) chosenFolder_->setFolder(folders_[shown]);
     // Room for the swatch beside the longest name.
     folder_->setMinimumWidth(0);
-    folder_->setMinimumWidth(folder_->sizeHint().width() + KVMChooseCalendarFolderMenuItemView::kSwatchSize + 6);
+    folder_->setMinimumWidth(folder_->sizeHint().width() + KVMChooseCalendarFolderMenuItemView::kSwatchSize + 18);
 }
 
 CalendarFolderChooser* EventEditorWidget::showFolderChooser(const QPoint& at) {
@@ -416,7 +453,7 @@ void EventEditorWidget::refreshAreas() {
     const QList<int> shown = controller_->shownAreas();
     for (int area = 0; area < areas_.size(); ++area) areas_[area]->setVisible(shown.contains(area));
     QWidget* description = areas_[EventEditorController::BodyArea];
-    description->setFixedHeight(static_cast<int>(controller_->bodyHeight()));
+    description->setFixedHeight(static_cast<int>(std::ceil(controller_->bodyHeight())));
     if (controller_->restrictBodyHeight()) setFixedHeight(static_cast<int>(viewHeight()));
 }
 
@@ -563,24 +600,7 @@ void EventEditorWidget::focusNext(QObject* from) {
     }
 }
 
-void EventEditorWidget::fitTextDescription() {
-    if (!readOnlyBody_ || readOnlyBody_->width() <= 0) return;
-    // Measured on the text itself: the label's own size hint never goes
-    // below the height it was given.
-    const QMargins margins = readOnlyBody_->contentsMargins();
-    const int width = readOnlyBody_->width() - margins.left() - margins.right();
-    if (width <= 0) return;
-    const QRect text = readOnlyBody_->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 20),
-                                                                 Qt::TextWordWrap | Qt::AlignLeft, readOnlyBody_->text());
-    const double before = controller_->bodyHeight();
-    controller_->webFrameHeightDidUpdate(text.height() + margins.top() + margins.bottom());
-    if (controller_->bodyHeight() != before) refreshAreas();
-}
-
 bool EventEditorWidget::eventFilter(QObject* watched, QEvent* event) {
-    // The text description reports its height as the page does, so that a
-    // freely sized view (a preview) fits it and keeps its buttons in sight.
-    if (watched == readOnlyBody_ && event->type() == QEvent::Resize) fitTextDescription();
     const bool field = watched == subject_ || watched == location_;
     if (field && event->type() == QEvent::FocusIn) dateView_->setViewMode(0);
     const bool tokens = watched == attendees_ || (attendees_->textView() && watched == attendees_->textView());
@@ -627,7 +647,7 @@ std::optional<QColor> EventEditorWidget::titleColorForToken(MTTokenFieldTokens&,
 }
 
 std::optional<QImage> EventEditorWidget::attachImageForToken(MTTokenFieldTokens&, const QVariant& object) {
-    const QImage icon = statusIcon(controller_->iconForToken(object));
+    const QImage icon = attendeeStatusImage(controller_->iconForToken(object));
     if (icon.isNull()) return std::nullopt;
     return icon;
 }
@@ -677,6 +697,21 @@ bool EventEditorWidget::isRepresentedObjectsExistedEmail(const QVariantList& obj
         if (WANAttendeeToken::fromVariant(object).email() == email) return true;
     }
     return false;
+}
+
+QList<zorvel::KVMInlineImageSource> EventEditorWidget::inlineResources() {
+    // The organizer's own description shows its stored pictures, found as
+    // the reader finds an event's (the calendar item is their host).
+    QList<zorvel::KVMInlineImageSource> sources;
+    const auto& c = *controller_;
+    const auto& resolve = mailDetailSources().inlineImageSources;
+    if (c.mode() != EventEditorController::OrganizerMode || !c.account() || c.inlineAttachments().isEmpty() || !resolve) {
+        return sources;
+    }
+    for (const MailInlineImageSource& found : resolve(*c.account(), c.calendarItem().itemID(), QString(), c.inlineAttachments())) {
+        sources.push_back({found.cid, found.src, found.download});
+    }
+    return sources;
 }
 
 void EventEditorWidget::webFrameHeightDidUpdate(double height) {

@@ -5,6 +5,7 @@
 // controller. Every control has an accessible name. GUI thread.
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -15,6 +16,7 @@
 #include "UI/Components/Common/MTTokenField/mt_token_field_tokens.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
 #include "UI/Mail/Compose/attendee_completion.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 
@@ -28,11 +30,21 @@ class QVBoxLayout;
 class MTTokenField;
 class KVMPopUpButton;
 
+namespace zorvel {
+class KVMMailReaderView;
+}
+
 namespace kvm {
 
 class CalendarFolderChooser;
 class KVMChooseCalendarFolderMenuItemView;
 class EventDateView;
+
+// The named image of an attendee's answer ("invite_accept_green_16",
+// "invite_notsure_yellow_16", "invite_refuse_red_16"), 16 × 16; none for
+// `None`.
+inline constexpr int kAttendeeStatusImageSide = 16;
+QImage attendeeStatusImage(EventEditorController::StatusIcon icon);
 
 class EventEditorWidget final : public QWidget,
                                 public EventEditorView,
@@ -44,9 +56,9 @@ class EventEditorWidget final : public QWidget,
 
 public:
     // The controller lives as long as the widget.
-    // `editableDescription` off: the description shows as text and is
-    // saved as loaded (a preview inside another window, which a web page's
-    // focus would take the activation from).
+    // `editableDescription` off: the description shows in the reader's page
+    // and is saved as loaded (a preview inside another window, whose field
+    // keeps the keyboard).
     EventEditorWidget(std::unique_ptr<EventEditorController> controller, QWidget* parent = nullptr,
                       std::shared_ptr<AttendeeSearchSeams> searches = nullptr, bool editableDescription = true);
     ~EventEditorWidget() override;
@@ -92,6 +104,9 @@ public:
     QPushButton* addAttachmentButton() const { return addAttachment_; }
     attachment::WANAttachmentsListView* attachmentList() const { return attachmentList_; }
     QLabel* organizerLabel() const { return organizer_; }
+    // The read-only description (attendee mode and previews); null where
+    // the description is edited.
+    zorvel::KVMMailReaderView* descriptionReader() const { return readOnlyBody_; }
     QWidget* areaWidget(int area) const;
     // The sum of the shown areas' heights, at most the screen's − 150.
     double viewHeight() const;
@@ -116,6 +131,7 @@ private:
     QVariant selectAnContactFromResults(const QString& email, const QString& name) override;
     bool isRepresentedObjectsExistedEmail(const QVariantList& objects, const QString& email) override;
     // compose::ComposeEditorDelegate.
+    QList<zorvel::KVMInlineImageSource> inlineResources() override;
     void webFrameHeightDidUpdate(double height) override;
     void contentDidChanged() override { descriptionChanged_ = true; }
     void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool isBigAttachment) override;
@@ -126,9 +142,6 @@ private:
     void build();
     void applyMode();
     void refreshAreas();
-    // The text description's height goes to the controller's rule, as the
-    // page's does.
-    void fitTextDescription();
     void refreshFolders();
     void refreshAttachments();
     void chooseFiles();
@@ -147,7 +160,11 @@ private:
     QLabel* attendeeCaption_ = nullptr;
     attachment::WANAttachmentsListView* attachmentList_ = nullptr;
     compose::ComposeEditorView* body_ = nullptr;
-    QLabel* readOnlyBody_ = nullptr;
+    // The description of an invitation or a preview, and what its page is
+    // served from.
+    QScrollArea* descriptionScroll_ = nullptr;
+    zorvel::KVMMailReaderView* readOnlyBody_ = nullptr;
+    std::shared_ptr<MailDetailViewModel> descriptionModel_;
     QPushButton* addAttachment_ = nullptr;
     KVMPopUpButton* folder_ = nullptr;
     QPushButton* chooseFolder_ = nullptr;

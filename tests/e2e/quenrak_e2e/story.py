@@ -20,6 +20,7 @@ from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
 from .q1b_steps import EventEditorSteps
 from .q1c_steps import EventAttachmentSteps
+from .q1d_steps import EventDescriptionSteps
 from .q2b_steps import CalendarPageSteps
 from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
 from .q3b_steps import InvitationSteps
@@ -350,7 +351,7 @@ class ContactsSteps:
 
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
-            NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps):
+            NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -610,6 +611,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a new event with a subject and bob is sent to demo's calendar and bob's", self.event_send),
             ("the quick search previews bob's invitation with its answers", self.event_attendee_preview),
             ("the quick search previews demo's review in organizer mode", self.event_organizer_preview),
+            # Before the series' subject is changed below: its save drops the chart.
+            ("the quick search previews demo's series made on the web with its inline chart painted",
+             self.event_preview_inline_chart),
             ("a send the service refuses toasts and its fields come back in a new event window",
              self.event_send_refused),
             ("an event of bob's read-only calendar opens with every input off", self.event_editor_locked),
@@ -697,6 +701,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # Invitations' attachments.
             ("bob's Workshop invitation lists its attachments and opens Minutes.EML in a reading window",
              self.invitation_attachments),
+            # The event editor's read-only description.
+            ("a double-click on bob's Design review opens it with his description as the reader shows it",
+             self.event_attendee_window_description),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
@@ -2456,11 +2463,18 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.need("the inbox lists its conversations")
         search = self.quick_search_event("Design review")
         accept = self.screen.wait(lambda: self.screen.find(search, "button", "Accept"), 10)
+
+        # The description is bob's page as the reader shows it: its text and
+        # its list, not a flattened line.
+        page, items = self.screen.wait(lambda: self.description_page(search)[0] and self.description_page(search),
+                                       15) or (None, [])
         time.sleep(0.8)
         self.picture("event-attendee")
         self.screen.key("Escape")
         self.screen.key("Escape")
         self.check(accept, "bob's invitation previews without its answer buttons")
+        self.check(page, "the preview shows no page with bob's description")
+        self.check(len(items) == 2, f"bob's description shows {len(items)} list items, not its two")
 
     def event_organizer_preview(self):
         self.need("the inbox lists its conversations")

@@ -377,14 +377,38 @@ TEST(EventEditorController, TypedTextToTokens) {
 }
 
 TEST(EventEditorController, AttendeeTokensIconsAndContacts) {
+    using Icon = EventEditorController::StatusIcon;
+    // Declined and accepted have their own icons; every other answer, an
+    // attendee added while editing and anything that is no token show the
+    // not-sure one, in the organiser's editor and in an invitation alike.
+    for (const QString& organiser : {kDemo, kBob}) {
+        EditorWorld loaded;
+        auto& shown = loaded.open(eventOf(organiser, {attendeeOf("d@quenrak.test", "D", 2), attendeeOf("a@quenrak.test", "A", 1),
+                                                      attendeeOf("t@quenrak.test", "T", 3), attendeeOf("n@quenrak.test", "N", 0),
+                                                      attendeeOf("o@quenrak.test", "O", 4)}));
+        ASSERT_NE(shown.mode(), EventEditorController::CreateMode);
+        const QVariantList added =
+            shown.shouldAddTokens({WANAttendeeToken::GenerateAttendeeToken("late@quenrak.test", "Late").toVariant()});
+        ASSERT_EQ(added.size(), 1);
+        const struct {
+            const char* what;
+            QVariant object;
+            Icon icon;
+        } cases[] = {
+            {"declined", shown.tokens()[0].toVariant(), Icon::Refuse},
+            {"accepted", shown.tokens()[1].toVariant(), Icon::Accept},
+            {"tentative", shown.tokens()[2].toVariant(), Icon::Suspend},
+            {"not answered", shown.tokens()[3].toVariant(), Icon::Suspend},
+            {"another number", shown.tokens()[4].toVariant(), Icon::Suspend},
+            {"added while editing", added[0], Icon::Suspend},
+            {"no token", QVariant(5), Icon::Suspend},
+        };
+        for (const auto& c : cases) EXPECT_EQ(shown.iconForToken(c.object), c.icon) << organiser.toStdString() << ", " << c.what;
+    }
+
     EditorWorld w;
     auto& editor = w.open(eventOf(kDemo, {attendeeOf(kBob, "Bob", 2), attendeeOf("a@quenrak.test", "A", 1),
                                           attendeeOf("t@quenrak.test", "T", 3)}));
-    using Icon = EventEditorController::StatusIcon;
-    EXPECT_EQ(editor.iconForToken(editor.tokens()[0].toVariant()), Icon::Refuse);
-    EXPECT_EQ(editor.iconForToken(editor.tokens()[1].toVariant()), Icon::Accept);
-    EXPECT_EQ(editor.iconForToken(editor.tokens()[2].toVariant()), Icon::Suspend) << "tentative as unanswered";
-    EXPECT_EQ(editor.iconForToken(QVariant(5)), Icon::Suspend);
 
     const QVariantList added = editor.shouldAddTokens({
         WANAttendeeToken::GenerateAttendeeToken(kBob, "Bob again").toVariant(),    // present

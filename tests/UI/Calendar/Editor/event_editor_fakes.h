@@ -62,7 +62,7 @@ public:
     WANCalendar calendarOfEvent(const WANCalendarEvent&) override { return calendar; }
     WANFolder folderOfEvent(const WANCalendarEvent&) override { return eventFolder; }
     QList<WANAttachment> eventAttachments(const WANAccount&, const WANCalendarEvent&, qint32 type) override {
-        return type == 1 ? stored : QList<WANAttachment>();
+        return type == 1 ? stored : type == 0 ? storedInline : QList<WANAttachment>();
     }
     qint32 attendeeStatus(const WANCalendarEvent&, const WANAccount&) override { return ownStatus; }
     qint32 calculateChanges(const WANCalendarEvent& event, const WANFolder&, const WANCalendarInstance&,
@@ -104,6 +104,7 @@ public:
     WANCalendar calendar;
     WANCalendarInstance firstInstance;
     QList<WANAttachment> stored;
+    QList<WANAttachment> storedInline;
     qint32 ownStatus = 0;
     std::function<qint32(const WANCalendarEvent&, const WANCalendarEvent&)> changes;
     int comparisons = 0;

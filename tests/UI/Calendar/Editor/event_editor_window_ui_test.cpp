@@ -9,13 +9,18 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include "Biz/Context/dissociate_window_manager.h"
 #include "Biz/Settings/notification_bus.h"
+#include "UI/Calendar/Editor/calendar_editor_drawing.h"
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
@@ -29,7 +34,10 @@
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "UI/Mail/Compose/attendee_completion_cell.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
+#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace {
@@ -280,7 +288,12 @@ TEST(EventEditorWindow, TypedAddressBecomesAnAttendee) {
     QCoreApplication::processEvents();
     ASSERT_EQ(window->editor()->controller().tokens().size(), 1);
     EXPECT_EQ(window->editor()->controller().tokens()[0].email(), "bob@quenrak.test");
-    EXPECT_TRUE(field->textView()->toPlainText().trimmed().isEmpty() || true);
+    // The typed text became that one token: the field shows the token and
+    // nothing of what was typed is left beside it.
+    EXPECT_EQ(field->tokenArray().size(), 1);
+    EXPECT_EQ(field->textView()->text(), QString(QChar::ObjectReplacementCharacter))
+        << field->textView()->text().toStdString();
+    EXPECT_TRUE(field->textView()->completionStem().isEmpty()) << field->textView()->completionStem().toStdString();
 }
 
 }  // namespace
@@ -328,30 +341,59 @@ TEST(EventEditorWindow, TheStoredSendShortcutSends) {
 
 namespace {
 
-// An invitation's text description is as high as its text in a freely sized
-// view (the quick search's preview), so that the answers stay in sight
-// below it; an event window keeps the 200–250 band.
-TEST(EventEditorWidget, TheTextDescriptionFitsAFreeViewAndStaysInItsBandInAWindow) {
-    WindowWorld w;
-    const QString longText = QString("Walk through the new screens, one by one. ").repeated(80);
+// The reader's page serves an invitation's description: the signed-in
+// account, the detail sources (no stored inline pictures) and the program's
+// reader source.
+struct ReaderWorld : WindowWorld {
+    ReaderWorld() {
+        services->account = readertest::accountWithEmail(QStringLiteral("demo@quenrak.test"));
+        kvm::MailDetailSources sources;
+        sources.firstAccount = [] { return readertest::accountWithEmail(QStringLiteral("demo@quenrak.test")); };
+        sources.queryAttachments = [](const WANAccount&, qint64, qint32, qint32) { return QList<WANAttachment>(); };
+        sources.inlineImageSources = [](const WANAccount&, const QString&, const QString&, const QList<WANAttachment>&) {
+            return QList<kvm::MailInlineImageSource>();
+        };
+        sources.calendarItemIdOfEvent = [](const WANCalendarEvent&) { return QString(); };
+        sources.runInBackground = [](std::function<void()> work) { work(); };
+        kvm::setMailDetailSources(sources);
+        kvm::installReaderMailSource();
+    }
+    ~ReaderWorld() {
+        zorvel::readerSchemeHandler().setMailSource(nullptr);
+        kvm::setMailDetailSources({});
+    }
+};
+
+WANMutableCalendarEvent invitationWithBody(const QString& body) {
+    WANMutableCalendarEvent event;
+    event.setSubject("Design review");
+    event.setOrganizerEmail("bob@quenrak.test");
+    event.setBody(body);
+    bridge::calendar::setAttendeeList(event, {attendeeOf("demo@quenrak.test", "Demo", 0)});
+    return event;
+}
+
+// An invitation's description is as high as its page in a freely sized view
+// (the quick search's preview), so that the answers stay in sight below it;
+// an event window keeps the 200–250 band.
+TEST(EventEditorWidget, TheDescriptionFitsAFreeViewAndStaysInItsBandInAWindow) {
+    ReaderWorld w;
+    const QString longText = QString("<p>Walk through the new screens, one by one.</p>").repeated(40);
     struct Case {
         const char* name;
         QString body;
         bool window;
         int least, most;
+        bool scrolls;  // the rest of the description scrolls into the band
     };
     const Case cases[] = {
-        {"short, free", "<p>Walk through the new screens.</p>", false, 1, 120},
-        {"long, free", longText, false, 260, 100000},
-        {"short, window", "<p>Walk through the new screens.</p>", true, 200, 200},
-        {"long, window", longText, true, 250, 250},
+        {"short, free", "<p>Walk through the new screens.</p>", false, 1, 120, false},
+        {"long, free", longText, false, 260, 100000, false},
+        {"short, window", "<p>Walk through the new screens.</p>", true, 200, 200, false},
+        {"long, window", longText, true, 250, 250, true},
     };
     for (const Case& c : cases) {
-        WANMutableCalendarEvent event;
-        event.setSubject("Design review");
-        event.setOrganizerEmail("bob@quenrak.test");
-        event.setBody(c.body);
-        bridge::calendar::setAttendeeList(event, {attendeeOf("demo@quenrak.test", "Demo", 0)});
+        const WANMutableCalendarEvent event = invitationWithBody(c.body);
         QWidget host;
         EventEditorWidget* view = nullptr;
         QPointer<EventEditorWindow> window;
@@ -365,12 +407,199 @@ TEST(EventEditorWidget, TheTextDescriptionFitsAFreeViewAndStaysInItsBandInAWindo
             host.show();
         }
         ASSERT_EQ(view->controller().mode(), EventEditorController::AttendeeMode) << c.name;
+        ASSERT_TRUE(view->descriptionReader()) << c.name;
+        QSignalSpy reported(view->descriptionReader(), &zorvel::KVMMailReaderView::frameLoaded);
+        ASSERT_TRUE(reported.wait(20000)) << c.name << ": the page never reported its height";
         QCoreApplication::processEvents();
         const int height = view->areaWidget(EventEditorController::BodyArea)->height();
         EXPECT_GE(height, c.least) << c.name;
         EXPECT_LE(height, c.most) << c.name;
+        auto* band = qobject_cast<QScrollArea*>(view->areaWidget(EventEditorController::BodyArea));
+        ASSERT_TRUE(band) << c.name;
+        EXPECT_EQ(band->verticalScrollBar()->maximum() > 0, c.scrolls) << c.name << ": " << band->verticalScrollBar()->maximum();
+        if (c.scrolls) EXPECT_GE(view->descriptionReader()->height(), 260) << c.name << ": the page is cut to the band";
         if (window) window->closeDirectly();
     }
+}
+
+// A preview leaves the keyboard to its host's field, and holds one more web
+// page while it shows and none once it goes: its view, its page and what the
+// reader's handler kept of it go with it.
+TEST(EventEditorWidget, APreviewsPageGoesWithThePreview) {
+    ReaderWorld w;
+    const auto webViews = [] {
+        int count = 0;
+        for (QWidget* widget : QApplication::allWidgets()) count += qobject_cast<QWebEngineView*>(widget) ? 1 : 0;
+        return count;
+    };
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const int viewsBefore = webViews();
+    const int keptBefore = zorvel::readerSchemeHandler().keptMailCount();
+    // The host's own field keeps the keyboard while the preview loads.
+    QWidget host;
+    host.resize(420, 460);
+    auto* field = new QLineEdit(&host);
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    field->setFocus();
+    QPointer<EventEditorWidget> view =
+        w.windows->makeEventView(invitationWithBody("<p>Walk through the new screens.</p>"), WANMutableCalendarInstance(), &host);
+    view->setGeometry(0, 40, 420, 420);
+    view->show();
+    QSignalSpy reported(view->descriptionReader(), &zorvel::KVMMailReaderView::frameLoaded);
+    ASSERT_TRUE(reported.wait(20000));
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::focusWidget(), field) << "the preview took the keyboard";
+    EXPECT_TRUE(host.isActiveWindow());
+    EXPECT_EQ(webViews(), viewsBefore + 1);
+    EXPECT_EQ(zorvel::readerSchemeHandler().keptMailCount(), keptBefore + 1);
+    QPointer<QWebEnginePage> page = &view->descriptionReader()->page();
+    view->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page);
+    EXPECT_EQ(webViews(), viewsBefore);
+    EXPECT_EQ(zorvel::readerSchemeHandler().keptMailCount(), keptBefore);
+}
+
+// The organizer's own description shows its stored inline picture, found
+// through the event's calendar item as the reader finds it.
+TEST(EventEditorWidget, AnOwnEventsDescriptionShowsItsStoredPicture) {
+    ReaderWorld w;
+    QTemporaryDir dir;
+    const QColor red(224, 40, 40);
+    const QString chart = dir.filePath("chart.png");
+    ASSERT_TRUE(readertest::writeFile(chart, readertest::solidImage(red)));
+    WANMutableAttachment picture;
+    picture.setIsInline(true);
+    picture.setContentID("roadmap-chart");
+    w.services->storedInline = {picture};
+    WANMutableCalendar calendar;
+    calendar.setItemID("demo-web-series");
+    w.services->calendar = calendar;
+    QStringList hosts;
+    kvm::MailDetailSources sources = kvm::mailDetailSources();
+    sources.inlineImageSources = [&](const WANAccount&, const QString& host, const QString&,
+                                     const QList<WANAttachment>& attachments) {
+        hosts << host;
+        QList<kvm::MailInlineImageSource> found;
+        for (const WANAttachment& a : attachments) {
+            found.push_back({"cid:" + a.contentID(), QUrl::fromLocalFile(chart).toString(), true});
+        }
+        return found;
+    };
+    kvm::setMailDetailSources(sources);
+    WANMutableCalendarEvent own;
+    own.setSubject("Roadmap sync");
+    own.setOrganizerEmail("demo@quenrak.test");
+    own.setBody("<p>Where the roadmap stands.</p><p><img src=\"cid:roadmap-chart\" width=\"80\" height=\"80\"></p>");
+    QPointer<EventEditorWindow> window = w.windows->openOccurrence(own, WANMutableCalendarInstance());
+    ASSERT_EQ(window->editor()->controller().mode(), EventEditorController::OrganizerMode);
+    window->resize(640, 700);
+    window->show();
+    QWidget* description = window->editor()->areaWidget(EventEditorController::BodyArea);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return readertest::pixelsOf(description->grab().toImage(), red) >= 80 * 80 * 9 / 10; }, 20000))
+        << "the stored picture is not painted";
+    EXPECT_EQ(hosts, QStringList{"demo-web-series"}) << "the pictures are the calendar item's";
+    quenrak::test::saveScreenshot(window->grab().toImage(), "event-organizer-picture.png");
+    window->closeDirectly();
+}
+
+// The inviter's description is shown formatted in the reader's locked page:
+// its own picture (a data image) paints, but its script, its image's error
+// handler and a picture of a local file neither run nor load.
+TEST(EventEditorWidget, AnInvitationsDescriptionRunsNoScriptAndLoadsNoLocalFile) {
+    ReaderWorld w;
+    QTemporaryDir dir;
+    const QColor red(224, 40, 40), green(40, 180, 60);
+    const QString local = dir.filePath("green.png");
+    ASSERT_TRUE(readertest::writeFile(local, readertest::solidImage(green)));
+    const QString dataImage = "data:image/png;base64," + QString::fromLatin1(readertest::solidImage(red).toBase64());
+    const QString body = QString(
+                             "<p>Agenda of the <b>review</b></p>"
+                             "<script>document.title = 'script ran'</script>"
+                             "<img src=\"missing\" onerror=\"document.title = 'handler ran'\">"
+                             "<p><img src=\"%1\" width=\"80\" height=\"80\">"
+                             "<img src=\"%2\" width=\"80\" height=\"80\"></p>")
+                             .arg(dataImage, QUrl::fromLocalFile(local).toString());
+    QPointer<EventEditorWindow> window = w.windows->openOccurrence(invitationWithBody(body), WANMutableCalendarInstance());
+    ASSERT_TRUE(window);
+    window->resize(640, 700);
+    window->show();
+    zorvel::KVMMailReaderView* reader = window->editor()->descriptionReader();
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(window->editor()->findChild<compose::ComposeEditorView*>()) << "an invitation's description is not edited";
+    QSignalSpy reported(reader, &zorvel::KVMMailReaderView::frameLoaded);
+    ASSERT_TRUE(reported.wait(20000)) << "the page never reported its height";
+
+    // The page is the reader's own, given the sanitised description.
+    EXPECT_TRUE(zorvel::parseReaderMailUrl(reader->page().url()).has_value()) << reader->page().url().toString().toStdString();
+    const auto served = zorvel::readerSchemeHandler().servedContent(reader->controller().mail());
+    ASSERT_TRUE(served);
+    EXPECT_TRUE(served->body.contains("<b>review</b>")) << served->body.toStdString();
+    for (const char* gone : {"<script", "onerror", "file:"}) {
+        EXPECT_FALSE(served->body.contains(gone, Qt::CaseInsensitive)) << gone << " in " << served->body.toStdString();
+    }
+    // Its own picture paints; the local file's never does.
+    const auto frame = [&] { return reader->webView().grab().toImage(); };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readertest::pixelsOf(frame(), red) >= 80 * 80 * 9 / 10; }, 15000));
+    EXPECT_EQ(readertest::pixelsOf(frame(), green), 0);
+    // Even a script written into the page later runs in no world but ours.
+    EXPECT_FALSE(quenrak::test::runScriptAndWait(reader->page(), "1 + 1", QWebEngineScript::MainWorld).isValid());
+    QTest::qWait(200);
+    EXPECT_FALSE(reader->page().title().contains("ran")) << reader->page().title().toStdString();
+    quenrak::test::saveScreenshot(window->grab().toImage(), "event-attendee-description.png");
+    window->closeDirectly();
+}
+
+}  // namespace
+
+namespace {
+
+// Each answer has its own named image, a disc of its colour with a white
+// mark, and the attendee field paints them on the tokens of a loaded event;
+// a new event's tokens have none.
+TEST(EventEditorWidget, AttendeesShowTheirAnswersImagesAndANewEventsNone) {
+    using Icon = EventEditorController::StatusIcon;
+    const QColor green(11, 209, 61), yellow(250, 190, 20), red(240, 70, 70);
+    const struct {
+        const char* what;
+        Icon icon;
+        QColor disc;
+    } images[] = {{"accept", Icon::Accept, green}, {"not sure", Icon::Suspend, yellow}, {"refuse", Icon::Refuse, red}};
+    for (const auto& c : images) {
+        const QImage image = kvm::attendeeStatusImage(c.icon);
+        ASSERT_FALSE(image.isNull()) << c.what;
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(16, 16)) << c.what;
+        EXPECT_GE(readertest::pixelsOf(image, c.disc), image.width() * image.height() / 3) << c.what;
+        EXPECT_GE(readertest::pixelsOf(image, Qt::white), image.width() * image.height() / 40) << c.what << ": no mark";
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << c.what << ": the corner is see-through";
+    }
+    EXPECT_TRUE(kvm::attendeeStatusImage(Icon::None).isNull());
+
+    WindowWorld w;
+    WANMutableCalendarEvent event;
+    event.setSubject("Design review");
+    event.setOrganizerEmail("bob@quenrak.test");
+    bridge::calendar::setAttendeeList(event, {attendeeOf("demo@quenrak.test", "Demo", 0), attendeeOf("ann@quenrak.test", "Ann", 1),
+                                              attendeeOf("lin@quenrak.test", "Lin", 2)});
+    QPointer<EventEditorWindow> loaded = w.windows->openOccurrence(event, WANMutableCalendarInstance());
+    loaded->resize(640, 700);
+    loaded->show();
+    QCoreApplication::processEvents();
+    const QImage tokens = loaded->editor()->attendeeField()->grab().toImage();
+    for (const auto& c : images) EXPECT_GE(readertest::pixelsOf(tokens, c.disc), 20) << c.what << " not painted";
+    quenrak::test::saveScreenshot(tokens, "event-attendee-answers.png");
+    loaded->closeDirectly();
+
+    QPointer<EventEditorWindow> created = w.windows->openNew();
+    created->editor()->attendeeField()->setObjectValue(
+        {WANAttendeeToken::GenerateAttendeeToken("ann@quenrak.test", "Ann").toVariant()});
+    QCoreApplication::processEvents();
+    const QImage plain = created->editor()->attendeeField()->grab().toImage();
+    for (const auto& c : images) EXPECT_EQ(readertest::pixelsOf(plain, c.disc), 0) << c.what << " on a new event";
+    created->closeDirectly();
 }
 
 }  // namespace
@@ -623,6 +852,62 @@ TEST(EventEditorWindow, TheDescriptionReadsBackAsGivenInAnOwnEventAndARefusedSen
         EXPECT_FALSE(body->contains("defaultArea")) << c.what << ": " << body->toStdString();
         window->closeDirectly();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels darker than the frame's grey: the arrow's and the title's ink.
+int inkIn(const QImage& image, const QRect& area) {
+    int ink = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink += c.red() < 200 && c.green() < 200 && c.blue() < 200 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+// The calendar's pop-up draws its arrow in its own 12 × 12 square, 24 from
+// the right edge, and nothing else beside its title; the background draws
+// its one grey line at y = 230, and none when it is not that high.
+TEST(KVMCalendarPopUpButton, DrawsItsArrowInItsSquareAndTheBackgroundItsLine) {
+    quenrak::test::webApp();
+    for (const QSize size : {QSize(160, 30), QSize(120, 24), QSize(220, 40)}) {
+        kvm::KVMCalendarPopUpButton button;
+        QPalette white = button.palette();
+        white.setColor(QPalette::Window, Qt::white);
+        button.setPalette(white);
+        button.setAutoFillBackground(true);
+        button.addItem("My calendar with a long name");
+        button.resize(size);
+        const QImage image = button.grab().toImage();
+        const QRect arrow = kvm::KVMCalendarPopUpButton::arrowRect(QSizeF(size)).toAlignedRect();
+        EXPECT_EQ(arrow, QRect(size.width() - 24, (size.height() - 12) / 2 - 2, 12, 12));
+        EXPECT_GE(inkIn(image, arrow), 5) << size.width() << "×" << size.height() << ": no arrow";
+        const QRect beside(size.width() - 28, 0, 28, size.height());
+        EXPECT_EQ(inkIn(image, beside), inkIn(image, arrow)) << size.width() << "×" << size.height()
+                                                             << ": ink beside the arrow (a second arrow or the title)";
+        EXPECT_GT(inkIn(image, QRect(0, 0, size.width() - 28, size.height())), 0) << "the title";
+    }
+
+    kvm::KVMCalendarComposeBackgroundView background;
+    QPalette white = background.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    background.setPalette(white);
+    background.resize(300, 260);
+    const QImage image = background.grab().toImage();
+    const QColor line = image.pixelColor(150, 230);
+    EXPECT_LT(line.red(), 250) << "no line at 230";
+    EXPECT_GE(line.red(), 221) << "the line is the light grey";
+    EXPECT_EQ(line.red(), line.blue());
+    for (int x : {0, 299}) EXPECT_EQ(image.pixelColor(x, 230), line) << "across the whole width";
+    for (int y : {0, 229, 231, 259}) EXPECT_EQ(image.pixelColor(150, y), QColor(Qt::white)) << y;
+    background.resize(300, 200);
+    const QImage low = background.grab().toImage();
+    for (int y = 0; y < low.height(); ++y) ASSERT_EQ(low.pixelColor(150, y), QColor(Qt::white)) << y;
 }
 
 }  // namespace

@@ -29,7 +29,16 @@ zorvel::ReaderMailAddress MailDetailReaderMailSource::addressOf(const MailDetail
     std::optional<WANAccount> account = model.account();
     if (!account && mailDetailSources().firstAccount) account = mailDetailSources().firstAccount();
     if (account) address.account = account->email();
-    if (!model.mail().isNull()) address.itemId = model.mail().itemID();
+    if (!model.mail().isNull()) {
+        address.itemId = model.mail().itemID();
+    } else if (!model.calendarEvent().isNull()) {
+        // An event standing alone (an invitation's description) has a page
+        // of its own, named apart from every mail's.
+        const WANCalendarEvent& event = model.calendarEvent();
+        const QString own = event.rid() != 0 || model.calendarItemID().isEmpty() ? QString::number(event.rid())
+                                                                                 : model.calendarItemID();
+        address.itemId = QStringLiteral("%1%2").arg(QLatin1String(kCalendarEventPagePrefix), own);
+    }
     return address;
 }
 

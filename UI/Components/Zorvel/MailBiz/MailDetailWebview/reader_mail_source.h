@@ -22,6 +22,9 @@
 
 namespace kvm {
 
+// What begins the item id of an event's own page; no mail's item id does.
+inline constexpr char kCalendarEventPagePrefix[] = "calendar-event-";
+
 class MailDetailReaderMailSource final : public zorvel::ReaderMailSource {
 public:
     void load(const zorvel::ReaderMailAddress& mail, QObject* receiver, Done done) override;
@@ -31,7 +34,10 @@ public:
 
     // The address of a view model's mail: the account's address (the first
     // account's when the view model holds none) and the item id; invalid
-    // without either.
+    // without either. A view model of an event without a mail is addressed
+    // by the event (kCalendarEventPagePrefix and its row id, or its
+    // calendar's item id while it has none), so that its description is
+    // served as a mail's body is.
     static zorvel::ReaderMailAddress addressOf(const MailDetailViewModel& model);
 
 private:

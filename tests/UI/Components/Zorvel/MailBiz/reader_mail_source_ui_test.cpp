@@ -10,6 +10,7 @@
 #include "attachment.h"
 #include "attendee.h"
 #include "bridge/mail/mail_class_map.h"
+#include "calendar_event.h"
 #include "mail.h"
 #include "mail_body.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
@@ -26,6 +27,18 @@ WANMail mailWithId(const QString& id) {
     row->setItemID(id.toStdString());
     row->setSender(sender);
     return WANMail(row);
+}
+
+// An event row as the database hands it out, with its row id.
+struct StoredEvent : wan::CalendarEvent {
+    StoredEvent(uint64_t rid, std::shared_ptr<const wan::CalendarEventImp> values)
+        : wan::CalendarEvent(rid, std::move(values), std::weak_ptr<gem::Context>()) {}
+};
+WANCalendarEvent eventWithBody(quint64 rid, const std::string& body) {
+    auto values = std::make_shared<wan::CalendarEventImp>();
+    values->rid = rid;
+    values->body = body;
+    return WANCalendarEvent(std::make_shared<StoredEvent>(rid, values));
 }
 
 // Stored mails and bodies, a service whose fetch answers when told, inline
@@ -159,6 +172,39 @@ TEST_F(ReaderMailSourceTest, ARegisteredViewModelIsUsedAndItsReadBodyKept) {
     EXPECT_EQ(mailReads, 1);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_FALSE(answers[1]);  // not stored as a mail row
+}
+
+// An event without a mail (an invitation's description in the event
+// editor) has a page of its own: named by its row, or by its calendar while
+// it has none, apart from every mail's, and answered with its description.
+TEST_F(ReaderMailSourceTest, AnEventStandingAloneIsAddressedApartAndAnswersItsDescription) {
+    mails["7"] = mailWithId("7");
+    bodies["7"] = readertest::bodyOf("<p>a mail</p>");
+    struct Case {
+        const char* name;
+        std::shared_ptr<kvm::MailDetailViewModel> model;
+        QString itemId;
+        QString body;
+    };
+    const Case cases[] = {
+        {"stored event", kvm::MailDetailViewModel::viewModelWithCalendarEvent(eventWithBody(7, "<b>review</b>"), "cal-7"),
+         "calendar-event-7", "<b>review</b>"},
+        {"unstored event", kvm::MailDetailViewModel::viewModelWithCalendarEvent(eventWithBody(0, "<i>draft</i>"), "cal-9"),
+         "calendar-event-cal-9", "<i>draft</i>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        const zorvel::ReaderMailAddress address = kvm::MailDetailReaderMailSource::addressOf(*c.model);
+        EXPECT_EQ(address, (zorvel::ReaderMailAddress{kAccount, c.itemId}));
+        source.registerViewModel(address, c.model);
+        load(c.itemId);
+        settle();
+        ASSERT_EQ(answers.size(), 1u);
+        ASSERT_TRUE(answers[0]);
+        EXPECT_EQ(answers[0]->bodyHtml, c.body);
+    }
+    EXPECT_EQ(mailReads, 0) << "an event's page is never looked up as a mail";
 }
 
 TEST_F(ReaderMailSourceTest, AnAnswerForAReceiverThatWentIsDropped) {
