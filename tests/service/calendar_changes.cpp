@@ -111,6 +111,20 @@ std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& 
             }
             events = std::move(attached["eventList"]);
         }
+        // A change names all of an event's attachments in one list; those
+        // with a content id are the pictures its description shows.
+        if (action == 2) {
+            for (auto& event : events) {
+                if (!event.is_object() || !event.contains("attachList") || !event["attachList"].is_array()) continue;
+                json files = json::array();
+                json pictures = json::array();
+                for (auto& entry : event["attachList"]) {
+                    (auth_support::text(entry, "contentId").empty() ? files : pictures).push_back(std::move(entry));
+                }
+                event["attachList"] = std::move(files);
+                if (!pictures.empty()) event["resourceList"] = std::move(pictures);
+            }
+        }
         if (action == 1 && refusedSendCode_ != 0) {
             ++sends_[account];
             results.push_back({{"resultCode", refusedSendCode_}, {"itemId", id}});

@@ -231,6 +231,22 @@ void EventEditorController::chooseFolder(const WANFolder& folder) {
     if (!folder.isNull()) folder_ = folder;
 }
 
+QList<WANAttachment> EventEditorController::attachmentsToSave(const QString& body) const {
+    // A change names every attachment the event keeps: the stored inline
+    // pictures the description still shows go with it, or the service
+    // would drop them while the text still points at them.
+    QList<WANAttachment> out = attachments_;
+    for (const WANAttachment& stored : inlineAttachments_) {
+        const QString id = stored.contentID();
+        if (id.isEmpty() || !body.contains(QStringLiteral("cid:") + id)) continue;
+        const bool present = std::any_of(out.cbegin(), out.cend(), [&id](const WANAttachment& a) {
+            return a.isInline() && a.contentID() == id;
+        });
+        if (!present) out.push_back(stored);
+    }
+    return out;
+}
+
 QList<WANAttachment> EventEditorController::listedAttachments() const {
     QList<WANAttachment> listed;
     for (const WANAttachment& attachment : attachments_) {
@@ -417,7 +433,7 @@ void EventEditorController::update(WANMutableCalendarEvent event, qint32 mode, b
         EventEditorController& self = *guard;
         event.setBody(body);
         const EventEditorHost host = self.host_;
-        self.services_->updateCalendar(copyOf(self.calendar_), event, self.attachments_, self.folder_,
+        self.services_->updateCalendar(copyOf(self.calendar_), event, self.attachmentsToSave(body), self.folder_,
                                        *self.account_, mode, self.receiver(), [] {},
                                        [host](const WANError& error) {
                                            if (error.code() == kCancelledCode) return;

@@ -168,6 +168,9 @@ public:
     // refers to by content id (none for a new event); the organizer's
     // description editor shows them.
     const QList<WANAttachment>& inlineAttachments() const { return inlineAttachments_; }
+    // What a save of the event hands on: its attachments, and the stored
+    // inline pictures that `body` still shows.
+    QList<WANAttachment> attachmentsToSave(const QString& body) const;
     void addFileAssets(const QList<EventFileAsset>& assets);
     void didAddFileFromWebView(const EventFileAsset& asset);
     void removeAttachments(const QStringList& localPaths);

@@ -181,3 +181,7 @@ class EventEditorSteps:
         self.check((rules[0].get("freq"), rules[0].get("interval"), days) == ("WEEKLY", 2, ["MO", "WE", "FR"]),
                    f"the series' rule became {rules[0]}")
         self.check(alarms == [1200], f"the series' alarm became {alarms}")
+        # The description still shows its chart: the picture stays with it.
+        pictures = [r.get("contentId") for r in saved[0].get("resourceList") or []]
+        self.check("roadmap-chart" in pictures and "cid:roadmap-chart" in (saved[0].get("body") or ""),
+                   f"the renamed series keeps the pictures {pictures} for its description")

@@ -611,7 +611,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a new event with a subject and bob is sent to demo's calendar and bob's", self.event_send),
             ("the quick search previews bob's invitation with its answers", self.event_attendee_preview),
             ("the quick search previews demo's review in organizer mode", self.event_organizer_preview),
-            # Before the series' subject is changed below: its save drops the chart.
+            # Before the series' subject is changed below, under its first name.
             ("the quick search previews demo's series made on the web with its inline chart painted",
              self.event_preview_inline_chart),
             ("a send the service refuses toasts and its fields come back in a new event window",

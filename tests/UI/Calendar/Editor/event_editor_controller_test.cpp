@@ -234,6 +234,34 @@ TEST(EventEditorController, SavingAnExistingEvent) {
     }
 }
 
+// A change names every attachment the event keeps: the stored inline
+// pictures its description still shows go with it, one the text no longer
+// shows does not.
+TEST(EventEditorController, ASaveHandsOnTheStoredPicturesTheDescriptionShows) {
+    const auto inlinePicture = [](const char* contentID) {
+        WANMutableAttachment picture;
+        picture.setIsInline(true);
+        picture.setContentID(contentID);
+        return WANAttachment(picture);
+    };
+    EditorWorld w;
+    w.services->storedInline = {inlinePicture("roadmap-chart"), inlinePicture("old-logo")};
+    WANMutableAttachment pdf;
+    pdf.setFileNameInServer("roadmap.pdf");
+    w.services->stored = {WANAttachment(pdf)};
+    auto& editor = w.open(eventOf(kDemo, {attendeeOf(kBob, "Bob", 1)}, "Roadmap sync"));
+    editor.setSubject("Roadmap sync (renamed)");
+    w.view.body = "<p>Where the roadmap stands.</p><p><img src=\"cid:roadmap-chart\"></p>";
+    editor.send();
+    ASSERT_EQ(w.services->calls.size(), 1);
+    ASSERT_EQ(w.services->calls[0].name, "update");
+    QStringList handed;
+    for (const WANAttachment& a : w.services->calls[0].attachments) {
+        handed << (a.isInline() ? "cid:" + a.contentID() : a.fileNameInServer());
+    }
+    EXPECT_EQ(handed, (QStringList{"roadmap.pdf", "cid:roadmap-chart"}));
+}
+
 TEST(EventEditorController, ASeriesSubjectChangeAsksTheScope) {
     struct Case {
         int answer;
