@@ -294,6 +294,40 @@ class Screen:
             d.close()
         time.sleep(0.3)
 
+    def clipboard(self, target="TARGETS", timeout=2.0):
+        """What the clipboard's owner gives for `target` now, as a pasting
+        program would ask for it: the list of offered formats for
+        "TARGETS", else the data's bytes; None when nobody answers."""
+        from Xlib import X, Xatom, display as xdisplay
+        d = xdisplay.Display(self.env.get("DISPLAY"))
+        try:
+            clipboard = d.intern_atom("CLIPBOARD")
+            if d.get_selection_owner(clipboard) == X.NONE:
+                return None
+            wanted, prop = d.intern_atom(target), d.intern_atom("QUENRAK_E2E_CLIPBOARD")
+            window = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
+            window.convert_selection(clipboard, wanted, prop, X.CurrentTime)
+            d.flush()
+            end = time.monotonic() + timeout
+            while time.monotonic() < end:
+                while d.pending_events():
+                    event = d.next_event()
+                    if event.type != X.SelectionNotify:
+                        continue
+                    if event.property == X.NONE:
+                        return None
+                    reply = window.get_full_property(prop, X.AnyPropertyType)
+                    if reply is None:
+                        return None
+                    if target == "TARGETS":
+                        return [d.get_atom_name(a) for a in reply.value]
+                    value = reply.value
+                    return value if isinstance(value, bytes) else bytes(value)
+                time.sleep(0.05)
+            return None
+        finally:
+            d.close()
+
     # ---- seeing
     def shot(self, name):
         path = os.path.join(self.shots_dir, name if name.endswith(".png") else name + ".png")

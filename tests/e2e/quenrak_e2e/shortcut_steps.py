@@ -48,11 +48,7 @@ class SendShortcutSteps:
     def send_shortcut_saves_open_editor(self):
         self.need("the navigator's Contacts page lists Team A and shows a contact's details")
         win = self.contacts_window()
-        self.screen.focus_window(win)
-        self.screen.key("ctrl+n")
-        editor = self.screen.wait(lambda: self.screen.window(name="New contact"), 15)
-        self.check(editor is not None, "Ctrl+N on the Contacts page opened no contact editor")
-        self.screen.focus_window(editor)
+        editor = self.contacts_open_editor(win)
         for field, text in (("Name", "Tess Marlow"), ("Email", "tess.marlow@example.org")):
             node = self.screen.find(editor, "text", name=field)
             self.check(node is not None, f"the editor has no {field} field")

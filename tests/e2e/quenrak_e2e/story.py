@@ -290,14 +290,20 @@ class ContactsSteps:
             n, pyatspi.STATE_ENABLED) and S.name_of(n) in ("Send mail", "Add to contacts", "Block", "Delete"))]
         self.check(not enabled, f"the empty detail pane offers {enabled}")
 
-    def contacts_new_contact(self):
-        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
-        win = self.contacts_window()
+    def contacts_open_editor(self, win):
+        """Ctrl+N on the Contacts page: the new contact's editor, with the
+        keyboard."""
         self.screen.focus_window(win)
         self.screen.key("ctrl+n")
         editor = self.screen.wait(lambda: self.screen.window(name="New contact"), 15)
         self.check(editor is not None, "Ctrl+N on the Contacts page opened no contact editor")
         self.screen.focus_window(editor)
+        return editor
+
+    def contacts_new_contact(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        editor = self.contacts_open_editor(win)
         name = self.screen.find(editor, "text", name="Name")
         self.check(name is not None, "the editor has no Name field")
         self.screen.click(name)
@@ -2228,11 +2234,24 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(doc, "the reader does not show the mail with the chart")
         box = S.extents(doc)
         self.check(box, "the mail with the chart has no place on the screen")
-        # The mail's text is selected and copied, its picture with it.
-        self.screen.click_at(box[0] + 20, box[1] + 10)
-        self.screen.key("ctrl+a")
-        self.screen.key("ctrl+c")
-        time.sleep(1)
+        # The mail's text is selected and copied, its picture with it. The
+        # page takes the keyboard a moment after the click: a select-all sent
+        # before that copies nothing, so the copy is made until the
+        # clipboard holds the page's HTML, as a user would copy again.
+        copied = False
+        began = time.monotonic()
+        for attempt in range(1, 4):
+            self.screen.click_at(box[0] + 20, box[1] + 10)
+            time.sleep(0.4)
+            self.screen.key("ctrl+a")
+            self.screen.key("ctrl+c")
+            copied = self.screen.wait(lambda: "text/html" in (self.screen.clipboard() or []) and chart in (
+                self.screen.clipboard("UTF8_STRING") or b"").decode("utf-8", "replace"), 3)
+            if copied:
+                break
+        self.figure(f"the reader's copy held its HTML after {attempt} select-all(s), "
+                    f"{time.monotonic() - began:.1f} s")
+        self.check(copied, "the reader's select-all and copy put no HTML on the clipboard")
         # R is the list's key: the list takes the keyboard back first.
         self.choose_conversation_row(win)
         count = len(self.compose_windows())
