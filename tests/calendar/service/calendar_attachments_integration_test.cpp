@@ -161,10 +161,13 @@ TEST(CalendarAttachments, ASentEventKeepsItsFilesOnTheServiceAndHereAndAChangeNa
     EXPECT_EQ(modified["eventList"][0].value("attachList", json::array()).size(), 3u) << modified.dump();
     auto after = w.kept("cal-1");
     std::sort(after.begin(), after.end());
+    // The service keeps the picture with its content id as the
+    // description's, and the next sync reads it back as inline.
     EXPECT_EQ(after, (std::vector<std::string>{"attachList:agenda bytes", "attachList:minutes bytes",
-                                               "attachList:png bytes"}));
+                                               "resourceList:png bytes"}));
     EXPECT_EQ(w.sync({w.folder})->code, 0);
     EXPECT_EQ(w.count(stored + " AND a.attachmentID != ''"), 3);
+    EXPECT_EQ(w.count(stored + " AND a.isInline = 1"), 1);
 }
 
 TEST(CalendarAttachments, DeletingAnOccurrenceSendsTheSeriesAttachments) {
