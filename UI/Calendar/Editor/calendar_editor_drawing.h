@@ -24,7 +24,8 @@ public:
     static QRectF arrowRect(QSizeF size);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    QRectF arrowRect() const override { return arrowRect(QSizeF(size())); }
+    const QImage& arrowImage() const override;
 };
 
 class KVMCalendarComposeBackgroundView : public QWidget {

@@ -37,14 +37,19 @@ void KVMPopUpButton::paintEvent(QPaintEvent*) {
         path.addRoundedRect(g.frame.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
         painter.strokePath(path, QPen(QColor(221, 221, 221), 1));
     }
+    const QRectF arrow = arrowRect();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(g.arrow, kvmPopUpArrow(forcePulldown));
-    const QRectF titleRect(kPopUpTitleInset, 0, g.arrow.left() - kPopUpTitleInset - 4, height());
+    painter.drawImage(arrow, arrowImage());
+    const QRectF titleRect(kPopUpTitleInset, 0, qMax(0.0, arrow.left() - kPopUpTitleInset - 4), height());
     painter.setPen(textColor.isValid() ? textColor : palette().color(QPalette::ButtonText));
     painter.setFont(font());
     painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QFontMetricsF(font()).elidedText(currentText(), Qt::ElideRight, titleRect.width()));
 }
+
+QRectF KVMPopUpButton::arrowRect() const { return kvmPopUpButtonGeometry(QSizeF(size()), forcePulldown).arrow; }
+
+const QImage& KVMPopUpButton::arrowImage() const { return kvmPopUpArrow(forcePulldown); }
 
 void KVMCustomPopUpButton::paintEvent(QPaintEvent* event) {
     QComboBox::paintEvent(event);

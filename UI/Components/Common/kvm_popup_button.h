@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QRectF>
 
 // Where the frame and the arrow go in a button of that size.
@@ -27,6 +28,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The arrow and where it goes; a button with an arrow of its own
+    // replaces both, and the title ends before it.
+    virtual QRectF arrowRect() const;
+    virtual const QImage& arrowImage() const;
 };
 
 class KVMCustomPopUpButton : public QComboBox {
