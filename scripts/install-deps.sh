@@ -6,7 +6,9 @@ set -eu
 
 # The whole-program driver (tests/e2e) reads the windows over the
 # accessibility bus (at-spi2-core, python3-pyatspi), presses and types with
-# xdotool and takes its pictures through python3-xlib.
+# xdotool and takes its pictures through python3-xlib; its stand-in
+# notification server speaks D-Bus through python3-dbus, and it finds the
+# program's children with ps (procps). A minimal Debian 12 has neither.
 #
 # The list's last line, rapidjson-dev and libsimdjson-dev, serves the JSON
 # benchmark only (the parsers json11 is measured against); nothing in the
@@ -28,7 +30,7 @@ PACKAGES="
   qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev libqt6webenginecore6-bin qt6-multimedia-dev
   xvfb xauth libspdlog-dev fonts-wqy-microhei fonts-noto-color-emoji xdg-utils libxcb-keysyms1-dev
   dbus-daemon dbus-bin
-  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-xlib xdotool
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-xlib xdotool python3-dbus python3-gi procps
   python3 python3-jinja2 python3-dateutil gettext tzdata unicode-data
   libical-dev
   desktop-file-utils appstream librsvg2-bin
