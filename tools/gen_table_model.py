@@ -237,6 +237,11 @@ def load(path):
         bool_from_number = raw.get("jsonBoolFromNumber", False)
         if not isinstance(bool_from_number, bool) or (bool_from_number and value.get("scalar") != "bool"):
             raise DescriptionError("column %r: 'jsonBoolFromNumber' is true or false, on a bool column" % name)
+        # A secret column (a token, a password) holds its text as a
+        # zorvel::SecretText, masked by value in every log line while held.
+        secret = raw.get("secret", False)
+        if not isinstance(secret, bool) or (secret and (value["kind"] != "scalar" or value["scalar"] != "string")):
+            raise DescriptionError("column %r: 'secret' is true or false, on a string column" % name)
         in_memory = raw.get("defaultInMemory", True)
         if not isinstance(in_memory, bool):
             raise DescriptionError("column %r: 'defaultInMemory' is true or false" % name)
@@ -246,7 +251,7 @@ def load(path):
             indexed=bool(raw.get("indexed", False)), former=list(raw.get("formerNames", [])),
             bit="0x%xULL" % (1 << (position - 1)), setter="set" + name[0].upper() + name[1:],
             accessor=accessor, relation=relation, bool_from_number=bool_from_number, lazy=sql_type == "BLOB",
-            by_presence=by_presence,
+            by_presence=by_presence, secret=secret,
             **value))
     if not columns:
         raise DescriptionError("a table needs at least one column besides rid")

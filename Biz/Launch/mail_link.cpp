@@ -9,8 +9,9 @@ bool MailLink::parse(const QString& text, MailLink& out) {
     out = MailLink();
     const QUrl url(text);
     if (!url.isValid() || url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0) return false;
+    // A link without an address ("mailto:", "mailto:?subject=...") is a
+    // blank mail to write: the desktop menu's "Write a Mail" hands it over.
     out.to = url.path(QUrl::FullyDecoded).trimmed();
-    if (out.to.isEmpty()) return false;
     const QUrlQuery query(url);
     for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) {
         const QString key = name.toLower();

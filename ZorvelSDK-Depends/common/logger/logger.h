@@ -112,8 +112,56 @@ ZORVEL_EXPORT void ReportError(const std::string& line);
 // between their BEGIN and END lines.
 //
 // A secret written in any other shape (a bare value with no name, a name
-// spelt otherwise) is not found: what the core logs must not rely on this as
-// its only guard.
+// spelt otherwise) is found only by its value: every secret the process
+// holds is registered below when it is made, and each registered value is
+// masked wherever it stands in a line (in a URL path, in prose, as an XML
+// element's text), also percent-encoded, in Base64 (standard and URL-safe,
+// with or without padding) and in hexadecimal (a dump of key material).
 ZORVEL_EXPORT std::string RedactSecrets(const std::string& line);
+
+// The secrets the process holds (tokens, passwords, session ids, keys, the
+// authorisation code and verifier), masked by value by RedactSecrets.
+// Registrations are counted: a value registered twice stays masked until it
+// is unregistered twice. Values shorter than kMinSecretLength are not
+// registered (masking every "1234" would make logs unreadable; such values
+// are not secrets worth the name). Callable from any thread.
+inline constexpr size_t kMinSecretLength = 4;
+ZORVEL_EXPORT void RegisterSecret(const std::string& value);
+ZORVEL_EXPORT void UnregisterSecret(const std::string& value);
+// The number of distinct values registered now (for tests).
+ZORVEL_EXPORT size_t RegisteredSecretCount();
+
+// A text that is a secret: registered while this object holds it, so that
+// each copy keeps it masked and the last one gone forgets it. A row column
+// that holds a token or password is one (the table generator's "secret").
+class ZORVEL_EXPORT SecretText {
+public:
+    SecretText() = default;
+    SecretText(std::string value) : value_(std::move(value)) { RegisterSecret(value_); }  // NOLINT: a text
+    SecretText(const SecretText& other) : SecretText(other.value_) {}
+    SecretText& operator=(const SecretText& other) {
+        reset(other.value_);
+        return *this;
+    }
+    SecretText& operator=(std::string value) {
+        reset(std::move(value));
+        return *this;
+    }
+    ~SecretText() { UnregisterSecret(value_); }
+
+    operator const std::string&() const { return value_; }  // NOLINT: reads as the text it holds
+    const std::string& value() const { return value_; }
+    bool empty() const { return value_.empty(); }
+    // Holds `value` instead (a refreshed token replaces the old one).
+    void reset(std::string value) {
+        if (value == value_) return;
+        RegisterSecret(value);
+        UnregisterSecret(value_);
+        value_ = std::move(value);
+    }
+
+private:
+    std::string value_;
+};
 
 }  // namespace zorvel

@@ -1,6 +1,12 @@
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
@@ -294,9 +300,150 @@ size_t maskPem(std::string_view s, size_t i, std::string& out) {
     return stop;
 }
 
+std::string base64(std::string_view in, bool url_safe, bool padded) {
+    static constexpr char kStd[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static constexpr char kUrl[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    const char* table = url_safe ? kUrl : kStd;
+    std::string out;
+    size_t k = 0;
+    for (; k + 2 < in.size(); k += 3) {
+        const uint32_t n = (uint8_t(in[k]) << 16) | (uint8_t(in[k + 1]) << 8) | uint8_t(in[k + 2]);
+        out += table[(n >> 18) & 63];
+        out += table[(n >> 12) & 63];
+        out += table[(n >> 6) & 63];
+        out += table[n & 63];
+    }
+    const size_t rest = in.size() - k;
+    if (rest > 0) {
+        uint32_t n = uint8_t(in[k]) << 16;
+        if (rest == 2) n |= uint8_t(in[k + 1]) << 8;
+        out += table[(n >> 18) & 63];
+        out += table[(n >> 12) & 63];
+        if (rest == 2) out += table[(n >> 6) & 63];
+        if (padded) out.append(3 - rest, '=');
+    }
+    return out;
+}
+
+std::string percentEncoded(std::string_view in, bool lower) {
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    static constexpr char kLower[] = "0123456789abcdef";
+    const char* digits = lower ? kLower : kUpper;
+    std::string out;
+    for (unsigned char c : in) {
+        if (isNameChar(c) || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string hex(std::string_view in, bool lower) {
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    static constexpr char kLower[] = "0123456789abcdef";
+    const char* digits = lower ? kLower : kUpper;
+    std::string out;
+    for (unsigned char c : in) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// Every shape in which a registered value is looked for, longest first, so
+// that a longer form is masked before a shorter one it holds.
+std::vector<std::string> formsOf(const std::string& value) {
+    std::vector<std::string> forms = {value,
+                                      percentEncoded(value, false),
+                                      percentEncoded(value, true),
+                                      base64(value, false, true),
+                                      base64(value, false, false),
+                                      base64(value, true, false),
+                                      hex(value, true),
+                                      hex(value, false)};
+    std::sort(forms.begin(), forms.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+    // A short Base64 or hex form of a short value could match ordinary text.
+    forms.erase(std::remove_if(forms.begin(), forms.end(),
+                               [](const std::string& f) { return f.size() < kMinSecretLength; }),
+                forms.end());
+    return forms;
+}
+
+struct SecretBook {
+    std::shared_mutex mutex;
+    std::map<std::string, int> counts;
+    std::vector<std::string> forms;  // of every value in `counts`, longest first
+    std::atomic<bool> any{false};
+
+    void rebuild() {
+        forms.clear();
+        for (const auto& [value, count] : counts) {
+            for (auto& form : formsOf(value)) forms.push_back(std::move(form));
+        }
+        std::sort(forms.begin(), forms.end(),
+                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+        forms.erase(std::unique(forms.begin(), forms.end()), forms.end());
+        any.store(!forms.empty(), std::memory_order_release);
+    }
+};
+
+SecretBook& secretBook() {
+    // Never destroyed: lines are masked up to the process's last exit handler.
+    static SecretBook* book = new SecretBook;
+    return *book;
+}
+
+std::string maskRegistered(const std::string& line) {
+    SecretBook& book = secretBook();
+    if (!book.any.load(std::memory_order_acquire)) return line;
+    std::shared_lock lock(book.mutex);
+    std::string out = line;
+    for (const std::string& form : book.forms) {
+        size_t at = out.find(form);
+        while (at != std::string::npos) {
+            out.replace(at, form.size(), kMask);
+            at = out.find(form, at + kMask.size());
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-std::string RedactSecrets(const std::string& line) {
+void RegisterSecret(const std::string& value) {
+    if (value.size() < kMinSecretLength) return;
+    SecretBook& book = secretBook();
+    std::unique_lock lock(book.mutex);
+    if (book.counts[value]++ == 0) book.rebuild();
+}
+
+void UnregisterSecret(const std::string& value) {
+    if (value.size() < kMinSecretLength) return;
+    SecretBook& book = secretBook();
+    std::unique_lock lock(book.mutex);
+    auto it = book.counts.find(value);
+    if (it == book.counts.end()) return;
+    if (--it->second > 0) return;
+    book.counts.erase(it);
+    book.rebuild();
+}
+
+size_t RegisteredSecretCount() {
+    SecretBook& book = secretBook();
+    std::shared_lock lock(book.mutex);
+    return book.counts.size();
+}
+
+std::string RedactSecrets(const std::string& raw) {
+    // Registered values first: the shapes below then find their names
+    // followed by "***" and leave it as it is.
+    const std::string line = maskRegistered(raw);
     const std::string_view s(line);
     std::string out;
     out.reserve(s.size());

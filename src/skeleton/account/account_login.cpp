@@ -248,6 +248,7 @@ void AccountModuleImpl::loginWithPassword(const std::string& sessionId, const st
                                           const LoginFailure& failure) {
     auto request = std::make_shared<ApiLoginRequest>();
     request->account = email;
+    request->secrets.emplace_back(password);
     if (!EncryptPassword(password, request->password)) {
         LogError(kModule, "loginWithPassword", "", "the password of %s cannot be protected; nothing is sent",
                  email.c_str());
@@ -312,6 +313,11 @@ void AccountModuleImpl::loginWithRequest(const std::shared_ptr<ApiLoginRequest>&
                                          const LoginFailure& failure, const std::string& email) {
     // A second login while one runs is refused, and hears so: left
     // unanswered, its caller would wait forever.
+    for (const std::string* secret : {&request->password, &request->authCode, &request->ssoAuthCode,
+                                      &request->pavorinToken, &request->loginToken, &request->ssoToken,
+                                      &request->dynamicCode}) {
+        if (!secret->empty()) request->secrets.emplace_back(*secret);
+    }
     if (!beginLogin()) {
         if (failure) failure->call("", "", loginRunningError(), "", "", "");
         return;

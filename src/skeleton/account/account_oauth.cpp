@@ -44,6 +44,9 @@ struct AccountModuleImpl::OAuthFlow {
     std::string codeVerifier;
     std::string state;
     std::shared_ptr<LoginOutcome> outcome;
+    // The verifier and the code, masked in every log line while the flow runs.
+    zorvel::SecretText heldVerifier;
+    zorvel::SecretText heldCode;
 };
 
 namespace {
@@ -103,6 +106,7 @@ void AccountModuleImpl::loginSubFlowOAuth(const std::string& email,
         }
         const zorvel_gen::LoginChallengeInput input =
             self->oauthBuildChallengeInput(flow->email, loginUrl, flow->codeVerifier, flow->state);
+        flow->heldVerifier.reset(flow->codeVerifier);
         if (input.oauth2Url.empty()) {
             flow->outcome->fail(localError(kErrorPasswordUnprotected, "The code challenge cannot be made."));
             return;
@@ -200,6 +204,7 @@ void AccountModuleImpl::handleOauthChallengeOutput(const std::shared_ptr<OAuthFl
 }
 
 void AccountModuleImpl::oauthGetAccessToken(const std::shared_ptr<OAuthFlow>& flow, const std::string& authCode) {
+    flow->heldCode.reset(authCode);
     OAuthTokenDefinition();
     auto request = std::make_shared<FakeRequest>(kOAuthGetTokenName);
     const std::unordered_map<std::string, std::string> params = {

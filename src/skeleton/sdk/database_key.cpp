@@ -110,6 +110,7 @@ std::string InstallationKeyCallback::call(int32_t) {
                 return fail("the database key in the key chain is damaged");
             }
             key_ = std::move(bytes);
+            heldKey_.reset(key_);
             failure_.clear();
             return key_;
         }
@@ -139,6 +140,7 @@ std::string InstallationKeyCallback::call(int32_t) {
         return fail("the key chain did not keep the new database key");
     }
     key_ = std::move(bytes);
+    heldKey_.reset(key_);
     failure_.clear();
     return key_;
 }

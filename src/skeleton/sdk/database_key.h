@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "src/skeleton/zorvel_gen/sdk_entrance.h"
 
 namespace zorvel_gen {
@@ -52,6 +53,8 @@ private:
     const std::string databaseFolder_;
     std::mutex mutex_;
     std::string key_;
+    // The key, masked (also in hexadecimal) in every log line while held.
+    zorvel::SecretText heldKey_;
     std::string failure_;
 };
 

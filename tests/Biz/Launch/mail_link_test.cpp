@@ -1,5 +1,5 @@
 // Mail links: the address, the items the compose window takes (the later of
-// two cc items wins), and the links refused.
+// two cc items wins), the links refused, and a link without an address.
 #include <gtest/gtest.h>
 
 #include "Biz/Launch/mail_link.h"
@@ -15,9 +15,15 @@ TEST(MailLink, ItemsAndRefusals) {
     EXPECT_EQ(link.subject, "S");
     EXPECT_EQ(link.body, "Hi there");
     EXPECT_TRUE(link.bcc.isEmpty());
-    for (const char* refused : {"mailto:", "mailto:?subject=S", "https://a@b.example", "a@b.example", ""}) {
+    for (const char* refused : {"https://a@b.example", "a@b.example", ""}) {
         EXPECT_FALSE(biz::MailLink::parse(refused, link)) << refused;
     }
+    // No address: a blank mail (the desktop menu's "Write a Mail").
+    ASSERT_TRUE(biz::MailLink::parse("mailto:", link));
+    EXPECT_TRUE(link.to.isEmpty());
+    ASSERT_TRUE(biz::MailLink::parse("mailto:?subject=S", link));
+    EXPECT_TRUE(link.to.isEmpty());
+    EXPECT_EQ(link.subject, "S");
 }
 
 }  // namespace biz_mail_link_test

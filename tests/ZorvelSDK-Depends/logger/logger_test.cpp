@@ -205,6 +205,63 @@ TEST(RedactSecrets, CoversWhatTheClientSends) {
     for (const auto& c : cases) EXPECT_EQ(zorvel::RedactSecrets(c.in), c.out) << c.in;
 }
 
+TEST(RedactSecrets, MasksARegisteredValueWhateverTheShapeAroundIt) {
+    const std::string token = "tK9-QSECRET-7f3a";
+    const std::string key("\x01\xA2\x33\xF4\x05\x16\x27\x38\x49\x5A\x6B\x7C\x8D\x9E\xAF\xB0", 16);
+    zorvel::SecretText held_token(token);
+    zorvel::SecretText held_key(key);
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"GET /api/v2/tK9-QSECRET-7f3a/folders", "GET /api/v2/***/folders"},
+        {"token tK9-QSECRET-7f3a refreshed", "token *** refreshed"},
+        {"<auth><t>tK9-QSECRET-7f3a</t></auth>", "<auth><t>***</t></auth>"},
+        {"key 01a233f405162738495a6b7c8d9eafb0 loaded", "key *** loaded"},
+        {"KEY=01A233F405162738495A6B7C8D9EAFB0", "KEY=***"},
+        {"q=tK9-QSECRET-7f3a%20x", "q=***%20x"},
+        {"b64 " + std::string("dEs5LVFTRUNSRVQtN2YzYQ=="), "b64 ***"},
+        {"b64url dEs5LVFTRUNSRVQtN2YzYQ end", "b64url *** end"},
+        {"twice tK9-QSECRET-7f3atK9-QSECRET-7f3a", "twice ******"},
+        {"nothing here", "nothing here"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zorvel::RedactSecrets(c.in), c.out) << c.in;
+
+    const std::string with_symbols = "p@ss w/rd+QSECRET";
+    zorvel::RegisterSecret(with_symbols);
+    EXPECT_EQ(zorvel::RedactSecrets("form=p%40ss%20w%2Frd%2BQSECRET&x=1"), "form=***&x=1");
+    EXPECT_EQ(zorvel::RedactSecrets("said p@ss w/rd+QSECRET"), "said ***");
+    zorvel::UnregisterSecret(with_symbols);
+    EXPECT_EQ(zorvel::RedactSecrets("said p@ss w/rd+QSECRET"), "said p@ss w/rd+QSECRET");
+}
+
+TEST(RedactSecrets, CountsRegistrationsAndForgetsADroppedValue) {
+    const size_t before = zorvel::RegisteredSecretCount();
+    zorvel::RegisterSecret("abc");  // too short to be masked everywhere
+    EXPECT_EQ(zorvel::RegisteredSecretCount(), before);
+    {
+        zorvel::SecretText first("refresh-QSECRET-1");
+        zorvel::RegisterSecret("refresh-QSECRET-1");
+        EXPECT_EQ(zorvel::RegisteredSecretCount(), before + 1);
+        first.reset("refresh-QSECRET-2");  // a refreshed token replaces the old one
+        EXPECT_EQ(zorvel::RedactSecrets("old refresh-QSECRET-1 new refresh-QSECRET-2"), "old *** new ***");
+        zorvel::UnregisterSecret("refresh-QSECRET-1");
+        EXPECT_EQ(zorvel::RedactSecrets("old refresh-QSECRET-1"), "old refresh-QSECRET-1");
+    }
+    EXPECT_EQ(zorvel::RegisteredSecretCount(), before);
+    EXPECT_EQ(zorvel::RedactSecrets("gone refresh-QSECRET-2"), "gone refresh-QSECRET-2");
+
+    // A row's copy keeps its token masked after the row it came from is gone.
+    {
+        auto original = std::make_unique<zorvel::SecretText>("copied-QSECRET");
+        const zorvel::SecretText copy = *original;
+        original.reset();
+        EXPECT_EQ(zorvel::RedactSecrets("x copied-QSECRET"), "x ***");
+    }
+    EXPECT_EQ(zorvel::RegisteredSecretCount(), before);
+}
+
 TEST(ReportError, GoesThroughTheLoggerOrMaskedToStandardError) {
     {
         quenrak::test::ScopedCaptureLogger capture;

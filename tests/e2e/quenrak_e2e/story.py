@@ -605,6 +605,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
             ("a second start with an .eml file opens it in a reading window", self.open_eml),
+            ("the desktop menu's Write a Mail opens a blank mail window", self.write_a_mail),
             ("the English interface shows no Chinese text of its own and no NULL", self.english_only),
             # The shell: a second copy, the drafts on the way out, a session the service ends.
             ("a second copy that cannot reach the first refuses to start and leaves its data alone",
@@ -1910,6 +1911,24 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                            f"{[S.name_of(w) for w in self.screen.windows() if S.showing(w)]}")
         self.picture("eml-reader")
         self.eml_reader = reader
+
+    def write_a_mail(self):
+        # The desktop entry's "Write a Mail" action runs "quenrak mailto:".
+        self.need("sign in through the login window")
+        self.ensure_running()
+        count = len(self.compose_windows())
+        second = subprocess.run([self.world.program, "--settings", self.world.settings, "mailto:"],
+                                env=self.world.program_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=60)
+        self.check(second.returncode == 0, f"the second start ended with {second.returncode}: {second.stderr[-300:]}")
+        compose = self.new_window(count, 20)
+        self.check(compose, "\"quenrak mailto:\" opened no mail window")
+        to = self.screen.wait(lambda: self.field_named(compose, "To"), 10)
+        self.check(to, "the new mail window has no To field")
+        self.check(not S.text_of(to).strip() or S.text_of(to).strip() == "To",
+                   f"the blank mail is addressed: {S.text_of(to)!r}")
+        self.picture("write-a-mail")
+        self.discard(compose)
 
     def service_texts(self):
         """Every text the service holds for the account (its mails' subjects,

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/json11/json11.h"
 #include "driver/rpc/api_base_request.h"
 #include "driver/rpc/api_definition.h"
@@ -131,6 +132,9 @@ public:
     std::string appkey;
     std::string appver;
     std::string account;
+    // The plain password, codes and tokens this login carries, masked in
+    // every log line for as long as the request lives.
+    std::vector<zorvel::SecretText> secrets;
     // The password as the login protected it.
     std::string password;
     std::string authCode;

@@ -225,6 +225,30 @@ TEST(AccountTable, AMutableCopyChangesOnlyItselfAndKeyValuesAnswerTheStoredRow) 
     EXPECT_EQ(stored->refreshToken(), "rt-QSECRET-old");
 }
 
+TEST(AccountTable, TokensAndPasswordsAreMaskedInAnyLogLineWhileARowHoldsThem) {
+    const std::string line = "GET /v1/at-QSECRET-9/x refresh rt-QSECRET-9 pass pw-QSECRET-9";
+    {
+        Tables tables;
+        auto row = std::make_shared<wan::MutableAccount>(tables.db.context);
+        row->setEmail("ada@quenrak.test");
+        row->setAccessToken("at-QSECRET-9");
+        row->setRefreshToken("rt-QSECRET-9");
+        row->setIncomingPassword("pw-QSECRET-9");
+        ASSERT_TRUE(tables.insert(row));
+        const uint64_t rid = row->rid();
+        row.reset();
+        auto read = wan::Account::objectWithRID(rid, tables.db.context);  // as at the next start
+        ASSERT_TRUE(read);
+        EXPECT_EQ(zorvel::RedactSecrets(line), "GET /v1/***/x refresh *** pass ***");
+        auto changed = read->mutableCopy();
+        changed->setAccessToken("at-QSECRET-10");  // a refreshed token
+        read.reset();
+        EXPECT_EQ(zorvel::RedactSecrets("new at-QSECRET-10 old at-QSECRET-9"), "new *** old ***");
+    }
+    // The database and every row of it gone (a sign-out), nothing is masked.
+    EXPECT_EQ(zorvel::RedactSecrets(line), line);
+}
+
 TEST(AccountProfileTable, SetAndListColumnsReadBackAsTheirKinds) {
     Tables tables;
     auto profile = std::make_shared<wan::MutableAccountProfile>(tables.db.context);
