@@ -325,32 +325,30 @@ std::string base64(std::string_view in, bool url_safe, bool padded) {
     return out;
 }
 
-std::string percentEncoded(std::string_view in, bool lower) {
+void appendHex(std::string& out, unsigned char c, bool lower) {
     static constexpr char kUpper[] = "0123456789ABCDEF";
     static constexpr char kLower[] = "0123456789abcdef";
     const char* digits = lower ? kLower : kUpper;
+    out += digits[c >> 4];
+    out += digits[c & 15];
+}
+
+std::string percentEncoded(std::string_view in, bool lower) {
     std::string out;
     for (unsigned char c : in) {
         if (isNameChar(c) || c == '.' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += digits[c >> 4];
-            out += digits[c & 15];
+            appendHex(out, c, lower);
         }
     }
     return out;
 }
 
 std::string hex(std::string_view in, bool lower) {
-    static constexpr char kUpper[] = "0123456789ABCDEF";
-    static constexpr char kLower[] = "0123456789abcdef";
-    const char* digits = lower ? kLower : kUpper;
     std::string out;
-    for (unsigned char c : in) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
+    for (unsigned char c : in) appendHex(out, c, lower);
     return out;
 }
 
