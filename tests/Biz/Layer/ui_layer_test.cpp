@@ -91,12 +91,15 @@ TEST(UILayer, HandedOverDocumentsReachTheComposeAndImportSeams) {
     UILayer layer(r.hooks());
     layer.start();
     layer.handleDocuments({"mailto:a@b.example?subject=S&cc=c@d.example&cc=e@f.example", "/tmp/x.eml", "mailto:"});
-    ASSERT_EQ(r.composed.size(), 1);
+    ASSERT_EQ(r.composed.size(), 2);
     EXPECT_EQ(r.composed[0].to, "a@b.example");
     EXPECT_EQ(r.composed[0].cc, "e@f.example");
     EXPECT_EQ(r.composed[0].subject, "S");
+    // "mailto:" alone, the desktop menu's "Write a Mail": a blank mail.
+    EXPECT_TRUE(r.composed[1].to.isEmpty());
     EXPECT_TRUE(r.calls.contains("open /tmp/x.eml"));
-    EXPECT_FALSE(layer.handleMailLink("mailto:?subject=S"));
+    EXPECT_TRUE(layer.handleMailLink("mailto:?subject=S"));
+    EXPECT_FALSE(layer.handleMailLink("https://a.example"));
 }
 
 TEST(UILayer, AReopenWithComposeAndMainWindowShownOnlyRefreshes) {
