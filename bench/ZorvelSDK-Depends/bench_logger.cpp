@@ -1,8 +1,11 @@
 // Cost of one log call on the caller's thread: the front end copies the
 // message and posts it to the thread "log". Baseline: the copy alone.
+// Also the masking each line gets on the thread "log", by shape alone and
+// with the secrets of a few signed-in accounts registered by value.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <vector>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
@@ -41,6 +44,26 @@ void BM_LogCallPosted(benchmark::State& state) {
     zorvel::Logger::_log_imp = nullptr;
 }
 BENCHMARK(BM_LogCallPosted);
+
+void BM_RedactByShape(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(zorvel::RedactSecrets(kMessage));
+}
+BENCHMARK(BM_RedactByShape);
+
+// Each account holds an access and a refresh token and a password; the
+// database key is one more.
+void BM_RedactWithRegisteredSecrets(benchmark::State& state) {
+    std::vector<zorvel::SecretText> held;
+    for (int64_t k = 0; k < state.range(0); ++k) {
+        held.emplace_back("access-token-" + std::to_string(k) + "-0123456789abcdef0123456789");
+        held.emplace_back("refresh-token-" + std::to_string(k) + "-0123456789abcdef0123456789");
+        held.emplace_back("password-" + std::to_string(k));
+    }
+    held.emplace_back(std::string(16, '\x5a'));
+    for (auto _ : state) benchmark::DoNotOptimize(zorvel::RedactSecrets(kMessage));
+    state.counters["registered"] = static_cast<double>(zorvel::RegisteredSecretCount());
+}
+BENCHMARK(BM_RedactWithRegisteredSecrets)->Arg(1)->Arg(5);
 
 }  // namespace
 
