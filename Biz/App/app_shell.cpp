@@ -362,8 +362,9 @@ void AppShell::createContexts() {
 
 void AppShell::runPatch() {
     const WANSDKEntrance::Resources resources = WANSDKEntrance::resources();
+    const QString data = dataFolder(resources.bundleId);
     LogicPatchManager(options_.store, QStringLiteral(QUENRAK_SHORT_VERSION),
-                      {cacheFolder(resources.bundleId), dataFolder(resources.bundleId)})
+                      {cacheFolder(resources.bundleId), data, keptThroughWipe(data, options_.settingsFile)})
         .runPatch();
 }
 
@@ -426,6 +427,13 @@ void AppShell::signIn() {
 }
 
 void AppShell::showLogin() {
+    // One login window at most: a reopen while signed out brings it back.
+    if (login_) {
+        login_->show();
+        login_->raise();
+        login_->activateWindow();
+        return;
+    }
     KVMLoginWindowController::Hooks hooks;
     hooks.createPresenter = [](const std::shared_ptr<zorvel_gen::LoginInterface>& ui) {
         return zorvel_gen::LoginUI::CreateInstance(nullptr, ui);
@@ -527,6 +535,9 @@ void AppShell::handleDocuments(const QStringList& documents) {
 
 void AppShell::showMain(const WANAccount& account) {
     account_ = account;
+    // Before any screen asks: the screens read the account through the
+    // context, which answers this session's alone.
+    if (sdkContext_) sdkContext_->beginSession(account);
     biz_->loginSucceed();
     ui_->start();
     startCompose();
@@ -1089,10 +1100,17 @@ void AppShell::endSession() {
         preferences_->deleteLater();
     }
     if (feedback_) feedback_->close();
-    if (tray_) tray_->setShown(false);
+    // Through the status item, which knows it is gone and shows it again
+    // at the next sign-in; both badges go with the session.
+    if (statusItem_) statusItem_->stop();
     if (auto mail = WANMailModule::GetInstance()) mail->removeAllSendStatusListeners();
-    // The folders' row ids belong to the data about to go.
+    // The folders' row ids belong to the data about to go, and so do the
+    // calendar's lists and the context's account; nothing of the session
+    // answers the next one.
     mailsession::FolderTypeRidMap::shared().resetAllMap();
+    if (!account.isNull()) calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
+    if (sdkContext_) sdkContext_->endSession();
+    if (appContextData_) appContextData_->clear();
     if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
 }
 

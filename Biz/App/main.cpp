@@ -222,7 +222,7 @@ public:
         // ends, still keeps a second copy off its databases.
         const QString data = biz::dataFolder(bundleId_);
         QDir().mkpath(data);
-        dataLock_ = std::make_unique<QLockFile>(QDir(data).filePath(QStringLiteral("quenrak.lock")));
+        dataLock_ = std::make_unique<QLockFile>(biz::dataLockFile(data));
         // Stale only when its process is gone, however long a run lasts.
         dataLock_->setStaleLockTime(0);
         if (!dataLock_->tryLock(0)) {
@@ -267,8 +267,13 @@ public:
 
     bool recover() override {
         crashes_->recordRecovery(secondsNow());
-        const bool started = biz::wipeAndRelaunch(biz::dataFolder(bundleId_), biz::cacheFolder(bundleId_),
-                                                  {QStringLiteral("--settings"), shellOptions_.settingsFile});
+        // The settings file may live in the data folder, and this process
+        // still holds the folder's lock until it ends: both stay.
+        const QString data = biz::dataFolder(bundleId_);
+        const bool started =
+            biz::wipeAndRelaunch(data, biz::cacheFolder(bundleId_),
+                                 {QStringLiteral("--settings"), shellOptions_.settingsFile}, QString(),
+                                 biz::keptThroughWipe(data, shellOptions_.settingsFile));
         crashes_->markCleanQuit();
         exitCode_ = started ? 0 : 1;
         return started;

@@ -179,7 +179,13 @@ QWidget* PreferencesWindow::generalPane() {
     // Launch at login and the default client are the desktop's own state:
     // each box shows what its entry says after the click.
     launch_->setChecked(settings_.launchAtLogin());
-    client_->setChecked(settings_.isDefaultMailClient());
+    // The desktop answers through xdg-mime, which may take seconds: the box
+    // waits for it, greyed, while the window is already usable.
+    client_->setEnabled(false);
+    settings_.queryDefaultMailClient(client_, [box = client_](bool isDefault) {
+        box->setChecked(isDefault);
+        box->setEnabled(true);
+    });
 
     connect(launch_, &QCheckBox::clicked, this, [this](bool on) {
         settings_.setLaunchAtLogin(on);

@@ -1,4 +1,4 @@
-// Strings two screens hand each other for the life of the program (say,
+// Strings two screens hand each other for the life of a session (say,
 // "mailId": the mail whose content was last copied). Main thread.
 #pragma once
 
@@ -15,6 +15,8 @@ public:
         if (value) values_.insert(key, *value);
         else values_.remove(key);
     }
+    // At sign-out: what one session's screens handed over means nothing to the next.
+    void clear() { values_.clear(); }
     std::optional<QString> readString(const QString& key) const {
         const auto found = values_.constFind(key);
         if (found == values_.constEnd()) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <utility>
 #include <QVariantMap>
 
@@ -16,6 +17,13 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent) : QObject
     // matches whoever owns it then); each signal is checked again below.
     bus_.connect(service, path, service, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString, QDBusMessage)));
     bus_.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint, QDBusMessage)));
+    // The server's unique name is learnt from its own answers; a new owner
+    // of the name knows none of our ids, and the old one speaks for nobody.
+    auto* watcher = new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this](const QString&, const QString&, const QString&) {
+        owner_.clear();
+        contexts_.clear();
+    });
 }
 
 void DesktopNotifier::askCapabilities() {
@@ -61,18 +69,20 @@ void DesktopNotifier::send(Request request) {
                 answer->deleteLater();
                 const QDBusPendingReply<uint> reply = *answer;
                 const uint id = reply.isValid() ? reply.value() : 0;
-                if (id != 0) contexts_.insert(id, context);
+                if (id != 0) {
+                    // Whoever answered owns the name now: its signals are the ones taken.
+                    owner_ = reply.reply().service();
+                    contexts_.insert(id, context);
+                }
                 if (done) done(id);
             });
 }
 
 bool DesktopNotifier::fromServer(const QDBusMessage& message) const {
-    // A signal carries the sender's unique name; only the current owner of
-    // the server's name speaks for it.
-    QDBusConnectionInterface* names = bus_.interface();
-    if (!names) return false;
-    const QDBusReply<QString> owner = names->serviceOwner(QString::fromLatin1(kService));
-    return owner.isValid() && !owner.value().isEmpty() && owner.value() == message.service();
+    // A signal carries the sender's unique name; only the owner that gave
+    // out our ids speaks for them. Known without asking the bus, so a
+    // signal costs no round trip on this thread.
+    return !owner_.isEmpty() && owner_ == message.service();
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString& action, const QDBusMessage& message) {

@@ -3,8 +3,9 @@
 // servers that read markup) with the actions offered, and the unread badge
 // sent as com.canonical.Unity.LauncherEntry's Update. The server's
 // ActionInvoked and NotificationClosed signals are taken only from the
-// current owner of the server's name and only for ids this notifier gave
-// out; anything else on the bus is ignored.
+// server that gave out the id (the name's owner, as long as it keeps it)
+// and only for ids this notifier was given; anything else on the bus is
+// ignored. Nothing here waits for the bus.
 #pragma once
 
 #include <QDBusConnection>
@@ -62,6 +63,9 @@ private:
 
     QDBusConnection bus_;
     QHash<uint, QString> contexts_;
+    // The unique name of the server that answered our last notification;
+    // empty once the name changes hands.
+    QString owner_;
     // Notifications waiting for the server's capabilities.
     QList<Request> waiting_;
     bool asking_ = false;

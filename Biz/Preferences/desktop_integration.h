@@ -12,7 +12,9 @@
 // never through a shell.
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 namespace biz {
@@ -44,6 +46,10 @@ public:
     // Whether the user's mimeapps.list names our entry for mailto links and
     // `xdg-mime` finds it the handler.
     bool isDefaultMailClient() const;
+    // The same answer without waiting: `done` hears it on this thread once
+    // `xdg-mime` has answered (or failed, or 10 s have passed), exactly
+    // once, and never after `context` is gone.
+    void queryDefaultMailClient(QObject* context, std::function<void(bool)> done) const;
     bool setDefaultMailClient(bool on);
 
     QString autostartPath() const;
@@ -54,6 +60,8 @@ public:
 
 private:
     QString entryText(bool autostart) const;
+    // Whether the user's mimeapps.list names our entry for mailto links.
+    bool namedInMimeApps() const;
 
     Folders folders_;
     QStringList command_;

@@ -86,6 +86,15 @@ bool UISettingCenter::setLaunchAtLogin(bool on) {
 
 bool UISettingCenter::isDefaultMailClient() const { return desktop_ && desktop_->isDefaultMailClient(); }
 
+void UISettingCenter::queryDefaultMailClient(QObject* context, std::function<void(bool)> done) const {
+    if (!done) return;
+    if (!desktop_) {
+        QMetaObject::invokeMethod(context, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    desktop_->queryDefaultMailClient(context, std::move(done));
+}
+
 bool UISettingCenter::setDefaultMailClient(bool on) {
     if (!desktop_) return false;
     desktop_->setDefaultMailClient(on);

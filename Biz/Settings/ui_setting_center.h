@@ -65,6 +65,9 @@ public:
     bool launchAtLogin() const;
     bool setLaunchAtLogin(bool on);
     bool isDefaultMailClient() const;
+    // Without waiting for the desktop: `done` hears the answer later on
+    // this thread, never after `context` is gone.
+    void queryDefaultMailClient(QObject* context, std::function<void(bool)> done) const;
     bool setDefaultMailClient(bool on);
 
     // The generic store; an empty key reads nothing and writes nothing.

@@ -29,14 +29,22 @@ void saveTmpContent(const QString& folder, const QString& key, const QString& co
 // Waits for the background writes so far (tests, and the end of the program).
 void flushTmpContent();
 
-// Removes a folder with everything in it and makes it again, empty (0700).
-void remakeFolder(const QString& folder);
+// The lock a running copy holds on its data folder.
+QString dataLockFile(const QString& dataFolder);
+// What a wipe of the data folder leaves in place: files the program did not
+// write there as user data (the settings file the user keeps in the folder,
+// the one named by `settingsFile`) and the lock this process holds.
+QStringList keptThroughWipe(const QString& dataFolder, const QString& settingsFile);
 
-// The recovery: empties the program's data and cache folders, then starts
-// the program again; the caller ends this process. False when the new
-// process did not start.
+// Removes everything in a folder but the paths in `keep` (and the folders
+// that lead to them), making the folder when it is missing (0700).
+void remakeFolder(const QString& folder, const QStringList& keep = {});
+
+// The recovery: empties the program's data and cache folders but `keep`,
+// then starts the program again; the caller ends this process. False when
+// the new process did not start.
 bool wipeAndRelaunch(const QString& dataFolder, const QString& cacheFolder, const QStringList& arguments = {},
-                     const QString& program = QString());
+                     const QString& program = QString(), const QStringList& keep = {});
 
 // Waits until process `pid` has ended, and at least `minimumMs`; false when
 // it is still there after `timeoutMs`.

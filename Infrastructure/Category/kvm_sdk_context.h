@@ -37,6 +37,10 @@ public:
     // The active account's recall controller; null without an account.
     std::shared_ptr<WANMailRevokeController> revokeController();
 
+protected:
+    // A sign-out: the next ask makes the controller of the account then.
+    void forgetRevokeController() { revokeController_.reset(); }
+
 private:
     std::shared_ptr<WANMailRevokeController> revokeController_;
 };

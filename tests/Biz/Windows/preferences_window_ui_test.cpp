@@ -491,15 +491,18 @@ TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) 
         EXPECT_FALSE(window.sendProgress()->isHidden());
         EXPECT_EQ(window.sendProgress()->value(), 25);
         feedback.onMailSendComplete("1", false, 0, 3);
+        EXPECT_EQ(feedback.lastToast(), QStringLiteral("Mail sent"));
         feedback.onMailSendFailure("2", false, 1, 3);
-        EXPECT_EQ(feedback.toasts(), (QStringList{"Mail sent", "The mail was not sent"}));
+        EXPECT_EQ(feedback.toastCount(), 2);
+        EXPECT_EQ(feedback.lastToast(), QStringLiteral("The mail was not sent"));
         // The toast shown is read through the accessibility tree.
         EXPECT_TRUE(holdsAccessibleName(tree, QStringLiteral("The mail was not sent")));
         feedback.onMailSendComplete("3", true, 2, 3);
         clock->advance(2999);
-        EXPECT_EQ(feedback.toasts().size(), 2);
+        EXPECT_EQ(feedback.toastCount(), 2);
         clock->advance(1);
-        EXPECT_EQ(feedback.toasts().back(), QStringLiteral("Draft saved"));
+        EXPECT_EQ(feedback.toastCount(), 3);
+        EXPECT_EQ(feedback.lastToast(), QStringLiteral("Draft saved"));
         EXPECT_FALSE(window.sendProgress()->isHidden());
         clock->advance(1000);
         EXPECT_TRUE(window.sendProgress()->isHidden());

@@ -13,6 +13,8 @@
 #include "UI/Login/kvm_login_window_controller.h"
 #include "tests/UI/Login/fake_login_presenter.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/Infrastructure/Category/ui_test_env.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -202,6 +204,32 @@ TEST_F(LoginWindowTest, FailuresAlertExceptTheSilentCodes) {
     for (int64_t code : {5, 100011, 401}) presenter->ui->OnLoginFailure(std::make_shared<CoreError>(code));
     drain();
     EXPECT_EQ(window->alerts(), QStringList{QStringLiteral("failed 401")});
+}
+
+TEST_F(LoginWindowTest, EveryStepsTextsComeFromTheTablesInEachLanguage) {
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        kvm::ScopedUiEnv env(quenrak::test::fixedUiEnv(QDateTime::currentDateTimeUtc(), "UTC", language));
+        quenrak::test::ScopedCaptureLogger log;
+        presenter = std::make_shared<FakeLoginPresenter>();
+        method = 0;
+        auto window = makeWindow();
+        locate(*window, QStringLiteral("ann@corp.example"), static_cast<zorvel_gen::MailAccountType>(1));
+        ASSERT_EQ(window->currentScene(), window->scene2());
+        window->scene2()->switchButton()->click();
+        drain();
+        // No web page in this build: the web step says so.
+        method = 3;
+        locate(*window, QStringLiteral("ann@corp.example"), static_cast<zorvel_gen::MailAccountType>(1));
+        ASSERT_EQ(window->currentScene(), window->scene3());
+        if (QString::fromLatin1(language) != QLatin1String("en")) {
+            EXPECT_NE(window->windowTitle(), QStringLiteral("Sign In to Quenrak"));
+        }
+        quenrak::test::CaptureLogger::flush();
+        for (const auto& line : log->lines()) {
+            EXPECT_EQ(line.message.find("Localized string for"), std::string::npos) << line.message;
+        }
+    }
 }
 
 TEST_F(LoginWindowTest, NoticesAfterTheWindowIsGoneAreDropped) {
