@@ -4,7 +4,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusReply>
-#include <QDBusServiceWatcher>
 #include <utility>
 #include <QVariantMap>
 
@@ -17,13 +16,6 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent) : QObject
     // matches whoever owns it then); each signal is checked again below.
     bus_.connect(service, path, service, QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString, QDBusMessage)));
     bus_.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint, QDBusMessage)));
-    // The server's unique name is learnt from its own answers; a new owner
-    // of the name knows none of our ids, and the old one speaks for nobody.
-    auto* watcher = new QDBusServiceWatcher(service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this](const QString&, const QString&, const QString&) {
-        owner_.clear();
-        contexts_.clear();
-    });
 }
 
 void DesktopNotifier::askCapabilities() {
@@ -81,7 +73,8 @@ void DesktopNotifier::send(Request request) {
 bool DesktopNotifier::fromServer(const QDBusMessage& message) const {
     // A signal carries the sender's unique name; only the owner that gave
     // out our ids speaks for them. Known without asking the bus, so a
-    // signal costs no round trip on this thread.
+    // signal costs no round trip on this thread. Whoever takes the name
+    // later has another unique name and never speaks for ids given before.
     return !owner_.isEmpty() && owner_ == message.service();
 }
 

@@ -3,7 +3,7 @@
 // servers that read markup) with the actions offered, and the unread badge
 // sent as com.canonical.Unity.LauncherEntry's Update. The server's
 // ActionInvoked and NotificationClosed signals are taken only from the
-// server that gave out the id (the name's owner, as long as it keeps it)
+// server that gave out the ids (known by its unique name from its answers)
 // and only for ids this notifier was given; anything else on the bus is
 // ignored. Nothing here waits for the bus.
 #pragma once
@@ -63,8 +63,7 @@ private:
 
     QDBusConnection bus_;
     QHash<uint, QString> contexts_;
-    // The unique name of the server that answered our last notification;
-    // empty once the name changes hands.
+    // The unique name of the server that answered our last notification.
     QString owner_;
     // Notifications waiting for the server's capabilities.
     QList<Request> waiting_;
