@@ -1,3 +1,4 @@
+#include "Biz/Preferences/desktop_integration.h"
 #include "Biz/CrashReporter/Upload/crash_upload_queue.h"
 #include "Biz/CrashReporter/Upload/device_info.h"
 #include "Biz/CrashReporter/crash_reporter.h"

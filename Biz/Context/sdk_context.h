@@ -30,11 +30,6 @@ public:
     // Empty sources read the SDK.
     explicit SDKContext(Sources sources = {});
 
-    // Posted on the notification bus when the context becomes ready: from
-    // then on it answers the account, and screens made before can fill
-    // themselves.
-    static constexpr const char* kReadyNotification = "kSDKContextReadyNotification";
-
     bool isSDKReady() const { return ready_; }
     void setSDKReady(bool ready);
 

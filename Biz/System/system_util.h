@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <string>
 
+#include "Infrastructure/Shell/app_folders.h"
+
 namespace biz {
 
 // Starts `program` (the running program's file when empty) as a process of
@@ -13,15 +15,6 @@ namespace biz {
 // vector: no shell reads the path. True when it started.
 bool relaunch(const QStringList& arguments = {}, const QString& program = QString());
 
-// The program's data and cache folders: <XDG data or cache home>/<bundle id>.
-QString dataFolder(const QString& bundleId);
-QString cacheFolder(const QString& bundleId);
-// The program's state folder (logs, crash reports): $XDG_STATE_HOME/<bundle
-// id>, else ~/.local/state/<bundle id>, else under the temporary folder.
-std::string stateFolder(const std::string& bundleId);
-
-// <XDG cache home>/<bundle id>/temp: compose content kept in the background.
-QString applicationTmpDir(const QString& bundleId);
 // Writes `content` (UTF-8, atomically, 0600) to the file named by the MD5
 // of `key` in `folder`, in the background, one write after another in call
 // order; an empty key or content writes nothing, a failed write is ignored.

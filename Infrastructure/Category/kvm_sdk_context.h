@@ -22,6 +22,11 @@ namespace kvm {
 
 class KVMSDKContext {
 public:
+    // Posted on the notification bus when the shell's context becomes
+    // ready: from then on it answers the account, and screens made before
+    // can fill themselves.
+    static constexpr const char* kReadyNotification = "kSDKContextReadyNotification";
+
     virtual ~KVMSDKContext() = default;
     // The first account of the account module; empty when there is none.
     virtual std::optional<WANAccount> firstAccount() = 0;

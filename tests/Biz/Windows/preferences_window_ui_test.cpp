@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QSignalSpy>
 
+#include "Biz/Preferences/desktop_integration.h"
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"

@@ -1,11 +1,11 @@
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/System/version_compare.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/version_compare.h"
 
 namespace biz {
 
