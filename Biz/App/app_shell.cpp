@@ -88,6 +88,7 @@
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/notification_folder_chooser.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_menu_submenus.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reading_windows.h"
@@ -271,8 +272,23 @@ bool AppShell::createUILayer() {
         box->setWindowModality(Qt::WindowModal);
         box->open();
     };
-    hooks.refreshFolders = [this] {
-        if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
+    hooks.refreshFolders = [this](std::function<void()> succeeded) {
+        auto folders = WANFolderModule::GetInstance();
+        if (!folders) return;
+        folders->refreshAllFolders(
+            account_, this, [succeeded] { if (succeeded) succeeded(); }, [](const WANError&) {});
+    };
+    hooks.setupMailRoot = [this](std::function<void(qint64)> done) {
+        auto platform = WANPlatform::GetPlatform();
+        if (!platform || account_.isNull()) return;
+        WANMailRoot root = platform->GetRootByEmail(account_.email());
+        if (root.isNull()) return;
+        root.Setup(this, [done](qint64 code, const QString&, const QString&) { done(code); });
+    };
+    hooks.refreshPushSetting = [this] {
+        if (auto mail = WANMailModule::GetInstance(); mail && !account_.isNull()) {
+            mail->refreshPushSetting(account_, this, [] {});
+        }
     };
     // The sidebar's Tags section and the rows' tag squares read the tags
     // synced here.
@@ -683,6 +699,8 @@ void AppShell::createMainWindow() {
     // source back when it closes.
     window_->setRecoveryReaderSource(kvm::sharedReaderMailSource());
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
+    connect(window_, &MainWindow::accountPreferencesRequested, this,
+            [this] { showPreferencesPane(PreferencesWindow::Account); });
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
     connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
     connect(window_, &MainWindow::signOutRequested, this, &AppShell::signOut);
@@ -993,6 +1011,62 @@ void AppShell::syncMailbox() {
         });
 }
 
+PreferencesWindow::NotificationFolders AppShell::notificationFolders() {
+    PreferencesWindow::NotificationFolders folders;
+    // The chooser reads and switches the account's folders through a core
+    // of its own, kept as long as the chooser.
+    folders.makeChooser = [this](QWidget* parent, std::function<void()> changed) -> QWidget* {
+        if (account_.isNull()) return nullptr;
+        auto core = std::make_shared<mailsession::FolderSidebarCore>(settings_.get());
+        auto* chooser = new mailsession::KVMMailFolderSubscribeSettingView(*core, parent);
+        connect(chooser, &QObject::destroyed, chooser, [core] {});
+        chooser->setSelectionDidChanged(std::move(changed));
+        chooser->setupAdapter();
+        chooser->setAccessibleName(kvm::localized(QStringLiteral("folder.subscribe.selected")));
+        return chooser;
+    };
+    folders.pushFolderNames = [this] {
+        QStringList names;
+        auto module = WANFolderModule::GetInstance();
+        if (!module || account_.isNull()) return names;
+        QList<WANFolder> mail = module->mailFolders(account_);
+        std::stable_sort(mail.begin(), mail.end(), [](const WANFolder& a, const WANFolder& b) {
+            return a.calculatedOrder() < b.calculatedOrder();
+        });
+        for (const WANFolder& folder : mail) {
+            if (!mailsession::isInbox(folder) && !folder.shouldPush()) continue;
+            if (const auto name = mailsession::displayName(folder)) names << *name;
+        }
+        return names;
+    };
+    // The service keeps which folders push: the account's setting goes up
+    // with push on, read back from the service first when it was never
+    // stored here.
+    folders.uploadPushSetting = [this] {
+        auto mail = WANMailModule::GetInstance();
+        if (!mail || account_.isNull()) return;
+        const WANAccount account = account_;
+        WANMutableAccountConfig setting = mail->getPushSetting(account);
+        if (setting.isNull()) return;
+        setting.setEnablePush(true);
+        if (setting.rid() != 0) {
+            mail->updatePushSetting(setting, account, this, [] {});
+            return;
+        }
+        mail->refreshPushSetting(account, this, [this, account] {
+            auto again = WANMailModule::GetInstance();
+            if (!again || account_ != account) return;
+            again->updatePushSetting(again->getPushSetting(account), account, this, [] {});
+        });
+    };
+    return folders;
+}
+
+void AppShell::showPreferencesPane(int pane) {
+    showPreferences();
+    if (preferences_) preferences_->selectPane(static_cast<PreferencesWindow::Pane>(pane));
+}
+
 void AppShell::showPreferences() {
     if (preferences_ && preferences_->isVisible()) {
         preferences_->raise();
@@ -1007,6 +1081,11 @@ void AppShell::showPreferences() {
     preferences_->addSignaturePane(signatures.widget, std::move(signatures.syncChanges));
     connect(preferences_, &PreferencesWindow::signOutRequested, this, &AppShell::signOut);
     connect(preferences_, &PreferencesWindow::mailFilterRequested, this, [this] { showMailFilterPage(); });
+    // A new language is in force after a start: the same settings again.
+    preferences_->setRelaunch([this] {
+        if (relaunch({QStringLiteral("--settings"), options_.settingsFile})) quit();
+    });
+    preferences_->setNotificationFolders(notificationFolders());
     connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
         if (keyGrabber_) keyGrabber_->setPaused(recording);
     });

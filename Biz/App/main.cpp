@@ -28,6 +28,7 @@
 #include "Biz/Launch/quit_signals.h"
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
+#include "Biz/Preferences/interface_language.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
@@ -254,6 +255,8 @@ public:
 
         // A run that did not end cleanly is a crash report now.
         shellOptions_.store = biz::UISettingCenter::openStore(bundleId_);
+        // The language chosen in the preferences, before any text is read.
+        if (shellOptions_.store) biz::interface_language::apply(*shellOptions_.store);
         crashes_ = std::make_unique<biz::CrashReporter>(biz::CrashReporter::defaultFolder(kBundleId), shellOptions_.store);
         crashes_->markLaunch();
         // A fatal signal from here on leaves a report with its frames.

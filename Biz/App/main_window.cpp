@@ -102,6 +102,9 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     avatar->setIconSize(QSize(32, 32));
     avatar->setToolTip(account);
     kvm::avatar::wan_setImageWithEmail(avatar, account, account.section(QLatin1Char('@'), 0, 0));
+    avatar->setAccessibleName(account);
+    connect(avatar, &QToolButton::clicked, this, &MainWindow::accountPreferencesRequested);
+    avatarButton_ = avatar;
     headerLayout->addWidget(avatar);
     headerLayout->addStretch();
     const struct {

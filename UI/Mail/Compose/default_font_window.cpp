@@ -95,7 +95,8 @@ DefaultFontWindow::DefaultFontWindow(biz::UISettingCenter* settings, QWidget* pa
     sizeButton_ = new QComboBox(this);
     colorButton_ = new QComboBox(this);
     colorButton_->setIconSize(QSize(32, 15));
-    preview_ = new QLabel(QStringLiteral("Aa 字体 Quenrak"), this);
+    // The sample is in the interface's language.
+    preview_ = new QLabel(kvm::localized(QStringLiteral("fontsetting.sample")), this);
     preview_->setAlignment(Qt::AlignCenter);
     preview_->setMinimumHeight(80);
     auto* closeButton = new QPushButton(kvm::localized(QStringLiteral("folder.common.ok")), this);

@@ -28,6 +28,10 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Contacts/contact_editor.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "UI/Mail/Compose/default_font_window.h"
+#include "Biz/Preferences/interface_language.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/ui_env.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace {
@@ -73,6 +77,105 @@ TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
     EXPECT_EQ(window->badgeShowModeBox()->currentIndex(), 2);
     EXPECT_TRUE(window->defaultClientBox()->isChecked());
+}
+
+// The folder chooser under "Inbox and chosen folders": each switch in it
+// makes the chosen folders notify (mode 0, even when it already was), sends
+// the push setting up and names the folders on the first item.
+TEST_F(ShellWindowsTest, TheNotificationFolderChooserPicksTheModeUploadsAndNamesTheFolders) {
+    auto window = makePreferences();
+    EXPECT_FALSE(window->notificationFoldersButton()->isEnabled());
+    std::function<void()> changed;
+    int uploads = 0;
+    QStringList names{QStringLiteral("Inbox")};
+    biz::PreferencesWindow::NotificationFolders folders;
+    folders.makeChooser = [&](QWidget* parent, std::function<void()> told) -> QWidget* {
+        changed = std::move(told);
+        return new QWidget(parent);
+    };
+    folders.pushFolderNames = [&] { return names; };
+    folders.uploadPushSetting = [&] { ++uploads; };
+    window->setNotificationFolders(folders);
+    EXPECT_EQ(window->notificationModeBox()->itemText(0), QStringLiteral("Inbox"));
+    window->notificationModeBox()->setCurrentIndex(1);
+    emit window->notificationModeBox()->activated(1);
+    ASSERT_EQ(settings.desktopNotificationMode(), 1);
+
+    window->show();
+    window->notificationFoldersButton()->click();
+    ASSERT_TRUE(window->notificationFolderChooser());
+    ASSERT_TRUE(changed);
+    names << QStringLiteral("Work");
+    changed();
+    EXPECT_EQ(settings.desktopNotificationMode(), 0);
+    EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(window->notificationModeBox()->itemText(0), QStringLiteral("Inbox,Work"));
+    changed();
+    EXPECT_EQ(uploads, 2);
+    // One chooser, shown again.
+    QWidget* chooser = window->notificationFolderChooser();
+    window->notificationFoldersButton()->click();
+    EXPECT_EQ(window->notificationFolderChooser(), chooser);
+}
+
+// The language row: a refused question puts the pop-up back on the
+// language in force; a yes keeps the choice for the next start and starts
+// the program again.
+TEST_F(ShellWindowsTest, ALanguageChoiceIsKeptAndRelaunchesOnlyAfterAYes) {
+    kvm::ScopedUiEnv env([] {
+        kvm::UiEnv e = kvm::systemUiEnv();
+        e.languages = {QStringLiteral("en-GB")};
+        return e;
+    }());
+    auto window = makePreferences();
+    EXPECT_EQ(window->languageBox()->count(), 3);
+    EXPECT_EQ(window->languageBox()->currentIndex(), 0);
+    bool answer = false;
+    int relaunches = 0;
+    window->setLanguageQuestion([&](QWidget*) { return answer; });
+    window->setRelaunch([&] { ++relaunches; });
+    window->languageBox()->setCurrentIndex(2);
+    emit window->languageBox()->activated(2);
+    EXPECT_EQ(window->languageBox()->currentIndex(), 0);
+    EXPECT_EQ(relaunches, 0);
+    EXPECT_FALSE(store->contains(QStringLiteral("AppleLanguages")));
+
+    answer = true;
+    window->languageBox()->setCurrentIndex(1);
+    emit window->languageBox()->activated(1);
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_EQ(store->value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("zh-Hans")});
+    // In force at the next start, before the desktop's languages.
+    biz::interface_language::apply(*store);
+    EXPECT_EQ(kvm::wan_preferredLanguage(), QStringLiteral("zh-Hans"));
+    EXPECT_EQ(kvm::localized(QStringLiteral("language.setting.title")), QString::fromUtf8("语言"));
+}
+
+// The default compose font's row shows the stored font and opens the font
+// window, whose sample is in the interface's language.
+TEST_F(ShellWindowsTest, TheDefaultFontRowShowsTheStoredFontAndOpensTheFontWindow) {
+    auto window = makePreferences();
+    EXPECT_EQ(window->defaultFontSample()->text(), QStringLiteral("Helvetica Neue 14"));
+    biz::DisplayFontSetting font = biz::DisplayFontSetting::defaultComposeFont();
+    font.fontName = QStringLiteral("DejaVu Sans");
+    font.fontSize = 18;
+    settings.setDefaultComposeFont(font);
+    window->show();
+    window->activateWindow();
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(window.get(), &activation);
+    if (window->isActiveWindow()) EXPECT_EQ(window->defaultFontSample()->text(), QStringLiteral("DejaVu Sans 18"));
+    window->defaultFontButton()->click();
+    QPointer<QWidget> fontWindow = window->defaultFontWindow();
+    ASSERT_TRUE(fontWindow);
+    EXPECT_TRUE(fontWindow->isVisible());
+    auto* sample = static_cast<compose::DefaultFontWindow*>(fontWindow.data())->previewLabel();
+    EXPECT_EQ(sample->text(), kvm::localized(QStringLiteral("fontsetting.sample")));
+    EXPECT_NE(sample->text(), QStringLiteral("fontsetting.sample"));
+    fontWindow->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fontWindow.isNull(); }));
+    EXPECT_EQ(window->defaultFontSample()->text(), QStringLiteral("DejaVu Sans 18"));
 }
 
 // Each choice of the general pane's icon, badge and notification pop-ups, by
