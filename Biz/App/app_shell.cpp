@@ -20,7 +20,9 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QDesktopServices>
 #include <QMenu>
+#include <QMenuBar>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -317,7 +319,11 @@ bool AppShell::createUILayer() {
     };
     notices.mailShouldNotify = [](const WANMail& mail) { return kvm::mailShouldShowNotification(mail); };
     // A notification's own action shows its mail in a reading window.
-    notices.openReader = [](const QString& key, const WANMail& mail) { kvm::DetachedReaderWindow::openMail(key, mail); };
+    notices.openReader = [](const QString& key, const WANMail& mail) {
+        // The main window goes to its mail page behind the mail's window.
+        NotificationBus::shared().post(QStringLiteral("kMailNotificationPushMailSelected"));
+        kvm::DetachedReaderWindow::openMail(key, mail);
+    };
     KVMSoundManager::sharedInstance().setOutput(std::make_shared<QtSoundOutput>([] { QApplication::beep(); }));
     notices.playSound = [this] {
         if (settings_ && settings_->playIncomingSound())
@@ -487,8 +493,14 @@ void AppShell::showLogin() {
     if (current >= 0 && current < int(startup_->rpc.environments.size()) && startup_->rpc.environments[current]) {
         const auto& urls = startup_->rpc.environments[current]->urls;
         if (const auto sso = urls.find("sso"); sso != urls.end()) hooks.serviceSsoBase = QString::fromStdString(sso->second);
+        // The service's sign-up page, under the environment's "signup" base.
+        if (const auto signUp = urls.find("signup"); signUp != urls.end() && !signUp->second.empty()) {
+            QUrl page(QString::fromStdString(signUp->second));
+            page.setPath(page.path().endsWith(u'/') ? page.path() : page.path() + u'/');
+            page.setQuery(QStringLiteral("from=quenrak_mac"));
+            hooks.signUpUrl = page.toString();
+        }
     }
-    hooks.signUpUrl = setting("login.signUpUrl", "");
     if (startup_->loginRouting.is_object()) {
         hooks.completionDomain = QString::fromStdString(startup_->loginRouting["mainInternalDomain"].string_value());
     }
@@ -699,6 +711,7 @@ void AppShell::createMainWindow() {
     // source back when it closes.
     window_->setRecoveryReaderSource(kvm::sharedReaderMailSource());
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
+    connect(window_, &MainWindow::servicePageRequested, this, &AppShell::openServicePage);
     connect(window_, &MainWindow::accountPreferencesRequested, this,
             [this] { showPreferencesPane(PreferencesWindow::Account); });
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
@@ -819,14 +832,22 @@ void AppShell::startCalendarPage() {
     // The user's set-up shows today.
     auto& viewDate = calendarui::KVMCalendarNotificationManager::sharedInstance();
     viewDate.changeAppViewDate(calendarui::startOfDay(QDateTime::currentDateTime()));
+    hookCalendarSync();
+}
+
+void AppShell::hookCalendarSync() {
     if (calendarSyncHooked_) return;
     calendarSyncHooked_ = true;
     // The core asks for the calendars to be fetched again: every calendar
-    // folder of the first account.
+    // folder of the signed-in account, in either form of the main window.
     connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
             [this](const QString& name, const QVariantMap&) {
-                if (name != QLatin1String("calendarShouldSync") || !window_ || !window_->calendarPage()) return;
-                auto& seams = window_->calendarPage()->seams();
+                if (name != QLatin1String("calendarShouldSync") || account_.isNull()) return;
+                if (!(window_ && window_->calendarPage()) && !navigator_) return;
+                const calendarui::CalendarPageSeams seams =
+                    window_ && window_->calendarPage()
+                        ? window_->calendarPage()->seams()
+                        : makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows());
                 const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
                 if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
                 for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);
@@ -834,7 +855,10 @@ void AppShell::startCalendarPage() {
 }
 
 void AppShell::createNavigatorWindow() {
+    hookCalendarSync();
     NavigatorWindow::Hooks hooks;
+    hooks.homePage = [this] { openServicePage(QStringLiteral("webmail")); };
+    hooks.showHelp = [this] { openServicePage(QStringLiteral("help")); };
     hooks.composeMail = [this] {
         composed_.push_back(MailLink{});
         openCompose(MailLink{});
@@ -1011,6 +1035,21 @@ void AppShell::syncMailbox() {
         });
 }
 
+void AppShell::openServicePage(const QString& page) {
+    // The environment's base of that name, as the settings give it.
+    const int current = startup_ ? startup_->rpc.environment : -1;
+    if (current < 0 || current >= int(startup_->rpc.environments.size()) || !startup_->rpc.environments[current]) return;
+    const auto& urls = startup_->rpc.environments[current]->urls;
+    const auto found = urls.find(page.toStdString());
+    if (found == urls.end()) {
+        zorvel::Logger::info("shell: the settings name no " + page.toStdString() + " page");
+        return;
+    }
+    const QUrl url(QString::fromStdString(found->second));
+    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+        QDesktopServices::openUrl(url);
+}
+
 PreferencesWindow::NotificationFolders AppShell::notificationFolders() {
     PreferencesWindow::NotificationFolders folders;
     // The chooser reads and switches the account's folders through a core
@@ -1078,7 +1117,20 @@ void AppShell::showPreferences() {
     preferences_ = new PreferencesWindow(*settings_, options_.store, account_.email(), nickname);
     preferences_->setAttribute(Qt::WA_DeleteOnClose);
     SignaturePane signatures = makeSignaturePane(account_.email());
-    preferences_->addSignaturePane(signatures.widget, std::move(signatures.syncChanges));
+    // What the pane saved is the account's signature from now on: its
+    // inline images are loaded again for the editors that take it in.
+    std::function<void(std::function<void()>)> sync;
+    if (signatures.syncChanges) {
+        sync = [this, saveThen = std::move(signatures.syncChanges)](std::function<void()> done) {
+            const QPointer<AppShell> self(this);
+            const WANAccount account = account_;
+            saveThen([self, account, done] {
+                if (self && self->biz_ && !account.isNull() && self->account_ == account) self->biz_->loadSignature(account);
+                if (done) done();
+            });
+        };
+    }
+    preferences_->addSignaturePane(signatures.widget, std::move(sync));
     connect(preferences_, &PreferencesWindow::signOutRequested, this, &AppShell::signOut);
     connect(preferences_, &PreferencesWindow::mailFilterRequested, this, [this] { showMailFilterPage(); });
     // A new language is in force after a start: the same settings again.
@@ -1086,6 +1138,20 @@ void AppShell::showPreferences() {
         if (relaunch({QStringLiteral("--settings"), options_.settingsFile})) quit();
     });
     preferences_->setNotificationFolders(notificationFolders());
+    // The menus' keys, which no recorded shortcut may take from them.
+    if (QMainWindow* shown = shownWindow()) {
+        QList<QPair<QKeySequence, QString>> keys;
+        std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
+            for (QAction* action : actions) {
+                if (action->menu()) collect(action->menu()->actions());
+                for (const QKeySequence& shortcut : action->shortcuts()) {
+                    if (!shortcut.isEmpty()) keys.append({shortcut, action->text().remove(u'&')});
+                }
+            }
+        };
+        collect(shown->menuBar()->actions());
+        preferences_->setMenuShortcuts(std::move(keys));
+    }
     connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
         if (keyGrabber_) keyGrabber_->setPaused(recording);
     });

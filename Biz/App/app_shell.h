@@ -152,6 +152,10 @@ private:
     void showPreferences();
     // The preferences, on one pane.
     void showPreferencesPane(int pane);
+    // "calendarShouldSync" refreshes the calendars, in either form.
+    void hookCalendarSync();
+    // The environment's "webmail" or "help" page in the desktop's browser.
+    void openServicePage(const QString& page);
     PreferencesWindow::NotificationFolders notificationFolders();
     void showMailFilterPage();
     // The feedback window, one at a time; its text goes to the log uploader.

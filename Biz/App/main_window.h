@@ -129,6 +129,9 @@ signals:
     // The menu's Preferences action.
     void preferencesRequested();
     void accountPreferencesRequested();
+    // The Help menu's service pages: "webmail" (the web-mail home page) or
+    // "help".
+    void servicePageRequested(const QString& page);
     // The developer menu's form switch: the navigator window from the next
     // start on (or the skeleton again).
     void formSwitchRequested(bool navigator);

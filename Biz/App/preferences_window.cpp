@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
-#include <QWidgetAction>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -310,23 +309,27 @@ void PreferencesWindow::updatePushFolderTitle() {
 void PreferencesWindow::showNotificationFolders() {
     if (!notificationFolders_.makeChooser) return;
     if (!chooser_) {
-        auto* menu = new QMenu(this);
-        auto* action = new QWidgetAction(menu);
-        QWidget* chooser =
-            notificationFolders_.makeChooser(menu, [self = QPointer<PreferencesWindow>(this)] {
-                if (self) self->notificationFoldersChanged();
-            });
+        // A pop-up under the button; a click outside closes it.
+        auto* popup = new QWidget(this, Qt::Popup);
+        popup->setAccessibleName(kvm::localized(QStringLiteral("folder.subscribe.selected")));
+        auto* layout = new QVBoxLayout(popup);
+        layout->setContentsMargins(1, 1, 1, 1);
+        QWidget* chooser = notificationFolders_.makeChooser(popup, [self = QPointer<PreferencesWindow>(this)] {
+            if (self) self->notificationFoldersChanged();
+        });
         if (!chooser) {
-            delete menu;
+            delete popup;
             return;
         }
         chooser->setFixedSize(200, 185);
-        action->setDefaultWidget(chooser);
-        menu->addAction(action);
+        layout->addWidget(chooser);
         chooser_ = chooser;
-        chooserMenu_ = menu;
+        chooserMenu_ = popup;
     }
-    if (auto* menu = qobject_cast<QMenu*>(chooserMenu_.data())) menu->popup(chooseFolders_->mapToGlobal(QPoint(0, chooseFolders_->height())));
+    if (chooserMenu_) {
+        chooserMenu_->move(chooseFolders_->mapToGlobal(QPoint(0, chooseFolders_->height())));
+        chooserMenu_->show();
+    }
 }
 
 void PreferencesWindow::notificationFoldersChanged() {
@@ -420,11 +423,9 @@ QWidget* PreferencesWindow::shortcutPane() {
         showStoredKeys(keyPath, edit);
         connect(edit, &QKeySequenceEdit::editingFinished, this, [this, edit, keyPath] {
             const QKeySequence keys = edit->keySequence();
-            if (!mayRecord(keyPath.toLatin1().constData(), keys)) {
+            if (const auto why = refusal(keyPath.toLatin1().constData(), keys)) {
                 QApplication::beep();
-                shortcutMessage_->setText(QStringLiteral(
-                    "%1 is already used. To use this shortcut, first remove or change the other shortcut.")
-                                              .arg(keys.toString(QKeySequence::NativeText)));
+                shortcutMessage_->setText(*why);
                 showStoredKeys(keyPath, edit);
                 emit recordingChanged(false);
                 return;
@@ -472,10 +473,33 @@ QKeySequenceEdit* PreferencesWindow::recorder(const char* keyPath) const {
     return nullptr;
 }
 
-bool PreferencesWindow::mayRecord(const char* keyPath, const QKeySequence& keys) const {
-    if (keys.isEmpty() || QLatin1String(keyPath) == QLatin1String(kActivationKeyPath)) return true;
-    QKeySequenceEdit* active = recorder(kActivationKeyPath);
-    return !active || active->keySequence().isEmpty() || active->keySequence() != keys;
+std::optional<QString> PreferencesWindow::refusal(const char* keyPath, const QKeySequence& keys) const {
+    if (keys.isEmpty()) return std::nullopt;
+    const QString shown = keys.toString(QKeySequence::NativeText);
+    // A bare key would fire while the user types; only the function keys
+    // stand alone.
+    const QKeyCombination first = keys[0];
+    const Qt::KeyboardModifiers held = first.keyboardModifiers();
+    const bool functionKey = first.key() >= Qt::Key_F1 && first.key() <= Qt::Key_F20;
+    if (!(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !functionKey)
+        return QStringLiteral("%1 needs Ctrl, Alt or Meta.").arg(shown);
+    if (QLatin1String(keyPath) != QLatin1String(kActivationKeyPath)) {
+        QKeySequenceEdit* active = recorder(kActivationKeyPath);
+        if (active && !active->keySequence().isEmpty() && active->keySequence() == keys)
+            return QStringLiteral("%1 is already used. To use this shortcut, first remove or change the other shortcut.")
+                .arg(shown);
+    }
+    // The menu items the recorders themselves set (the navigation keys)
+    // may keep their own keys.
+    for (const auto& [menuKeys, item] : menuShortcuts_) {
+        if (menuKeys != keys) continue;
+        const bool recorded = store_ && std::any_of(recorders_.begin(), recorders_.end(), [&](const auto& entry) {
+            return QKeySequence(store_->value(entry.first).toString(), QKeySequence::PortableText) == keys;
+        });
+        if (recorded) continue;
+        return QStringLiteral("%1 is already used by the menu item \"%2\". Choose another shortcut.").arg(shown, item);
+    }
+    return std::nullopt;
 }
 
 }  // namespace biz

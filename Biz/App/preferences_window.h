@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 
 class QHBoxLayout;
@@ -108,8 +109,14 @@ public:
     void setSignOutQuestion(std::function<bool(QWidget* window)> ask) { askSignOut_ = std::move(ask); }
 
     // Whether a key may be recorded at a key path: the activation key only
-    // in its own recorder.
-    bool mayRecord(const char* keyPath, const QKeySequence& keys) const;
+    // in its own recorder, no key a menu item already uses, and a key with
+    // Ctrl, Alt or Meta, or one of F1 to F20 alone (with Shift or not).
+    bool mayRecord(const char* keyPath, const QKeySequence& keys) const { return !refusal(keyPath, keys); }
+    // Why a key may not be recorded there; nothing when it may.
+    std::optional<QString> refusal(const char* keyPath, const QKeySequence& keys) const;
+    // The menus' key equivalents and their items' names, which no recorder
+    // may take.
+    void setMenuShortcuts(QList<QPair<QKeySequence, QString>> shortcuts) { menuShortcuts_ = std::move(shortcuts); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -169,6 +176,7 @@ private:
     QPointer<QWidget> chooser_;
     QPointer<QWidget> chooserMenu_;
     NotificationFolders notificationFolders_;
+    QList<QPair<QKeySequence, QString>> menuShortcuts_;
     QPushButton* signOut_ = nullptr;
     QPushButton* mailFilter_ = nullptr;
     std::function<bool(QWidget*)> askSignOut_;

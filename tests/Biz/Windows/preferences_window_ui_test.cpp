@@ -332,6 +332,31 @@ TEST_F(ShellWindowsTest, TheActivationKeyIsRefusedInTheOtherRecorders) {
     EXPECT_EQ(store->value(QStringLiteral("values.HotKey.Nav.Mail")).toString(), QStringLiteral("Ctrl+M"));
 }
 
+// What a recorder takes: a key with Ctrl, Alt or Meta, or a function key
+// alone; never a key a menu item already uses, unless that item's key is
+// one the recorders set themselves.
+TEST_F(ShellWindowsTest, RecordersRefuseBareKeysAndTheMenusKeys) {
+    auto window = makePreferences();
+    store->setValue(QStringLiteral("values.HotKey.Nav.Mail"), QStringLiteral("Ctrl+1"));
+    window->setMenuShortcuts({{QKeySequence(QStringLiteral("Ctrl+N")), QStringLiteral("New Mail")},
+                              {QKeySequence(QStringLiteral("Ctrl+1")), QStringLiteral("Mail")}});
+    const struct {
+        const char* keys;
+        bool accepted;
+    } cases[] = {
+        {"F5", true},         {"Shift+F12", true}, {"F20", true},    {"M", false},
+        {"Shift+M", false},   {"Ctrl+M", true},    {"Alt+Meta+K", true},
+        {"Ctrl+N", false},    {"Ctrl+1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(window->mayRecord("values.HotKey.Nav.Search", QKeySequence(QString::fromLatin1(c.keys))), c.accepted);
+    }
+    EXPECT_TRUE(window->refusal("values.HotKey.Nav.Search", QKeySequence(QStringLiteral("Ctrl+N")))
+                    ->contains(QStringLiteral("New Mail")));
+    EXPECT_FALSE(window->mayRecord(biz::PreferencesWindow::kActivationKeyPath, QKeySequence(QStringLiteral("Ctrl+N"))));
+}
+
 TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     settings.setSetting(3, QStringLiteral("mainWindowSelectedPage"));
     biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
@@ -349,10 +374,17 @@ TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(window.pages().current(), 1);
     EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
-    // A notification's switch shows the mail page without storing it.
-    window.pages().selectMailPage();
-    EXPECT_TRUE(window.dockerButton(0)->isChecked());
-    EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
+    // A notification's switch shows the mail page without storing it: a
+    // pushed conversation or mail the user chose, in both forms of the name.
+    for (const char* name : {"kMailNotificationPushSessionSelected", "kMailNotificationPushMailSelected"}) {
+        SCOPED_TRACE(name);
+        QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+        ASSERT_EQ(window.pages().current(), 1);
+        biz::NotificationBus::shared().post(QString::fromLatin1(name));
+        EXPECT_TRUE(window.dockerButton(0)->isChecked());
+        EXPECT_EQ(window.pages().current(), 0);
+        EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
+    }
 }
 
 // The contacts page left is given back (with the web engine process only

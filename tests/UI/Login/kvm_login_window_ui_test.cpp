@@ -4,6 +4,7 @@
 // alert.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QTest>
 
@@ -137,6 +138,36 @@ TEST_F(LoginWindowTest, ABareNameIsCompletedAtTheOrganisationsDomain) {
     domain.clear();
     auto plain = makeWindow();
     EXPECT_TRUE(plain->completionsFor(QStringLiteral("ann")).isEmpty());
+}
+
+// Tab after a bare name and Return before the form is valid offer the
+// completion instead of moving on or locating; Tab after a whole address
+// goes on to the continue button.
+TEST_F(LoginWindowTest, TabAndReturnInTheAddressFieldOfferTheCompletion) {
+    domain = QStringLiteral("quenrak-corp.example");
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    KVMLoginScene1* scene = window->scene1();
+    QLineEdit* field = scene->userNameField();
+    field->setFocus();
+    field->setText(QStringLiteral("bob"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(scene->completionShown());
+    EXPECT_EQ(window->focusWidget(), field);
+    field->completer()->popup()->hide();
+
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(scene->completionShown());
+    for (const std::string& call : presenter->calls) EXPECT_EQ(call.rfind("locate", 0), std::string::npos) << call;
+    field->completer()->popup()->hide();
+
+    field->setText(QStringLiteral("bob@quenrak-corp.example"));
+    presenter->ui->OnFormValidStateUpdate(true, false);
+    drain();
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_FALSE(scene->completionShown());
+    EXPECT_EQ(window->focusWidget(), scene->continueButton());
 }
 
 TEST_F(LoginWindowTest, ANewWindowKeepsItsStartingEnvironment) {
