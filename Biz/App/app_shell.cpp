@@ -484,6 +484,10 @@ void AppShell::showLogin() {
     web.backHost = setting("login.ssoBackHost", "sso-back.quenrak.invalid");
     web.twoFactorCallbackHost = setting("login.twoFactorCallbackHost", "two-factor-back.quenrak.invalid");
     web.language = kvm::wan_preferredLanguage();
+    // The two-factor page knows this machine by the web login's device id,
+    // read once and kept.
+    auto identity = std::make_shared<upload::DeviceIdentity>(WANSDKEntrance::resources().bundleId.toStdString());
+    web.deviceId = [identity] { return QString::fromStdString(identity->deviceId()); };
     hooks.webPage = zorvel::LoginWebPage::maker(std::move(web));
     // The links under the login window: the service's forgotten-password
     // page under its single-sign-on base, the sign-up page when the

@@ -4,6 +4,8 @@ the Account pane, and the folders that notify, chosen in the preferences."""
 import json
 import os
 import re
+import shutil
+import signal
 import subprocess
 import time
 
@@ -186,3 +188,53 @@ class SessionSteps:
             self.screen.key("Escape")
         finally:
             self.screen.close_window(prefs)
+
+    def recovery_keeps_settings(self):
+        """Three fresh crash reports and the settings in the data folder:
+        "Sign In Again" wipes the account's data, keeps the settings and
+        the lock, and the program starts again, signed out."""
+        self.need("sign in through the login window")
+        if self.world.app is not None and self.world.app.poll() is None:
+            self.world.app.terminate()
+            self.world.app.wait(30)
+        data = os.path.join(self.world.data_folder(), "quenrak")
+        settings = os.path.join(data, "settings.json")
+        shutil.copy(self.world.settings, settings)
+        crashes = self.crash_folder()
+        os.makedirs(crashes, exist_ok=True)
+        for n in range(3):
+            with open(os.path.join(crashes, f"Quenrak_driver-{int(time.time())}-{n}.crash"), "w") as f:
+                f.write("crash\n")
+        first = subprocess.Popen([self.world.program], env=self.world.program_env(), stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        relaunched = None
+        try:
+            again = self.screen.wait(lambda: next((b for w in self.screen.windows()
+                                                   for b in [self.screen.find(w, "button", "Sign In Again")] if b),
+                                                  None), 30)
+            self.check(again, "three fresh crash reports offered no recovery")
+            self.picture("recovery-offer")
+            self.screen.press(again)
+            self.check(first.wait(30) == 0, f"the first process ended with {first.poll()}")
+            login = self.screen.wait(lambda: self.screen.window(name=LOGIN), 40)
+            self.check(login, "after Sign In Again no program came back with its login window")
+            self.check(os.path.isfile(settings), "the recovery removed the settings file from the data folder")
+            with open(os.path.join(data, "quenrak.lock")) as f:
+                relaunched = int(f.readline().strip() or 0)
+            self.check(not self.user_databases(), f"the recovery kept {self.user_databases()}")
+            self.picture("recovery-signed-out")
+        finally:
+            if first.poll() is None:
+                first.kill()
+            if relaunched:
+                try:
+                    os.kill(relaunched, signal.SIGTERM)
+                    for _ in range(100):
+                        os.kill(relaunched, 0)
+                        time.sleep(0.2)
+                except OSError:
+                    pass
+            if os.path.exists(settings):
+                os.remove(settings)
+            self.world.start_program(sign_in=True)
+            self.main_window(60)

@@ -608,6 +608,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the avatar button opens the Account pane", self.avatar_account_pane),
             ("the notification folder chooser picks a folder and the push setting reaches the service",
              self.notification_folders),
+            ("recovery with the settings in the data folder starts the program again, signed out, settings intact",
+             self.recovery_keeps_settings),
             ("Ctrl+Q quits", self.ctrl_q),
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
