@@ -1,3 +1,4 @@
+#include "Biz/Preferences/desktop_integration.h"
 #include "Biz/CrashReporter/Upload/crash_upload_queue.h"
 #include "Biz/CrashReporter/Upload/device_info.h"
 #include "Biz/CrashReporter/crash_reporter.h"
@@ -19,7 +20,9 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QScreen>
+#include <QDesktopServices>
 #include <QMenu>
+#include <QMenuBar>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -87,6 +90,7 @@
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/notification_folder_chooser.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_menu_submenus.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reading_windows.h"
@@ -270,8 +274,23 @@ bool AppShell::createUILayer() {
         box->setWindowModality(Qt::WindowModal);
         box->open();
     };
-    hooks.refreshFolders = [this] {
-        if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
+    hooks.refreshFolders = [this](std::function<void()> succeeded) {
+        auto folders = WANFolderModule::GetInstance();
+        if (!folders) return;
+        folders->refreshAllFolders(
+            account_, this, [succeeded] { if (succeeded) succeeded(); }, [](const WANError&) {});
+    };
+    hooks.setupMailRoot = [this](std::function<void(qint64)> done) {
+        auto platform = WANPlatform::GetPlatform();
+        if (!platform || account_.isNull()) return;
+        WANMailRoot root = platform->GetRootByEmail(account_.email());
+        if (root.isNull()) return;
+        root.Setup(this, [done](qint64 code, const QString&, const QString&) { done(code); });
+    };
+    hooks.refreshPushSetting = [this] {
+        if (auto mail = WANMailModule::GetInstance(); mail && !account_.isNull()) {
+            mail->refreshPushSetting(account_, this, [] {});
+        }
     };
     // The sidebar's Tags section and the rows' tag squares read the tags
     // synced here.
@@ -300,7 +319,11 @@ bool AppShell::createUILayer() {
     };
     notices.mailShouldNotify = [](const WANMail& mail) { return kvm::mailShouldShowNotification(mail); };
     // A notification's own action shows its mail in a reading window.
-    notices.openReader = [](const QString& key, const WANMail& mail) { kvm::DetachedReaderWindow::openMail(key, mail); };
+    notices.openReader = [](const QString& key, const WANMail& mail) {
+        // The main window goes to its mail page behind the mail's window.
+        NotificationBus::shared().post(QStringLiteral("kMailNotificationPushMailSelected"));
+        kvm::DetachedReaderWindow::openMail(key, mail);
+    };
     KVMSoundManager::sharedInstance().setOutput(std::make_shared<QtSoundOutput>([] { QApplication::beep(); }));
     notices.playSound = [this] {
         if (settings_ && settings_->playIncomingSound())
@@ -362,8 +385,9 @@ void AppShell::createContexts() {
 
 void AppShell::runPatch() {
     const WANSDKEntrance::Resources resources = WANSDKEntrance::resources();
+    const QString data = dataFolder(resources.bundleId);
     LogicPatchManager(options_.store, QStringLiteral(QUENRAK_SHORT_VERSION),
-                      {cacheFolder(resources.bundleId), dataFolder(resources.bundleId)})
+                      {cacheFolder(resources.bundleId), data, keptThroughWipe(data, options_.settingsFile)})
         .runPatch();
 }
 
@@ -426,6 +450,13 @@ void AppShell::signIn() {
 }
 
 void AppShell::showLogin() {
+    // One login window at most: a reopen while signed out brings it back.
+    if (login_) {
+        login_->show();
+        login_->raise();
+        login_->activateWindow();
+        return;
+    }
     KVMLoginWindowController::Hooks hooks;
     hooks.createPresenter = [](const std::shared_ptr<zorvel_gen::LoginInterface>& ui) {
         return zorvel_gen::LoginUI::CreateInstance(nullptr, ui);
@@ -453,6 +484,10 @@ void AppShell::showLogin() {
     web.backHost = setting("login.ssoBackHost", "sso-back.quenrak.invalid");
     web.twoFactorCallbackHost = setting("login.twoFactorCallbackHost", "two-factor-back.quenrak.invalid");
     web.language = kvm::wan_preferredLanguage();
+    // The two-factor page knows this machine by the web login's device id,
+    // read once and kept.
+    auto identity = std::make_shared<upload::DeviceIdentity>(WANSDKEntrance::resources().bundleId.toStdString());
+    web.deviceId = [identity] { return QString::fromStdString(identity->deviceId()); };
     hooks.webPage = zorvel::LoginWebPage::maker(std::move(web));
     // The links under the login window: the service's forgotten-password
     // page under its single-sign-on base, the sign-up page when the
@@ -462,8 +497,14 @@ void AppShell::showLogin() {
     if (current >= 0 && current < int(startup_->rpc.environments.size()) && startup_->rpc.environments[current]) {
         const auto& urls = startup_->rpc.environments[current]->urls;
         if (const auto sso = urls.find("sso"); sso != urls.end()) hooks.serviceSsoBase = QString::fromStdString(sso->second);
+        // The service's sign-up page, under the environment's "signup" base.
+        if (const auto signUp = urls.find("signup"); signUp != urls.end() && !signUp->second.empty()) {
+            QUrl page(QString::fromStdString(signUp->second));
+            page.setPath(page.path().endsWith(u'/') ? page.path() : page.path() + u'/');
+            page.setQuery(QStringLiteral("from=quenrak_mac"));
+            hooks.signUpUrl = page.toString();
+        }
     }
-    hooks.signUpUrl = setting("login.signUpUrl", "");
     if (startup_->loginRouting.is_object()) {
         hooks.completionDomain = QString::fromStdString(startup_->loginRouting["mainInternalDomain"].string_value());
     }
@@ -527,6 +568,9 @@ void AppShell::handleDocuments(const QStringList& documents) {
 
 void AppShell::showMain(const WANAccount& account) {
     account_ = account;
+    // Before any screen asks: the screens read the account through the
+    // context, which answers this session's alone.
+    if (sdkContext_) sdkContext_->beginSession(account);
     biz_->loginSucceed();
     ui_->start();
     startCompose();
@@ -671,6 +715,9 @@ void AppShell::createMainWindow() {
     // source back when it closes.
     window_->setRecoveryReaderSource(kvm::sharedReaderMailSource());
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
+    connect(window_, &MainWindow::servicePageRequested, this, &AppShell::openServicePage);
+    connect(window_, &MainWindow::accountPreferencesRequested, this,
+            [this] { showPreferencesPane(PreferencesWindow::Account); });
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
     connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
     connect(window_, &MainWindow::signOutRequested, this, &AppShell::signOut);
@@ -789,14 +836,22 @@ void AppShell::startCalendarPage() {
     // The user's set-up shows today.
     auto& viewDate = calendarui::KVMCalendarNotificationManager::sharedInstance();
     viewDate.changeAppViewDate(calendarui::startOfDay(QDateTime::currentDateTime()));
+    hookCalendarSync();
+}
+
+void AppShell::hookCalendarSync() {
     if (calendarSyncHooked_) return;
     calendarSyncHooked_ = true;
     // The core asks for the calendars to be fetched again: every calendar
-    // folder of the first account.
+    // folder of the signed-in account, in either form of the main window.
     connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
             [this](const QString& name, const QVariantMap&) {
-                if (name != QLatin1String("calendarShouldSync") || !window_ || !window_->calendarPage()) return;
-                auto& seams = window_->calendarPage()->seams();
+                if (name != QLatin1String("calendarShouldSync") || account_.isNull()) return;
+                if (!(window_ && window_->calendarPage()) && !navigator_) return;
+                const calendarui::CalendarPageSeams seams =
+                    window_ && window_->calendarPage()
+                        ? window_->calendarPage()->seams()
+                        : makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows());
                 const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
                 if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
                 for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);
@@ -804,7 +859,10 @@ void AppShell::startCalendarPage() {
 }
 
 void AppShell::createNavigatorWindow() {
+    hookCalendarSync();
     NavigatorWindow::Hooks hooks;
+    hooks.homePage = [this] { openServicePage(QStringLiteral("webmail")); };
+    hooks.showHelp = [this] { openServicePage(QStringLiteral("help")); };
     hooks.composeMail = [this] {
         composed_.push_back(MailLink{});
         openCompose(MailLink{});
@@ -981,6 +1039,77 @@ void AppShell::syncMailbox() {
         });
 }
 
+void AppShell::openServicePage(const QString& page) {
+    // The environment's base of that name, as the settings give it.
+    const int current = startup_ ? startup_->rpc.environment : -1;
+    if (current < 0 || current >= int(startup_->rpc.environments.size()) || !startup_->rpc.environments[current]) return;
+    const auto& urls = startup_->rpc.environments[current]->urls;
+    const auto found = urls.find(page.toStdString());
+    if (found == urls.end()) {
+        zorvel::Logger::info("shell: the settings name no " + page.toStdString() + " page");
+        return;
+    }
+    const QUrl url(QString::fromStdString(found->second));
+    if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+        QDesktopServices::openUrl(url);
+}
+
+PreferencesWindow::NotificationFolders AppShell::notificationFolders() {
+    PreferencesWindow::NotificationFolders folders;
+    // The chooser reads and switches the account's folders through a core
+    // of its own, kept as long as the chooser.
+    folders.makeChooser = [this](QWidget* parent, std::function<void()> changed) -> QWidget* {
+        if (account_.isNull()) return nullptr;
+        auto core = std::make_shared<mailsession::FolderSidebarCore>(settings_.get());
+        auto* chooser = new mailsession::KVMMailFolderSubscribeSettingView(*core, parent);
+        connect(chooser, &QObject::destroyed, chooser, [core] {});
+        chooser->setSelectionDidChanged(std::move(changed));
+        chooser->setupAdapter();
+        chooser->setAccessibleName(kvm::localized(QStringLiteral("folder.subscribe.selected")));
+        return chooser;
+    };
+    folders.pushFolderNames = [this] {
+        QStringList names;
+        auto module = WANFolderModule::GetInstance();
+        if (!module || account_.isNull()) return names;
+        QList<WANFolder> mail = module->mailFolders(account_);
+        std::stable_sort(mail.begin(), mail.end(), [](const WANFolder& a, const WANFolder& b) {
+            return a.calculatedOrder() < b.calculatedOrder();
+        });
+        for (const WANFolder& folder : mail) {
+            if (!mailsession::isInbox(folder) && !folder.shouldPush()) continue;
+            if (const auto name = mailsession::displayName(folder)) names << *name;
+        }
+        return names;
+    };
+    // The service keeps which folders push: the account's setting goes up
+    // with push on, read back from the service first when it was never
+    // stored here.
+    folders.uploadPushSetting = [this] {
+        auto mail = WANMailModule::GetInstance();
+        if (!mail || account_.isNull()) return;
+        const WANAccount account = account_;
+        WANMutableAccountConfig setting = mail->getPushSetting(account);
+        if (setting.isNull()) return;
+        setting.setEnablePush(true);
+        if (setting.rid() != 0) {
+            mail->updatePushSetting(setting, account, this, [] {});
+            return;
+        }
+        mail->refreshPushSetting(account, this, [this, account] {
+            auto again = WANMailModule::GetInstance();
+            if (!again || account_ != account) return;
+            again->updatePushSetting(again->getPushSetting(account), account, this, [] {});
+        });
+    };
+    return folders;
+}
+
+void AppShell::showPreferencesPane(int pane) {
+    showPreferences();
+    if (preferences_) preferences_->selectPane(static_cast<PreferencesWindow::Pane>(pane));
+}
+
 void AppShell::showPreferences() {
     if (preferences_ && preferences_->isVisible()) {
         preferences_->raise();
@@ -992,9 +1121,41 @@ void AppShell::showPreferences() {
     preferences_ = new PreferencesWindow(*settings_, options_.store, account_.email(), nickname);
     preferences_->setAttribute(Qt::WA_DeleteOnClose);
     SignaturePane signatures = makeSignaturePane(account_.email());
-    preferences_->addSignaturePane(signatures.widget, std::move(signatures.syncChanges));
+    // What the pane saved is the account's signature from now on: its
+    // inline images are loaded again for the editors that take it in.
+    std::function<void(std::function<void()>)> sync;
+    if (signatures.syncChanges) {
+        sync = [this, saveThen = std::move(signatures.syncChanges)](std::function<void()> done) {
+            const QPointer<AppShell> self(this);
+            const WANAccount account = account_;
+            saveThen([self, account, done] {
+                if (self && self->biz_ && !account.isNull() && self->account_ == account) self->biz_->loadSignature(account);
+                if (done) done();
+            });
+        };
+    }
+    preferences_->addSignaturePane(signatures.widget, std::move(sync));
     connect(preferences_, &PreferencesWindow::signOutRequested, this, &AppShell::signOut);
     connect(preferences_, &PreferencesWindow::mailFilterRequested, this, [this] { showMailFilterPage(); });
+    // A new language is in force after a start: the same settings again.
+    preferences_->setRelaunch([this] {
+        if (relaunch({QStringLiteral("--settings"), options_.settingsFile})) quit();
+    });
+    preferences_->setNotificationFolders(notificationFolders());
+    // The menus' keys, which no recorded shortcut may take from them.
+    if (QMainWindow* shown = shownWindow()) {
+        QList<QPair<QKeySequence, QString>> keys;
+        std::function<void(const QList<QAction*>&)> collect = [&](const QList<QAction*>& actions) {
+            for (QAction* action : actions) {
+                if (action->menu()) collect(action->menu()->actions());
+                for (const QKeySequence& shortcut : action->shortcuts()) {
+                    if (!shortcut.isEmpty()) keys.append({shortcut, action->text().remove(u'&')});
+                }
+            }
+        };
+        collect(shown->menuBar()->actions());
+        preferences_->setMenuShortcuts(std::move(keys));
+    }
     connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
         if (keyGrabber_) keyGrabber_->setPaused(recording);
     });
@@ -1089,10 +1250,17 @@ void AppShell::endSession() {
         preferences_->deleteLater();
     }
     if (feedback_) feedback_->close();
-    if (tray_) tray_->setShown(false);
+    // Through the status item, which knows it is gone and shows it again
+    // at the next sign-in; both badges go with the session.
+    if (statusItem_) statusItem_->stop();
     if (auto mail = WANMailModule::GetInstance()) mail->removeAllSendStatusListeners();
-    // The folders' row ids belong to the data about to go.
+    // The folders' row ids belong to the data about to go, and so do the
+    // calendar's lists and the context's account; nothing of the session
+    // answers the next one.
     mailsession::FolderTypeRidMap::shared().resetAllMap();
+    if (!account.isNull()) calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
+    if (sdkContext_) sdkContext_->endSession();
+    if (appContextData_) appContextData_->clear();
     if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
 }
 

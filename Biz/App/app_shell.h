@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "Biz/App/preferences_window.h"
 #include "Biz/Context/app_context_data.h"
 #include "Biz/Context/sdk_context.h"
 #include "Biz/Layer/biz_layer.h"
@@ -149,6 +150,13 @@ private:
     void showLogin();
     // Brings the preferences window forward, made anew when it was hidden.
     void showPreferences();
+    // The preferences, on one pane.
+    void showPreferencesPane(int pane);
+    // "calendarShouldSync" refreshes the calendars, in either form.
+    void hookCalendarSync();
+    // The environment's "webmail" or "help" page in the desktop's browser.
+    void openServicePage(const QString& page);
+    PreferencesWindow::NotificationFolders notificationFolders();
     void showMailFilterPage();
     // The feedback window, one at a time; its text goes to the log uploader.
     void showFeedback();

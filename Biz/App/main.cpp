@@ -28,6 +28,7 @@
 #include "Biz/Launch/quit_signals.h"
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
+#include "Biz/Preferences/interface_language.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
@@ -222,7 +223,7 @@ public:
         // ends, still keeps a second copy off its databases.
         const QString data = biz::dataFolder(bundleId_);
         QDir().mkpath(data);
-        dataLock_ = std::make_unique<QLockFile>(QDir(data).filePath(QStringLiteral("quenrak.lock")));
+        dataLock_ = std::make_unique<QLockFile>(biz::dataLockFile(data));
         // Stale only when its process is gone, however long a run lasts.
         dataLock_->setStaleLockTime(0);
         if (!dataLock_->tryLock(0)) {
@@ -254,6 +255,8 @@ public:
 
         // A run that did not end cleanly is a crash report now.
         shellOptions_.store = biz::UISettingCenter::openStore(bundleId_);
+        // The language chosen in the preferences, before any text is read.
+        if (shellOptions_.store) biz::interface_language::apply(*shellOptions_.store);
         crashes_ = std::make_unique<biz::CrashReporter>(biz::CrashReporter::defaultFolder(kBundleId), shellOptions_.store);
         crashes_->markLaunch();
         // A fatal signal from here on leaves a report with its frames.
@@ -267,8 +270,13 @@ public:
 
     bool recover() override {
         crashes_->recordRecovery(secondsNow());
-        const bool started = biz::wipeAndRelaunch(biz::dataFolder(bundleId_), biz::cacheFolder(bundleId_),
-                                                  {QStringLiteral("--settings"), shellOptions_.settingsFile});
+        // The settings file may live in the data folder, and this process
+        // still holds the folder's lock until it ends: both stay.
+        const QString data = biz::dataFolder(bundleId_);
+        const bool started =
+            biz::wipeAndRelaunch(data, biz::cacheFolder(bundleId_),
+                                 {QStringLiteral("--settings"), shellOptions_.settingsFile}, QString(),
+                                 biz::keptThroughWipe(data, shellOptions_.settingsFile));
         crashes_->markCleanQuit();
         exitCode_ = started ? 0 : 1;
         return started;

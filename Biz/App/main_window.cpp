@@ -2,6 +2,8 @@
 
 #include "Biz/Router/url_router.h"
 #include "Biz/App/toast_dispatcher.h"
+#include "Biz/App/web_inspector.h"
+#include "Infrastructure/Category/kvm_localized.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -102,6 +104,9 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     avatar->setIconSize(QSize(32, 32));
     avatar->setToolTip(account);
     kvm::avatar::wan_setImageWithEmail(avatar, account, account.section(QLatin1Char('@'), 0, 0));
+    avatar->setAccessibleName(account);
+    connect(avatar, &QToolButton::clicked, this, &MainWindow::accountPreferencesRequested);
+    avatarButton_ = avatar;
     headerLayout->addWidget(avatar);
     headerLayout->addStretch();
     const struct {
@@ -162,6 +167,14 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     // reader would never hear them.
     new ToastDispatcher(central);
     statusBar()->showMessage(account);
+    // A pushed conversation or mail the user chose (a desktop notice's
+    // mail) is shown on the mail page.
+    connect(&NotificationBus::shared(), &NotificationBus::posted, this, [this](const QString& name) {
+        if (name != QLatin1String("kMailNotificationPushSessionSelected") &&
+            name != QLatin1String("kMailNotificationPushMailSelected"))
+            return;
+        if (pages_) pages_->selectMailPage();
+    });
 
     send_ = new SendFeedback(progress_, central, this);
     pages_ = new SkeletonPages(settings, store_, content_->count(), this);
@@ -200,6 +213,10 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* feedback = help->addAction(QStringLiteral("Feedback..."));
     connect(feedback, &QAction::triggered, this, &MainWindow::feedbackRequested);
+    connect(help->addAction(kvm::localized(QStringLiteral("service.webmail"))), &QAction::triggered, this,
+            [this] { emit servicePageRequested(QStringLiteral("webmail")); });
+    connect(help->addAction(kvm::localized(QStringLiteral("service.help"))), &QAction::triggered, this,
+            [this] { emit servicePageRequested(QStringLiteral("help")); });
     developer_ = menuBar()->addMenu(QStringLiteral("&Developer"));
     QAction* layoutSwitch = developer_->addAction(QStringLiteral("Show Layout Conflicts"));
     layoutSwitch->setCheckable(true);
@@ -208,6 +225,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     connect(layoutSwitch, &QAction::toggled, this, [this](bool on) {
         if (store_) store_->setValue(QStringLiteral("NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints"), on);
     });
+    web_inspector::addTo(developer_, store_, this);
     navigatorForm_ = developer_->addAction(QStringLiteral("Navigator Window"));
     navigatorForm_->setCheckable(true);
     connect(navigatorForm_, &QAction::triggered, this, &MainWindow::formSwitchRequested);

@@ -68,6 +68,9 @@ public:
     // The developer menu's switch to the navigator form of the window.
     QAction* navigatorFormAction() const { return navigatorForm_; }
     QAbstractButton* feedbackButton() const { return feedbackButton_; }
+    // The account's avatar in the header: opens the preferences on the
+    // Account pane.
+    QAbstractButton* avatarButton() const { return avatarButton_; }
     // The create routes of the screens, held for the window's life; the
     // mail page's compose requests go through it.
     void setPageRouter(std::unique_ptr<PageRouter> router);
@@ -125,6 +128,10 @@ public:
 signals:
     // The menu's Preferences action.
     void preferencesRequested();
+    void accountPreferencesRequested();
+    // The Help menu's service pages: "webmail" (the web-mail home page) or
+    // "help".
+    void servicePageRequested(const QString& page);
     // The developer menu's form switch: the navigator window from the next
     // start on (or the skeleton again).
     void formSwitchRequested(bool navigator);
@@ -151,6 +158,7 @@ private:
     QMenu* developer_ = nullptr;
     QAction* navigatorForm_ = nullptr;
     QAbstractButton* feedbackButton_ = nullptr;
+    QAbstractButton* avatarButton_ = nullptr;
     std::unique_ptr<PageRouter> pageRouter_;
     QProgressBar* progress_ = nullptr;
     SendFeedback* send_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -19,6 +20,8 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "UI/Mail/Compose/default_font_window.h"
+#include "Biz/Preferences/interface_language.h"
 
 namespace biz {
 
@@ -164,22 +167,54 @@ QWidget* PreferencesWindow::generalPane() {
     mailShow_ = modeBox({QStringLiteral("Conversations"), QStringLiteral("Single mails")}, pane);
     sessionShow_ = modeBox({QStringLiteral("Standard"), QStringLiteral("Compact")}, pane);
     reset_ = new QPushButton(QStringLiteral("Reset All Settings"), pane);
+    // The folders of the first notification item, chosen in a list under
+    // the button.
+    chooseFolders_ = new QPushButton(kvm::localized(QStringLiteral("folder.subscribe.choose")), pane);
+    chooseFolders_->setAccessibleName(chooseFolders_->text());
+    chooseFolders_->setEnabled(false);
+    auto* notificationRow = new QWidget(pane);
+    auto* notificationLayout = new QHBoxLayout(notificationRow);
+    notificationLayout->setContentsMargins(0, 0, 0, 0);
+    notificationLayout->addWidget(notification_, 1);
+    notificationLayout->addWidget(chooseFolders_);
+    // The default compose font: its sample and the font window.
+    auto* fontRow = new QWidget(pane);
+    auto* fontLayout = new QHBoxLayout(fontRow);
+    fontLayout->setContentsMargins(0, 0, 0, 0);
+    fontSample_ = new QLabel(fontRow);
+    fontButton_ = new QPushButton(kvm::localized(QStringLiteral("fontsetting.change")), fontRow);
+    fontButton_->setAccessibleName(kvm::localized(QStringLiteral("fontsetting.title")));
+    fontLayout->addWidget(fontSample_, 1);
+    fontLayout->addWidget(fontButton_);
+    // The interface language, in force after a relaunch.
+    language_ = modeBox(texts({"language.setting.en", "language.setting.zh-hans", "language.setting.zh-hant"}), pane);
+    language_->setAccessibleName(kvm::localized(QStringLiteral("language.setting.title")));
+    selectCurrentLanguage();
     form->addRow(QStringLiteral("Start-up:"), launch_);
     form->addRow(QString(), client_);
     form->addRow(QStringLiteral("Sounds:"), sound_);
     form->addRow(QStringLiteral("Calendar:"), calendar_);
-    form->addRow(kvm::localized(QStringLiteral("preferences.general.notify")), notification_);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.notify")), notificationRow);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.trayicon")), iconMode_);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.badge")), badgeShow_);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.badgecount")), badgeCount_);
     form->addRow(QStringLiteral("Mail list:"), mailShow_);
     form->addRow(QStringLiteral("Conversation list:"), sessionShow_);
+    form->addRow(kvm::localized(QStringLiteral("fontsetting.title")), fontRow);
+    form->addRow(kvm::localized(QStringLiteral("language.setting.title")), language_);
     form->addRow(QString(), reset_);
     readGeneral();
+    updateDefaultFontSample();
     // Launch at login and the default client are the desktop's own state:
     // each box shows what its entry says after the click.
     launch_->setChecked(settings_.launchAtLogin());
-    client_->setChecked(settings_.isDefaultMailClient());
+    // The desktop answers through xdg-mime, which may take seconds: the box
+    // waits for it, greyed, while the window is already usable.
+    client_->setEnabled(false);
+    settings_.queryDefaultMailClient(client_, [box = client_](bool isDefault) {
+        box->setChecked(isDefault);
+        box->setEnabled(true);
+    });
 
     connect(launch_, &QCheckBox::clicked, this, [this](bool on) {
         settings_.setLaunchAtLogin(on);
@@ -198,7 +233,110 @@ QWidget* PreferencesWindow::generalPane() {
     connect(mailShow_, &QComboBox::activated, this, [this](int i) { settings_.setMailShowMode(i); });
     connect(sessionShow_, &QComboBox::activated, this, [this](int i) { settings_.setSessionListShowMode(quint64(i)); });
     connect(reset_, &QPushButton::clicked, this, &PreferencesWindow::resetAll);
+    connect(chooseFolders_, &QPushButton::clicked, this, &PreferencesWindow::showNotificationFolders);
+    connect(fontButton_, &QPushButton::clicked, this, [this] {
+        if (!fontWindow_) {
+            auto* window = new compose::DefaultFontWindow(&settings_);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            // The sample follows what the window stored.
+            connect(window, &QObject::destroyed, this, [this] { updateDefaultFontSample(); });
+            fontWindow_ = window;
+        }
+        static_cast<compose::DefaultFontWindow*>(fontWindow_.data())->showWindow();
+    });
+    connect(language_, &QComboBox::activated, this, &PreferencesWindow::languageChosen);
+    askLanguage_ = [](QWidget* window) {
+        QMessageBox box(QMessageBox::Question, kvm::localized(QStringLiteral("language.setting.title")),
+                        kvm::localized(QStringLiteral("language.setting.change.prompt")), QMessageBox::NoButton,
+                        window);
+        QPushButton* ok =
+            box.addButton(kvm::localized(QStringLiteral("language.setting.change.ok")), QMessageBox::AcceptRole);
+        box.addButton(kvm::localized(QStringLiteral("language.setting.change.cancel")), QMessageBox::RejectRole);
+        box.exec();
+        return box.clickedButton() == ok;
+    };
     return pane;
+}
+
+void PreferencesWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) updateDefaultFontSample();
+}
+
+void PreferencesWindow::updateDefaultFontSample() {
+    const DisplayFontSetting font = settings_.defaultComposeFont();
+    fontSample_->setText(QStringLiteral("%1 %2").arg(font.fontName).arg(font.fontSize, 0, 'f', 0));
+    QFont shown(font.fontName);
+    if (font.fontSize > 0) shown.setPointSizeF(font.fontSize);
+    fontSample_->setFont(shown);
+    QPalette colours = fontSample_->palette();
+    if (font.color) {
+        colours.setColor(QPalette::WindowText, QColor::fromRgbF(float(font.color->red), float(font.color->green),
+                                                                float(font.color->blue), float(font.color->alpha)));
+    }
+    fontSample_->setPalette(colours);
+}
+
+void PreferencesWindow::selectCurrentLanguage() {
+    language_->setCurrentIndex(interface_language::indexOf(kvm::wan_preferredLanguage()));
+}
+
+void PreferencesWindow::languageChosen(int index) {
+    const QString chosen = interface_language::languageAt(index);
+    if (chosen == kvm::wan_preferredLanguage()) return;
+    if (!askLanguage_ || !askLanguage_(this)) {
+        // Back on the language in force, not on the one just chosen.
+        selectCurrentLanguage();
+        return;
+    }
+    if (store_) interface_language::store(*store_, chosen);
+    if (relaunch_) relaunch_();
+}
+
+void PreferencesWindow::setNotificationFolders(NotificationFolders folders) {
+    notificationFolders_ = std::move(folders);
+    chooseFolders_->setEnabled(bool(notificationFolders_.makeChooser));
+    updatePushFolderTitle();
+}
+
+void PreferencesWindow::updatePushFolderTitle() {
+    const QStringList names =
+        notificationFolders_.pushFolderNames ? notificationFolders_.pushFolderNames() : QStringList();
+    notification_->setItemText(0, names.isEmpty() ? kvm::localized(QStringLiteral("folder.subscribe.selected"))
+                                                  : names.join(u','));
+}
+
+void PreferencesWindow::showNotificationFolders() {
+    if (!notificationFolders_.makeChooser) return;
+    if (!chooser_) {
+        // A pop-up under the button; a click outside closes it.
+        auto* popup = new QWidget(this, Qt::Popup);
+        popup->setAccessibleName(kvm::localized(QStringLiteral("folder.subscribe.selected")));
+        auto* layout = new QVBoxLayout(popup);
+        layout->setContentsMargins(1, 1, 1, 1);
+        QWidget* chooser = notificationFolders_.makeChooser(popup, [self = QPointer<PreferencesWindow>(this)] {
+            if (self) self->notificationFoldersChanged();
+        });
+        if (!chooser) {
+            delete popup;
+            return;
+        }
+        chooser->setFixedSize(200, 185);
+        layout->addWidget(chooser);
+        chooser_ = chooser;
+        chooserMenu_ = popup;
+    }
+    if (chooserMenu_) {
+        chooserMenu_->move(chooseFolders_->mapToGlobal(QPoint(0, chooseFolders_->height())));
+        chooserMenu_->show();
+    }
+}
+
+void PreferencesWindow::notificationFoldersChanged() {
+    notification_->setCurrentIndex(0);
+    if (notificationFolders_.uploadPushSetting) notificationFolders_.uploadPushSetting();
+    updatePushFolderTitle();
+    settings_.setDesktopNotificationMode(notification_->currentIndex());
 }
 
 void PreferencesWindow::readGeneral() {
@@ -285,11 +423,9 @@ QWidget* PreferencesWindow::shortcutPane() {
         showStoredKeys(keyPath, edit);
         connect(edit, &QKeySequenceEdit::editingFinished, this, [this, edit, keyPath] {
             const QKeySequence keys = edit->keySequence();
-            if (!mayRecord(keyPath.toLatin1().constData(), keys)) {
+            if (const auto why = refusal(keyPath.toLatin1().constData(), keys)) {
                 QApplication::beep();
-                shortcutMessage_->setText(QStringLiteral(
-                    "%1 is already used. To use this shortcut, first remove or change the other shortcut.")
-                                              .arg(keys.toString(QKeySequence::NativeText)));
+                shortcutMessage_->setText(*why);
                 showStoredKeys(keyPath, edit);
                 emit recordingChanged(false);
                 return;
@@ -337,10 +473,33 @@ QKeySequenceEdit* PreferencesWindow::recorder(const char* keyPath) const {
     return nullptr;
 }
 
-bool PreferencesWindow::mayRecord(const char* keyPath, const QKeySequence& keys) const {
-    if (keys.isEmpty() || QLatin1String(keyPath) == QLatin1String(kActivationKeyPath)) return true;
-    QKeySequenceEdit* active = recorder(kActivationKeyPath);
-    return !active || active->keySequence().isEmpty() || active->keySequence() != keys;
+std::optional<QString> PreferencesWindow::refusal(const char* keyPath, const QKeySequence& keys) const {
+    if (keys.isEmpty()) return std::nullopt;
+    const QString shown = keys.toString(QKeySequence::NativeText);
+    // A bare key would fire while the user types; only the function keys
+    // stand alone.
+    const QKeyCombination first = keys[0];
+    const Qt::KeyboardModifiers held = first.keyboardModifiers();
+    const bool functionKey = first.key() >= Qt::Key_F1 && first.key() <= Qt::Key_F20;
+    if (!(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !functionKey)
+        return QStringLiteral("%1 needs Ctrl, Alt or Meta.").arg(shown);
+    if (QLatin1String(keyPath) != QLatin1String(kActivationKeyPath)) {
+        QKeySequenceEdit* active = recorder(kActivationKeyPath);
+        if (active && !active->keySequence().isEmpty() && active->keySequence() == keys)
+            return QStringLiteral("%1 is already used. To use this shortcut, first remove or change the other shortcut.")
+                .arg(shown);
+    }
+    // The menu items the recorders themselves set (the navigation keys)
+    // may keep their own keys.
+    for (const auto& [menuKeys, item] : menuShortcuts_) {
+        if (menuKeys != keys) continue;
+        const bool recorded = store_ && std::any_of(recorders_.begin(), recorders_.end(), [&](const auto& entry) {
+            return QKeySequence(store_->value(entry.first).toString(), QKeySequence::PortableText) == keys;
+        });
+        if (recorded) continue;
+        return QStringLiteral("%1 is already used by the menu item \"%2\". Choose another shortcut.").arg(shown, item);
+    }
+    return std::nullopt;
 }
 
 }  // namespace biz

@@ -11,12 +11,14 @@
 #include <QComboBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 
 class QHBoxLayout;
@@ -64,6 +66,35 @@ public:
     QComboBox* iconModeBox() const { return iconMode_; }
     QComboBox* badgeCountModeBox() const { return badgeCount_; }
     QPushButton* resetButton() const { return reset_; }
+    // The default compose font's row: its sample ("<name> <size>" in that
+    // font and colour) and the button to the font window.
+    QLabel* defaultFontSample() const { return fontSample_; }
+    QPushButton* defaultFontButton() const { return fontButton_; }
+    QWidget* defaultFontWindow() const { return fontWindow_.data(); }
+    // The interface language: "en", "zh-Hans", "zh-Hant", in that order.
+    QComboBox* languageBox() const { return language_; }
+    // Asks before the language changes (a question on this window unless
+    // replaced); yes stores the language and relaunches.
+    void setLanguageQuestion(std::function<bool(QWidget* window)> ask) { askLanguage_ = std::move(ask); }
+    // Starts the program again and ends this one.
+    void setRelaunch(std::function<void()> relaunch) { relaunch_ = std::move(relaunch); }
+
+    // The folders whose new mail notifies ("Inbox and chosen folders"): a
+    // chooser made on demand that tells `changed` after each switch, the
+    // names of the inbox and the folders chosen (in folder order), and the
+    // upload of the push setting after a change.
+    struct NotificationFolders {
+        std::function<QWidget*(QWidget* parent, std::function<void()> changed)> makeChooser;
+        std::function<QStringList()> pushFolderNames;
+        std::function<void()> uploadPushSetting;
+    };
+    void setNotificationFolders(NotificationFolders folders);
+    QPushButton* notificationFoldersButton() const { return chooseFolders_; }
+    // The chooser shown under the button (null until first shown).
+    QWidget* notificationFolderChooser() const { return chooser_.data(); }
+    // A folder's switch in the chooser: the chosen folders notify (mode 0),
+    // the push setting goes up, the first item names the folders.
+    void notificationFoldersChanged();
     // The shortcut pane's recorder of a key path (null for another path).
     QKeySequenceEdit* recorder(const char* keyPath) const;
     // The last refusal of a recorded key ("" when none).
@@ -78,11 +109,18 @@ public:
     void setSignOutQuestion(std::function<bool(QWidget* window)> ask) { askSignOut_ = std::move(ask); }
 
     // Whether a key may be recorded at a key path: the activation key only
-    // in its own recorder.
-    bool mayRecord(const char* keyPath, const QKeySequence& keys) const;
+    // in its own recorder, no key a menu item already uses, and a key with
+    // Ctrl, Alt or Meta, or one of F1 to F20 alone (with Shift or not).
+    bool mayRecord(const char* keyPath, const QKeySequence& keys) const { return !refusal(keyPath, keys); }
+    // Why a key may not be recorded there; nothing when it may.
+    std::optional<QString> refusal(const char* keyPath, const QKeySequence& keys) const;
+    // The menus' key equivalents and their items' names, which no recorder
+    // may take.
+    void setMenuShortcuts(QList<QPair<QKeySequence, QString>> shortcuts) { menuShortcuts_ = std::move(shortcuts); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 signals:
     // A recorder starts or stops recording (the global keys pause meanwhile).
@@ -103,6 +141,11 @@ private:
     QWidget* shortcutPane();
     void readGeneral();
     void resetAll();
+    void updateDefaultFontSample();
+    void updatePushFolderTitle();
+    void showNotificationFolders();
+    void languageChosen(int index);
+    void selectCurrentLanguage();
 
     UISettingCenter& settings_;
     std::shared_ptr<QSettings> store_;
@@ -123,6 +166,17 @@ private:
     QComboBox* mailShow_ = nullptr;
     QComboBox* sessionShow_ = nullptr;
     QPushButton* reset_ = nullptr;
+    QLabel* fontSample_ = nullptr;
+    QPushButton* fontButton_ = nullptr;
+    QPointer<QWidget> fontWindow_;
+    QComboBox* language_ = nullptr;
+    std::function<bool(QWidget*)> askLanguage_;
+    std::function<void()> relaunch_;
+    QPushButton* chooseFolders_ = nullptr;
+    QPointer<QWidget> chooser_;
+    QPointer<QWidget> chooserMenu_;
+    NotificationFolders notificationFolders_;
+    QList<QPair<QKeySequence, QString>> menuShortcuts_;
     QPushButton* signOut_ = nullptr;
     QPushButton* mailFilter_ = nullptr;
     std::function<bool(QWidget*)> askSignOut_;

@@ -66,7 +66,8 @@ void SendFeedback::finished(bool success, bool draft, qint32 index, qint32 waiti
 }
 
 void SendFeedback::toast(bool success, const QString& text) {
-    toasts_ << text;
+    ++toastCount_;
+    lastToast_ = text;
     if (!context_) return;
     if (success) {
         KVMMainNotifyView::showSucessNotifyWithMsg(text, context_, QPointF(94, 24));

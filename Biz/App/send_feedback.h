@@ -25,8 +25,10 @@ public:
     void onMailSendComplete(const QString& mailId, bool isDraft, qint32 index, qint32 waitings) override;
     void onMailSendFailure(const QString& mailId, bool isDraft, qint32 index, qint32 waitings) override;
 
-    // The toasts shown so far, in order.
-    const QStringList& toasts() const { return toasts_; }
+    // How many toasts were shown, and the latest one's text: nothing more is
+    // kept, however many mails a long run sends.
+    qint64 toastCount() const { return toastCount_; }
+    const QString& lastToast() const { return lastToast_; }
 
 private:
     void finished(bool success, bool draft, qint32 index, qint32 waitings);
@@ -34,7 +36,8 @@ private:
 
     QPointer<QProgressBar> progress_;
     QPointer<QWidget> context_;
-    QStringList toasts_;
+    qint64 toastCount_ = 0;
+    QString lastToast_;
 };
 
 }  // namespace biz

@@ -30,16 +30,40 @@ void SDKContext::setSDKReady(bool ready) {
     if (becomesReady) NotificationBus::shared().post(QString::fromLatin1(kReadyNotification));
 }
 
+void SDKContext::beginSession(const WANAccount& account) {
+    signedOut_ = false;
+    user_ = WANUser();
+    forgetRevokeController();
+    account_.reset();
+    if (!account.isNull()) account_ = account;
+}
+
+void SDKContext::endSession() {
+    signedOut_ = true;
+    user_ = WANUser();
+    account_.reset();
+    forgetRevokeController();
+}
+
 WANUser SDKContext::activeUser() {
-    if (user_.isNull()) {
+    if (user_.isNull() && !signedOut_) {
         const QList<WANUser> users = sources_.activeUsers();
-        if (!users.isEmpty()) user_ = users.first();
+        // The user of the account signed in; another one's may still be
+        // listed while its sign-out is cleared away.
+        const QString email = account_ ? account_->email() : QString();
+        for (const WANUser& user : users) {
+            if (!email.isEmpty() && user.email().compare(email, Qt::CaseInsensitive) == 0) {
+                user_ = user;
+                break;
+            }
+        }
+        if (user_.isNull() && !users.isEmpty()) user_ = users.first();
     }
     return user_;
 }
 
 std::optional<WANAccount> SDKContext::activeAccount() {
-    if (!account_ && ready_) {
+    if (!account_ && ready_ && !signedOut_) {
         const QList<WANAccount> accounts = sources_.accounts();
         if (!accounts.isEmpty()) account_ = accounts.first();
     }

@@ -1,8 +1,9 @@
-// Where screens reach the signed-in state: the active user (the first of
-// the SDK's active users, kept once found), the active account (the first
-// account, only once the core is ready, then kept), the modules and the
-// environment switch. Installed as the interface's `kvm::sdkContext()`.
-// Main thread.
+// Where screens reach the signed-in state: the active account (the one
+// signed in, else the first account once the core is ready), the active
+// user (the SDK's active user of that address, else the first), both kept
+// for the session; the modules and the environment switch. A sign-out ends
+// the session: nothing of it is kept, and until the next sign-in there is
+// no account. Installed as the interface's `kvm::sdkContext()`. Main thread.
 #pragma once
 
 #include <QList>
@@ -29,13 +30,14 @@ public:
     // Empty sources read the SDK.
     explicit SDKContext(Sources sources = {});
 
-    // Posted on the notification bus when the context becomes ready: from
-    // then on it answers the account, and screens made before can fill
-    // themselves.
-    static constexpr const char* kReadyNotification = "kSDKContextReadyNotification";
-
     bool isSDKReady() const { return ready_; }
     void setSDKReady(bool ready);
+
+    // A sign-in: from now on the context answers this account and its user.
+    void beginSession(const WANAccount& account);
+    // A sign-out: the account, its user and its recall controller are
+    // forgotten; none is answered until `beginSession`.
+    void endSession();
 
     WANUser activeUser();
     std::optional<WANAccount> activeAccount();
@@ -52,6 +54,7 @@ public:
 private:
     Sources sources_;
     bool ready_ = false;
+    bool signedOut_ = false;
     WANUser user_;
     std::optional<WANAccount> account_;
 };

@@ -61,18 +61,21 @@ void DesktopNotifier::send(Request request) {
                 answer->deleteLater();
                 const QDBusPendingReply<uint> reply = *answer;
                 const uint id = reply.isValid() ? reply.value() : 0;
-                if (id != 0) contexts_.insert(id, context);
+                if (id != 0) {
+                    // Whoever answered owns the name now: its signals are the ones taken.
+                    owner_ = reply.reply().service();
+                    contexts_.insert(id, context);
+                }
                 if (done) done(id);
             });
 }
 
 bool DesktopNotifier::fromServer(const QDBusMessage& message) const {
-    // A signal carries the sender's unique name; only the current owner of
-    // the server's name speaks for it.
-    QDBusConnectionInterface* names = bus_.interface();
-    if (!names) return false;
-    const QDBusReply<QString> owner = names->serviceOwner(QString::fromLatin1(kService));
-    return owner.isValid() && !owner.value().isEmpty() && owner.value() == message.service();
+    // A signal carries the sender's unique name; only the owner that gave
+    // out our ids speaks for them. Known without asking the bus, so a
+    // signal costs no round trip on this thread. Whoever takes the name
+    // later has another unique name and never speaks for ids given before.
+    return !owner_.isEmpty() && owner_ == message.service();
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString& action, const QDBusMessage& message) {

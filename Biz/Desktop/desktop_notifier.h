@@ -3,8 +3,9 @@
 // servers that read markup) with the actions offered, and the unread badge
 // sent as com.canonical.Unity.LauncherEntry's Update. The server's
 // ActionInvoked and NotificationClosed signals are taken only from the
-// current owner of the server's name and only for ids this notifier gave
-// out; anything else on the bus is ignored.
+// server that gave out the ids (known by its unique name from its answers)
+// and only for ids this notifier was given; anything else on the bus is
+// ignored. Nothing here waits for the bus.
 #pragma once
 
 #include <QDBusConnection>
@@ -62,6 +63,8 @@ private:
 
     QDBusConnection bus_;
     QHash<uint, QString> contexts_;
+    // The unique name of the server that answered our last notification.
+    QString owner_;
     // Notifications waiting for the server's capabilities.
     QList<Request> waiting_;
     bool asking_ = false;

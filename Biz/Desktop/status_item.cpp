@@ -17,6 +17,11 @@ void StatusItem::start() {
     updateBadge();
 }
 
+void StatusItem::stop() {
+    disable();
+    removeBadge();
+}
+
 void StatusItem::appIconModeChanged() {
     if (mode(hooks_.appIconMode, 0) == 0) {
         enable();

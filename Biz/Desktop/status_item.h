@@ -34,6 +34,9 @@ public:
 
     // After a sign-in: the status item by the icon mode, then the badges.
     void start();
+    // At sign-out: the status item hidden and both badges cleared; the next
+    // `start` shows them again by the modes.
+    void stop();
     // Both badges from the current counts and modes; none without an account.
     void updateBadge();
     void appIconModeChanged();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+#include "Infrastructure/Shell/signature_images.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_attachment.h"
 #include "bridge/records/wan_compose_signature.h"
@@ -82,28 +83,9 @@ public:
         std::function<void()> show;
         std::function<void()> hide;
     };
-    // One inline image of a signature: its source key ("cid:" and the
-    // content id) and where the image is.
-    struct SignatureImage {
-        QString key;
-        QUrl url;
-        bool operator==(const SignatureImage&) const = default;
-    };
-    // What `loadSignature` reads and where it puts the images. Every member
-    // is called on the caller's thread; an empty one stops the load before
-    // it.
-    struct SignatureImages {
-        // The account's signature; a null row when it has none.
-        std::function<WANComposeSignature(const WANAccount&)> readSignature;
-        // The stored attachments of a parent of one parent type and kind.
-        std::function<QList<WANAttachment>(const WANAccount&, qint64 parentId, qint32 parentType, qint32 kind)>
-            queryAttachments;
-        // The inline images of the attachments (no host mail, no owner).
-        std::function<QList<SignatureImage>(const WANAccount&, const QList<WANAttachment>&)> inlineImages;
-        // Makes `images` the account's signature images for the web views,
-        // in place of any it had; an empty list leaves it none.
-        std::function<void(const WANAccount&, const QList<SignatureImage>&)> publish;
-    };
+    using SignatureImage = biz::SignatureImage;
+    // What `loadSignature` reads and where it puts the images.
+    using SignatureImages = biz::SignatureImageSeams;
 
     BizLayer(Core& core, Identity identity, Splash splash, QObject* parent = nullptr);
 

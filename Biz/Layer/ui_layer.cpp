@@ -3,8 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 
 #include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "bridge/sdk/notification_relay.h"
 
 namespace biz {
@@ -53,10 +55,23 @@ void UILayer::start() {
 void UILayer::loginSucceed() {
     isLogin_ = true;
     loggingOut_ = false;
+    // The window does not wait for the mail root's set-up: offline, or with
+    // a slow service, the stored mail is shown at once.
     if (hooks_.showMainWindow) hooks_.showMainWindow();
     refresher_.start();
     if (hooks_.refreshTags) hooks_.refreshTags();
     syncSignatures();
+    if (hooks_.setupMailRoot) {
+        // A set-up the service refuses with code 7 (the account may no
+        // longer use this client) ends the session as an expired one does.
+        const QPointer<UILayer> self(this);
+        hooks_.setupMailRoot([self](qint64 code) {
+            if (!self || code != kSetupForcedLogoutCode || !self->isLogin_ || self->loggingOut_) return;
+            self->endedByService_ = true;
+            self->logout(true);
+        });
+    }
+    if (hooks_.refreshPushSetting) hooks_.refreshPushSetting();
 }
 
 void UILayer::syncSignatures() {
@@ -107,7 +122,7 @@ bool UILayer::handleReopen() {
     const bool composeAndMain = hooks_.composeVisible && hooks_.composeVisible() && hooks_.mainWindowVisible &&
                                 hooks_.mainWindowVisible();
     if (composeAndMain) {
-        if (hooks_.refreshFolders) hooks_.refreshFolders();
+        if (hooks_.refreshFolders) hooks_.refreshFolders({});
         if (hooks_.refreshTags) hooks_.refreshTags();
     } else if (hooks_.raiseMainWindow) {
         hooks_.raiseMainWindow();
@@ -128,7 +143,7 @@ void UILayer::logout(bool forceClean) {
             if (std::exchange(endedByService_, false) && hooks_.sessionEnded) hooks_.sessionEnded();
             return;
         }
-        if (hooks_.alert) hooks_.alert(QStringLiteral("Cannot log out at the moment"));
+        if (hooks_.alert) hooks_.alert(kvm::localized(QStringLiteral("logout.refused")));
         loggingOut_ = false;
     });
 }
@@ -136,7 +151,10 @@ void UILayer::logout(bool forceClean) {
 void UILayer::refreshFoldersTick() {
     if (!hooks_.online || !hooks_.online()) return;
     if (!hooks_.hasAccount || !hooks_.hasAccount()) return;
-    if (hooks_.refreshFolders) hooks_.refreshFolders();
+    // Each refreshed folder list may carry folders the push setting names.
+    if (hooks_.refreshFolders) hooks_.refreshFolders([refreshPush = hooks_.refreshPushSetting] {
+        if (refreshPush) refreshPush();
+    });
     if (hooks_.refreshTags) hooks_.refreshTags();
     syncSignatures();
 }

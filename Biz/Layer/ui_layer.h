@@ -38,10 +38,16 @@ public:
         // Refreshes the account's folders; its tags; its signatures (not
         // while the preferences are being edited, where the user changes
         // them).
-        std::function<void()> refreshFolders;
+        // `succeeded` (may be empty) once the folders are refreshed.
+        std::function<void(std::function<void()> succeeded)> refreshFolders;
         std::function<void()> refreshTags;
         std::function<void()> syncSignatures;
         std::function<bool()> editingPreferences;
+        // After a sign-in: sets the account's mail root up, `done` with the
+        // core's code (0 when it is set up); and asks the service for the
+        // account's push setting again.
+        std::function<void(std::function<void(qint64 code)> done)> setupMailRoot;
+        std::function<void()> refreshPushSetting;
         std::function<bool()> online;
         // Logs out (forceClean); `done(ok)` once.
         std::function<void(bool forceClean, std::function<void(bool ok)> done)> logout;
@@ -97,6 +103,8 @@ public:
     // seams; the caller (the window) owns it.
     std::unique_ptr<PageRouter> createPageRouter() const;
     static constexpr int kRefreshSeconds = 300;
+    // The mail root's set-up answer that ends the session.
+    static constexpr qint64 kSetupForcedLogoutCode = 7;
 
 private:
     void doOpenFile(const QString& path);

@@ -54,8 +54,8 @@ void LogicPatchManager::swapMailShowMode() {
 }
 
 void LogicPatchManager::wipeDataFolders() {
-    remakeFolder(folders_.cache);
-    remakeFolder(folders_.data);
+    remakeFolder(folders_.cache, folders_.keep);
+    remakeFolder(folders_.data, folders_.keep);
 }
 
 }  // namespace biz

@@ -6,6 +6,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@ public:
     struct Folders {
         QString cache;  // <cache>/<bundle id>
         QString data;   // <data>/<bundle id>
+        QStringList keep;  // left in place by the wipe (settings file, data lock)
     };
     LogicPatchManager(std::shared_ptr<QSettings> settings, QString runningVersion, Folders folders);
 

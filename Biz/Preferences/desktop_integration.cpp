@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
+#include <utility>
+#include <memory>
 #include <QProcessEnvironment>
 #include <QSaveFile>
 #include <cstring>
@@ -142,7 +145,7 @@ bool DesktopIntegration::setLaunchAtLogin(bool on) {
     return writeWhole(autostartPath(), entryText(true).toUtf8());
 }
 
-bool DesktopIntegration::isDefaultMailClient() const {
+bool DesktopIntegration::namedInMimeApps() const {
     // An installed entry that lists the mailto type is the desktop's last
     // resort for it whether or not the user chose it: only the user's own
     // list makes it the default.
@@ -155,10 +158,52 @@ bool DesktopIntegration::isDefaultMailClient() const {
             line.mid(prefix.size()).split(u';', Qt::SkipEmptyParts).contains(QLatin1String(kEntryName)))
             named = true;
     }
-    if (!named) return false;
+    return named;
+}
+
+bool DesktopIntegration::isDefaultMailClient() const {
+    if (!namedInMimeApps()) return false;
     const auto handler =
         runXdgMime(folders_, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(kMailtoType)});
     return handler && *handler == QLatin1String(kEntryName);
+}
+
+void DesktopIntegration::queryDefaultMailClient(QObject* context, std::function<void(bool)> done) const {
+    if (!done) return;
+    if (!namedInMimeApps()) {
+        QMetaObject::invokeMethod(context, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    // The process belongs to the context: with it gone, nothing answers.
+    auto* process = new QProcess(context);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders_.configHome);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folders_.dataHome);
+    if (!folders_.dataDirs.isEmpty())
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), folders_.dataDirs.join(u':'));
+    process->setProcessEnvironment(environment);
+    // One answer whichever of the end, a failure to start or the time
+    // limit comes first.
+    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+    const auto finish = [process, answer](bool isDefault) {
+        if (!*answer) return;
+        const auto once = std::exchange(*answer, {});
+        if (process->state() != QProcess::NotRunning) process->kill();
+        process->deleteLater();
+        once(isDefault);
+    };
+    // A process ended by its owner's end answers nobody.
+    QObject::connect(context, &QObject::destroyed, process, [answer] { *answer = {}; });
+    QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus status) {
+        const QString handler = QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+        finish(status == QProcess::NormalExit && code == 0 && handler == QLatin1String(kEntryName));
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(false);
+    });
+    QTimer::singleShot(10000, process, [finish] { finish(false); });
+    process->start(QStringLiteral("xdg-mime"),
+                   {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(kMailtoType)});
 }
 
 bool DesktopIntegration::setDefaultMailClient(bool on) {

@@ -12,12 +12,16 @@
 // never through a shell.
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <QStringList>
+
+#include "Infrastructure/Shell/desktop_roles.h"
 
 namespace biz {
 
-class DesktopIntegration {
+class DesktopIntegration final : public DesktopRoles {
 public:
     struct Folders {
         QString configHome;  // $XDG_CONFIG_HOME (or ~/.config)
@@ -37,14 +41,18 @@ public:
     // Entry rules need it, then escaped as a string value.
     static QString execLine(const QStringList& command);
 
-    bool launchAtLogin() const;
+    bool launchAtLogin() const override;
     // False when the entry could not be written or removed.
-    bool setLaunchAtLogin(bool on);
+    bool setLaunchAtLogin(bool on) override;
 
     // Whether the user's mimeapps.list names our entry for mailto links and
     // `xdg-mime` finds it the handler.
-    bool isDefaultMailClient() const;
-    bool setDefaultMailClient(bool on);
+    bool isDefaultMailClient() const override;
+    // The same answer without waiting: `done` hears it on this thread once
+    // `xdg-mime` has answered (or failed, or 10 s have passed), exactly
+    // once, and never after `context` is gone.
+    void queryDefaultMailClient(QObject* context, std::function<void(bool)> done) const override;
+    bool setDefaultMailClient(bool on) override;
 
     QString autostartPath() const;
     QString applicationPath() const;
@@ -54,6 +62,8 @@ public:
 
 private:
     QString entryText(bool autostart) const;
+    // Whether the user's mimeapps.list names our entry for mailto links.
+    bool namedInMimeApps() const;
 
     Folders folders_;
     QStringList command_;

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -25,31 +26,6 @@ bool relaunch(const QStringList& arguments, const QString& program) {
     return QProcess::startDetached(file, vector);
 }
 
-QString dataFolder(const QString& bundleId) {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    return base + u'/' + bundleId;
-}
-
-QString cacheFolder(const QString& bundleId) {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    return base + u'/' + bundleId;
-}
-
-std::string stateFolder(const std::string& bundleId) {
-    std::string state;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
-        state = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        state = std::string(home) + "/.local/state";
-    } else {
-        state = std::filesystem::temp_directory_path().string();
-    }
-    return state + "/" + bundleId;
-}
-
-QString applicationTmpDir(const QString& bundleId) { return cacheFolder(bundleId) + QStringLiteral("/temp"); }
 
 namespace {
 
@@ -82,17 +58,56 @@ void saveTmpContent(const QString& folder, const QString& key, const QString& co
 
 void flushTmpContent() { tmpContentQueue().waitForDone(); }
 
-void remakeFolder(const QString& folder) {
+QString dataLockFile(const QString& dataFolder) { return QDir(dataFolder).filePath(QStringLiteral("quenrak.lock")); }
+
+QStringList keptThroughWipe(const QString& dataFolder, const QString& settingsFile) {
+    QStringList keep{dataLockFile(dataFolder), QDir(dataFolder).filePath(QStringLiteral("settings.json"))};
+    if (!settingsFile.isEmpty()) keep.append(settingsFile);
+    return keep;
+}
+
+namespace {
+
+// Empties `folder` but the kept paths (absolute, cleaned). A folder is
+// entered rather than removed when a kept path lies inside it.
+void removeAllBut(const QString& folder, const QStringList& keep) {
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        const QString path = QDir::cleanPath(entry.absoluteFilePath());
+        if (keep.contains(path)) continue;
+        if (entry.isDir() && !entry.isSymLink()) {
+            const QString inside = path + u'/';
+            const bool leadsToKept =
+                std::any_of(keep.begin(), keep.end(), [&](const QString& kept) { return kept.startsWith(inside); });
+            if (leadsToKept) {
+                removeAllBut(path, keep);
+            } else {
+                QDir(path).removeRecursively();
+            }
+        } else {
+            QFile::remove(path);
+        }
+    }
+}
+
+}  // namespace
+
+void remakeFolder(const QString& folder, const QStringList& keep) {
     if (folder.isEmpty()) return;
-    QDir(folder).removeRecursively();
+    QStringList cleaned;
+    for (const QString& path : keep) {
+        if (!path.isEmpty()) cleaned.append(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    }
+    removeAllBut(QFileInfo(folder).absoluteFilePath(), cleaned);
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 bool wipeAndRelaunch(const QString& dataFolder, const QString& cacheFolder, const QStringList& arguments,
-                     const QString& program) {
-    remakeFolder(cacheFolder);
-    remakeFolder(dataFolder);
+                     const QString& program, const QStringList& keep) {
+    remakeFolder(cacheFolder, keep);
+    remakeFolder(dataFolder, keep);
     return relaunch(arguments, program);
 }
 

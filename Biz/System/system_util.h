@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <string>
 
+#include "Infrastructure/Shell/app_folders.h"
+
 namespace biz {
 
 // Starts `program` (the running program's file when empty) as a process of
@@ -13,15 +15,6 @@ namespace biz {
 // vector: no shell reads the path. True when it started.
 bool relaunch(const QStringList& arguments = {}, const QString& program = QString());
 
-// The program's data and cache folders: <XDG data or cache home>/<bundle id>.
-QString dataFolder(const QString& bundleId);
-QString cacheFolder(const QString& bundleId);
-// The program's state folder (logs, crash reports): $XDG_STATE_HOME/<bundle
-// id>, else ~/.local/state/<bundle id>, else under the temporary folder.
-std::string stateFolder(const std::string& bundleId);
-
-// <XDG cache home>/<bundle id>/temp: compose content kept in the background.
-QString applicationTmpDir(const QString& bundleId);
 // Writes `content` (UTF-8, atomically, 0600) to the file named by the MD5
 // of `key` in `folder`, in the background, one write after another in call
 // order; an empty key or content writes nothing, a failed write is ignored.
@@ -29,14 +22,22 @@ void saveTmpContent(const QString& folder, const QString& key, const QString& co
 // Waits for the background writes so far (tests, and the end of the program).
 void flushTmpContent();
 
-// Removes a folder with everything in it and makes it again, empty (0700).
-void remakeFolder(const QString& folder);
+// The lock a running copy holds on its data folder.
+QString dataLockFile(const QString& dataFolder);
+// What a wipe of the data folder leaves in place: files the program did not
+// write there as user data (the settings file the user keeps in the folder,
+// the one named by `settingsFile`) and the lock this process holds.
+QStringList keptThroughWipe(const QString& dataFolder, const QString& settingsFile);
 
-// The recovery: empties the program's data and cache folders, then starts
-// the program again; the caller ends this process. False when the new
-// process did not start.
+// Removes everything in a folder but the paths in `keep` (and the folders
+// that lead to them), making the folder when it is missing (0700).
+void remakeFolder(const QString& folder, const QStringList& keep = {});
+
+// The recovery: empties the program's data and cache folders but `keep`,
+// then starts the program again; the caller ends this process. False when
+// the new process did not start.
 bool wipeAndRelaunch(const QString& dataFolder, const QString& cacheFolder, const QStringList& arguments = {},
-                     const QString& program = QString());
+                     const QString& program = QString(), const QStringList& keep = {});
 
 // Waits until process `pid` has ended, and at least `minimumMs`; false when
 // it is still there after `timeoutMs`.

@@ -22,6 +22,11 @@ namespace kvm {
 
 class KVMSDKContext {
 public:
+    // Posted on the notification bus when the shell's context becomes
+    // ready: from then on it answers the account, and screens made before
+    // can fill themselves.
+    static constexpr const char* kReadyNotification = "kSDKContextReadyNotification";
+
     virtual ~KVMSDKContext() = default;
     // The first account of the account module; empty when there is none.
     virtual std::optional<WANAccount> firstAccount() = 0;
@@ -36,6 +41,10 @@ public:
     }
     // The active account's recall controller; null without an account.
     std::shared_ptr<WANMailRevokeController> revokeController();
+
+protected:
+    // A sign-out: the next ask makes the controller of the account then.
+    void forgetRevokeController() { revokeController_.reset(); }
 
 private:
     std::shared_ptr<WANMailRevokeController> revokeController_;

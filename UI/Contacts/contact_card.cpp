@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Components/Common/kvm_avatar_views.h"

@@ -16,8 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Biz/Context/dissociate_window_manager.h"
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsstring_wanex.h"

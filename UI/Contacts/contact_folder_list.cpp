@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Contacts/contact_localization.h"

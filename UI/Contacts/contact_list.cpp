@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/foundation/acd_item_model.h"

@@ -19,7 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "bridge/foundation/acd_item_model.h"

@@ -1,5 +1,10 @@
 #include "UI/Login/kvm_login_window_controller.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
+
+#include "Infrastructure/Category/nsstring_wanex.h"
+
 #include <QCompleter>
 #include <QDesktopServices>
 #include <QHBoxLayout>
@@ -402,6 +407,38 @@ KVMLoginScene1::KVMLoginScene1(KVMLoginWindowController* window) : window_(windo
     };
     connect(field_, &QLineEdit::returnPressed, this, locate);
     connect(button_, &QPushButton::clicked, this, locate);
+    field_->installEventFilter(this);
+}
+
+bool KVMLoginScene1::completionShown() const {
+    return field_->completer() && field_->completer()->popup() && field_->completer()->popup()->isVisible();
+}
+
+void KVMLoginScene1::complete() {
+    QCompleter* completer = field_->completer();
+    if (!completer) return;
+    completions_->setStringList(window_->completionsFor(field_->text().trimmed()));
+    if (completions_->rowCount() > 0) completer->complete();
+}
+
+bool KVMLoginScene1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != field_ || event->type() != QEvent::KeyPress || completionShown()) {
+        return QWidget::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier) {
+        if (kvm::string::isValidEmailAddress(field_->text().trimmed())) {
+            button_->setFocus(Qt::TabFocusReason);
+        } else {
+            complete();
+        }
+        return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !formEnable_) {
+        complete();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void KVMLoginScene1::setFormEnable(bool enabled) {

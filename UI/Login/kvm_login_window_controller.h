@@ -140,8 +140,17 @@ public:
     void hideLoading();
     void prepareForReuse();
     void didPresent() { field_->setFocus(); }
+    // Whether the completion list is shown.
+    bool completionShown() const;
+
+protected:
+    // Tab: on to the continue button after a whole address, else the
+    // completion list; Return with the form not yet valid: the list too.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void complete();
+
     KVMLoginWindowController* window_;
     QLineEdit* field_;
     QPushButton* button_;

@@ -18,7 +18,7 @@ namespace {
 
 // The services a client reaches by base address; "Locate" has its own member.
 constexpr const char* kClientServices[] = {"auth", "api", "content", "file", "preview",
-                                           "push", "webmail", "help", "sso"};
+                                           "push", "webmail", "help", "sso", "signup"};
 
 std::string systemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 

@@ -126,7 +126,8 @@ const std::map<std::string, std::string>& servicePrefixes() {
     static const std::map<std::string, std::string> prefixes = {
         {"auth", "auth"},   {"api", "api"},         {"content", "content"}, {"preview", "preview"},
         {"file", "file"},   {"push", "push"},       {"Locate", "locate"},   {"webmail", "webmail"},
-        {"help", "help"},   {"sso", "sso"},         {"robot", "robot"},   {"collection", "collection"},
+        {"help", "help"},   {"sso", "sso"},         {"signup", "signup"},   {"robot", "robot"},
+        {"collection", "collection"},
     };
     return prefixes;
 }

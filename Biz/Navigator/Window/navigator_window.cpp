@@ -1,4 +1,6 @@
 #include "Biz/Navigator/Window/navigator_window.h"
+#include "Biz/App/web_inspector.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/App/toast_dispatcher.h"
 
 #include <QAction>
@@ -39,7 +41,6 @@ constexpr int kIconSize = 24;
 const QColor kIconNormal(151, 151, 151);
 const QColor kIconOn(255, 255, 255);
 constexpr const char* kLayoutSwitchKey = "NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints";
-constexpr const char* kWebInspectorKey = "WebKitDeveloperExtras";
 
 // The send reports reach the window on the GUI thread, however they come.
 class SendListener final : public WANMailSendStatusListener {
@@ -304,6 +305,14 @@ void NavigatorWindow::buildColumn(QWidget* column) {
         connect(feedback, &QAction::triggered, this, [this] {
             if (hooks_.feedback) hooks_.feedback();
         });
+        if (hooks_.homePage) {
+            connect(menu->addAction(kvm::localized(QStringLiteral("service.webmail"))), &QAction::triggered, this,
+                    [this] { hooks_.homePage(); });
+        }
+        if (hooks_.showHelp) {
+            connect(menu->addAction(kvm::localized(QStringLiteral("service.help"))), &QAction::triggered, this,
+                    [this] { hooks_.showHelp(); });
+        }
         menu->popup(helpButton_->mapToGlobal(QPoint(0, helpButton_->height())));
     });
     layout->addWidget(helpButton_, 0, Qt::AlignHCenter);
@@ -340,7 +349,7 @@ void NavigatorWindow::buildMenus() {
     const struct {
         const char* title;
         const char* key;
-    } switches[] = {{"Show Layout Conflicts", kLayoutSwitchKey}, {"Web Inspector", kWebInspectorKey}};
+    } switches[] = {{"Show Layout Conflicts", kLayoutSwitchKey}};
     for (const auto& entry : switches) {
         QAction* action = developer_->addAction(QString::fromLatin1(entry.title));
         action->setCheckable(true);
@@ -350,6 +359,8 @@ void NavigatorWindow::buildMenus() {
             if (store_) store_->setValue(key, on);
         });
     }
+    // The inspector's switch opens the web engine's developer tools.
+    web_inspector::addTo(developer_, store_, this);
     navigatorForm_ = developer_->addAction(QStringLiteral("Navigator Window"));
     navigatorForm_->setCheckable(true);
     navigatorForm_->setChecked(true);

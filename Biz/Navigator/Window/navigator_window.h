@@ -46,6 +46,10 @@ public:
         std::function<void()> newEvent;
         std::function<void()> newContact;
         std::function<void()> feedback;
+        // The service's web-mail home page and its help page, in the
+        // desktop's browser; unset: not offered.
+        std::function<void()> homePage;
+        std::function<void()> showHelp;
         // The widget of a page's pane, made by its screen; unset or null:
         // reported as an unset seam, an empty pane.
         std::function<QWidget*(Pane pane)> makePane;

@@ -1,6 +1,5 @@
 #include "UI/Calendar/Editor/event_editor_services.h"
 
-#include "Biz/Context/sdk_context.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/calendar/wan_calendar_rows.h"
@@ -30,12 +29,7 @@ public:
         return module ? module->calendarFolders(account) : QList<WANFolder>();
     }
     bool userIncludesEmail(const QString& email) override {
-        auto* context = dynamic_cast<biz::SDKContext*>(&sdkContext());
-        if (!context) return false;
-        const WANUser user = context->activeUser();
-        if (user.isNull()) return false;
-        auto profile = user.profile();
-        return profile && profile->IncludeEmail(email);
+        return sdkContext().isOwnEmail(email).value_or(false);
     }
     WANCalendarInstance instanceOfEvent(const WANCalendarEvent& event, const WANAccount& account) override {
         auto module = WANCalendarModule::GetInstance();

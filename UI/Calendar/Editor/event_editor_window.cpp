@@ -7,8 +7,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "Biz/Context/dissociate_window_manager.h"
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Compose/compose_window.h"
 

@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QSignalBlocker>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 
 namespace kvm {

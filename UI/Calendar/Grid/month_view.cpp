@@ -9,7 +9,7 @@
 #include <cmath>
 #include <QWheelEvent>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Components/Common/kvm_ui_clock.h"

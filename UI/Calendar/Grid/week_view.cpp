@@ -8,7 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Components/Common/kvm_ui_clock.h"

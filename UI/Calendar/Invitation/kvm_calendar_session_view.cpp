@@ -13,7 +13,7 @@
 #include <QWebEngineView>
 #include <QtMath>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"

@@ -16,8 +16,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/month_view.h"
 #include "UI/Calendar/Page/calendar_folder_rows.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-#include "Biz/MainWindow/skeleton_page.h"
+#include "Infrastructure/Shell/skeleton_page.h"
 #include "UI/Calendar/Grid/calendar_grid_env.h"
 #include "UI/Calendar/Shared/calendar_view_date.h"
 #include "bridge/records/wan_folder.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 
 namespace calendarui {
 

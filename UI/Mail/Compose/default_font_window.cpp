@@ -11,7 +11,7 @@
 #include <QVariantMap>
 #include <cmath>
 
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nscolor_image.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
@@ -95,7 +95,8 @@ DefaultFontWindow::DefaultFontWindow(biz::UISettingCenter* settings, QWidget* pa
     sizeButton_ = new QComboBox(this);
     colorButton_ = new QComboBox(this);
     colorButton_->setIconSize(QSize(32, 15));
-    preview_ = new QLabel(QStringLiteral("Aa 字体 Quenrak"), this);
+    // The sample is in the interface's language.
+    preview_ = new QLabel(kvm::localized(QStringLiteral("fontsetting.sample")), this);
     preview_->setAlignment(Qt::AlignCenter);
     preview_->setMinimumHeight(80);
     auto* closeButton = new QPushButton(kvm::localized(QStringLiteral("folder.common.ok")), this);

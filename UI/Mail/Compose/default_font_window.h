@@ -15,7 +15,7 @@
 #include <functional>
 #include <optional>
 
-#include "Biz/Settings/display_font_setting.h"
+#include "Infrastructure/Shell/display_font_setting.h"
 #include "UI/Components/Common/kvm_base_window.h"
 
 class QComboBox;

@@ -11,7 +11,7 @@
 #include <QThreadPool>
 #include <QToolButton>
 
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nscolor_image.h"
 #include "Infrastructure/Category/ui_env.h"

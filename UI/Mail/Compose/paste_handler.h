@@ -19,7 +19,7 @@
 #include <functional>
 #include <memory>
 
-#include "Biz/Settings/display_font_setting.h"
+#include "Infrastructure/Shell/display_font_setting.h"
 #include "UI/Components/Zorvel/H5/wan_web_kit_file.h"
 
 class QMimeData;

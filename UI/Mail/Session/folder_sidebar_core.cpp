@@ -3,8 +3,8 @@
 #include <QDateTime>
 #include <QtGlobal>
 
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "bridge/mail/wan_mail_module.h"

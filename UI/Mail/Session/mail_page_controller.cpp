@@ -1,8 +1,8 @@
 #include "UI/Mail/Session/mail_page_controller.h"
 
-#include "Biz/Context/sdk_context.h"
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/compact_folder_list.h"
 #include "UI/Mail/Session/folder_sidebar_controller.h"
@@ -73,7 +73,7 @@ void MailPageController::viewDidLoad() {
                 if (name == kSessionSelected) onMailSessionSelected(info);
                 // A page made before the account was known fills itself
                 // once it is.
-                if (name == QLatin1String(biz::SDKContext::kReadyNotification)) adoptAccount();
+                if (name == QLatin1String(kvm::KVMSDKContext::kReadyNotification)) adoptAccount();
             });
     setShowMode(storedShowMode(settings_.settingWithKey(settingKey(kShowingModeKey))));
     setupWithShowMode(showMode_);

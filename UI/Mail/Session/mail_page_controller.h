@@ -16,7 +16,7 @@
 #include <QVariantMap>
 #include <memory>
 
-#include "Biz/Router/page_router.h"
+#include "Infrastructure/Shell/page_router.h"
 #include "UI/Mail/Session/folder_sidebar_core.h"
 #include "bridge/records/wan_tag.h"
 

@@ -15,7 +15,7 @@
 #include <functional>
 #include <memory>
 
-#include "Biz/MainWindow/skeleton_page.h"
+#include "Infrastructure/Shell/skeleton_page.h"
 #include "UI/Mail/Session/mail_page_controller.h"
 
 class QSplitter;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <map>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/unset_seam.h"

@@ -17,8 +17,8 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"

@@ -34,7 +34,7 @@
 #include <optional>
 #include <set>
 
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_table_extensions.h"
 #include "UI/Mail/Session/search_drop_down.h"
 #include "UI/Mail/Session/search_suggestion_list.h"

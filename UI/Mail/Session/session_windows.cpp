@@ -1,6 +1,6 @@
 #include "UI/Mail/Session/session_windows.h"
 
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "UI/Mail/Session/session_list_actions.h"
 
 namespace kvm {

@@ -11,6 +11,7 @@
 #include "Biz/Context/app_context_data.h"
 #include "Biz/Context/dissociate_window_manager.h"
 #include "Biz/Context/sdk_context.h"
+#include "account.h"
 #include "tests/Biz/biz_test_app.h"
 
 namespace biz_context_test {
@@ -29,6 +30,37 @@ TEST(SDKContext, TheActiveAccountWaitsForTheCoreAndIsKept) {
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(context.activeUser().isNull());
     EXPECT_FALSE(context.checkEmailInFriendDomain("a@b.example"));
+}
+
+WANAccount accountOf(const char* email) {
+    auto row = std::make_shared<wan::MutableAccount>();
+    row->setEmail(email);
+    return WANAccount(row);
+}
+
+TEST(SDKContext, EachSignInAnswersItsOwnAccountAndASignOutKeepsNone) {
+    // The account module still lists the first account while its data is
+    // cleared away after the sign-out.
+    QList<WANAccount> accounts{accountOf("demo@quenrak.test")};
+    biz::SDKContext context({[] { return QList<WANUser>(); }, [&] { return accounts; }});
+    context.setSDKReady(true);
+    ASSERT_TRUE(context.firstAccount());
+    EXPECT_EQ(context.firstAccount()->email(), "demo@quenrak.test");
+
+    context.endSession();
+    EXPECT_FALSE(context.firstAccount());
+    EXPECT_EQ(context.revokeController(), nullptr);
+
+    const WANAccount bob = accountOf("bob@quenrak.test");
+    context.beginSession(bob);
+    ASSERT_TRUE(context.firstAccount());
+    EXPECT_EQ(context.firstAccount()->email(), "bob@quenrak.test");
+    EXPECT_EQ(context.activeAccount()->toCore(), bob.toCore());
+
+    context.endSession();
+    const WANAccount demo = accountOf("demo@quenrak.test");
+    context.beginSession(demo);
+    EXPECT_EQ(context.firstAccount()->toCore(), demo.toCore());
 }
 
 TEST(AppContextData, StringsAreKeptUntilRemoved) {

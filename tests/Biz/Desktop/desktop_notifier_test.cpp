@@ -121,6 +121,14 @@ TEST_F(DesktopNotifierTest, OnlyTheServersSignalsForOurIdsAreTaken) {
     EXPECT_TRUE(quenrak::test::runBizUntil([&] { return !invoked.isEmpty(); }));
     EXPECT_EQ(invoked, QStringList{QStringLiteral("1000:7:1/default")});
 
+    // The name changes hands: the new owner never gave out our ids.
+    invoked.clear();
+    ASSERT_TRUE(server.unregisterService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(forger.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    forger.send(actionSignal(id, QStringLiteral("mark-read")));
+    quenrak::test::runBizUntil([&] { return !invoked.isEmpty(); }, 500);
+    EXPECT_TRUE(invoked.isEmpty()) << invoked.join(',').toStdString();
+
     serverThread.quit();
     serverThread.wait();
     delete stub;

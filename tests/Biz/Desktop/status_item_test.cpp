@@ -121,4 +121,24 @@ TEST(StatusItem, ModeChangesAndTheStartRecountTheBadges) {
     EXPECT_EQ(fake.launcherCounts.last(), 0);
 }
 
+TEST(StatusItem, ASignOutHidesItAndClearsBothBadgesAndTheNextSignInShowsThemAgain) {
+    Fake fake;
+    fake.inbox = 4;
+    StatusItem item = fake.make();
+    item.start();
+    fake.account = false;
+    item.stop();
+    EXPECT_FALSE(item.statusItemShown());
+    EXPECT_EQ(fake.statusBadges.last(), "");
+    EXPECT_EQ(fake.launcherCounts.last(), 0);
+    // Another account, with its own count.
+    fake.account = true;
+    fake.inbox = 7;
+    item.start();
+    EXPECT_TRUE(item.statusItemShown());
+    EXPECT_EQ(fake.shown, (QStringList{"on", "off", "on"}));
+    EXPECT_EQ(fake.statusBadges.last(), "7");
+    EXPECT_EQ(fake.launcherCounts.last(), 7);
+}
+
 }  // namespace status_item_test

@@ -31,6 +31,8 @@ struct Record {
     QStringList calls;
     QList<biz::MailLink> composed;
     bool logoutOk = false;
+    bool withSetup = false;
+    std::function<void(qint64)> setupDone;
 
     UILayer::Hooks hooks() {
         UILayer::Hooks h;
@@ -45,7 +47,10 @@ struct Record {
         h.composeVisible = [this] { return composeShown; };
         h.compose = [this](const biz::MailLink& link) { composed.push_back(link); };
         h.openFile = [this](const QString& path) { calls << "open " + path; };
-        h.refreshFolders = [this] { calls << "refresh"; };
+        h.refreshFolders = [this](std::function<void()> succeeded) {
+            calls << "refresh";
+            if (succeeded) succeeded();
+        };
         h.refreshTags = [this] { calls << "tags"; };
         h.syncSignatures = [this] { calls << "signatures"; };
         h.editingPreferences = [this] { return editingPreferences; };
@@ -58,6 +63,13 @@ struct Record {
         h.relaunch = [this] { calls << "relaunch"; };
         h.alert = [this](const QString&) { calls << "alert"; };
         h.sessionEnded = [this] { calls << "why"; };
+        if (withSetup) {
+            h.setupMailRoot = [this](std::function<void(qint64)> done) {
+                calls << "setup";
+                setupDone = std::move(done);
+            };
+            h.refreshPushSetting = [this] { calls << "push"; };
+        }
         return h;
     }
 };
@@ -203,6 +215,49 @@ TEST(UILayer, SignInAndTheRefresherSyncTagsAndSignaturesAndSkipWhileOffline) {
     r.editingPreferences = true;
     layer.refreshFoldersTick();
     EXPECT_EQ(r.calls, (QStringList{"refresh", "tags"}));
+}
+
+// After a sign-in the mail root is set up and the push setting asked for
+// again; only a set-up refused with code 7 ends the session. Each folder
+// refresh of the refresher that succeeds asks for the push setting again.
+TEST(UILayer, TheMailRootSetUpEndsTheSessionOnlyOnCodeSevenAndThePushSettingIsAskedAgain) {
+    quenrak::test::bizApp();
+    for (const auto& [code, ends] : std::vector<std::pair<qint64, bool>>{{0, false}, {7, true}, {3, false}}) {
+        SCOPED_TRACE(code);
+        Record r;
+        r.withSetup = true;
+        UILayer layer(r.hooks());
+        layer.start();
+        EXPECT_EQ(r.calls, (QStringList{"main", "tags", "signatures", "setup", "push"}));
+        r.calls.clear();
+        ASSERT_TRUE(r.setupDone);
+        r.setupDone(code);
+        if (ends) {
+            EXPECT_EQ(r.calls, (QStringList{"logout force", "clear", "relaunch", "why"}));
+            EXPECT_FALSE(layer.isLogin());
+        } else {
+            EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(u',').toStdString();
+            EXPECT_TRUE(layer.isLogin());
+        }
+    }
+    Record r;
+    r.withSetup = true;
+    UILayer layer(r.hooks());
+    layer.start();
+    r.calls.clear();
+    layer.refreshFoldersTick();
+    EXPECT_EQ(r.calls, (QStringList{"refresh", "push", "tags", "signatures"}));
+    // A late answer after the layer is gone does nothing.
+    std::function<void(qint64)> late;
+    {
+        Record other;
+        other.withSetup = true;
+        auto gone = std::make_unique<UILayer>(other.hooks());
+        gone->start();
+        late = other.setupDone;
+    }
+    ASSERT_TRUE(late);
+    late(7);
 }
 
 TEST(UILayer, PushedNoticesStopAtAFolderWithoutNoticesAndModeTwoSendsNone) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "Biz/Patch/logic_patch_manager.h"
+#include "Biz/System/system_util.h"
 #include "tests/Biz/biz_test_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,13 +68,17 @@ TEST(LogicPatches, TheSwapAndTheWipe) {
         settings->clear();
         settings->setValue("LastRunningAppVersionKey", "0.9.0.0");
         if (stored.isValid()) settings->setValue("UISettingMailShowModeSession", stored);
-        LogicPatchManager(settings, "0.9.0.1", {cache, data}).runPatch();
+        LogicPatchManager(settings, "0.9.0.1", {cache, data, {}}).runPatch();
         EXPECT_EQ(settings->value("UISettingMailShowModeSession").toLongLong(), expected) << stored.toString().toStdString();
     }
     EXPECT_TRUE(std::filesystem::exists(dir.file("data/quenrak/user.db")));  // the wipe did not run
     settings->setValue("LastRunningAppVersionKey", "0.9.0.1");
-    LogicPatchManager(settings, "1.0.0.0", {cache, data}).runPatch();
+    std::ofstream(dir.file("data/quenrak/settings.json")) << "{}";
+    std::ofstream(dir.file("data/quenrak/quenrak.lock")) << "1";
+    LogicPatchManager(settings, "1.0.0.0", {cache, data, biz::keptThroughWipe(data, QString())}).runPatch();
     EXPECT_FALSE(std::filesystem::exists(dir.file("data/quenrak/user.db")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("data/quenrak/settings.json")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("data/quenrak/quenrak.lock")));
     EXPECT_TRUE(QDir(data).exists());
     EXPECT_TRUE(QDir(cache).exists());
 }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 
 #include "Biz/Preferences/desktop_integration.h"
 #include "tests/Biz/biz_test_app.h"
@@ -104,6 +105,60 @@ TEST(DesktopIntegrationTest, AnInstalledEntryIsTheMailClientAndNoUserEntryHidesI
     ASSERT_TRUE(desktop.setDefaultMailClient(false));
     EXPECT_FALSE(desktop.isDefaultMailClient());
     EXPECT_TRUE(QFileInfo::exists(installed));
+}
+
+// The preferences ask without waiting: a desktop whose xdg-mime takes a
+// second answers later, once, and the caller was never held up.
+TEST(DesktopIntegrationTest, AskingForTheMailClientDoesNotWaitForXdgMime) {
+    quenrak::test::bizApp();
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("bin");
+    QDir().mkpath(bin);
+    QFile fake(bin + "/xdg-mime");
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nsleep 1\necho quenrak.desktop\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"), {}}, {"/usr/bin/quenrak"});
+    QDir().mkpath(dir.filePath("config"));
+    QFile list(desktop.mimeAppsPath());
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\nx-scheme-handler/mailto=quenrak.desktop;\n");
+    list.close();
+
+    QObject context;
+    QList<bool> answers;
+    QElapsedTimer clock;
+    clock.start();
+    desktop.queryDefaultMailClient(&context, [&](bool isDefault) { answers << isDefault; });
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_TRUE(quenrak::test::runBizUntil([&] { return !answers.isEmpty(); }));
+    quenrak::test::runBizUntil([] { return false; }, 200);
+    EXPECT_EQ(answers, QList<bool>{true});
+
+    // Not named in the user's list: no, without asking the desktop.
+    list.remove();
+    answers.clear();
+    desktop.queryDefaultMailClient(&context, [&](bool isDefault) { answers << isDefault; });
+    EXPECT_TRUE(quenrak::test::runBizUntil([&] { return !answers.isEmpty(); }));
+    EXPECT_EQ(answers, QList<bool>{false});
+
+    // The asker gone first: nothing answers.
+    QFile again(desktop.mimeAppsPath());
+    ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+    again.write("[Default Applications]\nx-scheme-handler/mailto=quenrak.desktop;\n");
+    again.close();
+    bool heard = false;
+    {
+        QObject gone;
+        desktop.queryDefaultMailClient(&gone, [&](bool) { heard = true; });
+    }
+    quenrak::test::runBizUntil([] { return false; }, 1500);
+    EXPECT_FALSE(heard);
+    qputenv("PATH", path);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "Biz/Preferences/desktop_integration.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "tests/Biz/biz_test_app.h"

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
+#include <QLockFile>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -51,7 +53,7 @@ TEST(Relaunch, AProgramUnderAFolderNamedLikeShellCodeStartsAndTheCodeDoesNotRun)
     }
 }
 
-TEST(Relaunch, TheRecoveryEmptiesBothFoldersThenStartsTheProgram) {
+TEST(Relaunch, TheRecoveryEmptiesBothFoldersButTheSettingsAndTheHeldLockThenStartsTheProgram) {
     quenrak::test::bizApp();
     quenrak::test::TempDir dir;
     const std::string program = dir.file("quenrak");
@@ -59,16 +61,35 @@ TEST(Relaunch, TheRecoveryEmptiesBothFoldersThenStartsTheProgram) {
     std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$RELAUNCH_MARKER\"\n";
     ::chmod(program.c_str(), 0755);
     ::setenv("RELAUNCH_MARKER", marker.c_str(), 1);
-    for (const char* folder : {"data/quenrak/db", "cache/quenrak/images"}) {
+    for (const char* folder : {"data/quenrak/db", "data/quenrak/conf", "cache/quenrak/images"}) {
         std::filesystem::create_directories(dir.file(folder));
         std::ofstream(dir.file(folder) + "/file") << "x";
     }
-    ASSERT_TRUE(biz::wipeAndRelaunch(QString::fromStdString(dir.file("data/quenrak")),
-                                     QString::fromStdString(dir.file("cache/quenrak")), {"--settings", "s.json"},
-                                     QString::fromStdString(program)));
-    for (const char* folder : {"data/quenrak", "cache/quenrak"}) {
-        EXPECT_TRUE(std::filesystem::is_empty(dir.file(folder))) << folder;
+    const QString data = QString::fromStdString(dir.file("data/quenrak"));
+    // The settings where the program looks first, and one named by
+    // --settings in a folder of its own under the data folder.
+    std::ofstream(dir.file("data/quenrak/settings.json")) << "{}";
+    std::ofstream(dir.file("data/quenrak/conf/mine.json")) << "{}";
+    std::ofstream(dir.file("data/quenrak/.hidden")) << "x";
+    QLockFile lock(biz::dataLockFile(data));
+    lock.setStaleLockTime(0);
+    ASSERT_TRUE(lock.tryLock(0));
+    const QString named = QString::fromStdString(dir.file("data/quenrak/conf/mine.json"));
+
+    ASSERT_TRUE(biz::wipeAndRelaunch(data, QString::fromStdString(dir.file("cache/quenrak")), {"--settings", named},
+                                     QString::fromStdString(program), biz::keptThroughWipe(data, named)));
+
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("cache/quenrak")));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.file("data/quenrak"))) {
+        left.push_back(std::filesystem::relative(entry.path(), dir.file("data/quenrak")).string());
     }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"conf", "conf/mine.json", "quenrak.lock", "settings.json"}));
+    // Still this process's: a second copy cannot take the folder.
+    QLockFile other(biz::dataLockFile(data));
+    other.setStaleLockTime(0);
+    EXPECT_FALSE(other.tryLock(0));
     ASSERT_TRUE(runBizUntil([&] { return std::filesystem::exists(marker) && std::filesystem::file_size(marker) > 0; }));
 }
 

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QSignalSpy>
 
+#include "Biz/Preferences/desktop_integration.h"
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
@@ -27,6 +28,10 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Contacts/contact_editor.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "UI/Mail/Compose/default_font_window.h"
+#include "Biz/Preferences/interface_language.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/ui_env.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace {
@@ -72,6 +77,105 @@ TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
     EXPECT_EQ(window->badgeShowModeBox()->currentIndex(), 2);
     EXPECT_TRUE(window->defaultClientBox()->isChecked());
+}
+
+// The folder chooser under "Inbox and chosen folders": each switch in it
+// makes the chosen folders notify (mode 0, even when it already was), sends
+// the push setting up and names the folders on the first item.
+TEST_F(ShellWindowsTest, TheNotificationFolderChooserPicksTheModeUploadsAndNamesTheFolders) {
+    auto window = makePreferences();
+    EXPECT_FALSE(window->notificationFoldersButton()->isEnabled());
+    std::function<void()> changed;
+    int uploads = 0;
+    QStringList names{QStringLiteral("Inbox")};
+    biz::PreferencesWindow::NotificationFolders folders;
+    folders.makeChooser = [&](QWidget* parent, std::function<void()> told) -> QWidget* {
+        changed = std::move(told);
+        return new QWidget(parent);
+    };
+    folders.pushFolderNames = [&] { return names; };
+    folders.uploadPushSetting = [&] { ++uploads; };
+    window->setNotificationFolders(folders);
+    EXPECT_EQ(window->notificationModeBox()->itemText(0), QStringLiteral("Inbox"));
+    window->notificationModeBox()->setCurrentIndex(1);
+    emit window->notificationModeBox()->activated(1);
+    ASSERT_EQ(settings.desktopNotificationMode(), 1);
+
+    window->show();
+    window->notificationFoldersButton()->click();
+    ASSERT_TRUE(window->notificationFolderChooser());
+    ASSERT_TRUE(changed);
+    names << QStringLiteral("Work");
+    changed();
+    EXPECT_EQ(settings.desktopNotificationMode(), 0);
+    EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
+    EXPECT_EQ(uploads, 1);
+    EXPECT_EQ(window->notificationModeBox()->itemText(0), QStringLiteral("Inbox,Work"));
+    changed();
+    EXPECT_EQ(uploads, 2);
+    // One chooser, shown again.
+    QWidget* chooser = window->notificationFolderChooser();
+    window->notificationFoldersButton()->click();
+    EXPECT_EQ(window->notificationFolderChooser(), chooser);
+}
+
+// The language row: a refused question puts the pop-up back on the
+// language in force; a yes keeps the choice for the next start and starts
+// the program again.
+TEST_F(ShellWindowsTest, ALanguageChoiceIsKeptAndRelaunchesOnlyAfterAYes) {
+    kvm::ScopedUiEnv env([] {
+        kvm::UiEnv e = kvm::systemUiEnv();
+        e.languages = {QStringLiteral("en-GB")};
+        return e;
+    }());
+    auto window = makePreferences();
+    EXPECT_EQ(window->languageBox()->count(), 3);
+    EXPECT_EQ(window->languageBox()->currentIndex(), 0);
+    bool answer = false;
+    int relaunches = 0;
+    window->setLanguageQuestion([&](QWidget*) { return answer; });
+    window->setRelaunch([&] { ++relaunches; });
+    window->languageBox()->setCurrentIndex(2);
+    emit window->languageBox()->activated(2);
+    EXPECT_EQ(window->languageBox()->currentIndex(), 0);
+    EXPECT_EQ(relaunches, 0);
+    EXPECT_FALSE(store->contains(QStringLiteral("AppleLanguages")));
+
+    answer = true;
+    window->languageBox()->setCurrentIndex(1);
+    emit window->languageBox()->activated(1);
+    EXPECT_EQ(relaunches, 1);
+    EXPECT_EQ(store->value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("zh-Hans")});
+    // In force at the next start, before the desktop's languages.
+    biz::interface_language::apply(*store);
+    EXPECT_EQ(kvm::wan_preferredLanguage(), QStringLiteral("zh-Hans"));
+    EXPECT_EQ(kvm::localized(QStringLiteral("language.setting.title")), QString::fromUtf8("语言"));
+}
+
+// The default compose font's row shows the stored font and opens the font
+// window, whose sample is in the interface's language.
+TEST_F(ShellWindowsTest, TheDefaultFontRowShowsTheStoredFontAndOpensTheFontWindow) {
+    auto window = makePreferences();
+    EXPECT_EQ(window->defaultFontSample()->text(), QStringLiteral("Helvetica Neue 14"));
+    biz::DisplayFontSetting font = biz::DisplayFontSetting::defaultComposeFont();
+    font.fontName = QStringLiteral("DejaVu Sans");
+    font.fontSize = 18;
+    settings.setDefaultComposeFont(font);
+    window->show();
+    window->activateWindow();
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(window.get(), &activation);
+    if (window->isActiveWindow()) EXPECT_EQ(window->defaultFontSample()->text(), QStringLiteral("DejaVu Sans 18"));
+    window->defaultFontButton()->click();
+    QPointer<QWidget> fontWindow = window->defaultFontWindow();
+    ASSERT_TRUE(fontWindow);
+    EXPECT_TRUE(fontWindow->isVisible());
+    auto* sample = static_cast<compose::DefaultFontWindow*>(fontWindow.data())->previewLabel();
+    EXPECT_EQ(sample->text(), kvm::localized(QStringLiteral("fontsetting.sample")));
+    EXPECT_NE(sample->text(), QStringLiteral("fontsetting.sample"));
+    fontWindow->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fontWindow.isNull(); }));
+    EXPECT_EQ(window->defaultFontSample()->text(), QStringLiteral("DejaVu Sans 18"));
 }
 
 // Each choice of the general pane's icon, badge and notification pop-ups, by
@@ -228,6 +332,31 @@ TEST_F(ShellWindowsTest, TheActivationKeyIsRefusedInTheOtherRecorders) {
     EXPECT_EQ(store->value(QStringLiteral("values.HotKey.Nav.Mail")).toString(), QStringLiteral("Ctrl+M"));
 }
 
+// What a recorder takes: a key with Ctrl, Alt or Meta, or a function key
+// alone; never a key a menu item already uses, unless that item's key is
+// one the recorders set themselves.
+TEST_F(ShellWindowsTest, RecordersRefuseBareKeysAndTheMenusKeys) {
+    auto window = makePreferences();
+    store->setValue(QStringLiteral("values.HotKey.Nav.Mail"), QStringLiteral("Ctrl+1"));
+    window->setMenuShortcuts({{QKeySequence(QStringLiteral("Ctrl+N")), QStringLiteral("New Mail")},
+                              {QKeySequence(QStringLiteral("Ctrl+1")), QStringLiteral("Mail")}});
+    const struct {
+        const char* keys;
+        bool accepted;
+    } cases[] = {
+        {"F5", true},         {"Shift+F12", true}, {"F20", true},    {"M", false},
+        {"Shift+M", false},   {"Ctrl+M", true},    {"Alt+Meta+K", true},
+        {"Ctrl+N", false},    {"Ctrl+1", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        EXPECT_EQ(window->mayRecord("values.HotKey.Nav.Search", QKeySequence(QString::fromLatin1(c.keys))), c.accepted);
+    }
+    EXPECT_TRUE(window->refusal("values.HotKey.Nav.Search", QKeySequence(QStringLiteral("Ctrl+N")))
+                    ->contains(QStringLiteral("New Mail")));
+    EXPECT_FALSE(window->mayRecord(biz::PreferencesWindow::kActivationKeyPath, QKeySequence(QStringLiteral("Ctrl+N"))));
+}
+
 TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     settings.setSetting(3, QStringLiteral("mainWindowSelectedPage"));
     biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
@@ -245,10 +374,17 @@ TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(window.pages().current(), 1);
     EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
-    // A notification's switch shows the mail page without storing it.
-    window.pages().selectMailPage();
-    EXPECT_TRUE(window.dockerButton(0)->isChecked());
-    EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
+    // A notification's switch shows the mail page without storing it: a
+    // pushed conversation or mail the user chose, in both forms of the name.
+    for (const char* name : {"kMailNotificationPushSessionSelected", "kMailNotificationPushMailSelected"}) {
+        SCOPED_TRACE(name);
+        QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+        ASSERT_EQ(window.pages().current(), 1);
+        biz::NotificationBus::shared().post(QString::fromLatin1(name));
+        EXPECT_TRUE(window.dockerButton(0)->isChecked());
+        EXPECT_EQ(window.pages().current(), 0);
+        EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
+    }
 }
 
 // The contacts page left is given back (with the web engine process only
@@ -491,15 +627,18 @@ TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) 
         EXPECT_FALSE(window.sendProgress()->isHidden());
         EXPECT_EQ(window.sendProgress()->value(), 25);
         feedback.onMailSendComplete("1", false, 0, 3);
+        EXPECT_EQ(feedback.lastToast(), QStringLiteral("Mail sent"));
         feedback.onMailSendFailure("2", false, 1, 3);
-        EXPECT_EQ(feedback.toasts(), (QStringList{"Mail sent", "The mail was not sent"}));
+        EXPECT_EQ(feedback.toastCount(), 2);
+        EXPECT_EQ(feedback.lastToast(), QStringLiteral("The mail was not sent"));
         // The toast shown is read through the accessibility tree.
         EXPECT_TRUE(holdsAccessibleName(tree, QStringLiteral("The mail was not sent")));
         feedback.onMailSendComplete("3", true, 2, 3);
         clock->advance(2999);
-        EXPECT_EQ(feedback.toasts().size(), 2);
+        EXPECT_EQ(feedback.toastCount(), 2);
         clock->advance(1);
-        EXPECT_EQ(feedback.toasts().back(), QStringLiteral("Draft saved"));
+        EXPECT_EQ(feedback.toastCount(), 3);
+        EXPECT_EQ(feedback.lastToast(), QStringLiteral("Draft saved"));
         EXPECT_FALSE(window.sendProgress()->isHidden());
         clock->advance(1000);
         EXPECT_TRUE(window.sendProgress()->isHidden());

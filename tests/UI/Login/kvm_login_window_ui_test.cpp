@@ -4,6 +4,7 @@
 // alert.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QTest>
 
@@ -13,6 +14,8 @@
 #include "UI/Login/kvm_login_window_controller.h"
 #include "tests/UI/Login/fake_login_presenter.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/Infrastructure/Category/ui_test_env.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -137,6 +140,36 @@ TEST_F(LoginWindowTest, ABareNameIsCompletedAtTheOrganisationsDomain) {
     EXPECT_TRUE(plain->completionsFor(QStringLiteral("ann")).isEmpty());
 }
 
+// Tab after a bare name and Return before the form is valid offer the
+// completion instead of moving on or locating; Tab after a whole address
+// goes on to the continue button.
+TEST_F(LoginWindowTest, TabAndReturnInTheAddressFieldOfferTheCompletion) {
+    domain = QStringLiteral("quenrak-corp.example");
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    KVMLoginScene1* scene = window->scene1();
+    QLineEdit* field = scene->userNameField();
+    field->setFocus();
+    field->setText(QStringLiteral("bob"));
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_TRUE(scene->completionShown());
+    EXPECT_EQ(window->focusWidget(), field);
+    field->completer()->popup()->hide();
+
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(scene->completionShown());
+    for (const std::string& call : presenter->calls) EXPECT_EQ(call.rfind("locate", 0), std::string::npos) << call;
+    field->completer()->popup()->hide();
+
+    field->setText(QStringLiteral("bob@quenrak-corp.example"));
+    presenter->ui->OnFormValidStateUpdate(true, false);
+    drain();
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_FALSE(scene->completionShown());
+    EXPECT_EQ(window->focusWidget(), scene->continueButton());
+}
+
 TEST_F(LoginWindowTest, ANewWindowKeepsItsStartingEnvironment) {
     auto window = makeWindow(1);
     EXPECT_EQ(store->value(QStringLiteral("KVMLoginEnvironmentKey")).toInt(), 1);
@@ -202,6 +235,32 @@ TEST_F(LoginWindowTest, FailuresAlertExceptTheSilentCodes) {
     for (int64_t code : {5, 100011, 401}) presenter->ui->OnLoginFailure(std::make_shared<CoreError>(code));
     drain();
     EXPECT_EQ(window->alerts(), QStringList{QStringLiteral("failed 401")});
+}
+
+TEST_F(LoginWindowTest, EveryStepsTextsComeFromTheTablesInEachLanguage) {
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        kvm::ScopedUiEnv env(quenrak::test::fixedUiEnv(QDateTime::currentDateTimeUtc(), "UTC", language));
+        quenrak::test::ScopedCaptureLogger log;
+        presenter = std::make_shared<FakeLoginPresenter>();
+        method = 0;
+        auto window = makeWindow();
+        locate(*window, QStringLiteral("ann@corp.example"), static_cast<zorvel_gen::MailAccountType>(1));
+        ASSERT_EQ(window->currentScene(), window->scene2());
+        window->scene2()->switchButton()->click();
+        drain();
+        // No web page in this build: the web step says so.
+        method = 3;
+        locate(*window, QStringLiteral("ann@corp.example"), static_cast<zorvel_gen::MailAccountType>(1));
+        ASSERT_EQ(window->currentScene(), window->scene3());
+        if (QString::fromLatin1(language) != QLatin1String("en")) {
+            EXPECT_NE(window->windowTitle(), QStringLiteral("Sign In to Quenrak"));
+        }
+        quenrak::test::CaptureLogger::flush();
+        for (const auto& line : log->lines()) {
+            EXPECT_EQ(line.message.find("Localized string for"), std::string::npos) << line.message;
+        }
+    }
 }
 
 TEST_F(LoginWindowTest, NoticesAfterTheWindowIsGoneAreDropped) {

@@ -27,6 +27,7 @@ from .q3b_steps import InvitationSteps
 from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
 from .shortcut_steps import SendShortcutSteps
+from .session_steps import SessionSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -357,7 +358,7 @@ class ContactsSteps:
 
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
-            NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps):
+            NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -601,6 +602,14 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a mail being written comes back after SIGKILL", self.unsent_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Sign out returns to the login window", self.sign_out),
+            ("two second starts while signed out leave one login window", self.one_login_window),
+            ("signed in as bob after Sign Out, the program shows bob's mailbox", self.second_account),
+            ("signing back in as demo shows demo's mailbox again", self.back_to_first_account),
+            ("the avatar button opens the Account pane", self.avatar_account_pane),
+            ("the notification folder chooser picks a folder and the push setting reaches the service",
+             self.notification_folders),
+            ("recovery with the settings in the data folder starts the program again, signed out, settings intact",
+             self.recovery_keeps_settings),
             ("Ctrl+Q quits", self.ctrl_q),
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),

@@ -12,7 +12,7 @@
 #include <QWebEngineView>
 #include <limits>
 
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 
 namespace kvm::attachment {
 

@@ -25,14 +25,8 @@ QString WANCalendarAttachmentViewModel::fileName() const {
 
 QString WANCalendarAttachmentViewModel::extension() const { return kvm::attachment::extensionOf(fileName()); }
 
-QString WANCalendarAttachmentViewModel::sizeText(qint64 bytes) {
-    // The quotient in single precision, as the size is shown elsewhere.
-    const float n = static_cast<float>(bytes);
-    if (bytes < 1024) return QStringLiteral("%1 Bytes").arg(bytes);
-    if (bytes <= 1048575) return QString::asprintf("%.2f kBytes", double(n * (1.0f / 1024.0f)));
-    if (bytes <= 1073741823) return QString::asprintf("%.2f MBytes", double(n * (1.0f / 1048576.0f)));
-    return QString::asprintf("%.2f GBytes", double(n * (1.0f / 1073741824.0f)));
-}
+// An event's attachments read as a mail's do ("1 KB", "1.0 MB").
+QString WANCalendarAttachmentViewModel::sizeText(qint64 bytes) { return kvm::attachment::sizeText(bytes); }
 
 QString WANCalendarAttachmentViewModel::displaySize() const {
     return sizeText(attachment_.isNull() ? 0 : attachment_.byteLength());

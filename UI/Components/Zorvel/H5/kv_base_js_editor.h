@@ -25,7 +25,7 @@
 #include <memory>
 #include <optional>
 
-#include "Biz/Settings/display_font_setting.h"
+#include "Infrastructure/Shell/display_font_setting.h"
 #include "bridge/records/wan_attachment.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_sources.h"

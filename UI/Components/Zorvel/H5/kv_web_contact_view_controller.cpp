@@ -8,7 +8,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include "Biz/Router/url_router.h"
+#include "Infrastructure/Shell/url_router.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/qxcity_icon_font.h"

@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-#include "Biz/MainWindow/skeleton_page.h"
+#include "Infrastructure/Shell/skeleton_page.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
 #include "UI/Components/Zorvel/H5/kv_web_container_interceptor.h"
 #include "bridge/records/wan_account.h"

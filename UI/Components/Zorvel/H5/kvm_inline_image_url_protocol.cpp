@@ -12,7 +12,7 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 
-#include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/wan_avatar_downloader.h"
 #include "UI/Components/Common/wan_avatar_draw_util.h"

@@ -20,7 +20,7 @@ QString accountKey(const WANAccount& account) { return account.isNull() ? QStrin
 
 }  // namespace
 
-void setAccountSignatureImages(const WANAccount& account, const QList<biz::BizLayer::SignatureImage>& images) {
+void setAccountSignatureImages(const WANAccount& account, const QList<biz::SignatureImage>& images) {
     const QString key = accountKey(account);
     if (key.isEmpty()) return;
     auto& tables = accountTables();
@@ -36,8 +36,8 @@ std::shared_ptr<KVMInlineImageURLSources> accountSignatureImages(const WANAccoun
     return accountTables().value(accountKey(account));
 }
 
-biz::BizLayer::SignatureImages signatureImageSeams() {
-    biz::BizLayer::SignatureImages seams;
+biz::SignatureImageSeams signatureImageSeams() {
+    biz::SignatureImageSeams seams;
     seams.readSignature = [](const WANAccount& account) {
         auto module = WANMailModule::GetInstance();
         return module ? module->readSignature(account) : WANComposeSignature();
@@ -47,7 +47,7 @@ biz::BizLayer::SignatureImages signatureImageSeams() {
         return module ? module->queryAttachments(account, parentId, parentType, kind) : QList<WANAttachment>();
     };
     seams.inlineImages = [](const WANAccount& account, const QList<WANAttachment>& attachments) {
-        QList<biz::BizLayer::SignatureImage> images;
+        QList<biz::SignatureImage> images;
         auto processor = zorvel_gen::RichBodyProcessor::GetInstance();
         if (!processor) return images;
         std::vector<std::shared_ptr<wan::Attachment>> rows;

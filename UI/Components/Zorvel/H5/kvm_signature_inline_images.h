@@ -11,7 +11,7 @@
 #include <QString>
 #include <memory>
 
-#include "Biz/Layer/biz_layer.h"
+#include "Infrastructure/Shell/signature_images.h"
 
 namespace zorvel {
 
@@ -19,13 +19,13 @@ class KVMInlineImageURLSources;
 
 // Makes `images` the account's signature images (none: the account has
 // none); the account is known by its address.
-void setAccountSignatureImages(const WANAccount& account, const QList<biz::BizLayer::SignatureImage>& images);
+void setAccountSignatureImages(const WANAccount& account, const QList<biz::SignatureImage>& images);
 // The account's table; null when it has none.
 std::shared_ptr<KVMInlineImageURLSources> accountSignatureImages(const WANAccount& account);
 
 // The business layer's signature seams over the process's mail and file
 // modules and the rich-body resolver, publishing with
 // `setAccountSignatureImages`.
-biz::BizLayer::SignatureImages signatureImageSeams();
+biz::SignatureImageSeams signatureImageSeams();
 
 }  // namespace zorvel

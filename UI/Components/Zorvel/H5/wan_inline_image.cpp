@@ -8,7 +8,7 @@
 #include <QPdfDocument>
 #include <QUrl>
 
-#include "Biz/System/system_util.h"
+#include "Infrastructure/Shell/app_folders.h"
 
 namespace zorvel {
 

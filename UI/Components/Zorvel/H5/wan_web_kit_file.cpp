@@ -8,7 +8,7 @@
 #include <QThreadPool>
 #include <QUrl>
 
-#include "Biz/System/system_util.h"
+#include "Infrastructure/Shell/app_folders.h"
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
 
 namespace zorvel {

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "acd/filter_sort_proxy_model.h"

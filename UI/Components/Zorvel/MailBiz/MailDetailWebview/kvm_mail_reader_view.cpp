@@ -22,7 +22,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
-#include "Biz/Context/app_context_data.h"
+#include "Infrastructure/Shell/app_context_data.h"
 #include "UI/Components/Zorvel/Attachment/kvm_preview_window_controller.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"

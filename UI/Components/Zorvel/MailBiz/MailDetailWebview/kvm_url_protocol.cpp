@@ -14,7 +14,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
-#include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/wan_image_cache.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"

@@ -5,7 +5,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include "Biz/Context/sdk_context.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
 #include "bridge/foundation/deliver.h"
@@ -77,12 +76,7 @@ MailDetailSources defaultSources() {
         return folder.isNull() ? -1 : static_cast<qint64>(folder.rid());
     };
     s.includesUserEmail = [](const QString& email) {
-        auto* context = dynamic_cast<biz::SDKContext*>(&sdkContext());
-        if (!context) return false;
-        const WANUser user = context->activeUser();
-        if (user.isNull()) return false;
-        auto profile = user.profile();
-        return profile && profile->IncludeEmail(email);
+        return sdkContext().isOwnEmail(email).value_or(false);
     };
     s.readMailWithItemID = [](const WANAccount& account, const QString& itemId) {
         auto module = WANMailModule::GetInstance();

@@ -7,7 +7,7 @@
 #include <QThreadPool>
 #include <QWebEngineUrlRequestJob>
 
-#include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "UI/Components/Common/wan_image_cache.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 

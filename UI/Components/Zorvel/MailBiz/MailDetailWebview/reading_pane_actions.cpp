@@ -3,7 +3,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include <QCoreApplication>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_windows.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/nsview_wanex.h"

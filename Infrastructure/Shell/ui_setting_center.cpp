@@ -1,11 +1,11 @@
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/System/version_compare.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/version_compare.h"
 
 namespace biz {
 
@@ -85,6 +85,15 @@ bool UISettingCenter::setLaunchAtLogin(bool on) {
 }
 
 bool UISettingCenter::isDefaultMailClient() const { return desktop_ && desktop_->isDefaultMailClient(); }
+
+void UISettingCenter::queryDefaultMailClient(QObject* context, std::function<void(bool)> done) const {
+    if (!done) return;
+    if (!desktop_) {
+        QMetaObject::invokeMethod(context, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    desktop_->queryDefaultMailClient(context, std::move(done));
+}
 
 bool UISettingCenter::setDefaultMailClient(bool on) {
     if (!desktop_) return false;

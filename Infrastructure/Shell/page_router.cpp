@@ -1,8 +1,8 @@
-#include "Biz/Router/page_router.h"
+#include "Infrastructure/Shell/page_router.h"
 
 #include <QPointer>
 
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "Infrastructure/Category/kvm_localized.h"
 
 namespace biz {

@@ -1,4 +1,4 @@
-#include "Biz/Settings/display_font_setting.h"
+#include "Infrastructure/Shell/display_font_setting.h"
 
 #include <cmath>
 

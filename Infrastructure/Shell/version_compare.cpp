@@ -1,4 +1,4 @@
-#include "Biz/System/version_compare.h"
+#include "Infrastructure/Shell/version_compare.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "Biz/Router/url_router.h"
+#include "Infrastructure/Shell/url_router.h"
 
 #include <QUrl>
 #include <QUrlQuery>

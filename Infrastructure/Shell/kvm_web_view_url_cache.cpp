@@ -1,4 +1,4 @@
-#include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "Biz/System/system_util.h"
+#include "Infrastructure/Shell/app_folders.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace biz {

@@ -1,4 +1,4 @@
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 
 namespace biz {
 

@@ -1,4 +1,4 @@
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 
 #include <QEvent>
 #include <QVariant>

@@ -1,0 +1,35 @@
+// Keeps the controllers of windows opened apart from the main window until
+// their window closes, and finds one again by its business key, so that the
+// same item is not opened twice. A controller is any object that receives
+// its window's close event (the window itself, or an object filtering it).
+// Main thread.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <vector>
+
+namespace biz {
+
+class DissociateWindowManager : public QObject {
+    Q_OBJECT
+
+public:
+    static DissociateWindowManager& shared();
+
+    // The manager owns the controller from then on; null is ignored.
+    void addWindowController(QObject* controller);
+    // An empty key registers the controller without one.
+    void addWindowController(QObject* controller, const QString& bizKey);
+    // Null for an empty key or none found.
+    QObject* windowControllerWithBizKey(const QString& bizKey) const;
+    size_t count() const { return controllers_.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<QObject*> controllers_;
+};
+
+}  // namespace biz

@@ -1,0 +1,240 @@
+"""Sessions as a user lives them: Sign Out and a second start while signed
+out, another account in the same run and back again, the avatar's way to
+the Account pane, and the folders that notify, chosen in the preferences."""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import time
+
+import pyatspi
+
+from . import screen as S
+
+LOGIN = "Sign In to Quenrak"
+MAIN = "Quenrak - "
+BOB = "bob@quenrak.test"
+# demo's conversation, which bob's mailbox does not hold.
+CONVERSATION = "Quarterly plan"
+
+
+class SessionSteps:
+    def account_password(self, email):
+        with open(os.path.join(self.world.work, "service.log")) as f:
+            for address, password in re.findall(r"^account: (\S+) password: (.*)$", f.read(), re.M):
+                if address == email:
+                    return password
+        return None
+
+    def login_windows(self):
+        return [w for w in self.screen.windows() if S.name_of(w) == LOGIN and S.showing(w)]
+
+    def sign_in_as(self, login, email, password):
+        field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
+        self.check(field, "the login window has no address field")
+        self.screen.focus_window(login)
+        self.screen.click(field)
+        self.screen.key("ctrl+a")
+        self.screen.type(email)
+        go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
+                                                       pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+        self.check(go, "Continue did not become enabled after typing the address")
+        self.screen.press(go)
+        secret = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
+        self.check(secret, "the password field did not appear")
+        self.screen.click(secret)
+        self.screen.type(password)
+        self.screen.key("Return")
+        return self.screen.wait(lambda: self.screen.window(contains=MAIN + email), 60)
+
+    def sign_out_to_login(self):
+        self.screen.focus_window(self.main_window())
+        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        login = self.screen.wait(lambda: self.screen.window(name=LOGIN), 20)
+        self.check(login, "Sign Out did not show the login window")
+        return login
+
+    def second_start(self):
+        second = subprocess.run([self.world.program, "--settings", self.world.settings], env=self.world.program_env(),
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.check(second.returncode == 0, f"a second start ended with {second.returncode}: {second.stderr[-300:]}")
+
+    def one_login_window(self):
+        self.need("Sign out returns to the login window")
+        self.ensure_running()
+        self.sign_out_to_login()
+        for _ in range(2):
+            self.second_start()
+        time.sleep(1.5)
+        shown = self.login_windows()
+        self.check(len(shown) == 1, f"after two second starts {len(shown)} login windows are shown")
+        self.picture("one-login-window")
+
+    def second_account(self):
+        self.need("two second starts while signed out leave one login window")
+        password = self.account_password(BOB)
+        self.check(password, "the service names no password for bob")
+        win = self.sign_in_as(self.screen.window(name=LOGIN), BOB, password)
+        self.check(win, "signing in as bob showed no main window of his")
+        side = self.screen.wait(lambda: self.sidebar(win), 30)
+        self.check(side is not None, "bob's main window shows no sidebar with Inbox and Sent")
+        listed = self.screen.wait(lambda: self.mail_list(win), 20)
+        demo_rows = self.row_named(listed, CONVERSATION) if listed else None
+        self.check(not demo_rows, "bob's inbox lists demo's conversation")
+        # A new mail goes out From bob, to demo.
+        before = {S.name_of(w) for w in self.compose_windows()}
+        compose = self.screen.find(win, "button", "Compose")
+        self.check(compose, "bob's main window has no Compose button")
+        self.screen.press(compose)
+        opened = self.screen.wait(lambda: [w for w in self.compose_windows() if S.name_of(w) not in before], 20)
+        self.check(opened, "Compose opened no window for bob")
+        mail = opened[0]
+        self.screen.focus_window(mail)
+        to = self.screen.find(mail, "text", name="To") or self.screen.find(mail, name="To")
+        self.check(to, "bob's new mail has no To field")
+        self.screen.click(to)
+        self.screen.type(self.world.email)
+        self.screen.key("Return")
+        subject = self.screen.find(mail, "text", name="Subject") or self.screen.find(mail, name="Subject")
+        self.check(subject, "bob's new mail has no Subject field")
+        marker = f"From bob after a second sign-in {int(time.time())}"
+        self.screen.click(subject)
+        self.screen.type(marker)
+        time.sleep(0.5)
+        self.picture("second-account-compose")
+        self.screen.key("ctrl+shift+Return")
+
+        def sent_by_bob():
+            for folder in self.service.state(BOB)["folders"]:
+                for m in folder.get("mails", []):
+                    if m.get("subject") == marker:
+                        return folder["name"], json.dumps(m.get("from"))
+            return None
+
+        sent = self.screen.wait(sent_by_bob, 30)
+        self.check(sent, "the service holds no mail bob sent after signing in as bob")
+        self.check(BOB in sent[1], f"the mail bob sent is from {sent[1]}")
+        self.check(not any(m.get("subject") == marker for f in self.service.state(self.world.email)["folders"]
+                           if f["name"] == "Sent" for m in f.get("mails", [])),
+                   "bob's mail went out from demo's Sent folder")
+        self.picture("second-account")
+
+    def back_to_first_account(self):
+        self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
+        login = self.sign_out_to_login()
+        win = self.sign_in_as(login, self.world.email, self.world.password)
+        self.check(win, "signing in as demo again showed no main window")
+        listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION), 30)
+        self.check(listing, "after signing in as demo again the inbox does not list demo's conversation")
+        self.picture("first-account-again")
+
+    def avatar_account_pane(self):
+        self.need("sign in through the login window")
+        win = self.ensure_running()
+        self.screen.focus_window(win)
+        avatar = self.screen.find(win, pred=lambda n: S.name_of(n) == self.world.email and S.role_of(n) in (
+            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
+        self.check(avatar, "the main window shows no avatar button named after the account")
+        self.screen.press(avatar)
+        prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
+        self.check(prefs, "the avatar button opened no preferences")
+        try:
+            sign_out = self.screen.wait(lambda: self.screen.find(prefs, "button", "Sign Out"), 10)
+            self.check(sign_out, "the preferences did not open on the Account pane")
+            self.picture("avatar-account-pane")
+        finally:
+            self.screen.close_window(prefs)
+
+    def notification_folders(self):
+        self.need("sign in through the login window")
+        win = self.ensure_running()
+        self.screen.focus_window(win)
+        posted = lambda: [r for r in self.service.requests()
+                          if r.get("path") == "v1/system/userset" and "POST" in str(r)]
+        before = len(posted())
+        self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
+        prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
+        self.check(prefs, "the preferences window did not open")
+        try:
+            choose = self.screen.wait(lambda: self.screen.find(prefs, "button", "Choose Folders...",
+                                                               pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+            self.check(choose, "the general pane has no enabled Choose Folders... button")
+            self.screen.press(choose)
+            # The chooser's own row: the sidebar and the tags list a Work too.
+            def chooser_row():
+                box = S.extents(choose)
+                rows = [n for w in self.screen.windows()
+                        for n in self.screen.find_all(w, pred=lambda n: S.name_of(n) == "Work"
+                                                      and S.role_of(n) == pyatspi.ROLE_LIST_ITEM)]
+                rows = [n for n in rows if S.extents(n) and box and S.extents(n)[1] > box[1]
+                        and S.extents(n)[0] >= box[0] - 5]
+                return rows[0] if rows else None
+
+            row = self.screen.wait(chooser_row, 1)
+            self.picture("notification-folders")
+            if row is not None:
+                self.screen.click(row)
+            else:
+                # The pop-up's rows are not on the bus: its second row (Work,
+                # after the inbox) lies 18 pixels under the first, below the button.
+                x, y, w, h = S.extents(choose)
+                self.screen.click_at(x + 40, y + h + 1 + 18 + 9)
+            time.sleep(0.5)
+            self.picture("notification-folders-chosen")
+            sent = self.screen.wait(lambda: len(posted()) > before, 15)
+            self.check(sent, "choosing a folder sent no push setting to the service")
+            self.screen.key("Escape")
+        finally:
+            self.screen.close_window(prefs)
+
+    def recovery_keeps_settings(self):
+        """Three fresh crash reports and the settings in the data folder:
+        "Sign In Again" wipes the account's data, keeps the settings and
+        the lock, and the program starts again, signed out."""
+        self.need("sign in through the login window")
+        if self.world.app is not None and self.world.app.poll() is None:
+            self.world.app.terminate()
+            self.world.app.wait(30)
+        data = os.path.join(self.world.data_folder(), "quenrak")
+        settings = os.path.join(data, "settings.json")
+        shutil.copy(self.world.settings, settings)
+        crashes = self.crash_folder()
+        os.makedirs(crashes, exist_ok=True)
+        for n in range(3):
+            with open(os.path.join(crashes, f"Quenrak_driver-{int(time.time())}-{n}.crash"), "w") as f:
+                f.write("crash\n")
+        first = subprocess.Popen([self.world.program], env=self.world.program_env(), stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        relaunched = None
+        try:
+            again = self.screen.wait(lambda: next((b for w in self.screen.windows()
+                                                   for b in [self.screen.find(w, "button", "Sign In Again")] if b),
+                                                  None), 30)
+            self.check(again, "three fresh crash reports offered no recovery")
+            self.picture("recovery-offer")
+            self.screen.press(again)
+            self.check(first.wait(30) == 0, f"the first process ended with {first.poll()}")
+            login = self.screen.wait(lambda: self.screen.window(name=LOGIN), 40)
+            self.check(login, "after Sign In Again no program came back with its login window")
+            self.check(os.path.isfile(settings), "the recovery removed the settings file from the data folder")
+            with open(os.path.join(data, "quenrak.lock")) as f:
+                relaunched = int(f.readline().strip() or 0)
+            self.check(not self.user_databases(), f"the recovery kept {self.user_databases()}")
+            self.picture("recovery-signed-out")
+        finally:
+            if first.poll() is None:
+                first.kill()
+            if relaunched:
+                try:
+                    os.kill(relaunched, signal.SIGTERM)
+                    for _ in range(100):
+                        os.kill(relaunched, 0)
+                        time.sleep(0.2)
+                except OSError:
+                    pass
+            if os.path.exists(settings):
+                os.remove(settings)
+            self.world.start_program(sign_in=True)
+            self.main_window(60)
