@@ -89,15 +89,26 @@ void ContactCardController::save() {
     refresh();
     QPointer<ContactCardController> self(this);
     const bool address = kind_ == Kind::Address;
-    source_.add(contact_, [self, address] {
-        if (!self) return;
-        self->saving_ = false;
-        self->reload();
-        if (address) {
-            biz::NotificationBus::shared().post(QString::fromLatin1(kMailNotificationShowSuccess),
-                                                {{QStringLiteral("msg"), localized(QStringLiteral("contact.add.success"))}});
-        }
-    });
+    // The card follows the local write; a refusal (before it, or from the
+    // service later) is said, and the card shows again what is stored.
+    source_.add(
+        contact_,
+        [self, address] {
+            if (!self) return;
+            self->saving_ = false;
+            self->reload();
+            if (address) {
+                biz::NotificationBus::shared().post(
+                    QString::fromLatin1(kMailNotificationShowSuccess),
+                    {{QStringLiteral("msg"), localized(QStringLiteral("contact.add.success"))}});
+            }
+        },
+        [self](const QString& message) {
+            postContactFailure(message);
+            if (!self) return;
+            self->saving_ = false;
+            self->reload();
+        });
 }
 
 void ContactCardController::writeMail() {

@@ -1,5 +1,6 @@
 #include "UI/Contacts/contact_detail.h"
 
+#include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Contacts/contact_folder_list.h"
@@ -36,6 +37,12 @@ ContactDetailRow fieldRow(const QString& title, const QString& value, int sectio
 }
 
 }  // namespace
+
+void postContactFailure(const QString& message) {
+    const QString text = localized(QStringLiteral("contact.add.failed"));
+    biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"),
+                                        {{QStringLiteral("msg"), message.isEmpty() ? text : text + QStringLiteral(": ") + message}});
+}
 
 QString contactActionTitle(int64_t action) {
     const ActionNames* names = actionNames(action);
@@ -137,9 +144,10 @@ void ContactDetailController::reload() {
     stored_ = WANContact();
     blocked_ = WANContact();
     if (!contact_.isNull() && source_.storedCopy) stored_ = source_.storedCopy(contact_);
+    // The stored copy first: its address is the one shown and looked up.
+    if (!stored_.isNull()) contact_ = stored_;
     const QString email = contact_.isNull() ? QString() : contact_.email();
     if (!email.isEmpty() && source_.blockedEntry) blocked_ = source_.blockedEntry(email);
-    if (!stored_.isNull()) contact_ = stored_;
     personal_.clear();
     company_.clear();
     mails_.clear();
@@ -204,7 +212,12 @@ void ContactDetailController::perform(int64_t action) {
         }
         break;
     case kContactActionAdd:
-        if (source_.add) source_.add(contact_, again);
+        if (source_.add) {
+            source_.add(contact_, again, [again](const QString& message) {
+                postContactFailure(message);
+                again();
+            });
+        }
         break;
     case kContactActionEdit:
         if (source_.edit) source_.edit(contact_);
@@ -301,14 +314,22 @@ ContactDetailSource bridgeContactDetailSource(QObject* receiver) {
         return mail->searchMailsBetweenWith(email, *account, 0, 10, guard, done,
                                             [failed](const QString& address, const WANError&) { failed(address); });
     };
-    const auto store = [guard](const WANContact& contact, const WANFolder& folder, std::function<void()> done) {
+    const auto store = [guard](const WANContact& contact, const WANFolder& folder, std::function<void()> written,
+                               std::function<void(const QString&)> failed) {
         Bridge b;
         if (!b.ok() || !guard) return;
-        b.contacts->addContact(writableCopy(contact, folder), {}, folder, *b.account, guard, std::move(done), {});
+        // The screen follows the local write; a refusal, before it or from
+        // the service later, is said.
+        b.contacts->addContactEx(writableCopy(contact, folder), {}, folder, *b.account, guard, std::move(written), {},
+                                 [failed](const WANError& error) { failed(error.message()); });
     };
-    source.add = [store](const WANContact& contact, std::function<void()> done) {
+    source.add = [store](const WANContact& contact, std::function<void()> written,
+                         std::function<void(const QString&)> failed) {
         Bridge b;
-        if (!b.ok()) return;
+        if (!b.ok()) {
+            failed(QString());
+            return;
+        }
         WANFolder ungrouped;
         for (const WANFolder& f : b.folders->foldersWithType(*b.account, kPersonalFolderType)) {
             if (f.name() == QLatin1String("ungrouped")) {
@@ -316,7 +337,7 @@ ContactDetailSource bridgeContactDetailSource(QObject* receiver) {
                 break;
             }
         }
-        store(contact, ungrouped, std::move(done));
+        store(contact, ungrouped, std::move(written), std::move(failed));
     };
     source.block = [guard](const WANContact& contact, std::function<void()> done) {
         Bridge b;

@@ -36,6 +36,9 @@ enum KVMContactActionType : int64_t {
     kContactActionUnblock = 6,
     kContactActionDelete = 7,
 };
+// The failure toast of a contact that could not be saved, with the reason
+// when there is one.
+void postContactFailure(const QString& message);
 // Titles ("More" outside the table) and image names of the actions.
 QString contactActionTitle(int64_t action);
 QString contactActionImage(int64_t action, bool pressed);
@@ -81,7 +84,11 @@ struct ContactDetailSource {
                                               std::function<void(const QString&, const QList<WANMail>&)> done,
                                               std::function<void(const QString&)> failed)>
         mailsBetween;
-    std::function<void(const WANContact& contact, std::function<void()> done)> add;
+    // `written` once the contact is stored here; `failed` with the reason
+    // when it could not be stored, or when the service refused it later.
+    std::function<void(const WANContact& contact, std::function<void()> written,
+                       std::function<void(const QString& message)> failed)>
+        add;
     std::function<void(const WANContact& contact, std::function<void()> done)> block;
     std::function<void(const WANContact& entry, std::function<void()> done)> unblock;
     std::function<void(const WANContact& contact)> remove;

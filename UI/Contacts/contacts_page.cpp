@@ -314,9 +314,11 @@ QModelIndex ContactFolderListWidget::moveCursor(CursorAction action, Qt::Keyboar
 void ContactFolderListWidget::contextMenuEvent(QContextMenuEvent* event) {
     const int row = rowOf(indexAt(event->pos()));
     if (!controller_ || row < 0 || !controller_->hasMenu(row)) return;
+    // The folder, not its row: the rows may reload while the menu is open.
+    const WANFolder folder = controller_->rows()[row].folder;
     QMenu menu(this);
-    menu.addAction(localized(QStringLiteral("folder.common.rename_folder")), this, [this, row] {
-        if (controller_) controller_->renameRow(row);
+    menu.addAction(localized(QStringLiteral("folder.common.rename_folder")), this, [this, folder] {
+        if (controller_) controller_->renameFolder(folder);
     });
     menu.exec(event->globalPos());
 }
@@ -405,7 +407,12 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex row = tree_->indexAt(at);
         if (!controller_ || !row.isValid() || !row.parent().isValid()) return;
-        if (!tree_->selectionModel()->isSelected(row)) selectRows({row});
+        if (!tree_->selectionModel()->isSelected(row)) {
+            // The menu acts on this row: the detail pane shows it first.
+            selectRows({row});
+            rest_.stop();
+            controller_->selectionChanged();
+        }
         const QModelIndexList rows = selectedRows();
         QMenu menu(this);
         if (controller_->canEdit(rows)) {

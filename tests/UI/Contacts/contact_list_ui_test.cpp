@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Contacts/contacts_page.h"
@@ -133,6 +136,35 @@ TEST(ContactListWidget, TheDropDownTakesTheArrowsAndClearingAnnouncesTheListAgai
     ASSERT_EQ(listAnnouncements(posted), 1);
     EXPECT_FALSE(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().isNull());
     quenrak::test::saveScreenshot(f.widget.grab().toImage(), QStringLiteral("contact-list.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// A right click on a contact outside the selection selects it and tells
+// the detail pane at once, so that the menu's edit or delete acts on the
+// contact the pane shows.
+TEST(ContactListWidget, ARightClickOutsideTheSelectionAnnouncesTheRow) {
+    quenrak::test::uiApp();
+    ContactListFixture f;
+    QTreeView* tree = f.widget.tree();
+    QAbstractItemModel* rows = tree->model();
+    const QModelIndex row = rows->index(2, 0, rows->index(1, 0));
+    ASSERT_FALSE(tree->selectionModel()->isSelected(row));
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    QString menuFirst;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (!menu->actions().isEmpty()) menuFirst = menu->actions().first()->text();
+            menu->close();
+        }
+    });
+    emit tree->customContextMenuRequested(tree->visualRect(row).center());
+    EXPECT_FALSE(menuFirst.isEmpty());
+    ASSERT_EQ(listAnnouncements(posted), 1);
+    EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("B 2"));
+    EXPECT_TRUE(tree->selectionModel()->isSelected(row));
 }
 
 }  // namespace
