@@ -2,6 +2,11 @@
 
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsimage_zorvel.h"
+#include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+
+#include <QPixmap>
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_localization.h"
@@ -44,11 +49,62 @@ void postContactFailure(const QString& message) {
                                         {{QStringLiteral("msg"), message.isEmpty() ? text : text + QStringLiteral(": ") + message}});
 }
 
-QString contactActionTitle(int64_t action) {
-    const ActionNames* names = actionNames(action);
-    if (!names) return QStringLiteral("More");
-    return localized(QStringLiteral("contact.detail.menu.") + QString::fromLatin1(names->title));
+namespace {
+
+constexpr int kActionIconSide = 16;
+
+// The icon font's glyph of each action (sendmail … delete), for a named
+// image the application does not ship.
+const char* const kActionGlyphs[] = {"mail", "star", "folder_un_favoriate", "contact_add",
+                                     "edit", "refuse", "accept",             "delete"};
+
+QIcon actionIcon(int64_t action, bool pressed) {
+    const QString name = contactActionImage(action, pressed);
+    QImage image = string::namedImage(name);
+    if (image.isNull()) {
+        image = icon::imageWithIconName(QString::fromLatin1(kActionGlyphs[action]), kActionIconSide,
+                                        pressed ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+    }
+    if (image.isNull()) return QIcon();
+    // Drawn at twice the size so that the 16-point picture stays sharp.
+    return QIcon(QPixmap::fromImage(image::resizeImageWithSize(image, QSize(2 * kActionIconSide, 2 * kActionIconSide))));
 }
+
+struct ActionTables {
+    QIcon images[8], pressed[8];
+    QString titles[8];
+};
+
+const ActionTables& actionTables() {
+    static const ActionTables tables = [] {
+        ActionTables t;
+        for (int64_t action = 0; action < 8; ++action) {
+            t.images[action] = actionIcon(action, false);
+            t.pressed[action] = actionIcon(action, true);
+            t.titles[action] =
+                localized(QStringLiteral("contact.detail.menu.") + QString::fromLatin1(actionNames(action)->title));
+        }
+        return t;
+    }();
+    return tables;
+}
+
+}  // namespace
+
+QString contactActionTitle(int64_t action) {
+    if (!actionNames(action)) return QStringLiteral("More");
+    return actionTables().titles[action];
+}
+
+QIcon KVMContactActionButtons::imageForAction(int64_t action) {
+    return actionNames(action) ? actionTables().images[action] : KVMActionButtons::imageForAction(action);
+}
+
+QIcon KVMContactActionButtons::highlightedImageForAction(int64_t action) {
+    return actionNames(action) ? actionTables().pressed[action] : KVMActionButtons::highlightedImageForAction(action);
+}
+
+QString KVMContactActionButtons::titleForAction(int64_t action) { return contactActionTitle(action); }
 
 QString contactActionImage(int64_t action, bool pressed) {
     const ActionNames* names = actionNames(action);

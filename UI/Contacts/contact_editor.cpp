@@ -1,5 +1,6 @@
 #include "UI/Contacts/contact_editor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
@@ -239,7 +240,7 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
     };
     setUp(name_, QStringLiteral("name"), form_.name);
     setUp(company_, QStringLiteral("companyName"), form_.company);
-    setUp(jobTitle_, QStringLiteral("jobTitle"), form_.jobTitle);
+    setUp(jobTitle_, QStringLiteral("title"), form_.jobTitle);
     QFont big = name_->font();
     big.setPixelSize(16);
     big.setWeight(QFont::Medium);
@@ -268,7 +269,7 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
     addRow_->setMenu(menu);
     footer->addWidget(addRow_);
     footer->addStretch();
-    save_->setText(localized(QStringLiteral("contact.edit.save")));
+    save_->setText(localized(QStringLiteral("common.save")));
     save_->setAccessibleName(save_->text());
     save_->setDefault(true);
     connect(save_, &QPushButton::clicked, this, &ContactEditor::save);
@@ -417,6 +418,28 @@ void ContactEditor::save() {
         });
 }
 
+ContactWriteBlocks contactWriteBlocks(std::function<void()> written, std::function<void(const WANError&)> failed) {
+    auto done = std::make_shared<bool>(false);
+    ContactWriteBlocks blocks;
+    blocks.finished = [done, written = std::move(written)] {
+        *done = true;
+        if (written) written();
+    };
+    blocks.refused = [done, failed = std::move(failed)](const WANError& error) {
+        if (!*done) {
+            if (failed) failed(error);
+            return;
+        }
+        // The change stays here (it is not undone behind the user's back);
+        // the user hears that the service has not taken it.
+        const QString text = localized(QStringLiteral("contact.save.refused"));
+        biz::NotificationBus::shared().post(
+            QStringLiteral("kMailNotificationShowFailed"),
+            {{QStringLiteral("msg"), error.message().isEmpty() ? text : text + QStringLiteral(": ") + error.message()}});
+    };
+    return blocks;
+}
+
 ContactEditor::Writer ContactEditor::bridgeWriter() {
     Writer writer;
     writer.storedCopy = [](const WANContact& contact) {
@@ -451,7 +474,7 @@ ContactEditor::Writer ContactEditor::bridgeWriter() {
         return contacts && account ? contacts->findExtendList(contact, *account) : QList<WANBadKeyValue>();
     };
     writer.write = [](const WANMutableContact& contact, const QList<WANMutableBadKeyValue>& fields, bool update,
-                      QObject* receiver, std::function<void()> written, std::function<void(const WANError&)> failed) {
+                      QObject*, std::function<void()> written, std::function<void(const WANError&)> failed) {
         auto contacts = WANContactModule::GetInstance();
         auto folders = WANFolderModule::GetInstance();
         const auto account = sdkContext().firstAccount();
@@ -459,22 +482,15 @@ ContactEditor::Writer ContactEditor::bridgeWriter() {
             failed(WANError(1, QStringLiteral("no account"), QString()));
             return;
         }
-        // The local write reports through the modify-finished block; a
-        // failure before it (no folder, a refused transaction) keeps the
-        // window open. Failures of the queued send come later, once the
-        // window has closed: its receiver is gone and they reach nobody.
-        auto done = std::make_shared<bool>(false);
-        const auto finished = [done, written] {
-            *done = true;
-            written();
-        };
-        const auto refused = [done, failed](const WANError& error) {
-            if (!*done) failed(error);
-        };
+        // The blocks outlive the window: a refusal of the queued send
+        // comes once it has closed and is said all the same.
+        const ContactWriteBlocks blocks = contactWriteBlocks(std::move(written), std::move(failed));
+        const auto& finished = blocks.finished;
+        const auto& refused = blocks.refused;
         WANMutableContact copy = contact;
         if (update) {
             const WANFolder folder = folders->folderWithFolderRid(*account, qint64(copy.folderRID()));
-            contacts->updateContactEx(copy, fields, folder, *account, receiver, finished, {}, refused);
+            contacts->updateContactEx(copy, fields, folder, *account, qApp, finished, {}, refused);
             return;
         }
         WANFolder ungrouped;
@@ -485,7 +501,7 @@ ContactEditor::Writer ContactEditor::bridgeWriter() {
             }
         }
         copy.setFolderRID(ungrouped.isNull() ? 0 : ungrouped.rid());
-        contacts->addContactEx(copy, fields, ungrouped, *account, receiver, finished, {}, refused);
+        contacts->addContactEx(copy, fields, ungrouped, *account, qApp, finished, {}, refused);
     };
     return writer;
 }

@@ -24,6 +24,7 @@
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsdate_zorvel.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 
@@ -204,12 +205,8 @@ private:
     QFont font_, small_;
 };
 
-QString sessionDate(qint64 seconds) {
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds);
-    if (at.date() == QDate::currentDate()) return at.toString(QStringLiteral("HH:mm"));
-    if (at.date().year() == QDate::currentDate().year()) return at.toString(QStringLiteral("MM-dd"));
-    return at.toString(QStringLiteral("yyyy-MM-dd"));
-}
+// As the mail list writes a mail's time, in the user's language.
+QString sessionDate(qint64 seconds) { return date::descriptionForSessionDisplay(QDateTime::fromSecsSinceEpoch(seconds)); }
 
 }  // namespace
 
@@ -370,12 +367,17 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     connect(drop->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { resultChosen(current.row()); });
     // The first row is chosen once rows arrive and none is.
+    // A search again keeps the chosen person chosen while they are found.
     connect(results_, &QAbstractItemModel::modelReset, this, [this] {
         QTimer::singleShot(100, this, [this] {
             QListView* list = dropDown_->tableView();
-            if (list && results_->rowCount() > 0 && !list->currentIndex().isValid()) {
-                list->setCurrentIndex(results_->index(0, 0));
+            if (!list || results_->rowCount() == 0 || list->currentIndex().isValid()) return;
+            int row = 0;
+            for (int r = 0; !keptEmail_.isEmpty() && r < results_->rowCount(); ++r) {
+                if (results_->contactAt(r).email() == keptEmail_) row = r;
             }
+            keptEmail_.clear();
+            list->setCurrentIndex(results_->index(row, 0));
         });
     });
     field_->installEventFilter(this);
@@ -399,6 +401,13 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     avatars_.setInterval(60);
     connect(&avatars_, &QTimer::timeout, this, [this] { loadShownAvatars(); });
     connect(tree_->verticalScrollBar(), &QScrollBar::valueChanged, &avatars_, qOverload<>(&QTimer::start));
+    searchAgain_.setSingleShot(true);
+    searchAgain_.setInterval(100);
+    connect(&searchAgain_, &QTimer::timeout, this, [this] {
+        if (!dropDown_->isShown()) return;
+        keptEmail_ = results_->contactAt(dropDown_->tableView()->currentIndex().row()).email();
+        results_->refresh();
+    });
     rest_.setSingleShot(true);
     rest_.setInterval(kRestMs);
     connect(&rest_, &QTimer::timeout, this, [this] {
@@ -540,6 +549,13 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
                 });
             });
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMoved(); });
+    // The drop-down's rows follow the contacts: a name edited or a contact
+    // deleted while it shows is searched again.
+    connect(model, &QAbstractItemModel::modelReset, &searchAgain_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::layoutChanged, &searchAgain_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::dataChanged, &searchAgain_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::rowsInserted, &searchAgain_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::rowsRemoved, &searchAgain_, qOverload<>(&QTimer::start));
 }
 
 void ContactListWidget::loadShownAvatars() {
@@ -646,8 +662,7 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
       avatar_(new QLabel(this)),
       name_(new QLabel(this)),
       email_(new QLabel(this)),
-      bar_(new QWidget(this)),
-      barLayout_(new QHBoxLayout(bar_)),
+      bar_(new KVMContactActionButtons(this)),
       list_(new QListView(this)),
       rows_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("ContactDetail"));
@@ -680,10 +695,30 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
     lines->addWidget(email_);
     header->addLayout(lines, 1);
     layout->addLayout(header);
-    barLayout_->setContentsMargins(0, 4, 0, 4);
-    barLayout_->setSpacing(12);
+    bar_->setStyle(0);
     bar_->setAccessibleName(QStringLiteral("Contact actions"));
-    layout->addWidget(bar_);
+    struct Presses final : KVMActionButtonsDelegate {
+        QPointer<ContactDetailWidget> page;
+        void actionButtonsPerformAction(KVMActionButtons&, int64_t action) override {
+            // After the press has been handled: the action may rebuild the
+            // bar, and with it the button pressed.
+            QPointer<ContactDetailWidget> shown = page;
+            QMetaObject::invokeMethod(
+                page, [shown, action] {
+                    if (shown && shown->controller_) shown->controller_->perform(action);
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    auto presses = std::make_shared<Presses>();
+    presses->page = this;
+    barDelegate_ = presses;
+    bar_->delegate = barDelegate_;
+    auto* barRow = new QHBoxLayout;
+    barRow->setContentsMargins(0, 8, 0, 8);
+    barRow->addWidget(bar_);
+    barRow->addStretch();
+    layout->addLayout(barRow);
     list_->setObjectName(QStringLiteral("ContactDetailRows"));
     list_->setAccessibleName(QStringLiteral("Contact information"));
     list_->setModel(rows_);
@@ -701,16 +736,14 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
     });
 }
 
-QAbstractButton* ContactDetailWidget::actionButton(int64_t action) const {
-    for (QToolButton* button : buttons_) {
-        if (button->property("contactAction").toLongLong() == action) return button;
-    }
-    return nullptr;
-}
+QAbstractButton* ContactDetailWidget::actionButton(int64_t action) const { return bar_->buttonWithAction(action); }
 
 void ContactDetailWidget::showHeader(const QString& name, const QString& email) {
     name_->setText(name);
     email_->setText(email);
+    // A screen reader says the contact's own name and address.
+    name_->setAccessibleName(name.isEmpty() ? QStringLiteral("Contact name") : name);
+    email_->setAccessibleName(email.isEmpty() ? QStringLiteral("Contact address") : email);
     // The letter placeholder at once, the service's picture when it comes.
     if (name.isEmpty() && email.isEmpty()) {
         avatar::sd_cancelCurrentImageLoad(avatar_);
@@ -721,27 +754,17 @@ void ContactDetailWidget::showHeader(const QString& name, const QString& email) 
 }
 
 void ContactDetailWidget::showActions(const ContactActionState& actions) {
-    qDeleteAll(buttons_);
-    buttons_.clear();
-    // The stretch of the last build goes too.
-    while (QLayoutItem* item = barLayout_->takeAt(0)) delete item;
+    // The disabled list first: the bar rebuilds its buttons with the
+    // visible one.
+    bar_->disableActions = actions.disabled;
+    bar_->updateWithVisibleActions(actions.visible, {});
     for (int64_t action : actions.visible) {
-        auto* button = new QToolButton(bar_);
-        const QString title = contactActionTitle(action);
-        button->setText(title);
-        button->setToolTip(title);
-        button->setAccessibleName(title);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setAutoRaise(true);
-        button->setProperty("contactAction", qlonglong(action));
-        button->setEnabled(!actions.disabled.contains(action));
-        connect(button, &QToolButton::clicked, this, [this, action] {
-            if (controller_) controller_->perform(action);
-        });
-        barLayout_->addWidget(button);
-        buttons_.append(button);
+        if (QAbstractButton* button = bar_->buttonWithAction(action)) {
+            button->setAccessibleName(contactActionTitle(action));
+            button->setProperty("contactAction", qlonglong(action));
+        }
     }
-    barLayout_->addStretch();
+    bar_->updateGeometry();
 }
 
 void ContactDetailWidget::showRows(const QList<ContactDetailRow>& rows) {

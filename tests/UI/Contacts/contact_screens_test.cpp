@@ -9,6 +9,7 @@
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Contacts/contact_card.h"
 #include "UI/Contacts/contact_detail.h"
+#include "UI/Contacts/contact_editor.h"
 #include "UI/Contacts/contact_search.h"
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_list.h"
@@ -663,6 +664,29 @@ TEST(ContactCard, MailsBetweenAsksTheMailListAndClosesTheCard) {
     EXPECT_EQ(posted[0][0].toString(), QStringLiteral("kMailNotificationSearchInteractMails"));
     EXPECT_EQ(posted[0][1].toMap().value(QStringLiteral("email")).toString(), QStringLiteral("bob@quenrak.test"));
     EXPECT_EQ(closed.count(), 1);
+}
+
+// The editor's write: a refusal before the local write goes back to the
+// open form; one after it (the service's, once the window has closed) is
+// said, and the form hears nothing more.
+TEST(ContactEditorWrite, ARefusalAfterTheLocalWriteIsSaid) {
+    quenrak::test::uiApp();
+    for (const bool writtenFirst : {false, true}) {
+        int written = 0, failed = 0;
+        const ContactWriteBlocks blocks =
+            contactWriteBlocks([&] { ++written; }, [&](const WANError&) { ++failed; });
+        if (writtenFirst) blocks.finished();
+        QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+        blocks.refused(WANError(7, QStringLiteral("refused by the service"), QString()));
+        EXPECT_EQ(written, writtenFirst ? 1 : 0);
+        EXPECT_EQ(failed, writtenFirst ? 0 : 1);
+        ASSERT_EQ(posted.count(), writtenFirst ? 1 : 0);
+        if (writtenFirst) {
+            EXPECT_EQ(posted[0][0].toString(), QStringLiteral("kMailNotificationShowFailed"));
+            EXPECT_TRUE(posted[0][1].toMap().value(QStringLiteral("msg")).toString().contains(
+                QStringLiteral("refused by the service")));
+        }
+    }
 }
 
 }  // namespace
