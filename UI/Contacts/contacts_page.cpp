@@ -25,6 +25,8 @@
 #include "bridge/foundation/acd_item_model.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 
@@ -41,8 +43,15 @@ const QColor kLabelColor(149, 155, 165);
 class FolderRowDelegate final : public QStyledItemDelegate {
 public:
     explicit FolderRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
-        header_.setPixelSize(14);
-        folder_.setPixelSize(13);
+        const KVMUIConfiguration& schema = KVMUIConfiguration::shared();
+        header_ = schema.r14Font();
+        // The folder's label in text-field style 1 of the schema.
+        QLabel probe;
+        schema.formatTextField(&probe, 1);
+        folder_ = probe.font();
+        folderColor_ = probe.palette().color(QPalette::WindowText);
+        // Every folder's icon: the icon font's "group", grey 0.4.
+        icon_ = icon::imageWithIconName(QStringLiteral("group"), 64, QColor(102, 102, 102));
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const bool header = index.data(kFolderRowRole).toBool();
@@ -54,8 +63,14 @@ public:
         painter->save();
         if (!header && (option.state & QStyle::State_Selected)) painter->fillRect(option.rect, QColor(206, 206, 206));
         painter->setFont(header ? header_ : folder_);
-        painter->setPen(header ? QColor(153, 153, 153) : kNameColor);
-        const QRect text = option.rect.adjusted(header ? 12 : 28, 0, -8, 0);
+        painter->setPen(header ? QColor(153, 153, 153) : folderColor_);
+        if (!header && !icon_.isNull()) {
+            const int side = 14;
+            const QRect at(option.rect.left() + 28, option.rect.center().y() - side / 2 + 1, side, side);
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(at, icon_);
+        }
+        const QRect text = option.rect.adjusted(header ? 12 : 48, 0, -8, 0);
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                           QFontMetrics(painter->font()).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         painter->restore();
@@ -64,6 +79,8 @@ public:
 private:
     QFont header_;
     QFont folder_;
+    QColor folderColor_;
+    QImage icon_;
 };
 
 // The contact list's rows: a section row with its letter, a contact row
@@ -77,8 +94,15 @@ public:
     static constexpr int kPhotosKept = 400;
     void setPhoto(const QString& email, const QImage& photo) { photos_.insert(email, new QImage(photo)); }
     bool hasPhoto(const QString& email) const { return photos_.contains(email); }
-    explicit ContactRowDelegate(QObject* parent)
-        : QStyledItemDelegate(parent), name_(sized(14)), email_(sized(12)), nameMetrics_(name_), emailMetrics_(email_) {
+    // `results`: the search drop-down's rows (their address in blue-grey,
+    // a line above and below the first row and below each other one).
+    explicit ContactRowDelegate(QObject* parent, bool results = false)
+        : QStyledItemDelegate(parent),
+          results_(results),
+          name_(sized(14)),
+          email_(sized(12)),
+          nameMetrics_(name_),
+          emailMetrics_(email_) {
         section_.setPixelSize(14);
         section_.setWeight(QFont::Medium);
         initial_.setPixelSize(16);
@@ -108,8 +132,11 @@ public:
         if (option.state & QStyle::State_Selected) painter->fillRect(r, QColor(245, 250, 255));
         // Rows of the list's sections, and the search's rows.
         const WANContact contact = index.data(bridge::ACDItemModel::ObjectRole).value<WANContact>();
-        if (index.row() > 0) {
-            painter->setPen(QColor(221, 221, 221));
+        painter->setPen(QColor(221, 221, 221));
+        if (results_) {
+            if (index.row() == 0) painter->drawLine(r.left() + 56, r.top(), r.right(), r.top());
+            painter->drawLine(r.left() + 56, r.bottom(), r.right(), r.bottom());
+        } else if (index.row() > 0) {
             painter->drawLine(r.left() + 56, r.top(), r.right(), r.top());
         }
         const QString name = contact.displayName().isEmpty() ? contact.name() : contact.displayName();
@@ -140,11 +167,12 @@ private:
         painter->drawText(QRect(left, r.top() + 10, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
                           nameMetrics_.elidedText(name, Qt::ElideRight, width));
         painter->setFont(email_);
-        painter->setPen(QColor(153, 153, 153));
+        painter->setPen(results_ ? QColor(142, 154, 168) : QColor(153, 153, 153));
         painter->drawText(QRect(left, r.top() + 32, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                           emailMetrics_.elidedText(email, Qt::ElideRight, width));
     }
     QCache<QString, QImage> photos_{kPhotosKept};
+    bool results_ = false;
     QFont section_, name_, email_, initial_;
     QFontMetrics nameMetrics_, emailMetrics_;
 };
@@ -361,7 +389,7 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     drop->setObjectName(QStringLiteral("ContactSearchResults"));
     drop->setAccessibleName(QStringLiteral("Contact search results"));
     drop->setModel(results_);
-    drop->setItemDelegate(new ContactRowDelegate(drop));
+    drop->setItemDelegate(new ContactRowDelegate(drop, true));
     drop->setSelectionMode(QAbstractItemView::SingleSelection);
     drop->setFrameShape(QFrame::NoFrame);
     connect(drop->selectionModel(), &QItemSelectionModel::currentChanged, this,
