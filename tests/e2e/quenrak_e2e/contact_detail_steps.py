@@ -96,3 +96,49 @@ class ContactDetailSteps:
         self.discard(compose)
         self.check(named, "the compose window Send mail opened does not name lin as its recipient: its To "
                           f"field copies as {copied[:120]!r}")
+
+    def contacts_right_click_delete(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        from .story import MAIN_PREFIX
+        tom = "tom.field@example.net"
+        win = self.contacts_window()
+        self.contacts_choose_folder(win, "Team B")
+        rows = self.screen.wait(lambda: (lambda r: r if any(tom in S.name_of(n) for n in r) else None)(
+            self.contacts_rows(win)), 30)
+        self.check(rows, "Team B does not list tom.field")
+        other = next(r for r in rows if tom not in S.name_of(r))
+        self.screen.click(other)
+        target = next(r for r in rows if tom in S.name_of(r))
+        self.screen.click(target, button=3)
+        # The pane shows the contact the menu acts on before anything is chosen.
+        followed = self.screen.wait(lambda: self.screen.find(win, "label", name=tom), 5)
+        self.screen.key("Down")
+        menu = self.screen.wait(lambda: self.screen.focused_menu(), 5)
+        self.check(menu, "the right button on a contact opened no menu")
+        delete = self.screen.find(menu, name="Delete")
+        self.check(delete, "the contact's menu has no Delete")
+        self.screen.click(delete)
+
+        def question():
+            for w in self.screen.windows():
+                if S.showing(w) and not S.name_of(w).startswith(MAIN_PREFIX):
+                    button = self.screen.find(w, "button", "Delete")
+                    if button is not None:
+                        return button
+            dialog = self.screen.find(win, "dialog")
+            return self.screen.find(dialog, "button", "Delete") if dialog is not None else None
+
+        yes = self.screen.wait(question, 10)
+        self.check(yes, "Delete asked nothing")
+        self.screen.press(yes)
+
+        def gone():
+            folder = self.service.folder("Team B") or {}
+            return not [c for c in folder.get("contacts", []) if c.get("email") == tom]
+
+        deleted = self.screen.wait(gone, 20)
+        moved_on = self.screen.wait(lambda: self.screen.find(win, "label", name=tom) is None, 10)
+        self.picture("contacts-right-click-delete")
+        self.check(followed, "the detail pane did not show the contact the menu was opened on")
+        self.check(deleted, "the contact deleted from its menu is still on the service")
+        self.check(moved_on, "the detail pane still shows the deleted contact")

@@ -671,6 +671,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.contacts_new_contact),
             ("every control of the Contacts page and the contact editor has a name; Ctrl+W closes the editor",
              self.contacts_all_named),
+            ("a right-click Delete deletes the contact the menu was opened on, and the detail pane follows",
+             self.contacts_right_click_delete),
             ("a send shortcut recorded in the preferences saves a contact editor already open",
              self.send_shortcut_saves_open_editor),
             # The navigator form's Mail page (its panes are the mail screens).
