@@ -69,6 +69,11 @@ class ContactDetailSteps:
         wide = [t for t, b in buttons.items() if S.extents(b)[2] > 40]
         self.check(not wide, f"the bar's buttons {wide} are wider than a picture: they show words")
         self.check(header is not None, "no label of the detail header is named with lin's address")
+        # Each row says its label and its value.
+        detail = self.screen.find(win, "list", name="Contact information")
+        rows = [S.name_of(r) for r in self.rows(detail)] if detail is not None else []
+        self.check("Email: " + LIN in rows and "Department: Partnerships" in rows,
+                   f"the detail rows do not say their label and value: {rows[:8]}")
         self.check(self.screen.find(win, "label", name=LIN_NAME) is not None,
                    "no label of the detail header is named with lin's name")
 
