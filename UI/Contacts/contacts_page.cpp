@@ -2,6 +2,7 @@
 #include "UI/Components/Common/wan_avatar_draw_util.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCache>
 #include <QContextMenuEvent>
@@ -372,7 +373,18 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     field_->setAccessibleName(QStringLiteral("Search contacts"));
     field_->setClearButtonEnabled(true);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(242,242,242); border: none; border-radius: 12px;"
-                                         " padding: 3px 10px; color: rgb(34,34,34); }"));
+                                         " padding: 3px 6px; color: rgb(34,34,34); font-size: 12px; }"));
+    {
+        // The search mark in front of the text, 11 x 11; the placeholder grey.
+        const QImage mark = icon::imageWithIconName(QStringLiteral("searchlist_search"), 11, QColor(153, 153, 153));
+        if (!mark.isNull()) {
+            QAction* shown = field_->addAction(QIcon(QPixmap::fromImage(mark)), QLineEdit::LeadingPosition);
+            shown->setText(localized(QStringLiteral("common.search")));
+        }
+        QPalette tinted = field_->palette();
+        tinted.setColor(QPalette::PlaceholderText, QColor(153, 153, 153));
+        field_->setPalette(tinted);
+    }
     searchRow->addWidget(field_);
     layout->addLayout(searchRow);
     layout->addWidget(tree_);
