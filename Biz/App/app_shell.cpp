@@ -971,10 +971,12 @@ void AppShell::syncMailbox() {
             }
             // The contacts too, so that the quick search and the mail
             // screens know who is a contact before the contacts page is
-            // first shown ("all" gathers the others and has none itself).
+            // first shown: the personal folders, the groups and the
+            // blacklist ("all" gathers the others and has none itself; the
+            // profile's folder, of a contact type too, syncs on its own).
             if (auto contacts = WANContactModule::GetInstance()) {
                 QList<WANFolder> contactFolders;
-                for (const WANFolder& folder : folders->contactFolders(account_)) {
+                for (const WANFolder& folder : folders->foldersWithTypes(account_, {100, 104, 102})) {
                     if (folder.name() != QLatin1String("all")) contactFolders.push_back(folder);
                 }
                 if (!contactFolders.isEmpty()) {

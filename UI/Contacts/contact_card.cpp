@@ -217,7 +217,7 @@ ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WAN
     // The address card's rows: 12-point texts, 23 high; the summary
     // card's: 14-point, 28 high.
     QFont rowFont = font();
-    rowFont.setPointSize(address ? 12 : 14);
+    rowFont.setPixelSize(address ? 12 : 14);
     list_->setFont(rowFont);
     list_->setItemDelegate(new CardRowDelegate(rowFont, address ? 23 : 28, list_));
     layout->addWidget(list_, 1);
