@@ -9,6 +9,7 @@
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/calendar/wan_calendar_service.h"
+#include "bridge/contact/wan_contact_module.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -153,6 +154,15 @@ QJsonObject readSettingsMember(const QString& path, const QString& member) {
 
 void say(const QString& text) { std::fprintf(stderr, "quenrak: %s\n", text.toLocal8Bit().constData()); }
 
+// A mail to one person of the contact screens, addressed with their name.
+void composeToPerson(const QString& email, const QString& name) {
+    compose::ComposeSource source = compose::sourceForMailto({email}, {}, {}, QString(), QString());
+    if (!name.isEmpty()) {
+        for (compose::ComposeRecipient& recipient : source.to) recipient.name = recipient.displayName.emplace(name);
+    }
+    compose::ComposeWindow::open(std::move(source));
+}
+
 }  // namespace
 
 AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
@@ -203,11 +213,7 @@ bool AppShell::createUILayer() {
 
     // The address cards the mail screens open, from the first window on,
     // writing mails in the compose window.
-    kvm::ContactCardWidget::setCompose([this](const QString& email, const QString&) {
-        MailLink link;
-        link.to = email;
-        openCompose(link);
-    });
+    kvm::ContactCardWidget::setCompose(composeToPerson);
     kvm::setContactCardMaker([](const QString& name, const QString& email) -> QWidget* {
         return kvm::ContactCardWidget::addressCard(name, email);
     });
@@ -882,11 +888,7 @@ void AppShell::createNavigatorWindow() {
     // window, which may show that page at once.
     kvm::ContactsPage::Hooks contactHooks;
     contactHooks.editContact = [](const WANContact& contact) { kvm::ContactEditor::open(contact); };
-    contactHooks.compose = [this](const QString& email, const QString&) {
-        MailLink link;
-        link.to = email;
-        openCompose(link);
-    };
+    contactHooks.compose = composeToPerson;
     contactHooks.openMail = [](const WANMail& mail) {
         kvm::DetachedReaderWindow::openMail(QStringLiteral("contact-mail-") + mail.itemID(), mail);
     };
@@ -1023,6 +1025,22 @@ void AppShell::syncMailbox() {
                     calendar->refreshCalendarsWithFolder(
                         folder, account_, this, [] {},
                         [](const WANError& error) { say(QStringLiteral("the calendar sync failed: ") + error.message()); });
+                }
+            }
+            // The contacts too, so that the quick search and the mail
+            // screens know who is a contact before the contacts page is
+            // first shown: the personal folders, the groups and the
+            // blacklist ("all" gathers the others and has none itself; the
+            // profile's folder, of a contact type too, syncs on its own).
+            if (auto contacts = WANContactModule::GetInstance()) {
+                QList<WANFolder> contactFolders;
+                for (const WANFolder& folder : folders->foldersWithTypes(account_, {100, 104, 102})) {
+                    if (folder.name() != QLatin1String("all")) contactFolders.push_back(folder);
+                }
+                if (!contactFolders.isEmpty()) {
+                    contacts->refreshContactInFolders(
+                        contactFolders, account_, this, [] {},
+                        [](const WANError& error) { say(QStringLiteral("the contact sync failed: ") + error.message()); });
                 }
             }
             mail->refreshMailForFolders(

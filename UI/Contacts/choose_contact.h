@@ -1,6 +1,6 @@
 // The choose-address view: the user's personal contacts (the folders of
-// types 104 and 100), one row each with its name and address, read once
-// when made. The completion source of recipient fields hands it out; what
+// types 104 and 100), one row each with its avatar's letter, its name and
+// its address, read once when made, over a bottom view with two buttons. The completion source of recipient fields hands it out; what
 // picking a row does is its presenter's. GUI thread.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include "bridge/records/wan_contact.h"
 #include "bridge/records/wan_folder.h"
 
+class QPushButton;
 class QStandardItemModel;
 
 namespace kvm {
@@ -27,6 +28,9 @@ public:
     explicit KVMChooseContactViewController(Source source = bridgeSource(), QWidget* parent = nullptr);
     const QList<WANContact>& items() const { return items_; }
     QListView* tableView() const { return list_; }
+    // The bottom view's buttons, wired by the presenter.
+    QPushButton* leftButton() const { return leftButton_; }
+    QPushButton* rightButton() const { return rightButton_; }
 
     static Source bridgeSource();
 
@@ -34,6 +38,8 @@ private:
     QList<WANContact> items_;
     QListView* list_;
     QStandardItemModel* rows_;
+    QPushButton* leftButton_;
+    QPushButton* rightButton_;
 };
 
 }  // namespace kvm

@@ -89,15 +89,26 @@ void ContactCardController::save() {
     refresh();
     QPointer<ContactCardController> self(this);
     const bool address = kind_ == Kind::Address;
-    source_.add(contact_, [self, address] {
-        if (!self) return;
-        self->saving_ = false;
-        self->reload();
-        if (address) {
-            biz::NotificationBus::shared().post(QString::fromLatin1(kMailNotificationShowSuccess),
-                                                {{QStringLiteral("msg"), localized(QStringLiteral("contact.add.success"))}});
-        }
-    });
+    // The card follows the local write; a refusal (before it, or from the
+    // service later) is said, and the card shows again what is stored.
+    source_.add(
+        contact_,
+        [self, address] {
+            if (!self) return;
+            self->saving_ = false;
+            self->reload();
+            if (address) {
+                biz::NotificationBus::shared().post(
+                    QString::fromLatin1(kMailNotificationShowSuccess),
+                    {{QStringLiteral("msg"), localized(QStringLiteral("contact.add.success"))}});
+            }
+        },
+        [self](const QString& message) {
+            postContactFailure(message);
+            if (!self) return;
+            self->saving_ = false;
+            self->reload();
+        });
 }
 
 void ContactCardController::writeMail() {
@@ -123,10 +134,9 @@ constexpr int kCardValueRole = Qt::UserRole + 51;
 // name colour; one line, the value cut at its end.
 class CardRowDelegate final : public QStyledItemDelegate {
 public:
-    CardRowDelegate(const QFont& font, QObject* parent) : QStyledItemDelegate(parent), font_(font), metrics_(font) {}
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {268, metrics_.height() + 5};
-    }
+    CardRowDelegate(const QFont& font, int height, QObject* parent)
+        : QStyledItemDelegate(parent), font_(font), metrics_(font), height_(height) {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {268, height_}; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
         painter->setFont(font_);
@@ -147,6 +157,7 @@ public:
 private:
     QFont font_;
     QFontMetrics metrics_;
+    int height_;
 };
 
 }  // namespace
@@ -203,8 +214,12 @@ ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WAN
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setFont(small);
-    list_->setItemDelegate(new CardRowDelegate(small, list_));
+    // The address card's rows: 12-point texts, 23 high; the summary
+    // card's: 14-point, 28 high.
+    QFont rowFont = font();
+    rowFont.setPixelSize(address ? 12 : 14);
+    list_->setFont(rowFont);
+    list_->setItemDelegate(new CardRowDelegate(rowFont, address ? 23 : 28, list_));
     layout->addWidget(list_, 1);
     if (address) {
         mails_ = new QPushButton(localized(QStringLiteral("contact.detail.between.mail")), this);
@@ -218,6 +233,16 @@ ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WAN
     send_->setText(localized(address ? QStringLiteral("contact.card.send") : QStringLiteral("contact.detail.menu.sendmail")));
     save_->setAccessibleName(save_->text());
     send_->setAccessibleName(send_->text());
+    if (address) {
+        // Blue buttons with white titles, light grey once disabled.
+        for (QPushButton* button : {save_, send_}) {
+            button->setStyleSheet(QStringLiteral(
+                "QPushButton { background: rgb(58,145,252); color: white; border: none; border-radius: 5px;"
+                " padding: 5px 14px; font-size: 14px; }"
+                "QPushButton:pressed { color: rgb(220,220,220); }"
+                "QPushButton:disabled { background: rgb(200,200,200); }"));
+        }
+    }
     buttons->addWidget(save_);
     buttons->addWidget(send_);
     layout->addLayout(buttons);

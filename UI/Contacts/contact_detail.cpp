@@ -1,6 +1,12 @@
 #include "UI/Contacts/contact_detail.h"
 
+#include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsimage_zorvel.h"
+#include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+
+#include <QPixmap>
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_localization.h"
@@ -37,11 +43,68 @@ ContactDetailRow fieldRow(const QString& title, const QString& value, int sectio
 
 }  // namespace
 
-QString contactActionTitle(int64_t action) {
-    const ActionNames* names = actionNames(action);
-    if (!names) return QStringLiteral("More");
-    return localized(QStringLiteral("contact.detail.menu.") + QString::fromLatin1(names->title));
+void postContactFailure(const QString& message) {
+    const QString text = localized(QStringLiteral("contact.add.failed"));
+    biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"),
+                                        {{QStringLiteral("msg"), message.isEmpty() ? text : text + QStringLiteral(": ") + message}});
 }
+
+namespace {
+
+constexpr int kActionIconSide = 16;
+
+// The icon font's glyph of each action (sendmail … delete), for a named
+// image the application does not ship.
+const char* const kActionGlyphs[] = {"mail", "star", "folder_un_favoriate", "contact_add",
+                                     "edit", "refuse", "accept",             "delete"};
+
+QIcon actionIcon(int64_t action, bool pressed) {
+    const QString name = contactActionImage(action, pressed);
+    QImage image = string::namedImage(name);
+    if (image.isNull()) {
+        image = icon::imageWithIconName(QString::fromLatin1(kActionGlyphs[action]), kActionIconSide,
+                                        pressed ? QColor::fromRgbF(0.2f, 0.2f, 0.2f) : QColor::fromRgbF(0.4f, 0.4f, 0.4f));
+    }
+    if (image.isNull()) return QIcon();
+    // Drawn at twice the size so that the 16-point picture stays sharp.
+    return QIcon(QPixmap::fromImage(image::resizeImageWithSize(image, QSize(2 * kActionIconSide, 2 * kActionIconSide))));
+}
+
+struct ActionTables {
+    QIcon images[8], pressed[8];
+    QString titles[8];
+};
+
+const ActionTables& actionTables() {
+    static const ActionTables tables = [] {
+        ActionTables t;
+        for (int64_t action = 0; action < 8; ++action) {
+            t.images[action] = actionIcon(action, false);
+            t.pressed[action] = actionIcon(action, true);
+            t.titles[action] =
+                localized(QStringLiteral("contact.detail.menu.") + QString::fromLatin1(actionNames(action)->title));
+        }
+        return t;
+    }();
+    return tables;
+}
+
+}  // namespace
+
+QString contactActionTitle(int64_t action) {
+    if (!actionNames(action)) return QStringLiteral("More");
+    return actionTables().titles[action];
+}
+
+QIcon KVMContactActionButtons::imageForAction(int64_t action) {
+    return actionNames(action) ? actionTables().images[action] : KVMActionButtons::imageForAction(action);
+}
+
+QIcon KVMContactActionButtons::highlightedImageForAction(int64_t action) {
+    return actionNames(action) ? actionTables().pressed[action] : KVMActionButtons::highlightedImageForAction(action);
+}
+
+QString KVMContactActionButtons::titleForAction(int64_t action) { return contactActionTitle(action); }
 
 QString contactActionImage(int64_t action, bool pressed) {
     const ActionNames* names = actionNames(action);
@@ -137,9 +200,10 @@ void ContactDetailController::reload() {
     stored_ = WANContact();
     blocked_ = WANContact();
     if (!contact_.isNull() && source_.storedCopy) stored_ = source_.storedCopy(contact_);
+    // The stored copy first: its address is the one shown and looked up.
+    if (!stored_.isNull()) contact_ = stored_;
     const QString email = contact_.isNull() ? QString() : contact_.email();
     if (!email.isEmpty() && source_.blockedEntry) blocked_ = source_.blockedEntry(email);
-    if (!stored_.isNull()) contact_ = stored_;
     personal_.clear();
     company_.clear();
     mails_.clear();
@@ -204,7 +268,12 @@ void ContactDetailController::perform(int64_t action) {
         }
         break;
     case kContactActionAdd:
-        if (source_.add) source_.add(contact_, again);
+        if (source_.add) {
+            source_.add(contact_, again, [again](const QString& message) {
+                postContactFailure(message);
+                again();
+            });
+        }
         break;
     case kContactActionEdit:
         if (source_.edit) source_.edit(contact_);
@@ -301,14 +370,22 @@ ContactDetailSource bridgeContactDetailSource(QObject* receiver) {
         return mail->searchMailsBetweenWith(email, *account, 0, 10, guard, done,
                                             [failed](const QString& address, const WANError&) { failed(address); });
     };
-    const auto store = [guard](const WANContact& contact, const WANFolder& folder, std::function<void()> done) {
+    const auto store = [guard](const WANContact& contact, const WANFolder& folder, std::function<void()> written,
+                               std::function<void(const QString&)> failed) {
         Bridge b;
         if (!b.ok() || !guard) return;
-        b.contacts->addContact(writableCopy(contact, folder), {}, folder, *b.account, guard, std::move(done), {});
+        // The screen follows the local write; a refusal, before it or from
+        // the service later, is said.
+        b.contacts->addContactEx(writableCopy(contact, folder), {}, folder, *b.account, guard, std::move(written), {},
+                                 [failed](const WANError& error) { failed(error.message()); });
     };
-    source.add = [store](const WANContact& contact, std::function<void()> done) {
+    source.add = [store](const WANContact& contact, std::function<void()> written,
+                         std::function<void(const QString&)> failed) {
         Bridge b;
-        if (!b.ok()) return;
+        if (!b.ok()) {
+            failed(QString());
+            return;
+        }
         WANFolder ungrouped;
         for (const WANFolder& f : b.folders->foldersWithType(*b.account, kPersonalFolderType)) {
             if (f.name() == QLatin1String("ungrouped")) {
@@ -316,7 +393,7 @@ ContactDetailSource bridgeContactDetailSource(QObject* receiver) {
                 break;
             }
         }
-        store(contact, ungrouped, std::move(done));
+        store(contact, ungrouped, std::move(written), std::move(failed));
     };
     source.block = [guard](const WANContact& contact, std::function<void()> done) {
         Bridge b;

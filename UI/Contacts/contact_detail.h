@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Components/Common/kvm_action_buttons.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_bad_key_value.h"
 #include "bridge/records/wan_company_contact.h"
@@ -36,9 +37,31 @@ enum KVMContactActionType : int64_t {
     kContactActionUnblock = 6,
     kContactActionDelete = 7,
 };
-// Titles ("More" outside the table) and image names of the actions.
+// The failure toast of a contact that could not be saved, with the reason
+// when there is one.
+void postContactFailure(const QString& message);
+// Titles ("More" outside the table) and image names of the actions. The
+// titles are looked up once, at first use, and kept for the process.
 QString contactActionTitle(int64_t action);
 QString contactActionImage(int64_t action, bool pressed);
+
+// The detail page's action bar: the shared bar with the contact actions'
+// pictures (their named images, else the icon font's glyph of the action,
+// 16 x 16; darker while pressed) and titles.
+class KVMContactActionButtons final : public KVMActionButtons {
+    Q_OBJECT
+
+public:
+    using KVMActionButtons::KVMActionButtons;
+    using KVMActionButtons::highlightedImageForAction;
+    using KVMActionButtons::imageForAction;
+    using KVMActionButtons::titleForAction;
+
+protected:
+    QIcon imageForAction(int64_t action) override;
+    QIcon highlightedImageForAction(int64_t action) override;
+    QString titleForAction(int64_t action) override;
+};
 
 struct ContactActionState {
     QList<int64_t> visible;
@@ -81,7 +104,11 @@ struct ContactDetailSource {
                                               std::function<void(const QString&, const QList<WANMail>&)> done,
                                               std::function<void(const QString&)> failed)>
         mailsBetween;
-    std::function<void(const WANContact& contact, std::function<void()> done)> add;
+    // `written` once the contact is stored here; `failed` with the reason
+    // when it could not be stored, or when the service refused it later.
+    std::function<void(const WANContact& contact, std::function<void()> written,
+                       std::function<void(const QString& message)> failed)>
+        add;
     std::function<void(const WANContact& contact, std::function<void()> done)> block;
     std::function<void(const WANContact& entry, std::function<void()> done)> unblock;
     std::function<void(const WANContact& contact)> remove;

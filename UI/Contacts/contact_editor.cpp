@@ -1,8 +1,12 @@
 #include "UI/Contacts/contact_editor.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -239,7 +243,7 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
     };
     setUp(name_, QStringLiteral("name"), form_.name);
     setUp(company_, QStringLiteral("companyName"), form_.company);
-    setUp(jobTitle_, QStringLiteral("jobTitle"), form_.jobTitle);
+    setUp(jobTitle_, QStringLiteral("title"), form_.jobTitle);
     QFont big = name_->font();
     big.setPixelSize(16);
     big.setWeight(QFont::Medium);
@@ -268,7 +272,7 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
     addRow_->setMenu(menu);
     footer->addWidget(addRow_);
     footer->addStretch();
-    save_->setText(localized(QStringLiteral("contact.edit.save")));
+    save_->setText(localized(QStringLiteral("common.save")));
     save_->setAccessibleName(save_->text());
     save_->setDefault(true);
     connect(save_, &QPushButton::clicked, this, &ContactEditor::save);
@@ -292,6 +296,37 @@ void ContactEditor::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) shortcutChanged();
 }
 
+namespace {
+
+// Shows an extension row's delete button while the pointer is over the row
+// or the button has the keyboard.
+class RowHover final : public QObject {
+public:
+    RowHover(QWidget* row, QGraphicsOpacityEffect* fade, QWidget* button) : QObject(row), fade_(fade), button_(button) {
+        button->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::HoverEnter:
+        case QEvent::Enter:
+        case QEvent::FocusIn: fade_->setOpacity(1.0); break;
+        case QEvent::HoverLeave:
+        case QEvent::Leave:
+        case QEvent::FocusOut:
+            if (!button_->hasFocus() && !static_cast<QWidget*>(parent())->underMouse()) fade_->setOpacity(0.0);
+            break;
+        default: break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QGraphicsOpacityEffect* fade_;
+    QWidget* button_;
+};
+
+}  // namespace
+
 QList<QLineEdit*> ContactEditor::rowFields() const { return rowsHolder_->findChildren<QLineEdit*>(); }
 
 void ContactEditor::rebuildRows() {
@@ -306,6 +341,8 @@ void ContactEditor::rebuildRows() {
         auto* line = new QWidget(rowsHolder_);
         auto* h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
+        // Rows 44 high; the last one (the remark) 99.
+        line->setFixedHeight(i == rows.size() - 1 ? 99 : 44);
         QWidget* field = nullptr;
         if (row.type == kRemarkType) {
             auto* remark = new QPlainTextEdit(line);
@@ -321,19 +358,30 @@ void ContactEditor::rebuildRows() {
         } else {
             QString label = KVMContactLocalization::label(row.title);
             if (extensionType(row.type)) {
-                auto* labels = new QComboBox(line);
+                // The label: a right-aligned title whose menu offers the
+                // kind's labels.
                 const QStringList tags = contactRowTemplate(row.type - 2);
-                for (const QString& tag : tags) labels->addItem(KVMContactLocalization::label(tag), tag);
-                const int at = tags.indexOf(row.title);
-                labels->setCurrentIndex(at < 0 ? 0 : at);
+                const int at = std::max<qsizetype>(0, tags.indexOf(row.title));
+                auto* labels = new QPushButton(line);
+                labels->setFlat(true);
                 labels->setAccessibleName(QStringLiteral("Label of row %1").arg(i + 1));
                 labels->setFixedWidth(120);
-                connect(labels, &QComboBox::activated, this, [this, i, labels](int chosen) {
-                    form_.setTitle(i, labels->itemData(chosen).toString());
-                    rebuildRows();
-                });
+                labels->setStyleSheet(QStringLiteral("QPushButton { color: rgb(51,51,51); font-size: 14px; border: none;"
+                                                     " text-align: right; padding-right: 12px; }"
+                                                     "QPushButton::menu-indicator { image: none; width: 0; }"));
+                auto* menu = new QMenu(labels);
+                for (const QString& tag : tags) {
+                    QAction* choice = menu->addAction(KVMContactLocalization::label(tag));
+                    connect(choice, &QAction::triggered, this, [this, i, tag] {
+                        form_.setTitle(i, tag);
+                        // After the menu has closed: the rows are made again.
+                        QMetaObject::invokeMethod(this, [this] { rebuildRows(); }, Qt::QueuedConnection);
+                    });
+                }
+                labels->setMenu(menu);
+                labels->setText(tags.isEmpty() ? QString() : KVMContactLocalization::label(tags[at]));
                 h->addWidget(labels);
-                label = labels->currentText();
+                label = labels->text();
                 setTabOrder(previous, labels);
                 previous = labels;
             } else {
@@ -352,6 +400,15 @@ void ContactEditor::rebuildRows() {
                 auto* remove = new QToolButton(line);
                 remove->setText(QStringLiteral("\u2212"));
                 remove->setAccessibleName(QStringLiteral("Delete %1").arg(label));
+                remove->setAutoRaise(true);
+                // Shown while the pointer is over its row (or the keyboard
+                // is on it); transparent otherwise, so that the row keeps
+                // its place and the button its place in the tab order.
+                auto* fade = new QGraphicsOpacityEffect(remove);
+                fade->setOpacity(0.0);
+                remove->setGraphicsEffect(fade);
+                line->setAttribute(Qt::WA_Hover);
+                line->installEventFilter(new RowHover(line, fade, remove));
                 connect(remove, &QToolButton::clicked, this, [this, i] {
                     form_.removeRow(i);
                     rebuildRows();
@@ -417,6 +474,28 @@ void ContactEditor::save() {
         });
 }
 
+ContactWriteBlocks contactWriteBlocks(std::function<void()> written, std::function<void(const WANError&)> failed) {
+    auto done = std::make_shared<bool>(false);
+    ContactWriteBlocks blocks;
+    blocks.finished = [done, written = std::move(written)] {
+        *done = true;
+        if (written) written();
+    };
+    blocks.refused = [done, failed = std::move(failed)](const WANError& error) {
+        if (!*done) {
+            if (failed) failed(error);
+            return;
+        }
+        // The change stays here (it is not undone behind the user's back);
+        // the user hears that the service has not taken it.
+        const QString text = localized(QStringLiteral("contact.save.refused"));
+        biz::NotificationBus::shared().post(
+            QStringLiteral("kMailNotificationShowFailed"),
+            {{QStringLiteral("msg"), error.message().isEmpty() ? text : text + QStringLiteral(": ") + error.message()}});
+    };
+    return blocks;
+}
+
 ContactEditor::Writer ContactEditor::bridgeWriter() {
     Writer writer;
     writer.storedCopy = [](const WANContact& contact) {
@@ -451,7 +530,7 @@ ContactEditor::Writer ContactEditor::bridgeWriter() {
         return contacts && account ? contacts->findExtendList(contact, *account) : QList<WANBadKeyValue>();
     };
     writer.write = [](const WANMutableContact& contact, const QList<WANMutableBadKeyValue>& fields, bool update,
-                      QObject* receiver, std::function<void()> written, std::function<void(const WANError&)> failed) {
+                      QObject*, std::function<void()> written, std::function<void(const WANError&)> failed) {
         auto contacts = WANContactModule::GetInstance();
         auto folders = WANFolderModule::GetInstance();
         const auto account = sdkContext().firstAccount();
@@ -459,22 +538,15 @@ ContactEditor::Writer ContactEditor::bridgeWriter() {
             failed(WANError(1, QStringLiteral("no account"), QString()));
             return;
         }
-        // The local write reports through the modify-finished block; a
-        // failure before it (no folder, a refused transaction) keeps the
-        // window open. Failures of the queued send come later, once the
-        // window has closed: its receiver is gone and they reach nobody.
-        auto done = std::make_shared<bool>(false);
-        const auto finished = [done, written] {
-            *done = true;
-            written();
-        };
-        const auto refused = [done, failed](const WANError& error) {
-            if (!*done) failed(error);
-        };
+        // The blocks outlive the window: a refusal of the queued send
+        // comes once it has closed and is said all the same.
+        const ContactWriteBlocks blocks = contactWriteBlocks(std::move(written), std::move(failed));
+        const auto& finished = blocks.finished;
+        const auto& refused = blocks.refused;
         WANMutableContact copy = contact;
         if (update) {
             const WANFolder folder = folders->folderWithFolderRid(*account, qint64(copy.folderRID()));
-            contacts->updateContactEx(copy, fields, folder, *account, receiver, finished, {}, refused);
+            contacts->updateContactEx(copy, fields, folder, *account, qApp, finished, {}, refused);
             return;
         }
         WANFolder ungrouped;
@@ -485,7 +557,7 @@ ContactEditor::Writer ContactEditor::bridgeWriter() {
             }
         }
         copy.setFolderRID(ungrouped.isNull() ? 0 : ungrouped.rid());
-        contacts->addContactEx(copy, fields, ungrouped, *account, receiver, finished, {}, refused);
+        contacts->addContactEx(copy, fields, ungrouped, *account, qApp, finished, {}, refused);
     };
     return writer;
 }

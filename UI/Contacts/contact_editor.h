@@ -68,6 +68,16 @@ struct ContactEditResult {
 };
 ContactEditResult contactEditResult(const WANContact& base, const ContactEditForm& form, const QDate& today);
 
+// The blocks of one queued write: `finished` once the local write is
+// done, which runs `written`; `refused` with a refusal, which before the
+// local write runs `failed` (the form stays open with what was typed) and
+// after it says that the service refused the change, which stays here.
+struct ContactWriteBlocks {
+    std::function<void()> finished;
+    std::function<void(const WANError&)> refused;
+};
+ContactWriteBlocks contactWriteBlocks(std::function<void()> written, std::function<void(const WANError&)> failed);
+
 class ContactEditor final : public QWidget {
     Q_OBJECT
 

@@ -101,8 +101,16 @@ bool ContactFolderListController::hasMenu(int row) const {
 }
 
 void ContactFolderListController::renameRow(int row) {
-    if (!hasMenu(row)) return;
-    const WANFolder folder = rows_[row].folder;
+    if (hasMenu(row)) renameFolder(rows_[row].folder);
+}
+
+void ContactFolderListController::renameFolder(const WANFolder& chosen) {
+    if (chosen.isNull()) return;
+    WANFolder folder;
+    for (int row = 0; row < rows_.size(); ++row) {
+        if (hasMenu(row) && rows_[row].folder.folderID() == chosen.folderID()) folder = rows_[row].folder;
+    }
+    if (folder.isNull()) return;
     QPointer<ContactFolderListController> self(this);
     view_.askRename(folder.name(), [self, folder](const QString& typed) {
         if (!self) return;

@@ -91,6 +91,10 @@ public:
     // Whether a right click on the row shows the rename menu.
     bool hasMenu(int row) const;
     void renameRow(int row);
+    // Renames the group the menu was opened on, wherever its row is now
+    // (the rows may reload while the menu is open); nothing when it is
+    // gone or no longer a group.
+    void renameFolder(const WANFolder& folder);
 
 private:
     ContactFolderListView& view_;

@@ -3,6 +3,8 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/wan_pinyin_converter.h"
 
+#include <QSet>
+
 namespace kvm {
 
 const QHash<QString, QString>& KVMContactLocalization::localizationDictionary() {
@@ -38,7 +40,21 @@ QString KVMContactLocalization::localizationForKey(const QString& word) {
     return localizationDictionary().value(word, word);
 }
 
-QString KVMContactLocalization::label(const QString& word) { return localized(localizationForKey(word)); }
+QString KVMContactLocalization::label(const QString& word) {
+    const QString key = localizationForKey(word);
+    // A word of the table, or a key of the strings table (the folder
+    // column's group titles): its text. Anything else is a name the user
+    // gave (a group, a field label) and is shown as it stands, without a
+    // lookup that would report a missing text for it.
+    if (key == word) {
+        static const QSet<QString> keys = [] {
+            const QStringList all = localizedKeys(QStringLiteral("KVMLocalized"), wan_preferredLanguage());
+            return QSet<QString>(all.begin(), all.end());
+        }();
+        if (!keys.contains(word)) return word;
+    }
+    return localized(key);
+}
 
 QString contactSectionLetter(const QString& pinyinName) {
     if (pinyinName.isEmpty()) return QStringLiteral("#");

@@ -13,11 +13,16 @@ namespace kvm {
 ContactSearchResults::ContactSearchResults(Source source, QObject* parent)
     : QAbstractListModel(parent), source_(std::move(source)) {}
 
+void ContactSearchResults::refresh() {
+    if (!searchKey_.isEmpty()) startSearch(searchKey_);
+}
+
 void ContactSearchResults::startSearch(const QString& text) {
     const QString key = text.trimmed();
     searchKey_ = key;
+    const quint64 generation = ++generation_;
     if (key.isEmpty()) {
-        appendData({}, key);
+        appendData({}, key, generation);
         return;
     }
     QList<WANContact> people = source_.addressBook ? source_.addressBook(key) : QList<WANContact>();
@@ -25,32 +30,37 @@ void ContactSearchResults::startSearch(const QString& text) {
         if (a.pinYinName() != b.pinYinName()) return a.pinYinName() < b.pinYinName();
         return a.displayName() < b.displayName();
     });
-    appendData(people, key);
+    appendData(people, key, generation);
     if (!source_.search) return;
     QPointer<ContactSearchResults> self(this);
-    source_.search(key, this, [self, key](const QList<WANContact>& found) {
-        if (!self) return;
+    source_.search(key, this, [self, key, generation](const QList<WANContact>& found) {
+        if (!self || generation != self->generation_) return;
         QList<WANContact> sorted = found;
         std::stable_sort(sorted.begin(), sorted.end(), [](const WANContact& a, const WANContact& b) {
             if (a.groupName() != b.groupName()) return a.groupName() < b.groupName();
             if (a.pinYinName() != b.pinYinName()) return a.pinYinName() < b.pinYinName();
             return a.displayName() < b.displayName();
         });
-        self->appendData(sorted, key);
+        self->appendData(sorted, key, generation);
     });
 }
 
 void ContactSearchResults::appendData(const QList<WANContact>& found, const QString& key) {
+    appendData(found, key, generation_);
+}
+
+void ContactSearchResults::appendData(const QList<WANContact>& found, const QString& key, quint64 generation) {
     bool reload = false;
     QList<WANContact> rows = results_;
     QSet<QString> emails = emails_;
-    if (searchKey_ != resultsKey_) {
+    if (searchKey_ != resultsKey_ || resultsGeneration_ != generation_) {
         rows.clear();
         emails.clear();
         reload = true;
     }
-    if (key == searchKey_) {
+    if (key == searchKey_ && generation == generation_) {
         resultsKey_ = key;
+        resultsGeneration_ = generation;
         for (const WANContact& contact : found) {
             if (emails.contains(contact.email())) continue;
             emails.insert(contact.email());

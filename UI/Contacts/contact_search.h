@@ -31,7 +31,12 @@ public:
     explicit ContactSearchResults(Source source, QObject* parent = nullptr);
 
     void startSearch(const QString& text);
+    // The shown key searched again, its rows replaced by the new answers
+    // (the contacts changed: an edit, a delete); answers of the search
+    // before are dropped.
+    void refresh();
     void appendData(const QList<WANContact>& found, const QString& key);
+    void appendData(const QList<WANContact>& found, const QString& key, quint64 generation);
     const QList<WANContact>& results() const { return results_; }
     const QString& searchKey() const { return searchKey_; }
     WANContact contactAt(int row) const { return row >= 0 && row < results_.size() ? results_[row] : WANContact(); }
@@ -45,6 +50,10 @@ private:
     Source source_;
     QString searchKey_;
     QString resultsKey_;
+    // Each search's number; answers of an older one are dropped, and the
+    // first answer of a new one replaces the rows.
+    quint64 generation_ = 0;
+    quint64 resultsGeneration_ = 0;
     QList<WANContact> results_;
     QSet<QString> emails_;
 };

@@ -1,7 +1,8 @@
 #include "UI/Contacts/contact_search_engine.h"
 
 #include <QMetaObject>
-#include <QSemaphore>
+#include <condition_variable>
+#include <mutex>
 #include <QThreadPool>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
@@ -74,6 +75,12 @@ QList<WANContact> KVMAddressBook::contactsWithPerson(const AddressBookPerson& pe
 
 struct KVMContactSearchEngine::Worker {
     QThreadPool pool;
+    // A domain waiting for an answer from the GUI thread waits on `wake`
+    // until the answer has come or the engine closes: the engine is
+    // destroyed on the GUI thread, which then delivers nothing more.
+    std::mutex lock;
+    std::condition_variable wake;
+    std::atomic<bool> closing{false};
     Worker() {
         // One domain at a time, in the order queued.
         pool.setMaxThreadCount(1);
@@ -88,7 +95,17 @@ KVMContactSearchEngine& KVMContactSearchEngine::shared() {
 KVMContactSearchEngine::KVMContactSearchEngine(Sources sources, QObject* parent)
     : QObject(parent), sources_(std::move(sources)), worker_(std::make_unique<Worker>()) {}
 
-KVMContactSearchEngine::~KVMContactSearchEngine() { worker_->pool.waitForDone(); }
+KVMContactSearchEngine::~KVMContactSearchEngine() {
+    {
+        std::lock_guard<std::mutex> held(worker_->lock);
+        worker_->closing = true;
+    }
+    worker_->wake.notify_all();
+    // The domains still queued see the engine closing and return; a waiting
+    // one wakes. Their answers, queued for this object, are dropped with it.
+    worker_->pool.clear();
+    worker_->pool.waitForDone();
+}
 
 void KVMContactSearchEngine::waitForDone() { worker_->pool.waitForDone(); }
 
@@ -125,24 +142,34 @@ KVMContactSearchEngine::Search KVMContactSearchEngine::search(const QString& key
     };
     // A lookup whose answer comes on the GUI thread: asked from there, the
     // worker waiting until it has come.
-    const auto waitFor = [this](std::function<void(std::function<void(const QList<WANContact>&)>, std::function<void()>)> ask,
-                                std::function<void(const QList<WANContact>&)> deliver) {
-        auto done = std::make_shared<QSemaphore>(0);
-        QMetaObject::invokeMethod(this, [ask, deliver, done] {
+    Worker* worker = worker_.get();
+    const auto waitFor = [this, worker](
+                             std::function<void(std::function<void(const QList<WANContact>&)>, std::function<void()>)> ask,
+                             std::function<void(const QList<WANContact>&)> deliver) {
+        auto answered = std::make_shared<bool>(false);
+        const auto finish = [worker, answered] {
+            {
+                std::lock_guard<std::mutex> held(worker->lock);
+                *answered = true;
+            }
+            worker->wake.notify_all();
+        };
+        QMetaObject::invokeMethod(this, [ask, deliver, finish] {
             ask(
-                [deliver, done](const QList<WANContact>& hits) {
+                [deliver, finish](const QList<WANContact>& hits) {
                     deliver(hits);
-                    done->release();
+                    finish();
                 },
-                [done] { done->release(); });
+                finish);
         });
-        done->acquire();
+        std::unique_lock<std::mutex> held(worker->lock);
+        worker->wake.wait(held, [&] { return *answered || worker->closing.load(); });
     };
     for (const int bit : {AddressBook, Local, Attendees, Service}) {
         if (!(domain & bit)) continue;
         auto cancelled = handle.cancelled;
         worker_->pool.start([this, bit, key, account, limit, report, waitFor, cancelled] {
-            if (cancelled->load()) return;
+            if (cancelled->load() || worker_->closing.load()) return;
             switch (bit) {
             case AddressBook:
                 if (sources_.addressBook) report(bit, sources_.addressBook(key));

@@ -7,7 +7,9 @@
 // search; each domain's hits, capped, are merged into one growing list
 // (optionally one per address) and reported as that domain ends. Domains 2
 // and 8 wait on the worker for the bridge's answer, which arrives on the
-// GUI thread, never on the worker. No screen calls the engine today.
+// GUI thread, never on the worker; destroying the engine (on the GUI
+// thread) ends those waits instead of waiting for answers it would have to
+// deliver itself. No screen calls the engine today.
 #pragma once
 
 #include <QList>

@@ -2,6 +2,7 @@
 #include "UI/Components/Common/wan_avatar_draw_util.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCache>
 #include <QContextMenuEvent>
@@ -24,6 +25,9 @@
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsdate_zorvel.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 
@@ -40,8 +44,15 @@ const QColor kLabelColor(149, 155, 165);
 class FolderRowDelegate final : public QStyledItemDelegate {
 public:
     explicit FolderRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
-        header_.setPixelSize(14);
-        folder_.setPixelSize(13);
+        const KVMUIConfiguration& schema = KVMUIConfiguration::shared();
+        header_ = schema.r14Font();
+        // The folder's label in text-field style 1 of the schema.
+        QLabel probe;
+        schema.formatTextField(&probe, 1);
+        folder_ = probe.font();
+        folderColor_ = probe.palette().color(QPalette::WindowText);
+        // Every folder's icon: the icon font's "group", grey 0.4.
+        icon_ = icon::imageWithIconName(QStringLiteral("group"), 64, QColor(102, 102, 102));
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const bool header = index.data(kFolderRowRole).toBool();
@@ -53,8 +64,14 @@ public:
         painter->save();
         if (!header && (option.state & QStyle::State_Selected)) painter->fillRect(option.rect, QColor(206, 206, 206));
         painter->setFont(header ? header_ : folder_);
-        painter->setPen(header ? QColor(153, 153, 153) : kNameColor);
-        const QRect text = option.rect.adjusted(header ? 12 : 28, 0, -8, 0);
+        painter->setPen(header ? QColor(153, 153, 153) : folderColor_);
+        if (!header && !icon_.isNull()) {
+            const int side = 14;
+            const QRect at(option.rect.left() + 28, option.rect.center().y() - side / 2 + 1, side, side);
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawImage(at, icon_);
+        }
+        const QRect text = option.rect.adjusted(header ? 12 : 48, 0, -8, 0);
         painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                           QFontMetrics(painter->font()).elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         painter->restore();
@@ -63,6 +80,8 @@ public:
 private:
     QFont header_;
     QFont folder_;
+    QColor folderColor_;
+    QImage icon_;
 };
 
 // The contact list's rows: a section row with its letter, a contact row
@@ -76,8 +95,15 @@ public:
     static constexpr int kPhotosKept = 400;
     void setPhoto(const QString& email, const QImage& photo) { photos_.insert(email, new QImage(photo)); }
     bool hasPhoto(const QString& email) const { return photos_.contains(email); }
-    explicit ContactRowDelegate(QObject* parent)
-        : QStyledItemDelegate(parent), name_(sized(14)), email_(sized(12)), nameMetrics_(name_), emailMetrics_(email_) {
+    // `results`: the search drop-down's rows (their address in blue-grey,
+    // a line above and below the first row and below each other one).
+    explicit ContactRowDelegate(QObject* parent, bool results = false)
+        : QStyledItemDelegate(parent),
+          results_(results),
+          name_(sized(14)),
+          email_(sized(12)),
+          nameMetrics_(name_),
+          emailMetrics_(email_) {
         section_.setPixelSize(14);
         section_.setWeight(QFont::Medium);
         initial_.setPixelSize(16);
@@ -107,8 +133,11 @@ public:
         if (option.state & QStyle::State_Selected) painter->fillRect(r, QColor(245, 250, 255));
         // Rows of the list's sections, and the search's rows.
         const WANContact contact = index.data(bridge::ACDItemModel::ObjectRole).value<WANContact>();
-        if (index.row() > 0) {
-            painter->setPen(QColor(221, 221, 221));
+        painter->setPen(QColor(221, 221, 221));
+        if (results_) {
+            if (index.row() == 0) painter->drawLine(r.left() + 56, r.top(), r.right(), r.top());
+            painter->drawLine(r.left() + 56, r.bottom(), r.right(), r.bottom());
+        } else if (index.row() > 0) {
             painter->drawLine(r.left() + 56, r.top(), r.right(), r.top());
         }
         const QString name = contact.displayName().isEmpty() ? contact.name() : contact.displayName();
@@ -139,11 +168,12 @@ private:
         painter->drawText(QRect(left, r.top() + 10, width, 20), Qt::AlignLeft | Qt::AlignVCenter,
                           nameMetrics_.elidedText(name, Qt::ElideRight, width));
         painter->setFont(email_);
-        painter->setPen(QColor(153, 153, 153));
+        painter->setPen(results_ ? QColor(142, 154, 168) : QColor(153, 153, 153));
         painter->drawText(QRect(left, r.top() + 32, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
                           emailMetrics_.elidedText(email, Qt::ElideRight, width));
     }
     QCache<QString, QImage> photos_{kPhotosKept};
+    bool results_ = false;
     QFont section_, name_, email_, initial_;
     QFontMetrics nameMetrics_, emailMetrics_;
 };
@@ -204,12 +234,8 @@ private:
     QFont font_, small_;
 };
 
-QString sessionDate(qint64 seconds) {
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(seconds);
-    if (at.date() == QDate::currentDate()) return at.toString(QStringLiteral("HH:mm"));
-    if (at.date().year() == QDate::currentDate().year()) return at.toString(QStringLiteral("MM-dd"));
-    return at.toString(QStringLiteral("yyyy-MM-dd"));
-}
+// As the mail list writes a mail's time, in the user's language.
+QString sessionDate(qint64 seconds) { return date::descriptionForSessionDisplay(QDateTime::fromSecsSinceEpoch(seconds)); }
 
 }  // namespace
 
@@ -314,9 +340,11 @@ QModelIndex ContactFolderListWidget::moveCursor(CursorAction action, Qt::Keyboar
 void ContactFolderListWidget::contextMenuEvent(QContextMenuEvent* event) {
     const int row = rowOf(indexAt(event->pos()));
     if (!controller_ || row < 0 || !controller_->hasMenu(row)) return;
+    // The folder, not its row: the rows may reload while the menu is open.
+    const WANFolder folder = controller_->rows()[row].folder;
     QMenu menu(this);
-    menu.addAction(localized(QStringLiteral("folder.common.rename_folder")), this, [this, row] {
-        if (controller_) controller_->renameRow(row);
+    menu.addAction(localized(QStringLiteral("folder.common.rename_folder")), this, [this, folder] {
+        if (controller_) controller_->renameFolder(folder);
     });
     menu.exec(event->globalPos());
 }
@@ -345,7 +373,18 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     field_->setAccessibleName(QStringLiteral("Search contacts"));
     field_->setClearButtonEnabled(true);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: rgb(242,242,242); border: none; border-radius: 12px;"
-                                         " padding: 3px 10px; color: rgb(34,34,34); }"));
+                                         " padding: 3px 6px; color: rgb(34,34,34); font-size: 12px; }"));
+    {
+        // The search mark in front of the text, 11 x 11; the placeholder grey.
+        const QImage mark = icon::imageWithIconName(QStringLiteral("searchlist_search"), 11, QColor(153, 153, 153));
+        if (!mark.isNull()) {
+            QAction* shown = field_->addAction(QIcon(QPixmap::fromImage(mark)), QLineEdit::LeadingPosition);
+            shown->setText(localized(QStringLiteral("common.search")));
+        }
+        QPalette tinted = field_->palette();
+        tinted.setColor(QPalette::PlaceholderText, QColor(153, 153, 153));
+        field_->setPalette(tinted);
+    }
     searchRow->addWidget(field_);
     layout->addLayout(searchRow);
     layout->addWidget(tree_);
@@ -362,18 +401,23 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     drop->setObjectName(QStringLiteral("ContactSearchResults"));
     drop->setAccessibleName(QStringLiteral("Contact search results"));
     drop->setModel(results_);
-    drop->setItemDelegate(new ContactRowDelegate(drop));
+    drop->setItemDelegate(new ContactRowDelegate(drop, true));
     drop->setSelectionMode(QAbstractItemView::SingleSelection);
     drop->setFrameShape(QFrame::NoFrame);
     connect(drop->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { resultChosen(current.row()); });
     // The first row is chosen once rows arrive and none is.
+    // A search again keeps the chosen person chosen while they are found.
     connect(results_, &QAbstractItemModel::modelReset, this, [this] {
         QTimer::singleShot(100, this, [this] {
             QListView* list = dropDown_->tableView();
-            if (list && results_->rowCount() > 0 && !list->currentIndex().isValid()) {
-                list->setCurrentIndex(results_->index(0, 0));
+            if (!list || results_->rowCount() == 0 || list->currentIndex().isValid()) return;
+            int row = 0;
+            for (int r = 0; !keptEmail_.isEmpty() && r < results_->rowCount(); ++r) {
+                if (results_->contactAt(r).email() == keptEmail_) row = r;
             }
+            keptEmail_.clear();
+            list->setCurrentIndex(results_->index(row, 0));
         });
     });
     field_->installEventFilter(this);
@@ -397,6 +441,13 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     avatars_.setInterval(60);
     connect(&avatars_, &QTimer::timeout, this, [this] { loadShownAvatars(); });
     connect(tree_->verticalScrollBar(), &QScrollBar::valueChanged, &avatars_, qOverload<>(&QTimer::start));
+    searchAgain_.setSingleShot(true);
+    searchAgain_.setInterval(100);
+    connect(&searchAgain_, &QTimer::timeout, this, [this] {
+        if (!dropDown_->isShown()) return;
+        keptEmail_ = results_->contactAt(dropDown_->tableView()->currentIndex().row()).email();
+        results_->refresh();
+    });
     rest_.setSingleShot(true);
     rest_.setInterval(kRestMs);
     connect(&rest_, &QTimer::timeout, this, [this] {
@@ -405,7 +456,12 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex row = tree_->indexAt(at);
         if (!controller_ || !row.isValid() || !row.parent().isValid()) return;
-        if (!tree_->selectionModel()->isSelected(row)) selectRows({row});
+        if (!tree_->selectionModel()->isSelected(row)) {
+            // The menu acts on this row: the detail pane shows it first.
+            selectRows({row});
+            rest_.stop();
+            controller_->selectionChanged();
+        }
         const QModelIndexList rows = selectedRows();
         QMenu menu(this);
         if (controller_->canEdit(rows)) {
@@ -533,6 +589,13 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
                 });
             });
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionMoved(); });
+    // The drop-down's rows follow the contacts: a name edited or a contact
+    // deleted while it shows is searched again.
+    connect(model, &QAbstractItemModel::modelReset, &searchAgain_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::layoutChanged, &searchAgain_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::dataChanged, &searchAgain_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::rowsInserted, &searchAgain_, qOverload<>(&QTimer::start));
+    connect(model, &QAbstractItemModel::rowsRemoved, &searchAgain_, qOverload<>(&QTimer::start));
 }
 
 void ContactListWidget::loadShownAvatars() {
@@ -639,8 +702,7 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
       avatar_(new QLabel(this)),
       name_(new QLabel(this)),
       email_(new QLabel(this)),
-      bar_(new QWidget(this)),
-      barLayout_(new QHBoxLayout(bar_)),
+      bar_(new KVMContactActionButtons(this)),
       list_(new QListView(this)),
       rows_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("ContactDetail"));
@@ -673,10 +735,30 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
     lines->addWidget(email_);
     header->addLayout(lines, 1);
     layout->addLayout(header);
-    barLayout_->setContentsMargins(0, 4, 0, 4);
-    barLayout_->setSpacing(12);
+    bar_->setStyle(0);
     bar_->setAccessibleName(QStringLiteral("Contact actions"));
-    layout->addWidget(bar_);
+    struct Presses final : KVMActionButtonsDelegate {
+        QPointer<ContactDetailWidget> page;
+        void actionButtonsPerformAction(KVMActionButtons&, int64_t action) override {
+            // After the press has been handled: the action may rebuild the
+            // bar, and with it the button pressed.
+            QPointer<ContactDetailWidget> shown = page;
+            QMetaObject::invokeMethod(
+                page, [shown, action] {
+                    if (shown && shown->controller_) shown->controller_->perform(action);
+                },
+                Qt::QueuedConnection);
+        }
+    };
+    auto presses = std::make_shared<Presses>();
+    presses->page = this;
+    barDelegate_ = presses;
+    bar_->delegate = barDelegate_;
+    auto* barRow = new QHBoxLayout;
+    barRow->setContentsMargins(0, 8, 0, 8);
+    barRow->addWidget(bar_);
+    barRow->addStretch();
+    layout->addLayout(barRow);
     list_->setObjectName(QStringLiteral("ContactDetailRows"));
     list_->setAccessibleName(QStringLiteral("Contact information"));
     list_->setModel(rows_);
@@ -694,16 +776,14 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
     });
 }
 
-QAbstractButton* ContactDetailWidget::actionButton(int64_t action) const {
-    for (QToolButton* button : buttons_) {
-        if (button->property("contactAction").toLongLong() == action) return button;
-    }
-    return nullptr;
-}
+QAbstractButton* ContactDetailWidget::actionButton(int64_t action) const { return bar_->buttonWithAction(action); }
 
 void ContactDetailWidget::showHeader(const QString& name, const QString& email) {
     name_->setText(name);
     email_->setText(email);
+    // A screen reader says the contact's own name and address.
+    name_->setAccessibleName(name.isEmpty() ? QStringLiteral("Contact name") : name);
+    email_->setAccessibleName(email.isEmpty() ? QStringLiteral("Contact address") : email);
     // The letter placeholder at once, the service's picture when it comes.
     if (name.isEmpty() && email.isEmpty()) {
         avatar::sd_cancelCurrentImageLoad(avatar_);
@@ -714,27 +794,17 @@ void ContactDetailWidget::showHeader(const QString& name, const QString& email) 
 }
 
 void ContactDetailWidget::showActions(const ContactActionState& actions) {
-    qDeleteAll(buttons_);
-    buttons_.clear();
-    // The stretch of the last build goes too.
-    while (QLayoutItem* item = barLayout_->takeAt(0)) delete item;
+    // The disabled list first: the bar rebuilds its buttons with the
+    // visible one.
+    bar_->disableActions = actions.disabled;
+    bar_->updateWithVisibleActions(actions.visible, {});
     for (int64_t action : actions.visible) {
-        auto* button = new QToolButton(bar_);
-        const QString title = contactActionTitle(action);
-        button->setText(title);
-        button->setToolTip(title);
-        button->setAccessibleName(title);
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setAutoRaise(true);
-        button->setProperty("contactAction", qlonglong(action));
-        button->setEnabled(!actions.disabled.contains(action));
-        connect(button, &QToolButton::clicked, this, [this, action] {
-            if (controller_) controller_->perform(action);
-        });
-        barLayout_->addWidget(button);
-        buttons_.append(button);
+        if (QAbstractButton* button = bar_->buttonWithAction(action)) {
+            button->setAccessibleName(contactActionTitle(action));
+            button->setProperty("contactAction", qlonglong(action));
+        }
     }
-    barLayout_->addStretch();
+    bar_->updateGeometry();
 }
 
 void ContactDetailWidget::showRows(const QList<ContactDetailRow>& rows) {

@@ -115,6 +115,8 @@ private:
     QPointer<ContactListController> controller_;
     QTimer rest_;
     QTimer avatars_;
+    QTimer searchAgain_;
+    QString keptEmail_;
     // Running picture loads, and the addresses the service has no picture of.
     QHash<QString, std::shared_ptr<WANImageLoadOperation>> avatarLoads_;
     QSet<QString> noPhoto_;
@@ -139,9 +141,9 @@ private:
     QLabel* avatar_;
     QLabel* name_;
     QLabel* email_;
-    QWidget* bar_;
-    QHBoxLayout* barLayout_;
-    QList<QToolButton*> buttons_;
+    KVMContactActionButtons* bar_;
+    // Tells the controller of a press (the bar holds it weakly).
+    std::shared_ptr<KVMActionButtonsDelegate> barDelegate_;
     QListView* list_;
     QStandardItemModel* rows_;
     QPointer<ContactDetailController> controller_;

@@ -483,6 +483,13 @@ void NavigatorWindow::replaceLastPane(Pane which) {
 }
 
 void NavigatorWindow::setCheckedPage(int page) {
+    // The New button makes what the page shows: its name says which.
+    const char* newKey = page == NavigatorPages::Calendar ? "calendar.compose"
+                         : page == NavigatorPages::Contacts || page == NavigatorPages::WebContacts
+                             ? "contact.compose"
+                             : "mail.compose";
+    newButton_->setToolTip(NavigatorPages::text(newKey));
+    newButton_->setAccessibleName(newButton_->toolTip());
     // On the next turn, as the buttons' own click handling ends first.
     kvm::uiClock().schedule(0, this, [this, page] {
         for (int i = 0; i < pageButtons_.size(); ++i) pageButtons_[i]->setChecked(i == page);

@@ -7,6 +7,7 @@
 #include "driver/error/error.h"
 #include "driver/util/log_line.h"
 #include "driver/util/pinyin.h"
+#include "src/contact/item/contact_name_forms.h"
 #include "folder.h"
 #include "gem/context.h"
 #include "src/contact/item/contact_business_info.h"
@@ -76,10 +77,11 @@ std::string ContactItem::name() {
 }
 
 void ContactItem::setName(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     const auto& row = pending();
     row->setName(name);
-    row->setPinYinName(PinyinOfString(name));
-    row->setJianPinName(JianpinOfString(name));
+    row->setPinYinName(ContactPinyinOf(name));
+    row->setJianPinName(ContactJianpinOf(name));
 }
 
 acd::ACDVariant ContactItem::valueForKey(const std::string& key) const {
@@ -87,6 +89,7 @@ acd::ACDVariant ContactItem::valueForKey(const std::string& key) const {
 }
 
 void ContactItem::SetupNewContact() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     stored_ = pending();
     if (!folder_) folder_ = GetDefaultFolder();
 }
@@ -103,6 +106,7 @@ std::shared_ptr<zorvel_gen::FolderItem> ContactItem::GetDefaultFolder() {
 }
 
 std::shared_ptr<ContactExts> ContactItem::extensions() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     if (extensions_) return extensions_;
     extensions_ = std::make_shared<ContactExts>();
     // A new contact has no stored fields to read.
@@ -127,13 +131,12 @@ std::shared_ptr<Folder> ContactItem::storedFolderRow() {
 }
 
 void ContactItem::Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     const auto& row = pending();
     const std::string name = row->name();
-    // The database queue may still be writing this row from the last save,
-    // reading its texts in place: a save of an unchanged name leaves them be.
-    std::string pinyin = PinyinOfString(name);
+    std::string pinyin = ContactPinyinOf(name);
     if (pinyin != row->pinYinName()) row->setPinYinName(std::move(pinyin));
-    std::string jianpin = JianpinOfString(name);
+    std::string jianpin = ContactJianpinOf(name);
     if (jianpin != row->jianPinName()) row->setJianPinName(std::move(jianpin));
     auto fields = extensions()->ToBadKeyValues();
     auto account = user_ ? user_->account() : nullptr;
@@ -153,6 +156,7 @@ void ContactItem::Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& cal
 }
 
 void ContactItem::Delete(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
     const auto& row = pending();
     auto fields = extensions()->ToBadKeyValues();
     auto folder = storedFolderRow();

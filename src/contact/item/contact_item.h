@@ -10,13 +10,16 @@
 // 100 named "ungrouped") has no stored row until `SetupNewContact` makes
 // its writable row the stored one, so that the getters show every edit.
 //
-// Threads: used on the caller's thread; loading the extension fields waits
-// for a read of the user's database. The callbacks of `Save` and `Delete`
-// run where the contact module ends the change.
+// Threads: the setters, `Save` and `Delete` may be called from any thread
+// (they take the item's lock; the module writes and uploads copies of the
+// row); loading the extension fields waits for a read of the user's
+// database. The callbacks of `Save` and `Delete` run where the contact
+// module ends the change.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,15 +54,30 @@ public:
     std::string name() override;
     void setName(const std::string& name) override;
     std::string email() override { return stored_ ? stored_->email() : ""; }
-    void setEmail(const std::string& email) override { pending()->setEmail(email); }
+    void setEmail(const std::string& email) override {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        pending()->setEmail(email);
+    }
     std::string firstName() override { return stored_ ? stored_->firstName() : ""; }
-    void setFirstName(const std::string& name) override { pending()->setFirstName(name); }
+    void setFirstName(const std::string& name) override {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        pending()->setFirstName(name);
+    }
     std::string middleName() override { return stored_ ? stored_->middleName() : ""; }
-    void setMiddleName(const std::string& name) override { pending()->setMiddleName(name); }
+    void setMiddleName(const std::string& name) override {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        pending()->setMiddleName(name);
+    }
     std::string lastName() override { return stored_ ? stored_->lastName() : ""; }
-    void setLastName(const std::string& name) override { pending()->setLastName(name); }
+    void setLastName(const std::string& name) override {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        pending()->setLastName(name);
+    }
     std::string mobile() override { return stored_ ? stored_->mobile() : ""; }
-    void setMobile(const std::string& mobile) override { pending()->setMobile(mobile); }
+    void setMobile(const std::string& mobile) override {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        pending()->setMobile(mobile);
+    }
     std::string phoneExt() override { return stored_ ? stored_->phoneExt() : ""; }
     std::string groupName() override { return stored_ ? stored_->groupName() : ""; }
     std::string remark() override { return stored_ ? stored_->remark() : ""; }
@@ -118,6 +136,9 @@ private:
     std::shared_ptr<MutableContact> pending_;
     std::shared_ptr<ContactExts> extensions_;
     std::shared_ptr<zorvel_gen::FolderItem> folder_;
+    // Guards the writable row, the extension fields and the folder: the
+    // bridge may save one item from several threads.
+    std::recursive_mutex lock_;
 };
 
 }  // namespace wan

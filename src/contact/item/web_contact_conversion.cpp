@@ -1,6 +1,7 @@
 #include "src/contact/item/web_contact_conversion.h"
 
 #include "driver/util/pinyin.h"
+#include "src/contact/item/contact_name_forms.h"
 #include "src/contact/service/contact_module_seam.h"
 #include "src/mail_common/folder/folder_module.h"
 
@@ -81,8 +82,8 @@ std::shared_ptr<MutableContact> ContactFromAddressBookEntry(zorvel_gen::AddressB
     const auto phones = entry.phones();
     row->setMobile(phones.empty() ? std::string() : phones.front());
     row->setGroupName(entry.groupName());
-    row->setPinYinName(PinyinOfString(name));
-    row->setJianPinName(JianpinOfString(name));
+    row->setPinYinName(ContactPinyinOf(name));
+    row->setJianPinName(ContactJianpinOf(name));
     return row;
 }
 

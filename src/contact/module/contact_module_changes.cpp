@@ -8,6 +8,7 @@
 #include "driver/event/notification_center.h"
 #include "driver/util/log_line.h"
 #include "driver/util/pinyin.h"
+#include "src/contact/item/contact_name_forms.h"
 #include "folder.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
@@ -45,6 +46,42 @@ void writeContactFields(const std::shared_ptr<gem::ReadWriteConnection>& c, cons
         if (field->rid() == 0) field->addToContext(db);
         field->insertObject(c);
     }
+}
+
+// The database queue and the upload work on copies of what the caller
+// handed in: the caller may change its row again (the next save) while
+// they run, and a write resets the pending values of the row it writes.
+ContactModule::Fields copiesOf(const ContactModule::Fields& fields) {
+    ContactModule::Fields copies;
+    copies.reserve(fields.size());
+    for (const auto& field : fields) copies.push_back(field ? field->mutableCopy() : nullptr);
+    return copies;
+}
+
+// Sets on `to` each column `from` has changed.
+void copyChangedColumns(const MutableContact& from, MutableContact& to) {
+    const uint64_t bits = from.changeBits();
+    if (bits & MutableContact::kItemIDBit) to.setItemID(from.itemID());
+    if (bits & MutableContact::kAvatarIDBit) to.setAvatarID(from.avatarID());
+    if (bits & MutableContact::kNameBit) to.setName(from.name());
+    if (bits & MutableContact::kFirstNameBit) to.setFirstName(from.firstName());
+    if (bits & MutableContact::kMiddleNameBit) to.setMiddleName(from.middleName());
+    if (bits & MutableContact::kLastNameBit) to.setLastName(from.lastName());
+    if (bits & MutableContact::kDisplayNameBit) to.setDisplayName(from.displayName());
+    if (bits & MutableContact::kEmailBit) to.setEmail(from.email());
+    if (bits & MutableContact::kMobileBit) to.setMobile(from.mobile());
+    if (bits & MutableContact::kPinYinNameBit) to.setPinYinName(from.pinYinName());
+    if (bits & MutableContact::kJianPinNameBit) to.setJianPinName(from.jianPinName());
+    if (bits & MutableContact::kGroupNameBit) to.setGroupName(from.groupName());
+    if (bits & MutableContact::kRemarkBit) to.setRemark(from.remark());
+    if (bits & MutableContact::kPhoneExtBit) to.setPhoneExt(from.phoneExt());
+    if (bits & MutableContact::kDepartmentIdBit) to.setDepartmentId(from.departmentId());
+    if (bits & MutableContact::kDepartmentNameBit) to.setDepartmentName(from.departmentName());
+    if (bits & MutableContact::kTypeBit) to.setType(from.type());
+    if (bits & MutableContact::kAliasesBit) to.setAliases(from.aliases());
+    if (bits & MutableContact::kFolderRIDBit) to.setFolderRID(from.folderRID());
+    if (bits & MutableContact::kPopAccountsBit) to.setPopAccounts(from.popAccounts());
+    if (bits & MutableContact::kSmtpAccountsBit) to.setSmtpAccounts(from.smtpAccounts());
 }
 
 // A write whose commit failed ends the change with that failure; the
@@ -101,16 +138,18 @@ ContactModule::CancelPtr ContactModule::addContact2DefaultFolder(const std::shar
     return addContact2DefaultFolderEx(contact, fields, account, nullptr, std::move(success), std::move(failure));
 }
 
-ContactModule::CancelPtr ContactModule::addContact2DefaultFolderEx(const std::shared_ptr<MutableContact>& contact,
+ContactModule::CancelPtr ContactModule::addContact2DefaultFolderEx(const std::shared_ptr<MutableContact>& caller,
                                                                   const Fields& fields,
                                                                   const std::shared_ptr<Account>& account,
                                                                   Success modifyFinished, Success success,
                                                                   Failure failure) {
     auto database = databaseOf(account);
-    if (!account || !contact || !database) {
+    if (!account || !caller || !database) {
         failNow(failure);
         return nullptr;
     }
+    // The steps below set the folder and name forms on another thread.
+    auto contact = caller->mutableCopy();
     auto handle = std::make_shared<CancelItems>();
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
@@ -141,9 +180,9 @@ ContactModule::CancelPtr ContactModule::addContact2DefaultFolderEx(const std::sh
             return;
         }
         contact->setFolderRID(target->rid());
-        const std::string pinyin = PinyinOfString(contact->name());
+        const std::string pinyin = ContactPinyinOf(contact->name());
         contact->setPinYinName(pinyin);
-        contact->setJianPinName(JianpinOfString(contact->name()));
+        contact->setJianPinName(ContactJianpinOf(contact->name()));
         const char first = pinyin.empty() ? '#' : static_cast<char>(std::toupper(static_cast<unsigned char>(pinyin[0])));
         contact->setGroupName(first >= 'A' && first <= 'Z' ? std::string(1, first) : std::string("#"));
         contact->setDisplayName(contact->name());
@@ -178,13 +217,15 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
     // Given here rather than in the write, so that the row is known as
     // stored from this call on.
     if (contact->rid() == 0) contact->addToContext(database);
+    auto row = contact->mutableCopy();
+    auto rowFields = copiesOf(fields);
     auto handle = std::make_shared<CancelItems>();
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, database, contact, fields, folder, account, modifyFinished,
-                                 success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                   gem::TransactionCompletion& completion) {
+    database->executeReadWrite2([weak, step, handle, database, contact = row, fields = rowFields, folder, account,
+                                 modifyFinished, success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                                   gem::TransactionCompletion& completion) {
         if (step->isCancel()) return;
         bool stored = false;
         if (!contact->itemID().empty()) {
@@ -230,14 +271,25 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
     }
     contact->setFolderRID(folder->rid());
     contact->setDisplayName(contact->name().empty() ? contact->email() : contact->name());
+    auto row = contact->mutableCopy();
+    auto rowFields = copiesOf(fields);
     auto handle = std::make_shared<CancelItems>();
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, database, contact, fields, folder, account, modifyFinished,
-                                 success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                   gem::TransactionCompletion& completion) {
-        if (contact->changeBits() != 0) contact->updateObject(c);
+    database->executeReadWrite2([weak, step, handle, database, row, fields = rowFields, folder, account,
+                                 modifyFinished, success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                                   gem::TransactionCompletion& completion) {
+        // The changes go over the row as stored now: the caller's row may
+        // never have been written itself (an earlier save wrote a copy).
+        std::shared_ptr<MutableContact> contact = row;
+        if (row->changeBits() != 0) {
+            if (auto stored = Contact::objectWithRID(row->rid(), c)) {
+                contact = stored->mutableCopy();
+                copyChangedColumns(*row, *contact);
+            }
+            contact->updateObject(c);
+        }
         BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
         writeContactFields(c, database, contact, fields);
         const std::string email = contact->email();
@@ -281,10 +333,14 @@ ContactModule::CancelPtr ContactModule::deleteContactEx(const std::shared_ptr<Mu
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, contact, fields, folder, account, modifyFinished, success,
+    database->executeReadWrite2([weak, step, handle, contact = contact->mutableCopy(), fields = copiesOf(fields),
+                                 folder, account, modifyFinished, success,
                                  failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
                                           gem::TransactionCompletion& completion) {
-        contact->deleteObject(c);
+        // By rid: the caller's row may never have been written itself.
+        if (contact->rid() != 0) {
+            Contact::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
+        }
         BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
         for (const auto& field : fields) {
             if (!field || field->rid() == 0 || !field->context()) continue;

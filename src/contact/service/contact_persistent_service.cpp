@@ -11,6 +11,10 @@
 #include "member.h"
 #include "organization.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace wan {
 
 namespace {
@@ -35,19 +39,36 @@ void ContactPersistentService::RegisterTables(const std::shared_ptr<gem::Context
 }
 
 bool ContactPersistentService::SetupAllTables(const std::shared_ptr<gem::Context>& context,
-                                              const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    return Contact::setupTable(context, connection) && BadKeyValue::setupTable(context, connection) &&
-           CompanyContact::setupTable(context, connection) && CompanyName::setupTable(context, connection) &&
-           Department::setupTable(context, connection) && Member::setupTable(context, connection) &&
-           Organization::setupTable(context, connection) && executeStatement(connection, kFolderTrigger) &&
-           executeStatement(connection, kExtensionTrigger);
+                                              const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                                              std::vector<std::string>* failed) {
+    // Every step runs whatever the one before did: a table whose migration
+    // failed must not leave the others, or the triggers, uncreated.
+    using Step = bool (*)(const std::shared_ptr<gem::Context>&, const std::shared_ptr<gem::ReadWriteConnection>&);
+    const std::pair<const char*, Step> steps[] = {
+        {"Contact", &Contact::setupTable},           {"BadKeyValue", &BadKeyValue::setupTable},
+        {"CompanyContact", &CompanyContact::setupTable}, {"CompanyName", &CompanyName::setupTable},
+        {"Department", &Department::setupTable},     {"Member", &Member::setupTable},
+        {"Organization", &Organization::setupTable},
+    };
+    bool ok = true;
+    const auto note = [&](const char* name, bool done) {
+        if (done) return;
+        ok = false;
+        if (failed) failed->emplace_back(name);
+    };
+    for (const auto& [name, step] : steps) note(name, step(context, connection));
+    note("contact_folder_trigger", executeStatement(connection, kFolderTrigger));
+    note("contact_extension_trigger", executeStatement(connection, kExtensionTrigger));
+    return ok;
 }
 
 void ContactPersistentService::SetupTables(const std::shared_ptr<gem::Context>& context,
                                            const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    if (!SetupAllTables(context, connection)) {
-        LogError(kContactPersistentServiceModule, "SetupTables", "", "a contact table could not be set up");
-    }
+    std::vector<std::string> failed;
+    if (SetupAllTables(context, connection, &failed)) return;
+    std::string names;
+    for (const std::string& name : failed) names += (names.empty() ? "" : ", ") + name;
+    LogError(kContactPersistentServiceModule, "SetupTables", "", "not set up: %s", names.c_str());
 }
 
 void ContactPersistentService::Upgrade(int32_t, const std::shared_ptr<gem::ReadWriteConnection>&) {}

@@ -20,6 +20,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "src/skeleton/registry/service_factory.h"
 
@@ -48,9 +50,12 @@ public:
     // the company contacts stay.
     void ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
 
-    // What SetupTables did: false when a table or trigger could not be set up.
+    // What SetupTables did: false when a table or trigger could not be set
+    // up; every step is tried, and `failed` (when given) hears the name of
+    // each table or trigger that failed, in order.
     static bool SetupAllTables(const std::shared_ptr<gem::Context>& context,
-                               const std::shared_ptr<gem::ReadWriteConnection>& connection);
+                               const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                               std::vector<std::string>* failed = nullptr);
 };
 
 }  // namespace wan

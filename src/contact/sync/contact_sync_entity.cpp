@@ -6,6 +6,7 @@
 #include "driver/event/notification_center.h"
 #include "driver/util/log_line.h"
 #include "driver/util/pinyin.h"
+#include "src/contact/item/contact_name_forms.h"
 #include "folder.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
@@ -105,8 +106,8 @@ std::vector<std::shared_ptr<MutableBadKeyValue>> ContactSyncEntity::ApplyItemJso
     if (present(item["nameInPinyin"])) pinyin = item["nameInPinyin"].string_value();
     std::string jianpin = renamed ? std::string() : row.jianPinName();
     if (present(item["nameInJianpin"])) jianpin = item["nameInJianpin"].string_value();
-    if (pinyin.empty() && !name.empty()) pinyin = PinyinOfString(name);
-    if (jianpin.empty() && !name.empty()) jianpin = JianpinOfString(name);
+    if (pinyin.empty() && !name.empty()) pinyin = ContactPinyinOf(name);
+    if (jianpin.empty() && !name.empty()) jianpin = ContactJianpinOf(name);
     row.setPinYinName(pinyin);
     row.setJianPinName(jianpin);
     row.setGroupName(groupLetterOf(pinyin));

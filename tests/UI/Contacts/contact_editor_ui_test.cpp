@@ -7,6 +7,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGraphicsOpacityEffect>
+#include <QMenu>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -221,6 +223,38 @@ TEST(ContactEditor, TabWalksTheFieldsInOrder) {
     }
     EXPECT_EQ(walked.mid(0, 8), (QStringList{"Name", "Company", "Job title", "Email", "Mobile", "Label of row 3",
                                              "Home address", "Delete Home address"}));
+}
+
+// An extension row's label is a menu of its kind's labels, and its delete
+// button shows only while the pointer or the keyboard is on the row.
+TEST(ContactEditor, TheLabelMenuRetitlesARowAndDeleteShowsOnTheRow) {
+    quenrak::test::uiApp();
+    Writes w;
+    ContactEditor editor(WANContact(), QStringLiteral("New contact"), writer(w));
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    const auto named = [&](const QString& name) {
+        for (QWidget* child : editor.findChildren<QWidget*>()) {
+            if (child->accessibleName() == name && child->isVisible()) return child;
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    auto* label = qobject_cast<QPushButton*>(named(QStringLiteral("Label of row 3")));
+    ASSERT_TRUE(label && label->menu());
+    const QList<QAction*> choices = label->menu()->actions();
+    ASSERT_GE(choices.size(), 2);
+    const QString before = editor.form().rows()[2].title;
+    choices[1]->trigger();
+    QTest::qWait(50);
+    EXPECT_NE(editor.form().rows()[2].title, before);
+    QWidget* remove = named(QStringLiteral("Delete ") + choices[1]->text());
+    ASSERT_TRUE(remove);
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(remove->graphicsEffect());
+    ASSERT_TRUE(fade);
+    EXPECT_EQ(fade->opacity(), 0.0);
+    remove->setFocus();
+    QTest::qWait(20);
+    EXPECT_EQ(fade->opacity(), 1.0);
 }
 
 }  // namespace

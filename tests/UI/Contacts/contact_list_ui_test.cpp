@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
 
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Contacts/contacts_page.h"
@@ -133,6 +137,108 @@ TEST(ContactListWidget, TheDropDownTakesTheArrowsAndClearingAnnouncesTheListAgai
     ASSERT_EQ(listAnnouncements(posted), 1);
     EXPECT_FALSE(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().isNull());
     quenrak::test::saveScreenshot(f.widget.grab().toImage(), QStringLiteral("contact-list.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// A right click on a contact outside the selection selects it and tells
+// the detail pane at once, so that the menu's edit or delete acts on the
+// contact the pane shows.
+TEST(ContactListWidget, ARightClickOutsideTheSelectionAnnouncesTheRow) {
+    quenrak::test::uiApp();
+    ContactListFixture f;
+    QTreeView* tree = f.widget.tree();
+    QAbstractItemModel* rows = tree->model();
+    const QModelIndex row = rows->index(2, 0, rows->index(1, 0));
+    ASSERT_FALSE(tree->selectionModel()->isSelected(row));
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    QString menuFirst;
+    QTimer::singleShot(50, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (!menu->actions().isEmpty()) menuFirst = menu->actions().first()->text();
+            menu->close();
+        }
+    });
+    emit tree->customContextMenuRequested(tree->visualRect(row).center());
+    EXPECT_FALSE(menuFirst.isEmpty());
+    ASSERT_EQ(listAnnouncements(posted), 1);
+    EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("B 2"));
+    EXPECT_TRUE(tree->selectionModel()->isSelected(row));
+}
+
+}  // namespace
+
+namespace {
+
+// The drop-down searches again when the contacts change while it shows:
+// an edited name shows as edited, a deleted contact goes, and the chosen
+// person stays chosen.
+TEST(ContactListWidget, TheDropDownFollowsAnEditAndADelete) {
+    quenrak::test::uiApp();
+    QList<WANContact> people{listPerson("Lin", "lin@x.org"), listPerson("Lina", "lina@x.org"),
+                             listPerson("Liu", "liu@x.org")};
+    ContactListWidget widget{nullptr, ContactSearchResults::Source{
+                                          {},
+                                          [&](const QString&, QObject*, std::function<void(const QList<WANContact>&)> found) {
+                                              found(people);
+                                          }}};
+    ContactListSource source;
+    source.contactModel = [](const QString&) { return threeSections(2); };
+    ContactListController controller(widget, source);
+    widget.setController(&controller);
+    widget.resize(300, 600);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    WANMutableFolder folder;
+    folder.setName(QStringLiteral("all"));
+    folder.setType(100);
+    folder.setFolderID(QStringLiteral("34"));
+    controller.showFolder(folder);
+    widget.searchField()->setFocus();
+    QTest::keyClicks(widget.searchField(), QStringLiteral("li"));
+    ASSERT_TRUE(widget.dropDown().isShown());
+    QListView* drop = widget.dropDown().tableView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drop->currentIndex().isValid(); }, 2000));
+    QTest::keyClick(widget.searchField(), Qt::Key_Down);
+    ASSERT_EQ(widget.searchResults().contactAt(drop->currentIndex().row()).email(), QStringLiteral("lina@x.org"));
+    people = {listPerson("Lin", "lin@x.org"), listPerson("Lina Park", "lina@x.org")};
+    QAbstractItemModel* rows = widget.tree()->model();
+    rows->setData(rows->index(0, 0, rows->index(0, 0)), QStringLiteral("changed"), Qt::DisplayRole);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return widget.searchResults().results().size() == 2; }, 2000));
+    EXPECT_EQ(widget.searchResults().results()[1].name(), QStringLiteral("Lina Park"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drop->currentIndex().isValid(); }, 2000));
+    EXPECT_EQ(widget.searchResults().contactAt(drop->currentIndex().row()).email(), QStringLiteral("lina@x.org"));
+}
+
+}  // namespace
+
+namespace {
+
+// The detail pane's bar shows each action as a picture (a pressed one
+// too), named for a screen reader with its title; the header's labels
+// are named with the contact's own name and address.
+TEST(ContactDetailWidget, TheBarShowsPicturesAndTheHeaderSaysWhoItIs) {
+    quenrak::test::uiApp();
+    ContactDetailWidget detail;
+    ContactActionState actions;
+    actions.visible = {kContactActionSendMail, kContactActionEdit, kContactActionBlock, kContactActionDelete};
+    actions.disabled = {kContactActionBlock};
+    detail.showActions(actions);
+    for (int64_t action : actions.visible) {
+        QAbstractButton* button = detail.actionButton(action);
+        ASSERT_TRUE(button) << action;
+        EXPECT_FALSE(button->icon().isNull()) << action;
+        EXPECT_FALSE(button->icon().pixmap(QSize(16, 16), QIcon::Active, QIcon::On).isNull()) << action;
+        EXPECT_EQ(button->accessibleName(), contactActionTitle(action));
+        EXPECT_EQ(button->isEnabled(), action != kContactActionBlock);
+    }
+    detail.showHeader(QStringLiteral("Ann Lee"), QStringLiteral("ann@x.org"));
+    QStringList names;
+    for (QLabel* label : detail.findChildren<QLabel*>()) names << label->accessibleName();
+    EXPECT_TRUE(names.contains(QStringLiteral("Ann Lee")));
+    EXPECT_TRUE(names.contains(QStringLiteral("ann@x.org")));
 }
 
 }  // namespace

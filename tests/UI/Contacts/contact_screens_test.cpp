@@ -9,18 +9,28 @@
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Contacts/contact_card.h"
 #include "UI/Contacts/contact_detail.h"
+#include "UI/Contacts/contact_editor.h"
 #include "UI/Contacts/contact_search.h"
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contact_localization.h"
+#include "folder.h"
+#include "gem/context.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
 
 using namespace kvm;
 
+// Every folder made here has a row id of its own, so that a filter that
+// names the wrong folders fails.
 WANFolder folder(const QString& name, int type, const QString& id = {}) {
-    WANMutableFolder f;
+    static const auto rids = [] {
+        auto context = std::make_shared<gem::Context>();
+        wan::Folder::registerClass(context);
+        return context;
+    }();
+    WANMutableFolder f = WANMutableFolder::withContext(rids);
     f.setName(name);
     f.setType(type);
     f.setFolderID(id.isEmpty() ? name : id);
@@ -218,12 +228,40 @@ TEST(ContactFolderList, OnlyGroupsRenameAndABlankNameKeepsTheOldOne) {
     EXPECT_EQ(f.renamed[0], (std::pair<QString, QString>{"Team A", "Team Alpha"}));
 }
 
+// The menu is opened on a group; a new group sorting before it reloads the
+// rows while the menu is open: the rename still names the group it was
+// opened on, and a group deleted meanwhile is renamed by nobody.
+TEST(ContactFolderList, TheRenameActsOnTheFolderTheMenuWasOpenedOn) {
+    quenrak::test::uiApp();
+    FolderFixture f;
+    f.controller->start();
+    const int row = f.rowOf(QStringLiteral("Team B"));
+    ASSERT_TRUE(f.controller->hasMenu(row));
+    const WANFolder chosen = f.controller->rows()[row].folder;
+    f.folders.append(folder("Team 0", 104));
+    f.controller->reload();
+    ASSERT_NE(f.rowOf(QStringLiteral("Team B")), row);
+    f.controller->renameFolder(chosen);
+    EXPECT_EQ(f.view.renameShown, QStringLiteral("Team B"));
+    ASSERT_TRUE(f.view.pendingRename);
+    f.view.pendingRename(QStringLiteral("Team Beta"));
+    ASSERT_EQ(f.renamed.size(), 1);
+    EXPECT_EQ(f.renamed[0], (std::pair<QString, QString>{"Team B", "Team Beta"}));
+    f.folders.removeIf([](const WANFolder& x) { return x.name() == QLatin1String("Team B"); });
+    f.controller->reload();
+    f.view.pendingRename = nullptr;
+    f.controller->renameFolder(chosen);
+    EXPECT_FALSE(f.view.pendingRename);
+}
+
 TEST(ContactList, AllJoinsOneTermPerPersonalFolder) {
     const QList<WANFolder> folders{folder("all", 100), folder("ungrouped", 100), folder("Team A", 104),
-                                   folder("Team B", 104)};
-    EXPECT_EQ(contactListFilter(folder("all", 100), folders),
-              QStringLiteral("folderRID = 0 OR folderRID = 0 OR folderRID = 0"));
-    EXPECT_EQ(contactListFilter(folder("Team A", 104), folders), QStringLiteral("folderRID = 0"));
+                                   folder("blocked", 102), folder("Team B", 104)};
+    const auto term = [](const WANFolder& f) { return QStringLiteral("folderRID = %1").arg(f.rid()); };
+    ASSERT_NE(folders[1].rid(), folders[2].rid());
+    EXPECT_EQ(contactListFilter(folders[0], folders),
+              term(folders[1]) + QStringLiteral(" OR ") + term(folders[2]) + QStringLiteral(" OR ") + term(folders[4]));
+    EXPECT_EQ(contactListFilter(folders[2], folders), term(folders[2]));
     // No folder to gather: nothing, not everything.
     EXPECT_EQ(contactListFilter(folder("all", 100), {folder("all", 100)}), QStringLiteral("0"));
 }
@@ -263,7 +301,8 @@ TEST(ContactList, TheSameFolderAgainChangesNothing) {
     int made = 0;
     QStringList filters;
     ContactListSource source;
-    source.personalFolders = [] { return QList<WANFolder>{folder("ungrouped", 100), folder("Team A", 104)}; };
+    const QList<WANFolder> personal{folder("ungrouped", 100), folder("Team A", 104)};
+    source.personalFolders = [personal] { return personal; };
     source.contactModel = [&](const QString& filter) -> std::unique_ptr<QAbstractItemModel> {
         ++made;
         filters << filter;
@@ -276,7 +315,7 @@ TEST(ContactList, TheSameFolderAgainChangesNothing) {
     EXPECT_EQ(view.cleared, 1);
     controller.showFolder(folder("all", 100, QStringLiteral("34")));
     EXPECT_EQ(made, 2);
-    EXPECT_EQ(filters.last(), QStringLiteral("folderRID = 0 OR folderRID = 0"));
+    EXPECT_EQ(filters.last(), QStringLiteral("folderRID = %1 OR folderRID = %2").arg(personal[0].rid()).arg(personal[1].rid()));
 }
 
 TEST(ContactDetailActions, TheBarByContact) {
@@ -375,6 +414,42 @@ TEST(ContactDetail, CachedThenServiceCardAndLateAnswersForAnotherContactChangeNo
     int mailRows = 0;
     for (const auto& row : view.rows) mailRows += row.section == ContactDetailRow::Mail;
     EXPECT_EQ(mailRows, 10);
+}
+
+// The contact handed in may carry an older address than its stored copy:
+// the header, the company lookups and the mails exchanged are the stored
+// copy's, and their answers show.
+TEST(ContactDetail, TheStoredCopysAddressIsShownAndLookedUp) {
+    quenrak::test::uiApp();
+    FakeDetailView view;
+    QStringList cached, fetched, searched;
+    std::function<void(const QString&, const WANCompanyContact&)> cardDone;
+    std::function<void(const QString&, const QList<WANMail>&)> mailsDone;
+    ContactDetailSource source;
+    source.storedCopy = [](const WANContact&) { return person(QStringLiteral("Bob"), QStringLiteral("bob@new.test")); };
+    source.cachedCard = [&](const QString& email) {
+        cached << email;
+        return WANCompanyContact();
+    };
+    source.fetchCard = [&](const QString& email, auto done, auto) {
+        fetched << email;
+        cardDone = done;
+    };
+    source.mailsBetween = [&](const QString& email, auto done, auto) -> std::shared_ptr<WANICancel> {
+        searched << email;
+        mailsDone = done;
+        return nullptr;
+    };
+    ContactDetailController controller(view, source);
+    controller.setContact(person(QStringLiteral("Bob"), QStringLiteral("bob@old.test")));
+    EXPECT_EQ(view.email, QStringLiteral("bob@new.test"));
+    EXPECT_EQ(cached, QStringList{"bob@new.test"});
+    EXPECT_EQ(fetched, QStringList{"bob@new.test"});
+    EXPECT_EQ(searched, QStringList{"bob@new.test"});
+    ASSERT_TRUE(cardDone && mailsDone);
+    cardDone(QStringLiteral("bob@new.test"), card(QStringLiteral("Lead")));
+    mailsDone(QStringLiteral("bob@new.test"), QList<WANMail>(2));
+    EXPECT_EQ(view.sections(), (QList<int>{0, 1, 0, 2, 2, 0, 3, 3}));
 }
 
 TEST(ContactDetail, NoContactIsAnEmptyPageWithItsActionsDisabled) {
@@ -492,7 +567,7 @@ TEST(ContactCard, SaveAddsOnceThenGreysAndAStoredAddressIsNotOffered) {
         std::function<void()> written;
         ContactDetailSource source;
         source.storedCopy = [&](const WANContact&) { return stored; };
-        source.add = [&](const WANContact& contact, std::function<void()> done) {
+        source.add = [&](const WANContact& contact, std::function<void()> done, auto) {
             ++adds;
             written = [&, contact, done] {
                 stored = contact;
@@ -520,6 +595,41 @@ TEST(ContactCard, SaveAddsOnceThenGreysAndAStoredAddressIsNotOffered) {
             return p[0].toString() == QLatin1String(kMailNotificationShowSuccess);
         });
         EXPECT_EQ(toast, kind == ContactCardController::Kind::Address);
+    }
+}
+
+// A save the core or the service refuses says so and offers the button
+// again while nothing was stored; a refusal after the local write (the
+// service's) leaves the stored contact and its grey button.
+TEST(ContactCard, ARefusedSaveIsSaidAndTheButtonFollowsWhatIsStored) {
+    quenrak::test::uiApp();
+    for (const bool storedFirst : {false, true}) {
+        FakeCardView view;
+        WANContact stored;
+        std::function<void()> written;
+        std::function<void(const QString&)> refused;
+        ContactDetailSource source;
+        source.storedCopy = [&](const WANContact&) { return stored; };
+        source.add = [&](const WANContact& contact, std::function<void()> done, std::function<void(const QString&)> f) {
+            written = [&, contact, done] {
+                stored = contact;
+                done();
+            };
+            refused = f;
+        };
+        ContactCardController card(ContactCardController::Kind::Address, view, source, {});
+        card.setContact(person(QStringLiteral("Bob"), QStringLiteral("bob@quenrak.test")));
+        card.save();
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(view.saveEnabled);
+        if (storedFirst) written();
+        QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+        refused(QStringLiteral("quota exceeded"));
+        ASSERT_EQ(posted.count(), 1);
+        EXPECT_EQ(posted[0][0].toString(), QStringLiteral("kMailNotificationShowFailed"));
+        EXPECT_TRUE(posted[0][1].toMap().value(QStringLiteral("msg")).toString().contains(QStringLiteral("quota exceeded")));
+        EXPECT_FALSE(card.saving());
+        EXPECT_EQ(view.saveEnabled, !storedFirst);
     }
 }
 
@@ -554,6 +664,29 @@ TEST(ContactCard, MailsBetweenAsksTheMailListAndClosesTheCard) {
     EXPECT_EQ(posted[0][0].toString(), QStringLiteral("kMailNotificationSearchInteractMails"));
     EXPECT_EQ(posted[0][1].toMap().value(QStringLiteral("email")).toString(), QStringLiteral("bob@quenrak.test"));
     EXPECT_EQ(closed.count(), 1);
+}
+
+// The editor's write: a refusal before the local write goes back to the
+// open form; one after it (the service's, once the window has closed) is
+// said, and the form hears nothing more.
+TEST(ContactEditorWrite, ARefusalAfterTheLocalWriteIsSaid) {
+    quenrak::test::uiApp();
+    for (const bool writtenFirst : {false, true}) {
+        int written = 0, failed = 0;
+        const ContactWriteBlocks blocks =
+            contactWriteBlocks([&] { ++written; }, [&](const WANError&) { ++failed; });
+        if (writtenFirst) blocks.finished();
+        QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+        blocks.refused(WANError(7, QStringLiteral("refused by the service"), QString()));
+        EXPECT_EQ(written, writtenFirst ? 1 : 0);
+        EXPECT_EQ(failed, writtenFirst ? 0 : 1);
+        ASSERT_EQ(posted.count(), writtenFirst ? 1 : 0);
+        if (writtenFirst) {
+            EXPECT_EQ(posted[0][0].toString(), QStringLiteral("kMailNotificationShowFailed"));
+            EXPECT_TRUE(posted[0][1].toMap().value(QStringLiteral("msg")).toString().contains(
+                QStringLiteral("refused by the service")));
+        }
+    }
 }
 
 }  // namespace

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+#include <thread>
 
 #include "UI/Contacts/contact_search_engine.h"
 #include "tests/UI/ui_test_app.h"
@@ -161,6 +166,37 @@ TEST(KVMContactSearchEngine, OnlyTheAskedDomainsRunAndSearchesRunInTurn) {
     engine.waitForDone();
     EXPECT_EQ(calls.order, (QStringList{"local:one", "attendees:one", "book:two", "local:two", "attendees:two",
                                         "service:two"}));
+}
+
+// An engine destroyed on the GUI thread while a domain waits for an answer
+// that only the GUI thread could deliver ends at once: before the request
+// reached the lookup, and after it, with the answer never coming.
+TEST(KVMContactSearchEngine, DestroyingAnEngineWhileADomainWaitsDoesNotHang) {
+    quenrak::test::uiApp();
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!finished) {
+            fprintf(stderr, "the engine's destruction hung\n");
+            std::_Exit(1);
+        }
+    });
+    for (const bool reached : {false, true}) {
+        std::atomic<int> asked{0};
+        QList<WANContact> heard;
+        KVMContactSearchEngine::Sources sources;
+        sources.local = [&](const QString&, const WANAccount&, QObject*, auto, auto) { ++asked; };
+        auto engine = std::make_unique<KVMContactSearchEngine>(sources);
+        engine->search(QStringLiteral("x"), KVMContactSearchEngine::Local | KVMContactSearchEngine::Attendees, 10,
+                       false, WANMutableAccount(), [&](const QList<WANContact>& hits, int, auto) { heard << hits; });
+        if (reached) ASSERT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 5000));
+        engine.reset();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, reached ? 1 : 0);
+        EXPECT_TRUE(heard.isEmpty());
+    }
+    finished = true;
+    watchdog.join();
 }
 
 }  // namespace

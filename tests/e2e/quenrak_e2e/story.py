@@ -28,6 +28,7 @@ from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
 from .shortcut_steps import SendShortcutSteps
 from .session_steps import SessionSteps
+from .contact_detail_steps import ContactDetailSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -358,7 +359,8 @@ class ContactsSteps:
 
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
-            NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps):
+            NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
+            ContactDetailSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -593,6 +595,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the list's search finds budget", self.search_budget),
             ("the list's search says there is none for xylophone", self.search_none),
             ("Find opens the quick search, which lists what it finds", self.quick_search),
+            ("the quick search's card of a Team A contact offers no Add before the Contacts page opens",
+             self.contacts_known_from_sign_in),
             ("the Contacts page opens from its button", self.contacts_page),
             ("Compose opens a new mail window", self.compose_new),
             ("the preferences open on each pane", self.preferences),
@@ -670,11 +674,15 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the quick search previews a contact with its summary card", self.contacts_quick_search_card),
             ("the navigator's Contacts page lists Team A and shows a contact's details", self.contacts_team_a),
             ("the Contacts page's search lists the contacts lin finds", self.contacts_search),
+            ("the contact detail bar shows named pictures and the header names the contact", self.contacts_detail_bar),
+            ("Send mail on the contact detail page addresses the contact by name", self.contacts_send_mail_named),
             ("the Contacts page's empty Archive group shows no contact and no action", self.contacts_archive),
             ("New on the Contacts page opens the contact editor, whose contact reaches the service",
              self.contacts_new_contact),
             ("every control of the Contacts page and the contact editor has a name; Ctrl+W closes the editor",
              self.contacts_all_named),
+            ("a right-click Delete deletes the contact the menu was opened on, and the detail pane follows",
+             self.contacts_right_click_delete),
             ("a send shortcut recorded in the preferences saves a contact editor already open",
              self.send_shortcut_saves_open_editor),
             # The navigator form's Mail page (its panes are the mail screens).

@@ -9,6 +9,8 @@
 // the folders for "contact" items, as the module does.
 #pragma once
 
+#include "src/contact/item/contact_name_forms.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <map>
@@ -362,7 +364,7 @@ public:
             v.name = item.value("name", "");
             v.email = item.value("email", "");
             v.pinyin = item.value("nameInPinyin", "");
-            if (v.pinyin.empty()) v.pinyin = wan::PinyinOfString(v.name);
+            if (v.pinyin.empty()) v.pinyin = wan::ContactPinyinOf(v.name);
             const char first = v.pinyin.empty() ? '#' : static_cast<char>(std::toupper(v.pinyin[0]));
             v.group = first >= 'A' && first <= 'Z' ? std::string(1, first) : "#";
             for (const auto& field : item.value("extend", json::array())) {

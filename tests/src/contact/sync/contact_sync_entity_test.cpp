@@ -101,7 +101,7 @@ TEST_F(ContactSyncEntityTest, EachItemKeySetsItsColumn) {
         {"l", {{"name", "bob"}}, "displayName || '|' || pinYinName || '|' || jianPinName || '|' || groupName",
          "bob|bob|bob|B"},
         {"d", {{"name", "7even"}}, "groupName", "#"},
-        {"c", {{"name", "\xE5\xBC\xA0\xE4\xB8\x89"}}, "pinYinName || '|' || groupName", "ZhangSan|Z"},
+        {"c", {{"name", "\xE5\xBC\xA0\xE4\xB8\x89"}}, "pinYinName || '|' || groupName", "zhangsan|Z"},
         {"p", {{"name", "x"}, {"nameInPinyin", "given"}, {"nameInJianpin", "g"}}, "pinYinName || jianPinName || groupName",
          "givengG"},
         {"f", {{"firstName", 5}, {"lastName", "Li"}}, "firstName || '|' || lastName", "|Li"},

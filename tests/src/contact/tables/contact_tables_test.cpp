@@ -17,6 +17,8 @@
 #include "src/contact/tables/bad_key_value_serializer.h"
 #include "src/contact/tables/company_contact_job_info.h"
 #include "tests/src/contact/contact_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "gem/sql_query.h"
 
 namespace {
 
@@ -218,6 +220,39 @@ TEST(ContactTables, ClearingEmptiesContactsAndKeepsCompanyContacts) {
     EXPECT_EQ(db.value("SELECT count(*) FROM Contact"), "0");
     EXPECT_EQ(db.value("SELECT count(*) FROM BadKeyValue"), "0");
     EXPECT_EQ(db.value("SELECT count(*) FROM CompanyContact"), "1");
+}
+
+// A table whose migration fails (here a view stands where CompanyContact
+// belongs) is named, and every later table and both triggers are still
+// made. (The database layer then rolls the whole set-up back, so the state
+// is read inside the set-up job.)
+TEST(ContactTables, AFailedTableLeavesTheLaterTablesAndTriggersSetUp) {
+    quenrak::test::TempDir dir;
+    auto context = std::make_shared<gem::Context>();
+    context->setName("contactbroken@example.com");
+    context->setDBPath(dir.file("user.sqlite"), nullptr);
+    wan::CommonBizPersistentService common;
+    common.RegisterTables(context);
+    wan::ContactPersistentService().RegisterTables(context);
+    context->setLatestVersion(1);
+    context->setMinimumVersion(1);
+    std::vector<std::string> failed, made;
+    context->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        ASSERT_TRUE(wan::CommonBizPersistentService::SetupAllTables(context, c));
+        ASSERT_EQ(sqlite3_exec(c->handle(), "CREATE VIEW CompanyContact AS SELECT 1 AS rid", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        EXPECT_FALSE(wan::ContactPersistentService::SetupAllTables(context, c, &failed));
+        auto q = gem::SQLQuery::prepare(c,
+                                        "SELECT name FROM sqlite_master WHERE (type = 'table' AND name IN "
+                                        "('CompanyName', 'Department', 'Member', 'Organization')) OR (type = 'trigger' "
+                                        "AND name LIKE 'contact%') ORDER BY name",
+                                        false);
+        ASSERT_TRUE(q);
+        while (q->next()) made.push_back(q->stringValueAtIndex(0));
+    });
+    EXPECT_EQ(failed, std::vector<std::string>{"CompanyContact"});
+    EXPECT_EQ(made, (std::vector<std::string>{"CompanyName", "Department", "Member", "Organization",
+                                              "contact_extension_trigger", "contact_folder_trigger"}));
 }
 
 }  // namespace
