@@ -190,9 +190,24 @@ void DownloadFileTask::HandleDownloadSuccess() {
     if (files && files->IsFileExist(partRecordPath())) files->DeleteTheFile(partRecordPath());
     std::weak_ptr<DownloadFileTask> weak = weak_from_this();
     if (!persist_) {
-        // The move never replaces a file at the destination: the caller hears
-        // that the file is not there, not that it is.
-        if (files && !row_->localFilePath().empty() && !files->MoveTheFile(target_, row_->localFilePath())) {
+        // The move never replaces a file at the destination: a failed move
+        // tells the caller the file is not there. A file of a known size
+        // whose destination holds a file of another size (a copy cut short
+        // or left by an earlier version) would then never arrive: that file
+        // is renamed aside first, so that nothing is lost.
+        const std::string destination = row_->localFilePath();
+        if (files && !destination.empty() && row_->size() > 0 && files->IsFileExist(destination) &&
+            files->GetFileSize(destination) != row_->size()) {
+            const std::string folder = zorvel::FileUtils::fileDirFromFilePath(destination);
+            const std::string aside =
+                JoinNetDiskPath(folder, UniqueLocalFileName(folder, zorvel::FileUtils::lastPathComponent(destination)));
+            LogInfo("CFile", "DownloadFileTask", identifier(), "%s", "a file at the destination is renamed aside");
+            if (!files->MoveTheFile(destination, aside)) {
+                return HandleDownloadFailure(kMisplacedBlock, "the file at the destination could not be renamed aside",
+                                             true);
+            }
+        }
+        if (files && !destination.empty() && !files->MoveTheFile(target_, destination)) {
             return HandleDownloadFailure(kMisplacedBlock, "the downloaded file could not be moved to its destination",
                                          true);
         }
