@@ -3,6 +3,7 @@
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/App/app_shell.h"
 #include "Biz/App/calendar_wiring.h"
+#include "Biz/Feedback/feedback_instruction.h"
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
@@ -528,6 +529,7 @@ void AppShell::handleDocuments(const QStringList& documents) {
 void AppShell::showMain(const WANAccount& account) {
     account_ = account;
     biz_->loginSucceed();
+    registerFeedbackInstruction();
     ui_->start();
     startCompose();
     WANAttendeeCompletionFromContacts::setPopoverMaker([]() -> QWidget* {
