@@ -4,6 +4,7 @@
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/App/app_shell.h"
 #include "Biz/App/calendar_wiring.h"
+#include "Biz/Feedback/feedback_instruction.h"
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
@@ -578,6 +579,7 @@ void AppShell::showMain(const WANAccount& account) {
     // context, which answers this session's alone.
     if (sdkContext_) sdkContext_->beginSession(account);
     biz_->loginSucceed();
+    registerFeedbackInstruction();
     ui_->start();
     startCompose();
     WANAttendeeCompletionFromContacts::setPopoverMaker([]() -> QWidget* {

@@ -6,6 +6,7 @@
 #include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
+#include "bridge/mail_common/wan_mail_root.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 
 namespace {
@@ -156,8 +157,9 @@ std::shared_ptr<WANFeedback> WANFeedback::shared() {
     return cache->get(core, [](const std::shared_ptr<zorvel_gen::Feedback>& c) { return std::make_shared<WANFeedback>(c); });
 }
 
-std::shared_ptr<zorvel_gen::SystemInstruction> WANFeedback::getFeedbackInstruction() {
-    return bridge::guarded("getFeedbackInstruction", [&] { return core_->getFeedbackInstruction(); });
+std::shared_ptr<WANSystemInstruction> WANFeedback::getFeedbackInstruction() {
+    auto core = bridge::guarded("getFeedbackInstruction", [&] { return core_->getFeedbackInstruction(); });
+    return core ? std::make_shared<WANCoreSystemInstruction>(std::move(core)) : nullptr;
 }
 
 std::shared_ptr<WANICancel> WANFeedback::uploadFile(const QString& file, const WANAccount& account, QObject* receiver,

@@ -18,6 +18,8 @@
 #include "bridge/records/wan_account.h"
 #include "bridge/user/wan_user.h"
 
+class WANSystemInstruction;
+
 struct WANFaceCertParamsValue {
     QString appId;
     QString sign;
@@ -54,8 +56,9 @@ public:
     static std::shared_ptr<WANFeedback> shared();
     explicit WANFeedback(std::shared_ptr<zorvel_gen::Feedback> core) : core_(std::move(core)) {}
 
-    // The service's system instruction, for the push service.
-    std::shared_ptr<zorvel_gen::SystemInstruction> getFeedbackInstruction();
+    // The service's system instruction, for the push service
+    // (`WANPushService::AddSystemInstruction`); null without one.
+    std::shared_ptr<WANSystemInstruction> getFeedbackInstruction();
     std::shared_ptr<WANICancel> uploadFile(const QString& file, const WANAccount& account, QObject* receiver,
                                            DoneBlock success, ErrorBlock failure);
     std::shared_ptr<WANICancel> uploadFileAndContent(const QString& file, const QString& content,

@@ -56,22 +56,20 @@ private:
 
 class InstructionAdapter final : public zorvel_gen::SystemInstruction {
 public:
-    InstructionAdapter(std::weak_ptr<WANSystemInstruction> instruction, int32_t type)
+    InstructionAdapter(std::shared_ptr<WANSystemInstruction> instruction, int32_t type)
         : instruction_(std::move(instruction)), type_(type) {}
     int32_t type() override { return type_; }
     void ExecuteInstruction(const std::string& address, const std::string& params) override {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
-        bridge::deliver(app, [weak = instruction_, address = toQString(address), params = toQString(params)] {
-            if (auto instruction = weak.lock()) {
-                bridge::guardedVoid("SystemInstruction.ExecuteInstruction",
-                                    [&] { instruction->ExecuteInstruction(address, params); });
-            }
+        bridge::deliver(app, [instruction = instruction_, address = toQString(address), params = toQString(params)] {
+            bridge::guardedVoid("SystemInstruction.ExecuteInstruction",
+                                [&] { instruction->ExecuteInstruction(address, params); });
         });
     }
 
 private:
-    const std::weak_ptr<WANSystemInstruction> instruction_;
+    const std::shared_ptr<WANSystemInstruction> instruction_;
     const int32_t type_;
 };
 
@@ -183,8 +181,25 @@ void WANPushService::StartPushService(const QString& address) {
 void WANPushService::StopPushService(const QString& address) {
     bridge::guardedVoid("PushService.StopPushService", [&] { bridge::need(core_)->StopPushService(toStd(address)); });
 }
+qint32 WANCoreSystemInstruction::type() {
+    return guarded("SystemInstruction.type", [&] { return core_ ? core_->type() : 0; });
+}
+
+void WANCoreSystemInstruction::ExecuteInstruction(const QString& address, const QString& params) {
+    bridge::guardedVoid("SystemInstruction.ExecuteInstruction", [&] {
+        if (core_) core_->ExecuteInstruction(toStd(address), toStd(params));
+    });
+}
+
 void WANPushService::AddSystemInstruction(const std::shared_ptr<WANSystemInstruction>& instruction) {
     if (!instruction) return;
+    // The core's own instruction goes back to the core unwrapped.
+    if (auto own = std::dynamic_pointer_cast<WANCoreSystemInstruction>(instruction)) {
+        if (!own->core()) return;
+        bridge::guardedVoid("PushService.AddSystemInstruction",
+                            [&] { bridge::need(core_)->AddSystemInstruction(own->core()); });
+        return;
+    }
     const int32_t type = guarded("SystemInstruction.type", [&] { return instruction->type(); });
     bridge::guardedVoid("PushService.AddSystemInstruction",
                         [&] { bridge::need(core_)->AddSystemInstruction(std::make_shared<InstructionAdapter>(instruction, type)); });

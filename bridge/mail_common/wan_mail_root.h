@@ -112,6 +112,20 @@ public:
     virtual void ExecuteInstruction(const QString& address, const QString& params) = 0;
 };
 
+// An instruction of the core (the feedback service's) in the bridge's type:
+// the push service registers the core object itself, so that it runs on
+// "main" as the core calls it.
+class WANCoreSystemInstruction final : public WANSystemInstruction {
+public:
+    explicit WANCoreSystemInstruction(std::shared_ptr<zorvel_gen::SystemInstruction> core) : core_(std::move(core)) {}
+    qint32 type() override;
+    void ExecuteInstruction(const QString& address, const QString& params) override;
+    const std::shared_ptr<zorvel_gen::SystemInstruction>& core() const { return core_; }
+
+private:
+    const std::shared_ptr<zorvel_gen::SystemInstruction> core_;
+};
+
 class WANPushService {
 public:
     explicit WANPushService(std::shared_ptr<zorvel_gen::PushService> core) : core_(std::move(core)) {}
@@ -119,7 +133,8 @@ public:
     qint32 ReceivePayload(const QString& payload, qint32 action);
     void StartPushService(const QString& address);
     void StopPushService(const QString& address);
-    // Held weakly: an instruction the application drops is no longer run.
+    // Held strongly by the account's push subscription: the instruction
+    // still runs when the caller has let its reference go.
     void AddSystemInstruction(const std::shared_ptr<WANSystemInstruction>& instruction);
     void BindAPNSDeviceToken(const WANUser& user, const QString& token, const QString& pelgrid,
                              const QString& rqDeviceId, QObject* receiver, bridge::StatusBlock done);

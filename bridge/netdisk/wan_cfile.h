@@ -28,6 +28,8 @@
 #include "netdisk/zorvel_gen/cfile_list.h"
 #include "netdisk/zorvel_gen/cfile_search.h"
 
+class WANICancel;
+
 namespace zorvel_gen {
 class PhotoPreview;
 }  // namespace zorvel_gen
@@ -296,25 +298,29 @@ public:
     const std::shared_ptr<zorvel_gen::CFileService>& toCore() const { return core_; }
     static const QStringList& operationNames();
 
+    // The operations answering a WANICancel give the handle of the work
+    // they queued (null when they answered at once): a cancel before it ran
+    // ends it with 213, answered once.
     // `done` gets null when the figures could not be had.
-    void GetPartitionInfo(const QString& partition, QObject* receiver, PartitionBlock done);
+    std::shared_ptr<WANICancel> GetPartitionInfo(const QString& partition, QObject* receiver, PartitionBlock done);
     // The partition's permission mask; for the personal partition ("") at
     // once, inside the call.
-    void GetPartitionPermission(const QString& partition, QObject* receiver, PermissionBlock done);
+    std::shared_ptr<WANICancel> GetPartitionPermission(const QString& partition, QObject* receiver,
+                                                       PermissionBlock done);
     void SetPermissionCacheExpiredTime(qint64 seconds);
     QString localStorePath() const;
     bool preserveDir() const;
     void SetLocalStorePath(const QString& path, bool preserveDir);
     void EnableAutoRename(bool enabled);
-    void QueryDownloadedFiles(QObject* receiver, ResultsBlock done);
+    std::shared_ptr<WANICancel> QueryDownloadedFiles(QObject* receiver, ResultsBlock done);
     std::shared_ptr<WANCFile> CreateFile(const QString& partition, const QString& path, const QString& name,
                                          qint32 type);
     std::shared_ptr<WANCFile> CreateDir(const QString& partition, const QString& path, const QString& name,
                                         qint32 type);
-    void ListFilesInPath(const QString& path, const QString& partition, qint32 type, bool loadMore,
-                         QObject* receiver, ResultsBlock done);
-    void QueryFilesInTag(const QString& tag, const QString& partition, qint32 type, qint32 offset,
-                         QObject* receiver, ResultsBlock done);
+    std::shared_ptr<WANICancel> ListFilesInPath(const QString& path, const QString& partition, qint32 type,
+                                                bool loadMore, QObject* receiver, ResultsBlock done);
+    std::shared_ptr<WANICancel> QueryFilesInTag(const QString& tag, const QString& partition, qint32 type,
+                                                qint32 offset, QObject* receiver, ResultsBlock done);
     // `condition` is a WHERE clause of the drive's table without parameters.
     void QueryFiles(const QString& condition, QObject* receiver, ResultsBlock done);
     void SyncFiles(const WANCFileList& files, QObject* receiver, UpdateBlock update);
@@ -336,13 +342,13 @@ public:
     void PauseSyncFiles(const WANCFileList& files);
     void MarkFilesUploadComplete(const WANCFileList& files);
     // Files of the drive only: others are left out.
-    void DeleteFiles(const WANCFileList& files, QObject* receiver, ResultsBlock done);
-    void MoveFiles(const WANCFileList& files, const QString& destPath, const QString& destPartition,
-                   QObject* receiver, ResultsBlock done);
-    void CopyFiles(const WANCFileList& files, const QString& destPath, const QString& destPartition,
-                   QObject* receiver, ResultsBlock done);
-    void SearchFiles(const QString& partition, const QString& keyword, qint32 offset, qint32 pageSize,
-                     QObject* receiver, ResultsBlock done);
+    std::shared_ptr<WANICancel> DeleteFiles(const WANCFileList& files, QObject* receiver, ResultsBlock done);
+    std::shared_ptr<WANICancel> MoveFiles(const WANCFileList& files, const QString& destPath,
+                                          const QString& destPartition, QObject* receiver, ResultsBlock done);
+    std::shared_ptr<WANICancel> CopyFiles(const WANCFileList& files, const QString& destPath,
+                                          const QString& destPartition, QObject* receiver, ResultsBlock done);
+    std::shared_ptr<WANICancel> SearchFiles(const QString& partition, const QString& keyword, qint32 offset,
+                                            qint32 pageSize, QObject* receiver, ResultsBlock done);
 
 private:
     std::shared_ptr<zorvel_gen::CFileService> core_;

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include "bridge/account/login_values.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
 #include "bridge/netdisk/wan_cfile.h"
@@ -383,16 +384,24 @@ const QStringList& WANCFileService::operationNames() {
     return names;
 }
 
+// The handle of the work an operation queued (null when it queued none or
+// threw, which the guard reports).
+template <class Call>
+std::shared_ptr<WANICancel> cancelOf(const char* operation, Call&& call) {
+    return WANICancel::fromCore(guarded(operation, [&] { return call(); }));
+}
+
 #define DRIVE_OR_RETURN(...)                                         \
     auto drive = std::dynamic_pointer_cast<ServiceImp>(core_);       \
     if (!drive) return __VA_ARGS__
 
-void WANCFileService::GetPartitionInfo(const QString& partition, QObject* receiver, PartitionBlock done) {
-    DRIVE_OR_RETURN();
+std::shared_ptr<WANICancel> WANCFileService::GetPartitionInfo(const QString& partition, QObject* receiver,
+                                                             PartitionBlock done) {
+    DRIVE_OR_RETURN(nullptr);
     bridge::Receiver guard(receiver);
     Once once;
-    guardedVoid("WANCFileService.GetPartitionInfo", [&] {
-        drive->GetPartitionInfo(partition.toStdString(),
+    return cancelOf("WANCFileService.GetPartitionInfo", [&] {
+        return drive->GetPartitionInfo(partition.toStdString(),
                                 [guard, done, once](const std::shared_ptr<wan::CPartition>& info, const wan::ErrorPtr&) {
                                     if (!once.first() || !done) return;
                                     answer(guard, [done, proxy = WANCPartition::of(info)] { done(proxy); });
@@ -400,12 +409,13 @@ void WANCFileService::GetPartitionInfo(const QString& partition, QObject* receiv
     });
 }
 
-void WANCFileService::GetPartitionPermission(const QString& partition, QObject* receiver, PermissionBlock done) {
-    DRIVE_OR_RETURN();
+std::shared_ptr<WANICancel> WANCFileService::GetPartitionPermission(const QString& partition, QObject* receiver,
+                                                                   PermissionBlock done) {
+    DRIVE_OR_RETURN(nullptr);
     bridge::Receiver guard(receiver);
     Once once;
-    guardedVoid("WANCFileService.GetPartitionPermission", [&] {
-        drive->GetPartitionPermission(partition.toStdString(), [guard, done, once](int64_t mask) {
+    return cancelOf("WANCFileService.GetPartitionPermission", [&] {
+        return drive->GetPartitionPermission(partition.toStdString(), [guard, done, once](int64_t mask) {
             if (!once.first() || !done) return;
             answer(guard, [done, mask] { done(mask); });
         });
@@ -437,10 +447,10 @@ void WANCFileService::EnableAutoRename(bool enabled) {
     drive->EnableAutoRename(enabled);
 }
 
-void WANCFileService::QueryDownloadedFiles(QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.QueryDownloadedFiles",
-                [&] { drive->QueryDownloadedFiles(filesOnce(receiver, std::move(done))); });
+std::shared_ptr<WANICancel> WANCFileService::QueryDownloadedFiles(QObject* receiver, ResultsBlock done) {
+    DRIVE_OR_RETURN(nullptr);
+    return cancelOf("WANCFileService.QueryDownloadedFiles",
+                    [&] { return drive->QueryDownloadedFiles(filesOnce(receiver, std::move(done))); });
 }
 
 std::shared_ptr<WANCFile> WANCFileService::CreateFile(const QString& partition, const QString& path,
@@ -458,20 +468,22 @@ std::shared_ptr<WANCFile> WANCFileService::CreateDir(const QString& partition, c
     });
 }
 
-void WANCFileService::ListFilesInPath(const QString& path, const QString& partition, qint32 type, bool loadMore,
-                                      QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.ListFilesInPath", [&] {
-        drive->ListFilesInPath(path.toStdString(), partition.toStdString(), type, loadMore,
+std::shared_ptr<WANICancel> WANCFileService::ListFilesInPath(const QString& path, const QString& partition,
+                                                            qint32 type, bool loadMore, QObject* receiver,
+                                                            ResultsBlock done) {
+    DRIVE_OR_RETURN(nullptr);
+    return cancelOf("WANCFileService.ListFilesInPath", [&] {
+        return drive->ListFilesInPath(path.toStdString(), partition.toStdString(), type, loadMore,
                                rowsOnce(drive, receiver, std::move(done)));
     });
 }
 
-void WANCFileService::QueryFilesInTag(const QString& tag, const QString& partition, qint32 type, qint32 offset,
-                                      QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.QueryFilesInTag", [&] {
-        drive->QueryFilesInTag(tag.toStdString(), partition.toStdString(), type, offset,
+std::shared_ptr<WANICancel> WANCFileService::QueryFilesInTag(const QString& tag, const QString& partition,
+                                                            qint32 type, qint32 offset, QObject* receiver,
+                                                            ResultsBlock done) {
+    DRIVE_OR_RETURN(nullptr);
+    return cancelOf("WANCFileService.QueryFilesInTag", [&] {
+        return drive->QueryFilesInTag(tag.toStdString(), partition.toStdString(), type, offset,
                                rowsOnce(drive, receiver, std::move(done)));
     });
 }
@@ -559,35 +571,39 @@ void WANCFileService::MarkFilesUploadComplete(const WANCFileList& files) {
                 [&] { drive->MarkFilesUploadComplete(WANCFile::coresOf(files)); });
 }
 
-void WANCFileService::DeleteFiles(const WANCFileList& files, QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.DeleteFiles",
-                [&] { drive->DeleteFiles(rowsOf(files), rowsOnce(drive, receiver, std::move(done))); });
+std::shared_ptr<WANICancel> WANCFileService::DeleteFiles(const WANCFileList& files, QObject* receiver,
+                                                        ResultsBlock done) {
+    DRIVE_OR_RETURN(nullptr);
+    return cancelOf("WANCFileService.DeleteFiles",
+                    [&] { return drive->DeleteFiles(rowsOf(files), rowsOnce(drive, receiver, std::move(done))); });
 }
 
-void WANCFileService::MoveFiles(const WANCFileList& files, const QString& destPath, const QString& destPartition,
-                                QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.MoveFiles", [&] {
-        drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), false,
+std::shared_ptr<WANICancel> WANCFileService::MoveFiles(const WANCFileList& files, const QString& destPath,
+                                                      const QString& destPartition, QObject* receiver,
+                                                      ResultsBlock done) {
+    DRIVE_OR_RETURN(nullptr);
+    return cancelOf("WANCFileService.MoveFiles", [&] {
+        return drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), false,
                          rowsOnce(drive, receiver, std::move(done)));
     });
 }
 
-void WANCFileService::CopyFiles(const WANCFileList& files, const QString& destPath, const QString& destPartition,
-                                QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.CopyFiles", [&] {
-        drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), true,
+std::shared_ptr<WANICancel> WANCFileService::CopyFiles(const WANCFileList& files, const QString& destPath,
+                                                      const QString& destPartition, QObject* receiver,
+                                                      ResultsBlock done) {
+    DRIVE_OR_RETURN(nullptr);
+    return cancelOf("WANCFileService.CopyFiles", [&] {
+        return drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), true,
                          rowsOnce(drive, receiver, std::move(done)));
     });
 }
 
-void WANCFileService::SearchFiles(const QString& partition, const QString& keyword, qint32 offset, qint32 pageSize,
-                                  QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.SearchFiles", [&] {
-        drive->SearchFiles(partition.toStdString(), keyword.toStdString(), offset, pageSize,
+std::shared_ptr<WANICancel> WANCFileService::SearchFiles(const QString& partition, const QString& keyword,
+                                                        qint32 offset, qint32 pageSize, QObject* receiver,
+                                                        ResultsBlock done) {
+    DRIVE_OR_RETURN(nullptr);
+    return cancelOf("WANCFileService.SearchFiles", [&] {
+        return drive->SearchFiles(partition.toStdString(), keyword.toStdString(), offset, pageSize,
                            rowsOnce(drive, receiver, std::move(done)));
     });
 }

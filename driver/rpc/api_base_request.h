@@ -69,6 +69,9 @@ public:
     ResponseFunction onFailure;
     ProgressFunction onUploadProgress;
     ProgressFunction onDownloadProgress;
+    // A partial-content download's range: first and last byte, whole size
+    // (-1 when not given); before `onSuccess`.
+    std::function<void(int64_t first, int64_t last, int64_t total)> onContentRange;
     // Byte range of a ranged transfer; null by default.
     std::shared_ptr<zorvel_gen::FileRange> fileRange;
     // A random UUID, sent as "fp"; a task overwrites it with its identifier

@@ -93,6 +93,10 @@ void RPCHttpRequest::OnDownprogress(int64_t bytes, int64_t totalBytes) {
     if (apiRequest->onDownloadProgress) apiRequest->onDownloadProgress(bytes, totalBytes);
 }
 
+void RPCHttpRequest::OnContentRange(int64_t first, int64_t last, int64_t total) {
+    if (apiRequest->onContentRange) apiRequest->onContentRange(first, last, total);
+}
+
 std::string RPCHttpRequest::getService() { return definition->service; }
 
 std::unordered_map<std::string, std::string> RPCHttpRequest::getParams() { return params; }

@@ -45,6 +45,7 @@ public:
     void OnFailure(int32_t code, const std::string& msg) override;
     void OnUpprogress(int64_t bytes, int64_t totalBytes) override;
     void OnDownprogress(int64_t bytes, int64_t totalBytes) override;
+    void OnContentRange(int64_t first, int64_t last, int64_t total) override;
 
     // ISignable (and the client's own parameter writes)
     std::string getService() override;

@@ -119,6 +119,14 @@ public:
     virtual void OnUpprogress(int64_t bytes, int64_t totalBytes) = 0;
     // Bytes received so far and bytes expected (0 when unknown).
     virtual void OnDownprogress(int64_t bytes, int64_t totalBytes) = 0;
+    // A partial-content download's "Content-Range": its first and last byte
+    // and the whole file's size (-1 for a part it did not give). Called
+    // just before `OnSuccess`, only for such a reply.
+    virtual void OnContentRange(int64_t first, int64_t last, int64_t total) {
+        (void)first;
+        (void)last;
+        (void)total;
+    }
 };
 
 class RpcClient {

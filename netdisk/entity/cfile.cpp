@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/cache/cache_center.h"
 #include "driver/error/error.h"
 #include "driver/task/am_task_center.h"
@@ -167,6 +168,15 @@ std::string CFile::localPath() {
     if (!localPath_.empty()) return localPath_;
     auto row = current();
     if (!row) return "";
+    // The user's own file (an upload's source) comes first: the drive's
+    // cache holds a copy only once the file has been downloaded.
+    if (row->type() != "dir" && !row->localFilePath().empty()) {
+        auto sdk = owner_.context ? owner_.context : SDKContext::sharedInstance();
+        const std::string documents = sdk ? sdk->GetConfigValue(kConfigDocPath) : "";
+        const std::string own = zorvel::StringUtils::fullPathFromRelativePath(row->localFilePath(), documents);
+        auto fileManager = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+        if (!own.empty() && fileManager && fileManager->IsFileExist(own)) return own;
+    }
     auto cache = CacheCenter::sharedInstance()->GetCache("open_file", owner_.email, "");
     return LocalPathOfOpenFile(row, cache, preserveDir_);
 }

@@ -68,9 +68,31 @@ public:
         return true;
     }
 
+    // A subscriber stays only as long as its owner holds it: the ones that
+    // are gone leave the list at the next subscription or post, so that
+    // entities made and dropped by the thousand leave nothing behind.
     void Subscribe(const std::string& topic, const std::weak_ptr<IMessageSubscriber<T>>& subscriber) override {
         AssertDriveQueueOnMain();
-        subscribers_[topic].push_back(subscriber);
+        auto& list = subscribers_[topic];
+        dropGone(list);
+        list.push_back(subscriber);
+    }
+
+    // The live subscribers of a topic, repeats counted.
+    size_t SubscriberCount(const std::string& topic) const {
+        AssertDriveQueueOnMain();
+        auto it = subscribers_.find(topic);
+        if (it == subscribers_.end()) return 0;
+        size_t live = 0;
+        for (const auto& weak : it->second) live += weak.expired() ? 0 : 1;
+        return live;
+    }
+
+    // Entries held in the list of a topic, gone ones included until pruned.
+    size_t EntryCount(const std::string& topic) const {
+        AssertDriveQueueOnMain();
+        auto it = subscribers_.find(topic);
+        return it == subscribers_.end() ? 0 : it->second.size();
     }
 
     // Delivers to the subscribers of the topic in subscription order, on the
@@ -85,6 +107,9 @@ public:
         for (const auto& weak : copy) {
             if (auto subscriber = weak.lock()) subscriber->OnMessage(message);
         }
+        // A delivery may have subscribed or dropped subscribers: look again.
+        it = subscribers_.find(message->topic);
+        if (it != subscribers_.end()) dropGone(it->second);
     }
 
     std::shared_ptr<Message<T>> Pop() override { return nullptr; }
@@ -92,6 +117,10 @@ public:
     const std::string& name() const { return name_; }
 
 private:
+    static void dropGone(std::vector<std::weak_ptr<IMessageSubscriber<T>>>& list) {
+        std::erase_if(list, [](const auto& weak) { return weak.expired(); });
+    }
+
     const std::string name_;
     std::unordered_map<std::string, std::vector<std::weak_ptr<IMessageSubscriber<T>>>> subscribers_;
 };

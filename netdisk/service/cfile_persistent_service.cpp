@@ -27,9 +27,9 @@ void CFilePersistentService::PrepareLocalData(const std::shared_ptr<gem::Context
                                               const std::shared_ptr<gem::ReadWriteConnection>&,
                                               const std::shared_ptr<Account>&) {}
 
-void CFilePersistentService::ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    auto query = gem::SQLQuery::prepare(connection, "DELETE FROM OpenFile", false);
-    if (query) query->execute();
-}
+// A reset leaves the drive's rows as they are: a draft's big attachment
+// whose upload has not finished points at its row, and the listings bring
+// the rest up to date.
+void CFilePersistentService::ClearTables(const std::shared_ptr<gem::ReadWriteConnection>&) {}
 
 }  // namespace wan

@@ -5,6 +5,7 @@
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/cache/cache_center.h"
+#include "driver/queue/cancel_items.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "driver/rpc/rpc_config.h"
 #include "driver/task/am_task_center.h"
@@ -82,7 +83,8 @@ void CFileServiceImp::queueBiz(const std::shared_ptr<AMBaseTask>& task) {
     if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, kTaskQueueBiz);
 }
 
-void CFileServiceImp::GetPartitionInfo(const std::string& partition, PartitionCallback callback) {
+std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::GetPartitionInfo(const std::string& partition,
+                                                                       PartitionCallback callback) {
     auto task = std::make_shared<GetPartitionInfoTask>(context_, account_, partition);
     std::weak_ptr<GetPartitionInfoTask> weak = task;
     task->successCallback = [weak, callback] {
@@ -94,12 +96,14 @@ void CFileServiceImp::GetPartitionInfo(const std::string& partition, PartitionCa
         if (callback) callback(nullptr, error);
     };
     queueBiz(task);
+    return task;
 }
 
-void CFileServiceImp::GetPartitionPermission(const std::string& partition, PermissionCallback callback) {
+std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::GetPartitionPermission(const std::string& partition,
+                                                                             PermissionCallback callback) {
     if (partition.empty()) {
         if (callback) callback(kAllPermissions);
-        return;
+        return nullptr;
     }
     const int64_t now = NowSeconds();
     auto cached = permissionValues_.find(partition);
@@ -107,7 +111,7 @@ void CFileServiceImp::GetPartitionPermission(const std::string& partition, Permi
         LogInfo("CFile", "GetPartitionPermission", "", "cache hitted permission = %lld",
                 static_cast<long long>(cached->second));
         callback(cached->second);
-        return;
+        return nullptr;
     }
     auto task = std::make_shared<GetPartitionPermissionTask>(context_, account_, partition);
     std::weak_ptr<GetPartitionPermissionTask> weak = task;
@@ -126,6 +130,7 @@ void CFileServiceImp::GetPartitionPermission(const std::string& partition, Permi
         if (callback) callback(0);
     };
     queueBiz(task);
+    return task;
 }
 
 void CFileServiceImp::SetLocalStorePath(const std::string& path, bool preserveDir) {
@@ -136,9 +141,13 @@ void CFileServiceImp::SetLocalStorePath(const std::string& path, bool preserveDi
     transfers_.fileCache = CacheCenter::sharedInstance()->GetCache("open_file", email_, path);
 }
 
-void CFileServiceImp::ListFilesInPath(const std::string& path, const std::string& partition, int32_t type,
-                                      bool loadMore, ResultsCallback callback) {
-    if (!database()) return answerError(callback, MakeError(kNoDatabase));
+std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::ListFilesInPath(const std::string& path,
+                                                                      const std::string& partition, int32_t type,
+                                                                      bool loadMore, ResultsCallback callback) {
+    if (!database()) {
+        answerError(callback, MakeError(kNoDatabase));
+        return nullptr;
+    }
     const std::string folder = NormalizeNetDiskDirPath(path);
     LogInfo("CFileService", "ListFiles", "", "loadmore{%d} dir{%s}", loadMore ? 1 : 0, folder.c_str());
     auto task = std::make_shared<LoadFilesTask>(context_, account_, partition, folder, aliases_, transfers_.fileCache,
@@ -150,11 +159,16 @@ void CFileServiceImp::ListFilesInPath(const std::string& path, const std::string
     };
     task->failureCallback = [callback](const ErrorPtr& error) { answerError(callback, error); };
     queueBiz(task);
+    return task;
 }
 
-void CFileServiceImp::QueryFilesInTag(const std::string& tag, const std::string& partition, int32_t type,
-                                      int32_t offset, ResultsCallback callback) {
-    if (!database()) return answerError(callback, MakeError(kNoDatabase));
+std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::QueryFilesInTag(const std::string& tag,
+                                                                      const std::string& partition, int32_t type,
+                                                                      int32_t offset, ResultsCallback callback) {
+    if (!database()) {
+        answerError(callback, MakeError(kNoDatabase));
+        return nullptr;
+    }
     LogInfo("CFileService", "QueryFilesInTag", "", "tag{%s} offset{%d}", tag.c_str(), offset);
     auto task = std::make_shared<LoadFilesTask>(context_, account_, partition, tag, aliases_, transfers_.fileCache,
                                                 offset, transfers_.preserveDir, type);
@@ -165,6 +179,7 @@ void CFileServiceImp::QueryFilesInTag(const std::string& tag, const std::string&
     };
     task->failureCallback = [callback](const ErrorPtr& error) { answerError(callback, error); };
     queueBiz(task);
+    return task;
 }
 
 std::shared_ptr<CFile> CFileServiceImp::FileOf(const std::shared_ptr<OpenFile>& row) const {
@@ -213,17 +228,19 @@ void CFileServiceImp::QueryFiles(const std::string& condition, std::function<voi
     });
 }
 
-void CFileServiceImp::QueryDownloadedFiles(FilesCallback callback) {
+std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::QueryDownloadedFiles(FilesCallback callback) {
     auto db = database();
     if (!db) {
         if (callback) callback({}, kNoDatabase, "", CFileError::kDomain);
-        return;
+        return nullptr;
     }
     std::weak_ptr<CFileServiceImp> weak = weak_from_this();
-    OpenFileDAOImp(db).QuerySyncedFiles([weak, callback](const Rows& rows) {
-        postToMain([weak, callback, rows] {
+    auto handle = std::make_shared<Cancelable>();
+    OpenFileDAOImp(db).QuerySyncedFiles([weak, callback, handle](const Rows& rows) {
+        postToMain([weak, callback, rows, handle] {
             auto self = weak.lock();
             if (!self || !callback) return;
+            if (handle->isCancel()) return callback({}, kErrorCanceled, "", Error::kDomain);
             auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
             Files found;
             for (const auto& row : rows) {
@@ -234,6 +251,7 @@ void CFileServiceImp::QueryDownloadedFiles(FilesCallback callback) {
             callback(found, 0, "", "");
         });
     });
+    return handle;
 }
 
 void CFileServiceImp::SyncFiles(const Files& files, const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) {
@@ -261,18 +279,25 @@ void CFileServiceImp::MarkFilesUploadComplete(const Files& files) {
     if (!done.empty() && db) OpenFileDAOImp(db).ClearUploadFlag(std::move(done));
 }
 
-void CFileServiceImp::SearchFiles(const std::string& partition, const std::string& keyword, int32_t offset,
-                                  int32_t pageSize, ResultsCallback callback) {
+std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::SearchFiles(const std::string& partition,
+                                                                  const std::string& keyword, int32_t offset,
+                                                                  int32_t pageSize, ResultsCallback callback) {
     auto db = database();
-    if (!db) return answerError(callback, MakeError(kNoDatabase));
+    if (!db) {
+        answerError(callback, MakeError(kNoDatabase));
+        return nullptr;
+    }
     if (!networkReachable()) {
         // Offline: the table by name, whatever the partition and page.
-        OpenFileDAOImp(db).QueryFilesByKeyword(keyword, [callback](const Rows& rows) {
-            postToMain([callback, rows] {
-                if (callback) callback(rows, 0, "", "");
+        auto handle = std::make_shared<Cancelable>();
+        OpenFileDAOImp(db).QueryFilesByKeyword(keyword, [callback, handle](const Rows& rows) {
+            postToMain([callback, rows, handle] {
+                if (!callback) return;
+                if (handle->isCancel()) return answerError(callback, MakeError(kErrorCanceled));
+                callback(rows, 0, "", "");
             });
         });
-        return;
+        return handle;
     }
     auto task = std::make_shared<SearchFilesTask>(context_, account_, partition, keyword, offset, pageSize);
     std::weak_ptr<SearchFilesTask> weak = task;
@@ -282,16 +307,20 @@ void CFileServiceImp::SearchFiles(const std::string& partition, const std::strin
     };
     task->failureCallback = [callback](const ErrorPtr& error) { answerError(callback, error); };
     queueBiz(task);
+    return task;
 }
 
-void CFileServiceImp::DeleteFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, ResultsCallback callback) {
+std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::DeleteFiles(
+    const std::vector<std::shared_ptr<MutableOpenFile>>& rows, ResultsCallback callback) {
     struct Tally {
         size_t expected = 0;
         Rows done;
     };
     auto tally = std::make_shared<Tally>();
     for (const auto& row : rows) tally->expected += row ? 1 : 0;
-    if (tally->expected == 0) return;
+    if (tally->expected == 0) return nullptr;
+    // One handle for every removal: a cancel stops those still queued.
+    auto handle = std::make_shared<CancelItems>();
     for (const auto& row : rows) {
         if (!row) continue;
         transfers_.Cancel(*row);
@@ -309,12 +338,16 @@ void CFileServiceImp::DeleteFiles(const std::vector<std::shared_ptr<MutableOpenF
                          error ? error->domain() : "");
             }
         };
+        handle->Add(task);
         queueBiz(task);
     }
+    return handle;
 }
 
-void CFileServiceImp::MoveFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, const std::string& destPath,
-                                const std::string& destPartition, bool copy, ResultsCallback callback) {
+std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::MoveFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows,
+                                                                const std::string& destPath,
+                                                                const std::string& destPartition, bool copy,
+                                                                ResultsCallback callback) {
     std::vector<std::shared_ptr<MutableOpenFile>> items;
     for (const auto& row : rows) {
         if (!row) continue;
@@ -326,24 +359,30 @@ void CFileServiceImp::MoveFiles(const std::vector<std::shared_ptr<MutableOpenFil
         }
         items.push_back(row);
     }
-    if (items.empty()) return;
+    if (items.empty()) return nullptr;
     auto task = std::make_shared<MoveFilesTask>(context_, account_, items, transfers_.fileCache,
                                                 NormalizeNetDiskDirPath(destPath), destPartition,
                                                 transfers_.preserveDir, autoRename_, copy);
-    task->onSucceeded = [callback](const Rows& done) {
+    // A run that handed out its lists has answered: a cancel that then turns
+    // its end into a failure is not a second answer.
+    auto answered = std::make_shared<bool>(false);
+    task->onSucceeded = [callback, answered](const Rows& done) {
+        *answered = true;
         if (callback) callback(done, 0, "", "");
     };
-    task->onFailed = [callback, copy](const Rows& failed, const ErrorPtr& error) {
+    task->onFailed = [callback, copy, answered](const Rows& failed, const ErrorPtr& error) {
+        *answered = true;
         if (!callback) return;
         if (error) return callback(failed, error->error_code(), error->error_msg(), error->domain());
         callback(failed, 0, "", copy ? "" : CFileError::kDomain);
     };
-    task->failureCallback = [callback](const ErrorPtr& error) {
-        if (!callback) return;
+    task->failureCallback = [callback, answered](const ErrorPtr& error) {
+        if (!callback || *answered) return;
         if (error) return callback({}, error->error_code(), error->error_msg(), error->domain());
         callback({}, 0, "", CFileError::kDomain);
     };
     queueBiz(task);
+    return task;
 }
 
 std::shared_ptr<AMBaseTask> CFileServiceImp::UploadTempFileWithPath(const std::string& appOuterId,

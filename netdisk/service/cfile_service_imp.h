@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "driver/zorvel_gen/i_cancel.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "netdisk/queue/cfile_message_queue.h"
@@ -72,7 +73,7 @@ public:
     // values as `?`, bound in order by `bind`), answered on "main".
     void QueryFiles(const std::string& condition, std::function<void(gem::SQLQuery&)> bind, FilesCallback callback);
     // The completed files whose local copy is on the disk.
-    void QueryDownloadedFiles(FilesCallback callback);
+    std::shared_ptr<zorvel_gen::ICancel> QueryDownloadedFiles(FilesCallback callback);
     // Starts or resumes each file's transfer, reported to `callback`.
     void SyncFiles(const Files& files, const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback);
     // Cancels the running transfers of the files (a file without one is
@@ -81,29 +82,35 @@ public:
     // Clears the upload order of the completed uploads among the files.
     void MarkFilesUploadComplete(const Files& files);
 
-    void GetPartitionInfo(const std::string& partition, PartitionCallback callback);
-    void GetPartitionPermission(const std::string& partition, PermissionCallback callback);
+    // The operations below that queue work answer its cancel handle: a
+    // cancel before the work ran ends it with 213 to its callback, once;
+    // null when nothing was queued (an answer given at once).
+    std::shared_ptr<zorvel_gen::ICancel> GetPartitionInfo(const std::string& partition, PartitionCallback callback);
+    std::shared_ptr<zorvel_gen::ICancel> GetPartitionPermission(const std::string& partition,
+                                                                PermissionCallback callback);
     void SetPermissionCacheExpiredTime(int64_t seconds) { permissionExpiry_ = seconds; }
     void SetLocalStorePath(const std::string& path, bool preserveDir);
     const std::string& localStorePath() const { return localStorePath_; }
     bool preserveDir() const { return transfers_.preserveDir; }
-    void ListFilesInPath(const std::string& path, const std::string& partition, int32_t type, bool loadMore,
-                         ResultsCallback callback);
+    std::shared_ptr<zorvel_gen::ICancel> ListFilesInPath(const std::string& path, const std::string& partition,
+                                                         int32_t type, bool loadMore, ResultsCallback callback);
     // A page of the entries carrying the tag, from `offset`.
-    void QueryFilesInTag(const std::string& tag, const std::string& partition, int32_t type, int32_t offset,
-                         ResultsCallback callback);
-    void SearchFiles(const std::string& partition, const std::string& keyword, int32_t offset, int32_t pageSize,
-                     ResultsCallback callback);
+    std::shared_ptr<zorvel_gen::ICancel> QueryFilesInTag(const std::string& tag, const std::string& partition,
+                                                         int32_t type, int32_t offset, ResultsCallback callback);
+    std::shared_ptr<zorvel_gen::ICancel> SearchFiles(const std::string& partition, const std::string& keyword,
+                                                     int32_t offset, int32_t pageSize, ResultsCallback callback);
     int32_t UploadingFilesCount() const { return transfers_.UploadingFilesCount(); }
 
     // Removes the rows' items; one answer once every queued removal has
     // ended (items without a row are not counted), with the last item's
     // error when it failed. A running transfer of an item is cancelled.
-    void DeleteFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, ResultsCallback callback);
+    std::shared_ptr<zorvel_gen::ICancel> DeleteFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows,
+                                                     ResultsCallback callback);
     // Moves or copies rows into a folder. A move refuses, at once and with
     // 1042, an item whose transfer is running (and cancels it).
-    void MoveFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, const std::string& destPath,
-                   const std::string& destPartition, bool copy, ResultsCallback callback);
+    std::shared_ptr<zorvel_gen::ICancel> MoveFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows,
+                                                   const std::string& destPath, const std::string& destPartition,
+                                                   bool copy, ResultsCallback callback);
     void EnableAutoRename(bool enabled) { autoRename_ = enabled; }
 
     // Temporary files: rows that are never stored.

@@ -71,6 +71,7 @@ void DownloadFileTask::process() {
     ended_ = false;
     unproductive_ = 0;
     if (!row_) return complete(MakeError(kMisplacedBlock));
+    sizeGiven_ = row_->size() > 0;
     chosenName_.clear();
     target_ = TargetLocalPathOfOpenFile(row_, fileCache_, preserveDir_, chosenName_);
     if (target_.empty()) {
@@ -140,6 +141,14 @@ void DownloadFileTask::SendBlock(int64_t offset, int64_t length) {
     auto request = std::make_shared<ApiDownloadFileRequest>(partPath(), row_->itemId(), row_->partition(), offset,
                                                             length, appouterid_, mt_);
     std::weak_ptr<DownloadFileTask> weak = weak_from_this();
+    answeredLast_ = -1;
+    answeredTotal_ = -1;
+    request->onContentRange = [weak](int64_t, int64_t last, int64_t total) {
+        if (auto self = weak.lock()) {
+            self->answeredLast_ = last;
+            self->answeredTotal_ = total;
+        }
+    };
     request->onSuccess = [weak, offset, length](const std::shared_ptr<ApiBaseResponse>&) {
         if (auto self = weak.lock()) self->OnBlockDone(offset, length);
     };
@@ -165,6 +174,12 @@ void DownloadFileTask::OnBlockDone(int64_t offset, int64_t length) {
     // began at byte 0.)
     const bool misplaced = have > offset + length && length > 0 && !(offset == 0 && have == row_->size());
     if (misplaced) return HandleDownloadFailure(kMisplacedBlock, "the reply did not continue the file", false);
+    if (answeredLast_ >= 0 && have != answeredLast_ + 1) {
+        return HandleDownloadFailure(kMisplacedBlock, "the reply's bytes do not end where its range says", false);
+    }
+    // Without a size the partial reply tells the file's: what it left out
+    // is asked for next, instead of the part passing for the whole.
+    if (row_->size() <= 0 && answeredTotal_ > 0) row_->setSize(answeredTotal_);
     if (have <= offset) {
         if (++unproductive_ >= kUnproductiveLimit) {
             return HandleDownloadFailure(kNoProgress, "blocks added nothing to the file", true);
@@ -190,9 +205,24 @@ void DownloadFileTask::HandleDownloadSuccess() {
     if (files && files->IsFileExist(partRecordPath())) files->DeleteTheFile(partRecordPath());
     std::weak_ptr<DownloadFileTask> weak = weak_from_this();
     if (!persist_) {
-        // The move never replaces a file at the destination: the caller hears
-        // that the file is not there, not that it is.
-        if (files && !row_->localFilePath().empty() && !files->MoveTheFile(target_, row_->localFilePath())) {
+        // The move never replaces a file at the destination: a failed move
+        // tells the caller the file is not there. A file of a known size
+        // whose destination holds a file of another size (a copy cut short
+        // or left by an earlier version) would then never arrive: that file
+        // is renamed aside first, so that nothing is lost.
+        const std::string destination = row_->localFilePath();
+        if (files && !destination.empty() && sizeGiven_ && files->IsFileExist(destination) &&
+            files->GetFileSize(destination) != row_->size()) {
+            const std::string folder = zorvel::FileUtils::fileDirFromFilePath(destination);
+            const std::string aside =
+                JoinNetDiskPath(folder, UniqueLocalFileName(folder, zorvel::FileUtils::lastPathComponent(destination)));
+            LogInfo("CFile", "DownloadFileTask", identifier(), "%s", "a file at the destination is renamed aside");
+            if (!files->MoveTheFile(destination, aside)) {
+                return HandleDownloadFailure(kMisplacedBlock, "the file at the destination could not be renamed aside",
+                                             true);
+            }
+        }
+        if (files && !destination.empty() && !files->MoveTheFile(target_, destination)) {
             return HandleDownloadFailure(kMisplacedBlock, "the downloaded file could not be moved to its destination",
                                          true);
         }

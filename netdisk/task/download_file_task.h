@@ -16,7 +16,11 @@
 // are those of the server file it was begun from (kept beside it); a row
 // without a size never continues one. A temporary download whose file
 // cannot be moved to the caller's destination (a file there is never
-// replaced) fails with 300.
+// replaced) fails with 300. A row without a size takes the file's size from
+// the first partial reply that names it, and the blocks go on until the
+// partial holds all of it: a reply shorter than the open range asked is
+// not the whole file. A partial reply whose bytes do not end where its
+// range says fails with 300.
 //
 // Threads: "main"; the row writes run on the write queue, and the next block
 // is asked for once the status write has committed.
@@ -85,6 +89,13 @@ private:
     std::string chosenName_;
     int unproductive_ = 0;
     bool ended_ = false;
+    // The last block's "Content-Range": its last byte and the file's size,
+    // -1 when the reply named none.
+    int64_t answeredLast_ = -1;
+    int64_t answeredTotal_ = -1;
+    // Whether the caller knew the file's size (a big attachment's): only
+    // then is a file of another size at the destination renamed aside.
+    bool sizeGiven_ = false;
 };
 
 }  // namespace wan

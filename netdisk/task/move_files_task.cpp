@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kDestCondition = "partition = ? and dir = ? and name = ? and type = 'dir'";
 constexpr int32_t kMoveIntoItself = 1021;
 constexpr int32_t kCopyIntoItself = 1037;
+// The drive's code for a server refusal it does not name otherwise.
+constexpr int32_t kRefusedWithoutCode = 1043;
 
 // Whether `dest` is the folder at `folderPath` or below it, by whole
 // components.
@@ -115,6 +117,13 @@ void MoveFilesTask::HandleAnswer(const ApiCopyMoveFilesResponse& answer, const s
                 const int32_t code = isCopy_ ? kCopyIntoItself : kMoveIntoItself;
                 if (!batchError) batchError = std::make_shared<CFileError>(code);
                 file->setLastErrCode(code);
+            }
+            if (listed && !intoItself) {
+                // The older form names refused items without a code; they
+                // are still failures, or the batch would read as a success.
+                const auto refused = std::make_shared<CFileError>(kRefusedWithoutCode, answer.resultMsg, false);
+                if (!batchError) batchError = refused;
+                file->setLastErrCode(kRefusedWithoutCode);
             }
             if (listed || intoItself) {
                 failed->push_back(file);

@@ -4,11 +4,37 @@
 
 #include "driver/util/log_line.h"
 #include "netdisk/error/cfile_error.h"
+#include "netdisk/path/cfile_paths.h"
+#include "netdisk/path/cfile_rows.h"
 #include "netdisk/requests/cfile_requests.h"
 #include "netdisk/task/drive_task_support.h"
 #include "open_file.h"
 
 namespace wan {
+
+namespace {
+
+// The rows whose folder path lies at or below a folder, in its partition.
+constexpr const char* kBelowFolderCondition = "partition = ? and substr(dir, 1, ?) = ?";
+
+// A removed folder takes everything below it: the rows hanging from it and
+// any row whose path still names it (an older listing may have stored one
+// without its parent), so that none comes back in a new folder of the same
+// name, in the offline search or among the downloaded files.
+void RemoveFolderContents(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::shared_ptr<OpenFile>& folder) {
+    std::vector<std::shared_ptr<OpenFile>> removed;
+    RemoveChildRows(c, static_cast<int64_t>(folder->rid()), removed, false, {});
+    std::string below = JoinNetDiskPath(folder->dir(), folder->name());
+    if (below.empty() || below.back() != '/') below += "/";
+    auto query = OpenFile::queryWithCondition(kBelowFolderCondition, c, true);
+    if (!query) return;
+    query->bind(folder->partition());
+    query->bind(static_cast<int64_t>(below.size()));
+    query->bind(below);
+    for (const auto& row : MutableOpenFilesFromQuery(query)) row->deleteObject(c);
+}
+
+}  // namespace
 
 RemoveFileTask::RemoveFileTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
                                std::shared_ptr<MutableOpenFile> row, std::shared_ptr<zorvel_gen::LocalCache>, bool)
@@ -40,6 +66,7 @@ void RemoveFileTask::DeleteFileFromDB() {
         GetContext(),
         [row](const std::shared_ptr<gem::ReadWriteConnection>& c) {
             LogInfo("CFile", "RemoveFileTask", "", "delete file %s", row->name().c_str());
+            if (row->type() == "dir") RemoveFolderContents(c, row);
             row->deleteObject(c);
         },
         [weak](bool committed) {

@@ -291,6 +291,8 @@ void CurlEngine::finishRunning(CurlTransfer* transfer, CURLcode result) {
         outcome = ReplyOutcome{};
         outcome.code = rpc_code::kRefusedLocally;
         outcome.message = error;
+    } else if (outcome.success) {
+        owned->noteContentRange(facts.status, outcome);
     }
     std::string body = outcome.success && outcome.binaryBody ? std::move(facts.body) : std::string();
     // The transfer (and an uncommitted download's temporary file) goes before
@@ -431,6 +433,9 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
                 const std::vector<uint8_t> bytes(d.body.begin(), d.body.end());
                 d.body.clear();
                 d.data->call(bytes, d.outcome.mimeType);
+            }
+            if (d.outcome.rangeFirst >= 0) {
+                d.request->OnContentRange(d.outcome.rangeFirst, d.outcome.rangeLast, d.outcome.rangeTotal);
             }
             if (d.outcome.jsonRead) {
                 d.request->OnSuccessWithJson(d.outcome.text, d.outcome.json);

@@ -187,6 +187,8 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t items, void* self)
         const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
         transfer->headerStatus_ = 0;
         transfer->contentRangeStart_ = -1;
+        transfer->contentRangeLast_ = -1;
+        transfer->contentRangeTotal_ = -1;
         if (first != std::string_view::npos) {
             for (size_t i = first + 1; i < line.size() && i < first + 4 && line[i] >= '0' && line[i] <= '9'; ++i) {
                 transfer->headerStatus_ = transfer->headerStatus_ * 10 + (line[i] - '0');
@@ -211,7 +213,26 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t items, void* self)
                 start = start * 10 + (value[digits] - '0');
                 ++digits;
             }
-            if (digits > 0 && digits < value.size() && value[digits] == '-') transfer->contentRangeStart_ = start;
+            if (digits > 0 && digits < value.size() && value[digits] == '-') {
+                transfer->contentRangeStart_ = start;
+                // "last/total", either of which may be missing ("*").
+                const auto number = [](std::string_view text, size_t& at) -> int64_t {
+                    int64_t n = 0;
+                    size_t read = 0;
+                    while (at < text.size() && read < 19 && text[at] >= '0' && text[at] <= '9') {
+                        n = n * 10 + (text[at] - '0');
+                        ++at;
+                        ++read;
+                    }
+                    return read > 0 ? n : -1;
+                };
+                size_t at = digits + 1;
+                transfer->contentRangeLast_ = number(value, at);
+                if (at < value.size() && value[at] == '/') {
+                    ++at;
+                    transfer->contentRangeTotal_ = number(value, at);
+                }
+            }
         }
     } else if (transfer->leavesOrigin(line)) {
         // Stopped before libcurl follows it: a 307 or 308 would send the
@@ -326,6 +347,13 @@ bool CurlTransfer::downloadFailed(std::string& error) const {
     if (!download_ || !download_->failed()) return false;
     error = download_->error();
     return true;
+}
+
+void CurlTransfer::noteContentRange(long status, ReplyOutcome& outcome) const {
+    if (!download_ || status != 206 || contentRangeStart_ < 0) return;
+    outcome.rangeFirst = contentRangeStart_;
+    outcome.rangeLast = contentRangeLast_;
+    outcome.rangeTotal = contentRangeTotal_;
 }
 
 bool CurlTransfer::commitDownload(long status, std::string& error) {

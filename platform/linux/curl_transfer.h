@@ -53,6 +53,9 @@ public:
     // `status` is the reply's, which tells the rest of a file (206) from a
     // whole one.
     bool commitDownload(long status, std::string& error);
+    // The "Content-Range" of a partial-content download's reply into the
+    // outcome (nothing for any other reply).
+    void noteContentRange(long status, ReplyOutcome& outcome) const;
 
 private:
     static size_t onBody(char* data, size_t size, size_t items, void* self);
@@ -86,8 +89,11 @@ private:
     std::string reason_;
     // The status of the response whose header is being read.
     long headerStatus_ = 0;
-    // The first byte of its "Content-Range", -1 without one.
+    // The first byte of its "Content-Range", -1 without one; its last byte
+    // and the whole size, -1 when not given.
     int64_t contentRangeStart_ = -1;
+    int64_t contentRangeLast_ = -1;
+    int64_t contentRangeTotal_ = -1;
     bool redirectRefused_ = false;
     // Whether the body of the reply has begun to arrive.
     bool bodyStarted_ = false;

@@ -79,6 +79,11 @@ struct ReplyOutcome {
     // media type (the reply's Content-Type without parameters).
     bool binaryBody = false;
     std::string mimeType;
+    // A partial-content download's "Content-Range" (-1 for a part it did
+    // not give; all -1 without one).
+    int64_t rangeFirst = -1;
+    int64_t rangeLast = -1;
+    int64_t rangeTotal = -1;
 };
 
 ReplyOutcome classifyReply(const ReplyFacts& facts);

@@ -1,6 +1,7 @@
 #include "tests/service/mailbox_store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "tests/service/auth_support.h"
@@ -8,6 +9,8 @@
 namespace quenrak::testservice {
 
 namespace {
+
+constexpr int64_t kBigAttachmentKeptMs = 30LL * 24 * 3600 * 1000;
 
 using nlohmann::json;
 
@@ -179,9 +182,15 @@ json MailboxStore::fileSent(ItemStore& items, const std::string& account, Mailbo
     }
     if (mail.contains("bigAttachList") && mail["bigAttachList"].is_array()) {
         // The service names the cloud-drive id "netDiskId" in what it sends.
+        // It keeps a big attachment's file for 30 days from the send and
+        // says until when (milliseconds since 1970, "expireTime").
+        const auto sentMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
         for (auto& big : mail["bigAttachList"]) {
             big["netDiskId"] = big.value("bigAttachId", "");
             big.erase("bigAttachId");
+            if (!big.contains("expireTime")) big["expireTime"] = sentMs + kBigAttachmentKeptMs;
         }
     }
     std::string messageId = auth_support::text(mail, "messageId");

@@ -1,5 +1,7 @@
 #include "src/mail/tables/big_attachment_entity.h"
 
+#include <cstdlib>
+
 namespace wan {
 
 namespace {
@@ -27,6 +29,17 @@ void BigAttachmentEntity::Unserialize(const json11::Json& json) {
     if (const auto& v = json["previewUrl"]; v.is_string()) row->setIconUrl(v.string_value());
     if (const auto& v = json["fileName"]; v.is_string()) row->setName(v.string_value());
     if (const auto& v = json["fileSize"]; v.is_number()) row->setSize(v.longLong_value());
+    // When the service stops keeping the file: milliseconds since 1970 in
+    // the answer (a number or its text), whole seconds in the row; 0 when
+    // the answer names none.
+    const auto& expire = json["expireTime"];
+    int64_t expireMs = 0;
+    if (expire.is_number()) {
+        expireMs = expire.longLong_value();
+    } else if (expire.is_string()) {
+        expireMs = std::strtoll(expire.string_value().c_str(), nullptr, 10);
+    }
+    if (expireMs > 0) row->setExpireTime(expireMs / 1000);
     if (const auto& v = json["objectType"]; v.is_string()) {
         row->setParentType(v.string_value() == "calendar" ? kParentCalendar : kParentMail);
     }

@@ -82,8 +82,10 @@ bool StoreNoteByLocalId(const std::shared_ptr<gem::ReadWriteConnection>& connect
         return row->insertObject(connection);
     }
     auto row = stored->mutableCopy();
-    row->setItemId(values.itemId());
-    row->setLinkId(values.linkId());
+    // The ids come from the service's answer to a save, which may have been
+    // written after the caller's copy was taken: they are never cleared here.
+    if (!values.itemId().empty()) row->setItemId(values.itemId());
+    if (!values.linkId().empty()) row->setLinkId(values.linkId());
     row->setCreatorEmail(values.creatorEmail());
     row->setCreatorName(values.creatorName());
     row->setModifierEmail(values.modifierEmail());

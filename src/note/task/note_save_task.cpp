@@ -1,6 +1,8 @@
 #include "src/note/task/note_save_task.h"
 
+#include <functional>
 #include <map>
+#include <mutex>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -51,6 +53,42 @@ bool isPending(const Attachment& resource) {
     return resource.tempLocationAtServer().empty() && resource.attachmentID().empty();
 }
 
+// The new notes whose create is on its way, by localId, with the saves of
+// the same note waiting for its answer. Two creates of one note before the
+// first is answered would make two notes on the service, so a later save
+// waits and then updates what the first one made.
+class CreatesInFlight {
+public:
+    // True when the caller now holds the note's create; otherwise `waiter`
+    // runs on "main" once the holder lets it go.
+    bool claim(const std::string& localId, std::function<void()> waiter) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto [it, claimed] = waiting_.try_emplace(localId);
+        if (!claimed) it->second.push_back(std::move(waiter));
+        return claimed;
+    }
+    void release(const std::string& localId) {
+        std::vector<std::function<void()>> waiters;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto it = waiting_.find(localId);
+            if (it == waiting_.end()) return;
+            waiters = std::move(it->second);
+            waiting_.erase(it);
+        }
+        for (auto& waiter : waiters) postToMain(std::move(waiter));
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::vector<std::function<void()>>> waiting_;
+};
+
+CreatesInFlight& createsInFlight() {
+    static auto* creates = new CreatesInFlight();
+    return *creates;
+}
+
 }  // namespace
 
 NoteSaveTask::NoteSaveTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
@@ -68,8 +106,18 @@ NoteSaveTask::NoteSaveTask(std::shared_ptr<SDKContext> context, std::shared_ptr<
       folderId_(std::move(folderId)),
       targetFolderId_(std::move(targetFolderId)),
       targetFolderRID_(targetFolderRID),
-      clientId_(zorvel::random_uuid()) {
+      // A new note's create goes under the note's own id, so that every
+      // save of it, in this process or after a restart, names the same
+      // create.
+      clientId_(isNewNote ? localId_ : zorvel::random_uuid()) {
     endOnNetworkError = false;
+}
+
+NoteSaveTask::~NoteSaveTask() { releaseCreate(); }
+
+void NoteSaveTask::releaseCreate() {
+    if (!holdsCreate_.exchange(false)) return;
+    createsInFlight().release(localId_);
 }
 
 void NoteSaveTask::payload_to_json(json11::Json::object& out) {
@@ -111,6 +159,7 @@ void NoteSaveTask::process() {
 }
 
 void NoteSaveTask::fail(const ErrorPtr& error) {
+    releaseCreate();
     if (reported_.exchange(true)) return;
     complete(error);
 }
@@ -126,6 +175,15 @@ void NoteSaveTask::saveNote() {
             auto self = weak.lock();
             if (!self) return;
             if (!row) return self->fail(std::make_shared<Error>(-1, "save note failed ", false));
+            if (row->linkId().empty() && !self->holdsCreate_.load()) {
+                // Another save of this note is creating it: once that one
+                // has its answer, this one reads the row again and updates.
+                const bool claimed = createsInFlight().claim(self->localId_, [weak] {
+                    if (auto waiting = weak.lock()) waiting->saveNote();
+                });
+                if (!claimed) return;
+                self->holdsCreate_.store(true);
+            }
             self->note_ = row->mutableCopy();
             // Uploads an earlier run of this task finished are not repeated.
             std::map<std::string, std::string> uploaded;
@@ -215,8 +273,11 @@ void NoteSaveTask::doSaveNote() {
     if (reported_.load()) return;
     std::vector<std::shared_ptr<Attachment>> resources(resources_.begin(), resources_.end());
     note_->setResourceList(resources);
+    // The create's id names only a create: a note that already exists is
+    // updated under this save's own id.
+    const std::string clientId = isNewNote_ && !note_->linkId().empty() ? updateClientId_ : clientId_;
     auto request = std::make_shared<NoteSaveRequest>(spaceId_, note_, resources,
-                                                     isNewNote_ ? targetFolderId_ : folderId_, clientId_);
+                                                     isNewNote_ ? targetFolderId_ : folderId_, clientId);
     std::weak_ptr<NoteSaveTask> weak = weak_from_this();
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
@@ -235,7 +296,7 @@ void NoteSaveTask::doSaveNote() {
 }
 
 void NoteSaveTask::onSaved(const std::shared_ptr<NoteItemResponse>& answer) {
-    if (isNewNote_) note_->setLinkId(answer->linkId);
+    if (isNewNote_ && !answer->linkId.empty()) note_->setLinkId(answer->linkId);
     note_->setItemId(answer->id);
     {
         std::lock_guard<std::mutex> lock(resultMutex_);
@@ -275,6 +336,9 @@ void NoteSaveTask::onSaved(const std::shared_ptr<NoteItemResponse>& answer) {
             postToMain([weak, written, committed = result.committed()] {
                 auto self = weak.lock();
                 if (!self) return;
+                // The row now holds the note's ids (or the write failed and
+                // a waiting save creates again under the same id).
+                self->releaseCreate();
                 if (!committed || !*written) {
                     return self->fail(std::make_shared<Error>(-1, "save note failed ", false));
                 }

@@ -13,9 +13,12 @@
 // "moveNote" (action 4) and the row takes the target's folderRID. Each step
 // sets its mark once its row write is committed and writes the payload
 // again; the run reports success once both marks are set, once. The save
-// carries a "clientId" drawn once when the task is made and kept in its
-// payload: a save the service made before its answer was lost, sent again,
-// is recognised by the service and made once.
+// carries a "clientId" kept in its payload: a save the service made before
+// its answer was lost, sent again, is recognised by the service and made
+// once. A new note's create goes under the note's localId, and only one save
+// of a note creates it at a time: a second save of the same new note waits
+// for the first one's answer and row write, then reads the row again and
+// updates the note the first one made (under an id of its own).
 //
 // Failures: an upload or a request that fails gives its code and message
 // (a lost network parks the offline task, which runs it again later); a
@@ -34,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "attachment.h"
 #include "note_model.h"
 #include "src/skeleton/biz/biz_base_task.h"
@@ -52,6 +56,8 @@ public:
     NoteSaveTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account, std::string spaceId,
                  std::string localId, bool isNewNote, std::string folderId, std::string targetFolderId,
                  int64_t targetFolderRID);
+
+    ~NoteSaveTask() override;
 
     const char* className() override { return kClassName; }
     void process() override;
@@ -84,6 +90,7 @@ private:
     void doSuccessCallBack();
     void fail(const ErrorPtr& error);
     void markStep(std::atomic<bool>& mark);
+    void releaseCreate();
 
     std::string spaceId_;
     std::string localId_;
@@ -92,6 +99,9 @@ private:
     std::string targetFolderId_;
     int64_t targetFolderRID_ = 0;
     std::string clientId_;
+    const std::string updateClientId_ = zorvel::random_uuid();
+    // Whether this task holds its note's create (see the file's comment).
+    std::atomic<bool> holdsCreate_{false};
     std::atomic<bool> noteSaved_{false};
     std::atomic<bool> noteMoved_{false};
     // One report per run.

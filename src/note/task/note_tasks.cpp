@@ -29,9 +29,17 @@ NoteDeleteTask::NoteDeleteTask(std::shared_ptr<SDKContext> context, std::shared_
 void NoteDeleteTask::process() {
     auto request = std::make_shared<NoteDeleteRequest>(spaceId, note ? note->linkId() : std::string());
     std::weak_ptr<NoteDeleteTask> weak = weak_from_this();
-    request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>&) {
+    request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self) return;
+        // An accepted request may still refuse its item: the note then stays
+        // on the service, so the row stays too.
+        auto item = std::dynamic_pointer_cast<NoteItemResponse>(response);
+        if (!item || !item->success || item->errorCode != 0) {
+            const int32_t code = item && item->errorCode != 0 ? item->errorCode : -1;
+            const std::string why = item ? item->errorMessage : std::string();
+            return self->complete(std::make_shared<Error>(code, "delete note failed " + why, false));
+        }
         auto database = self->GetContext();
         if (!database) return self->complete(std::make_shared<Error>(-999, "the account's database is not open", false));
         const std::string localId = self->note ? self->note->localId() : std::string();
@@ -46,9 +54,15 @@ void NoteDeleteTask::process() {
                 query->reset();
                 if (stored) stored->deleteObject(connection);
             },
-            [weak](const gem::TransactionResult&) {
-                postToMain([weak] {
-                    if (auto self = weak.lock()) self->complete(nullptr);
+            [weak](const gem::TransactionResult& result) {
+                ErrorPtr error;
+                if (!result.committed()) {
+                    error = std::make_shared<Error>(result.code != 0 ? result.code : -1,
+                                                    "the deleted note's row was not removed: " + result.message,
+                                                    false);
+                }
+                postToMain([weak, error] {
+                    if (auto self = weak.lock()) self->complete(error);
                 });
             });
     };

@@ -1,9 +1,10 @@
 // The permanent deletion of a note and the loading of its body.
 //
 // `NoteDeleteTask` sends "deleteNote" (action 3, the note's linkId) and,
-// once the service has accepted the request, deletes the note's row; then
-// it reports success (the item's own flags are not read). A failed request
-// reports its code and message and leaves the row.
+// once the service has accepted its item, deletes the note's row and
+// reports success when that write was committed. A refused item (its
+// "success" false or an "errorCode") reports the item's code and "delete
+// note failed " with its message; it and a failed request leave the row.
 //
 // `NoteLoadDetailTask` asks the space item sync for the note (data scope
 // 28, the itemId as scope id, window 20) and writes the first item's

@@ -11,8 +11,10 @@
 
 #include "account.h"
 #include "bridge/assistant/wan_face_feedback.h"
+#include "bridge/mail_common/wan_mail_root.h"
 #include "driver/error/error.h"
 #include "driver/queue/cancel_items.h"
+#include "src/mail_common/push/push_interfaces.h"
 #include "tests/bridge/bridge_test_support.h"
 
 namespace bridge_face_feedback {
@@ -167,6 +169,87 @@ TEST_F(BridgeFaceFeedback, EveryFeedbackOperationAnswersOnceOnTheGuiThread) {
         EXPECT_EQ(heard.code, -1);
     };
     runTable(WANFeedback::operationNames(), std::move(cases));
+}
+
+// The feedback service's instruction as the core gives it, and a push
+// service that keeps what it is handed.
+class RecordingInstruction final : public zorvel_gen::SystemInstruction {
+public:
+    std::vector<std::string> runs;
+    int32_t type() override { return 0; }
+    void ExecuteInstruction(const std::string& address, const std::string& params) override {
+        runs.push_back(address + " " + params);
+    }
+};
+
+class KeepingPush final : public zorvel_gen::PushService {
+public:
+    std::vector<std::shared_ptr<zorvel_gen::SystemInstruction>> kept;
+    int32_t ReceivePayload(const std::string&, int32_t) override { return 0; }
+    void StartPushService(const std::string&) override {}
+    void StopPushService(const std::string&) override {}
+    void AddSystemInstruction(const std::shared_ptr<zorvel_gen::SystemInstruction>& instruction) override {
+        kept.push_back(instruction);
+    }
+    void BindAPNSDeviceToken(const std::shared_ptr<zorvel_gen::User>&, const std::string&, const std::string&,
+                             const std::string&, const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+    void UnBindAPNSDeviceToken(const std::shared_ptr<zorvel_gen::User>&, const std::string&, const std::string&,
+                               const std::string&, const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+};
+
+class InstructionFeedback final : public zorvel_gen::Feedback {
+public:
+    std::shared_ptr<RecordingInstruction> instruction = std::make_shared<RecordingInstruction>();
+    std::shared_ptr<zorvel_gen::SystemInstruction> getFeedbackInstruction() override { return instruction; }
+    std::shared_ptr<zorvel_gen::ICancel> uploadFile(const std::string&, const std::shared_ptr<wan::Account>&, Success,
+                                                    Failure) override {
+        return nullptr;
+    }
+    std::shared_ptr<zorvel_gen::ICancel> uploadFileAndContent(const std::string&, const std::string&,
+                                                              const std::shared_ptr<wan::Account>&, Success,
+                                                              Failure) override {
+        return nullptr;
+    }
+    std::shared_ptr<zorvel_gen::ICancel> uploadCrashReport(const std::string&, const std::shared_ptr<wan::Account>&,
+                                                           Success, Failure) override {
+        return nullptr;
+    }
+};
+
+// A user interface's own instruction, run on the GUI thread.
+class UiInstruction final : public WANSystemInstruction {
+public:
+    QStringList runs;
+    qint32 type() override { return 3; }
+    void ExecuteInstruction(const QString& address, const QString& params) override { runs << address + " " + params; }
+};
+
+TEST_F(BridgeFaceFeedback, TheFeedbackInstructionReachesThePushServiceAsTheCoresOwnAndIsHeldThere) {
+    auto feedbackCore = std::make_shared<InstructionFeedback>();
+    WANFeedback feedback(feedbackCore);
+    auto pushCore = std::make_shared<KeepingPush>();
+    WANPushService push(pushCore);
+
+    std::shared_ptr<WANSystemInstruction> instruction = feedback.getFeedbackInstruction();
+    ASSERT_NE(instruction, nullptr);
+    EXPECT_EQ(instruction->type(), 0);
+    push.AddSystemInstruction(instruction);
+    instruction.reset();
+    ASSERT_EQ(pushCore->kept.size(), 1u);
+    EXPECT_EQ(pushCore->kept[0], feedbackCore->instruction) << "the core's object, not a wrapper of it";
+    pushCore->kept[0]->ExecuteInstruction("a@corp.example", R"({"logFile":"/tmp/log.zip"})");
+    EXPECT_EQ(feedbackCore->instruction->runs, std::vector<std::string>{R"(a@corp.example {"logFile":"/tmp/log.zip"})"});
+
+    // One of the user interface is kept too, after its owner let it go.
+    auto own = std::make_shared<UiInstruction>();
+    std::weak_ptr<UiInstruction> watched = own;
+    push.AddSystemInstruction(own);
+    own.reset();
+    ASSERT_EQ(pushCore->kept.size(), 2u);
+    EXPECT_EQ(pushCore->kept[1]->type(), 3);
+    pushCore->kept[1]->ExecuteInstruction("b@corp.example", "{}");
+    ASSERT_TRUE(runQtUntil([&] { return watched.lock() && !watched.lock()->runs.isEmpty(); }));
+    EXPECT_EQ(watched.lock()->runs, QStringList{"b@corp.example {}"});
 }
 
 }  // namespace bridge_face_feedback

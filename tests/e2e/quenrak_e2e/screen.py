@@ -236,8 +236,22 @@ class Screen:
         x, y, w, h = box
         self.click_at(x + w // 2, y + h // 2, button, double)
 
+    def pointer(self):
+        found = self.xdo("getmouselocation", "--shell")
+        place = dict(line.split("=", 1) for line in found.stdout.split() if "=" in line)
+        try:
+            return int(place.get("X", "")), int(place.get("Y", ""))
+        except ValueError:
+            return None
+
     def click_at(self, x, y, button=1, double=False):
-        args = ["mousemove", "--sync", str(x), str(y), "click"]
+        # "mousemove --sync" to where the pointer already is waits out
+        # xdotool's own 15 s for a move that never comes: a second click on
+        # the same place goes without the move.
+        if self.pointer() == (x, y):
+            args = ["click"]
+        else:
+            args = ["mousemove", "--sync", str(x), str(y), "click"]
         if double:
             args += ["--repeat", "2", "--delay", "80"]
         self.xdo(*args, str(button))

@@ -29,6 +29,7 @@ from .q3c_steps import InvitationAttachmentSteps
 from .shortcut_steps import SendShortcutSteps
 from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
+from .big_attachment_tile_steps import BigAttachmentTileSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -360,7 +361,7 @@ class ContactsSteps:
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
-            ContactDetailSteps):
+            ContactDetailSteps, BigAttachmentTileSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -654,6 +655,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service",
              self.big_attachment_sent),
             ("signed in as bob, the mail shows the big attachment's tile with its size", self.big_attachment_tile),
+            ("the big attachment's tile names the day it expires", self.big_attachment_tile_expiry),
+            ("a click on the big attachment's tile leaves the window answering", self.big_attachment_tile_click),
+            ("a type-910 push makes the program upload its log once", self.log_upload_push),
             ("Save to Downloads of the big attachment, cut by SIGKILL halfway, resumes after a restart, "
              "byte-identical", self.big_attachment_saved),
             ("a big attachment's upload cut by SIGKILL resumes after a restart, and the mail is sent once, "

@@ -52,6 +52,28 @@ TEST(CFileMessageQueue, DeliversByTopicInSubscriptionOrderSkippingTheGone) {
     EXPECT_EQ(heard.back(), "late:1");
 }
 
+TEST(CFileMessageQueue, SubscribersLeaveTheListWithTheirOwners) {
+    std::vector<std::string> heard;
+    wan::CFileMessageQueue<std::string> queue("q");
+    auto kept = std::make_shared<Listener>(heard, "kept");
+    queue.Subscribe("t", kept);
+    for (int i = 0; i < 1000; ++i) {
+        auto passing = std::make_shared<Listener>(heard, "passing");
+        queue.Subscribe("t", passing);
+    }
+    EXPECT_LE(queue.EntryCount("t"), 2u);
+    auto message = std::make_shared<wan::Message<std::string>>();
+    message->topic = "t";
+    message->data = "1";
+    queue.Post(message);
+    EXPECT_EQ(heard, (std::vector<std::string>{"kept:1"}));
+    EXPECT_EQ(queue.EntryCount("t"), 1u);
+    EXPECT_EQ(queue.SubscriberCount("t"), 1u);
+    kept.reset();
+    queue.Post(message);
+    EXPECT_EQ(queue.EntryCount("t"), 0u);
+}
+
 TEST(CFileMessageQueue, TheRegistrySharesQueuesThatOutliveTheirFirstUser) {
     wan::InstallDriveQueueRegistries();
     EXPECT_FALSE(wan::PostDriveMessage<std::string>(wan::kQueueOpenFileReorder, "t", "", "x"));

@@ -9,6 +9,8 @@
 #include "netdisk/entity/cfile.h"
 #include "netdisk/service/cfile_service_imp.h"
 #include "netdisk/zorvel_gen/photo_preview.h"
+#include "src/skeleton/registry/service_manager.h"
+#include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
 #include "tests/netdisk/drive_world.h"
@@ -236,6 +238,29 @@ TEST_F(DriveEntities, ALocalFileIsAssignedStoredAndReadBackButNotWhileDownloadin
     EXPECT_EQ(busy.Read(nullptr), 1002);
     wan::CFile none(nullptr, wan::CFileOwner::Of(user), false);
     EXPECT_EQ(none.AssignLocalFile(path), 1001);
+}
+
+TEST_F(DriveEntities, AnUnfinishedUploadsRowOutlivesAResetAndNamesTheUsersOwnFile) {
+    const std::string path = doc + "/draft attachment.bin";
+    std::ofstream(path, std::ios::binary) << "big bytes";
+    auto entity = std::dynamic_pointer_cast<wan::CFile>(drive->CreateFile("", "/", "draft attachment.bin", 0));
+    ASSERT_EQ(entity->AssignLocalFile(path), 0);
+    ASSERT_TRUE(w.row("name = 'draft attachment.bin'"));
+
+    std::atomic<bool> reset{false};
+    w.world.root()->serviceManager()->ResetServiceDatabase(user, [&] { reset = true; });
+    ASSERT_TRUE(runMainUntil([&] { return reset.load(); }));
+    auto stored = w.row("name = 'draft attachment.bin'");
+    ASSERT_TRUE(stored) << "the reset dropped the upload's row";
+
+    // An entity made again from the row, as a restored draft makes it.
+    wan::CFile again(stored, wan::CFileOwner::Of(user), false);
+    EXPECT_EQ(again.localPath(), path);
+    // Without the user's file the drive's own copy is the place.
+    std::filesystem::remove(path);
+    wan::CFile moved(stored, wan::CFileOwner::Of(user), false);
+    EXPECT_NE(moved.localPath(), path);
+    EXPECT_FALSE(moved.localPath().empty());
 }
 
 }  // namespace

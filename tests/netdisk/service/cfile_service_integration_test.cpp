@@ -211,6 +211,65 @@ TEST_F(DriveService, DeletingThreeFilesAnswersOnceWithAllThree) {
     EXPECT_EQ(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskRemoveItem").size(), 2u);
 }
 
+TEST_F(DriveService, CancellingWorkInFlightEndsItOnceAndChangesNothing) {
+    auto row = remoteRow(w.database, kEmail);
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<zorvel_gen::ICancel>(std::vector<int64_t>& codes)> start;
+        const char* path;
+    };
+    const auto results = [](std::vector<int64_t>& codes) {
+        return [&codes](const auto&, int64_t code, const std::string&, const std::string&) { codes.push_back(code); };
+    };
+    const Case cases[] = {
+        {"delete", [&](auto& codes) { return service->DeleteFiles({row}, results(codes)); },
+         "v2/cj/MMS2/NetDiskRemoveItem"},
+        {"listing", [&](auto& codes) { return service->ListFilesInPath("/#user/", "", 0, false, results(codes)); },
+         "v1/netdisk/listChildrenByChangeKey"},
+        {"move", [&](auto& codes) { return service->MoveFiles({row}, "/#user/", "", false, results(codes)); },
+         "v2/cj/MMS2/NetDiskCopyMove"},
+        {"search", [&](auto& codes) { return service->SearchFiles("", "f", 0, 20, results(codes)); },
+         "v2/cj/MMS2/NetDiskSearch"},
+        {"partition",
+         [&](auto& codes) {
+             return service->GetPartitionInfo("", [&codes](const auto&, const wan::ErrorPtr& error) {
+                 codes.push_back(error ? error->error_code() : 0);
+             });
+         },
+         "v2/cj/MMS2/GetAccountInfo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The service holds the request: the work is under way when it is
+        // cancelled.
+        w.world.service.script("api", c.path, faults::stall());
+        std::vector<int64_t> codes;
+        auto handle = c.start(codes);
+        ASSERT_NE(handle, nullptr);
+        ASSERT_TRUE(runMainUntil(
+            [&] { return w.world.service.waitForInFlight("api", c.path, 1, std::chrono::milliseconds(0)); }));
+        handle->cancel();
+        ASSERT_TRUE(runMainUntil([&] { return !codes.empty(); }));
+        w.world.service.releaseStalled();
+        runMainUntil([] { return false; }, std::chrono::milliseconds(200));
+        ASSERT_EQ(codes.size(), 1u) << "answered more than once";
+        EXPECT_NE(codes[0], 0) << "a cancelled operation reported success";
+    }
+    EXPECT_EQ(w.column("SELECT COUNT(*) FROM OpenFile WHERE rid = " + std::to_string(row->rid())),
+              (std::vector<std::string>{"1"}))
+        << "a cancelled delete removed the row";
+    EXPECT_EQ(w.row("rid = " + std::to_string(row->rid()))->dir(), "/#user/");
+
+    // An answer read from the table is cancelled before it is given.
+    std::vector<int64_t> codes;
+    auto downloaded = service->QueryDownloadedFiles(
+        [&](const auto&, int64_t code, const std::string&, const std::string&) { codes.push_back(code); });
+    ASSERT_NE(downloaded, nullptr);
+    downloaded->cancel();
+    ASSERT_TRUE(runMainUntil([&] { return !codes.empty(); }));
+    EXPECT_EQ(codes, (std::vector<int64_t>{213}));
+}
+
 TEST_F(DriveService, AMoveRefusesAFileBeingDownloadedWith1042) {
     w.world.service.script("content", "v1/openfile/download", faults::stall());
     auto busy = remoteRow(w.database, kEmail);

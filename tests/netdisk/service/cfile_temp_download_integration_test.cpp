@@ -105,6 +105,35 @@ TEST_F(OpenRangeDownload, ATemporaryDownloadEndsByteIdenticalAtItsDestination) {
     }
 }
 
+TEST_F(OpenRangeDownload, APartialAnswerShorterThanTheOpenRangeIsContinuedToTheFilesEnd) {
+    const std::string bytes = openRangePattern(3000);
+    const std::string id = addRemote("short.bin", bytes);
+    const std::string destination = w.world.folder.file("short.bin");
+    w.world.service.script("content", "v1/openfile/download",
+                           faults::answer(testservice::driveBlockReply(206, bytes.substr(0, 1000), "bytes 0-999/3000")));
+    const auto last = finishOnce(
+        [&](const wan::TransferReport& report) { service->DownloadTempFile(id, "1", "", destination, report); });
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->lastErrCode(), 0);
+    EXPECT_TRUE(openRangeReadAll(destination) == bytes) << openRangeReadAll(destination).size() << " bytes";
+    std::vector<std::string> ranges;
+    for (const auto& r : w.world.service.requestsTo("content", "v1/openfile/download")) {
+        ranges.push_back(r.header("Range").value_or("-"));
+    }
+    EXPECT_EQ(ranges, (std::vector<std::string>{"bytes=0-", "bytes=1000-2999"}));
+
+    // A reply whose bytes stop short of the range it names is refused.
+    const std::string other = addRemote("cut.bin", bytes);
+    w.world.service.script("content", "v1/openfile/download",
+                           faults::answer(testservice::driveBlockReply(206, bytes.substr(0, 500), "bytes 0-999/3000")));
+    const auto cut = finishOnce([&](const wan::TransferReport& report) {
+        service->DownloadTempFile(other, "1", "", w.world.folder.file("cut.bin"), report);
+    });
+    ASSERT_TRUE(cut);
+    EXPECT_NE(cut->lastErrCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(w.world.folder.file("cut.bin")));
+}
+
 TEST_F(OpenRangeDownload, AnEmptyDriveFileDownloadsAsAnEmptyFile) {
     for (const auto& c : kOpenRangeCases) {
         if (c.size != 0) continue;

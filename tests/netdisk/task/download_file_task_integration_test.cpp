@@ -227,6 +227,21 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
     }
 }
 
+TEST_F(Download, AFileOfAnotherSizeAtTheDestinationIsRenamedAsideAndTheDownloadTakesItsPlace) {
+    const std::string bytes = downloadPattern(700000);
+    auto row = addFile("report.pdf", bytes);
+    const std::string destination = w.world.folder.file("attachments/report.pdf");
+    writeAll(destination, "an older copy, cut short");
+    row->setLocalFilePath(destination);
+    auto task = std::make_shared<wan::DownloadFileTask>(wan::SDKContext::sharedInstance(), w.account, row, w.cache,
+                                                        false, "1", "", false);
+    task->handlers.finish = [this](const auto&) { finishes++; };
+    ASSERT_EQ(w.run(task, "openfile_download").successes, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(readAll(destination) == bytes);
+    EXPECT_EQ(readAll(w.world.folder.file("attachments/report(1).pdf")), "an older copy, cut short");
+}
+
 TEST_F(Download, OneHundredFiftySecondsOnTheClockAreNotOverdue) {
     // Beside it, the same download with the engine's limit switched back
     // on, which the health check must fail: the check did run.

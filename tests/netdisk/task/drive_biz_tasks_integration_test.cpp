@@ -92,6 +92,32 @@ TEST_F(BizTasks, RemovalDeletesTheRowAlsoWhenTheServerNoLongerHasTheItem) {
     EXPECT_FALSE(w.drive([&](auto&, auto& tree) { return tree.items.count(id) != 0; }));
 }
 
+TEST_F(BizTasks, RemovingAFolderTakesEverythingBelowItAndNothingBeside) {
+    auto put = [&](const std::string& dir, const std::string& name, const std::string& type, int64_t parentRid) {
+        auto row = std::make_shared<wan::MutableOpenFile>(w.database);
+        row->setDir(dir);
+        row->setName(name);
+        row->setType(type);
+        row->setParentRid(parentRid);
+        w.database->executeReadWriteAndWait([&](const auto& c) { EXPECT_TRUE(row->insertObject(c)); });
+        return static_cast<int64_t>(row->rid());
+    };
+    const int64_t folder = put("/#user/", "old", "dir", 0);
+    const int64_t sub = put("/#user/old/", "sub", "dir", folder);
+    put("/#user/old/", "a.txt", "file", folder);
+    put("/#user/old/sub/", "b.txt", "file", sub);
+    // Stored by an older listing without its parent: only its path names the folder.
+    put("/#user/old/lost/", "c.txt", "file", 0);
+    put("/#user/older/", "kept.txt", "file", 0);
+    put("/#user/", "oldish.txt", "file", 0);
+
+    auto row = w.row("rid = " + std::to_string(folder))->mutableCopy();
+    auto task = std::make_shared<wan::RemoveFileTask>(wan::SDKContext::sharedInstance(), w.account, row, w.cache, false);
+    ASSERT_EQ(w.run(task).successes, 1);
+    EXPECT_EQ(w.column("SELECT name FROM OpenFile ORDER BY name"),
+              (std::vector<std::string>{"kept.txt", "oldish.txt"}));
+}
+
 TEST_F(BizTasks, ARenameOntoASiblingsNameSendsNothing) {
     const std::string id =
         w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "a.txt", false, "a"); });

@@ -83,9 +83,19 @@ TEST_F(MoveCopy, AnOldFormAnswerRefusesAFolderIntoItself) {
     w.world.service.script("api", "v2/cj/MMS2/NetDiskCopyMove",
                            testservice::faults::answer(testservice::Reply::success({{"failedItemIdList", {b}}})));
     ASSERT_EQ(w.run(task({rowOf(sub), rowOf(b), rowOf(a)}, "/#user/sub/", false)).successes, 1);
-    EXPECT_EQ(failed, (std::vector<std::string>{"sub:1021", "b.txt:0"}));
+    EXPECT_EQ(failed, (std::vector<std::string>{"sub:1021", "b.txt:1043"}));
     EXPECT_EQ(batch, 1021);
     EXPECT_EQ(succeeded, (std::vector<std::string>{"a.txt"}));
+}
+
+TEST_F(MoveCopy, AnOldFormAnswerThatRefusesItemsIsAFailureWithACode) {
+    w.world.service.script("api", "v2/cj/MMS2/NetDiskCopyMove",
+                           testservice::faults::answer(testservice::Reply::success({{"failedItemIdList", {b}}})));
+    ASSERT_EQ(w.run(task({rowOf(b), rowOf(a)}, "/#user/dest/", false)).successes, 1);
+    EXPECT_EQ(failed, (std::vector<std::string>{"b.txt:1043"}));
+    EXPECT_EQ(batch, 1043);
+    EXPECT_EQ(succeeded, (std::vector<std::string>{"a.txt"}));
+    EXPECT_EQ(w.row("itemId = '" + b + "'")->dir(), "/#user/") << "a refused item stays where it was";
 }
 
 TEST_F(MoveCopy, ADestinationWithoutARowIsRefused) {

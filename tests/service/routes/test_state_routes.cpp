@@ -26,6 +26,10 @@
 // GET api/_test/drive_uploads answers {"uploads": [{"id", "size",
 // "received", "sha256"}]}: every drive upload opened, the bytes it has
 // received so far, and the SHA-256 of those bytes once they are all there.
+//
+// GET api/_test/push?account=A&type=N[&master=M] queues a push notification
+// of type N ({"type": "N", "email": M, M defaulting to A}) for the account's
+// subscription, as the service sends one (910: "upload your log").
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -33,6 +37,7 @@
 
 #include "tests/service/auth_control.h"
 #include "tests/service/crypto.h"
+#include "tests/service/push_state.h"
 #include "tests/service/router.h"
 
 namespace quenrak::testservice {
@@ -250,6 +255,24 @@ void addTestStateRoutes(Router& router) {
                          const bool on = request.request.param("on").value_or("0") == "1";
                          state.with([&](StateData& d) { d.refuseInvitationDetails = on; });
                          return Reply::json(nlohmann::json{{"on", on}});
+                     }});
+    router.add(Route{.name = "test_push",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/push",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const std::string account = request.request.param("account").value_or("");
+                         if (account.empty()) return Reply::result(400, "account missing");
+                         int type = 0;
+                         try {
+                             type = std::stoi(request.request.param("type").value_or(""));
+                         } catch (...) {
+                             return Reply::result(400, "type is not a number");
+                         }
+                         const std::string master = request.request.param("master").value_or(account);
+                         push::queueLine(state, account, dumpJson(push::notification(type, master)));
+                         return Reply::json(nlohmann::json{{"queued", type}});
                      }});
     router.add(Route{.name = "test_drive_uploads",
                      .service = "api",

@@ -94,6 +94,39 @@ TEST(NoteSaveRestartChild, DISABLED_Run) {
         quenrak::test::runMainUntil([] { return false; }, std::chrono::seconds(60));
         FAIL() << "not killed";
     }
+    if (mode == "twice") {
+        child.sdk.module->SignIn(kEmail);
+        child.token();
+        auto service = wan::NoteServiceOfEmail(kEmail);
+        ASSERT_NE(service, nullptr);
+        std::atomic<bool> refreshed{false};
+        std::atomic<bool> firstSaved{false};
+        struct Done final : zorvel_gen::BaseErrorCallback {
+            std::atomic<bool>* flag;
+            void call(int64_t code, const std::string&, const std::string&) override { *flag = code == 0; }
+        };
+        auto done = std::make_shared<Done>();
+        done->flag = &refreshed;
+        service->RefreshNotebooks(done);
+        ASSERT_TRUE(quenrak::test::runMainUntil([&] { return refreshed.load(); }));
+        auto note = service->CreateNote(nullptr);
+        note->setSubject("first words");
+        auto first = std::make_shared<Done>();
+        first->flag = &firstSaved;
+        note->Save(first);
+        note->setSubject("second words");
+        note->Save(nullptr);
+        ASSERT_TRUE(quenrak::test::runMainUntil([&] { return firstSaved.load(); }, std::chrono::seconds(60)));
+        std::ofstream(child.dir + "/saved") << "1";
+        quenrak::test::runMainUntil([] { return false; }, std::chrono::seconds(60));
+        FAIL() << "not killed";
+    }
+    if (mode == "finish") {
+        child.sdk.module->LoadUserDatabase(quenrak::test::makeAccount(kEmail));
+        child.token();
+        EXPECT_TRUE(quenrak::test::runMainUntil([&] { return child.stored() == "0"; }, std::chrono::seconds(60)));
+        return;
+    }
     child.sdk.module->LoadUserDatabase(quenrak::test::makeAccount(kEmail));
     child.token();
     ASSERT_TRUE(quenrak::test::runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 1; },
@@ -142,6 +175,41 @@ TEST(NoteSaveRestart, AKilledOfflineSaveIsKeptOverARestartWithoutTheServiceAndSe
     });
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0]["subject"], "written offline");
+}
+
+TEST(NoteSaveRestart, ANewNoteSavedTwiceAtOnceIsOneNoteOnTheServiceAfterAKillBetweenTheAnswers) {
+    NoteWorld w;
+    quenrak::test::TempDir shared;
+    // The first save is answered; the second is made but its answer never
+    // comes back, and the process is killed while it waits.
+    w.world.service.script("api", "v2/items/update", faults::delay(std::chrono::milliseconds(1)));
+    w.world.service.script("api", "v2/items/update", faults::applyThenLoseAnswer(true));
+    auto spawn = [&](const char* mode) {
+        return quenrak::test::spawnSelf(
+            "NoteSaveRestartChild.DISABLED_Run",
+            {"QUENRAK_CHILD_DIR=" + shared.path(), "QUENRAK_CHILD_PORT=" + std::to_string(w.world.service.port()),
+             "QUENRAK_CHILD_CLIENT_ID=" + w.world.service.clientId(),
+             "QUENRAK_CHILD_CLIENT_SECRET=" + w.world.service.clientSecret(),
+             std::string("QUENRAK_NOTE_MODE=") + mode});
+    };
+
+    const pid_t saver = spawn("twice");
+    ASSERT_GT(saver, 0);
+    const bool saved = waitUntil([&] { return fileExists(shared.path() + "/saved") && answeredSaves(w) >= 2; });
+    kill(saver, SIGKILL);
+    int status = 0;
+    waitpid(saver, &status, 0);
+    ASSERT_TRUE(saved);
+
+    const pid_t finisher = spawn("finish");
+    ASSERT_GT(finisher, 0);
+    waitpid(finisher, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    const auto notes = w.state([](quenrak::testservice::StateData& d) {
+        return d.notes.notes(kEmail, quenrak::testservice::NoteStore::kDefaultFolder);
+    });
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]["subject"], "second words");
 }
 
 }  // namespace

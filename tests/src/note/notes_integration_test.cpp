@@ -303,4 +303,22 @@ TEST(NoteDelete, ANoteGoesToTheRecycleNotebookFirstAndIsDeletedForGoodFromThere)
     EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel WHERE localId = '" + note->localId() + "'"), "0");
 }
 
+TEST(NoteDelete, ARefusedDeleteKeepsTheNoteAndSaysWhy) {
+    NoteFixture f;
+    auto note = f.create("Work", "Kept");
+    ASSERT_EQ(f.save(note)->code, 0);
+    ASSERT_EQ(f.w.answer([&](const auto& cb) { note->Delete(cb); })->code, 0);  // into the recycle notebook
+
+    f.w.state([](quenrak::testservice::StateData& d) { d.notes.refuseNext(3, 17, "note is locked"); });
+    auto refused = f.w.answer([&](const auto& cb) { note->Delete(cb); });
+    EXPECT_EQ(refused->calls.load(), 1);
+    EXPECT_EQ(refused->code, 17);
+    EXPECT_EQ(refused->message, "delete note failed note is locked");
+    EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel WHERE localId = '" + note->localId() + "'"), "1");
+
+    // Asked again once the service accepts it, the note goes.
+    EXPECT_EQ(f.w.answer([&](const auto& cb) { note->Delete(cb); })->code, 0);
+    EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel WHERE localId = '" + note->localId() + "'"), "0");
+}
+
 }  // namespace

@@ -96,12 +96,19 @@ QImage AttachmentCellDelegate::typeIcon(const QString& extension, int size) {
     return drawnIcon(name, extension, size);
 }
 
+QString AttachmentCellDelegate::sizeLine(const QModelIndex& index) const {
+    const QString size = index.data(AttachmentListModel::SizeTextRole).toString();
+    // The wide tile has the room for a big attachment's expiry.
+    const QString expiry = style_ == 1 ? index.data(AttachmentListModel::ExpiryRole).toString() : QString();
+    return expiry.isEmpty() ? size : size + QStringLiteral(" · ") + expiry;
+}
+
 QSize AttachmentCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const QString name = index.data(Qt::DisplayRole).toString();
     if (name.isEmpty()) return QSize(200, 20);
     // A failure takes the size's place.
     const QString error = index.data(AttachmentListModel::ErrorRole).toString();
-    const QString size = error.isEmpty() ? index.data(AttachmentListModel::SizeTextRole).toString() : error;
+    const QString size = error.isEmpty() ? sizeLine(index) : error;
     const QFontMetrics nameMetrics(nameFont_), sizeMetrics(sizeFont_);
     int text = 0;
     if (style_ == 1) {
@@ -140,7 +147,7 @@ void AttachmentCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem
 
     const QString name = index.data(Qt::DisplayRole).toString();
     const QString error = index.data(AttachmentListModel::ErrorRole).toString();
-    const QString size = error.isEmpty() ? index.data(AttachmentListModel::SizeTextRole).toString() : error;
+    const QString size = error.isEmpty() ? sizeLine(index) : error;
     const QColor sizeColor = error.isEmpty() ? QColor(134, 142, 150) : QColor(220, 53, 69);
     const int textLeft = iconRect.right() + 1 + kGap;
     const int textWidth = rect.right() - kPadding - textLeft;

@@ -30,6 +30,8 @@ public:
 
 private:
     int iconSize() const { return style_ == 1 ? 32 : 24; }
+    // The line under the name: the size, and in the wide tile the expiry.
+    QString sizeLine(const QModelIndex& index) const;
 
     qint64 style_ = 0;
     bool editable_ = false;

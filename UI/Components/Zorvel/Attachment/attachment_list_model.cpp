@@ -1,9 +1,47 @@
 #include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
 
+#include <QDateTime>
+#include <QStringList>
+#include <algorithm>
+
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
 
 namespace kvm::attachment {
+
+namespace {
+
+QString expiryText(const WANAttachmentViewModel& model) {
+    if (!model.isBigAttachment()) return QString();
+    const qint64 expires = model.bigDataModel().expireTime();
+    if (expires <= 0) return QString();
+    const QString day = QDateTime::fromSecsSinceEpoch(expires).date().toString(QStringLiteral("yyyy-MM-dd"));
+    const bool past = QDateTime::currentSecsSinceEpoch() >= expires;
+    return kvm::localized(past ? QStringLiteral("mail.attachment.big.expired")
+                               : QStringLiteral("mail.attachment.big.expires"))
+        .arg(day);
+}
+
+}  // namespace
+
+QString AttachmentListModel::accessibleText(int row) const {
+    const auto model = controller_.at(row);
+    if (!model) return QString();
+    QStringList parts{model->fileName(), model->displaySize()};
+    const double progress = controller_.shownProgress(row);
+    if (controller_.isDownloading(row) && progress < 1.0) {
+        const int percent = static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0);
+        parts << kvm::localized(QStringLiteral("mail.attachment.downloading")).arg(percent);
+    }
+    const QString expiry = expiryText(*model);
+    if (!expiry.isEmpty()) parts << expiry;
+    const WANError error = controller_.error(row);
+    if (error.isValid()) {
+        parts << QStringLiteral("%1 (%2)").arg(kvm::localized(QStringLiteral("mail.compose.upload.fail"))).arg(error.code());
+    }
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
 
 AttachmentListModel::AttachmentListModel(const AttachmentListController& controller, QObject* parent)
     : QAbstractListModel(parent), controller_(controller), shownCount_(controller.count()) {}
@@ -31,6 +69,10 @@ QVariant AttachmentListModel::data(const QModelIndex& index, int role) const {
             return controller_.focusedRow() == index.row();
         case BigRole:
             return model->isBigAttachment();
+        case Qt::AccessibleTextRole:
+            return accessibleText(index.row());
+        case ExpiryRole:
+            return expiryText(*model);
         case ErrorRole: {
             const WANError error = controller_.error(index.row());
             if (!error.isValid()) return QString();

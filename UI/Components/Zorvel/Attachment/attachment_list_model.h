@@ -21,7 +21,14 @@ public:
         FocusedRole,
         BigRole,
         ErrorRole,  // the failure text, empty without one
+        // A big attachment's "Expires 2027-01-29" (or "Expired ..."), empty
+        // when the service named no expiry.
+        ExpiryRole,
     };
+
+    // What a screen reader says of a row: its name, size, transfer
+    // progress, expiry and failure (Qt::AccessibleTextRole).
+    QString accessibleText(int row) const;
 
     AttachmentListModel(const AttachmentListController& controller, QObject* parent);
 

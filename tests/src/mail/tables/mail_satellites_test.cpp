@@ -107,6 +107,28 @@ TEST(BigAttachmentEntity, ReadsTheServerKeysOfTheRightKind) {
     EXPECT_EQ(first->size(), 0);
 }
 
+TEST(BigAttachmentEntity, KeepsTheServicesExpiryInWholeSeconds) {
+    struct Case {
+        const char* json;
+        int64_t seconds;
+    };
+    const Case cases[] = {
+        {R"({"expireTime": 1798761599999})", 1798761599},
+        {R"({"expireTime": "1798761600000"})", 1798761600},
+        {R"({"expireTime": 0})", 0},
+        {R"({"expireTime": -5})", 0},
+        {R"({"expireTime": "soon"})", 0},
+        {R"({"fileName": "no expiry"})", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        wan::BigAttachmentEntity entity;
+        entity.Unserialize(parse(c.json));
+        ASSERT_TRUE(entity.mutableBigAttachment);
+        EXPECT_EQ(entity.mutableBigAttachment->expireTime(), c.seconds);
+    }
+}
+
 // The crawler takes the waiting row of highest priority, newest mail first
 // among equals.
 TEST(CrawlerItemTask, ThePickConditionOrdersTheWaitingRows) {

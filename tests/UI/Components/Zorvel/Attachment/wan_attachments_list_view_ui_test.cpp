@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QBuffer>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
@@ -15,6 +17,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/kvm_preview_window_controller.h"
 #include "tests/UI/Components/Zorvel/Attachment/attachment_test_support.h"
@@ -111,6 +114,53 @@ TEST_F(WANAttachmentsListViewTest, AClickOnTheTilesMenuActsOnTheTile) {
     const QString saved = store_.downloads() + "/a.txt";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saved); }, 2000)) << "Save to Downloads did nothing";
     delete menu;
+}
+
+TEST_F(WANAttachmentsListViewTest, ABigAttachmentsTileNamesItsSizeProgressAndExpiryToAScreenReader) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const auto big = [&](const QString& id, qint64 expires) {
+        WANMutableBigAttachment row;
+        row.setBigAttachmentID(id);
+        row.setName(id + QStringLiteral(".iso"));
+        row.setSize(125829120);
+        row.setExpireTime(expires);
+        return std::make_shared<WANMailAttachmentViewModel>(row, store_.mail(), WANAccount());
+    };
+    const QString day = QDateTime::fromSecsSinceEpoch(now + 20 * 86400).date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString past = QDateTime::fromSecsSinceEpoch(now - 86400).date().toString(QStringLiteral("yyyy-MM-dd"));
+    list_->setAttachmentStyle(1);
+    list_->refreshAttachments({big(QStringLiteral("kept"), now + 20 * 86400), big(QStringLiteral("gone"), now - 86400),
+                               big(QStringLiteral("open"), 0)});
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(list_);
+    ASSERT_NE(strip, nullptr);
+    const auto nameOf = [&](int row) {
+        const QModelIndex index = list_->model()->index(row, 0);
+        return index.data(Qt::AccessibleTextRole).toString();
+    };
+    EXPECT_EQ(nameOf(0), QStringLiteral("kept.iso, 120.0 MB, Expires ") + day);
+    EXPECT_EQ(nameOf(1), QStringLiteral("gone.iso, 120.0 MB, Expired ") + past);
+    EXPECT_EQ(nameOf(2), QStringLiteral("open.iso, 120.0 MB")) << "no expiry named, none said";
+    // The tile itself shows the expiry under its name.
+    EXPECT_EQ(list_->model()->index(0, 0).data(kvm::attachment::AttachmentListModel::ExpiryRole).toString(),
+              QStringLiteral("Expires ") + day);
+
+    // While it downloads, the progress is part of what is heard.
+    list_->controller().mousePress(0, true, {}, 1);
+    list_->controller().onSaveToDownload();
+    ASSERT_EQ(services_->downloads.size(), 1);
+    services_->downloads[0].progress(40, 100);
+    EXPECT_EQ(nameOf(0), QStringLiteral("kept.iso, 120.0 MB, downloading 40%, Expires ") + day);
+    bool heard = false;
+    for (int i = 0; i < strip->childCount() && !heard; ++i) {
+        QAccessibleInterface* child = strip->child(i);
+        heard = child && child->text(QAccessible::Name).contains(QStringLiteral("downloading 40%"));
+    }
+    EXPECT_TRUE(heard) << "the tile's accessible name lacks its progress";
+    // A download that ends without the file says nothing of progress again.
+    services_->downloads[0].failed();
+    EXPECT_EQ(nameOf(0), QStringLiteral("kept.iso, 120.0 MB, Expires ") + day);
 }
 
 TEST_F(WANAttachmentsListViewTest, TheCellsMenuOffersTheTypesApplicationsAndOpensWithTheChosenOne) {
