@@ -85,6 +85,9 @@ void OpenSDKImp::Unload() {
     NotificationCenter::setDefaultCenter(nullptr);
     zorvel::Logger::_log_imp = std::shared_ptr<zorvel::ILogger>();
     SDKContext::sharedInstance()->Clear();
+    // The client identity came from the configuration just cleared: an SDK
+    // loaded again signs its requests only once it is given one again.
+    RPCClientFactory::sharedInstance()->SetAuthInfo("", "");
 }
 
 std::shared_ptr<AccountModule> OpenSDKImp::module() {

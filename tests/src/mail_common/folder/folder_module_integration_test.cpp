@@ -341,8 +341,12 @@ TEST_F(FolderModuleTest, AFolderListPushRefreshesThroughTheModule) {
     auto listener = std::make_shared<FolderModuleListener>(&log);
     module->AddFolderListener(listener);
     auto syncer = std::make_shared<wan::AutoSyncer>(synctest::kEmail, nullptr, nullptr);
-    // A push names the account by its master address.
-    const json11::Json push = json11::Json::object{{"type", "802"}, {"email", world.account->masterAccount()}};
+    // A push names the account by its master address, which a signed-in
+    // account has.
+    auto named = world.account->mutableCopy();
+    named->setMasterAccount(synctest::kEmail);
+    world.world.module->signedIn[synctest::kEmail] = named;
+    const json11::Json push = json11::Json::object{{"type", "802"}, {"email", synctest::kEmail}};
 
     syncer->OnReceiveNotification(push);
     ASSERT_EQ(agent->calls.size(), 1u);
