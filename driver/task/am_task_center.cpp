@@ -79,12 +79,17 @@ void AMTaskCenter::refuse(const AMTaskPtr& task) {
     // the same process), so whoever queued work in between must still hear
     // back: it fails as a cancel, later on the centre's thread, so that a
     // caller holding its own lock around addTask is not re-entered.
-    thread->DispatchAsync([task] {
+    auto fail = [task] {
         auto error = MakeError(kErrorCanceled);
         task->cancelWithError(error);
         task->willTerminate();
         task->complete(error);
-    });
+    };
+    if (thread) {
+        thread->DispatchAsync(fail);
+    } else {
+        fail();
+    }
 }
 
 std::shared_ptr<AMTaskQueue> AMTaskCenter::queueWithID(const std::string& queueId, int queueType, bool create) {
