@@ -75,8 +75,11 @@ void OpenSDKImp::Unload() {
     std::shared_ptr<NotificationRegistration> begin, end;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        begin = beginChangeRegistration_;
-        end = endChangeRegistration_;
+        begin = std::move(beginChangeRegistration_);
+        end = std::move(endChangeRegistration_);
+        // The list reads the account database that closes now: a loaded
+        // SDK makes a new one over its own.
+        userSQLModel_.reset();
     }
     if (auto center = NotificationCenter::defaultCenter()) {
         if (begin) center->removeObserver(begin);
