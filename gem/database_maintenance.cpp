@@ -295,6 +295,9 @@ int checkDatabaseIntegrity(const std::string& path, const std::string& key) {
     return result;
 }
 
+constexpr int kCopyAttempts = 50;
+constexpr int kCopyWaitMs = 20;
+
 int copyDatabase(const std::string& source, const std::string& destination) {
     configureEngine();
     if (!fileExists(source)) return 3;
@@ -303,24 +306,41 @@ int copyDatabase(const std::string& source, const std::string& destination) {
         sqlite3_close(from);
         return 2;
     }
-    removeFileIfPresent(destination);
+    // The copy is made beside the destination and renamed over it only once
+    // it is whole: a copy that fails leaves the destination as it was.
+    const std::string partial = destination + ".copying";
+    removeFileIfPresent(partial);
+    removeFileIfPresent(partial + "-journal");
     sqlite3* to = nullptr;
-    if (sqlite3_open(destination.c_str(), &to) != SQLITE_OK) {
+    if (sqlite3_open(partial.c_str(), &to) != SQLITE_OK) {
         sqlite3_close(to);
         sqlite3_close(from);
+        removeFileIfPresent(partial);
         return 2;
     }
+    int rc = SQLITE_ERROR;
     if (sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main")) {
-        int rc;
-        do {
+        // A source held by a writer is waited for, a little at a time and
+        // not for ever.
+        for (int attempt = 0;; ++attempt) {
             rc = sqlite3_backup_step(backup, -1);
-        } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY && rc != SQLITE_LOCKED) break;
+            if (attempt + 1 >= kCopyAttempts) break;
+            if (rc != SQLITE_OK) sqlite3_sleep(kCopyWaitMs);
+        }
         sqlite3_backup_finish(backup);
     }
-    const int code = sqlite3_errcode(to);
+    const bool copied = rc == SQLITE_DONE && sqlite3_errcode(to) == SQLITE_OK;
     sqlite3_close(to);
     sqlite3_close(from);
-    return code != SQLITE_OK ? 4 : 0;
+    std::error_code failed;
+    if (copied) std::filesystem::rename(partial, destination, failed);
+    if (!copied || failed) {
+        removeFileIfPresent(partial);
+        removeFileIfPresent(partial + "-journal");
+        return 4;
+    }
+    return 0;
 }
 
 std::string dumpDatabaseToText(sqlite3* db, bool* ok) {

@@ -18,9 +18,11 @@ namespace gem {
 // not created); 6 the key cannot be set.
 int checkDatabaseIntegrity(const std::string& path, const std::string& key = std::string());
 
-// Copies every page of `source` over `destination` (replaced when it exists)
-// with the backup API. Neither handle is keyed. 0 copied; 2 a file cannot be
-// opened; 3 the source does not exist; 4 the copy failed.
+// Copies every page of `source` over `destination` with the backup API: into
+// a file beside it, renamed over it once whole, so a failed copy leaves the
+// destination as it was. A locked source is tried again for about a second.
+// Neither handle is keyed. 0 copied; 2 a file cannot be opened; 3 the source
+// does not exist; 4 the copy failed (or the source stayed locked).
 int copyDatabase(const std::string& source, const std::string& destination);
 
 // Rebuilds the database at `path` from everything SQLite can still read:

@@ -3,6 +3,8 @@
 #include "Biz/CrashReporter/Upload/device_info.h"
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/App/app_shell.h"
+
+#include "Biz/Context/dissociate_window_manager.h"
 #include "Biz/App/calendar_wiring.h"
 #include "Biz/Feedback/feedback_instruction.h"
 #include "UI/Calendar/Page/calendar_page.h"
@@ -119,6 +121,7 @@
 #include "bridge/mail/wan_mail_revoke_controller.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "bridge/mail_common/wan_mail_root.h"
+#include "bridge/assistant/wan_face_feedback.h"
 #include "bridge/mail_common/wan_signatures.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/sdk/wan_open_sdk.h"
@@ -598,6 +601,39 @@ void AppShell::showMain(const WANAccount& account) {
     statusItem_->start();
     update_->checkUpdate(account.email(), true);
     startCrashUploads();
+    addFeedbackInstruction();
+}
+
+namespace {
+
+// The feedback module's own instruction, carried out on the GUI thread the
+// push service's bridge delivers it on.
+class FeedbackInstruction final : public WANSystemInstruction {
+public:
+    explicit FeedbackInstruction(std::shared_ptr<zorvel_gen::SystemInstruction> core) : core_(std::move(core)) {}
+    qint32 type() override { return core_->type(); }
+    void ExecuteInstruction(const QString& address, const QString& params) override {
+        core_->ExecuteInstruction(address.toStdString(), params.toStdString());
+    }
+
+private:
+    const std::shared_ptr<zorvel_gen::SystemInstruction> core_;
+};
+
+}  // namespace
+
+void AppShell::addFeedbackInstruction() {
+    // After every login: the instructions go with the push of the account
+    // that signed out.
+    if (!feedbackInstruction_) {
+        auto feedback = WANFeedback::shared();
+        auto core = feedback ? feedback->getFeedbackInstruction() : nullptr;
+        if (!core) return;
+        feedbackInstruction_ = std::make_shared<FeedbackInstruction>(std::move(core));
+    }
+    auto platform = WANPlatform::GetPlatform();
+    auto push = platform ? platform->pushService() : nullptr;
+    if (push) push->AddSystemInstruction(feedbackInstruction_);
 }
 
 void AppShell::startCompose() {
@@ -1265,6 +1301,9 @@ void AppShell::endSession() {
             reader->deleteLater();
         }
     }
+    // So do the other windows opened apart (event and contact editors,
+    // previews).
+    biz::DissociateWindowManager::shared().closeAll();
     if (preferences_) {
         preferences_->hide();
         preferences_->deleteLater();

@@ -1,7 +1,9 @@
 #include "Infrastructure/Shell/dissociate_window_manager.h"
 
 #include <QEvent>
+#include <QMetaObject>
 #include <QVariant>
+#include <utility>
 #include <algorithm>
 
 namespace biz {
@@ -38,6 +40,17 @@ QObject* DissociateWindowManager::windowControllerWithBizKey(const QString& bizK
         if (!key.isEmpty() && key == bizKey) return controller;
     }
     return nullptr;
+}
+
+void DissociateWindowManager::closeAll() {
+    const std::vector<QObject*> open = std::exchange(controllers_, {});
+    for (QObject* controller : open) {
+        controller->removeEventFilter(this);
+        // A window goes out of sight at once (this layer does not link the
+        // widgets: hide is one of their slots).
+        if (controller->isWidgetType()) QMetaObject::invokeMethod(controller, "hide", Qt::DirectConnection);
+        controller->deleteLater();
+    }
 }
 
 bool DissociateWindowManager::eventFilter(QObject* watched, QEvent* event) {

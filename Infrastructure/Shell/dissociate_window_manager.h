@@ -24,6 +24,10 @@ public:
     // Null for an empty key or none found.
     QObject* windowControllerWithBizKey(const QString& bizKey) const;
     size_t count() const { return controllers_.size(); }
+    // Closes every window still open apart, without asking, as a sign-out
+    // does: what they show belongs to the account whose data goes, and their
+    // keys would stop the next account's same items from opening.
+    void closeAll();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

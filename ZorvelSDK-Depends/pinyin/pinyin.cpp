@@ -152,6 +152,30 @@ private:
     const Cache* cache_ = nullptr;
 };
 
+// The base letters of U+00C0 to U+00FE, as a search compares names (one
+// letter, or two for the ligatures and thorn); 0 where the character is no
+// letter.
+constexpr const char* kLatin1Letters[] = {
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",   // C0-CF
+    "D", "N", "O", "O", "O", "O", "O", nullptr, "O", "U", "U", "U", "U", "Y", "Th", "ss",  // D0-DF
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // E0-EF
+    "d", "n", "o", "o", "o", "o", "o", nullptr, "o", "u", "u", "u", "u", "y", "th",    // F0-FE
+};
+
+// A Latin-1 letter comes out as its base letter, in both spellings as an
+// ASCII letter does; anything else of the range is written as UTF-8, so the
+// result stays valid UTF-8 whatever the text.
+void appendLatin1(std::string& out, std::uint32_t u) {
+    if (u >= 0xC0) {
+        if (const char* letters = kLatin1Letters[u - 0xC0]) {
+            out.append(letters);
+            return;
+        }
+    }
+    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+}
+
 template <bool kInitials>
 std::string convert(const std::wstring& text) {
     std::string out;
@@ -161,8 +185,10 @@ std::string convert(const std::wstring& text) {
     const Cache& cache = reader.cache();
 
     const auto appendUnit = [&](std::uint32_t u) {
-        if (u <= 254) {
+        if (u < 0x80) {
             out.push_back(static_cast<char>(u));
+        } else if (u <= 254) {
+            appendLatin1(out, u);
         } else if (u > cache.ceil) {
             // Beyond the table's range: dropped.
         } else if (u < cache.floor) {

@@ -47,8 +47,16 @@ std::string FileDiskCache::entryName(const std::string& key) {
     auto it = fileNames_.find(key);
     if (it != fileNames_.end()) return it->second;
     std::string digest = zorvel::StringUtils::md5(key);
+    // A digest costs about a microsecond: starting the memo again is cheaper
+    // than keeping the order an LRU needs.
+    if (fileNames_.size() >= kMemoLimit) fileNames_.clear();
     fileNames_.emplace(key, digest);
     return digest;
+}
+
+size_t FileDiskCache::memoSize() {
+    std::lock_guard<std::mutex> lock(memoMutex_);
+    return fileNames_.size();
 }
 
 std::string FileDiskCache::GetCachePath(const std::string& uuid, const std::string& fileName) {

@@ -4,6 +4,8 @@
 //
 // Callers on several kit threads use one cache at once: the memo of entry
 // names is guarded by a lock; writes, deletions and the size walk take none.
+// The memo holds at most kMemoLimit names (it starts again when full), so a
+// long session over many attachments or photos does not keep growing it.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,8 @@ public:
     // One trailing "/" of the directory is dropped.
     FileDiskCache(const std::string& directory, const std::string& name);
 
+    static constexpr size_t kMemoLimit = 512;
+
     std::string name() override;
     std::string basePath() override;
     std::string GenerateUUID(const std::string& key, int64_t fileSize) override;
@@ -32,6 +36,9 @@ public:
                      const std::shared_ptr<zorvel_gen::LocalCacheStoreRoutine>& store) override;
     void ClearCache() override;
     int64_t CalculateCacheSize() override;
+
+    // How many entry names the memo holds now.
+    size_t memoSize();
 
 private:
     std::string entryName(const std::string& key);

@@ -1,5 +1,6 @@
 #include "driver/preferences/preferences.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
@@ -12,6 +13,7 @@ namespace {
 
 constexpr double kAutoSaveSeconds = 30.0;
 constexpr int32_t kWriteFailed = 300;
+constexpr int kMaxAsideCopies = 20;
 
 }  // namespace
 
@@ -25,6 +27,23 @@ Preferences::~Preferences() {
 }
 
 std::string Preferences::path() const { return directory_ + "/" + kFileName; }
+
+void Preferences::keepAside(const std::string& file) {
+    // The first free name, so that an earlier unreadable copy stays too.
+    std::string aside = file + ".unreadable";
+    for (int n = 2; std::filesystem::exists(aside) && n <= kMaxAsideCopies; ++n) {
+        aside = file + ".unreadable-" + std::to_string(n);
+    }
+    std::error_code failed;
+    if (!std::filesystem::exists(aside)) std::filesystem::rename(file, aside, failed);
+    if (failed || std::filesystem::exists(file)) {
+        LogError("Preferences", "Load", "", "%s does not parse and could not be moved aside; using the defaults",
+                 kFileName);
+        return;
+    }
+    LogWarning("Preferences", "Load", "", "%s does not parse; kept as %s, using the defaults", kFileName,
+               std::filesystem::path(aside).filename().c_str());
+}
 
 void Preferences::Load(const std::string& directory) {
     auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
@@ -42,6 +61,10 @@ void Preferences::Load(const std::string& directory) {
         if (length > 0 && owned) {
             std::string error;
             const json11::Json parsed = json11::Json::parse(std::string(owned.get(), static_cast<size_t>(length)), error);
+            // A torn or garbled file is moved aside before anything can save
+            // over it, and the defaults are used: what it held can still be
+            // recovered by hand.
+            if (!parsed.is_object()) keepAside(file);
             std::lock_guard<std::mutex> lock(mutex_);
             values_.clear();
             for (const auto& [key, value] : parsed.object_items()) values_.emplace(key, value);

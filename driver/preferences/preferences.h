@@ -33,9 +33,11 @@ public:
     Preferences(const Preferences&) = delete;
     Preferences& operator=(const Preferences&) = delete;
 
-    // Reads directory + "/sdk_preferences" when it exists (a text that is not
-    // a JSON object empties the table; a missing or empty file changes
-    // nothing) and, with auto-save, saves every 30 seconds.
+    // Reads directory + "/sdk_preferences" when it exists and, with
+    // auto-save, saves every 30 seconds. A text that is not a JSON object is
+    // renamed to "sdk_preferences.unreadable" (or "…unreadable-2" and so on
+    // when that is taken), logged, and the table starts empty; a missing or
+    // empty file changes nothing.
     void Load(const std::string& directory);
     // Null when the file was written or nothing needed writing; otherwise the
     // error of the failed write (the table stays, the next save tries again).
@@ -56,6 +58,7 @@ private:
     void set(const std::string& key, json11::Json value);
     json11::Json get(const std::string& key);
     std::string path() const;
+    static void keepAside(const std::string& file);
 
     std::mutex mutex_;
     std::map<std::string, json11::Json> values_;

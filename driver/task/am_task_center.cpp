@@ -44,7 +44,11 @@ void AMTaskCenter::addTask(const AMTaskPtr& task, const std::string& queueId) {
 }
 
 void AMTaskCenter::addTaskOnThread(const AMTaskPtr& task, const std::string& queueId) {
-    if (stopped || !task) return;
+    if (!task) return;
+    if (stopped) {
+        refuse(task);
+        return;
+    }
     queueWithID(queueId, task->queueType(), true)->addTask(task);
 }
 
@@ -57,11 +61,34 @@ void AMTaskCenter::addTasks(const std::vector<AMTaskPtr>& tasks, const std::stri
 }
 
 void AMTaskCenter::addTasksOnThread(const std::vector<AMTaskPtr>& tasks, const std::string& queueId) {
-    if (stopped) return;
+    if (stopped) {
+        for (const auto& task : tasks) {
+            if (task) refuse(task);
+        }
+        return;
+    }
     const int type = !tasks.empty() && tasks.front() ? tasks.front()->queueType() : 0;
     auto queue = queueWithID(queueId, type, true);
     for (const auto& task : tasks) {
         if (task) queue->addTask(task);
+    }
+}
+
+void AMTaskCenter::refuse(const AMTaskPtr& task) {
+    // The program lives on after a sign-out (the login window comes back in
+    // the same process), so whoever queued work in between must still hear
+    // back: it fails as a cancel, later on the centre's thread, so that a
+    // caller holding its own lock around addTask is not re-entered.
+    auto fail = [task] {
+        auto error = MakeError(kErrorCanceled);
+        task->cancelWithError(error);
+        task->willTerminate();
+        task->complete(error);
+    };
+    if (thread) {
+        thread->DispatchAsync(fail);
+    } else {
+        fail();
     }
 }
 

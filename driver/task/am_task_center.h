@@ -40,6 +40,8 @@ public:
     // A null thread means the platform thread "main".
     explicit AMTaskCenter(const std::shared_ptr<zorvel_gen::PlatformThread>& thread);
 
+    // Between a stop and the next reset a task is not queued: its owner
+    // hears 213 soon after, on the centre's thread.
     void addTask(const AMTaskPtr& task, const std::string& queueId);
     // One queue for all, made with the first task's type.
     void addTasks(const std::vector<AMTaskPtr>& tasks, const std::string& queueId);
@@ -71,6 +73,8 @@ private:
     bool onThread() const;
     void addTaskOnThread(const AMTaskPtr& task, const std::string& queueId);
     void addTasksOnThread(const std::vector<AMTaskPtr>& tasks, const std::string& queueId);
+    // Fails a task handed to a stopped centre with a cancel.
+    void refuse(const AMTaskPtr& task);
     void stopOnThread(const std::function<void()>& completion);
     void queueCall(const std::string& taskId, int queueType, const std::string& queueId, int which);
     void markerDone(uint64_t generation, const AMTaskQueue* queue);

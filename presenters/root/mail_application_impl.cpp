@@ -152,9 +152,15 @@ void MailApplicationImpl::SwitchAccount(const std::shared_ptr<Account>& account)
     auto module = mailApplicationImplAccountModule();
     if (module && module->HasLogin(account)) {
         std::weak_ptr<MailApplicationImpl> weak = weak_from_this();
-        module->ChangeCurrentAccount(account, [weak, account] {
-            if (auto self = weak.lock()) self->completeSwitch(account);
-        });
+        module->ChangeCurrentAccount(
+            account,
+            [weak, account] {
+                if (auto self = weak.lock()) self->completeSwitch(account);
+            },
+            [weak, account](const AccountModule::ErrorPtr&) {
+                // The switch is kept back, as when the mailbox cannot be set up.
+                if (auto self = weak.lock()) self->finishSwitch(account, false);
+            });
         return;
     }
     pendingLoginEmail_ = account->email();

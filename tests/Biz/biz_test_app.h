@@ -1,5 +1,7 @@
 // The one Qt application object of the shell's test programs, and a run of
-// its event loop until a condition holds.
+// its event loop until a condition holds. It is the interface tests'
+// QApplication: a program that runs both kinds of tests in one process must
+// not make a plain application first and a second one for the widgets.
 #pragma once
 
 #include <QCoreApplication>
@@ -7,17 +9,11 @@
 #include <QThread>
 #include <functional>
 
+#include "tests/UI/ui_test_app.h"
+
 namespace quenrak::test {
 
-inline QCoreApplication& bizApp() {
-    static QCoreApplication* const app = [] {
-        static int argc = 1;
-        static char name[] = "biz-tests";
-        static char* argv[] = {name, nullptr};
-        return new QCoreApplication(argc, argv);
-    }();
-    return *app;
-}
+inline QCoreApplication& bizApp() { return uiApp(); }
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; whether it held.
 inline bool runBizUntil(const std::function<bool()>& done, int timeoutMs = 5000) {

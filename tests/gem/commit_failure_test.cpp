@@ -17,6 +17,7 @@ using gemtest::TestDatabase;
 
 struct CommitFailureTest : ::testing::Test {
     static void SetUpTestSuite() { installFaultVfs(); }
+    static void TearDownTestSuite() { gemtest::removeFaultVfs(); }
     void SetUp() override {
         ASSERT_TRUE(db.exec("CREATE TABLE t (rid INTEGER PRIMARY KEY, v)"));
         db.drainNotices();

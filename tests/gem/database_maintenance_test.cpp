@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,29 @@ TEST(DatabaseMaintenanceTest, CopyReplacesTheDestination) {
     EXPECT_EQ(gem::copyDatabase(source, destination), 0);
     EXPECT_EQ(text(destination, "SELECT a FROM t"), "copied");
     EXPECT_EQ(gem::copyDatabase(dir.file("none.sqlite"), destination), 3);
+}
+
+TEST(DatabaseMaintenanceTest, ACopyFromALockedSourceGivesUpAndLeavesTheDestination) {
+    quenrak::test::TempDir dir;
+    gem::configureEngine();
+    const std::string source = dir.file("a.sqlite");
+    const std::string destination = dir.file("b.sqlite");
+    run(source, "CREATE TABLE t (a); INSERT INTO t VALUES ('new');");
+    run(destination, "CREATE TABLE old (x); INSERT INTO old VALUES ('kept');");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(source.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO t VALUES ('pending');", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(gem::copyDatabase(source, destination), 4);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(text(destination, "SELECT x FROM old"), "kept");
+    EXPECT_FALSE(std::filesystem::exists(destination + ".copying"));
+
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(gem::copyDatabase(source, destination), 0);
+    EXPECT_EQ(text(destination, "SELECT count(*) FROM t"), "2");
 }
 
 TEST(DatabaseMaintenanceTest, RepairRebuildsKeepsVersionAndLeavesNoClearTextBehind) {

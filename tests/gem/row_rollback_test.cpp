@@ -43,6 +43,7 @@ const std::vector<Cause>& causes() {
 
 struct RowRollbackTest : ::testing::Test {
     static void SetUpTestSuite() { gemtest::installFaultVfs(); }
+    static void TearDownTestSuite() { gemtest::removeFaultVfs(); }
     void SetUp() override {
         Folder::registerClass(db.context);
         ASSERT_TRUE(db.context->setupWithTableMigrationCB([this](const Connection& c) {

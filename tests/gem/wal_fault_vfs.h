@@ -81,11 +81,12 @@ inline int faultTime64(sqlite3_vfs*, sqlite3_int64* t) { return g_base->xCurrent
 inline sqlite3_vfs g_fault_vfs;
 
 // Installs the fault VFS as the default, over whatever the layer installed.
+// Each suite that installs it removes it again (removeFaultVfs), so the
+// program's other tests, run in the same process, open their databases
+// through the layer's own VFS as the program does.
 inline void installFaultVfs() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
     gem::configureEngine();
+    if (sqlite3_vfs_find("gem-test-fault")) return;
     g_base = sqlite3_vfs_find(nullptr);
     g_fault_vfs = sqlite3_vfs{};
     g_fault_vfs.iVersion = 2;
@@ -102,6 +103,14 @@ inline void installFaultVfs() {
     g_fault_vfs.xGetLastError = faultError;
     g_fault_vfs.xCurrentTimeInt64 = faultTime64;
     sqlite3_vfs_register(&g_fault_vfs, 1);
+}
+
+// Puts back the default the fault VFS was installed over.
+inline void removeFaultVfs() {
+    if (!sqlite3_vfs_find("gem-test-fault")) return;
+    sqlite3_vfs_unregister(&g_fault_vfs);
+    sqlite3_vfs_register(g_base, 1);
+    g_fail_wal_writes = false;
 }
 
 }  // namespace gemtest

@@ -19,6 +19,7 @@ using gemtest::TestDatabase;
 
 struct WriteDurabilityTest : ::testing::Test {
     static void SetUpTestSuite() { installFaultVfs(); }
+    static void TearDownTestSuite() { gemtest::removeFaultVfs(); }
     void SetUp() override { ASSERT_TRUE(db.exec("CREATE TABLE t (rid INTEGER PRIMARY KEY, v)")); }
 
     // Runs `job` as one write job and waits for its outcome.

@@ -35,7 +35,7 @@ std::vector<std::shared_ptr<CalendarAttendee>> withReply(const std::shared_ptr<M
     auto attendees = event->attendeeList();
     const std::string email = account->email();
     for (auto& attendee : attendees) {
-        if (attendee && attendee->email() == email) {
+        if (attendee && InvitationResponseCenter::SameAddress(attendee->email(), email)) {
             auto changed = attendee->mutableCopy();
             changed->setStatus(status);
             attendee = std::move(changed);
@@ -80,13 +80,19 @@ std::vector<std::shared_ptr<ResponseUpdateTrigger>> InvitationResponseCenter::Ta
     return live;
 }
 
+bool InvitationResponseCenter::SameAddress(const std::string& a, const std::string& b) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
 int32_t InvitationResponseCenter::AttendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
                                                                  const std::shared_ptr<Account>& account) {
     if (!event || !account) return 0;
     const std::string email = account->email();
-    if (event->organizerEmail() == email) return -1;
+    if (!email.empty() && SameAddress(event->organizerEmail(), email)) return -1;
     for (const auto& attendee : event->attendeeList()) {
-        if (attendee && attendee->email() == email) return attendee->status();
+        if (attendee && SameAddress(attendee->email(), email)) return attendee->status();
     }
     return 0;
 }

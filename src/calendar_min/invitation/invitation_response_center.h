@@ -73,8 +73,12 @@ public:
                       std::function<void()> success, std::function<void(const ErrorPtr&)> failure);
 
     // -1 when the account organizes the event; else the status of the
-    // account's first attendee entry; 0 when it is not listed. Exact byte
-    // comparisons; the event's getters are used as they are.
+    // account's first attendee entry; 0 when it is not listed. Addresses
+    // compare as SameAddress does; the event's getters are used as they are.
+    // Whether two addresses are the same, without regard to ASCII letter
+    // case: the service may list the account as "Ana@Example.com" where the
+    // account says "ana@example.com".
+    static bool SameAddress(const std::string& a, const std::string& b);
     static int32_t AttendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
                                                   const std::shared_ptr<Account>& account);
 

@@ -215,9 +215,11 @@ zorvel_gen::CalendarResponseStatus CalendarEventItem::currentResponse() {
 }
 
 zorvel_gen::CalendarResponseStatus CalendarEventItem::responseForEmail(const std::string& email) {
-    if (email == event_->organizerEmail()) return zorvel_gen::CalendarResponseNone;
+    if (InvitationResponseCenter::SameAddress(email, event_->organizerEmail())) return zorvel_gen::CalendarResponseNone;
     for (const auto& attendee : event_->attendeeList()) {
-        if (attendee && attendee->email() == email) return responseOf(attendee->status() + 1);
+        if (attendee && InvitationResponseCenter::SameAddress(attendee->email(), email)) {
+            return responseOf(attendee->status() + 1);
+        }
     }
     return zorvel_gen::CalendarResponseNone;
 }

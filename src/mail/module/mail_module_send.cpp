@@ -58,7 +58,11 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::sendMail(
             // go: the mail itself has just left it.
             auto q = gem::SQLQuery::prepare(c, "DELETE FROM Mail WHERE localID = ? and itemID = ? and folderRID = ?",
                                             false);
-            if (!q) return;
+            if (!q) {
+                // Sending now would leave the copies in Drafts unseen.
+                rollback = true;
+                return;
+            }
             q->bind(copy->localID());
             q->bind(copy->itemID());
             q->bind(static_cast<int64_t>(present->rid()));

@@ -232,33 +232,42 @@ void MailService::Repair(int32_t options, const Callback& callback) {
         failure(missing("no database for the account"));
         return;
     }
-    db->executeReadWrite2([success = success, failure = failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                                 gem::TransactionCompletion& completion) {
-        auto folders = Folder::objectsFromQuery(
-            Folder::queryWithCondition("type <= 8 and type >= 0 and spaceRID = 0 and isLocalFolder = 0", c));
-        for (const auto& folder : folders) {
-            auto copy = folder->mutableCopy();
-            copy->setSyncKey("");
-            copy->setOldestItemID("");
-            copy->updateObject(c);
-        }
-        auto tags = Tag::objectsFromQuery(Tag::queryWithCondition("1 = 1", c));
-        for (const auto& tag : tags) {
-            auto copy = tag->mutableCopy();
-            copy->setStartTime(0);
-            copy->setEndTime(0);
-            copy->setHasMore(true);
-            copy->updateObject(c);
-        }
-        completion = [success, failure](const gem::TransactionResult& result) {
+    // One row that cannot be cleared undoes the whole repair: a mailbox
+    // half reset would report success and sync from stale keys.
+    db->executeWrite(
+        [](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback, gem::TransactionCompletion&) {
+            auto folders = Folder::objectsFromQuery(
+                Folder::queryWithCondition("type <= 8 and type >= 0 and spaceRID = 0 and isLocalFolder = 0", c));
+            for (const auto& folder : folders) {
+                auto copy = folder->mutableCopy();
+                copy->setSyncKey("");
+                copy->setOldestItemID("");
+                if (!copy->updateObject(c)) {
+                    rollback = true;
+                    return;
+                }
+            }
+            auto tags = Tag::objectsFromQuery(Tag::queryWithCondition("1 = 1", c));
+            for (const auto& tag : tags) {
+                auto copy = tag->mutableCopy();
+                copy->setStartTime(0);
+                copy->setEndTime(0);
+                copy->setHasMore(true);
+                if (!copy->updateObject(c)) {
+                    rollback = true;
+                    return;
+                }
+            }
+        },
+        [success = success, failure = failure](const gem::TransactionResult& result) {
             if (result.committed()) {
                 postToMain(success);
             } else {
-                const std::string message = result.message;
+                const std::string message =
+                    result.message.empty() ? std::string("the mailbox could not be repaired") : result.message;
                 postToMain([failure, message] { failure(std::make_shared<Error>(kMissingLayerCode, message, false)); });
             }
-        };
-    });
+        });
 }
 
 }  // namespace wan

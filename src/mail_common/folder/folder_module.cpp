@@ -1,5 +1,6 @@
 #include "src/mail_common/folder/folder_module.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/date_time.h"
@@ -344,8 +345,36 @@ FolderModule::FolderPtr FolderModule::folderWithFolderRid(const AccountPtr& acco
     return folder;
 }
 
+bool FolderModule::isBelow(const AccountPtr& account, const std::string& parentId, const std::string& folderId) {
+    if (parentId.empty() || parentId == "0" || folderId.empty()) return false;
+    if (parentId == folderId) return true;
+    bool below = false;
+    readAndWait(account, [&](const std::shared_ptr<gem::Connection>& connection) {
+        // Up from the new parent; a loop already stored ends the walk.
+        std::unordered_set<std::string> seen;
+        std::string at = parentId;
+        while (!at.empty() && at != "0" && seen.insert(at).second) {
+            if (at == folderId) {
+                below = true;
+                return;
+            }
+            auto row = GetFolderWithFolderId(connection, at);
+            if (!row) return;
+            at = row->parentID();
+        }
+    });
+    return below;
+}
+
 void FolderModule::changeFolderOrder(const AccountPtr& account, const FolderPtr& folder, const std::string& nextFolderId,
                                      const std::string& newParentId) {
+    // A folder under itself or under a folder inside it would make its
+    // parents a loop: nothing is sent, so nothing of it is ever stored.
+    if (folder && isBelow(account, newParentId, folder->folderID())) {
+        LogError(kFolderModuleModule, "changeFolderOrder", "",
+                 "a folder cannot move into itself or into a folder inside it; the move is refused");
+        return;
+    }
     auto center = SDKRoot::GetTaskCenter();
     if (!center) return;
     auto task = std::make_shared<ChangeFolderOrderTask>(context_, account, folder, nextFolderId, newParentId);

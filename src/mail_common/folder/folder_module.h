@@ -81,6 +81,8 @@ public:
     FolderList foldersWithFolderIds(const AccountPtr& account, const std::vector<std::string>& folderIds) override;
     FolderPtr folderWithFolderIdAndType(const AccountPtr& account, const std::string& folderId, int32_t type) override;
     FolderPtr folderWithFolderRid(const AccountPtr& account, int64_t folderRid) override;
+    // A move under the folder itself, or under a folder inside it, is
+    // refused (logged, nothing sent).
     void changeFolderOrder(const AccountPtr& account, const FolderPtr& folder, const std::string& nextFolderId,
                            const std::string& newParentId) override;
     void updateLastVisitDate(const AccountPtr& account, const FolderPtr& folder, int64_t date) override;
@@ -104,6 +106,9 @@ private:
                                               const FailureCallback& failure) const;
     // Runs `read` on a read connection of the account's database and waits;
     // false when the account has no registered database.
+    // Whether the folder `parentId` is `folderId` or lies inside it, by the
+    // stored rows' parents.
+    bool isBelow(const AccountPtr& account, const std::string& parentId, const std::string& folderId);
     bool readAndWait(const AccountPtr& account,
                      const std::function<void(const std::shared_ptr<gem::Connection>&)>& read) const;
     void OnRefreshSucceeded(const AccountPtr& account);

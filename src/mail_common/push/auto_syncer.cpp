@@ -320,6 +320,9 @@ void AutoSyncer::UploadLogArchive() {
 }
 
 std::shared_ptr<Account> AutoSyncer::FindAccountByMaster(const std::string& address) {
+    // A line that names nobody is for nobody: an empty address would match
+    // every account without a master account.
+    if (address.empty()) return nullptr;
     auto root = SDKRoot::Process();
     auto entrance = root ? root->entrance() : nullptr;
     auto module = entrance ? entrance->GetAccountModule() : nullptr;

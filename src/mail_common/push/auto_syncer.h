@@ -131,7 +131,7 @@ public:
     void UploadLogArchive();
     void OnBizSyncComplete(const std::shared_ptr<IAutoSyncBiz>& biz, const SyncEntityList& entities);
     // The first account (in the account module's order) whose master
-    // account is `address`, or null.
+    // account is `address`, or null (always null for an empty address).
     std::shared_ptr<Account> FindAccountByMaster(const std::string& address);
 
     const std::string& email() const { return email_; }

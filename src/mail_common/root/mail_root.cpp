@@ -97,11 +97,11 @@ MailRoot::~MailRoot() {
     }
     CancelLookAgain();
     // Nobody is left to finish what these callers wait for.
-    Waiters waiting;
-    if (setupWaiters_) waiting = std::move(*setupWaiters_);
-    for (auto& callback : folderSyncWaiters_) waiting.push_back(std::move(callback));
-    if (waiting.empty()) return;
-    postToMain([waiting] {
+    SetupRun run = std::move(setupWaiters_);
+    Waiters waiting = std::move(folderSyncWaiters_);
+    if (!run && waiting.empty()) return;
+    postToMain([run, waiting] {
+        AnswerRun(run, kErrorCanceled, "the account's mail root was released", Error::kDomain);
         for (const auto& callback : waiting) {
             if (callback) callback->call(kErrorCanceled, "the account's mail root was released", Error::kDomain);
         }

@@ -38,6 +38,7 @@
 
 #include "driver/error/error.h"
 #include "driver/event/notification_center.h"
+#include "driver/queue/callback_queue.h"
 #include "src/mail_common/folder/folder_listener.h"
 #include "src/mail_common/mailbox/mailbox_data_source.h"
 #include "src/mail_common/root/address_entry.h"
@@ -170,8 +171,10 @@ public:
     int32_t incompleteRefreshCount() const { return incompleteRefreshCount_; }
 
 private:
-    // The callers of one set-up run, answered together.
     using Waiters = std::vector<Callback>;
+    // The callers of one set-up run, answered together and once.
+    using SetupRun = std::shared_ptr<CallbackQueue>;
+    static void AnswerRun(const SetupRun& run, int64_t code, const std::string& message, const std::string& domain);
 
     std::shared_ptr<Account> currentAccount();
     std::shared_ptr<FolderCache> folderCache() const;
@@ -182,7 +185,7 @@ private:
     Callback TakeSetupCall(const Callback& callback);
     // Starts a run whose callers are `earlier` (may be null), then
     // `callback`, with the cache look.
-    void BeginSetup(const Callback& callback, std::shared_ptr<Waiters> earlier);
+    void BeginSetup(const Callback& callback, SetupRun earlier);
     void OnSetupStep(int64_t code);
     // Ends the run: its callers hear the answer once.
     void EndSetupRun(int64_t code, const std::string& message);
@@ -215,7 +218,7 @@ private:
     NotificationCenter::RegistrationPtr profileObserver_;
     // -- "main" only from here.
 
-    std::shared_ptr<Waiters> setupWaiters_;  // non-null while a set-up runs
+    SetupRun setupWaiters_;                   // non-null while a set-up runs
     Callback setupLook_;                      // the callback the cache's look answers
     int32_t incompleteRefreshCount_ = 0;
     bool folderListComplete_ = false;

@@ -60,6 +60,22 @@ void answerAll(const std::vector<MailRoot::Callback>& callbacks, int64_t code, c
     }
 }
 
+// One run's answer as its callback queue carries it: the code, text and
+// domain exactly as each caller hears them.
+class RunOutcome final : public zorvel_gen::Error {
+public:
+    RunOutcome(int64_t code, std::string message, std::string domain)
+        : code_(code), message_(std::move(message)), domain_(std::move(domain)) {}
+    int64_t error_code() override { return code_; }
+    std::string error_msg() override { return message_; }
+    std::string domain() override { return domain_; }
+
+private:
+    const int64_t code_;
+    const std::string message_;
+    const std::string domain_;
+};
+
 // Failures carry the core's domain; success is 0 with empty texts.
 std::string domainOf(int64_t code) { return code == 0 ? std::string() : std::string(Error::kDomain); }
 
@@ -146,7 +162,7 @@ void MailRoot::Setup(const Callback& callback) {
         return;
     }
     if (setupWaiters_) {
-        setupWaiters_->push_back(call);
+        setupWaiters_->AddCallback(call);
         LogError(kMailRootSetupModule, "Setup", "", "user(%s) setup already running", email_.c_str());
         // The run's last profile notice found none: ask again, so that this
         // caller hears an answer too.
@@ -165,9 +181,13 @@ MailRoot::Callback MailRoot::TakeSetupCall(const Callback& callback) {
     return call;
 }
 
-void MailRoot::BeginSetup(const Callback& callback, std::shared_ptr<Waiters> earlier) {
-    setupWaiters_ = earlier ? std::move(earlier) : std::make_shared<Waiters>();
-    setupWaiters_->push_back(callback);
+void MailRoot::AnswerRun(const SetupRun& run, int64_t code, const std::string& message, const std::string& domain) {
+    if (run) run->Post(std::make_shared<RunOutcome>(code, message, domain));
+}
+
+void MailRoot::BeginSetup(const Callback& callback, SetupRun earlier) {
+    setupWaiters_ = earlier ? std::move(earlier) : std::make_shared<CallbackQueue>();
+    setupWaiters_->AddCallback(callback);
     std::weak_ptr<MailRoot> weak = weak_from_this();
     RefreshFolderCache(callbackOf([weak](int64_t code, const std::string&, const std::string&) {
         if (auto self = weak.lock()) self->OnSetupStep(code);
@@ -188,13 +208,15 @@ void MailRoot::OnSetupStep(int64_t code) {
 void MailRoot::EndSetupRun(int64_t code, const std::string& message) {
     auto waiters = std::move(setupWaiters_);
     setupWaiters_.reset();
-    if (waiters) answerAll(*waiters, code, message, domainOf(code));
+    AnswerRun(waiters, code, message, domainOf(code));
 }
 
 void MailRoot::AnswerSetupWaiters(int64_t code, const std::string& message) {
     if (!setupWaiters_) return;
-    Waiters waiters = std::exchange(*setupWaiters_, {});
-    answerAll(waiters, code, message, domainOf(code));
+    // The callers so far hear it; the run goes on with a queue of its own
+    // for whoever calls next.
+    auto waiters = std::exchange(setupWaiters_, std::make_shared<CallbackQueue>());
+    AnswerRun(waiters, code, message, domainOf(code));
 }
 
 void MailRoot::StartSetupFolderSync() {
@@ -396,7 +418,7 @@ void MailRoot::OnFolderSyncFailed(const ErrorPtr& error) {
         incompleteRefreshCount_ = 0;
         auto waiters = std::move(setupWaiters_);
         setupWaiters_.reset();
-        if (waiters) answerAll(*waiters, code, message, domain);
+        AnswerRun(waiters, code, message, domain);
     }
     AnswerFolderSyncWaiters(code, message, domain);
 }

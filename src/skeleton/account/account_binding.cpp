@@ -79,8 +79,8 @@ void AccountModuleImpl::GetAttachedAccounts(const AccountPtr& account, std::func
 void AccountModuleImpl::GetAttachedAccounts(const AccountPtr& account,
                                             std::function<void(const AccountList&)> success, ErrorFunction failure) {
     auto center = sdkRoot_ ? sdkRoot_->taskCenter() : SDKRoot::GetTaskCenter();
-    // After a master's logout the centre drops new tasks without a word
-    // until the next login; the caller must still hear back.
+    // After a master's logout the centre refuses new tasks (as cancelled)
+    // until the next login: this caller hears plainly that nothing is there.
     if (!center || center->stopped) {
         postToMain([failure] {
             if (failure) failure(NotAvailable("GetAttachedAccounts"));

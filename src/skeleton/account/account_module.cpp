@@ -143,7 +143,7 @@ void AccountModule::SetAccountAutoBinding(bool) { unavailable("SetAccountAutoBin
 
 std::shared_ptr<AccountModule::AccountSQLModel> AccountModule::GetAccountSQLModel() { return nullptr; }
 
-void AccountModule::ChangeCurrentAccount(const AccountPtr&, std::function<void()> completion) {
+void AccountModule::ChangeCurrentAccount(const AccountPtr&, std::function<void()> completion, ErrorFunction) {
     unavailable("ChangeCurrentAccount");
     if (completion) completion();
 }

@@ -155,7 +155,11 @@ public:
     virtual void SetAccountAutoBinding(bool enabled);
     // The live list of every stored account; null when the module has none.
     virtual std::shared_ptr<AccountSQLModel> GetAccountSQLModel();
-    virtual void ChangeCurrentAccount(const AccountPtr& account, std::function<void()> completion);
+    // Marks the account's row as the current one and every other row not.
+    // A null account or a write that is not committed changes nothing and
+    // answers `failure` (the completion, when no failure is given).
+    virtual void ChangeCurrentAccount(const AccountPtr& account, std::function<void()> completion,
+                              ErrorFunction failure = nullptr);
     virtual void Bind(const AccountPtr& account, const std::string& originEmail, const std::string& email,
                       const std::string& name, std::function<void()> success, ErrorFunction failure);
     virtual void Unbind(const AccountPtr& account, const std::string& originEmail, std::function<void()> success,

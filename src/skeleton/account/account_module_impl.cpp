@@ -198,12 +198,34 @@ std::shared_ptr<AccountModule::AccountSQLModel> AccountModuleImpl::GetAccountSQL
     return accountSQLModel_;
 }
 
-void AccountModuleImpl::ChangeCurrentAccount(const AccountPtr& account, std::function<void()> completion) {
-    const std::string email = account ? account->email() : std::string();
-    auto finish = [completion = std::move(completion)](const gem::TransactionResult& result) {
+void AccountModuleImpl::ChangeCurrentAccount(const AccountPtr& account, std::function<void()> completion,
+                                             ErrorFunction failure) {
+    // The caller that can hear a failure hears it; one that passes only the
+    // completion still hears the end.
+    auto failed = [completion, failure](const ErrorPtr& error) {
+        postToMain([completion, failure, error] {
+            if (failure) {
+                failure(error);
+            } else if (completion) {
+                completion();
+            }
+        });
+    };
+    // No account is no switch: clearing every row's mark would leave no
+    // current account at all.
+    if (!account || account->email().empty()) {
+        LogError(kModule, "ChangeCurrentAccount", "", "no account to make current");
+        failed(localError(kErrorNotSaved, "No account to make current."));
+        return;
+    }
+    const std::string email = account->email();
+    auto finish = [completion = std::move(completion), failed](const gem::TransactionResult& result) {
         if (!result.committed()) {
             LogError(kModule, "ChangeCurrentAccount", "", "the current account was not changed (code %d)",
                      result.code);
+            failed(localError(kErrorNotSaved, "The current account could not be changed (code " +
+                                                  std::to_string(result.code) + ")."));
+            return;
         }
         postToMain([completion] {
             if (completion) completion();
@@ -220,7 +242,10 @@ void AccountModuleImpl::ChangeCurrentAccount(const AccountPtr& account, std::fun
             for (const auto& row : Account::allObjects(connection)) {
                 auto changed = row->mutableCopy();
                 changed->setIsCurAccount(row->email() == email);
-                if (!changed->updateObject(connection)) rollback = true;
+                if (!changed->updateObject(connection)) {
+                    rollback = true;
+                    return;
+                }
             }
         },
         std::move(finish));

@@ -156,7 +156,8 @@ public:
     std::vector<AccountPtr> getAllAccounts() override;
     bool HasLogin(const AccountPtr& account) override;
     std::shared_ptr<AccountSQLModel> GetAccountSQLModel() override;
-    void ChangeCurrentAccount(const AccountPtr& account, std::function<void()> completion) override;
+    void ChangeCurrentAccount(const AccountPtr& account, std::function<void()> completion,
+                              ErrorFunction failure = nullptr) override;
     std::shared_ptr<zorvel_gen::ICancel> getAvatar(const AccountPtr& account, const std::string& email,
                                                    int32_t avatarSize, int64_t quality,
                                                    const std::shared_ptr<zorvel_gen::DataCallback>& callback,

@@ -170,8 +170,12 @@ void AccountModuleImpl::saveLoggedIn(const std::shared_ptr<MutableAccount>& acco
                 {
                     std::lock_guard<std::mutex> lock(self->mutex_);
                     auto& list = self->loadedAccounts_;
+                    // The entry of the row the job wrote: the same row id, or
+                    // the same master account as the job matched it by (an
+                    // empty one matches nothing, as there).
                     for (auto it = list.begin(); it != list.end(); ++it) {
-                        if (*it && (*it)->masterAccount() == row->masterAccount()) {
+                        if (*it && (((*it)->rid() != 0 && (*it)->rid() == row->rid()) ||
+                                    (!row->masterAccount().empty() && (*it)->masterAccount() == row->masterAccount()))) {
                             list.erase(it);
                             break;
                         }

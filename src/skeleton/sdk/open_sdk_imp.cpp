@@ -75,8 +75,11 @@ void OpenSDKImp::Unload() {
     std::shared_ptr<NotificationRegistration> begin, end;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        begin = beginChangeRegistration_;
-        end = endChangeRegistration_;
+        begin = std::move(beginChangeRegistration_);
+        end = std::move(endChangeRegistration_);
+        // The list reads the account database that closes now: a loaded
+        // SDK makes a new one over its own.
+        userSQLModel_.reset();
     }
     if (auto center = NotificationCenter::defaultCenter()) {
         if (begin) center->removeObserver(begin);
@@ -85,6 +88,9 @@ void OpenSDKImp::Unload() {
     NotificationCenter::setDefaultCenter(nullptr);
     zorvel::Logger::_log_imp = std::shared_ptr<zorvel::ILogger>();
     SDKContext::sharedInstance()->Clear();
+    // The client identity came from the configuration just cleared: an SDK
+    // loaded again signs its requests only once it is given one again.
+    RPCClientFactory::sharedInstance()->SetAuthInfo("", "");
 }
 
 std::shared_ptr<AccountModule> OpenSDKImp::module() {

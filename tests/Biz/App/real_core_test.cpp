@@ -14,11 +14,14 @@ namespace biz_real_core_test {
 TEST(RealCore, TheStartFillsTheShellsPartOfTheConfiguration) {
     auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
     EXPECT_EQ(config, zorvel::Singleton<wan::SDKConfigData>::sharedInstance());
-    EXPECT_EQ(config->feedbackMailSubject(), "Quenrak Desktop Client Feedback");
-    EXPECT_EQ(config->crashReportMailSubject(), "Quenrak Desktop Client CrashReport");
-    EXPECT_TRUE(config->useServerSignatures());
-    EXPECT_EQ(config->firstCount(), 50);
-    EXPECT_EQ(config->crawlMailLimit(), 10000);
+    // The defaults, on a record of its own: the process's record may hold
+    // what earlier tests of the program (or an earlier start) wrote.
+    const wan::SDKConfigData defaults;
+    EXPECT_EQ(defaults.feedbackMailSubject(), "Quenrak Desktop Client Feedback");
+    EXPECT_EQ(defaults.crashReportMailSubject(), "Quenrak Desktop Client CrashReport");
+    EXPECT_TRUE(defaults.useServerSignatures());
+    EXPECT_EQ(defaults.firstCount(), 50);
+    EXPECT_EQ(defaults.crawlMailLimit(), 10000);
 
     wan::StartupSettings settings;
     biz::RealCore core(settings, nullptr);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QWidget>
 
 #include "Biz/Context/app_context_data.h"
 #include "Biz/Context/dissociate_window_manager.h"
@@ -75,6 +76,8 @@ TEST(AppContextData, StringsAreKeptUntilRemoved) {
 TEST(DissociateWindows, FoundByKeyUntilTheirWindowCloses) {
     quenrak::test::bizApp();
     auto& manager = biz::DissociateWindowManager::shared();
+    // Windows other tests left open go as a sign-out closes them.
+    manager.closeAll();
     QPointer<QObject> keyed = new QObject;
     QPointer<QObject> keyless = new QObject;
     manager.addWindowController(keyed, "1001:item");
@@ -96,6 +99,25 @@ TEST(DissociateWindows, FoundByKeyUntilTheirWindowCloses) {
     delete again.data();
     delete keyless.data();
     EXPECT_EQ(manager.count(), 0u);
+}
+
+TEST(DissociateWindows, ASignOutClosesEveryWindowOpenApart) {
+    quenrak::test::bizApp();
+    auto& manager = biz::DissociateWindowManager::shared();
+    manager.closeAll();
+    QPointer<QWidget> editor = new QWidget;
+    QPointer<QObject> controller = new QObject;
+    editor->show();
+    manager.addWindowController(editor, "1003:event");
+    manager.addWindowController(controller, "1001:item");
+    manager.closeAll();
+    EXPECT_EQ(manager.count(), 0u);
+    EXPECT_EQ(manager.windowControllerWithBizKey("1001:item"), nullptr);
+    EXPECT_FALSE(editor->isVisible());
+    // Deleted once the deferred deletions run, as the event loop runs them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_TRUE(controller.isNull());
 }
 
 }  // namespace biz_context_test

@@ -46,14 +46,17 @@ std::string row(const std::string& tzid, const std::string& offset) {
 
 // Every test uses identifiers of its own: the database only grows.
 TEST(TimeZoneDatabaseTest, ProviderRowsLoadOnceAndStay) {
-    std::string answer = row("Test/Once", "+03:00:00");
-    auto* provider = new FakeProvider("Test/Once", answer);
-    EXPECT_EQ(DateTime(0, "Test/Once").hour(), 3);
-    EXPECT_EQ(DateTime(0, "Test/Once").hour(), 3);
-    EXPECT_EQ(provider->asked("Test/Once"), 1);
+    // A name of its own on each run of the test in one process, too.
+    static int runs = 0;
+    const std::string zone = "Test/Once" + std::string(runs++ == 0 ? "" : "Again" + std::to_string(runs));
+    std::string answer = row(zone, "+03:00:00");
+    auto* provider = new FakeProvider(zone, answer);
+    EXPECT_EQ(DateTime(0, zone).hour(), 3);
+    EXPECT_EQ(DateTime(0, zone).hour(), 3);
+    EXPECT_EQ(provider->asked(zone), 1);
     delete provider;
     // The provider is gone; its zone is not.
-    EXPECT_EQ(DateTime(0, "Test/Once").gmtOffset(), 3 * 3600);
+    EXPECT_EQ(DateTime(0, zone).gmtOffset(), 3 * 3600);
 }
 
 TEST(TimeZoneDatabaseTest, ProvidersAreAskedOnlyForWhatNothingElseServes) {

@@ -13,15 +13,17 @@ namespace {
 using quenrak::test::LogLine;
 using zorvel::Logger;
 
-// Must stay the first test of this program: nothing has logged yet.
+// The first test of this program: nothing has logged yet (on a second run in
+// the same process the log thread exists already, and none is added).
 TEST(Logger, DropsMessagesBeforeALoggerIsInstalledAndMakesNoThread) {
     // The test main may have installed the suite's file logger; nothing has
     // logged through it yet.
     auto suite = Logger::_log_imp.load();
+    const auto threadBefore = Logger::_thread;
     Logger::_log_imp = nullptr;
     Logger::info("lost");
     Logger::error("lost too");
-    EXPECT_EQ(Logger::_thread, nullptr);
+    EXPECT_EQ(Logger::_thread, threadBefore);
     EXPECT_EQ(Logger::get_log_archive(), "");
 
     {

@@ -424,6 +424,8 @@ TEST_F(TmpPath, OpenFolderIsMadePrivate) {
 
 TEST_F(TmpPath, PlantedFoldersAreRefused) {
     FileUtils::tmpPath("tmp-setup", "k");  // creates the temporary folder itself
+    // What an earlier run of the test in this process planted.
+    for (const char* planted : {"/tmp-link", "/tmp-file", "/tmp-foreign"}) fs::remove_all(tempDir() + planted);
     quenrak::test::TempDir other;
     fs::create_symlink(other.path(), tempDir() + "/tmp-link");
     EXPECT_EQ(FileUtils::tmpPath("tmp-link", "k"), "");

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "acd/values/iacd_kv.h"
 #include "bridge/foundation/border.h"
@@ -62,8 +64,12 @@ TEST(BridgeBorder, ListsAndMapsKeepOrderAndValues) {
 
 class Row final : public acd::IACDKV {
 public:
+    explicit Row(std::string name) : name_(std::move(name)) {}
     acd::ACDVariant valueForKey(const std::string&) const override { return {}; }
-    std::string className() const override { return "BorderTestRow"; }
+    std::string className() const override { return name_; }
+
+private:
+    const std::string name_;
 };
 
 TEST(BridgeBorder, ListValuesBecomeVariantsOfTheirKind) {
@@ -75,11 +81,14 @@ TEST(BridgeBorder, ListValuesBecomeVariantsOfTheirKind) {
     EXPECT_EQ(bridge::toQVariant(acd::ACDVariant("星标")).toString(), QString::fromUtf8("星标"));
     // An object of a class nobody registered gives nothing rather than a
     // wrong wrapper; once registered, its wrapper.
-    const acd::ACDVariant object(std::shared_ptr<acd::IACDKV>(std::make_shared<Row>()));
+    // A class name of its own on each run in one process: registrations last.
+    static int runs = 0;
+    const std::string name = "BorderTestRow" + std::to_string(runs++);
+    const acd::ACDVariant object(std::shared_ptr<acd::IACDKV>(std::make_shared<Row>(name)));
     EXPECT_FALSE(bridge::toQVariant(object).isValid());
     ACDVariantUiConvertor::registerClassWithName(
-        "BorderTestRow", [](const std::shared_ptr<acd::IACDKV>& row) { return QVariant(QString::fromStdString(row->className())); });
-    EXPECT_EQ(bridge::toQVariant(object).toString(), "BorderTestRow");
+        name, [](const std::shared_ptr<acd::IACDKV>& row) { return QVariant(QString::fromStdString(row->className())); });
+    EXPECT_EQ(bridge::toQVariant(object).toString(), QString::fromStdString(name));
     EXPECT_FALSE(bridge::toQVariant(acd::ACDVariant(std::shared_ptr<acd::IACDKV>())).isValid());
 }
 

@@ -95,11 +95,16 @@ protected:
 TEST_F(BridgeMailService, TheFirstUseRegistersTheViewObjectsAndSetsTheCrawlSwitches) {
     auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
     config->setCalendarHelper(true);
-    ASSERT_FALSE(ACDVariantUiConvertor::isRegistered("MailItem")) << "this test must come first";
+    // The first use happens once per process: after an earlier test of the
+    // program used the service, only its lasting effects can be seen (the
+    // test run alone, as CTest runs it, sees the first use too).
+    const bool firstUse = !ACDVariantUiConvertor::isRegistered("MailItem");
     EXPECT_EQ(WANMailService::GetInstance(WANUser()), nullptr);
-    EXPECT_FALSE(config->calendarHelper());
-    EXPECT_TRUE(config->crawlBody());
-    EXPECT_TRUE(config->crawlResource());
+    if (firstUse) {
+        EXPECT_FALSE(config->calendarHelper());
+        EXPECT_TRUE(config->crawlBody());
+        EXPECT_TRUE(config->crawlResource());
+    }
     for (const char* name : {"FolderItem", "MailItem", "TagItem", "Conversation"}) {
         EXPECT_TRUE(ACDVariantUiConvertor::isRegistered(name)) << name;
     }

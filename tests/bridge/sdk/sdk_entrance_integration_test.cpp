@@ -45,6 +45,14 @@ protected:
         WANSDKEntrance::Bootstrap();
     }
     void SetUp() override {
+        // As on a machine the program never ran on: each case's world has a
+        // key chain of its own, which cannot open databases an earlier run
+        // of the case in this process encrypted.
+        for (const char* bundle : {"/org.quenrak.test", "/org.quenrak.test.instance", "/org.quenrak.test.reused"}) {
+            for (auto location : {QStandardPaths::GenericDataLocation, QStandardPaths::GenericCacheLocation}) {
+                QDir(QStandardPaths::writableLocation(location) + bundle).removeRecursively();
+            }
+        }
         osRelease = QString::fromStdString(world.folder.file("os-release"));
         QFile file(osRelease);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -66,6 +66,15 @@ TEST_F(FileDiskCacheTest, EntriesLiveUnderTheDigestOfTheirKey) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "png");
 }
 
+TEST_F(FileDiskCacheTest, TheMemoOfEntryNamesStaysBoundedAndNamesStayTheSame) {
+    wan::FileDiskCache cache(dir.path() + "/photos", "photos");
+    const std::string first = cache.GetCachePath("photo-0", "");
+    for (int i = 1; i < 5000; ++i) cache.GetCachePath("photo-" + std::to_string(i), "p.jpg");
+    EXPECT_LE(cache.memoSize(), wan::FileDiskCache::kMemoLimit);
+    EXPECT_EQ(cache.GetCachePath("photo-0", ""), first);
+    EXPECT_EQ(first, dir.path() + "/photos/" + zorvel::StringUtils::md5("photo-0"));
+}
+
 TEST_F(FileDiskCacheTest, AFileNameCannotLeaveTheCache) {
     wan::FileDiskCache cache(dir.path() + "/mail", "mail");
     cache.StoreData("m-1", "../../escaped", bytes("x"));

@@ -61,12 +61,30 @@ TEST_F(PreferencesTest, NothingIsWrittenUntilSomethingWasSet) {
     EXPECT_EQ(readText(file()), R"({"absent": null, "kept": "as is", "n": 1})");
 }
 
-TEST_F(PreferencesTest, AFileThatIsNotAnObjectLoadsAsAnEmptyTable) {
-    std::ofstream(file()) << "[1, 2, 3]";
-    wan::Preferences prefs(false);
-    prefs.SetValue(9, "before");
-    prefs.Load(dir.path());
-    EXPECT_FALSE(prefs.HasKey("before"));
+TEST_F(PreferencesTest, AFileThatDoesNotParseIsKeptAsideAndNeverSavedOver) {
+    struct Case {
+        const char* text;
+    };
+    for (const Case& c : {Case{"[1, 2, 3]"}, Case{R"({"theme": "dark", "sig)"}, Case{"\x01garbage"}}) {
+        SCOPED_TRACE(c.text);
+        std::filesystem::remove(file());
+        std::filesystem::remove(file() + ".unreadable");
+        std::filesystem::remove(file() + ".unreadable-2");
+        std::ofstream(file() + ".unreadable") << "an earlier one";
+        std::ofstream(file()) << c.text;
+
+        wan::Preferences prefs(false);
+        prefs.SetValue(9, "before");
+        prefs.Load(dir.path());
+        EXPECT_FALSE(prefs.HasKey("before"));  // the defaults, not what was set before
+        EXPECT_EQ(readText(file() + ".unreadable-2"), c.text);
+        EXPECT_EQ(readText(file() + ".unreadable"), "an earlier one");
+
+        prefs.SetValue(1, "n");
+        EXPECT_EQ(prefs.Save(), nullptr);
+        EXPECT_EQ(readText(file()), R"({"n": 1})");
+        EXPECT_EQ(readText(file() + ".unreadable-2"), c.text);
+    }
 
     wan::Preferences missing(false);
     missing.SetValue(9, "before");

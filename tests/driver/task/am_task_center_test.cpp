@@ -111,14 +111,20 @@ TEST_F(AMTaskCenterTest, StopWaitsForRunningTasksOfAQueueNobodyElseHolds) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(logs[i]->failureCodes, (std::vector<int64_t>{213}));
 }
 
-TEST_F(AMTaskCenterTest, TasksAddedWhileStoppedAreDroppedUntilReset) {
+TEST_F(AMTaskCenterTest, TasksAddedWhileStoppedFailAsCancelledUntilReset) {
     centre->stop(nullptr);
     auto log = std::make_shared<OwnerLog>();
-    auto dropped = ownedTask(log);
-    centre->addTask(dropped, "a");
+    auto refused = ownedTask(log);
+    auto refusedA = ownedTask(log);
+    auto refusedB = ownedTask(log);
+    centre->addTask(refused, "a");
+    centre->addTasks({refusedA, nullptr, refusedB}, "b");
     drainMain();
-    EXPECT_EQ(dropped->starts, 0);
-    EXPECT_EQ(log->total(), 0);
+    EXPECT_EQ(refused->starts, 0);
+    EXPECT_EQ(refusedA->starts + refusedB->starts, 0);
+    // Each owner hears one cancel, nothing is queued.
+    EXPECT_EQ(log->failureCodes, (std::vector<int64_t>{213, 213, 213}));
+    EXPECT_EQ(log->total(), 3);
     EXPECT_TRUE(factory->made.empty());
 
     centre->reset();

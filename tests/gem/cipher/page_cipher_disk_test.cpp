@@ -101,13 +101,17 @@ int spyOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int
 }
 
 void installSpy() {
-    g_unix = sqlite3_vfs_find("unix");
-    g_spy_vfs = *g_unix;
-    g_spy_vfs.zName = "recording";
-    g_spy_vfs.szOsFile = sizeof(SpyFile);
-    g_spy_vfs.xOpen = spyOpen;
-    ASSERT_EQ(sqlite3_vfs_register(&g_spy_vfs, 1), SQLITE_OK);
-    gem::registerPageCipher();
+    // Once per process: the cipher, registered once, stays over the spy
+    // when the suite runs again (--gtest_repeat).
+    if (!sqlite3_vfs_find("recording")) {
+        g_unix = sqlite3_vfs_find("unix");
+        g_spy_vfs = *g_unix;
+        g_spy_vfs.zName = "recording";
+        g_spy_vfs.szOsFile = sizeof(SpyFile);
+        g_spy_vfs.xOpen = spyOpen;
+        ASSERT_EQ(sqlite3_vfs_register(&g_spy_vfs, 1), SQLITE_OK);
+        gem::registerPageCipher();
+    }
     ASSERT_STREQ(sqlite3_vfs_find(nullptr)->zName, gem::kPageCipherVfsName);
 }
 

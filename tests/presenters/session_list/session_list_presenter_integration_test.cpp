@@ -229,6 +229,10 @@ TEST_F(SessionListPresenterTest, BeforeAnyListNothingPagesAndANullFolderBuildsNo
 }
 
 TEST_F(SessionListPresenterTest, EveryOperationIsReachedThroughTheGeneratedInterfaces) {
+    // Without the search kit at first, whatever an earlier test of the
+    // program installed; the program's own seam comes back at the end.
+    const auto saved = wan::SessionListSearchSeam::Get();
+    wan::SessionListSearchSeam::Set({});
     lw.fill("1", 3, "c");
     auto app = zorvel_gen::MailApplication::GetInstance();
     std::shared_ptr<zorvel_gen::SessionListPresenter> list = app->CreateSessionList(lw.w.world.account, lw.screen);
@@ -257,7 +261,6 @@ TEST_F(SessionListPresenterTest, EveryOperationIsReachedThroughTheGeneratedInter
     list->ChangeTag(nullptr);
     EXPECT_EQ(list->searchController(), nullptr) << "no search kit installed";
     // With the search kit, each list makes its controller once.
-    const auto saved = wan::SessionListSearchSeam::Get();
     wan::SessionSearchController::InstallForMailLists();
     const auto controller = list->searchController();
     EXPECT_NE(controller, nullptr);

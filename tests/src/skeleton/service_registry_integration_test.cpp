@@ -108,7 +108,13 @@ void registerFactoriesOnce() {
 
 TEST(ServiceRegistry, FactoriesAreDrivenInRegistrationOrderThroughTheLifeOfAnAccount) {
     registerFactoriesOnce();
-    EXPECT_EQ(wan::ServiceManager::Factories().size(), 3u) << "the duplicate name is dropped";
+    // Other tests of the program may have registered kits of their own.
+    std::vector<std::string> recording;
+    for (auto* factory : wan::ServiceManager::Factories()) {
+        const std::string name = factory->GetName();
+        if (std::find(kOrder.begin(), kOrder.end(), name) != kOrder.end()) recording.push_back(name);
+    }
+    EXPECT_EQ(recording, kOrder) << "the duplicate name is dropped";
     SdkWorld world;
     clearCalls();
     world.Start();

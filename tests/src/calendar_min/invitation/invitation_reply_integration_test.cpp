@@ -197,6 +197,25 @@ TEST_F(InvitationReply, AcceptingAStoredEventWritesTellsThenSendsAndTheServiceHo
     EXPECT_EQ(serviceStatus(), "ACCEPTED");
 }
 
+TEST_F(InvitationReply, TheAccountIsFoundAmongTheAttendeesWhateverTheLetterCase) {
+    auto center = wan::InvitationResponseCenter::GetInstance();
+    auto event = storedEvent()->mutableCopy();
+    event->setAttendeeList({calendartest::attendee("x@quenrak.test", 0), calendartest::attendee("Ada@Quenrak.TEST", 2),
+                            calendartest::attendee("y@quenrak.test", 2)});
+    EXPECT_EQ(center->AttendeeStatusForCalendarEvent(event, ada), 2);
+    auto organised = storedEvent()->mutableCopy();
+    organised->setOrganizerEmail("ADA@quenrak.test");
+    EXPECT_EQ(center->AttendeeStatusForCalendarEvent(organised, ada), -1);
+
+    auto outcome = reply(storedCalendar()->mutableCopy(), event, 1);
+    ASSERT_TRUE(runMainUntil([&] { return outcome->ended(); }));
+    EXPECT_EQ(outcome->successes.load(), 1) << outcome->code.load();
+    const auto stored = storedEvent();
+    ASSERT_EQ(stored->attendeeList().size(), 3u);  // changed in place, no second entry
+    EXPECT_EQ(stored->attendeeList()[1]->status(), 1);
+    EXPECT_EQ(center->AttendeeStatusForCalendarEvent(stored, ada), 1);
+}
+
 TEST_F(InvitationReply, ReplyingToAnExceptionFromAMailSendsItsOccurrenceAndWritesNoRow) {
     // An invitation read from a mail: a plain value with its occurrence.
     auto event = std::make_shared<wan::MutableCalendarEvent>();

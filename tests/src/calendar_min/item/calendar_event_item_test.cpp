@@ -69,7 +69,7 @@ TEST(CalendarEventItem, WhoMayReplyAndWhatTheReplyIs) {
         {"organizer", {.organizer = kMe, .attendees = {attendee(kMe, 1)}}, -2, false, false, 0, 0},
         {"invitee who accepted", {.attendees = {attendee("x@example.com"), attendee(kMe, 1)}}, -2, true, false, 2, 2},
         {"unlisted user", {.attendees = {attendee("x@example.com", 2)}}, -2, true, false, 1, 0},
-        {"listed in another case", {.attendees = {attendee("Me@example.com", 2)}}, -2, true, false, 1, 0},
+        {"listed in another case", {.attendees = {attendee("Me@example.com", 2)}}, -2, true, false, 3, 3},
         {"delegated", {.attendees = {attendee(kMe, 4)}}, -2, false, false, 5, 5},
         {"cancelled", {.attendees = {attendee(kMe, 1)}, .eventStatus = 2}, -2, false, true, 2, 2},
         {"single event ended a second ago", {.attendees = {attendee(kMe, 1)}, .endsIn = -1}, -2, false, true, 2, 2},

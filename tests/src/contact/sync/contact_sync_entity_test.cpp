@@ -73,13 +73,17 @@ protected:
     std::vector<std::string> changed;
 
     void SetUp() override {
+        // The centre of an SDK started by an earlier test of the program
+        // comes back afterwards.
+        previous = wan::NotificationCenter::defaultCenter();
         wan::NotificationCenter::setDefaultCenter(center);
         center->addObserver(wan::ContactSyncEntity::kContactChanged,
                             [this](const std::shared_ptr<wan::Notification>& n) {
                                 changed.push_back(Json(n->userInfo).dump());
                             });
     }
-    void TearDown() override { wan::NotificationCenter::setDefaultCenter(nullptr); }
+    void TearDown() override { wan::NotificationCenter::setDefaultCenter(previous); }
+    std::shared_ptr<wan::NotificationCenter> previous;
 };
 
 TEST_F(ContactSyncEntityTest, EachItemKeySetsItsColumn) {

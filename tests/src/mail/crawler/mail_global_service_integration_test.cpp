@@ -178,7 +178,30 @@ public:
     int resumes = 0;
 };
 
+// The process-wide crawl settings a policy changes, given back at the end:
+// the crawler tests that run later in the program read them.
+struct KeptCrawlSettings {
+    KeptCrawlSettings()
+        : body(config->crawlBody()), resource(config->crawlResource()), mailLimit(config->crawlMailLimit()),
+          mailAge(config->crawlMailAgeLimit()), itemAge(config->crawlItemAgeLimit()),
+          itemCount(config->crawlItemCountLimit()) {}
+    ~KeptCrawlSettings() {
+        config->setCrawlBody(body);
+        config->setCrawlResource(resource);
+        config->setCrawlMailLimit(mailLimit);
+        config->setCrawlMailAgeLimit(mailAge);
+        config->setCrawlItemAgeLimit(itemAge);
+        config->setCrawlItemCountLimit(itemCount);
+    }
+    // First: the values below are read through it.
+    const std::shared_ptr<wan::SDKConfigData> config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+    const bool body, resource;
+    const int32_t mailLimit;
+    const int64_t mailAge, itemAge, itemCount;
+};
+
 TEST(CrawlerDelegate, TheNetworkDecidesLimitsPermissionAndResumes) {
+    KeptCrawlSettings kept;
     auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
     auto delegate = std::make_shared<wan::CrawlerDelegateImpl>();
     auto crawler = std::make_shared<CountingCrawler>();

@@ -251,6 +251,21 @@ TEST_F(MailServiceTest, RepairClearsTheMainMailboxServerFoldersAndAllTags) {
     EXPECT_NE(world.value("SELECT COUNT(*) FROM Tag"), "0");
 }
 
+TEST_F(MailServiceTest, ARepairWithARowThatCannotBeClearedChangesNothingAndFails) {
+    world.exec("UPDATE Folder SET syncKey = 'k', oldestItemID = 'o'");
+    world.exec("UPDATE Tag SET startTime = 5, endTime = 6, hasMore = 0");
+    ASSERT_NE(world.value("SELECT COUNT(*) FROM Tag"), "0");
+    world.exec("CREATE TRIGGER refuse_tag BEFORE UPDATE ON Tag BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto answers = std::make_shared<Answers>();
+    service->Repair(3, answers);
+    ASSERT_TRUE(runMainUntil([&] { return answers->count() > 0; }));
+    ASSERT_EQ(answers->codes().size(), 1u);
+    EXPECT_NE(answers->codes()[0], 0);
+    // The folders cleared before the refused tag are back as they were.
+    EXPECT_EQ(world.value("SELECT COUNT(*) FROM Folder WHERE syncKey = ''"), "0");
+    EXPECT_EQ(world.value("SELECT COUNT(*) FROM Tag WHERE startTime = 0"), "0");
+}
+
 class ItemsAnswer final : public zorvel_gen::MailItemsCallback {
 public:
     void call(const std::vector<std::shared_ptr<zorvel_gen::MailItem>>& items) override { answers.push_back(items.size()); }

@@ -2,15 +2,18 @@
 // local test service: the rows the compose side writes, the draft on the
 // service, the send through the outbox, and what the send-status listeners
 // and the caller hear.
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "acd/filter_sort_sql_model.h"
+#include "gem/connection.h"
 #include "platform/linux/main_loop.h"
 #include "attendee.h"
 #include "driver/zorvel_gen/network_reachability.h"
@@ -139,6 +142,47 @@ TEST_F(MailModuleSend, ComposeSaveLocallyThenToTheServiceThenSend) {
     EXPECT_EQ(after->referType(), 0);
     EXPECT_EQ(folderOf(after), "12");
     EXPECT_EQ(w.serviceMail(after->itemID()).value("folderId", ""), "3");
+}
+
+// Refuses, at prepare time, every DELETE FROM Mail written by a caller (not
+// by a trigger): the statement that drops a draft's other copies.
+std::atomic<int> g_mailDeletesRefused{0};
+int refuseMailDeletes(void*, int action, const char* table, const char*, const char*, const char* trigger) {
+    if (action != SQLITE_DELETE || !table || std::string(table) != "Mail" || trigger) return SQLITE_OK;
+    ++g_mailDeletesRefused;
+    return SQLITE_DENY;
+}
+
+TEST_F(MailModuleSend, ASendThatCannotDropTheDraftsOtherCopiesIsRefusedAndLeavesTheDraft) {
+    auto mail = compose("Copies", "bob@example.com");
+    ASSERT_NE(mail, nullptr);
+    w.world.exec("UPDATE Mail SET folderRID = (SELECT rid FROM Folder WHERE type = 3) WHERE rid = " +
+                 std::to_string(mail->rid()));
+    w.world.exec("INSERT INTO Mail (rid, localID, subject, folderRID) VALUES (88002, '" + mail->localID() +
+                 "', 'old copy', (SELECT rid FROM Folder WHERE type = 3))");
+    auto draft = wan::Mail::objectWithRID(mail->rid(), w.world.database);
+    ASSERT_NE(draft, nullptr);
+    ASSERT_EQ(folderOf(draft), "3");
+
+    const auto authorize = [&](bool refuse) {
+        w.world.database->executeReadWriteAndWait([refuse](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            sqlite3_set_authorizer(c->handle(), refuse ? refuseMailDeletes : nullptr, nullptr);
+        });
+    };
+    g_mailDeletesRefused = 0;
+    authorize(true);
+    Outcome sent;
+    auto task = w.module->sendMail(draft, w.world.account, false, sent.success(), sent.failure(), nullptr, true);
+    authorize(false);
+    EXPECT_EQ(g_mailDeletesRefused.load(), 1);
+    EXPECT_EQ(task, nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return sent.calls() > 0; }));
+    EXPECT_EQ(sent.failures, 1);
+    EXPECT_EQ(sent.successes, 0);
+    EXPECT_FALSE(w.module->isSending(draft->rid()));
+    // Nothing moved: the draft and its copy stay in Drafts.
+    EXPECT_EQ(folderOf(draft), "3");
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = 88002"), "1");
 }
 
 // The sync that brings the sent mail into the sent folder finds the rows the

@@ -300,6 +300,32 @@ TEST_F(FolderModuleTest, AReorderThatSucceedsRefreshesTheFolderList) {
     EXPECT_EQ(agent->calls.size(), 1u);
 }
 
+TEST_F(FolderModuleTest, AMoveIntoTheFolderItselfOrAFolderInsideItIsRefusedBeforeAnythingIsSent) {
+    useScriptedAgent();
+    // "20" holds "30", which holds "40"; "50" stands apart.
+    world.service().state().with([](quenrak::testservice::StateData& d) {
+        d.folders.put(synctest::kEmail, {{"folderId", "20"}, {"type", 12}, {"name", "A"}});
+        return d.folders.put(synctest::kEmail, {{"folderId", "50"}, {"type", 12}, {"name", "E"}});
+    });
+    auto top = world.stored("20", 8);
+    world.stored("30", 8, [](wan::MutableFolder& f) { f.setParentID("20"); });
+    world.stored("40", 8, [](wan::MutableFolder& f) { f.setParentID("30"); });
+    world.stored("50", 8);
+    const std::string path = "quenrak/openapi/navigate/changeFolderOrder.txt";
+    for (const char* under : {"20", "30", "40"}) {
+        SCOPED_TRACE(under);
+        module->changeFolderOrder(world.account, top, "", under);
+    }
+    runMainUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(world.service().requestsTo("webmail", path).empty());
+    EXPECT_TRUE(agent->calls.empty());
+
+    // A move elsewhere goes on as before.
+    module->changeFolderOrder(world.account, top, "", "50");
+    ASSERT_TRUE(runMainUntil([&] { return !agent->calls.empty(); }));
+    EXPECT_EQ(world.service().requestsTo("webmail", path).size(), 1u);
+}
+
 TEST_F(FolderModuleTest, ASpaceOfTheBusinessTypeSyncsItsFolders) {
     std::shared_ptr<wan::MutableSpace> space;
     world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
@@ -341,8 +367,12 @@ TEST_F(FolderModuleTest, AFolderListPushRefreshesThroughTheModule) {
     auto listener = std::make_shared<FolderModuleListener>(&log);
     module->AddFolderListener(listener);
     auto syncer = std::make_shared<wan::AutoSyncer>(synctest::kEmail, nullptr, nullptr);
-    // A push names the account by its master address.
-    const json11::Json push = json11::Json::object{{"type", "802"}, {"email", world.account->masterAccount()}};
+    // A push names the account by its master address, which a signed-in
+    // account has.
+    auto named = world.account->mutableCopy();
+    named->setMasterAccount(synctest::kEmail);
+    world.world.module->signedIn[synctest::kEmail] = named;
+    const json11::Json push = json11::Json::object{{"type", "802"}, {"email", synctest::kEmail}};
 
     syncer->OnReceiveNotification(push);
     ASSERT_EQ(agent->calls.size(), 1u);

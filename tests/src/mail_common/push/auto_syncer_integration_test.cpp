@@ -159,6 +159,9 @@ TEST_F(AutoSyncerTest, AFolderPushWithoutFoldersSyncsThePushableParentsEvenOfABu
 }
 
 TEST_F(AutoSyncerTest, NotificationsOfNoKnownAccountOrTypeOnlyReArmTheMonitor) {
+    // An account without a master account must not answer a line that
+    // names no address.
+    world->world.module->SignIn("bo@example.com");
     syncer->Start();
     struct Case {
         const char* what;
@@ -167,6 +170,9 @@ TEST_F(AutoSyncerTest, NotificationsOfNoKnownAccountOrTypeOnlyReArmTheMonitor) {
     const Case cases[] = {
         {"keep-alive", typed("100")},
         {"no account has that master", folderPush({"inbox"}, "someone@else.example")},
+        {"no address", typed("700", "")},
+        {"no address, a folder push", folderPush({"inbox"}, "")},
+        {"no address field at all", json11::Json::object{{"type", "700"}}},
         {"no type", json11::Json::object{{"email", kSyncerEmail}}},
         {"a type that is no number", typed("eight hundred")},
         {"a type out of range", typed("99999999999")},

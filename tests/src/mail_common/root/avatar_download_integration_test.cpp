@@ -260,6 +260,9 @@ public:
 
 TEST_F(AvatarDownload, TheAccessTokenOfAvatarAddressesNeverReachesTheLog) {
     quenrak::test::ScopedCaptureLogger log;
+    // No provider at all: not even the one an attachments kit installed by
+    // an earlier test of the program leaves for the process.
+    wan::AvatarDownload::SetDefaultAvatarURLProvider(nullptr);
     EXPECT_EQ(download->GetAvatarURL("bo@example.com", 2, 1), "");
     auto provider = std::make_shared<TokenURLProvider>();
     download->SetAvatarURLProvider(provider);

@@ -11,6 +11,7 @@
 
 #include "src/mail_common/profile/account_profile_service.h"
 #include "src/mail_common/push/push_service.h"
+#include "src/mail_common/root/common_biz_factory.h"
 #include "src/mail_common/root/common_biz_persistent_service.h"
 #include "src/skeleton/registry/service_manager.h"
 #include "src/skeleton/registry/sync_entity_factory.h"
@@ -96,6 +97,10 @@ TEST(CommonKit, IsInstalledOnceHoweverOftenItIsAskedAndMakesOneRootPerAccount) {
 }
 
 TEST(CommonKit, PutsItsProcessWideObjectsInTheirSlotsAndRegistersItsItemKinds) {
+    // The common kit alone, as in a process that never installed the
+    // attachments kit (an earlier test of the program may have).
+    wan::CommonBizFactory::SetFileModuleMaker(nullptr);
+    wan::CommonBizFactory::SetSignatureEntityFactory(nullptr);
     RootWorld world;
     auto root = world.world.root();
     for (int32_t slot : {wan::kRootSlotSyncDispatcher, wan::kRootSlotFolderModule, wan::kRootSlotFolderDataTrigger,

@@ -2,6 +2,7 @@
 // start-up road over stored accounts, a broken user database, switching,
 // bound accounts from the service, login states, logout and the clearing of
 // local data.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "driver/task/am_task_center.h"
+#include "gem/sql_query.h"
 #include "src/skeleton/sdk/database_key.h"
 #include "tests/src/skeleton/account/account_world.h"
 
@@ -160,6 +162,42 @@ TEST_F(AccountLifecycle, SwitchingMovesTheCurrentFlagAndEachAccountKeepsItsOwnDa
         EXPECT_EQ(rows[0]->email(), email);
     }
     EXPECT_EQ(world.module()->GetAccountSQLModel(), world.module()->GetAccountSQLModel());
+}
+
+TEST_F(AccountLifecycle, ASwitchThatWritesNothingFailsAndKeepsTheCurrentAccount) {
+    auto ada = world.signIn(kAda);
+    auto bob = world.signIn(kBob);
+    ASSERT_TRUE(ada && bob);
+    ASSERT_TRUE(done([&](std::function<void()> finish) { world.module()->ChangeCurrentAccount(ada, finish); }));
+    auto accounts = world.accountDatabase();
+    const auto switchTo = [&](const std::shared_ptr<wan::Account>& account) {
+        std::atomic<int> successes{0};
+        std::atomic<int> failures{0};
+        world.module()->ChangeCurrentAccount(
+            account, [&] { ++successes; }, [&](const wan::ErrorPtr& error) { failures += error ? 1 : 100; });
+        EXPECT_TRUE(runMainUntil([&] { return successes + failures > 0; }));
+        drainMain();
+        EXPECT_EQ(successes.load(), 0);
+        EXPECT_EQ(failures.load(), 1);
+        for (const auto& row : storedAccounts(accounts)) {
+            EXPECT_EQ(row->isCurAccount(), row->email() == kAda) << row->email();
+        }
+    };
+    {
+        SCOPED_TRACE("no account");
+        switchTo(nullptr);
+    }
+    {
+        SCOPED_TRACE("a write the database refuses");
+        accounts->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            ASSERT_TRUE(gem::SQLQuery::prepare(c,
+                                               "CREATE TRIGGER refuse_switch BEFORE UPDATE OF isCurAccount ON Account "
+                                               "WHEN NEW.email = 'bob@quenrak.test' BEGIN SELECT RAISE(ABORT, 'no'); END",
+                                               false)
+                            ->execute());
+        });
+        switchTo(bob);
+    }
 }
 
 TEST_F(AccountLifecycle, BoundAccountsFromTheServiceAreStoredAndOnlyRowsBoundUnderTheMasterGo) {
@@ -373,6 +411,20 @@ TEST_F(AccountLifecycle, SavingALoginNeverOverwritesARowThatHasNoMasterAccount) 
     EXPECT_EQ(rows[1]->email(), "new@quenrak.test");
     EXPECT_NE(saved->rid(), 0u);
     EXPECT_EQ(saved->rid(), rows[1]->rid());
+}
+
+TEST_F(AccountLifecycle, TwoLoginsWithoutAMasterAccountAreBothListed) {
+    for (const char* email : {"first@quenrak.test", "second@quenrak.test"}) {
+        auto row = std::make_shared<wan::MutableAccount>();
+        row->setEmail(email);
+        std::shared_ptr<wan::Account> saved;
+        world.module()->SaveLoggedInAccount(row, email, [&](const std::shared_ptr<wan::Account>& a) { saved = a; });
+        ASSERT_TRUE(runMainUntil([&] { return saved != nullptr; })) << email;
+    }
+    std::set<std::string> listed;
+    for (const auto& account : world.module()->getAllAccounts()) listed.insert(account->email());
+    EXPECT_EQ(listed, (std::set<std::string>{"first@quenrak.test", "second@quenrak.test"}));
+    EXPECT_EQ(storedAccounts(world.accountDatabase()).size(), 2u);
 }
 
 // A key chain that does not answer the first reads of the database key, as
