@@ -196,6 +196,9 @@ void KVMMailSessionViewController::showEvent(QShowEvent* event) {
 
 KVMSessionListView* KVMMailSessionViewController::searchTableView() const { return search_->table(); }
 bridge::ACDItemModel* KVMMailSessionViewController::searchRows() const { return search_->rows(); }
+SessionListPaging* KVMMailSessionViewController::searchPaging() const { return search_->paging(); }
+SessionRowDelegate* KVMMailSessionViewController::searchRowDelegate() const { return search_->delegate(); }
+void KVMMailSessionViewController::searchResultsChanged() { search_->resultsChanged(); }
 KVMSearchDisplayController* KVMMailSessionViewController::searchDisplayController() const {
     return search_->display();
 }

@@ -197,6 +197,12 @@ public:
     // Return or a chosen suggestion starts the search; Escape ends it.
     KVMSessionListView* searchTableView() const;
     bridge::ACDItemModel* searchRows() const;
+    // The search table's own paging and painting delegate (told it paints
+    // results, with their term and scope).
+    SessionListPaging* searchPaging() const;
+    SessionRowDelegate* searchRowDelegate() const;
+    // The search controller's results changed.
+    void searchResultsChanged();
     // The search table while searching, else the session table.
     QAbstractItemView* currentTableView() const;
     KVMSearchDisplayController* searchDisplayController() const;

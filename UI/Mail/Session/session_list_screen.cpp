@@ -4,18 +4,34 @@
 
 namespace kvm {
 
-SessionListScreen::SessionListScreen(KVMMailSessionViewController* owner) : owner_(owner) {}
+SessionListScreen::SessionListScreen(KVMMailSessionViewController* owner, Table table)
+    : owner_(owner), table_(table) {}
 
 void SessionListScreen::SQLModelChanged() {
-    if (owner_) owner_->SQLModelChanged();
+    if (!owner_) return;
+    if (table_ == Table::SearchResults) {
+        owner_->searchResultsChanged();
+    } else {
+        owner_->SQLModelChanged();
+    }
 }
 
 void SessionListScreen::LoadMoreFinished(bool hasMore) {
-    if (owner_) owner_->LoadMoreFinished(hasMore);
+    if (!owner_) return;
+    if (table_ == Table::SearchResults) {
+        owner_->searchPaging()->loadMoreFinished(hasMore);
+    } else {
+        owner_->LoadMoreFinished(hasMore);
+    }
 }
 
 void SessionListScreen::HasMoreChanged(bool hasMore) {
-    if (owner_) owner_->HasMoreChanged(hasMore);
+    if (!owner_) return;
+    if (table_ == Table::SearchResults) {
+        owner_->searchPaging()->hasMoreChanged(hasMore);
+    } else {
+        owner_->HasMoreChanged(hasMore);
+    }
 }
 
 void SessionListScreen::ShowEmptyView() {

@@ -1,5 +1,7 @@
-// The presenter's screen object of the mail list: it forwards to the list
+// The presenter's screen objects of the mail list: they forward to the list
 // while the list lives (the presenter may call after the list is gone).
+// The list's presenter and its search controller each have one: what each
+// says about its rows (changed, more to load) reaches its own table only.
 #pragma once
 
 #include <QPointer>
@@ -12,7 +14,8 @@ class KVMMailSessionViewController;
 
 class SessionListScreen final : public zorvel_gen::SessionListInterface {
 public:
-    explicit SessionListScreen(KVMMailSessionViewController* owner);
+    enum class Table { Conversations, SearchResults };
+    explicit SessionListScreen(KVMMailSessionViewController* owner, Table table = Table::Conversations);
     void detach() { owner_ = nullptr; }
 
     void SQLModelChanged() override;
@@ -30,6 +33,7 @@ public:
 
 private:
     QPointer<KVMMailSessionViewController> owner_;
+    const Table table_;
 };
 
 }  // namespace kvm

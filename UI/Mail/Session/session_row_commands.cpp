@@ -61,6 +61,10 @@ WANFolder SessionRowCommands::actionFolder(const QAbstractItemView& view, const 
     return list_.folderWithRid(object.value<WANMail>().folderRID());
 }
 
+SessionRowDelegate* SessionRowCommands::delegateOf(const QAbstractItemView& view) const {
+    return isSearchTable(view) ? list_.searchRowDelegate() : list_.rowDelegate();
+}
+
 QAbstractItemView& SessionRowCommands::viewOf(const QModelIndex& index) const {
     // Both tables draw with the one delegate: a press names its table by
     // the model of its index.
@@ -180,13 +184,13 @@ void SessionRowCommands::avatarPressed(const QModelIndex& index) {
     }
     if (person.isNull() || !list_.seams_.showContactCard) return;
     list_.seams_.showContactCard(person.name(), person.email(),
-                                 list_.rowDelegate()->geometry(view.visualRect(index), index).avatar);
+                                 delegateOf(view)->geometry(view.visualRect(index), index).avatar);
 }
 
 void SessionRowCommands::readStatusHovered(const QModelIndex& index, bool entered) {
     if (!list_.seams_.readStatusHovered || !index.isValid()) return;
     QAbstractItemView& view = viewOf(index);
-    SessionRowDelegate* delegate = list_.rowDelegate();
+    SessionRowDelegate* delegate = delegateOf(view);
     const QRect row = view.visualRect(index);
     QRect eye;
     for (const auto& [icon, square] : delegate->geometry(row, index).icons) {

@@ -22,6 +22,7 @@ namespace kvm {
 
 class KVMMailSessionViewController;
 class KVMSessionListView;
+class SessionRowDelegate;
 
 class SessionRowCommands {
 public:
@@ -45,6 +46,7 @@ public:
     WANFolder actionFolder(const QAbstractItemView& view, const QVariant& object) const;
     // The table a row's index belongs to: both draw with one delegate.
     QAbstractItemView& viewOf(const QModelIndex& index) const;
+    SessionRowDelegate* delegateOf(const QAbstractItemView& view) const;
 
 private:
     // The row a reply, reply all or forward acts on.

@@ -15,6 +15,7 @@
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_list_menus.h"
 #include "UI/Mail/Session/session_list_paging.h"
+#include "UI/Mail/Session/session_list_screen.h"
 #include "UI/Mail/Session/session_row_commands.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -37,10 +38,17 @@ bool searchIsMail(const QVariant& v) { return v.metaType() == QMetaType::fromTyp
 
 SessionSearchMode::SessionSearchMode(KVMMailSessionViewController& list) : QObject(&list), list_(list) {}
 
-SessionSearchMode::~SessionSearchMode() = default;
+SessionSearchMode::~SessionSearchMode() {
+    // The search controller may outlive the list; it calls no more here.
+    if (screen_) screen_->detach();
+}
 
 void SessionSearchMode::makeTable() {
     const auto& presenter = list_.presenter();
+    // The search reports to a screen object of its own, so that its answers
+    // about more results never reach the conversations' paging.
+    screen_ = std::make_shared<SessionListScreen>(&list_, SessionListScreen::Table::SearchResults);
+    if (presenter) presenter->SetSearchUIInterface(screen_);
     controller_ = presenter ? presenter->searchController() : nullptr;
     rows_ = std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Flat);
     if (controller_) rows_->setSourceModel(controller_->searchProxyModel());
@@ -51,12 +59,25 @@ void SessionSearchMode::makeTable() {
     mailsession::installFocusRing(table_);
     table_->setFrameShape(QFrame::NoFrame);
     table_->setModel(rows_.get());
-    SessionRowDelegate* delegate = list_.rowDelegate();
-    table_->setItemDelegate(delegate);
+    std::function<void()> ask;
+    if (controller_) ask = [this] { controller_->LoadMore(); };
+    paging_ = new SessionListPaging(table_, rows_.get(), std::move(ask), this);
+    // A delegate of its own: it paints results, with the folder before the
+    // subject and the term marked.
+    delegate_ = std::make_unique<SessionRowDelegate>(bridge::ACDItemModel::ObjectRole);
+    delegate_->setSearching(true);
+    table_->setItemDelegate(delegate_.get());
+    delegate_->attach(table_);
+    SessionRowCommands& commands = list_.commands();
+    connect(delegate_.get(), &SessionRowDelegate::avatarPressed, this,
+            [&commands](const QModelIndex& index) { commands.avatarPressed(index); });
+    connect(delegate_.get(), &SessionRowDelegate::readDotPressed, this,
+            [&commands](const QModelIndex& index) { commands.readDotPressed(index); });
+    connect(delegate_.get(), &SessionRowDelegate::readStatusHovered, this,
+            [&commands](const QModelIndex& index, bool entered) { commands.readStatusHovered(index, entered); });
     // A result is spoken as a conversation's row is.
-    QPointer<KVMMailSessionViewController> owner(&list_);
-    rows_->setAccessibleText([owner](const QModelIndex& row) {
-        return owner && owner->rowDelegate() ? owner->rowDelegate()->spokenText(row) : QString();
+    rows_->setAccessibleText([this](const QModelIndex& row) {
+        return delegate_ ? delegate_->spokenText(paging_->footer()->mapFromSource(row)) : QString();
     });
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -75,6 +96,24 @@ void SessionSearchMode::destroyTable() {
     table_ = nullptr;
     table->removeEventFilter(&list_);
     delete table;
+}
+
+void SessionSearchMode::resultsChanged() {
+    if (!table_) return;
+    table_->viewport()->update();
+    paging_->modelChanged();
+}
+
+void SessionSearchMode::resultsFor(const QString& term, qint64 scope) {
+    // The search controller goes on with a search asked for again.
+    if (term == term_ && scope == scope_) return;
+    term_ = term;
+    scope_ = scope;
+    // Another search starts its paging afresh: its first page says whether
+    // more exists.
+    paging_->forget();
+    paging_->hasMoreChanged(false);
+    delegate_->setSearching(true, term, static_cast<quint64>(scope));
 }
 
 void SessionSearchMode::attachField() {
@@ -121,10 +160,9 @@ void SessionSearchMode::searchDisplayControllerSearchContentDidChange(KVMSearchD
     if (!term.isEmpty()) {
         beginSearch();
         noResultShown_ = false;
+        resultsFor(term, 0);
         if (controller_) controller_->SearchTermDidChange(term.toStdString());
         if (suggestions_) suggestions_->searchTermDidChange(term);
-        term_ = term;
-        scope_ = 0;
         return;
     }
     showConversationsAgain();
@@ -147,9 +185,8 @@ void SessionSearchMode::mailSearchSuggestionControllerDidSelectSearchKey(KVMMail
 void SessionSearchMode::startSearch(const QString& term, qint64 scope) {
     noResultShown_ = false;
     showSearchList();
+    resultsFor(term, scope);
     if (controller_) controller_->StartSearch(term.toStdString(), static_cast<int32_t>(scope));
-    term_ = term;
-    scope_ = scope;
 }
 
 void SessionSearchMode::beginSearch() {
@@ -162,6 +199,8 @@ void SessionSearchMode::beginSearch() {
 
 void SessionSearchMode::showConversationsAgain() {
     term_.clear();
+    paging_->forget();
+    paging_->hasMoreChanged(false);
     if (controller_) controller_->ClearSearchStatus();
     showSessionList();
     if (KVMSessionHeaderView* header = list_.sessionHeaderView()) header->showFilterView();

@@ -37,6 +37,8 @@ namespace kvm {
 class KVMMailSessionViewController;
 class KVMSessionListView;
 class SessionListPaging;
+class SessionListScreen;
+class SessionRowDelegate;
 
 class SessionSearchMode final : public QObject,
                                 public KVMSearchDisplayControllerDelegate,
@@ -56,6 +58,9 @@ public:
     KVMSessionListView* table() const { return table_; }
     bridge::ACDItemModel* rows() const { return rows_.get(); }
     SessionListPaging* paging() const { return paging_; }
+    SessionRowDelegate* delegate() const { return delegate_.get(); }
+    // The search controller's results changed.
+    void resultsChanged();
     KVMSearchDisplayController* display() const { return display_; }
     KVMMailSearchSuggestionController* suggestions() const { return suggestions_; }
     QWidget* coverView() const { return cover_; }
@@ -104,15 +109,16 @@ public:
                                                           const QString& keyword, qint64 scope) override;
 
 private:
-    class Screen;
-
     void startSearch(const QString& term, qint64 scope);
+    // The table shows the results of `term` in `scope` from now on.
+    void resultsFor(const QString& term, qint64 scope);
     void selectionChanged();
 
     KVMMailSessionViewController& list_;
-    std::shared_ptr<Screen> screen_;
+    std::shared_ptr<SessionListScreen> screen_;
     std::shared_ptr<zorvel_gen::SessionSearchController> controller_;
     std::unique_ptr<bridge::ACDItemModel> rows_;
+    std::unique_ptr<SessionRowDelegate> delegate_;
     KVMSessionListView* table_ = nullptr;
     SessionListPaging* paging_ = nullptr;
     KVMSearchDisplayController* display_ = nullptr;
