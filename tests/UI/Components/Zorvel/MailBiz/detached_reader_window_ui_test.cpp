@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QPointer>
 #include <QTest>
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_controller.h"
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
 #include "tests/UI/ui_test_app.h"
@@ -83,13 +85,37 @@ TEST_F(DetachedReaderWindowTest, TheImportedMailShowsAndItsDeleteClosesTheWindow
     EXPECT_EQ(deleted, QStringList{"tmp-eml"});
 }
 
-TEST_F(DetachedReaderWindowTest, EscapeClosesTheWindow) {
-    QPointer<kvm::DetachedReaderWindow> window = open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
-    window->activateWindow();
-    QTest::keyClick(window.data(), Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(window);
+TEST_F(DetachedReaderWindowTest, EscapeOrControlWClosesTheWindow) {
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        QPointer<kvm::DetachedReaderWindow> window = open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        window->activateWindow();
+        QTest::keyClick(window.data(), keys.key(), keys.keyboardModifiers());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+    }
+}
+
+// A single mail's window offers what its flag calls for.
+TEST_F(DetachedReaderWindowTest, AStoredMailsWindowOffersToFlagOrUnflagItAsItIs) {
+    struct Case {
+        std::set<std::string> tags;
+        bool flagged;
+    };
+    int n = 0;
+    for (const Case& c : {Case{{}, false}, Case{{"1"}, true}, Case{{"5"}, false}}) {
+        auto row = std::make_shared<wan::MutableMail>();
+        row->setItemID("f-" + std::to_string(n++));
+        row->setTags(c.tags);
+        QPointer<kvm::DetachedReaderWindow> window = kvm::DetachedReaderWindow::openMail(
+            QString::fromStdString(row->itemID()), WANMail(row), kvm::ConversationDetailEnvironment{});
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->pane()->actionButtons()->visibleActions, kvm::ReadingPaneController::standardActions(c.flagged))
+            << n;
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(DetachedReaderWindowTest, AnAttachedMailWithNoCoreToImportItSaysSoAtOnce) {
@@ -135,11 +161,15 @@ TEST_F(DetachedReaderWindowTest, AStoredMailOpensOneWindowPerKeyAndAClosedOneOpe
     other->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
+    // Closed windows are forgotten.
+    EXPECT_EQ(kvm::DetachedReaderWindow::keptWindowCount(), 0u);
     QPointer<kvm::DetachedReaderWindow> again =
         kvm::DetachedReaderWindow::openMail(QStringLiteral("reader:m-7"), mail, kvm::ConversationDetailEnvironment{});
     ASSERT_TRUE(again);
+    EXPECT_EQ(kvm::DetachedReaderWindow::keptWindowCount(), 1u);
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(kvm::DetachedReaderWindow::keptWindowCount(), 0u);
 }
 
 }  // namespace detached_reader_window_test
