@@ -284,6 +284,8 @@ void KVMMailSessionViewController::initSessionTableView() {
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The rows drag onto the sidebar's folders.
+    rows_->setRowsDraggable(true);
     table_->setDragEnabled(true);
     table_->setDragDropMode(QAbstractItemView::DragOnly);
     table_->setDefaultDropAction(Qt::MoveAction);

@@ -6,6 +6,7 @@
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "UI/Mail/Session/session_list_paging.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "UI/Mail/Session/session_windows.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -90,6 +91,11 @@ bool SessionRowCommands::handleKey(KVMSessionListView& view, QKeyEvent* event) {
             list_.keyMove_ = true;
             view.moveByKey(event);
             list_.keyMove_ = false;
+            // Down (or on) from the last conversation loads the older ones.
+            if (event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown || event->key() == Qt::Key_End) {
+                const int last = list_.rows()->rowCount() - 1;
+                if (last >= 0 && view.selectionModel()->currentIndex().row() == last) list_.paging_->loadMore();
+            }
             return true;
         case Qt::Key_R:
             replyCommand(view, WANSessionActionTypeReply);

@@ -671,6 +671,39 @@ TEST_F(SessionListScreen, APageThatAddsNothingIsAskedAgainOnlyOnAScrollToTheEnd)
     EXPECT_EQ(pages->asked, 3);
 }
 
+// The footer's row below the last conversation is named for a screen
+// reader, and Down from the last conversation asks for older ones.
+TEST_F(SessionListScreen, DownFromTheLastConversationPagesAndTheFooterRowIsNamed) {
+    std::shared_ptr<FailingPagePresenter> pages;
+    KVMMailSessionViewController::Seams seams;
+    seams.presenter = [&](const WANAccount& account,
+                          const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
+        pages = std::make_shared<FailingPagePresenter>(
+            zorvel_gen::SessionListPresenter::CreateInstance(account.toCore(), screen), screen);
+        return pages;
+    };
+    openList(std::move(seams));
+    choose(folder(kInboxId));
+    list->HasMoreChanged(true);
+    ASSERT_TRUE(runUntil([&] { return !list->loadingMore(); }));
+    const int last = list->rows()->rowCount() - 1;
+    QAbstractItemModel* shown = list->sessionTableView()->model();
+    ASSERT_EQ(shown->rowCount(), last + 2) << "the footer's row follows the conversations";
+    const QString footerName = shown->index(last + 1, 0).data(Qt::AccessibleTextRole).toString();
+    EXPECT_EQ(footerName, kvm::localized(QStringLiteral("mail.session.loadmore")));
+    EXPECT_NE(footerName, QStringLiteral("mail.session.loadmore"));
+
+    list->sessionTableView()->setCurrentIndex(indexOf(last - 1));
+    bar()->setValue(0);
+    drain();
+    const int before = pages->asked;
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->sessionTableView()->currentIndex().row(), last);
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->sessionTableView()->currentIndex().row(), last) << "the footer's row is never chosen";
+    EXPECT_GT(pages->asked, before);
+}
+
 TEST_F(SessionListScreen, DraggedRowsCarryWhatTheSidebarsDropMoves) {
     open();
     openList();
@@ -678,6 +711,8 @@ TEST_F(SessionListScreen, DraggedRowsCarryWhatTheSidebarsDropMoves) {
     choose(inbox);
     const QString first = sessionAt(0);
     const QString second = sessionAt(1);
+    // The view may start a drag on its rows (a press and move on a row).
+    for (int row : {0, 1}) EXPECT_TRUE(list->sessionTableView()->model()->flags(indexOf(row)) & Qt::ItemIsDragEnabled);
 
     // Rows 1 and 0: written in row order, row 0 becomes the first operating row.
     std::unique_ptr<QMimeData> both(list->writeRowsToPasteboard({1, 0}));
