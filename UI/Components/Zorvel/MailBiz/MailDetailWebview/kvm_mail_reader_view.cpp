@@ -145,6 +145,7 @@ KVMMailReaderView::KVMMailReaderView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(notice_);
 
     webView_ = new QWebEngineView(this);
+    webView_->setAccessibleName(kvm::localized(QStringLiteral("mail.reader.body")));
     page_ = new ReaderWebPage(webView_);
     webView_->setPage(page_);
     webView_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
@@ -170,6 +171,33 @@ TEST_F(DetachedReaderWindowTest, AStoredMailOpensOneWindowPerKeyAndAClosedOneOpe
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(kvm::DetachedReaderWindow::keptWindowCount(), 0u);
+}
+
+// Tab goes through the window's commands, each named; every stop on the way
+// has a name.
+TEST_F(DetachedReaderWindowTest, TabReachesEveryCommandOfAStoredMailsWindowAndEachStopIsNamed) {
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID("t-1");
+    row->setSubject("Tabs");
+    QPointer<kvm::DetachedReaderWindow> window =
+        kvm::DetachedReaderWindow::openMail(QStringLiteral("reader:t-1"), WANMail(row), kvm::ConversationDetailEnvironment{});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    window->activateWindow();
+    QSet<qlonglong> reached;
+    QStringList unnamed;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || !window->isAncestorOf(focused)) continue;
+        if (focused->accessibleName().isEmpty()) unnamed << QString::fromLatin1(focused->metaObject()->className());
+        if (focused->parentWidget() == window->pane()->actionButtons()) reached << focused->property("action").toLongLong();
+    }
+    const QList<int64_t> commands = kvm::ReadingPaneController::standardActions(false);
+    for (int64_t action : commands) EXPECT_TRUE(reached.contains(action)) << action;
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace detached_reader_window_test
