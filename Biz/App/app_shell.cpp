@@ -93,6 +93,7 @@
 #include "UI/Components/Zorvel/H5/wan_container_web_view_controller.h"
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
+#include "driver/rpc/rpc_config.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/notification_folder_chooser.h"
 #include "UI/Mail/Session/session_list_actions.h"
@@ -680,6 +681,13 @@ void AppShell::startCompose() {
         openCompose(link);
     };
     kvm::setMailLinkHooks(std::move(links));
+    // Links to the service's own hosts open without the untrusted-link
+    // question: those of the account's server and of the service's web mail.
+    QStringList servers{account_.emailServerURL()};
+    if (const auto config = wan::RPCConfig::EnvironmentConfig()) {
+        servers << QString::fromStdString(config->getUrl("webmail")) << QString::fromStdString(config->getUrl("api"));
+    }
+    kvm::setTrustedHostPattern(kvm::trustedHostPatternForServers(servers));
     // Unsent mails of the last run come back, five at most.
     compose::restoreComposingMails(account_, 5);
 }

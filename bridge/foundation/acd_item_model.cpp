@@ -430,6 +430,12 @@ int ACDItemModel::columnCount(const QModelIndex& parent) const {
     return 1;
 }
 
+Qt::ItemFlags ACDItemModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags flags = QAbstractItemModel::flags(index);
+    if (rowsDraggable_ && index.isValid()) flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
 QVariant ACDItemModel::data(const QModelIndex& at, int role) const {
     if (!at.isValid() || !source_) return {};
     const bool sectionRow = layout_ == Layout::Sections && at.internalId() == 0;

@@ -62,6 +62,8 @@ public:
     // Section rows read their title.
     using AccessibleText = std::function<QString(const QModelIndex& row)>;
     void setAccessibleText(AccessibleText text) { accessibleText_ = std::move(text); }
+    // Whether the rows (not the section rows) can be dragged out of a view.
+    void setRowsDraggable(bool draggable) { rowsDraggable_ = draggable; }
     void setSourceModel(std::shared_ptr<acd::Model> source, Paging paging);
     const std::shared_ptr<acd::Model>& sourceModel() const { return source_; }
     // The source's object shown at `index`, or null.
@@ -73,11 +75,13 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
 private:
     AccessibleText accessibleText_;
+    bool rowsDraggable_ = false;
     class Observer;
     friend class Observer;
     // A shown section: a stable id (the internal id of its rows' indexes,

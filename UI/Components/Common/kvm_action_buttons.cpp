@@ -1,5 +1,7 @@
 #include "UI/Components/Common/kvm_action_buttons.h"
 
+#include <QKeyEvent>
+
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -54,11 +56,26 @@ void KVMActionButtons::setupButtons() {
     update();
 }
 
+bool KVMActionButtons::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter) && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QWidget* KVMActionButtons::insertButtonWithAction(int64_t action, QWidget*) {
     auto* button = new QToolButton(this);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab, named after its tip: the buttons show pictures only.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setToolTip(toolTipForAction(action));
+    button->setAccessibleName(button->toolTip().isEmpty() ? titleForAction(action) : button->toolTip());
+    button->installEventFilter(this);
     button->setProperty("action", QVariant::fromValue<qlonglong>(action));
     QIcon icon = imageForAction(action);
     // The pressed picture shows while the button is down.

@@ -62,6 +62,8 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Return or Enter on a focused button presses it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* insertButtonWithAction(int64_t action, QWidget* rightView);

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "Infrastructure/Category/kvm_localized.h"
+
 // A small spinning indicator: twelve fading strokes, turning while it runs.
 class Spinner final : public QWidget {
 public:
@@ -235,6 +237,8 @@ QVariant KVMLoadMoreFooter::data(const QModelIndex& proxy, int role) const {
     if (proxy.row() >= sourceRows()) {
         if (role == FooterRole) return true;
         if (role == Qt::SizeHintRole) return QSize(0, kFooterHeight);
+        // What a screen reader reads for the footer's row.
+        if (role == Qt::AccessibleTextRole) return kvm::localized(QStringLiteral("mail.session.loadmore"));
         return {};
     }
     return QAbstractProxyModel::data(proxy, role);

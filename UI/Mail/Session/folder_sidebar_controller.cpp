@@ -355,11 +355,11 @@ void FolderSidebarController::clearFolder() {
     if (!account) return;
     const WANFolder folder = operationFolder_;
     QPointer<FolderSidebarController> self(this);
-    FolderSidebarCore* core = &core_;
-    // Reading a folder's mails may take a while: off the GUI thread. The
-    // core outlives the controller, which the read's answer checks.
-    QThreadPool::globalInstance()->start([self, core, folder, account = *account] {
-        const QList<WANMail> mails = core->allMailsInFolder(folder, account);
+    // Reading a folder's mails may take a while: off the GUI thread, through
+    // the modules (a sign-out may free the core meanwhile); the answer
+    // checks the controller.
+    QThreadPool::globalInstance()->start([self, reads = core_.reads(), folder, account = *account] {
+        const QList<WANMail> mails = reads.allMailsInFolder(folder, account);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, mails] {
@@ -436,20 +436,20 @@ void FolderSidebarController::acceptSessionDrop(const QList<DragItem>& items, co
     const auto account = core_.account();
     if (!account) return;
     QPointer<FolderSidebarController> self(this);
-    FolderSidebarCore* core = &core_;
-    // The reads go to the database: off the GUI thread; the moves are
-    // asked from it once the rows are read.
-    QThreadPool::globalInstance()->start([self, core, items, target, account = *account] {
+    // The reads go to the database: off the GUI thread, through the modules
+    // (a sign-out may free the core meanwhile); the moves are asked from
+    // the GUI thread once the rows are read.
+    QThreadPool::globalInstance()->start([self, reads = core_.reads(), items, target, account = *account] {
         WANFolder source;
         QList<WANSession> sessions;
         QList<WANMail> mails;
         for (const DragItem& item : items) {
             if (item.contains(QStringLiteral("session"))) {
-                source = core->readFolder(account, item.value(QStringLiteral("folder")));
-                const WANSession session = core->readSession(account, item.value(QStringLiteral("session")));
+                source = reads.readFolder(account, item.value(QStringLiteral("folder")));
+                const WANSession session = reads.readSession(account, item.value(QStringLiteral("session")));
                 if (!session.isNull()) sessions.push_back(session);
             } else {
-                const WANMail mail = core->readMail(account, item.value(QStringLiteral("mail")));
+                const WANMail mail = reads.readMail(account, item.value(QStringLiteral("mail")));
                 if (!mail.isNull()) mails.push_back(mail);
             }
         }
@@ -478,9 +478,8 @@ void FolderSidebarController::acceptFolderDrop(const QString& folderId, const WA
     const auto account = core_.account();
     if (!account || folderId.isEmpty()) return;
     QPointer<FolderSidebarController> self(this);
-    FolderSidebarCore* core = &core_;
-    QThreadPool::globalInstance()->start([self, core, folderId, target, above, account = *account] {
-        const WANFolder dragged = core->readFolder(account, folderId);
+    QThreadPool::globalInstance()->start([self, reads = core_.reads(), folderId, target, above, account = *account] {
+        const WANFolder dragged = reads.readFolder(account, folderId);
         if (dragged.isNull()) return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),

@@ -116,10 +116,24 @@ void FolderSidebarCore::markAllReadWithTag(const QString& tagValue) {
     mail->markAllMailWithTagAsRead(*current, tagValue, nullptr, [] {}, [](const WANError&) {});
 }
 
+QList<WANMail> FolderSidebarReads::allMailsInFolder(const WANFolder& folder, const WANAccount& account) const {
+    return mail ? mail->allMailsInFolder(folder, account) : QList<WANMail>();
+}
+
+WANFolder FolderSidebarReads::readFolder(const WANAccount& account, const QString& folderId) const {
+    return folders ? folders->readFolder(account, folderId) : WANFolder();
+}
+
+WANSession FolderSidebarReads::readSession(const WANAccount& account, const QString& sessionId) const {
+    return mail ? mail->readSession(account, sessionId) : WANSession();
+}
+
+WANMail FolderSidebarReads::readMail(const WANAccount& account, const QString& itemId) const {
+    return mail ? mail->readMailWithItemID(account, itemId) : WANMail();
+}
+
 QList<WANMail> FolderSidebarCore::allMailsInFolder(const WANFolder& folder, const WANAccount& account) {
-    auto mail = mailModule();
-    if (!mail) return {};
-    return mail->allMailsInFolder(folder, account);
+    return reads().allMailsInFolder(folder, account);
 }
 
 void FolderSidebarCore::deleteMails(const QList<WANMail>& mails, QObject* receiver, Done done, Failed failed) {
@@ -130,18 +144,15 @@ void FolderSidebarCore::deleteMails(const QList<WANMail>& mails, QObject* receiv
 }
 
 WANFolder FolderSidebarCore::readFolder(const WANAccount& account, const QString& folderId) {
-    auto folders = folderModule();
-    return folders ? folders->readFolder(account, folderId) : WANFolder();
+    return reads().readFolder(account, folderId);
 }
 
 WANSession FolderSidebarCore::readSession(const WANAccount& account, const QString& sessionId) {
-    auto mail = mailModule();
-    return mail ? mail->readSession(account, sessionId) : WANSession();
+    return reads().readSession(account, sessionId);
 }
 
 WANMail FolderSidebarCore::readMail(const WANAccount& account, const QString& itemId) {
-    auto mail = mailModule();
-    return mail ? mail->readMailWithItemID(account, itemId) : WANMail();
+    return reads().readMail(account, itemId);
 }
 
 void FolderSidebarCore::moveSessions(const QList<WANSession>& sessions, const WANFolder& folder, QObject* receiver,

@@ -30,6 +30,20 @@ class UISettingCenter;
 
 namespace mailsession {
 
+// The database reads a pool thread makes for the sidebar: it holds the
+// modules it reads through, never the core, which a sign-out frees while
+// such a read may still run. Made on the GUI thread (`FolderSidebarCore::
+// reads`); any thread reads.
+struct FolderSidebarReads {
+    std::shared_ptr<WANMailModule> mail;
+    std::shared_ptr<WANFolderModule> folders;
+
+    QList<WANMail> allMailsInFolder(const WANFolder& folder, const WANAccount& account) const;
+    WANFolder readFolder(const WANAccount& account, const QString& folderId) const;
+    WANSession readSession(const WANAccount& account, const QString& sessionId) const;
+    WANMail readMail(const WANAccount& account, const QString& itemId) const;
+};
+
 class FolderSidebarCore {
 public:
     // `settings` (may be null: modes 0) is the settings centre.
@@ -39,6 +53,8 @@ public:
     virtual std::optional<WANAccount> account();
     virtual std::shared_ptr<WANMailModule> mailModule();
     virtual std::shared_ptr<WANFolderModule> folderModule();
+    // What a pool thread may read with, the modules held (GUI thread).
+    FolderSidebarReads reads() { return {mailModule(), folderModule()}; }
 
     virtual bool isCrawlerRunning();
     // Fetches new mail of one folder; the answer is not awaited.

@@ -9,12 +9,10 @@
 // click, context menu, drags onto the sidebar, the avatar and the read dot)
 // into list actions and windows.
 //
-// Loading more: the load-more footer below the rows asks when the end of
-// the list comes into view; a load that added rows goes on by itself 0.3 s
-// later while the end is still in view and more exists; a load that added
-// nothing (a failed page answers "more exists" all the same) waits for the
-// next scroll to the end or the next refresh, so a failing service is not
-// asked again and again.
+// The parts it owns: the paging of each table (`SessionListPaging`), the
+// search mode (`SessionSearchMode`), the row commands and keys
+// (`SessionRowCommands`), the drag of rows (`SessionRowDrag`) and the
+// context menu (`SessionListMenus`).
 //
 // A keyboard move of the selection is announced once it has rested (150 ms
 // by default), a click at once, so holding an arrow key opens one mail.
@@ -39,6 +37,8 @@
 #include "UI/Mail/Session/search_drop_down.h"
 #include "UI/Mail/Session/search_suggestion_list.h"
 #include "UI/Mail/Session/session_context_menu.h"
+#include "UI/Mail/Session/session_list_place.h"
+#include "UI/Mail/Session/session_row_drag.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_folder.h"
@@ -70,7 +70,14 @@ class SessionSuggestViewModel;
 
 namespace kvm {
 
+class SessionListFilter;
+class SessionListScreen;
+class SessionListSelection;
+class SessionListMenus;
+class SessionListPaging;
+class SessionRowCommands;
 class SessionRowDelegate;
+class SessionSearchMode;
 class WANSessionAction;
 
 inline constexpr char kSessionSelected[] = "kSessionSelected";
@@ -81,26 +88,7 @@ inline constexpr char kMailNotificationSessionShowModeChanged[] = "kMailNotifica
 inline constexpr char kSignificantTimeChangeOccurs[] = "kSignificantTimeChangeOccurs";
 inline constexpr char kMailNotificationSearchInteractMails[] = "kMailNotificationSearchInteractMails";
 
-// The list view: a flat QListView whose drags carry the session list's
-// mime data (the controller writes it) under a 48 x 48 placeholder.
-class KVMSessionListView final : public QListView {
-public:
-    using QListView::QListView;
-    std::function<QMimeData*(const QModelIndexList& indexes)> writeRows;
-    // The view's own handling of a key.
-    void moveByKey(QKeyEvent* event) { QListView::keyPressEvent(event); }
-
-protected:
-    QMimeData* mimeDataFor(const QModelIndexList& indexes) const;
-    void startDrag(Qt::DropActions supportedActions) override;
-};
-
-class KVMMailSessionViewController final : public QWidget,
-                                            public KVMContextMenuDelegate,
-                                            public KVMLoadMoreDelegate,
-                                            public WANSessionMenuDelegate,
-                                            public KVMSearchDisplayControllerDelegate,
-                                            public KVMMailSearchSuggestionDelegate {
+class KVMMailSessionViewController final : public QWidget {
     Q_OBJECT
 
 public:
@@ -174,22 +162,17 @@ public:
     QMimeData* writeRowsToPasteboard(const QList<int>& rows);
     QMenu* contextMenuForDAOs(const QVariantList& daos);
     void scrollToTop();
-
-    // KVMContextMenuDelegate
-    std::optional<bool> shouldShowMenuForRow(QAbstractItemView& view, int row) override;
-    std::optional<bool> shouldShowMenuForRows(QAbstractItemView& view, const QList<int>& rows) override;
-    std::optional<QMenu*> menuForRows(QAbstractItemView& view, const QList<int>& rows) override;
-    // KVMLoadMoreDelegate
-    void LoadMoreForTableView(QAbstractItemView& view) override;
-    // WANSessionMenuDelegate
-    void sessionMenuAction(WANSessionMenu* menu, quint64 action) override;
-    void sessionMenuActionFolder(WANSessionMenu* menu, quint64 action, const WANFolder& folder) override;
+    // The context menu of rows of a table.
+    std::optional<bool> shouldShowMenuForRow(QAbstractItemView& view, int row);
+    std::optional<bool> shouldShowMenuForRows(QAbstractItemView& view, const QList<int>& rows);
+    std::optional<QMenu*> menuForRows(QAbstractItemView& view, const QList<int>& rows);
+    SessionRowCommands& commands() const { return *commands_; }
 
     // ---- state
     KVMSessionListView* sessionTableView() const { return table_; }
     bridge::ACDItemModel* rows() const { return rows_.get(); }
     // The view's model: the rows with the load-more footer below them.
-    KVMLoadMoreFooter* footer() const { return footer_.data(); }
+    KVMLoadMoreFooter* footer() const;
     // The view's index of a row (the rows and the view number them alike).
     QModelIndex viewIndex(int row) const;
     SessionRowDelegate* rowDelegate() const { return delegate_.get(); }
@@ -200,31 +183,35 @@ public:
     const QVariant& curSelectionDao() const { return curSelectionDao_; }
     qint64 currentSelectedRow() const { return currentSelectedRow_; }
     qint64 firstOperatingRow() const { return firstOperatingRow_; }
-    bool hasMore() const { return hasMore_; }
-    bool loadingMore() const { return loading_; }
-    QPushButton* newMailButton() const { return newMailButton_; }
-    QPushButton* scrollToTopButton() const { return scrollToTopButton_; }
-    struct DisplayStatus {
-        int selectedRow = -1;
-        int scrollPosition = 0;
-    };
+    bool hasMore() const;
+    bool loadingMore() const;
+    QPushButton* newMailButton() const;
+    QPushButton* scrollToTopButton() const;
+    using DisplayStatus = SessionListPlace::DisplayStatus;
     std::optional<DisplayStatus> displayStatus(const QString& folderId) const;
     const std::set<quint64>& excludedUnreadMailFolderRids() const { return excludedUnreadMailFolderRids_; }
+    WANFolder folderWithRid(quint64 rid) const;
 
     // ---- search mode: typing in the header's field shows the drop-down
     // of suggestions over the list and the search table in its place;
     // Return or a chosen suggestion starts the search; Escape ends it.
-    KVMSessionListView* searchTableView() const { return searchTable_; }
-    bridge::ACDItemModel* searchRows() const { return searchRows_.get(); }
+    KVMSessionListView* searchTableView() const;
+    bridge::ACDItemModel* searchRows() const;
+    // The search table's own paging and painting delegate (told it paints
+    // results, with their term and scope).
+    SessionListPaging* searchPaging() const;
+    SessionRowDelegate* searchRowDelegate() const;
+    // The search controller's results changed.
+    void searchResultsChanged();
     // The search table while searching, else the session table.
     QAbstractItemView* currentTableView() const;
-    KVMSearchDisplayController* searchDisplayController() const { return searchDisplay_; }
-    KVMMailSearchSuggestionController* suggestionController() const { return suggestions_; }
+    KVMSearchDisplayController* searchDisplayController() const;
+    KVMMailSearchSuggestionController* suggestionController() const;
     // The spinner and tip shown while the core searches or found nothing
     // (null until first needed).
-    QWidget* searchLoadingView() const { return loadingView_; }
-    QLabel* searchLoadingTipView() const { return loadingTip_; }
-    QProgressBar* searchLoadingIndicatorView() const { return loadingSpinner_; }
+    QWidget* searchLoadingView() const;
+    QLabel* searchLoadingTipView() const;
+    QProgressBar* searchLoadingIndicatorView() const;
     void beginSearch();
     void endSearch();
     // The search's term and status go, and the conversations and the filter
@@ -236,16 +223,10 @@ public:
     void searchInteractMails(const QString& email);
     // Makes the header's search field the focus.
     void find();
-    // KVMSearchDisplayControllerDelegate
-    void searchDisplayControllerSearchContentDidChange(KVMSearchDisplayController* controller) override;
-    void searchDisplayDidPerformSearch(KVMSearchDisplayController* controller) override;
-    // KVMMailSearchSuggestionDelegate
-    void mailSearchSuggestionControllerDidSelectSearchKey(KVMMailSearchSuggestionController* controller,
-                                                          const QString& keyword, qint64 scope) override;
 
-    bool isSearching() const { return isSearching_; }
-    const QString& searchTerm() const { return searchTerm_; }
-    qint64 searchScope() const { return searchScope_; }
+    bool isSearching() const;
+    const QString& searchTerm() const;
+    qint64 searchScope() const;
     qint64 currentFilterType() const { return currentFilterType_; }
 
     // ---- presenter callbacks (the screen object forwards them)
@@ -269,81 +250,53 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    class Screen;
+    friend class SessionListFilter;
+    friend class SessionListMenus;
+    friend class SessionListPlace;
+    friend class SessionListSelection;
+    friend class SessionRowCommands;
+    friend class SessionRowDrag;
+    friend class SessionSearchMode;
 
     void initSessionTableView();
-    void initFloatingButtons();
-    void placeFloatingButtons();
-    void placeFooterDelegate();
     void setupExcludedUnreadFolders();
     void resetHeaderForNewList();
-    void initSearchResultTableView();
-    void initSearchController();
-    void startSearch(const QString& term, qint64 scope);
-    QWidget* loadingView();
-    void showTables(bool shown);
-    void searchSelectionChanged();
     void notifySessionListEmpty();
     void syncFolderListFolded();
     void onNotice(const QString& name, const QVariantMap& info);
-    void selectionChanged();
-    void announceRow(int row);
     void setSelectedSession(const WANSession& session);
     void setSelectedMail(const WANMail& mail);
     void selectRow(int row);
     void selectFirstRowIfNone();
     void restoreScrollPosition();
     void forgetShownList();
-    std::shared_ptr<kvm::WANSessionAction> menuAction(WANSessionMenu* menu, quint64 type) const;
     void rowsArrived(int first, int last);
-    void showHasNewMailTipIfNeeded(int insertedCount, bool includesTop);
-    void tableViewDidScroll();
-    bool bottomVisible() const;
-    void loadMore();
-    // The row commands act on the table they came from: in the search
-    // table on its own rows, each mail with its own folder and as coming
-    // from a search.
-    bool isSearchTable(const QAbstractItemView& view) const { return &view == searchTable_; }
-    bridge::ACDItemModel* rowsOf(const QAbstractItemView& view) const;
-    QVariant objectAtRow(const QAbstractItemView& view, int row) const;
-    QList<int> selectedRows(const QAbstractItemView& view) const;
-    // The row a reply, reply all or forward acts on.
-    int operatingRow(const QAbstractItemView& view) const;
-    // The source folder of a command on `object` in `view`: the current
-    // folder, or in the search table the mail's own (null when not found).
-    WANFolder actionFolder(const QAbstractItemView& view, const QVariant& object) const;
-    bool handleKey(KVMSessionListView& view, QKeyEvent* event);
-    void replyCommand(KVMSessionListView& view, quint64 type);
-    void deleteCommand(KVMSessionListView& view);
-    QList<int> selectedRows() const;
-    QAbstractItemView& viewOf(const QModelIndex& index) const;
-    void avatarPressed(const QModelIndex& index);
-    void readDotPressed(const QModelIndex& index);
-    void readStatusHovered(const QModelIndex& index, bool entered);
-    WANFolder folderWithRid(quint64 rid) const;
+    bool searchKey(QObject* watched, QKeyEvent* event);
 
     WANAccount account_;
     biz::NotificationBus& bus_;
     biz::UISettingCenter* settings_;
     Seams seams_;
-    std::shared_ptr<Screen> screen_;
+    std::shared_ptr<SessionListScreen> screen_;
     std::shared_ptr<zorvel_gen::SessionListPresenter> presenter_;
     std::shared_ptr<acd::FilterSortProxyModel> filter_;
     std::function<bool(const std::shared_ptr<acd::Model>&, const acd::ACDVariant&)> unreadFilter_;
     std::unique_ptr<bridge::ACDItemModel> rows_;
     std::unique_ptr<SessionRowDelegate> delegate_;
-    QPointer<KVMLoadMoreFooter> footer_;  // owned by the view
-    QStyledItemDelegate* footerDelegate_ = nullptr;
-    int footerDelegateRow_ = -1;
+    std::unique_ptr<SessionRowCommands> commands_;
+    std::unique_ptr<SessionRowDrag> drag_;
+    std::unique_ptr<SessionListMenus> menus_;
+    SessionListPaging* paging_ = nullptr;
+    SessionListPlace* place_ = nullptr;
+    SessionListFilter* filterList_ = nullptr;
+    SessionListSelection* selection_ = nullptr;
+    SessionSearchMode* search_ = nullptr;
 
     QVBoxLayout* layout_ = nullptr;
     QWidget* headerStrip_ = nullptr;
     QPointer<QWidget> headerView_;
     QPointer<KVMSessionHeaderView> sessionHeader_;
-    KVMSessionFilterView* filterView_ = nullptr;
     KVMSessionListView* table_ = nullptr;
-    QPushButton* scrollToTopButton_ = nullptr;
-    QPushButton* newMailButton_ = nullptr;
 
     WANFolder curFolder_;
     WANTag curTag_;
@@ -351,17 +304,7 @@ private:
     bool isInitialDefaultSelection_ = true;
     qint64 currentSelectedRow_ = -1;
     qint64 firstOperatingRow_ = -1;
-    QHash<QString, DisplayStatus> displayStatusCache_;
     std::set<quint64> excludedUnreadMailFolderRids_;
-    int lastScrollBottom_ = 0;
-
-    // Loading more.
-    bool hasMore_ = false;
-    bool loading_ = false;
-    int rowsBeforeLoad_ = 0;
-    // The last load added nothing: wait for a scroll to the end or a refresh.
-    bool waitForUser_ = false;
-    bool atBottomBefore_ = false;
 
     // Keyboard moves.
     bool keyMove_ = false;
@@ -370,24 +313,7 @@ private:
     bool restorePending_ = false;
     bool removingRows_ = false;
 
-    // Search mode's fields.
-    std::shared_ptr<zorvel_gen::SessionSearchController> searchController_;
-    std::unique_ptr<bridge::ACDItemModel> searchRows_;
-    KVMSessionListView* searchTable_ = nullptr;
-    KVMSearchDisplayController* searchDisplay_ = nullptr;
-    KVMMailSearchSuggestionController* suggestions_ = nullptr;
-    QWidget* loadingView_ = nullptr;
-    QLabel* loadingTip_ = nullptr;
-    QProgressBar* loadingSpinner_ = nullptr;
-    bool isSearching_ = false;
-    bool searchListShown_ = false;
-    // The running search found nothing: its tip stays until the next one.
-    bool noResultShown_ = false;
     bool emptyShown_ = false;
-    // The list itself empties the field: no search starts or ends.
-    bool settingField_ = false;
-    QString searchTerm_;
-    qint64 searchScope_ = 0;
     qint64 currentFilterType_ = 0;
 
     QMetaObject::Connection listening_;

@@ -350,11 +350,6 @@ SessionRowDelegate::CalendarRowPainter& calendarRowPainter() {
     static SessionRowDelegate::CalendarRowPainter painter;
     return painter;
 }
-}  // namespace
-
-void SessionRowDelegate::setCalendarRowPainter(CalendarRowPainter painter) { calendarRowPainter() = std::move(painter); }
-
-namespace {
 SessionRowDelegate::CalendarRowPress& calendarRowPress() {
     static SessionRowDelegate::CalendarRowPress press;
     return press;
@@ -366,6 +361,7 @@ bool isCalendarParent(const QVariant& record) {
 }
 }  // namespace
 
+void SessionRowDelegate::setCalendarRowPainter(CalendarRowPainter painter) { calendarRowPainter() = std::move(painter); }
 void SessionRowDelegate::setCalendarRowPress(CalendarRowPress press) { calendarRowPress() = std::move(press); }
 
 bool SessionRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

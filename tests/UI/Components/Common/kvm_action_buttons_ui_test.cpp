@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QSet>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -144,6 +146,38 @@ TEST_F(ActionButtonsTest, Screenshot) {
     canvas.show();
     quenrak::test::saveScreenshot(canvas.grab().toImage(), "action-buttons.png");
     EXPECT_EQ(framed->width(), 122);
+}
+
+}  // namespace
+
+namespace {
+
+// The buttons are reached by Tab in their order, each named, and Return or
+// Enter on one does what a click does.
+TEST_F(ActionButtonsTest, TabReachesEachNamedButtonAndReturnPressesIt) {
+    QWidget window;
+    auto* bar = new ColouredBar(&window);
+    auto recorder = std::make_shared<Recorder>();
+    bar->delegate = recorder;
+    bar->updateWithVisibleActions({1, 2, 3}, {});
+    bar->resize(bar->sizeHint());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QList<int64_t> reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(&window, Qt::Key_Tab);
+        auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr) << "Tab " << i;
+        EXPECT_FALSE(focused->accessibleName().isEmpty());
+        reached << focused->property("action").toLongLong();
+    }
+    EXPECT_EQ(QSet<int64_t>(reached.begin(), reached.end()), (QSet<int64_t>{1, 2, 3}));
+    EXPECT_EQ(bar->buttonWithAction(2)->accessibleName(), QStringLiteral("Action 2"));
+    bar->buttonWithAction(2)->setFocus();
+    QTest::keyClick(bar->buttonWithAction(2), Qt::Key_Return);
+    QTest::keyClick(bar->buttonWithAction(3), Qt::Key_Enter);
+    EXPECT_EQ(recorder->actions, (QList<int64_t>{2, 3}));
 }
 
 }  // namespace

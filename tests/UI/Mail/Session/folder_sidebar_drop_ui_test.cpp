@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
 #include "bridge/mail/wan_mail_module.h"
@@ -39,6 +41,37 @@ protected:
         return data;
     }
 };
+
+// A sign-out frees the sidebar's core; a drop's reads still running on the
+// pool then read through the modules, never the freed core (ASan reports
+// the fault).
+TEST_F(SidebarDrops, ASignOutWhileADropsReadsWaitIsHarmless) {
+    open();
+    const int projects = rowOf("f:Projects");
+    const WANFolder inbox = folderAt("f:Inbox");
+    world.syncFolder(inbox);
+    const QList<WANMail> mails = WANMailModule::GetInstance()->allMailsInFolder(inbox, world.account);
+    ASSERT_FALSE(mails.isEmpty());
+    auto freed = std::make_unique<sidebarworld::RecordingCore>();
+    auto other = std::make_unique<mailsession::FolderSidebarController>(*freed);
+    other->setFolderListPresenter(world.presenter());
+    other->setupDataForAccount();
+    ASSERT_TRUE(runUntil([&] { return other->rows()->count() == controller->rows()->count(); }));
+
+    // Every pool thread waits until the core is gone.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    QSemaphore gate;
+    for (int i = 0; i < threads; ++i) pool->start([&gate] { gate.acquire(); });
+    std::unique_ptr<QMimeData> data(sessionListMimeData({sessionDragItem(mails.front().sessionID(), inbox.folderID())}));
+    ASSERT_TRUE(other->acceptDrop(data.get(), projects, false));
+    other.reset();
+    freed.reset();
+    gate.release(threads);
+    pool->waitForDone();
+    drain();
+    EXPECT_EQ(core.count("move sessions 1 to 21"), 0u);
+}
 
 TEST_F(SidebarDrops, AConversationOrAMailDroppedOnProjectsMovesThere) {
     open();

@@ -36,6 +36,7 @@
 #include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "UI/Mail/Session/session_list_paging.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "UI/Mail/Session/session_windows.h"
 #include "acd/proxy_model.h"
@@ -52,6 +53,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/src/mail/mail_world.h"
 #include "tests/UI/Mail/Session/session_recorders.h"
+#include "tests/service/demo_mailbox.h"
 
 namespace {
 
@@ -669,6 +671,39 @@ TEST_F(SessionListScreen, APageThatAddsNothingIsAskedAgainOnlyOnAScrollToTheEnd)
     EXPECT_EQ(pages->asked, 3);
 }
 
+// The footer's row below the last conversation is named for a screen
+// reader, and Down from the last conversation asks for older ones.
+TEST_F(SessionListScreen, DownFromTheLastConversationPagesAndTheFooterRowIsNamed) {
+    std::shared_ptr<FailingPagePresenter> pages;
+    KVMMailSessionViewController::Seams seams;
+    seams.presenter = [&](const WANAccount& account,
+                          const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
+        pages = std::make_shared<FailingPagePresenter>(
+            zorvel_gen::SessionListPresenter::CreateInstance(account.toCore(), screen), screen);
+        return pages;
+    };
+    openList(std::move(seams));
+    choose(folder(kInboxId));
+    list->HasMoreChanged(true);
+    ASSERT_TRUE(runUntil([&] { return !list->loadingMore(); }));
+    const int last = list->rows()->rowCount() - 1;
+    QAbstractItemModel* shown = list->sessionTableView()->model();
+    ASSERT_EQ(shown->rowCount(), last + 2) << "the footer's row follows the conversations";
+    const QString footerName = shown->index(last + 1, 0).data(Qt::AccessibleTextRole).toString();
+    EXPECT_EQ(footerName, kvm::localized(QStringLiteral("mail.session.loadmore")));
+    EXPECT_NE(footerName, QStringLiteral("mail.session.loadmore"));
+
+    list->sessionTableView()->setCurrentIndex(indexOf(last - 1));
+    bar()->setValue(0);
+    drain();
+    const int before = pages->asked;
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->sessionTableView()->currentIndex().row(), last);
+    key(Qt::Key_Down);
+    EXPECT_EQ(list->sessionTableView()->currentIndex().row(), last) << "the footer's row is never chosen";
+    EXPECT_GT(pages->asked, before);
+}
+
 TEST_F(SessionListScreen, DraggedRowsCarryWhatTheSidebarsDropMoves) {
     open();
     openList();
@@ -676,6 +711,8 @@ TEST_F(SessionListScreen, DraggedRowsCarryWhatTheSidebarsDropMoves) {
     choose(inbox);
     const QString first = sessionAt(0);
     const QString second = sessionAt(1);
+    // The view may start a drag on its rows (a press and move on a row).
+    for (int row : {0, 1}) EXPECT_TRUE(list->sessionTableView()->model()->flags(indexOf(row)) & Qt::ItemIsDragEnabled);
 
     // Rows 1 and 0: written in row order, row 0 becomes the first operating row.
     std::unique_ptr<QMimeData> both(list->writeRowsToPasteboard({1, 0}));
@@ -1173,6 +1210,66 @@ TEST_F(SearchingList, AResultsReadDotAndAvatarActOnThatResult) {
     ASSERT_FALSE(sender.isNull());
     emit list->rowDelegate()->avatarPressed(result);
     EXPECT_EQ(cards, QStringList{sender.email()});
+}
+
+// The inbox holds 60 stored mails besides the demo's: its list pages, and a
+// search for them finds more than a page of results.
+class BigSearchingList : public SearchingList {
+protected:
+    static constexpr int kStored = 60;
+    void SetUp() override {
+        world.service().state().with([](quenrak::testservice::StateData& d) {
+            quenrak::testservice::seedStoredMails(d, kDemo, wan::NowMillis(), kStored);
+            return 0;
+        });
+        SearchingList::SetUp();
+    }
+    // Scrolls the results to their end until no more come.
+    void loadAllResults() {
+        for (int i = 0; i < 10 && list->searchPaging()->hasMore(); ++i) {
+            list->searchTableView()->scrollToBottom();
+            ASSERT_TRUE(runUntil([&] { return !list->searchPaging()->loading(); }));
+            drain();
+        }
+        ASSERT_FALSE(list->searchPaging()->hasMore());
+    }
+};
+
+TEST_F(BigSearchingList, AShortSearchLeavesTheInboxPagingToItsEndOnceItEnds) {
+    ASSERT_TRUE(list->hasMore()) << "the inbox has more than its first page";
+    const int firstPage = list->rows()->rowCount();
+    searchFor("Olivia");
+    // The few results have no more; the conversations still have.
+    EXPECT_FALSE(list->searchPaging()->hasMore());
+    EXPECT_TRUE(list->hasMore());
+    EXPECT_TRUE(list->footer()->hasMore());
+    QTest::keyClick(list->searchTableView(), Qt::Key_Escape);
+    drain();
+    expectListMode();
+    loadAll();
+    EXPECT_GT(list->rows()->rowCount(), firstPage);
+    EXPECT_GE(list->rows()->rowCount(), kStored);
+}
+
+TEST_F(BigSearchingList, ResultsPageAsTheyScrollAndShowTheirFolderAndTerm) {
+    const bool inboxHadMore = list->hasMore();
+    searchFor("stored mail");
+    EXPECT_EQ(list->searchRows()->rowCount(), 50);
+    ASSERT_TRUE(list->searchPaging()->hasMore());
+    loadAllResults();
+    EXPECT_EQ(list->searchRows()->rowCount(), kStored);
+    // Paging the results told the conversations nothing.
+    EXPECT_EQ(list->hasMore(), inboxHadMore);
+    // The rows are painted as results: their folder before the subject.
+    kvm::SessionRowDelegate* delegate = list->searchRowDelegate();
+    EXPECT_TRUE(delegate->isSearching());
+    EXPECT_FALSE(list->rowDelegate()->isSearching());
+    for (int row : {0, kStored - 1}) {
+        const QModelIndex index = list->searchTableView()->model()->index(row, 0);
+        const QString subject = delegate->modelFor(index)->answers().subject;
+        EXPECT_TRUE(subject.startsWith(QLatin1Char('[')) && subject.contains(QStringLiteral("]stored mail ")))
+            << subject.toStdString();
+    }
 }
 
 }  // namespace

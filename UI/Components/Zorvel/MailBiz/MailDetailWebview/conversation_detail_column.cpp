@@ -85,6 +85,8 @@ ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment
     // The pinned header repeats a mail's own header: a screen reader tells
     // the two apart by its name.
     header_->setAccessibleName(localized(QStringLiteral("mail.reader.header")));
+    // Tab stops here (the arrows scroll the mails) under a name.
+    setAccessibleName(localized(QStringLiteral("mail.reader.conversation")));
     if (!environment.showContactCard) {
         environment.showContactCard = [this](const WANMail& mail, std::optional<QPointF> at) {
             showContactCard(mail, at);

@@ -10,6 +10,7 @@
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/nsview_wanex.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 
 namespace kvm {
 
@@ -40,8 +41,12 @@ DetachedReaderWindow::DetachedReaderWindow(ConversationDetailEnvironment tables,
     failure_->setWordWrap(true);
     failure_->hide();
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    // Escape or Ctrl+W closes the window wherever its focus is.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 DetachedReaderWindow::~DetachedReaderWindow() {
@@ -60,10 +65,16 @@ DetachedReaderWindow* DetachedReaderWindow::openEml(const MailEmlSource& source,
 }
 
 namespace {
-// The windows opened by key, one per key.
+// The windows opened by key, one per key; a window's entry goes with it.
 std::map<QString, QPointer<DetachedReaderWindow>>& openByKey() {
     static auto* const open = new std::map<QString, QPointer<DetachedReaderWindow>>;
     return *open;
+}
+
+void forgetKey(const QString& key, const DetachedReaderWindow* window) {
+    auto& open = openByKey();
+    const auto found = open.find(key);
+    if (found != open.end() && (!found->second || found->second == window)) open.erase(found);
 }
 
 void showInFront(DetachedReaderWindow* window) {
@@ -76,19 +87,22 @@ void showInFront(DetachedReaderWindow* window) {
 // under it, which `fill` gives its content before it first shows.
 template <typename Fill>
 DetachedReaderWindow* openKept(const QString& key, ConversationDetailEnvironment tables, Fill&& fill) {
-    if (QPointer<DetachedReaderWindow> shown = openByKey()[key]) {
-        showInFront(shown);
-        return shown;
+    if (const auto found = openByKey().find(key); found != openByKey().end() && found->second) {
+        showInFront(found->second);
+        return found->second;
     }
     auto* window = new DetachedReaderWindow(std::move(tables));
     addDetachedWindow(window);
     openByKey()[key] = window;
+    QObject::connect(window, &QObject::destroyed, [key, window] { forgetKey(key, window); });
     window->setCoverShown(false);
     fill(*window);
     showInFront(window);
     return window;
 }
 }  // namespace
+
+size_t DetachedReaderWindow::keptWindowCount() { return openByKey().size(); }
 
 DetachedReaderWindow* DetachedReaderWindow::openSession(const QString& key, const WANSession& session,
                                                         ConversationDetailEnvironment tables) {
@@ -139,7 +153,8 @@ void DetachedReaderWindow::showMail(const WANMail& mail) {
     ReadingPaneController& controller = pane_->controller();
     controller.setCurSession(std::nullopt);
     controller.setCurMail(mail);
-    pane_->setActions(ReadingPaneController::standardActions(false), {});
+    // A flagged mail offers to take its flag away.
+    pane_->setActions(ReadingPaneController::standardActions(mailHasRedFlag(mail)), {});
     controller.updateWithMail(mail);
 }
 

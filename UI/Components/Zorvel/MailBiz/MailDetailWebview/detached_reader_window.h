@@ -47,6 +47,8 @@ public:
     // `openMail` keeps its windows.
     static DetachedReaderWindow* openSession(const QString& key, const WANSession& session,
                                              ConversationDetailEnvironment tables = defaultConversationDetailEnvironment());
+    // How many windows are kept by key (each until it closes).
+    static size_t keptWindowCount();
 
     // A stored conversation, all its mails.
     void showSession(const WANSession& session);

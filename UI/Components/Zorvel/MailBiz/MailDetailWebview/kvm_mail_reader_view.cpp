@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -145,6 +146,7 @@ KVMMailReaderView::KVMMailReaderView(QWidget* parent) : QWidget(parent) {
     layout->addWidget(notice_);
 
     webView_ = new QWebEngineView(this);
+    webView_->setAccessibleName(kvm::localized(QStringLiteral("mail.reader.body")));
     page_ = new ReaderWebPage(webView_);
     webView_->setPage(page_);
     webView_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -181,6 +183,19 @@ KVMMailReaderView::KVMMailReaderView(QWidget* parent) : QWidget(parent) {
     connect(&pageLoadWait_, &QTimer::timeout, this, [this] { body_.waitExpired(MailBodyWait::PageLoad); });
     connect(&renderWait_, &QTimer::timeout, this, [this] { body_.waitExpired(MailBodyWait::Render); });
     webView_->installEventFilter(this);
+    // Select-all and copy with the keyboard anywhere in the reader act on
+    // the page, also while the page's own widget has not yet taken the
+    // keyboard after a click (it takes it a moment later on a busy machine):
+    // the page runs them in order, so the copy sees the whole selection.
+    auto* selectAll = new QShortcut(QKeySequence::SelectAll, this);
+    selectAll->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(selectAll, &QShortcut::activated, this, [this] { page_->triggerAction(QWebEnginePage::SelectAll); });
+    auto* copy = new QShortcut(QKeySequence::Copy, this);
+    copy->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QShortcut::activated, this, [this] {
+        recordCopiedMail();
+        page_->triggerAction(QWebEnginePage::Copy);
+    });
     // The signal is sent with or without a callback.
     setFrameLoadedCallback({});
 
@@ -332,6 +347,10 @@ bool KVMMailReaderView::eventFilter(QObject* watched, QEvent* event) {
         }
     } else if (watched == focusProxy_ && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) recordCopiedMail();
+    } else if (watched == focusProxy_ && event->type() == QEvent::MouseButtonPress) {
+        // A click in the page gives it the keyboard now, not once the
+        // window's activation has come round.
+        webView_->setFocus(Qt::MouseFocusReason);
     }
     return QWidget::eventFilter(watched, event);
 }

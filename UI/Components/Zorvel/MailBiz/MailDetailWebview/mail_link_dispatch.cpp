@@ -4,9 +4,12 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QHostAddress>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/unset_seam.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace kvm {
@@ -21,7 +24,6 @@ struct DispatchState {
     bool compiled = false;
     bool valid = false;
     QRegularExpression expression;
-    QList<MailComposeRequest> recorded;
 };
 
 DispatchState& state() {
@@ -173,10 +175,25 @@ void openMailComposeLink(const QUrl& url, const MailLinkContext& context) {
     request.context = context;
     DispatchState& s = state();
     if (s.hooks.compose) s.hooks.compose(request);
-    else s.recorded.push_back(request);
+    else reportUnsetSeam("MailLinkHooks::compose");
 }
 
-const QList<MailComposeRequest>& recordedComposeRequests() { return state().recorded; }
-void clearRecordedComposeRequests() { state().recorded.clear(); }
+QString trustedHostPatternForServers(const QStringList& serverUrls) {
+    QStringList domains;
+    for (const QString& server : serverUrls) {
+        const QString host = QUrl::fromUserInput(server.trimmed()).host().toLower();
+        if (host.isEmpty()) continue;
+        // The service's own domain: the server's last two labels, so that
+        // its other hosts (the web mail, the drive) are trusted too; an
+        // address or a host of one or two labels stands for itself.
+        QString domain = host;
+        const QStringList labels = host.split(u'.', Qt::SkipEmptyParts);
+        if (QHostAddress(host).isNull() && labels.size() > 2) domain = labels.mid(labels.size() - 2).join(u'.');
+        domain = QRegularExpression::escape(domain);
+        if (!domains.contains(domain)) domains.push_back(domain);
+    }
+    if (domains.isEmpty()) return {};
+    return QStringLiteral("(^|\\.)(%1)$").arg(domains.join(u'|'));
+}
 
 }  // namespace kvm

@@ -12,9 +12,9 @@
 // - Anything else is not taken: the caller decides (the editor lets its own
 //   page follow it; the reader drops it).
 //
-// The browser, the question and compose are hooks, so that tests (and the
-// compose window, once it exists) put their own in place; the default
-// compose hook only records the requests. GUI thread.
+// The browser, the question and compose are hooks, so that tests put their
+// own in place; compose has no default: with none set, a mail link is
+// reported as an unset seam. GUI thread.
 #pragma once
 
 #include <QList>
@@ -79,10 +79,14 @@ struct MailLinkHooks {
 void setMailLinkHooks(MailLinkHooks hooks);
 
 // The trusted-host pattern: a regular expression matched case-sensitively
-// against the whole host. An empty pattern trusts no host. Set by the
-// composition root from the settings.
+// against the whole host. An empty pattern trusts no host. Set at sign-in
+// from the account's server (`trustedHostPatternForServer`).
 void setTrustedHostPattern(const QString& pattern);
 QString trustedHostPattern();
+// The pattern trusting the domains of the service's addresses
+// ("https://mail.x.test" trusts "x.test" and its hosts; an address such as
+// "127.0.0.1" only itself); empty when none has a host.
+QString trustedHostPatternForServers(const QStringList& serverUrls);
 
 // The one entry: true when the link was taken (a web or mail link, also a
 // host-less web link, which is dropped), false when it is left to the caller.
@@ -91,9 +95,5 @@ bool dispatchMailLink(const QUrl& url, const MailLinkContext& context = {});
 // The two paths, for callers that already know the kind.
 void openMailWebLink(const QUrl& url);
 void openMailComposeLink(const QUrl& url, const MailLinkContext& context = {});
-
-// What the default compose hook has recorded, oldest first; and clearing it.
-const QList<MailComposeRequest>& recordedComposeRequests();
-void clearRecordedComposeRequests();
 
 }  // namespace kvm

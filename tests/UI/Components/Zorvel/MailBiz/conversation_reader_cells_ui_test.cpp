@@ -3,6 +3,7 @@
 // body is loaded once however often its row is asked again meanwhile.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QTest>
 #include <QWebEngineScript>
@@ -189,6 +190,42 @@ TEST_F(ConversationReaderCellsTest, AConversationAfterAnotherLoadsEachBodyOnceAn
     ASSERT_TRUE(QTest::qWaitFor([&] { return allShow({"b3", "b2", "b1"}); }, 20000));
     QTest::qWait(200);
     for (const char* id : {"b1", "b2", "b3"}) EXPECT_EQ(source->asked[QString::fromLatin1(id)], 1) << id;
+}
+
+// A screen reader walks the reading pane's tree while conversations follow
+// one another in its two columns: every node it reaches is a live widget's
+// (ASan reports a node of a gone one).
+TEST_F(ConversationReaderCellsTest, WalkingThePaneForAScreenReaderWhileConversationsSwitchReachesOnlyLiveNodes) {
+    QAccessible::setActive(true);
+    kvm::ConversationDetailStack stack(environment, 0, nullptr, kvm::ConversationDetailColumn::mailCellFactory());
+    stack.resize(700, 900);
+    stack.show();
+    int nodes = 0;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node || !node->isValid() || depth > 40) return;
+        ++nodes;
+        (void)node->text(QAccessible::Name);
+        (void)node->role();
+        (void)node->state();
+        (void)node->rect();
+        const int count = node->childCount();
+        for (int i = 0; i < count; ++i) walk(node->child(i), depth + 1);
+    };
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] { walk(QAccessible::queryAccessibleInterface(&stack), 0); });
+    reader.start(10);
+    int64_t date = 1000;
+    for (int round = 0; round < 50; ++round) {
+        std::vector<acd::ACDVariant> rows;
+        for (int i = 0; i <= round % 4; ++i) rows.push_back(mailObject("c" + std::to_string(round) + "-" + std::to_string(i), ++date));
+        stack.hiddenColumn()->table()->updateWithModel(std::make_shared<acd::ManualListModel>(std::move(rows)));
+        stack.swapColumns();
+        QTest::qWait(20 + (round % 3) * 15);
+    }
+    QTest::qWait(300);
+    reader.stop();
+    QAccessible::setActive(false);
+    EXPECT_GT(nodes, 0);
 }
 
 }  // namespace conversation_reader_cells_ui_test

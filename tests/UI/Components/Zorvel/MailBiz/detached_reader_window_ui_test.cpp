@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_controller.h"
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
 #include "tests/UI/ui_test_app.h"
@@ -83,13 +86,37 @@ TEST_F(DetachedReaderWindowTest, TheImportedMailShowsAndItsDeleteClosesTheWindow
     EXPECT_EQ(deleted, QStringList{"tmp-eml"});
 }
 
-TEST_F(DetachedReaderWindowTest, EscapeClosesTheWindow) {
-    QPointer<kvm::DetachedReaderWindow> window = open();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
-    window->activateWindow();
-    QTest::keyClick(window.data(), Qt::Key_Escape);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(window);
+TEST_F(DetachedReaderWindowTest, EscapeOrControlWClosesTheWindow) {
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        QPointer<kvm::DetachedReaderWindow> window = open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        window->activateWindow();
+        QTest::keyClick(window.data(), keys.key(), keys.keyboardModifiers());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(window);
+    }
+}
+
+// A single mail's window offers what its flag calls for.
+TEST_F(DetachedReaderWindowTest, AStoredMailsWindowOffersToFlagOrUnflagItAsItIs) {
+    struct Case {
+        std::set<std::string> tags;
+        bool flagged;
+    };
+    int n = 0;
+    for (const Case& c : {Case{{}, false}, Case{{"1"}, true}, Case{{"5"}, false}}) {
+        auto row = std::make_shared<wan::MutableMail>();
+        row->setItemID("f-" + std::to_string(n++));
+        row->setTags(c.tags);
+        QPointer<kvm::DetachedReaderWindow> window = kvm::DetachedReaderWindow::openMail(
+            QString::fromStdString(row->itemID()), WANMail(row), kvm::ConversationDetailEnvironment{});
+        ASSERT_TRUE(window);
+        EXPECT_EQ(window->pane()->actionButtons()->visibleActions, kvm::ReadingPaneController::standardActions(c.flagged))
+            << n;
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(DetachedReaderWindowTest, AnAttachedMailWithNoCoreToImportItSaysSoAtOnce) {
@@ -135,10 +162,41 @@ TEST_F(DetachedReaderWindowTest, AStoredMailOpensOneWindowPerKeyAndAClosedOneOpe
     other->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(first);
+    // Closed windows are forgotten.
+    EXPECT_EQ(kvm::DetachedReaderWindow::keptWindowCount(), 0u);
     QPointer<kvm::DetachedReaderWindow> again =
         kvm::DetachedReaderWindow::openMail(QStringLiteral("reader:m-7"), mail, kvm::ConversationDetailEnvironment{});
     ASSERT_TRUE(again);
+    EXPECT_EQ(kvm::DetachedReaderWindow::keptWindowCount(), 1u);
     again->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(kvm::DetachedReaderWindow::keptWindowCount(), 0u);
+}
+
+// Tab goes through the window's commands, each named; every stop on the way
+// has a name.
+TEST_F(DetachedReaderWindowTest, TabReachesEveryCommandOfAStoredMailsWindowAndEachStopIsNamed) {
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID("t-1");
+    row->setSubject("Tabs");
+    QPointer<kvm::DetachedReaderWindow> window =
+        kvm::DetachedReaderWindow::openMail(QStringLiteral("reader:t-1"), WANMail(row), kvm::ConversationDetailEnvironment{});
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    window->activateWindow();
+    QSet<qlonglong> reached;
+    QStringList unnamed;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || !window->isAncestorOf(focused)) continue;
+        if (focused->accessibleName().isEmpty()) unnamed << QString::fromLatin1(focused->metaObject()->className());
+        if (focused->parentWidget() == window->pane()->actionButtons()) reached << focused->property("action").toLongLong();
+    }
+    const QList<int64_t> commands = kvm::ReadingPaneController::standardActions(false);
+    for (int64_t action : commands) EXPECT_TRUE(reached.contains(action)) << action;
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
+    window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -308,12 +308,15 @@ TEST_F(MailCellActionsTest, AddingToContactsSavesTheAttendeeAndSaysNothingOnceIt
 }
 
 TEST_F(MailCellActionsTest, WritingToAnAttendeeComposesToItsAddress) {
-    kvm::clearRecordedComposeRequests();
+    QList<kvm::MailComposeRequest> composed;
+    kvm::MailLinkHooks hooks;
+    hooks.compose = [&composed](const kvm::MailComposeRequest& request) { composed << request; };
+    kvm::setMailLinkHooks(hooks);
     controller.composeTo(WANAttendee(person("Ann", "ann+plans@x.test")));
     controller.composeTo(WANAttendee(person("Nobody", "")));
-    ASSERT_EQ(kvm::recordedComposeRequests().size(), 1);
-    EXPECT_EQ(kvm::recordedComposeRequests()[0].to, QStringList{QStringLiteral("ann+plans@x.test")});
-    kvm::clearRecordedComposeRequests();
+    kvm::setMailLinkHooks({});
+    ASSERT_EQ(composed.size(), 1);
+    EXPECT_EQ(composed[0].to, QStringList{QStringLiteral("ann+plans@x.test")});
 }
 
 TEST_F(MailCellActionsTest, TheRecallButtonShowsOnlyOnTheUsersOwnSentMailsWithItsState) {

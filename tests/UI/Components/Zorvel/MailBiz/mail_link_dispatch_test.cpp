@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Infrastructure/Category/unset_seam.h"
+
 namespace mail_link_dispatch_test {
 
 // The service's own domains, as the settings give them: two names under a
@@ -144,14 +146,43 @@ TEST_F(MailLinkDispatchTest, MailLinksAreReadAsRfc6068) {
     EXPECT_TRUE(opened.isEmpty());
 }
 
-TEST(MailLinkComposeStandIn, RecordsRequestsUntilComposeExists) {
+// Without a compose hook a mail link opens nothing and the unset hook is
+// reported, as every seam is.
+TEST(MailLinkComposeUnset, AMailLinkWithoutComposeIsReportedAsAnUnsetSeam) {
     kvm::setMailLinkHooks({});
-    kvm::clearRecordedComposeRequests();
     EXPECT_TRUE(kvm::dispatchMailLink(QUrl(QStringLiteral("mailto:a@b.example?subject=S"))));
-    ASSERT_EQ(kvm::recordedComposeRequests().size(), 1);
-    EXPECT_EQ(kvm::recordedComposeRequests().first().to, QStringList{QStringLiteral("a@b.example")});
-    EXPECT_EQ(kvm::recordedComposeRequests().first().subject, QStringLiteral("S"));
-    kvm::clearRecordedComposeRequests();
+    EXPECT_TRUE(kvm::unsetSeamReported("MailLinkHooks::compose"));
+}
+
+// The pattern made at sign-in from the service's addresses trusts their
+// domains and nothing else.
+TEST_F(MailLinkDispatchTest, ThePatternOfTheServicesAddressesTrustsTheirDomains) {
+    kvm::setTrustedHostPattern(kvm::trustedHostPatternForServers(
+        {QStringLiteral("https://mail.quenrak.example/api"), QStringLiteral("http://127.0.0.1:18080/webmail"),
+         QString(), QStringLiteral("https://web.quenrak.example/")}));
+    struct Case {
+        const char* url;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"https://quenrak.example/", false},
+        {"https://drive.quenrak.example/f", false},
+        {"http://127.0.0.1:18080/webmail/x", false},
+        {"http://127.0.0.2/", true},          // only the address itself
+        {"https://notquenrak.example/", true},
+        {"https://quenrak.example.evil.test/", true},
+        {"https://quenrakXexample/", true},   // the dot is no wildcard
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        asked.clear();
+        EXPECT_TRUE(kvm::dispatchMailLink(QUrl(QString::fromLatin1(c.url))));
+        EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
+        EXPECT_EQ(opened.size(), c.asks ? 0 : 1);
+    }
+    // No address with a host: no pattern, so every web link asks.
+    EXPECT_TRUE(kvm::trustedHostPatternForServers({QString(), QStringLiteral("https://")}).isEmpty());
 }
 
 }  // namespace mail_link_dispatch_test

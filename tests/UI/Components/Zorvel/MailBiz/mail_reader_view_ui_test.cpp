@@ -7,6 +7,10 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -212,6 +216,30 @@ TEST_F(MailReaderViewTest, ALinkClickGoesToTheDispatchAndThePageStays) {
     EXPECT_TRUE(evaluate(QStringLiteral("document.body.innerText"), QWebEngineScript::ApplicationWorld)
                     .toString()
                     .contains(QStringLiteral("Site visit")));
+}
+
+// Select-all then copy, pressed once while the reader (not yet its page's
+// own widget) has the keyboard, put the page's HTML and text on the
+// clipboard.
+TEST_F(MailReaderViewTest, SelectAllThenCopyOncePutsThePagesHtmlAndTextOnTheClipboard) {
+    zorvel::ReaderMail plain;
+    plain.bodyHtml = QStringLiteral("<p>Site visit</p><p><b>Tuesday</b> at nine</p>");
+    source_->put(QStringLiteral("mail-c1"), plain);
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-c1")));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    view_.activateWindow();
+    view_.setFocus(Qt::OtherFocusReason);
+    ASSERT_FALSE(view_.webView().hasFocus());
+    QTest::keyClick(&view_, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view_, Qt::Key_C, Qt::ControlModifier);
+    ASSERT_TRUE(quenrak::test::runEventsUntil(
+        [&] {
+            const QMimeData* data = clipboard->mimeData();
+            return data && data->hasHtml() && data->text().contains(QStringLiteral("Site visit"));
+        },
+        std::chrono::seconds(10)));
+    EXPECT_TRUE(clipboard->mimeData()->html().contains(QStringLiteral("<b>Tuesday</b>")));
 }
 
 QByteArray readAll(const QString& path) {

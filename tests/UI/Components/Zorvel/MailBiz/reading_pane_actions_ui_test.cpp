@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QTimer>
 #include <QTest>
 
 #include "UI/Components/Common/kvm_popover.h"
@@ -53,6 +55,43 @@ protected:
     quenrak::test::UiAppFirst app;
     QStringList performed;
 };
+
+// A screen reader walks the pane's tree every 10 ms while the shown mail,
+// and with it the pane's commands, changes 50 times: every node it reaches
+// is a live widget's (ASan reports one of a gone widget).
+TEST_F(ReadingPaneActionsUiTest, WalkingThePaneForAScreenReaderWhileMailsSwitchReachesOnlyLiveNodes) {
+    QAccessible::setActive(true);
+    auto pane = makePane(false);
+    pane->resize(700, 500);
+    pane->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(pane.get()));
+    int nodes = 0;
+    std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* node, int depth) {
+        if (!node || !node->isValid() || depth > 40) return;
+        ++nodes;
+        (void)node->text(QAccessible::Name);
+        (void)node->role();
+        (void)node->state();
+        (void)node->rect();
+        if (QAccessibleInterface* parent = node->parent()) (void)parent->indexOfChild(node);
+        const int count = node->childCount();
+        for (int i = 0; i < count; ++i) walk(node->child(i), depth + 1);
+    };
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] { walk(QAccessible::queryAccessibleInterface(pane.get()), 0); });
+    reader.start(10);
+    for (int round = 0; round < 50; ++round) {
+        auto mail = std::make_shared<wan::MutableMail>();
+        mail->setItemID("w" + std::to_string(round));
+        pane->controller().setCurMail(WANMail(mail));
+        pane->setActions(kvm::ReadingPaneController::standardActions(round % 2 == 0), {});
+        pane->stack()->swapColumns();
+        QTest::qWait(10 + (round % 3) * 7);
+    }
+    reader.stop();
+    QAccessible::setActive(false);
+    EXPECT_GT(nodes, 0);
+}
 
 TEST_F(ReadingPaneActionsUiTest, TheMoveButtonPopsTheFolderMenuUnderItAndAChoiceMoves) {
     auto pane = makePane(false);

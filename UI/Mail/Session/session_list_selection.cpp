@@ -1,0 +1,92 @@
+#include "UI/Mail/Session/session_list_selection.h"
+
+#include "Biz/Settings/notification_bus.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Mail/Session/session_list_controller.h"
+#include "UI/Mail/Session/session_row_commands.h"
+#include "UI/Mail/Session/session_search_mode.h"
+#include "bridge/foundation/acd_item_model.h"
+
+namespace kvm {
+
+namespace {
+constexpr qint64 kMoveOnDelayMs = 300;
+}  // namespace
+
+void SessionListSelection::changed() {
+    if (list_.removingRows_) return;
+    QListView* table = list_.sessionTableView();
+    const QModelIndex current = table->selectionModel()->currentIndex();
+    int row = -1;
+    if (current.isValid() && table->selectionModel()->isSelected(current)) {
+        row = current.row();
+    } else {
+        const QList<int> rows = list_.commands().selectedRows(*table);
+        if (!rows.isEmpty()) row = rows.back();
+    }
+    if (row < 0 || row >= list_.rows()->rowCount()) return;
+    list_.currentSelectedRow_ = row;
+    list_.firstOperatingRow_ = row;
+    if (!list_.keyMove_) {
+        ++list_.keyMoveGeneration_;
+        announceRow(row);
+        return;
+    }
+    // A keyboard move: announced once the selection has rested.
+    const quint64 generation = ++list_.keyMoveGeneration_;
+    QPointer<SessionListSelection> self(this);
+    uiClock().schedule(list_.keyRestMs_, this, [self, generation] {
+        if (!self || generation != self->list_.keyMoveGeneration_) return;
+        self->announceRow(static_cast<int>(self->list_.currentSelectedRow_));
+    });
+}
+
+void SessionListSelection::announceRow(int row) {
+    const QVariant object = list_.objectAtRow(row);
+    if (object.metaType() == QMetaType::fromType<WANSession>()) {
+        announceSession(object.value<WANSession>());
+    } else if (object.metaType() == QMetaType::fromType<WANMail>()) {
+        announceMail(object.value<WANMail>());
+    }
+}
+
+void SessionListSelection::announceSession(const WANSession& session) {
+    QVariant& chosen = list_.curSelectionDao_;
+    if (chosen.metaType() == QMetaType::fromType<WANSession>() &&
+        chosen.value<WANSession>().sessionID() == session.sessionID()) {
+        return;
+    }
+    chosen = QVariant::fromValue(session);
+    list_.bus_.post(QString::fromLatin1(kSessionSelected), {{QStringLiteral("session"), QVariant::fromValue(session)}});
+    // The automatic first selection after a folder change is no visit.
+    if (!list_.isInitialDefaultSelection_) list_.seams_.recordVisit(session);
+    list_.isInitialDefaultSelection_ = false;
+}
+
+void SessionListSelection::announceMail(const WANMail& mail) {
+    list_.curSelectionDao_ = QVariant::fromValue(mail);
+    const bool shouldShowSession = !list_.isSearching() && list_.currentFilterType() != 1;
+    QVariantMap info{{QStringLiteral("mail"), QVariant::fromValue(mail)},
+                     {QStringLiteral("shouldShowSession"), shouldShowSession}};
+    const QString& term = list_.searchTerm();
+    if (!term.isEmpty() && (list_.searchScope() == 0 || list_.searchScope() == 1)) {
+        info.insert(QStringLiteral("searchTerm"), term);
+    }
+    list_.bus_.post(QString::fromLatin1(kSessionSelected), info);
+    list_.isInitialDefaultSelection_ = false;
+}
+
+void SessionListSelection::moveToNext() {
+    const qint64 row = list_.firstOperatingRow_;
+    QPointer<KVMMailSessionViewController> owner(&list_);
+    uiClock().schedule(kMoveOnDelayMs, this, [owner, row] {
+        if (!owner) return;
+        if (row < 0 || row >= owner->rows()->rowCount()) {
+            owner->bus_.post(QString::fromLatin1(kMailNotificationSessionListEmpty));
+            return;
+        }
+        owner->selectRow(static_cast<int>(row));
+    });
+}
+
+}  // namespace kvm

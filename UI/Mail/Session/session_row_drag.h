@@ -1,0 +1,43 @@
+// Dragging rows of the mail list onto a folder of the sidebar: the list
+// view starts the drag with the session list's mime data under a 48 x 48
+// placeholder, and `SessionRowDrag` writes that data for the chosen rows.
+// GUI thread.
+#pragma once
+
+#include <QList>
+#include <QListView>
+#include <functional>
+
+class QMimeData;
+
+namespace kvm {
+
+class KVMMailSessionViewController;
+
+// The list view: a flat QListView whose drags carry the session list's
+// mime data (the controller writes it) under a 48 x 48 placeholder.
+class KVMSessionListView final : public QListView {
+public:
+    using QListView::QListView;
+    std::function<QMimeData*(const QModelIndexList& indexes)> writeRows;
+    // The view's own handling of a key.
+    void moveByKey(QKeyEvent* event) { QListView::keyPressEvent(event); }
+
+protected:
+    QMimeData* mimeDataFor(const QModelIndexList& indexes) const;
+    void startDrag(Qt::DropActions supportedActions) override;
+};
+
+class SessionRowDrag {
+public:
+    explicit SessionRowDrag(KVMMailSessionViewController& list) : list_(list) {}
+    // The drag's mime data of these rows of the conversation list, or null
+    // when nothing may be dragged (a tag shown, the compact folder list
+    // shown, only calendar conversations).
+    QMimeData* writeRows(const QList<int>& rows);
+
+private:
+    KVMMailSessionViewController& list_;
+};
+
+}  // namespace kvm
