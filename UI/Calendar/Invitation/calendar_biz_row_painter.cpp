@@ -6,6 +6,7 @@
 #include <QStyleOptionViewItem>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/ui_env.h"
 #include "UI/Calendar/Invitation/calendar_response_status.h"
 #include "UI/Calendar/Invitation/calendar_session_list_controller.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view_model.h"
@@ -17,18 +18,30 @@ namespace kvm::calendar {
 CalendarBizRowPainter::CalendarBizRowPainter(InvitationServices services) : services_(std::move(services)) {}
 
 const CalendarRowTexts& CalendarBizRowPainter::textsFor(const WANSession& session) {
-    const QString key = session.sessionID() + QLatin1Char('\n') + session.bizExtension();
-    auto found = texts_.find(key);
-    if (found != texts_.end()) return *found;
-    KVMCalendarSessionViewModel model(session, services_);
-    CalendarRowTexts texts;
-    texts.sender = localized(QStringLiteral("mail.calendar.publicSender"));
-    texts.subject = model.subject();
-    texts.time = QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.time")), model.time());
-    texts.location = QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.location")), model.location());
-    texts.showsAnswers = cardAnswerControls(model.canResponse(), model.isExpired(), model.responseStatus()) ==
-                         CardAnswerControls::Buttons;
-    return *texts_.insert(key, texts);
+    const QString id = session.sessionID();
+    const QString information = session.bizExtension();
+    auto found = rows_.find(id);
+    if (found == rows_.end() || found->information != information) {
+        if (found == rows_.end() && rows_.size() >= kMaxKeptRows) rows_.clear();
+        KVMCalendarSessionViewModel model(session, services_);
+        CalendarRowEntry entry;
+        entry.information = information;
+        entry.texts.sender = localized(QStringLiteral("mail.calendar.publicSender"));
+        entry.texts.subject = model.subject();
+        entry.texts.time =
+            QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.time")), model.time());
+        entry.texts.location =
+            QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.location")), model.location());
+        entry.canResponse = model.canResponse();
+        entry.responseStatus = model.responseStatus();
+        if (const auto& event = model.calendarEvent()) entry.endTime = event->endTime();
+        found = rows_.insert(id, entry);
+    }
+    // Expiry moves with the clock, not with the row.
+    const bool expired = found->endTime && uiEnv().now().toMSecsSinceEpoch() / 1000.0 > static_cast<double>(*found->endTime);
+    found->texts.showsAnswers = cardAnswerControls(found->canResponse, expired, found->responseStatus) ==
+                                CardAnswerControls::Buttons;
+    return found->texts;
 }
 
 QList<std::pair<int, QRect>> CalendarBizRowPainter::answerRects(const QRect& row) {
