@@ -1093,6 +1093,8 @@ void AppShell::endSession() {
     if (auto mail = WANMailModule::GetInstance()) mail->removeAllSendStatusListeners();
     // The folders' row ids belong to the data about to go.
     mailsession::FolderTypeRidMap::shared().resetAllMap();
+    // The calendar's models read the databases about to go.
+    if (!account.isNull()) calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
     if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
 }
 

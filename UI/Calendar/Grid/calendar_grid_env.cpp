@@ -4,6 +4,7 @@
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "bridge/calendar/wan_calendar_module.h"
+#include "bridge/calendar/wan_calendar_rows.h"
 
 namespace calendarui {
 
@@ -21,7 +22,12 @@ CalendarGridEnv defaultGridEnv() {
     };
     env.folderColor = [](quint64 rid) { return mailsession::FolderColorCache::shared().bkColorForFolderRID(rid); };
     env.now = [] { return QDateTime::currentDateTime(); };
+    env.calendarOf = [](const WANCalendarEvent& event) { return bridge::calendar::calendar(event); };
     return env;
+}
+
+WANCalendar calendarOfEvent(const CalendarGridEnv& env, const WANCalendarEvent& event) {
+    return env.calendarOf && !event.isNull() ? env.calendarOf(event) : WANCalendar();
 }
 
 bool seamSet(bool set, const char* name) {

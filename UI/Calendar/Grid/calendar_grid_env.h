@@ -16,6 +16,7 @@
 
 #include "acd/model.h"
 #include "bridge/records/wan_account.h"
+#include "bridge/records/wan_calendar.h"
 #include "bridge/records/wan_calendar_event.h"
 #include "bridge/records/wan_calendar_instance.h"
 
@@ -33,7 +34,12 @@ struct CalendarGridEnv {
     // A new event's window starting at the time.
     std::function<void(const QDateTime&)> newEventAt;
     std::function<QDateTime()> now;
+    // The calendar item an event belongs to, handed to delete and forward.
+    std::function<WANCalendar(const WANCalendarEvent&)> calendarOf;
 };
+
+// The event's calendar item through the seam; none when it is unset.
+WANCalendar calendarOfEvent(const CalendarGridEnv& env, const WANCalendarEvent& event);
 
 // The module's answers by default; the window seams stay unset.
 CalendarGridEnv defaultGridEnv();

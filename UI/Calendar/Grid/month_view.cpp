@@ -353,10 +353,10 @@ void KVMCalendarMonthlyViewController::contextMenuFor(const WANCalendarInstance&
     if (!delegate_) return;
     QMenu menu(this);
     menu.addAction(kvm::localized(QStringLiteral("calendar.operation.delete")), this, [this] {
-        if (delegate_ && isSelected(selectedRid_)) delegate_->didDeleteCalendar(WANCalendar(), selectedEvent_, selected_, false);
+        if (delegate_ && isSelected(selectedRid_)) delegate_->didDeleteCalendar(calendarOfEvent(env_, selectedEvent_), selectedEvent_, selected_, false);
     });
     menu.addAction(kvm::localized(QStringLiteral("calendar.operation.forward")), this, [this] {
-        if (delegate_ && isSelected(selectedRid_)) delegate_->didForwardCalendar(WANCalendar(), selectedEvent_, selected_);
+        if (delegate_ && isSelected(selectedRid_)) delegate_->didForwardCalendar(calendarOfEvent(env_, selectedEvent_), selectedEvent_, selected_);
     });
     menu.exec(at);
 }
@@ -364,7 +364,7 @@ void KVMCalendarMonthlyViewController::contextMenuFor(const WANCalendarInstance&
 void KVMCalendarMonthlyViewController::keyPressEvent(QKeyEvent* event) {
     const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
     if (deleteKey && delegate_ && selectedRid_ != 0 && isSelected(selectedRid_)) {
-        delegate_->didDeleteCalendar(WANCalendar(), selectedEvent_, selected_, true);
+        delegate_->didDeleteCalendar(calendarOfEvent(env_, selectedEvent_), selectedEvent_, selected_, true);
         return;
     }
     QWidget::keyPressEvent(event);

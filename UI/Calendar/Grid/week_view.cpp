@@ -278,20 +278,22 @@ void KVMCalendarWeeklyViewController::onDeleteCalendar() {
     const WANCalendarInstance instance = selectedInstance();
     if (instance.isNull() || !delegate_) return;
     const WANCalendarEvent& event = selected_.front().event;
-    delegate_->didDeleteCalendar(WANCalendar(), event, instance, false);
+    delegate_->didDeleteCalendar(calendarOfEvent(env_, event), event, instance, false);
 }
 
 void KVMCalendarWeeklyViewController::onForwardCalendar() {
     const WANCalendarInstance instance = selectedInstance();
     if (instance.isNull() || !delegate_) return;
-    delegate_->didForwardCalendar(WANCalendar(), selected_.front().event, instance);
+    const WANCalendarEvent& event = selected_.front().event;
+    delegate_->didForwardCalendar(calendarOfEvent(env_, event), event, instance);
 }
 
 void KVMCalendarWeeklyViewController::keyPressEvent(QKeyEvent* event) {
     const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
     const WANCalendarInstance instance = selectedInstance();
     if (deleteKey && !instance.isNull() && delegate_) {
-        delegate_->didDeleteCalendar(WANCalendar(), selected_.front().event, instance, true);
+        const WANCalendarEvent& selectedEvent = selected_.front().event;
+        delegate_->didDeleteCalendar(calendarOfEvent(env_, selectedEvent), selectedEvent, instance, true);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -286,20 +286,32 @@ TEST_F(CalendarScreens, ADoubleClickOpensTheBoxOrANewEventAtTheQuarterHour) {
     EXPECT_EQ(created.size(), 1u) << "the hour column is no day";
 }
 
+// A calendar item named after its event, so that a call shows which it got.
+WANCalendar itemNamedAfter(const WANCalendarEvent& event) {
+    WANMutableCalendar calendar;
+    calendar.setItemID("item-" + event.subject());
+    return WANCalendar(calendar.toCore());
+}
+
 class Recorded : public KVMCalendarOperationDelegate {
 public:
-    void didDeleteCalendar(const WANCalendar&, const WANCalendarEvent& e, const WANCalendarInstance&, bool confirm) override {
+    void didDeleteCalendar(const WANCalendar& c, const WANCalendarEvent& e, const WANCalendarInstance&, bool confirm) override {
         deletes.push_back({e.subject(), confirm});
+        calendars.push_back(c.isNull() ? QString() : c.itemID());
     }
-    void didForwardCalendar(const WANCalendar&, const WANCalendarEvent& e, const WANCalendarInstance&) override {
+    void didForwardCalendar(const WANCalendar& c, const WANCalendarEvent& e, const WANCalendarInstance&) override {
         forwards.push_back(e.subject());
+        calendars.push_back(c.isNull() ? QString() : c.itemID());
     }
     std::vector<std::pair<QString, bool>> deletes;
     std::vector<QString> forwards;
+    // The item id of the calendar each call was handed.
+    std::vector<QString> calendars;
 };
 
 TEST_F(CalendarScreens, DeleteAsksThroughTheDetailAndPassesOnWithNothingSelected) {
     events[1] = makeEvent("Review");
+    env.calendarOf = itemNamedAfter;
     add(secs(2026, 3, 11, 9), secs(2026, 3, 11, 10), 1);
     KVMCalendarWeeklyViewController week(env, now);
     Recorded delegate;
@@ -319,6 +331,9 @@ TEST_F(CalendarScreens, DeleteAsksThroughTheDetailAndPassesOnWithNothingSelected
     EXPECT_TRUE(delegate.deletes[0].second) << "the key asks first";
     week.onDeleteCalendar();
     EXPECT_FALSE(delegate.deletes[1].second) << "the menu does not";
+    week.onForwardCalendar();
+    EXPECT_EQ(delegate.calendars, (std::vector<QString>{"item-Review", "item-Review", "item-Review"}))
+        << "each call names the event's calendar";
 
     // A reload makes the selection gone: nothing is deleted through it.
     list->appendObjects({variant(occurrence(secs(2026, 3, 12, 9), secs(2026, 3, 12, 10), 1, 1))});
@@ -534,6 +549,7 @@ TEST_F(CalendarScreens, TheTimeLineIsRepaintedEachMinuteAndAtOnceOnAClockChange)
 
 TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnaskedButTheKeyAsks) {
     events[1] = makeEvent("Review");
+    env.calendarOf = itemNamedAfter;
     list->appendObjects({variant(storedOccurrence(31, secs(2026, 3, 12, 10), secs(2026, 3, 12, 11), 1))});
     std::vector<QDateTime> created;
     env.newEventAt = [&](const QDateTime& at) { created.push_back(at); };
@@ -575,6 +591,7 @@ TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnas
     QApplication::sendEvent(row, &menu);
     EXPECT_EQ(delegate.deletes, (std::vector<std::pair<QString, bool>>{{"Review", true}, {"Review", false}}))
         << "the Delete key asks, the menu does not";
+    EXPECT_EQ(delegate.calendars, (std::vector<QString>{"item-Review", "item-Review"}));
 }
 
 TEST_F(CalendarScreens, TheMonthsDayNamesEnd15PxBeforeEachColumnsRightEdge) {
