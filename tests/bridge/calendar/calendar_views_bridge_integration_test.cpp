@@ -176,6 +176,22 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
         EXPECT_EQ(found.event().subject(), "Board");
         EXPECT_TRUE(ask("nothing").isNull());
     };
+    // Without a system calendar source: nothing to refresh, no occurrence.
+    cases["RefreshSystemCalendars"] = [&] { s.RefreshSystemCalendars(); };
+    cases["GetSystemInstanceInRange"] = [&] {
+        int heard = 0;
+        bool offGui = false;
+        s.GetSystemInstanceInRange(kViewStart, kViewStart + 7 * kDay, {}, &receiver,
+                                   [&](const QList<WANSystemCalendarOccurrence>& found) {
+                                       ++heard;
+                                       offGui = offGui || !onGui();
+                                       EXPECT_TRUE(found.isEmpty());
+                                   });
+        EXPECT_TRUE(runQtUntil([&] { return heard > 0; }));
+        drainQt();
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(offGui);
+    };
     runTable(WANCalendarService::operationNames(), std::move(cases));
     EXPECT_EQ(WANCalendarService::GetInstance(user), service) << "one proxy per core service";
     EXPECT_FALSE(WANCalendarService::GetInstance(WANUser()));
