@@ -131,11 +131,14 @@ void KVMCalendarWeeklyViewController::refreshData() {
     // A week is exactly seven times 24 hours, also across a clock change.
     const qint64 a = weekStart_.toSecsSinceEpoch();
     const qint64 b = a + 604800;
-    const QList<WANCalendarInstance> week = adapter_.calendarInstancesInRange(a, b);
+    QList<WANCalendarInstance> week = adapter_.calendarInstancesInRange(a, b);
     eventCache_.clear();
     if (env_.eventCache && env_.firstAccount && !week.isEmpty()) {
         if (const auto account = env_.firstAccount()) eventCache_ = env_.eventCache(week, *account);
     }
+    // The system calendars' occurrences join the week read-only.
+    system_.mergeInto(a, b, week, eventCache_);
+    system_.ask(env_, a, b, this, [this] { refreshData(); });
     instances_.clear();
     allDay_.clear();
     for (const auto& instance : week) {
@@ -209,7 +212,12 @@ void KVMCalendarWeeklyViewController::scheduleUpdateAtNextMinute() {
     });
 }
 
-void KVMCalendarWeeklyViewController::onTimeUp() { grid_->update(); }
+void KVMCalendarWeeklyViewController::onTimeUp() {
+    grid_->update();
+    // A calendar imported meanwhile shows within the minute.
+    const qint64 a = weekStart_.toSecsSinceEpoch();
+    system_.ask(env_, a, a + 604800, this, [this] { refreshData(); });
+}
 
 void KVMCalendarWeeklyViewController::onViewDateChanged(const QVariantMap& info) {
     const QDateTime date = viewDateOf(info);
@@ -266,7 +274,8 @@ void KVMCalendarWeeklyViewController::doubleClickSpace(const QDateTime& quarter)
 void KVMCalendarWeeklyViewController::contextMenuFor(const WANCalendarInstance& instance, const WANCalendarEvent& event,
                                                      const QPoint& globalPos) {
     selectInstance(instance, event);
-    if (!delegate_) return;
+    // A system calendar's occurrence is neither deleted nor forwarded here.
+    if (!delegate_ || isSystemOccurrence(instance)) return;
     QMenu menu(this);
     menu.setAccessibleName(QStringLiteral("calendarEventMenu"));
     menu.addAction(kvm::localized(QStringLiteral("calendar.operation.delete")), this, &KVMCalendarWeeklyViewController::onDeleteCalendar);
@@ -276,14 +285,14 @@ void KVMCalendarWeeklyViewController::contextMenuFor(const WANCalendarInstance& 
 
 void KVMCalendarWeeklyViewController::onDeleteCalendar() {
     const WANCalendarInstance instance = selectedInstance();
-    if (instance.isNull() || !delegate_) return;
+    if (instance.isNull() || !delegate_ || isSystemOccurrence(instance)) return;
     const WANCalendarEvent& event = selected_.front().event;
     delegate_->didDeleteCalendar(calendarOfEvent(env_, event), event, instance, false);
 }
 
 void KVMCalendarWeeklyViewController::onForwardCalendar() {
     const WANCalendarInstance instance = selectedInstance();
-    if (instance.isNull() || !delegate_) return;
+    if (instance.isNull() || !delegate_ || isSystemOccurrence(instance)) return;
     const WANCalendarEvent& event = selected_.front().event;
     delegate_->didForwardCalendar(calendarOfEvent(env_, event), event, instance);
 }
@@ -291,7 +300,7 @@ void KVMCalendarWeeklyViewController::onForwardCalendar() {
 void KVMCalendarWeeklyViewController::keyPressEvent(QKeyEvent* event) {
     const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
     const WANCalendarInstance instance = selectedInstance();
-    if (deleteKey && !instance.isNull() && delegate_) {
+    if (deleteKey && !instance.isNull() && delegate_ && !isSystemOccurrence(instance)) {
         const WANCalendarEvent& selectedEvent = selected_.front().event;
         delegate_->didDeleteCalendar(calendarOfEvent(env_, selectedEvent), selectedEvent, instance, true);
         return;

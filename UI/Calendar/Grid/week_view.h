@@ -104,6 +104,7 @@ private:
     QList<WANCalendarInstance> instances_;
     QList<WANCalendarInstance> allDay_;
     QMap<qint64, WANCalendarEvent> eventCache_;
+    SystemOccurrenceFeed system_;
     std::vector<SelectedInstanceInfo> selected_;
     quint64 generation_ = 1;
     int refreshes_ = 0;

@@ -28,6 +28,8 @@
 #include "acd/filter_sort_proxy_model.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "folder.h"
+#include "calendar_event.h"
+#include "calendar_instance.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/week_view.h"
@@ -339,6 +341,98 @@ TEST_F(CalendarScreens, DeleteAsksThroughTheDetailAndPassesOnWithNothingSelected
     list->appendObjects({variant(occurrence(secs(2026, 3, 12, 9), secs(2026, 3, 12, 10), 1, 1))});
     week.onDeleteCalendar();
     EXPECT_EQ(delegate.deletes.size(), 2u);
+}
+
+// A system calendar's occurrence as the service hands it to the screens.
+WANSystemCalendarOccurrence systemOccurrence(quint64 n, qint64 start, qint64 end, quint64 folder, const QString& subject) {
+    const quint64 rid = WANSystemCalendarOccurrence::kRowBit | n;
+    auto row = std::make_shared<wan::CalendarInstanceImp>();
+    row->rid = rid;
+    row->eventRID = rid;
+    row->startTime = start;
+    row->endTime = end;
+    row->folderRID = folder;
+    auto event = std::make_shared<wan::CalendarEventImp>();
+    event->rid = rid;
+    event->subject = subject.toStdString();
+    event->startTime = start;
+    event->endTime = end;
+    event->folderRID = folder;
+    return {WANCalendarInstance(wan::CalendarInstance::makeStored(row, nullptr)),
+            WANCalendarEvent(wan::CalendarEvent::makeStored(event, nullptr))};
+}
+
+// The system calendars' occurrences join both views beside the account's
+// own, in their folder's colour, and cannot be deleted or forwarded there;
+// an answer to an older question, or one that changes nothing, is dropped.
+TEST_F(CalendarScreens, SystemCalendarOccurrencesShowReadOnlyBesideTheOwnOnes) {
+    events[1] = makeEvent("Review");
+    list->appendObjects({variant(storedOccurrence(31, secs(2026, 3, 11, 9), secs(2026, 3, 11, 10), 1))});
+    struct Asked {
+        qint64 from, to;
+        std::function<void(const QList<WANSystemCalendarOccurrence>&)> found;
+    };
+    std::vector<Asked> asked;
+    env.systemOccurrences = [&](qint64 from, qint64 to, const WANAccount&, QObject*,
+                                std::function<void(const QList<WANSystemCalendarOccurrence>&)> found) {
+        asked.push_back({from, to, std::move(found)});
+    };
+    env.folderColor = [](quint64 rid) { return rid == 9 ? QColor(10, 200, 30) : QColor(200, 10, 10); };
+    env.calendarOf = itemNamedAfter;
+    KVMCalendarWeeklyViewController week(env, now);
+    Recorded delegate;
+    week.setDelegate(&delegate);
+    week.resize(751, 700);
+    week.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().to - asked.back().from, 604800) << "the shown week";
+    const auto standup = systemOccurrence(1, secs(2026, 3, 12, 8), secs(2026, 3, 12, 9), 9, "Standup");
+    auto stale = std::move(asked.front().found);
+    const int refreshes = week.refreshCount();
+    // A later refresh asks again; the first question's answer is stale.
+    week.refreshData();
+    stale({standup});
+    EXPECT_EQ(week.instances().size(), 1);
+    const auto latest = asked.back().found;
+    const size_t questions = asked.size();
+    latest({standup});
+    ASSERT_EQ(week.instances().size(), 2);
+    EXPECT_EQ(asked.size(), questions) << "the refresh an answer makes asks nothing";
+    EXPECT_EQ(week.eventCache().value(qint64(standup.instance.eventRID())).subject(), "Standup");
+    EXPECT_EQ(week.grid()->days()[4].size(), 1) << "on its Thursday";
+    const int afterAnswer = week.refreshCount();
+    EXPECT_GT(afterAnswer, refreshes);
+    latest({standup});
+    EXPECT_EQ(week.refreshCount(), afterAnswer) << "the same rows again change nothing";
+
+    // Read-only: neither the key nor the menu's commands reach the delegate.
+    week.selectInstance(standup.instance, standup.event);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&week, &del);
+    week.onDeleteCalendar();
+    week.onForwardCalendar();
+    EXPECT_TRUE(delegate.deletes.empty());
+    EXPECT_TRUE(delegate.forwards.empty());
+    quenrak::test::saveScreenshot(week.grab().toImage(), "calendar-week-system.png");
+
+    KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 3, 15));
+    KVMCalendarMonthlyViewController month(env);
+    month.setDelegate(&delegate);
+    month.resize(1000, 650);
+    month.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(asked.empty());
+    asked.back().found({standup});
+    WeekStripView* row = month.rows()[size_t(month.monthRow() + 1)];  // 8 to 14 March
+    ASSERT_EQ(row->layout().bars().size(), 2u);
+    // Each bar selected and the Delete key pressed: only the own one asks.
+    for (const auto& bar : row->layout().bars()) {
+        const QPoint onBar(int(bar.frame.center().x()), int(row->height() - bar.frame.center().y()));
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, onBar);
+        QTest::keyClick(&month, Qt::Key_Delete);
+    }
+    EXPECT_EQ(delegate.deletes, (std::vector<std::pair<QString, bool>>{{"Review", true}}));
 }
 
 TEST_F(CalendarScreens, TheDetailStepsByWeekOrMonthAndAsksAsTheKindNeeds) {
@@ -751,15 +845,15 @@ TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
     ASSERT_NE(rows, nullptr) << "the list follows a live model from its first fill";
     QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QString own = kvm::localized("calendar.local.defaultfolderName");
-    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own}))
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own}))
         << "the own calendar under its standard name, whatever it is stored as";
 
     // A folder arriving while the page shows makes its group in place.
     live.add(LiveFolders::folder(8, 203, "Bob's calendar"));
     live.add(LiveFolders::folder(9, 203, "Team"));
     QApplication::processEvents();
-    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own,
-                                             kvm::localized("calendar.folder.shared"), "  Bob's calendar", "  Team"}));
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own,
+                                             kvm::localized("calendar.list.group.sharedcalendar"), "  Bob's calendar", "  Team"}));
     QTreeView* tree = folders->tree();
     struct Height {
         QModelIndex row;
@@ -808,12 +902,12 @@ TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
     EXPECT_TRUE(tree->selectionModel()->isSelected(bobs));
     live.remove(2);
     QApplication::processEvents();
-    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own,
-                                             kvm::localized("calendar.folder.shared"), "  Bob (renamed)"}));
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own,
+                                             kvm::localized("calendar.list.group.sharedcalendar"), "  Bob (renamed)"}));
     EXPECT_TRUE(tree->selectionModel()->isSelected(bobs));
     live.remove(1);
     QApplication::processEvents();
-    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own}));
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own}));
     EXPECT_EQ(live.made, 1) << "one live list for the page's life";
 }
 
