@@ -111,6 +111,11 @@ int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs)
                              {"eventList", json::array({design})}};
     // Bob's own calendar, so that what demo sends him reaches his copy.
     const std::string bob = DemoCalendar::kAttendee;
+    data.folders.put(bob, {{"folderId", DemoCalendar::kFolderId},
+                           {"type", DemoCalendar::kServiceType},
+                           {"name", "Calendar"},
+                           {"level", 0},
+                           {"order", 20}});
     data.items.addFolder(bob, DemoCalendar::kFolderId);
     data.calendarChanges.setCalendarFolder(bob, DemoCalendar::kFolderId);
     data.items.put(bob, DemoCalendar::kFolderId, DemoCalendar::kDesignReviewId, invitation);
