@@ -137,3 +137,96 @@ class CalendarReadOnlySteps:
             login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
             if login:
                 self.type_sign_in(login)
+
+    # ---- a repeat that ends on a chosen day
+    def pick_in_combo(self, editor, index, what, steps):
+        """Opens the `index`-th shown pop-up of the date block (a pop-up's
+        name is its current text) and moves `steps` rows down from its
+        first, then takes that row."""
+        def combo():
+            shown = [n for n, _ in S.walk(editor, max_rows=300)
+                     if S.role_of(n) == pyatspi.ROLE_COMBO_BOX and S.showing(n)]
+            return shown[index] if len(shown) > index else None
+
+        box = self.screen.wait(combo, 5)
+        self.check(box, f"the event window shows no {what} pop-up")
+        self.screen.click(box)
+        time.sleep(0.4)
+        self.screen.key("Home")
+        for _ in range(steps):
+            self.screen.key("Down")
+        self.screen.key("Return")
+        time.sleep(0.3)
+        return box
+
+    def calendar_repeat_until(self):
+        self.need("sign in through the login window")
+        subject = "Daily check-in"
+        win, editor = self.open_new_event()
+        self.screen.focus_window(editor)
+        field = self.screen.wait(lambda: self.screen.find(editor, "text", "Subject"), 10)
+        self.check(field, "the event window has no Subject field")
+        self.screen.click(field)
+        self.screen.type(subject)
+        self.event_when_field(editor, "Repeat", "the event window shows no date summary",
+                              "a click on the summary did not show the repeat pop-up")
+        self.pick_in_combo(editor, 0, "Repeat", 1)  # every day
+        self.pick_in_combo(editor, 1, "End repeat", 2)  # on date
+        # No reminder: the series must not stand in the reminder steps' way.
+        self.pick_in_combo(editor, 2, "Reminder", 0)
+        until = self.screen.wait(lambda: self.screen.find(editor, name="Last day", max_rows=300), 5)
+        self.check(until, "choosing an end date shows no last day")
+        first_text = S.text_of(until)
+        self.screen.click(until)
+        popup = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                               (S.name_of(w) == "Choose a day" or
+                                                self.screen.find(w, name="Choose a day") is not None)), None), 5)
+        self.check(popup, "the last day opened no day pop-up")
+        time.sleep(0.4)
+        # The pop-up's month takes the keys: three days on, and taken.
+        for _ in range(3):
+            self.screen.key("Right")
+        self.screen.key("Return")
+        time.sleep(0.5)
+        self.screen.key("Escape")
+        time.sleep(0.3)
+        last_text = S.text_of(until)
+        self.picture("event-repeat-until")
+        self.check(last_text != first_text, f"the last day stayed {first_text!r}")
+        self.screen.focus_window(editor)
+        self.screen.press(self.screen.find(editor, "button", "Send"))
+        stored = self.screen.wait(lambda: self.events_named(subject), 20)
+        self.check(stored, f"demo's calendar on the service holds no \"{subject}\"")
+        event = stored[0]
+        rules = event.get("recurRuleList") or [{}]
+        until_ms = rules[0].get("until", 0)
+        start_ms = event.get("startTime", 0)
+        last_start_ms = start_ms + 3 * 86400 * 1000
+        self.check(rules[0].get("freq", "").upper() == "DAILY", f"the service holds the rule {rules}")
+        self.check(until_ms >= last_start_ms,
+                   f"the rule ends at {until_ms}, before the last day's occurrence at {last_start_ms}")
+        # The last day's occurrence in the week: a double click there opens
+        # the event, not a new one.
+        win, grid = self.calendar_this_week()
+        week_start = time.localtime(start_ms / 1000)
+        last = time.localtime(last_start_ms / 1000)
+        if (last.tm_wday + 1) % 7 < (week_start.tm_wday + 1) % 7:
+            self.screen.press(self.calendar_button(win, "Next"))
+            time.sleep(1.0)
+            grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
+        self.check(self.screen.wait(lambda: subject in self.calendar_shown(grid), 30),
+                   f"the week shows {self.calendar_shown(grid)!r}, not {subject}")
+        point = self.week_grid_point(grid, last_start_ms, 10)
+        self.check(point, "the last day's hour cannot be scrolled into view")
+        self.screen.click_at(*point, double=True)
+        opened = self.screen.wait(lambda: self.event_window_with_subject(subject), 15)
+        self.picture("event-repeat-until-last-day")
+        if opened:
+            self.screen.focus_window(opened)
+            self.screen.key("ctrl+w")
+        else:
+            fresh = self.screen.window(name=self.EVENT_TITLE)
+            if fresh:
+                self.screen.focus_window(fresh)
+                self.screen.key("ctrl+w")
+        self.check(opened, "the last day shows no occurrence of the series to open")

@@ -712,6 +712,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # The event editor's read-only description.
             ("a double-click on bob's Design review opens it with his description as the reader shows it",
              self.event_attendee_window_description),
+            ("a daily event repeating until three days ahead has its occurrence on that day, here and on the service",
+             self.calendar_repeat_until),
             # Read-only occurrences, imported calendars, another account's calendars.
             ("a double-click on bob's planning opens its read-only detail with its description and answers",
              self.calendar_readonly_detail),
