@@ -12,15 +12,20 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 
 namespace calendarui {
 namespace {
 
-const QColor kWeekendBk(247, 247, 249);
-const QColor kSeparator(232, 236, 239);
+// The week's colours and fonts are the UI configuration's.
+QColor weekendBk() { return KVMUIConfiguration::shared().calendarWeekendBkColor(); }
+QColor separator() { return KVMUIConfiguration::shared().tableRowSeperatorColor(); }
+QColor t3() { return KVMUIConfiguration::shared().t3Color(); }
+QColor t2() { return KVMUIConfiguration::shared().t2Color(); }
+QFont labelFont() { return KVMUIConfiguration::shared().r14Font(); }
 const QColor kTodayTint(58, 145, 252, int(0.08 * 255));
-const QColor kT3(60, 59, 79);
-const QColor kT2(153, 153, 153);
+// The platform's red (Qt's palettes have none): the current time.
+const QColor kSystemRed(255, 59, 48);
 
 std::vector<LayoutItem> itemsOf(const QList<WANCalendarInstance>& list) {
     std::vector<LayoutItem> items;
@@ -369,19 +374,19 @@ void WeekGridView::paintEvent(QPaintEvent*) {
     const QDate first = week_->weekStartDate().date();
     const int todayIndex = int(first.daysTo(today));
     const bool inWeek = todayIndex >= 0 && todayIndex < 7;
-    if (!(inWeek && todayIndex == 0)) p.fillRect(QRectF(tcw, 0, colW, h), kWeekendBk);
-    if (!(inWeek && todayIndex == 6)) p.fillRect(QRectF(tcw + 6 * colW, 0, colW, h), kWeekendBk);
+    if (!(inWeek && todayIndex == 0)) p.fillRect(QRectF(tcw, 0, colW, h), weekendBk());
+    if (!(inWeek && todayIndex == 6)) p.fillRect(QRectF(tcw + 6 * colW, 0, colW, h), weekendBk());
     if (inWeek) p.fillRect(QRectF(tcw + todayIndex * colW, 0, colW, h), kTodayTint);
-    // Hour and day lines.
-    p.setPen(kSeparator);
+    // Hour and day lines, then the frame of the day area: left, bottom,
+    // right (two pixels in from the edge) and top.
+    p.setPen(separator());
     p.drawLine(QPointF(tcw, 0), QPointF(tcw, h));
     for (int i = 1; i < 24; ++i) p.drawLine(QPointF(tcw, i * h / 24), QPointF(w, i * h / 24));
     for (int i = 1; i < 7; ++i) p.drawLine(QPointF(tcw + i * colW, 0), QPointF(tcw + i * colW, h));
-    QFont font = p.font();
-    font.setPixelSize(14);
-    p.setFont(font);
+    drawBorder(p);
+    p.setFont(labelFont());
     for (const Label& label : hourLabels()) {
-        p.setPen(label.current ? QColor(255, 59, 48) : label.past ? kT2 : kT3);
+        p.setPen(label.current ? kSystemRed : label.past ? t2() : t3());
         p.drawText(label.rect, Qt::AlignCenter, label.text);
     }
     // The boxes, later ones above earlier ones.
@@ -404,12 +409,21 @@ void WeekGridView::paintEvent(QPaintEvent*) {
     }
     const QRectF line = week_->timeLineFrame();
     if (!line.isNull()) {
-        p.fillRect(line, QColor(255, 59, 48));
+        p.fillRect(line, kSystemRed);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 59, 48));
+        p.setBrush(kSystemRed);
         p.setRenderHint(QPainter::Antialiasing);
         p.drawEllipse(week_->timeDotFrame());
     }
+}
+
+void WeekGridView::drawBorder(QPainter& p) const {
+    const double w = width(), h = height();
+    const double tcw = KVMCalendarWeeklyViewController::kTimeColumnWidth;
+    p.fillRect(QRectF(tcw, 0, 1, h), separator());
+    p.fillRect(QRectF(tcw, h - 1, w - tcw, 1), separator());
+    p.fillRect(QRectF(w - 2, 0, 1, h), separator());
+    p.fillRect(QRectF(tcw, 0, w - tcw, 1), separator());
 }
 
 std::pair<int, int> WeekGridView::hit(const QPointF& point) const {
@@ -506,10 +520,10 @@ void WeekStripView::paintRow(QPainter& p, const QRect& rect, const WeekRowLayout
                 p.setBrush(QColor(251, 69, 66));
                 p.drawEllipse(QRectF(options.leftMargin + (i + 1) * column - 11 - (w + 28) / 2, 4, 28, 28));
             }
-            p.setPen(day == today ? QColor(Qt::white) : day < today ? kT2 : kT3);
+            p.setPen(day == today ? QColor(Qt::white) : day < today ? t2() : t3());
             if (day.day() == 1) {
                 QPen keep = p.pen();
-                p.setPen(day < today ? kT2 : kT3);
+                p.setPen(day < today ? t2() : t3());
                 p.drawText(QRectF(options.leftMargin + i * column, 4, column - 45, 28), Qt::AlignRight | Qt::AlignVCenter,
                            QLocale().standaloneMonthName(day.month(), QLocale::ShortFormat));
                 p.setPen(keep);
@@ -532,7 +546,7 @@ void WeekStripView::paintRow(QPainter& p, const QRect& rect, const WeekRowLayout
         QFont font = p.font();
         font.setPixelSize(12);
         p.setFont(font);
-        p.setPen(kT2);
+        p.setPen(t2());
         for (int d = 0; d < 7; ++d) {
             const quint64 more = layout.hiddenCounts()[size_t(d)];
             if (more == 0) continue;
@@ -549,18 +563,18 @@ void WeekStripView::paintEvent(QPaintEvent*) {
     const QDate today = handlers_.today ? handlers_.today() : QDate();
     if (options_.showMonthDay) {
         // A month row: the grid behind it shades the weekend and draws the lines.
-        p.setPen(kSeparator);
+        p.setPen(separator());
         p.drawLine(QPointF(0, 0), QPointF(width(), 0));
         paintRow(p, rect(), layout_, options_, shown_, cache_, handlers_.isSelected, handlers_.folderColor, today);
         return;
     }
     p.fillRect(rect(), Qt::white);
-    p.setPen(kSeparator);
+    p.setPen(separator());
     p.drawLine(QPointF(options_.leftMargin, height() - 1), QPointF(width(), height() - 1));
     QFont font = p.font();
     font.setPixelSize(11);
     p.setFont(font);
-    p.setPen(kT2);
+    p.setPen(t2());
     p.drawText(QRectF(0, 0, options_.leftMargin - 4, WeekRowLayout::kBarHeight), Qt::AlignRight | Qt::AlignVCenter,
                kvm::localized(QStringLiteral("calendar.week.allDay")));
     paintRow(p, rect(), layout_, options_, shown_, cache_, handlers_.isSelected, handlers_.folderColor, today);
@@ -631,14 +645,12 @@ void WeekHeaderView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::white);
     const double tcw = KVMCalendarWeeklyViewController::kTimeColumnWidth;
     const double colW = (width() - tcw) / 7.0;
-    QFont font = p.font();
-    font.setPixelSize(14);
-    p.setFont(font);
+    p.setFont(labelFont());
     for (int i = 0; i < 7; ++i) {
-        p.setPen(isToday(i) ? QColor(248, 71, 66) : kT3);
+        p.setPen(isToday(i) ? QColor(248, 71, 66) : t3());
         p.drawText(QRectF(tcw + i * colW, 14, colW, 22), Qt::AlignCenter, labelText(i));
     }
-    p.setPen(kSeparator);
+    p.setPen(separator());
     p.drawLine(QPointF(0, height() - 1), QPointF(width(), height() - 1));
 }
 

@@ -25,6 +25,8 @@
 
 class QScrollArea;
 
+class QPainter;
+
 namespace calendarui {
 
 class WeekGridView;
@@ -134,6 +136,9 @@ public:
         bool current = false;
     };
     std::vector<Label> hourLabels() const;
+
+    // The four lines that frame the day area.
+    void drawBorder(QPainter& painter) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

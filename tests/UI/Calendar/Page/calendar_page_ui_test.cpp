@@ -39,6 +39,7 @@
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/records/wan_calendar_recurrence.h"
@@ -209,7 +210,8 @@ bool holdsColour(const QImage& image, const QRect& area, const QColor& colour, i
 
 TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
     now = at(2026, 3, 14, 12);  // a Saturday
-    const QColor white(255, 255, 255), weekend(247, 247, 249), today(240, 246, 255), red(248, 71, 66);
+    const QColor white(255, 255, 255), today(240, 246, 255), red(248, 71, 66);
+    const QColor weekend = KVMUIConfiguration::shared().calendarWeekendBkColor();
     struct Case {
         const char* what;
         QDateTime week;
@@ -233,6 +235,15 @@ TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
         EXPECT_TRUE(holdsColour(grid, QRect(401, 300, 1, 1), c.wednesday)) << c.what << ": Wednesday";
         EXPECT_TRUE(holdsColour(grid, QRect(701, 300, 1, 1), c.saturday))
             << c.what << ": Saturday " << sample(6).name().toStdString();
+        // The day area's frame: its right line two pixels in from the edge,
+        // its top and bottom lines over the day columns only.
+        const QColor line = KVMUIConfiguration::shared().tableRowSeperatorColor();
+        const int w = grid.width(), h = grid.height();
+        EXPECT_TRUE(holdsColour(grid, QRect(w - 2, 300, 1, 1), line, 0)) << c.what;
+        EXPECT_FALSE(holdsColour(grid, QRect(w - 1, 300, 1, 1), line, 0)) << c.what;
+        EXPECT_TRUE(holdsColour(grid, QRect(401, 0, 1, 1), line, 0)) << c.what;
+        EXPECT_TRUE(holdsColour(grid, QRect(401, h - 1, 1, 1), line, 0)) << c.what;
+        EXPECT_FALSE(holdsColour(grid, QRect(20, 0, 1, 1), line, 0)) << c.what << ": the hour column has no frame";
         auto* header = week.findChild<WeekHeaderView*>();
         ASSERT_NE(header, nullptr);
         const QImage top = header->grab().toImage();
