@@ -446,6 +446,34 @@ TEST_F(CalendarScreens, SystemCalendarOccurrencesShowReadOnlyBesideTheOwnOnes) {
     EXPECT_EQ(delegate.deletes, (std::vector<std::pair<QString, bool>>{{"Review", true}}));
 }
 
+TEST_F(CalendarScreens, ABlockShowsTheLinesThatFitAndEndsTheLastVisibleOneWithAnEllipsis) {
+    const QFont font = KVMUIConfiguration::shared().m12Font();
+    const QFontMetricsF m(font);
+    const double line = m.lineSpacing();
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* what;
+        QString text;
+        double width, lines;  // the box's height in lines
+        int wantLines;
+        bool wantEllipsis;
+    };
+    const Case cases[] = {
+        {"a short subject", "Review", 200, 3, 1, false},
+        {"subject and place, room for both", "Review\nStudio", 200, 2.2, 2, false},
+        {"subject and place, room for one", "Review\nStudio", 200, 1.2, 1, true},
+        {"a long subject in two lines", "Quarterly planning with the whole product and design team", 80, 2.1, 2, true},
+        {"a box lower than a line still shows one", "Review\nStudio", 200, 0.4, 1, true},
+    };
+    for (const auto& c : cases) {
+        const QStringList shown = blockLines(c.text, font, c.width, c.lines * line);
+        EXPECT_EQ(shown.size(), c.wantLines) << c.what << ": " << shown.join("|").toStdString();
+        ASSERT_FALSE(shown.isEmpty()) << c.what;
+        EXPECT_EQ(shown.last().endsWith(ellipsis), c.wantEllipsis) << c.what << ": " << shown.join("|").toStdString();
+        for (const QString& l : shown) EXPECT_LE(m.horizontalAdvance(l), c.width + 1) << c.what << ": " << l.toStdString();
+    }
+}
+
 TEST_F(CalendarScreens, TheDetailStepsByWeekOrMonthAndAsksAsTheKindNeeds) {
     QTemporaryDir dir;
     biz::UISettingCenter settings(std::make_shared<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), "1");
