@@ -17,6 +17,7 @@
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/calendar/wan_calendar_service.h"
+#include "bridge/mail/wan_mail_draft.h"
 #include "bridge/start.h"
 #include "tests/bridge/bridge_test_support.h"
 #include "tests/calendar/service/calendar_service_world.h"
@@ -299,6 +300,18 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
         WANCalendarInstanceItem().Delete(true, &receiver, refused.status());
         refused.expectOnce("Delete of nothing");
         EXPECT_EQ(refused.code, 300);
+    };
+    itemCases["Copy"] = [&] {
+        const auto copy = item.Copy();
+        ASSERT_FALSE(copy.isNull());
+        EXPECT_EQ(copy.subject(), "Standup");
+        EXPECT_TRUE(WANCalendarInstanceItem().Copy().isNull());
+    };
+    itemCases["ForwardAsMail"] = [&] {
+        const auto mail = item.ForwardAsMail();
+        ASSERT_FALSE(mail.isNull());
+        EXPECT_TRUE(mail.subject().contains("Standup")) << mail.subject().toStdString();
+        EXPECT_TRUE(WANCalendarInstanceItem().ForwardAsMail().isNull());
     };
     runTable(WANCalendarInstanceItem::operationNames(), std::move(itemCases));
 
