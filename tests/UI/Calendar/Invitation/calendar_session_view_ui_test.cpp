@@ -450,6 +450,14 @@ TEST(CalendarBizRowPress, AnInvitationThatExpiresWhileShownCannotBeAnswered) {
     option.rect = QRect(0, 0, 320, 110);
     const QPoint accept = kvm::calendar::CalendarBizRowPainter::answerRects(option.rect).first().second.center();
     EXPECT_TRUE(painter.textsFor(WANSession(row)).showsAnswers);
+    {
+        QImage image(320, 110, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        painter.paint(&p, option, WANSession(row));
+        p.end();
+        quenrak::test::saveScreenshot(image, QStringLiteral("calendar-row-answers.png"));
+    }
 
     now = invitation_fakes::at(2017, 3, 5, 11, 0);
     EXPECT_FALSE(painter.textsFor(WANSession(row)).showsAnswers);
