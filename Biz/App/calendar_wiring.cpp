@@ -1,14 +1,19 @@
 #include "Biz/App/calendar_wiring.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 
 #include "Biz/Context/sdk_context.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
+#include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/calendar/wan_calendar_rows.h"
+#include "bridge/calendar/wan_calendar_service.h"
+#include "bridge/calendar/wan_system_calendar_source.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/mail_common/wan_folder_module.h"
 
@@ -58,7 +63,36 @@ calendarui::CalendarPageSeams makeCalendarSeams(const WANAccount& signedIn, SDKC
     seams.createNew = [&windows] { windows.openNew(std::nullopt); };
     seams.grid.newEventAt = [&windows](const QDateTime& start) { windows.openNew(start); };
     seams.grid.openOccurrence = [&windows](const WANCalendarEvent& event, const WANCalendarInstance& instance) {
-        windows.openOccurrence(event, instance);
+        windows.openFromCalendar(event, instance);
+    };
+    // The system calendars (imported .ics files) through the signed-in
+    // user's calendar service.
+    const auto service = [context]() -> std::shared_ptr<WANCalendarService> {
+        return context ? WANCalendarService::GetInstance(context->activeUser()) : nullptr;
+    };
+    seams.grid.systemOccurrences = [service](qint64 from, qint64 to, const WANAccount& account, QObject* receiver,
+                                             std::function<void(const QList<WANSystemCalendarOccurrence>&)> found) {
+        const auto calendars = service();
+        if (!calendars) return;
+        calendars->GetSystemInstanceInRange(
+            from, to, KVMCalendarSQLModelCache::sharedCache().filteredCalendarFolderRIDsForAccount(account), receiver,
+            std::move(found));
+    };
+    seams.refreshSystemCalendars = [service] {
+        if (const auto calendars = service()) calendars->RefreshSystemCalendars();
+    };
+    seams.importCalendarFile = [](QWidget* parent) {
+        const auto source = WANCalendarService::SystemCalendarSource();
+        if (!source) return false;
+        const QString path = QFileDialog::getOpenFileName(parent, kvm::localized(QStringLiteral("calendar.import")),
+                                                          QString(), QStringLiteral("iCalendar (*.ics)"));
+        if (path.isEmpty()) return false;
+        if (source->ImportFile(path).isEmpty()) {
+            KVMMainNotifyView::showFailNotifyWithMsg(kvm::localized(QStringLiteral("calendar.import.failed")), parent,
+                                                     QPointF(20, 20));
+            return false;
+        }
+        return true;
     };
     seams.forward = [](const WANCalendarEvent& event, const WANCalendarInstance& instance) {
         compose::ComposeWindow::open(compose::ComposeSource::forForwardCalendar(event.toCore(), instance.toCore()));

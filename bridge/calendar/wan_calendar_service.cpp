@@ -1,16 +1,21 @@
 #include "bridge/calendar/wan_calendar_service.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bridge/calendar/wan_system_calendar_source.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/closure.h"
+#include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
 #include "calendar/draft/calendar_event_draft.h"
 #include "calendar/reminder/calendar_reminders.h"
 #include "calendar/service/calendar_service.h"
+#include "calendar_event.h"
+#include "calendar_instance.h"
 #include "calendar/system/ics_calendar_source.h"
 #include "calendar/view/calendar_data_view.h"
 #include "calendar/zorvel_gen/calendar_data_view.h"
@@ -53,7 +58,7 @@ const QStringList& WANCalendarService::operationNames() {
         "CreateEvent",         "folders",         "setRemindFutureLimit",      "setRemindDataListener",
         "ResetRemindDataSource", "SetIntancesReminders", "syncRange",        "setSyncRange",
         "GetSavedFilteredFolderIds", "CreateDataView", "SyncAllCalendarFolders", "CalendarFolderModel",
-        "QueryInstanceWithReminderId",
+        "QueryInstanceWithReminderId", "RefreshSystemCalendars", "GetSystemInstanceInRange",
     };
     return names;
 }
@@ -171,6 +176,65 @@ std::unique_ptr<WANCalendarService::FolderItemModel> WANCalendarService::Calenda
     auto core = guarded("CalendarService.CalendarFolderModel", [&] { return core_->CalendarFolderModel(); });
     if (!core) return nullptr;
     return std::make_unique<FolderItemModel>(std::move(core));
+}
+
+std::shared_ptr<WANSystemCalendarSource> WANCalendarService::SystemCalendarSource() {
+    auto core = guarded("CalendarService.SystemCalendarSource", [] {
+        return std::dynamic_pointer_cast<wan::IcsCalendarSource>(wan::CalendarService::SystemCalendarSource());
+    });
+    return core ? std::make_shared<WANSystemCalendarSource>(std::move(core)) : nullptr;
+}
+
+void WANCalendarService::RefreshSystemCalendars() {
+    bridge::guardedVoid("CalendarService.RefreshSystemCalendars", [&] { core_->RefreshSystemCalendars(); });
+}
+
+void WANCalendarService::GetSystemInstanceInRange(qint64 start, qint64 end, const QSet<quint64>& hiddenFolderRids,
+                                                  QObject* receiver,
+                                                  std::function<void(const QList<WANSystemCalendarOccurrence>&)> found) {
+    std::set<int64_t> hidden;
+    for (quint64 rid : hiddenFolderRids) hidden.insert(static_cast<int64_t>(rid));
+    const bridge::Receiver guard(receiver);
+    std::weak_ptr<wan::CalendarService> weak = core_;
+    auto answer = [guard, weak, found](const wan::SystemEventInstances& instances) {
+        // Rows made here, on the source's thread; the list is handed over.
+        auto service = weak.lock();
+        QList<WANSystemCalendarOccurrence> out;
+        quint64 next = 0;
+        for (const auto& instance : instances) {
+            const auto folder = service ? service->FolderForSystemCalendar(instance.calendarId) : nullptr;
+            if (!folder) continue;
+            const quint64 rid = WANSystemCalendarOccurrence::kRowBit | ++next;
+            auto values = std::make_shared<wan::CalendarInstanceImp>();
+            values->rid = rid;
+            values->startTime = instance.startTime;
+            values->endTime = instance.endTime;
+            values->folderRID = folder->rid();
+            values->eventRID = rid;
+            auto event = std::make_shared<wan::CalendarEventImp>();
+            event->rid = rid;
+            event->startTime = instance.startTime;
+            event->endTime = instance.endTime;
+            event->isAllDayEvent = instance.isAllDay;
+            event->folderRID = folder->rid();
+            if (const auto& source = instance.source) {
+                event->subject = source->subject();
+                event->location = source->location();
+                event->body = source->body();
+            }
+            out.push_back({WANCalendarInstance(wan::CalendarInstance::makeStored(values, nullptr)),
+                           WANCalendarEvent(wan::CalendarEvent::makeStored(event, nullptr))});
+        }
+        std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+            return a.instance.startTime() < b.instance.startTime();
+        });
+        bridge::deliver(guard, [found, out] {
+            if (found) found(out);
+        });
+    };
+    bridge::guardedAsync("CalendarService.GetSystemInstanceInRange",
+                         [&] { core_->GetSystemInstanceInRange(start, end, hidden, answer); },
+                         [&](const WANError&) { answer({}); });
 }
 
 void WANCalendarService::QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver, ItemBlock found) {

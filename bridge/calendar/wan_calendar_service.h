@@ -15,6 +15,8 @@
 #include <memory>
 
 #include "bridge/calendar/wan_calendar_views.h"
+#include "bridge/records/wan_calendar_event.h"
+#include "bridge/records/wan_calendar_instance.h"
 #include "bridge/foundation/error_closure.h"
 #include "bridge/foundation/sql_list_model.h"
 #include "bridge/mail_common/wan_folder_item.h"
@@ -46,6 +48,17 @@ public:
 
 class WANSystemCalendarSource;
 
+// One occurrence of a system calendar as the calendar screens show it: an
+// occurrence and an event row that are not stored (their row ids have
+// `kRowBit` set and the event's is the occurrence's), in the calendar's
+// type-204 folder. Read-only.
+struct WANSystemCalendarOccurrence {
+    static constexpr quint64 kRowBit = quint64(1) << 62;
+    static bool isSystem(quint64 rid) { return (rid & kRowBit) != 0; }
+    WANCalendarInstance instance;
+    WANCalendarEvent event;
+};
+
 class WANCalendarService {
 public:
     using StatusBlock = bridge::StatusBlock;
@@ -63,6 +76,8 @@ public:
     // Replaces the system calendar source of every account's service; null
     // removes it. The services read it at their next sync of all folders.
     static void AddSystemCalendarSource(const std::shared_ptr<WANSystemCalendarSource>& source);
+    // The source every service shows; null without one.
+    static std::shared_ptr<WANSystemCalendarSource> SystemCalendarSource();
     explicit WANCalendarService(std::shared_ptr<wan::CalendarService> core);
     const std::shared_ptr<wan::CalendarService>& toCore() const { return core_; }
 
@@ -84,6 +99,12 @@ public:
     // `done` hears each folder sync that completes.
     void SyncAllCalendarFolders(QObject* receiver, StatusBlock done);
     std::unique_ptr<FolderItemModel> CalendarFolderModel();
+    // Asks the source for its calendars again; new ones become folders.
+    void RefreshSystemCalendars();
+    // The system calendars' occurrences in [start, end) outside the hidden
+    // folders, by start; `found` runs once, on the GUI thread.
+    void GetSystemInstanceInRange(qint64 start, qint64 end, const QSet<quint64>& hiddenFolderRids, QObject* receiver,
+                                  std::function<void(const QList<WANSystemCalendarOccurrence>&)> found);
     // `found` gets the occurrence (null when none has the id), once.
     void QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver, ItemBlock found);
 

@@ -1,5 +1,7 @@
 #include "bridge/calendar/wan_calendar_views.h"
 
+#include "bridge/mail/wan_mail_draft.h"
+
 #include <mutex>
 #include <set>
 #include <string>
@@ -251,7 +253,7 @@ const QStringList& WANCalendarInstanceItem::operationNames() {
     static const QStringList names{
         "user",        "startTime", "endTime",         "isSystem",               "isExpired", "entryId",
         "reminderId",  "setReminderId", "event",       "recurrenceState",        "RefreshAccessAuthority",
-        "Delete",
+        "Delete",      "Copy",          "ForwardAsMail",
     };
     return names;
 }
@@ -325,6 +327,21 @@ void WANCalendarInstanceItem::RefreshAccessAuthority(QObject* receiver,
 void WANCalendarInstanceItem::Delete(bool wholeSeries, QObject* receiver, StatusBlock done) {
     calendarStatusCall("InstanceItem.Delete", core_, receiver, std::move(done),
                        [&](InstanceCore& i, const auto& closure) { i.Delete(wholeSeries, closure); });
+}
+
+WANCalendarEventDraft WANCalendarInstanceItem::Copy() const {
+    // A system calendar's occurrence has neither: it is not the user's.
+    const auto own = std::dynamic_pointer_cast<wan::CalendarInstanceItem>(core_);
+    if (!own) return WANCalendarEventDraft();
+    return WANCalendarEventDraft(guarded("InstanceItem.Copy", [&]() -> std::shared_ptr<zorvel_gen::CalendarEventDraft> {
+        return own->Copy();
+    }));
+}
+WANMailDraft WANCalendarInstanceItem::ForwardAsMail() const {
+    const auto own = std::dynamic_pointer_cast<wan::CalendarInstanceItem>(core_);
+    if (!own) return WANMailDraft();
+    return WANMailDraft(guarded("InstanceItem.ForwardAsMail",
+                                [&]() -> std::shared_ptr<zorvel_gen::MailDraft> { return own->ForwardAsMail(); }));
 }
 
 // ---- WANCalendarEventDraft

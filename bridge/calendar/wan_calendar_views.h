@@ -150,6 +150,9 @@ private:
     Block block_;
 };
 
+class WANCalendarEventDraft;
+class WANMailDraft;
+
 // One occurrence in a view, of an account's calendar or of an imported
 // system calendar (`isSystem`: no user, empty ids, nothing to change).
 class WANCalendarInstanceItem {
@@ -185,6 +188,10 @@ public:
     void RefreshAccessAuthority(QObject* receiver, std::shared_ptr<WANCalendarAccessCallback> callback);
     // For an occurrence of a series: true the whole series, false this one.
     void Delete(bool wholeSeries, QObject* receiver, StatusBlock done);
+    // An editable draft of the event; a mail forwarding it. Null for a
+    // system calendar's occurrence.
+    WANCalendarEventDraft Copy() const;
+    WANMailDraft ForwardAsMail() const;
 
 private:
     std::shared_ptr<zorvel_gen::CalendarInstanceItem> core_;

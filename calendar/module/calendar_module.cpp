@@ -275,12 +275,12 @@ std::shared_ptr<Cancelable> CalendarModule::search(const std::string& keyword, c
     return cancelable;
 }
 
-void CalendarModule::localModifyCalendars(const std::vector<std::shared_ptr<MutableCalendar>>& calendars,
+bool CalendarModule::localModifyCalendars(const std::vector<std::shared_ptr<MutableCalendar>>& calendars,
                                           const std::vector<std::shared_ptr<MutableCalendarEvent>>& events,
                                           const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
                                           int32_t mode, const std::shared_ptr<gem::ReadWriteConnection>& c) {
     namespace cm = calendar_module_detail;
-    if (calendars.empty() || !c) return;
+    if (calendars.empty() || !c) return true;
     const MonthSet months = CalendarInstanceBuilder::cachedMonths(c);
     const std::string condition = "calendarRID IN " + RidListText(calendars);
     CalendarInstance::deleteWithCondition(condition, c);
@@ -331,6 +331,10 @@ void CalendarModule::localModifyCalendars(const std::vector<std::shared_ptr<Muta
         bool isRecurrent = recurring.count(calendar->rid()) > 0;
         if (!isRecurrent) {
             auto query = CalendarEvent::queryWithCondition("calendarRID = ?", c, false);
+            if (!query) {
+                LogError(cm::kModule, "localModifyCalendars", "", "the stored events could not be read");
+                return false;
+            }
             query->bind(calendar->rid());
             for (const auto& stored : CalendarEvent::objectsFromQuery(query)) {
                 isRecurrent = isRecurrent || GetEventRecurrenceType(stored) == kEventRecurring;
@@ -340,6 +344,7 @@ void CalendarModule::localModifyCalendars(const std::vector<std::shared_ptr<Muta
         calendar->updateObject(c);
         CalendarInstanceBuilder::expandCalendar(c, calendar, months);
     }
+    return true;
 }
 
 void CalendarModule::localDeleteCalendars(const std::vector<std::shared_ptr<Calendar>>& calendars,

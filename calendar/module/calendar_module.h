@@ -142,8 +142,9 @@ public:
     std::shared_ptr<Cancelable> search(const std::string& keyword, const std::shared_ptr<Account>& account,
                                        int32_t limit, SearchCalendarSuccess success, CalendarFailure failure) override;
 
-    // ---- local change application (inside the caller's write)
-    static void localModifyCalendars(const std::vector<std::shared_ptr<MutableCalendar>>& calendars,
+    // ---- local change application (inside the caller's write). False
+    // when a statement could not be prepared: the caller rolls back.
+    static bool localModifyCalendars(const std::vector<std::shared_ptr<MutableCalendar>>& calendars,
                                      const std::vector<std::shared_ptr<MutableCalendarEvent>>& events,
                                      const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
                                      int32_t mode, const std::shared_ptr<gem::ReadWriteConnection>& connection);

@@ -58,6 +58,14 @@ void EnqueueOnMain(const CalendarTaskPtr& task) {
     postToMain([task] { Enqueue(task); });
 }
 
+// The change goes to the service only once it is stored; a write that did
+// not commit fails the call.
+void EnqueueOnMainIfStored(const CalendarTaskPtr& task, const gem::TransactionResult& result) {
+    if (result.committed()) return EnqueueOnMain(task);
+    const std::string why = result.message;
+    postToMain([task, why] { task->Fail(std::make_shared<Error>(300, "the change was not stored: " + why, false)); });
+}
+
 // The date library writes its zone rules POSIX-like, but with offsets east
 // of UTC positive ("CET+01CEST+01,M3.5.0/02:00,M10.5.0/03:00"), the
 // daylight offset being the shift added to standard time.
@@ -277,11 +285,12 @@ void CalendarModule::updateCalendar(const std::shared_ptr<MutableCalendar>& cale
     }
     auto task = maker(folder ? folder->folderID() : std::string(), calendar, {event}, linked, context_, account);
     task->SetContinuations(std::move(success), std::move(failure));
-    db->executeReadWrite2([calendar, event, linked, mode, task](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                                gem::TransactionCompletion& done) {
-        localModifyCalendars({calendar}, {event}, linked, mode, c);
-        done = [task](const gem::TransactionResult&) { cd::EnqueueOnMain(task); };
-    });
+    db->executeReadWriteInTransaction2(
+        [calendar, event, linked, mode, task](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                             gem::TransactionCompletion& done) {
+            rollback = !localModifyCalendars({calendar}, {event}, linked, mode, c);
+            done = [task](const gem::TransactionResult& result) { cd::EnqueueOnMainIfStored(task, result); };
+        });
 }
 
 void CalendarModule::OnCalendarUpdate(const std::shared_ptr<MutableCalendar>& calendar,
@@ -366,11 +375,12 @@ void CalendarModule::deleteEvent(const std::shared_ptr<Calendar>& calendar, cons
     auto task = maker(folder ? folder->folderID() : std::string(), calendar, cancelled, context_, account);
     task->SetContinuations(std::move(success), std::move(failure));
     auto calendarCopy = calendar->mutableCopy();
-    db->executeReadWrite2([calendarCopy, events, attachments, task](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                                    gem::TransactionCompletion& done) {
-        localModifyCalendars({calendarCopy}, events, attachments, CalendarUpdateModeUpdateEvent, c);
-        done = [task](const gem::TransactionResult&) { cd::EnqueueOnMain(task); };
-    });
+    db->executeReadWriteInTransaction2(
+        [calendarCopy, events, attachments, task](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                                 gem::TransactionCompletion& done) {
+            rollback = !localModifyCalendars({calendarCopy}, events, attachments, CalendarUpdateModeUpdateEvent, c);
+            done = [task](const gem::TransactionResult& result) { cd::EnqueueOnMainIfStored(task, result); };
+        });
 }
 
 void CalendarModule::deleteInstance(const std::shared_ptr<Calendar>& calendar,
@@ -403,11 +413,12 @@ void CalendarModule::deleteInstance(const std::shared_ptr<Calendar>& calendar,
                       context_, account);
     task->SetContinuations(std::move(success), std::move(failure));
     auto calendarCopy = calendar->mutableCopy();
-    db->executeReadWrite2([calendarCopy, copy, attachments, task](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                                  gem::TransactionCompletion& done) {
-        localModifyCalendars({calendarCopy}, {copy}, attachments, CalendarUpdateModeUpdateEvent, c);
-        done = [task](const gem::TransactionResult&) { cd::EnqueueOnMain(task); };
-    });
+    db->executeReadWriteInTransaction2(
+        [calendarCopy, copy, attachments, task](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                               gem::TransactionCompletion& done) {
+            rollback = !localModifyCalendars({calendarCopy}, {copy}, attachments, CalendarUpdateModeUpdateEvent, c);
+            done = [task](const gem::TransactionResult& result) { cd::EnqueueOnMainIfStored(task, result); };
+        });
 }
 
 void CalendarModule::responseCalendar(const std::shared_ptr<MutableCalendar>& calendar,

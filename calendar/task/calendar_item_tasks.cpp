@@ -536,6 +536,9 @@ void CalendarItemTask::payload_to_json(json11::Json::object& out) {
     out["folderId"] = folderId;
     out["folderRid"] = static_cast<double>(folderRid);
     out["calendar"] = calendar ? calendar->toJson() : json11::Json();
+    // A row's JSON leaves its rid out; the restarted change needs it to hold
+    // and release its item, and to store the sent item as the same row.
+    out["calendarRid"] = calendar ? static_cast<double>(calendar->rid()) : 0.0;
     json11::Json::array list;
     for (const auto& event : events) list.push_back(event ? event->toJson() : json11::Json());
     out["events"] = list;
@@ -557,6 +560,19 @@ void CalendarItemTask::payload_init_with_json(const json11::Json& in) {
     folderId = in["folderId"].string_value();
     folderRid = static_cast<uint64_t>(in["folderRid"].number_value());
     auto stored = Calendar::fromJson(in["calendar"]);
+    const auto calendarRid = static_cast<uint64_t>(in["calendarRid"].number_value());
+    if (stored && calendarRid != 0) {
+        auto values = std::make_shared<CalendarImp>();
+        values->rid = calendarRid;
+        values->sequence = stored->sequence();
+        values->type = stored->type();
+        values->isRecurrent = stored->isRecurrent();
+        values->isFromMail = stored->isFromMail();
+        values->itemID = stored->itemID();
+        values->folderRID = stored->folderRID();
+        values->timeZoneListDump = stored->timeZoneListDump();
+        stored = Calendar::makeStored(std::move(values), GetContext());
+    }
     calendar = stored ? stored->mutableCopy() : nullptr;
     events.clear();
     for (const auto& json : in["events"].array_items()) {

@@ -111,6 +111,11 @@ int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs)
                              {"eventList", json::array({design})}};
     // Bob's own calendar, so that what demo sends him reaches his copy.
     const std::string bob = DemoCalendar::kAttendee;
+    data.folders.put(bob, {{"folderId", DemoCalendar::kFolderId},
+                           {"type", DemoCalendar::kServiceType},
+                           {"name", "Calendar"},
+                           {"level", 0},
+                           {"order", 20}});
     data.items.addFolder(bob, DemoCalendar::kFolderId);
     data.calendarChanges.setCalendarFolder(bob, DemoCalendar::kFolderId);
     data.items.put(bob, DemoCalendar::kFolderId, DemoCalendar::kDesignReviewId, invitation);
@@ -173,8 +178,21 @@ int seedDemoCalendarViews(StateData& data, const std::string& account, int64_t n
     data.items.addFolder(account, DemoCalendar::kSharedFolderId);
     data.calendarChanges.setReadOnly(account, DemoCalendar::kSharedFolderId);
     const int64_t wednesday = monday + 2 * kDayMs;
+    // Bob's planning, which he asks the account to and which the account
+    // can only look at: a read-only occurrence with a description and an
+    // answer not yet given.
+    const int64_t thursday = monday + 3 * kDayMs;
+    json planning = event("Bob: planning", thursday + 14 * kHourMs, thursday + 15 * kHourMs);
+    planning["organizerName"] = "Bob";
+    planning["organizerEmail"] = DemoCalendar::kAttendee;
+    planning["body"] = "<p>Next quarter's <b>milestones</b>, team by team.</p>";
+    planning["attendeeList"] = json::array(
+        {{{"address", DemoCalendar::kAttendee}, {"alias", "Bob"}, {"role", "CHAIR"}, {"status", "ACCEPTED"}},
+         {{"address", account}, {"alias", "Demo"}, {"role", "REQ-PARTICIPANT"}, {"status", "NEEDS-ACTION"},
+          {"rsvp", true}}});
     const json shared[] = {
         {{"itemId", "bob-dentist"}, {"eventList", json::array({event("Bob: dentist", wednesday + 8 * kHourMs, wednesday + 9 * kHourMs)})}},
+        {{"itemId", "bob-planning"}, {"eventList", json::array({planning})}},
         {{"itemId", "bob-training"},
          {"eventList", json::array({event("Bob: training", tuesday + 13 * kHourMs, tuesday + 16 * kHourMs)})}},
     };

@@ -290,7 +290,9 @@ WANMutableCalendarRecurrence EventDateModel::getRecurrenceRuleWithDurationInSeco
     rule.setInterval(1);
     rule.setDurationInSecond(static_cast<qint64>(duration));
     if (repeatEndIndex_ == 2) {
-        rule.setUntil(QDateTime(untilDay_, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch());
+        // The chosen day is the last one with an occurrence: the series runs
+        // until that day's last second, whatever time the event starts.
+        rule.setUntil(QDateTime(untilDay_.addDays(1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch() - 1);
     } else if (repeatEndIndex_ == 1) {
         bool ok = false;
         const int count = countText_.trimmed().toInt(&ok);

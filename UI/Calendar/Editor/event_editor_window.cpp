@@ -10,7 +10,10 @@
 #include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Calendar/Editor/calendar_instance_detail.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "bridge/calendar/wan_calendar_rows.h"
+#include "bridge/calendar/wan_calendar_service.h"
 
 namespace kvm {
 
@@ -155,6 +158,60 @@ EventEditorWindow* EventEditorWindows::openOccurrence(const WANCalendarEvent& ev
     auto* editor = new EventEditorWidget(std::move(controller), nullptr, environment_.searches);
     editor->load(environment_.now());
     return show(editor, false, key);
+}
+
+void EventEditorWindows::openFromCalendar(const WANCalendarEvent& event, const WANCalendarInstance& instance) {
+    const auto& services = environment_.services;
+    if (!instance.isNull() && WANSystemCalendarOccurrence::isSystem(instance.rid())) {
+        openDetail(event, instance, WANFolder());
+        return;
+    }
+    const WANFolder folder = services ? services->folderOfEvent(event) : WANFolder();
+    const auto account = services ? services->firstAccount() : std::nullopt;
+    if (folder.isNull() || folder.ownerEmail().isEmpty() || !account) {
+        openOccurrence(event, instance);
+        return;
+    }
+    // A shared calendar: the editor only where the service grants changes.
+    QPointer<EventEditorWindows> self(this);
+    services->queryFolderCanModify(
+        folder, *account, this,
+        [self, event, instance, folder](bool canModify) {
+            if (!self) return;
+            if (canModify) self->openOccurrence(event, instance);
+            else self->openDetail(event, instance, folder);
+        },
+        [self, event, instance, folder](const WANError&) {
+            if (self) self->openDetail(event, instance, folder);
+        });
+}
+
+QWidget* EventEditorWindows::openDetail(const WANCalendarEvent& event, const WANCalendarInstance& instance,
+                                        const WANFolder& folder) {
+    const QString key = QStringLiteral("CalendarInstance") + occurrenceKey(event, instance);
+    if (QWidget* open = details_.value(key)) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    const auto& services = environment_.services;
+    const auto account = services ? services->firstAccount() : std::nullopt;
+    const QString organizer = event.isNull() ? QString() : event.organizerEmail();
+    // An invitation: someone else organises it and the account is among
+    // those asked.
+    bool invited = false;
+    if (services && !organizer.isEmpty() && !services->userIncludesEmail(organizer)) {
+        for (const WANCalendarAttendee& attendee : bridge::calendar::attendeeList(event))
+            invited = invited || services->userIncludesEmail(attendee.email());
+    }
+    const qint32 status = invited && account ? services->attendeeStatus(event, *account) : 0;
+    auto* window = new KVMCalendarInstanceDetailWindow(event, instance, folder, invited, status);
+    details_.insert(key, window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 EventEditorWidget* EventEditorWindows::makeEventView(const WANCalendarEvent& event, const WANCalendarInstance& instance,

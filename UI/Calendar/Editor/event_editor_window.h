@@ -16,6 +16,7 @@
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QObject>
+#include <QHash>
 #include <QPointer>
 #include <QSettings>
 #include <QWidget>
@@ -107,6 +108,13 @@ public:
     EventEditorWindow* openNew(std::optional<QDateTime> start = std::nullopt);
     // The window of an occurrence; the open one is raised.
     EventEditorWindow* openOccurrence(const WANCalendarEvent& event, const WANCalendarInstance& instance);
+    // What the calendar opens for an occurrence: its editor, or, for one
+    // the user may not change (a system calendar's; a shared calendar's
+    // whose folder right the service refuses or cannot tell), the read-only
+    // detail, headed as an invitation when someone else organises it.
+    void openFromCalendar(const WANCalendarEvent& event, const WANCalendarInstance& instance);
+    // The read-only detail of an occurrence; the open one is raised.
+    QWidget* openDetail(const WANCalendarEvent& event, const WANCalendarInstance& instance, const WANFolder& folder);
     // A new event's window holding a refused send's values.
     EventEditorWindow* openDraft(const EventDraft& draft);
     // An existing event shown in another screen (the search preview): the
@@ -122,6 +130,8 @@ private:
     QKeySequence sendShortcut() const;
 
     Environment environment_;
+    // The open read-only details by occurrence.
+    QHash<QString, QPointer<QWidget>> details_;
 };
 
 }  // namespace kvm

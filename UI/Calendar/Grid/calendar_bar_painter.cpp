@@ -2,10 +2,14 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
+#include <vector>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Shared/calendar_view_date.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 
 namespace calendarui {
 
@@ -20,6 +24,46 @@ QString hm(qint64 seconds) {
     return QStringLiteral("%1:%2").arg(t.hour()).arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 }  // namespace
+
+QStringList blockLines(const QString& text, const QFont& font, double width, double height) {
+    QString laid = text;
+    laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(laid, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    struct Line {
+        int start, length;
+        double bottom;
+    };
+    std::vector<Line> lines;
+    const double leading = QFontMetricsF(font).leading();
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(1.0, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height() + leading;
+        lines.push_back({line.textStart(), line.textLength(), line.y() + line.height()});
+    }
+    layout.endLayout();
+    QStringList out;
+    const QFontMetricsF metrics(font);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].bottom > height + 0.5 && !out.isEmpty()) break;
+        const bool last = i + 1 == lines.size() || lines[i + 1].bottom > height + 0.5;
+        QString shown = laid.mid(lines[i].start, last ? -1 : lines[i].length);
+        shown.replace(QChar::LineSeparator, QLatin1Char(' '));
+        if (last && i + 1 < lines.size()) {
+            // The rest would not fit: the last visible line ends the text.
+            shown = metrics.elidedText(shown.trimmed() + QChar(0x2026), Qt::ElideRight, width);
+            if (!shown.endsWith(QChar(0x2026))) shown += QChar(0x2026);
+        }
+        out << shown.trimmed();
+        if (last) break;
+    }
+    return out;
+}
 
 void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const WANCalendarEvent& event,
                    const WANCalendarInstance& instance, const QColor& folderColor) {
@@ -54,8 +98,9 @@ void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const W
         p.fillRect(r, fill);
     }
     const bool allDay = !event.isNull() && event.isAllDayEvent();
-    QFont font = p.font();
-    font.setPixelSize(12);
+    const auto& ui = KVMUIConfiguration::shared();
+    // Blocks in the medium font, one-line bars in the regular one.
+    const QFont font = look.crossDayLen <= 0 ? ui.m12Font() : ui.r12Font();
     p.setFont(font);
     p.setPen(text);
     if (look.crossDayLen <= 0) {
@@ -65,10 +110,22 @@ void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const W
             p.drawText(QRectF(r.x(), r.y(), r.width(), 18), Qt::AlignLeft | Qt::AlignVCenter, hm(instance.startTime()));
             r.adjust(0, 18, 0, 0);
         }
+        if (look.maxDisplayHeight < 44) {
+            // A block lower than one line grows to one, about its centre.
+            const double line = ui.m12FontLineHeight() > 0 ? ui.m12FontLineHeight() : QFontMetricsF(font).lineSpacing();
+            if (line > r.height()) {
+                r.moveTop(r.top() - (line - r.height()) / 2);
+                r.setHeight(line);
+            }
+        }
         QString body = subjectText(event);
         if (!event.isNull() && !event.location().isEmpty()) body += QLatin1Char('\n') + event.location();
-        // drawText clips to the rectangle itself.
-        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, body);
+        const double lineHeight = QFontMetricsF(font).lineSpacing();
+        double y = r.top();
+        for (const QString& line : blockLines(body, font, r.width(), r.height())) {
+            p.drawText(QRectF(r.left(), y, r.width(), lineHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
+            y += lineHeight;
+        }
     } else {
         const double day = w / double(look.crossDayLen);
         if (day >= 120 && !allDay) {

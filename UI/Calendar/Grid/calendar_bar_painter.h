@@ -7,7 +7,9 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QRectF>
+#include <QStringList>
 
 #include "bridge/records/wan_calendar_event.h"
 #include "bridge/records/wan_calendar_instance.h"
@@ -27,5 +29,10 @@ void paintInstance(QPainter& painter, const QRectF& rect, const BarLook& look, c
                    const WANCalendarInstance& instance, const QColor& folderColor);
 
 QString subjectText(const WANCalendarEvent& event);
+
+// The lines a block shows of `text` (wrapped at words, "\n" a line break)
+// in a box `width` × `height` with `font`: the lines that fit whole, the
+// last of them ending in an ellipsis when text is left over.
+QStringList blockLines(const QString& text, const QFont& font, double width, double height);
 
 }  // namespace calendarui

@@ -190,7 +190,7 @@ void KVMCalendarMonthlyViewController::refreshData() {
     // One range query and one event read for the whole grid.
     const qint64 a = gridStart_.toSecsSinceEpoch();
     const qint64 b = gridStart_.addDays(7 * int(rows_.size())).toSecsSinceEpoch();
-    const QList<WANCalendarInstance> all = adapter_.calendarInstancesInRange(a, b);
+    QList<WANCalendarInstance> all = adapter_.calendarInstancesInRange(a, b);
     // A page to another month keeps the events already read (a change of
     // the occurrences reads them all again): most of the grid's weeks were
     // on the page before.
@@ -207,6 +207,9 @@ void KVMCalendarMonthlyViewController::refreshData() {
     if (env_.eventCache && env_.firstAccount && !unread.isEmpty()) {
         if (auto account = env_.firstAccount()) cache_.insert(env_.eventCache(unread, *account));
     }
+    // The system calendars' occurrences join the grid read-only.
+    system_.mergeInto(a, b, all, cache_);
+    system_.ask(env_, a, b, this, [this] { refreshData(); });
     for (size_t w = 0; w < rows_.size(); ++w) {
         const QDateTime week = gridStart_.addDays(int(7 * w));
         const qint64 s = week.toSecsSinceEpoch(), e = week.addDays(7).toSecsSinceEpoch();
@@ -350,21 +353,22 @@ void KVMCalendarMonthlyViewController::select(const WANCalendarInstance& instanc
 void KVMCalendarMonthlyViewController::contextMenuFor(const WANCalendarInstance& instance, const WANCalendarEvent& event,
                                                       const QPoint& at) {
     select(instance, event);
-    if (!delegate_) return;
+    // A system calendar's occurrence is neither deleted nor forwarded here.
+    if (!delegate_ || isSystemOccurrence(instance)) return;
     QMenu menu(this);
     menu.addAction(kvm::localized(QStringLiteral("calendar.operation.delete")), this, [this] {
-        if (delegate_ && isSelected(selectedRid_)) delegate_->didDeleteCalendar(WANCalendar(), selectedEvent_, selected_, false);
+        if (delegate_ && isSelected(selectedRid_)) delegate_->didDeleteCalendar(calendarOfEvent(env_, selectedEvent_), selectedEvent_, selected_, false);
     });
     menu.addAction(kvm::localized(QStringLiteral("calendar.operation.forward")), this, [this] {
-        if (delegate_ && isSelected(selectedRid_)) delegate_->didForwardCalendar(WANCalendar(), selectedEvent_, selected_);
+        if (delegate_ && isSelected(selectedRid_)) delegate_->didForwardCalendar(calendarOfEvent(env_, selectedEvent_), selectedEvent_, selected_);
     });
     menu.exec(at);
 }
 
 void KVMCalendarMonthlyViewController::keyPressEvent(QKeyEvent* event) {
     const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
-    if (deleteKey && delegate_ && selectedRid_ != 0 && isSelected(selectedRid_)) {
-        delegate_->didDeleteCalendar(WANCalendar(), selectedEvent_, selected_, true);
+    if (deleteKey && delegate_ && selectedRid_ != 0 && isSelected(selectedRid_) && !isSystemOccurrence(selected_)) {
+        delegate_->didDeleteCalendar(calendarOfEvent(env_, selectedEvent_), selectedEvent_, selected_, true);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -79,6 +79,7 @@ private:
     double rowHeight_ = 1;
     bool disableUpdateViewDate_ = false;
     QMap<qint64, WANCalendarEvent> cache_;
+    SystemOccurrenceFeed system_;
     // While paging: the events read for the grid before are kept.
     bool reuseEvents_ = false;
     quint64 selectedRid_ = 0;

@@ -12,15 +12,20 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 
 namespace calendarui {
 namespace {
 
-const QColor kWeekendBk(247, 247, 249);
-const QColor kSeparator(232, 236, 239);
+// The week's colours and fonts are the UI configuration's.
+QColor weekendBk() { return KVMUIConfiguration::shared().calendarWeekendBkColor(); }
+QColor separator() { return KVMUIConfiguration::shared().tableRowSeperatorColor(); }
+QColor t3() { return KVMUIConfiguration::shared().t3Color(); }
+QColor t2() { return KVMUIConfiguration::shared().t2Color(); }
+QFont labelFont() { return KVMUIConfiguration::shared().r14Font(); }
 const QColor kTodayTint(58, 145, 252, int(0.08 * 255));
-const QColor kT3(60, 59, 79);
-const QColor kT2(153, 153, 153);
+// The platform's red (Qt's palettes have none): the current time.
+const QColor kSystemRed(255, 59, 48);
 
 std::vector<LayoutItem> itemsOf(const QList<WANCalendarInstance>& list) {
     std::vector<LayoutItem> items;
@@ -131,11 +136,14 @@ void KVMCalendarWeeklyViewController::refreshData() {
     // A week is exactly seven times 24 hours, also across a clock change.
     const qint64 a = weekStart_.toSecsSinceEpoch();
     const qint64 b = a + 604800;
-    const QList<WANCalendarInstance> week = adapter_.calendarInstancesInRange(a, b);
+    QList<WANCalendarInstance> week = adapter_.calendarInstancesInRange(a, b);
     eventCache_.clear();
     if (env_.eventCache && env_.firstAccount && !week.isEmpty()) {
         if (const auto account = env_.firstAccount()) eventCache_ = env_.eventCache(week, *account);
     }
+    // The system calendars' occurrences join the week read-only.
+    system_.mergeInto(a, b, week, eventCache_);
+    system_.ask(env_, a, b, this, [this] { refreshData(); });
     instances_.clear();
     allDay_.clear();
     for (const auto& instance : week) {
@@ -209,7 +217,12 @@ void KVMCalendarWeeklyViewController::scheduleUpdateAtNextMinute() {
     });
 }
 
-void KVMCalendarWeeklyViewController::onTimeUp() { grid_->update(); }
+void KVMCalendarWeeklyViewController::onTimeUp() {
+    grid_->update();
+    // A calendar imported meanwhile shows within the minute.
+    const qint64 a = weekStart_.toSecsSinceEpoch();
+    system_.ask(env_, a, a + 604800, this, [this] { refreshData(); });
+}
 
 void KVMCalendarWeeklyViewController::onViewDateChanged(const QVariantMap& info) {
     const QDateTime date = viewDateOf(info);
@@ -266,7 +279,8 @@ void KVMCalendarWeeklyViewController::doubleClickSpace(const QDateTime& quarter)
 void KVMCalendarWeeklyViewController::contextMenuFor(const WANCalendarInstance& instance, const WANCalendarEvent& event,
                                                      const QPoint& globalPos) {
     selectInstance(instance, event);
-    if (!delegate_) return;
+    // A system calendar's occurrence is neither deleted nor forwarded here.
+    if (!delegate_ || isSystemOccurrence(instance)) return;
     QMenu menu(this);
     menu.setAccessibleName(QStringLiteral("calendarEventMenu"));
     menu.addAction(kvm::localized(QStringLiteral("calendar.operation.delete")), this, &KVMCalendarWeeklyViewController::onDeleteCalendar);
@@ -276,22 +290,24 @@ void KVMCalendarWeeklyViewController::contextMenuFor(const WANCalendarInstance& 
 
 void KVMCalendarWeeklyViewController::onDeleteCalendar() {
     const WANCalendarInstance instance = selectedInstance();
-    if (instance.isNull() || !delegate_) return;
+    if (instance.isNull() || !delegate_ || isSystemOccurrence(instance)) return;
     const WANCalendarEvent& event = selected_.front().event;
-    delegate_->didDeleteCalendar(WANCalendar(), event, instance, false);
+    delegate_->didDeleteCalendar(calendarOfEvent(env_, event), event, instance, false);
 }
 
 void KVMCalendarWeeklyViewController::onForwardCalendar() {
     const WANCalendarInstance instance = selectedInstance();
-    if (instance.isNull() || !delegate_) return;
-    delegate_->didForwardCalendar(WANCalendar(), selected_.front().event, instance);
+    if (instance.isNull() || !delegate_ || isSystemOccurrence(instance)) return;
+    const WANCalendarEvent& event = selected_.front().event;
+    delegate_->didForwardCalendar(calendarOfEvent(env_, event), event, instance);
 }
 
 void KVMCalendarWeeklyViewController::keyPressEvent(QKeyEvent* event) {
     const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
     const WANCalendarInstance instance = selectedInstance();
-    if (deleteKey && !instance.isNull() && delegate_) {
-        delegate_->didDeleteCalendar(WANCalendar(), selected_.front().event, instance, true);
+    if (deleteKey && !instance.isNull() && delegate_ && !isSystemOccurrence(instance)) {
+        const WANCalendarEvent& selectedEvent = selected_.front().event;
+        delegate_->didDeleteCalendar(calendarOfEvent(env_, selectedEvent), selectedEvent, instance, true);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -358,19 +374,19 @@ void WeekGridView::paintEvent(QPaintEvent*) {
     const QDate first = week_->weekStartDate().date();
     const int todayIndex = int(first.daysTo(today));
     const bool inWeek = todayIndex >= 0 && todayIndex < 7;
-    if (!(inWeek && todayIndex == 0)) p.fillRect(QRectF(tcw, 0, colW, h), kWeekendBk);
-    if (!(inWeek && todayIndex == 6)) p.fillRect(QRectF(tcw + 6 * colW, 0, colW, h), kWeekendBk);
+    if (!(inWeek && todayIndex == 0)) p.fillRect(QRectF(tcw, 0, colW, h), weekendBk());
+    if (!(inWeek && todayIndex == 6)) p.fillRect(QRectF(tcw + 6 * colW, 0, colW, h), weekendBk());
     if (inWeek) p.fillRect(QRectF(tcw + todayIndex * colW, 0, colW, h), kTodayTint);
-    // Hour and day lines.
-    p.setPen(kSeparator);
+    // Hour and day lines, then the frame of the day area: left, bottom,
+    // right (two pixels in from the edge) and top.
+    p.setPen(separator());
     p.drawLine(QPointF(tcw, 0), QPointF(tcw, h));
     for (int i = 1; i < 24; ++i) p.drawLine(QPointF(tcw, i * h / 24), QPointF(w, i * h / 24));
     for (int i = 1; i < 7; ++i) p.drawLine(QPointF(tcw + i * colW, 0), QPointF(tcw + i * colW, h));
-    QFont font = p.font();
-    font.setPixelSize(14);
-    p.setFont(font);
+    drawBorder(p);
+    p.setFont(labelFont());
     for (const Label& label : hourLabels()) {
-        p.setPen(label.current ? QColor(255, 59, 48) : label.past ? kT2 : kT3);
+        p.setPen(label.current ? kSystemRed : label.past ? t2() : t3());
         p.drawText(label.rect, Qt::AlignCenter, label.text);
     }
     // The boxes, later ones above earlier ones.
@@ -393,12 +409,21 @@ void WeekGridView::paintEvent(QPaintEvent*) {
     }
     const QRectF line = week_->timeLineFrame();
     if (!line.isNull()) {
-        p.fillRect(line, QColor(255, 59, 48));
+        p.fillRect(line, kSystemRed);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 59, 48));
+        p.setBrush(kSystemRed);
         p.setRenderHint(QPainter::Antialiasing);
         p.drawEllipse(week_->timeDotFrame());
     }
+}
+
+void WeekGridView::drawBorder(QPainter& p) const {
+    const double w = width(), h = height();
+    const double tcw = KVMCalendarWeeklyViewController::kTimeColumnWidth;
+    p.fillRect(QRectF(tcw, 0, 1, h), separator());
+    p.fillRect(QRectF(tcw, h - 1, w - tcw, 1), separator());
+    p.fillRect(QRectF(w - 2, 0, 1, h), separator());
+    p.fillRect(QRectF(tcw, 0, w - tcw, 1), separator());
 }
 
 std::pair<int, int> WeekGridView::hit(const QPointF& point) const {
@@ -495,10 +520,10 @@ void WeekStripView::paintRow(QPainter& p, const QRect& rect, const WeekRowLayout
                 p.setBrush(QColor(251, 69, 66));
                 p.drawEllipse(QRectF(options.leftMargin + (i + 1) * column - 11 - (w + 28) / 2, 4, 28, 28));
             }
-            p.setPen(day == today ? QColor(Qt::white) : day < today ? kT2 : kT3);
+            p.setPen(day == today ? QColor(Qt::white) : day < today ? t2() : t3());
             if (day.day() == 1) {
                 QPen keep = p.pen();
-                p.setPen(day < today ? kT2 : kT3);
+                p.setPen(day < today ? t2() : t3());
                 p.drawText(QRectF(options.leftMargin + i * column, 4, column - 45, 28), Qt::AlignRight | Qt::AlignVCenter,
                            QLocale().standaloneMonthName(day.month(), QLocale::ShortFormat));
                 p.setPen(keep);
@@ -521,7 +546,7 @@ void WeekStripView::paintRow(QPainter& p, const QRect& rect, const WeekRowLayout
         QFont font = p.font();
         font.setPixelSize(12);
         p.setFont(font);
-        p.setPen(kT2);
+        p.setPen(t2());
         for (int d = 0; d < 7; ++d) {
             const quint64 more = layout.hiddenCounts()[size_t(d)];
             if (more == 0) continue;
@@ -538,18 +563,18 @@ void WeekStripView::paintEvent(QPaintEvent*) {
     const QDate today = handlers_.today ? handlers_.today() : QDate();
     if (options_.showMonthDay) {
         // A month row: the grid behind it shades the weekend and draws the lines.
-        p.setPen(kSeparator);
+        p.setPen(separator());
         p.drawLine(QPointF(0, 0), QPointF(width(), 0));
         paintRow(p, rect(), layout_, options_, shown_, cache_, handlers_.isSelected, handlers_.folderColor, today);
         return;
     }
     p.fillRect(rect(), Qt::white);
-    p.setPen(kSeparator);
+    p.setPen(separator());
     p.drawLine(QPointF(options_.leftMargin, height() - 1), QPointF(width(), height() - 1));
     QFont font = p.font();
     font.setPixelSize(11);
     p.setFont(font);
-    p.setPen(kT2);
+    p.setPen(t2());
     p.drawText(QRectF(0, 0, options_.leftMargin - 4, WeekRowLayout::kBarHeight), Qt::AlignRight | Qt::AlignVCenter,
                kvm::localized(QStringLiteral("calendar.week.allDay")));
     paintRow(p, rect(), layout_, options_, shown_, cache_, handlers_.isSelected, handlers_.folderColor, today);
@@ -620,14 +645,12 @@ void WeekHeaderView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), Qt::white);
     const double tcw = KVMCalendarWeeklyViewController::kTimeColumnWidth;
     const double colW = (width() - tcw) / 7.0;
-    QFont font = p.font();
-    font.setPixelSize(14);
-    p.setFont(font);
+    p.setFont(labelFont());
     for (int i = 0; i < 7; ++i) {
-        p.setPen(isToday(i) ? QColor(248, 71, 66) : kT3);
+        p.setPen(isToday(i) ? QColor(248, 71, 66) : t3());
         p.drawText(QRectF(tcw + i * colW, 14, colW, 22), Qt::AlignCenter, labelText(i));
     }
-    p.setPen(kSeparator);
+    p.setPen(separator());
     p.drawLine(QPointF(0, height() - 1), QPointF(width(), height() - 1));
 }
 

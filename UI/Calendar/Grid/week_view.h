@@ -25,6 +25,8 @@
 
 class QScrollArea;
 
+class QPainter;
+
 namespace calendarui {
 
 class WeekGridView;
@@ -104,6 +106,7 @@ private:
     QList<WANCalendarInstance> instances_;
     QList<WANCalendarInstance> allDay_;
     QMap<qint64, WANCalendarEvent> eventCache_;
+    SystemOccurrenceFeed system_;
     std::vector<SelectedInstanceInfo> selected_;
     quint64 generation_ = 1;
     int refreshes_ = 0;
@@ -133,6 +136,9 @@ public:
         bool current = false;
     };
     std::vector<Label> hourLabels() const;
+
+    // The four lines that frame the day area.
+    void drawBorder(QPainter& painter) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@
 #include <QStyleOptionViewItem>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/ui_env.h"
 #include "UI/Calendar/Invitation/calendar_response_status.h"
 #include "UI/Calendar/Invitation/calendar_session_list_controller.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view_model.h"
@@ -17,33 +18,65 @@ namespace kvm::calendar {
 CalendarBizRowPainter::CalendarBizRowPainter(InvitationServices services) : services_(std::move(services)) {}
 
 const CalendarRowTexts& CalendarBizRowPainter::textsFor(const WANSession& session) {
-    const QString key = session.sessionID() + QLatin1Char('\n') + session.bizExtension();
-    auto found = texts_.find(key);
-    if (found != texts_.end()) return *found;
-    KVMCalendarSessionViewModel model(session, services_);
-    CalendarRowTexts texts;
-    texts.sender = localized(QStringLiteral("mail.calendar.publicSender"));
-    texts.subject = model.subject();
-    texts.time = QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.time")), model.time());
-    texts.location = QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.location")), model.location());
-    texts.showsAnswers = cardAnswerControls(model.canResponse(), model.isExpired(), model.responseStatus()) ==
-                         CardAnswerControls::Buttons;
-    return *texts_.insert(key, texts);
+    const QString id = session.sessionID();
+    const QString information = session.bizExtension();
+    auto found = rows_.find(id);
+    if (found == rows_.end() || found->information != information) {
+        if (found == rows_.end() && rows_.size() >= kMaxKeptRows) rows_.clear();
+        KVMCalendarSessionViewModel model(session, services_);
+        CalendarRowEntry entry;
+        entry.information = information;
+        entry.texts.sender = localized(QStringLiteral("mail.calendar.publicSender"));
+        entry.texts.subject = model.subject();
+        entry.texts.time =
+            QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.time")), model.time());
+        entry.texts.location =
+            QStringLiteral("%1: %2").arg(localized(QStringLiteral("mail.calendar.location")), model.location());
+        entry.canResponse = model.canResponse();
+        entry.responseStatus = model.responseStatus();
+        if (const auto& event = model.calendarEvent()) entry.endTime = event->endTime();
+        found = rows_.insert(id, entry);
+    }
+    // Expiry moves with the clock, not with the row.
+    const bool expired = found->endTime && uiEnv().now().toMSecsSinceEpoch() / 1000.0 > static_cast<double>(*found->endTime);
+    found->texts.showsAnswers = cardAnswerControls(found->canResponse, expired, found->responseStatus) ==
+                                CardAnswerControls::Buttons;
+    return found->texts;
 }
 
+namespace {
+
+// The three answers, left to right: accept, tentative, decline (statuses
+// 1, 3, 2), as bordered text buttons; decline in the larger font.
+struct AnswerButton {
+    int status;
+    const char* key;
+    bool large;
+};
+constexpr AnswerButton kAnswers[] = {{1, "calendar.response.accept", false},
+                                     {3, "calendar.response.tentative", false},
+                                     {2, "calendar.response.decline", true}};
+
+QFont answerFont(bool large) {
+    const auto& ui = KVMUIConfiguration::shared();
+    return large ? ui.r16Font() : ui.r14Font();
+}
+
+}  // namespace
+
 QList<std::pair<int, QRect>> CalendarBizRowPainter::answerRects(const QRect& row) {
-    // On the sender's line, from the right edge leftwards.
-    const int widths[] = {24, 24, 24};
-    const int statuses[] = {1, 3, 2};
+    // On the place's line (the last), from the right edge leftwards: the
+    // sender and the subject keep the row's width.
     QList<std::pair<int, QRect>> out;
     int right = row.right() - 18;
-    QList<std::pair<int, QRect>> reversed;
     for (int i = 2; i >= 0; --i) {
-        const QRect r(right - widths[i], row.top() + 13, widths[i], 22);
-        reversed.prepend({statuses[i], r});
-        right = r.left() - 4;
+        const auto& answer = kAnswers[i];
+        const int width = QFontMetrics(answerFont(answer.large))
+                              .horizontalAdvance(localized(QString::fromLatin1(answer.key))) + 16;
+        const QRect r(right - width, row.top() + 75, width, 24);
+        out.prepend({answer.status, r});
+        right = r.left() - 6;
     }
-    out = reversed;
     return out;
 }
 
@@ -83,36 +116,38 @@ bool CalendarBizRowPainter::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->drawRect(QRect(leaf.left(), leaf.top() + 4, leaf.width(), 2));
     const int left = avatar.right() + 12;
     const int width = rect.right() - 16 - left;
-    int senderWidth = width;
+    int locationWidth = width;
     if (t.showsAnswers) {
-        // Painted buttons; the row's presses answer through them.
+        // Bordered text buttons; the row's presses answer through them.
         const auto answers = answerRects(rect);
-        senderWidth = qMax(0, answers.first().second.left() - 6 - left);
-        // The answers' own icons, as the pop-up shows them.
-        for (const auto& [status, place] : answers) {
-            const QRectF box = QRectF(place).adjusted(0.5, 0.5, -0.5, -0.5);
+        locationWidth = qMax(0, answers.first().second.left() - 6 - left);
+        for (int i = 0; i < answers.size(); ++i) {
+            const QRectF box = QRectF(answers[i].second).adjusted(0.5, 0.5, -0.5, -0.5);
             painter->setPen(QColor(221, 221, 221));
             painter->setBrush(Qt::white);
             painter->drawRoundedRect(box, 4, 4);
-            const QPixmap icon(QStringLiteral(":/calendar/%1.png").arg(responseIconName(status)));
-            painter->drawPixmap(QRect(place.center() - QPoint(7, 7), QSize(16, 16)), icon);
+            painter->setPen(QColor(99, 99, 99));
+            painter->setFont(answerFont(kAnswers[i].large));
+            painter->drawText(answers[i].second, Qt::AlignCenter, localized(QString::fromLatin1(kAnswers[i].key)));
         }
         painter->setBrush(Qt::NoBrush);
     }
-    painter->setPen(QColor(34, 34, 34));
+    // The sender in text style 4, the subject in style 5.
+    const QColor grey(51, 51, 51);
+    painter->setPen(grey);
     painter->setFont(ui.m14Font());
-    painter->drawText(QRect(left, rect.top() + 14, senderWidth, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      QFontMetrics(ui.m14Font()).elidedText(t.sender, Qt::ElideRight, senderWidth));
-    painter->setFont(ui.r14Font());
+    painter->drawText(QRect(left, rect.top() + 14, width, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QFontMetrics(ui.m14Font()).elidedText(t.sender, Qt::ElideRight, width));
+    painter->setFont(ui.r12Font());
     painter->drawText(QRect(left, rect.top() + 36, width, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      QFontMetrics(ui.r14Font()).elidedText(t.subject, Qt::ElideRight, width));
+                      QFontMetrics(ui.r12Font()).elidedText(t.subject, Qt::ElideRight, width));
     painter->setPen(ui.t4Color());
     painter->setFont(ui.r12Font());
     const QFontMetrics small(ui.r12Font());
     painter->drawText(QRect(left, rect.top() + 58, width, 18), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       small.elidedText(t.time, Qt::ElideRight, width));
-    painter->drawText(QRect(left, rect.top() + 78, width, 18), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      small.elidedText(t.location, Qt::ElideRight, width));
+    painter->drawText(QRect(left, rect.top() + 78, locationWidth, 18), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      small.elidedText(t.location, Qt::ElideRight, locationWidth));
     painter->restore();
     return true;
 }

@@ -1,8 +1,10 @@
 // The mail list's row of the calendar business conversation: a calendar
 // avatar, "mail.calendar.publicSender", the newest invitation's subject, and
 // its time and place ("mail.calendar.time: …", "mail.calendar.location: …").
-// The texts are worked out once per conversation and information and kept,
-// so painting reads nothing again. GUI thread.
+// The texts are worked out once per conversation and information and kept
+// (a bounded number of rows; a row whose information changed is read again),
+// so painting reads nothing again. Whether the answers show is decided at
+// each read, since an invitation expires while the list is open. GUI thread.
 #pragma once
 
 #include <QHash>
@@ -11,6 +13,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "UI/Calendar/Invitation/calendar_invitation_services.h"
 #include "bridge/records/wan_session.h"
@@ -30,6 +33,16 @@ struct CalendarRowTexts {
     bool showsAnswers = false;
 };
 
+// What a kept row needs to decide its answers again.
+struct CalendarRowEntry {
+    QString information;
+    CalendarRowTexts texts;
+    bool canResponse = false;
+    int responseStatus = 0;
+    // The invitation's end (seconds since 1970); none without an event.
+    std::optional<qint64> endTime;
+};
+
 class CalendarBizRowPainter {
 public:
     explicit CalendarBizRowPainter(InvitationServices services = bridgeInvitationServices());
@@ -47,12 +60,16 @@ public:
     bool press(const QStyleOptionViewItem& option, const WANSession& session, QPoint at);
     std::function<void(const QString& text)> toast;
     int answersSent() const { return answersSent_; }
+    int keptRows() const { return static_cast<int>(rows_.size()); }
+    // Rows kept at most; the whole cache is dropped when one more arrives.
+    static constexpr int kMaxKeptRows = 200;
 
 private:
     InvitationServices services_;
     QObject receiver_;
     int answersSent_ = 0;
-    QHash<QString, CalendarRowTexts> texts_;
+    // By conversation id.
+    QHash<QString, CalendarRowEntry> rows_;
 };
 
 }  // namespace kvm::calendar

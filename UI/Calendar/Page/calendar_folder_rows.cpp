@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "bridge/foundation/acd_item_model.h"
 
 namespace calendarui {
@@ -56,8 +57,8 @@ QVariant KVMCalendarFolderRows::data(const QModelIndex& at, int role) const {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
             // The group's value is the kind of its folders.
-            return QIdentityProxyModel::data(at, Qt::DisplayRole).toInt() == kOwnCalendarKind ? rowText("calendar.folder.title")
-                                                                                           : rowText("calendar.folder.shared");
+            return QIdentityProxyModel::data(at, Qt::DisplayRole).toInt() == kOwnCalendarKind ? rowText("calendar.list.group.mycalendar")
+                                                                                           : rowText("calendar.list.group.sharedcalendar");
         case Qt::SizeHintRole:
             return QSize(0, at.row() == 0 ? kFirstGroupHeight : kOtherGroupHeight);
         default:
@@ -119,13 +120,13 @@ void KVMCalendarFolderDelegate::paint(QPainter* painter, const QStyleOptionViewI
     const QRect row = option.rect;
     const QString title = index.data(Qt::DisplayRole).toString();
     if (KVMCalendarFolderRows::isGroup(index)) {
-        QFont bold = option.font;
-        bold.setBold(true);
-        painter->setFont(bold);
-        painter->setPen(QColor(60, 59, 79));
+        // The group title's text style (0) of the UI configuration.
+        const QFont font = KVMUIConfiguration::shared().r12Font();
+        painter->setFont(font);
+        painter->setPen(QColor::fromRgbF(0.4, 0.4, 0.4));
         const QRect text = row.adjusted(4, 0, -4, 0);
         painter->drawText(text, Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
-                          QFontMetrics(bold).elidedText(title, Qt::ElideRight, text.width()));
+                          QFontMetrics(font).elidedText(title, Qt::ElideRight, text.width()));
         painter->restore();
         return;
     }
@@ -149,11 +150,13 @@ void KVMCalendarFolderDelegate::paint(QPainter* painter, const QStyleOptionViewI
         painter->setBrush(Qt::NoBrush);
         painter->drawEllipse(box.adjusted(0.75, 0.75, -0.75, -0.75));
     }
-    painter->setFont(option.font);
-    painter->setPen(QColor(60, 59, 79));
+    // The folder name's text style (1) of the UI configuration.
+    const QFont font = KVMUIConfiguration::shared().r12Font();
+    painter->setFont(font);
+    painter->setPen(QColor::fromRgbF(0.4, 0.4, 0.4));
     const QRect text(int(box.right()) + 8, row.top(), row.right() - int(box.right()) - 12, row.height());
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                      option.fontMetrics.elidedText(title, Qt::ElideRight, text.width()));
+                      QFontMetrics(font).elidedText(title, Qt::ElideRight, text.width()));
     painter->restore();
 }
 

@@ -23,6 +23,7 @@
 #include "UI/Calendar/Page/calendar_folder_rows.h"
 #include "UI/Calendar/Page/folder_color_chooser.h"
 #include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
@@ -184,6 +185,11 @@ void KVMCalendarDetailViewController::setMode(int mode) {
     if (seams_.settings) seams_.settings->setSetting(mode, QStringLiteral("currentCalendarDetailDisplayMode"));
 }
 
+void KVMCalendarDetailViewController::refreshViews() {
+    if (week_) week_->refreshData();
+    if (month_) month_->refreshData();
+}
+
 void KVMCalendarDetailViewController::stepDay(int segment) {
     auto& manager = KVMCalendarNotificationManager::sharedInstance();
     if (segment == 1) return manager.changeAppViewToToday();
@@ -237,14 +243,6 @@ KVMCalendarFolderViewController::KVMCalendarFolderViewController(CalendarPageSea
     setObjectName(QStringLiteral("calendarFolders"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 12, 10, 12);
-    auto* create = new QPushButton(uiText("calendar.folder.create"), this);
-    create->setAccessibleName(uiText("calendar.folder.create"));
-    create->setEnabled(bool(seams_.createNew));
-    connect(create, &QAbstractButton::clicked, this, [this] {
-        if (seams_.createNew) seams_.createNew();
-    });
-    create_ = create;
-    layout->addWidget(create);
     tree_ = new QTreeView(this);
     tree_->setObjectName(QStringLiteral("calendarFolderList"));
     tree_->setAccessibleName(uiText("calendar.folder.title"));
@@ -257,8 +255,32 @@ KVMCalendarFolderViewController::KVMCalendarFolderViewController(CalendarPageSea
     tree_->setFrameShape(QFrame::NoFrame);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     tree_->setItemDelegate(new KVMCalendarFolderDelegate(tree_));
-    tree_->setStyleSheet(QStringLiteral("QTreeView { background: rgb(245,245,245); }"));
+    // The pane's colour shows through the list.
+    setAutoFillBackground(true);
+    QPalette pane = palette();
+    pane.setColor(QPalette::Window, KVMUIConfiguration::shared().folderViewBackgroundColor());
+    setPalette(pane);
+    tree_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
     layout->addWidget(tree_, 1);
+    // Under the list: a new event, and an .ics file added as a calendar of
+    // its own (read-only, beside the service's).
+    auto* create = new QPushButton(uiText("calendar.compose"), this);
+    create->setAccessibleName(uiText("calendar.compose"));
+    create->setEnabled(bool(seams_.createNew));
+    connect(create, &QAbstractButton::clicked, this, [this] {
+        if (seams_.createNew) seams_.createNew();
+    });
+    create_ = create;
+    layout->addWidget(create);
+    auto* import = new QPushButton(uiText("calendar.import"), this);
+    import->setAccessibleName(uiText("calendar.import"));
+    import->setFlat(true);
+    import->setVisible(bool(seams_.importCalendarFile));
+    connect(import, &QAbstractButton::clicked, this, [this] {
+        if (seams_.importCalendarFile && seams_.importCalendarFile(this) && imported) imported();
+    });
+    import_ = import;
+    layout->addWidget(import);
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!rows_) return;
         const WANFolder folder = rows_->folderAt(tree_->indexAt(at));
@@ -374,6 +396,7 @@ KVMCalendarPageViewController::~KVMCalendarPageViewController() = default;
 void KVMCalendarPageViewController::makeChildren() {
     if (detail_) return;
     folders_ = new KVMCalendarFolderViewController(seams_, split_);
+    folders_->imported = [this] { refreshSystemCalendars(); };
     folders_->setMinimumWidth(180);
     detail_ = new KVMCalendarDetailViewController(seams_, split_);
     detail_->setMinimumWidth(920);
@@ -446,7 +469,20 @@ void KVMCalendarPageViewController::onRefresh() {
     });
 }
 
+void KVMCalendarPageViewController::refreshSystemCalendars() {
+    if (!seams_.refreshSystemCalendars) return;
+    seams_.refreshSystemCalendars();
+    // The service takes new calendars on its own thread and tells no view.
+    QPointer<KVMCalendarPageViewController> self(this);
+    for (const int ms : {800, 2500}) {
+        kvm::uiClock().schedule(ms, this, [self] {
+            if (self && self->detail_) self->detail_->refreshViews();
+        });
+    }
+}
+
 void KVMCalendarPageViewController::refreshData() {
+    refreshSystemCalendars();
     const auto account = seams_.activeAccount ? seams_.activeAccount() : std::nullopt;
     if (!account || !seams_.calendarFolders || !seams_.refreshFolder) return;
     for (const WANFolder& folder : seams_.calendarFolders(*account)) seams_.refreshFolder(folder, *account);

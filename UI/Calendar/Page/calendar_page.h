@@ -54,6 +54,11 @@ struct CalendarPageSeams {
     std::function<void(const QColor&, quint64 folderRid)> assignColor;
     // "quenrak://calendar/create".
     std::function<void()> createNew;
+    // Asks for an .ics file and adds it as a system calendar; true when one
+    // was added. Unset: no import is offered.
+    std::function<bool(QWidget* parent)> importCalendarFile;
+    // Asks the system calendars again (their new calendars become folders).
+    std::function<void()> refreshSystemCalendars;
     std::function<void(const WANCalendarEvent&, const WANCalendarInstance&)> forward;
     // A delete: `scope` 0 the whole item, 1 the changed event only, 2 this
     // occurrence only; `failed` runs on the GUI thread when it is refused.
@@ -87,6 +92,9 @@ public:
     QAbstractButton* modeButton(int mode) const;
     QAbstractButton* stepButton(int segment) const;
     void setAsk(AskBlock ask) { ask_ = std::move(ask); }
+    // The shown views read their occurrences again (the system calendars'
+    // too).
+    void refreshViews();
 
     void didDeleteCalendar(const WANCalendar& calendar, const WANCalendarEvent& event, const WANCalendarInstance& instance,
                            bool shouldConfirm) override;
@@ -125,6 +133,9 @@ public:
     // The rows shown; null until the live list is followed.
     KVMCalendarFolderRows* rows() const { return rows_.get(); }
     QAbstractButton* createButton() const { return create_; }
+    QAbstractButton* importButton() const { return import_; }
+    // Runs after a calendar file was imported.
+    std::function<void()> imported;
     // The colour chooser of a folder row, in a popover at the pointer.
     void chooseColor(quint64 folderRid, const QPoint& globalPos);
     QWidget* colorChooser() const { return chooser_; }
@@ -139,6 +150,7 @@ private:
     std::unique_ptr<QAbstractItemModel> folderModel_;
     std::unique_ptr<KVMCalendarFolderRows> rows_;
     QAbstractButton* create_ = nullptr;
+    QAbstractButton* import_ = nullptr;
     QPointer<QWidget> chooser_;
 };
 
@@ -153,6 +165,9 @@ public:
     QIcon normalIcon() const override;
     QIcon highlightedIcon() const override;
     void willShowPage() override;
+    // Asks the system calendars again and reads the views again once the
+    // service has had the time to take new calendars.
+    void refreshSystemCalendars();
     void onCreateNew() override;
     void onRefresh() override;
     void refreshData();

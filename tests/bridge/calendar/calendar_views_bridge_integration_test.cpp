@@ -17,6 +17,7 @@
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/calendar/wan_calendar_service.h"
+#include "bridge/mail/wan_mail_draft.h"
 #include "bridge/start.h"
 #include "tests/bridge/bridge_test_support.h"
 #include "tests/calendar/service/calendar_service_world.h"
@@ -176,6 +177,22 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
         EXPECT_EQ(found.event().subject(), "Board");
         EXPECT_TRUE(ask("nothing").isNull());
     };
+    // Without a system calendar source: nothing to refresh, no occurrence.
+    cases["RefreshSystemCalendars"] = [&] { s.RefreshSystemCalendars(); };
+    cases["GetSystemInstanceInRange"] = [&] {
+        int heard = 0;
+        bool offGui = false;
+        s.GetSystemInstanceInRange(kViewStart, kViewStart + 7 * kDay, {}, &receiver,
+                                   [&](const QList<WANSystemCalendarOccurrence>& found) {
+                                       ++heard;
+                                       offGui = offGui || !onGui();
+                                       EXPECT_TRUE(found.isEmpty());
+                                   });
+        EXPECT_TRUE(runQtUntil([&] { return heard > 0; }));
+        drainQt();
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(offGui);
+    };
     runTable(WANCalendarService::operationNames(), std::move(cases));
     EXPECT_EQ(WANCalendarService::GetInstance(user), service) << "one proxy per core service";
     EXPECT_FALSE(WANCalendarService::GetInstance(WANUser()));
@@ -283,6 +300,18 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
         WANCalendarInstanceItem().Delete(true, &receiver, refused.status());
         refused.expectOnce("Delete of nothing");
         EXPECT_EQ(refused.code, 300);
+    };
+    itemCases["Copy"] = [&] {
+        const auto copy = item.Copy();
+        ASSERT_FALSE(copy.isNull());
+        EXPECT_EQ(copy.subject(), "Standup");
+        EXPECT_TRUE(WANCalendarInstanceItem().Copy().isNull());
+    };
+    itemCases["ForwardAsMail"] = [&] {
+        const auto mail = item.ForwardAsMail();
+        ASSERT_FALSE(mail.isNull());
+        EXPECT_TRUE(mail.subject().contains("Standup")) << mail.subject().toStdString();
+        EXPECT_TRUE(WANCalendarInstanceItem().ForwardAsMail().isNull());
     };
     runTable(WANCalendarInstanceItem::operationNames(), std::move(itemCases));
 

@@ -132,6 +132,54 @@ TEST_F(BridgeSystemCalendarSource, AnImportedFileJoinsTheViewOnceTheSourceIsHand
     EXPECT_EQ(wan::CalendarService::SystemCalendarSource(), nullptr);
 }
 
+// What the week and month screens read: the occurrences of the range as
+// rows that are not stored, in the calendar's folder, on the GUI thread, and
+// none of a hidden folder.
+TEST_F(BridgeSystemCalendarSource, TheScreensGetARangesOccurrencesAsUnstoredRowsOfTheirFolder) {
+    auto source = WANSystemCalendarSource::Create(QString::fromStdString(dir.path() + "/data/system-calendars"), true);
+    ASSERT_TRUE(source);
+    const QString team = source->ImportFile(writeFile(dir, "team.ics", kTeam));
+    ASSERT_FALSE(team.isEmpty());
+    WANCalendarService::AddSystemCalendarSource(source);
+    EXPECT_EQ(WANCalendarService::SystemCalendarSource()->toCore(), source->toCore());
+    service->RefreshSystemCalendars();
+    const auto ask = [&](const QSet<quint64>& hidden) {
+        QList<WANSystemCalendarOccurrence> got;
+        int heard = 0;
+        bool offGui = false;
+        service->GetSystemInstanceInRange(kWeek, kWeek + 7 * kDay, hidden, &receiver,
+                                          [&](const QList<WANSystemCalendarOccurrence>& found) {
+                                              ++heard;
+                                              offGui = offGui || QThread::currentThread() != qApp->thread();
+                                              got = found;
+                                          });
+        EXPECT_TRUE(runQtUntil([&] { return heard > 0; }));
+        drainQt();
+        EXPECT_EQ(heard, 1);
+        EXPECT_FALSE(offGui);
+        return got;
+    };
+    // The service may publish the new calendar just after its folder.
+    QList<WANSystemCalendarOccurrence> shown;
+    ASSERT_TRUE(runQtUntil([&] { return (shown = ask({})).size() == 3; })) << shown.size();
+    QSet<quint64> rids;
+    const quint64 folderRid = shown[0].instance.folderRID();
+    EXPECT_NE(folderRid, 0u);
+    for (int i = 0; i < shown.size(); ++i) {
+        const auto& o = shown[i];
+        EXPECT_EQ(o.instance.startTime(), kWeek + i * kDay + 7 * kHour + 30 * 60) << i;
+        EXPECT_EQ(o.instance.endTime(), o.instance.startTime() + 15 * 60);
+        EXPECT_EQ(o.instance.folderRID(), folderRid);
+        EXPECT_TRUE(WANSystemCalendarOccurrence::isSystem(o.instance.rid()));
+        EXPECT_EQ(o.instance.eventRID(), o.instance.rid());
+        EXPECT_EQ(o.event.subject(), "Standup");
+        EXPECT_EQ(o.event.folderRID(), folderRid);
+        rids.insert(o.instance.rid());
+    }
+    EXPECT_EQ(rids.size(), 3) << "each occurrence a row of its own";
+    EXPECT_TRUE(ask({folderRid}).isEmpty()) << "a hidden folder shows nothing";
+}
+
 TEST_F(BridgeSystemCalendarSource, TheApplicationsOwnFolderIsTheDefault) {
     auto source = WANSystemCalendarSource::Create(QString(), false);
     ASSERT_TRUE(source);

@@ -287,6 +287,32 @@ TEST_F(ChangesTest, AnUpdateWritesLocallyThenQueuesAndOneOccurrenceBecomesANewEx
     EXPECT_EQ(stored(seriesRid)->alarm(), std::optional<int64_t>(900));
 }
 
+// The stored events cannot be read back inside the write (their table is
+// gone): the change is rolled back and fails, nothing goes to the service,
+// and the write queue keeps working.
+TEST_F(ChangesTest, AWriteThatCannotReadTheStoredEventsFailsTheChange) {
+    Item item = storeSeries("item-1", 0);
+    auto single = event("Single", Berlin(2025, 6, 3, 9));
+    single->addToContext(db.context);
+    single->setCalendarRID(item.calendar->rid());
+    db.exec("ALTER TABLE CalendarEvent RENAME TO CalendarEventAside");
+    int failures = 0;
+    int64_t code = 0;
+    module->updateCalendar(item.calendar, single, {}, folder, account, false, wan::CalendarUpdateModeUpdateEvent,
+                           nullptr, [&](const wan::ErrorPtr& error) {
+                               ++failures;
+                               code = error ? error->error_code() : 0;
+                           });
+    ASSERT_TRUE(RunMainUntilDone([&] { return failures > 0; }));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(code, 300);
+    EXPECT_EQ(recorder->queuedCount(), 0u);
+    db.exec("ALTER TABLE CalendarEventAside RENAME TO CalendarEvent");
+    EXPECT_EQ(db.value("SELECT COUNT(*) FROM CalendarInstance WHERE calendarRID = " +
+                       std::to_string(item.calendar->rid())),
+              db.value("SELECT COUNT(*) FROM CalendarInstance")) << "the write queue still answers";
+}
+
 TEST_F(ChangesTest, TheThreeDeletesChangeTheDatabaseFirstAndTellTheServiceWhatTheyShould) {
     // Never sent: local only, success on main, no task.
     Item unsent = storeSeries("", 0);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calendar/sync/calendar_pending_changes.h"
 #include "calendar/task/calendar_item_tasks.h"
 #include "presenters/search/search_module.h"
 #include "src/skeleton/offline/offline_task_manager.h"
@@ -190,6 +191,38 @@ TEST(CalendarTasks, AChangeMadeWhileTheServiceStaysUnreachableIsKeptUntilItIsBac
     EXPECT_EQ(out.successes, 1) << out.code;
     EXPECT_EQ(w.changes([](ts::CalendarChanges& c) { return c.sends(kEmail); }), 1);
     EXPECT_EQ(w.storedOfflineTasks(), 0);
+}
+
+// A change stored with the offline tasks and rebuilt after a restart is
+// still about the same calendar row: it holds that row against the item
+// sync until it is answered.
+TEST(CalendarTasks, ARestoredChangeKeepsItsCalendarsRowAndHoldsIt) {
+    TaskWorld w;
+    auto calendar = std::make_shared<wan::MutableCalendar>(w.database);
+    calendar->setItemID("cal-7");
+    calendar->setFolderRID(w.folder->rid());
+    calendar->setSequence(3);
+    ASSERT_NE(calendar->rid(), 0u);
+    auto sdk = wan::SDKContext::sharedInstance();
+    for (const bool modify : {true, false}) {
+        const auto made = modify ? wan::CalendarTasks::Get().modifyCalendar("cal", calendar, {}, {}, sdk, w.account)
+                                 : wan::CalendarTasks::Get().deleteCalendar("cal", calendar, nullptr, sdk, w.account);
+        auto task = std::dynamic_pointer_cast<wan::CalendarItemTask>(made);
+        ASSERT_TRUE(task);
+        json11::Json::object stored;
+        task->payload_to_json(stored);
+        std::string error;
+        const auto reread = json11::Json::parse(json11::Json(stored).dump(), error);
+
+        auto restored = std::make_shared<wan::CalendarItemTask>(sdk, w.account);
+        restored->payload_init_with_json(reread);
+        ASSERT_TRUE(restored->calendar);
+        EXPECT_EQ(restored->calendar->rid(), calendar->rid()) << modify;
+        EXPECT_EQ(restored->calendar->itemID(), "cal-7");
+        EXPECT_EQ(restored->calendar->sequence(), 3);
+        EXPECT_TRUE(wan::CalendarPendingChanges::Instance().IsHeld(kEmail, static_cast<int64_t>(calendar->rid())));
+        wan::CalendarPendingChanges::Instance().Release(kEmail, static_cast<int64_t>(calendar->rid()));
+    }
 }
 
 TEST(CalendarTasks, TheFolderRightFollowsTheServiceAndTheFirstAnswer) {

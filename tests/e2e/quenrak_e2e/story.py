@@ -19,6 +19,7 @@ from . import screen as S
 from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
 from .q1b_steps import EventEditorSteps
+from .calendar_readonly_steps import CalendarReadOnlySteps
 from .q1c_steps import EventAttachmentSteps
 from .q1d_steps import EventDescriptionSteps
 from .q2b_steps import CalendarPageSteps
@@ -361,7 +362,7 @@ class ContactsSteps:
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
-            ContactDetailSteps, BigAttachmentTileSteps):
+            ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -732,6 +733,14 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # The event editor's read-only description.
             ("a double-click on bob's Design review opens it with his description as the reader shows it",
              self.event_attendee_window_description),
+            ("a daily event repeating until three days ahead has its occurrence on that day, here and on the service",
+             self.calendar_repeat_until),
+            # Read-only occurrences, imported calendars, another account's calendars.
+            ("a double-click on bob's planning opens its read-only detail with its description and answers",
+             self.calendar_readonly_detail),
+            ("an .ics file imported from the calendar page shows its event in the week", self.calendar_imported_ics),
+            ("after Sign Out and signing in as bob, the calendar shows bob's calendars",
+             self.calendar_after_sign_out_as_bob),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
@@ -1025,14 +1034,14 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(win, "the login window did not open")
         self.type_sign_in(win, lambda: self.picture("login-account"), lambda: self.picture("login-password"))
 
-    def type_sign_in(self, login, on_address=None, on_password=None):
-        """Signs the demo account in through the login window by typing, as
-        a person does; the main window that opens."""
+    def type_sign_in(self, login, on_address=None, on_password=None, email=None, secret=None):
+        """Signs the demo account (or `email`) in through the login window
+        by typing, as a person does; the main window that opens."""
         field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
         self.check(field, "the login window has no address field")
         self.screen.focus_window(login)
         self.screen.click(field)
-        self.screen.type(self.world.email)
+        self.screen.type(email or self.world.email)
         go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
                                                        pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
         self.check(go, "Continue did not become enabled after typing the address")
@@ -1042,7 +1051,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         password = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
         self.check(password, "the password field did not appear")
         self.screen.click(password)
-        self.screen.type(self.world.password)
+        self.screen.type(secret or self.world.password)
         if on_password:
             on_password()
         self.screen.key("Return")

@@ -9,7 +9,10 @@
 
 #include "UI/Components/Common/wan_file_open_util.h"
 #include "UI/Components/Zorvel/Attachment/attachment_opener.h"
+#include "UI/Components/Zorvel/Attachment/wan_calendar_attachment_view_model.h"
 #include "UI/Components/Zorvel/Attachment/wan_mail_attachment_view_model.h"
+#include "bridge/calendar/wan_calendar_rows.h"
+#include "bridge/mail_common/wan_attachments.h"
 #include "bridge/foundation/deliver.h"
 #include "driver/cache/safe_path_component.h"
 
@@ -74,7 +77,32 @@ void AttachmentListController::startAutomaticDownloads() {
     }
 }
 
+QList<WANAttachment> AttachmentListServices::queryEventAttachments(const WANAccount& account,
+                                                                  const WANCalendarEvent& event) {
+    const auto files = WANFileModule::GetInstance();
+    if (!files || account.isNull() || event.isNull()) return {};
+    // Parent type 1: a calendar event; attachment type 1: ordinary ones.
+    return files->queryAttachments(account, static_cast<qint64>(event.rid()), 1, 1);
+}
+
+void AttachmentListController::refreshAttachmentsFromCalendar(const WANCalendarEvent& event) {
+    keyObject_.reset();
+    keyEvent_ = event;
+    const bridge::Receiver receiver(this);
+    QThreadPool::globalInstance()->start([this, receiver, event, services = services_, account = account] {
+        const WANCalendar calendar = bridge::calendar::calendar(event);
+        auto models = WANCalendarAttachmentViewModel::modelsOf(services->queryEventAttachments(account, event),
+                                                               calendar, event, account);
+        bridge::deliver(receiver, [this, event, models = std::move(models)]() mutable {
+            // A later mail or event took the list meanwhile: this answer is stale.
+            if (!keyEvent_ || !(*keyEvent_ == event)) return;
+            refreshAttachments(std::move(models));
+        });
+    });
+}
+
 void AttachmentListController::refreshAttachmentsFromMail(const WANMail& mail) {
+    keyEvent_.reset();
     keyObject_ = mail;
     if (!mail.hasAttachment()) {
         refreshAttachments({});

@@ -25,6 +25,7 @@
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_big_attachment.h"
+#include "bridge/records/wan_calendar_event.h"
 #include "bridge/records/wan_mail.h"
 
 namespace kvm::attachment {
@@ -54,6 +55,9 @@ public:
     virtual ~AttachmentListServices() = default;
     // Pool thread: the ordinary attachment rows of a stored mail.
     virtual QList<WANAttachment> queryAttachments(const WANAccount& account, const WANMail& mail) = 0;
+    // Pool thread: the ordinary attachment rows of a stored calendar event
+    // (the file module's, parent type 1).
+    virtual QList<WANAttachment> queryEventAttachments(const WANAccount& account, const WANCalendarEvent& event);
     // Downloads the attachment's file; exactly one of `done` and `failed`
     // follows, on the GUI thread, and nothing once `receiver` is gone.
     virtual void download(const WANAttachmentViewModel& model, const WANAccount& account, QObject* receiver,
@@ -107,6 +111,9 @@ public:
     void refreshAttachmentsFromMail(const WANMail& mail);
     void refreshAttachmentsFromMail(const WANMail& mail, const QList<WANAttachment>& rows,
                                     const QList<WANBigAttachment>& bigRows = {});
+    // An event's stored attachments, read on the pool; an answer that comes
+    // after the list has moved on to another mail or event is dropped.
+    void refreshAttachmentsFromCalendar(const WANCalendarEvent& event);
     void updateAttachmentProgress(const WANAttachmentViewModelPtr& model, double progress);
     void updateAttachmentError(const WANAttachmentViewModelPtr& model, const WANError& error);
     const std::optional<WANMail>& keyObject() const { return keyObject_; }
@@ -170,6 +177,7 @@ private:
     const std::shared_ptr<AttachmentListServices> services_;
     qint64 style_ = 0;
     std::optional<WANMail> keyObject_;
+    std::optional<WANCalendarEvent> keyEvent_;
     QList<WANAttachmentViewModelPtr> attachments_;
     QHash<QString, double> progressMap_;  // localUrl -> percent
     QSet<QString> downloading_;

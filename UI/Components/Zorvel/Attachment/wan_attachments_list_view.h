@@ -39,6 +39,9 @@ public:
         controller_->refreshAttachments(std::move(attachments));
     }
     void refreshAttachmentsFromMail(const WANMail& mail) { controller_->refreshAttachmentsFromMail(mail); }
+    void refreshAttachmentsFromCalendar(const WANCalendarEvent& event) {
+        controller_->refreshAttachmentsFromCalendar(event);
+    }
 
     // The menu a cell's row shows (built anew each time).
     QMenu* makeCellMenu(int row, QWidget* parent);

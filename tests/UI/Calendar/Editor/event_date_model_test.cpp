@@ -7,6 +7,8 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "bridge/calendar/wan_calendar_rows.h"
+#include "calendar/instance/calendar_instance_builder.h"
+#include "calendar_event.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
 
 namespace {
@@ -118,12 +120,42 @@ TEST(EventDateModel, RulesFromThePopUps) {
     EXPECT_EQ(model.untilDay(), QDate(2024, 3, 5)) << "the last day starts at the end day";
     model.setUntilDay(QDate(2024, 6, 1));
     rule = model.getRecurrenceRuleWithDurationInSeconds(3600);
-    EXPECT_EQ(rule.until(), at(2024, 6, 1, 0, 0).toSecsSinceEpoch());
+    EXPECT_EQ(QDateTime::fromSecsSinceEpoch(rule.until()).toLocalTime().date(), QDate(2024, 6, 1))
+        << "the rule ends within the chosen day";
     EXPECT_EQ(rule.count(), 0);
 
     model.setRepeatIndex(0);
     EXPECT_FALSE(model.getRecurrenceRuleWithDurationInSeconds(3600).toCore());
     EXPECT_FALSE(model.hasRecurrence());
+}
+
+// A daily series that ends on a chosen day has its occurrence on that day,
+// whatever its hour, and none the day after.
+TEST(EventDateModel, ARepeatUntilADayKeepsThatDaysOccurrence) {
+    for (const QTime start : {QTime(0, 0), QTime(9, 0), QTime(23, 30)}) {
+        EventDateModel model;
+        const QDateTime first(QDate(2024, 3, 5), start, Qt::LocalTime);
+        model.setupForNewEvent(first, at(2024, 3, 1, 8, 0));
+        model.setRepeatIndex(1);  // daily
+        model.setRepeatEndIndex(2);
+        model.setUntilDay(QDate(2024, 3, 8));
+        auto event = eventAt(model.getStartDate(), model.getEndDate());
+        auto rule = model.getRecurrenceRuleWithDurationInSeconds(
+            static_cast<double>(model.getEndDate().toSecsSinceEpoch() - model.getStartDate().toSecsSinceEpoch()));
+        ASSERT_TRUE(rule.toCore());
+        event.toMutableCore()->setRecurrenceRule(rule.toCore());
+        const auto spans = wan::CalendarInstanceBuilder::occurrencesBefore(
+            event.toCore(), at(2024, 4, 1, 0, 0).toSecsSinceEpoch(), at(2024, 3, 1, 0, 0).toSecsSinceEpoch());
+        QList<QDate> days;
+        for (const auto& span : spans) days << QDateTime::fromSecsSinceEpoch(span.start).toLocalTime().date();
+        EXPECT_EQ(days, (QList<QDate>{QDate(2024, 3, 5), QDate(2024, 3, 6), QDate(2024, 3, 7), QDate(2024, 3, 8)}))
+            << start.toString().toStdString();
+
+        // Read back, the rule shows the same last day.
+        EventDateModel loaded;
+        loaded.setupWithEvent(event, WANCalendarInstance());
+        EXPECT_EQ(loaded.untilDay(), QDate(2024, 3, 8)) << start.toString().toStdString();
+    }
 }
 
 TEST(EventDateModel, LoadedRuleEnds) {

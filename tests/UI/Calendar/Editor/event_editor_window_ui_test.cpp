@@ -22,6 +22,9 @@
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Calendar/Editor/calendar_editor_drawing.h"
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
+#include "UI/Calendar/Editor/calendar_instance_detail.h"
+#include "bridge/calendar/wan_calendar_service.h"
+#include "calendar_instance.h"
 #include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
 #include "UI/Calendar/Editor/rv_date_picker.h"
@@ -911,3 +914,157 @@ TEST(KVMCalendarPopUpButton, DrawsItsArrowInItsSquareAndTheBackgroundItsLine) {
 }
 
 }  // namespace
+
+namespace calendar_instance_detail_ui_test {
+
+using kvm::KVMCalendarInstanceDetailWindow;
+using kvm::KVMCalendarInstanceHeaderView;
+using namespace eventtest;
+
+// An occurrence row as the database (or the system calendars) hand it out.
+WANCalendarInstance occurrenceRow(quint64 rid, const QDateTime& start, const QDateTime& end) {
+    auto values = std::make_shared<wan::CalendarInstanceImp>();
+    values->rid = rid;
+    values->eventRID = rid;
+    values->startTime = start.toSecsSinceEpoch();
+    values->endTime = end.toSecsSinceEpoch();
+    return WANCalendarInstance(wan::CalendarInstance::makeStored(values, nullptr));
+}
+
+QList<KVMCalendarInstanceDetailWindow*> openDetails() {
+    QList<KVMCalendarInstanceDetailWindow*> out;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<KVMCalendarInstanceDetailWindow*>(w);
+        if (window && window->isVisible()) out << window;
+    }
+    return out;
+}
+
+void closeDetails() {
+    for (auto* window : openDetails()) window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QList<QAbstractButton*> visibleAnswers(KVMCalendarInstanceHeaderView& header) {
+    QList<QAbstractButton*> out;
+    for (QAbstractButton* b : {header.acceptButton(), header.tentativeButton(), header.declineButton()})
+        if (b->isVisibleTo(&header)) out << b;
+    return out;
+}
+
+// Collapsed, the header shows only the current answer's button; the right
+// edge slides all three out, a press there changes the kept answer but
+// keeps the three until the pointer leaves.
+TEST(CalendarInstanceHeader, OnlyTheCurrentAnswerShowsUntilThePointerReachesTheRightEdge) {
+    quenrak::test::webApp();
+    KVMCalendarInstanceHeaderView header;
+    header.resize(480, 56);
+    header.show();
+    const struct {
+        qint64 status;
+        int shown;  // 0 accept, 1 tentative, 2 decline
+    } cases[] = {{1, 0}, {2, 2}, {3, 1}, {0, 1}, {7, 1}};
+    for (const auto& c : cases) {
+        header.setupWithEmail("bob@quenrak.test", "Bob", c.status);
+        const QList<QAbstractButton*> all{header.acceptButton(), header.tentativeButton(), header.declineButton()};
+        EXPECT_EQ(visibleAnswers(header), QList<QAbstractButton*>{all[c.shown]}) << c.status;
+    }
+    EXPECT_TRUE(header.fromDescriptionTextField()->text().contains("Bob"));
+
+    header.setupWithEmail("bob@quenrak.test", "Bob", 1);
+    header.pointerAt(200);
+    EXPECT_FALSE(header.expanded()) << "outside the right strip nothing happens";
+    EXPECT_EQ(visibleAnswers(header).size(), 1);
+    header.pointerAt(header.width() - 20);
+    EXPECT_TRUE(header.expanded());
+    EXPECT_EQ(visibleAnswers(header).size(), 3);
+    QTest::qWait(300);  // the slide
+    EXPECT_LT(header.acceptButton()->x(), header.tentativeButton()->x());
+    EXPECT_LT(header.tentativeButton()->x(), header.declineButton()->x());
+    header.pointerAt(100);
+    EXPECT_EQ(visibleAnswers(header).size(), 3) << "moving back into the header keeps them out";
+
+    header.declineButton()->click();
+    EXPECT_EQ(header.status(), 2);
+    EXPECT_EQ(visibleAnswers(header).size(), 3) << "a press changes the answer, not the buttons";
+    header.pointerLeft();
+    EXPECT_EQ(visibleAnswers(header), QList<QAbstractButton*>{header.declineButton()});
+    QTest::qWait(300);
+    EXPECT_EQ(header.acceptButton()->x(), header.declineButton()->x()) << "slid back";
+}
+
+// The calendar opens the editor for what the user may change and the
+// read-only detail for the rest; the detail shows the occurrence's own day
+// and hours, and its description loads nothing from outside the program.
+TEST(CalendarInstanceDetail, ReadOnlyOccurrencesOpenTheDetailWithTheirOwnTimes) {
+    WindowWorld w;
+    WANMutableCalendarEvent event;
+    event.setSubject("Bob: training");
+    event.setBody("<p>Bring <b>shoes</b></p><img src=\"file:///etc/hostname\">");
+    event.setOrganizerEmail("bob@quenrak.test");
+    event.setOrganizerName("Bob");
+    WANMutableCalendarAttendee me;
+    me.setEmail(w.services->ownEmail);
+    bridge::calendar::setAttendeeList(event, {me});
+    event.setStartTime(QDateTime(QDate(2024, 3, 4), QTime(9, 0), Qt::LocalTime).toSecsSinceEpoch());
+    event.setEndTime(QDateTime(QDate(2024, 3, 4), QTime(10, 0), Qt::LocalTime).toSecsSinceEpoch());
+    // The third occurrence of a series.
+    const auto third = occurrenceRow(77, QDateTime(QDate(2024, 3, 18), QTime(9, 0), Qt::LocalTime),
+                                     QDateTime(QDate(2024, 3, 18), QTime(10, 30), Qt::LocalTime));
+    w.services->ownStatus = 3;
+
+    // A shared calendar whose right the service refuses, then cannot tell.
+    w.services->eventFolder = folderOf(41, 203, "Bob's calendar", "bob@quenrak.test");
+    for (const bool refuse : {true, false}) {
+        w.windows->openFromCalendar(event, third);
+        ASSERT_EQ(w.services->canModifyQueries, refuse ? 1 : 2);
+        EXPECT_TRUE(openDetails().isEmpty()) << "nothing opens before the answer";
+        if (refuse) w.services->canModify(false);
+        else w.services->canModifyFail(WANError(500, "down", {}));
+        ASSERT_EQ(openDetails().size(), 1) << refuse;
+        KVMCalendarInstanceDetailWindow* detail = openDetails()[0];
+        EXPECT_EQ(detail->detail()->subjectField()->text(), "Bob: training");
+        EXPECT_TRUE(detail->detail()->subjectField()->isReadOnly());
+        EXPECT_EQ(detail->detail()->dateField()->text(), "2024-03-18");
+        EXPECT_EQ(detail->detail()->timeField()->text(), "09:00:00 - 10:30:00");
+        EXPECT_TRUE(detail->detail()->bodyView()->toPlainText().contains("Bring shoes"));
+        EXPECT_FALSE(detail->detail()->bodyView()->loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname"))
+                         .isValid());
+        ASSERT_TRUE(detail->header()) << "someone else's invitation is headed";
+        EXPECT_EQ(detail->header()->status(), 3);
+        closeDetails();
+    }
+
+    // Granted: the editor.
+    w.windows->openFromCalendar(event, third);
+    w.services->canModify(true);
+    EXPECT_TRUE(openDetails().isEmpty());
+    int editors = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<EventEditorWindow*>(top); e && e->isVisible()) ++editors;
+    EXPECT_EQ(editors, 1);
+
+    // A system calendar's occurrence: the detail at once, asked for nothing;
+    // one's own event is not headed as an invitation.
+    const int queries = w.services->canModifyQueries;
+    WANMutableCalendarEvent own = event.mutableCopy();
+    own.setOrganizerEmail(w.services->ownEmail);
+    w.windows->openFromCalendar(own, occurrenceRow(WANSystemCalendarOccurrence::kRowBit | 1,
+                                                   QDateTime(QDate(2024, 3, 5), QTime(7, 30), Qt::LocalTime),
+                                                   QDateTime(QDate(2024, 3, 5), QTime(7, 45), Qt::LocalTime)));
+    EXPECT_EQ(w.services->canModifyQueries, queries);
+    ASSERT_EQ(openDetails().size(), 1);
+    EXPECT_FALSE(openDetails()[0]->header());
+    EXPECT_EQ(openDetails()[0]->detail()->timeField()->text(), "07:30:00 - 07:45:00");
+    closeDetails();
+    // Someone else's event the account is not asked to: no header either.
+    WANMutableCalendarEvent notAsked = event.mutableCopy();
+    bridge::calendar::setAttendeeList(notAsked, {});
+    w.windows->openDetail(notAsked, third, WANFolder());
+    ASSERT_EQ(openDetails().size(), 1);
+    EXPECT_FALSE(openDetails()[0]->header());
+    quenrak::test::saveScreenshot(openDetails()[0]->grab().toImage(), "calendar-instance-detail.png");
+    closeDetails();
+}
+
+}  // namespace calendar_instance_detail_ui_test

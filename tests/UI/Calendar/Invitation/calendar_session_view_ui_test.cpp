@@ -424,4 +424,55 @@ TEST(CalendarBizRowPress, ItsButtonsAnswerWith132OnlyWhileTheCardWouldShowThem) 
     EXPECT_EQ(fake.replies.size(), 3);
 }
 
+// The clock passes the invitation's end while the list is open: the row
+// stops offering answers and a press on their place sends nothing. Rows are
+// kept only up to a bound.
+TEST(CalendarBizRowPress, AnInvitationThatExpiresWhileShownCannotBeAnswered) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    qint64 now = invitation_fakes::at(2017, 3, 5, 10, 0);
+    kvm::UiEnv env = kvm::uiEnv();
+    env.zone = "Asia/Shanghai";
+    env.now = [&now] { return QDateTime::fromSecsSinceEpoch(now); };
+    kvm::ScopedUiEnv scoped(env);
+    invitation_fakes::FakeInvitation fake;
+    fake.event.setStartTime(invitation_fakes::at(2017, 3, 5, 9, 0));
+    fake.event.setEndTime(invitation_fakes::at(2017, 3, 5, 10, 30));
+    fake.event.setOrganizerEmail(QStringLiteral("bob@quenrak.test"));
+    fake.calendar.setItemID(QStringLiteral("item-1"));
+    kvm::calendar::CalendarBizRowPainter painter(fake.services());
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID("calendar-parent");
+    row->setBizType(1);
+    row->setBizKey("item-1");
+    row->setBizExtension("{\"n\":1}");
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 320, 110);
+    const QPoint accept = kvm::calendar::CalendarBizRowPainter::answerRects(option.rect).first().second.center();
+    EXPECT_TRUE(painter.textsFor(WANSession(row)).showsAnswers);
+    {
+        QImage image(320, 110, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        painter.paint(&p, option, WANSession(row));
+        p.end();
+        quenrak::test::saveScreenshot(image, QStringLiteral("calendar-row-answers.png"));
+    }
+
+    now = invitation_fakes::at(2017, 3, 5, 11, 0);
+    EXPECT_FALSE(painter.textsFor(WANSession(row)).showsAnswers);
+    EXPECT_FALSE(painter.press(option, WANSession(row), accept));
+    EXPECT_TRUE(fake.replies.isEmpty());
+
+    for (int i = 0; i <= kvm::calendar::CalendarBizRowPainter::kMaxKeptRows; ++i) {
+        auto other = std::make_shared<wan::MutableSession>();
+        other->setSessionID("row-" + std::to_string(i));
+        other->setBizType(1);
+        other->setBizKey("item-1");
+        other->setBizExtension("{}");
+        painter.textsFor(WANSession(other));
+    }
+    EXPECT_LE(painter.keptRows(), kvm::calendar::CalendarBizRowPainter::kMaxKeptRows);
+}
+
 }  // namespace calendar_biz_row_press_ui_test

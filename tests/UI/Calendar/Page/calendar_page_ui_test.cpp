@@ -28,6 +28,8 @@
 #include "acd/filter_sort_proxy_model.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "folder.h"
+#include "calendar_event.h"
+#include "calendar_instance.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/week_view.h"
@@ -37,6 +39,7 @@
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/records/wan_calendar_recurrence.h"
@@ -207,7 +210,8 @@ bool holdsColour(const QImage& image, const QRect& area, const QColor& colour, i
 
 TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
     now = at(2026, 3, 14, 12);  // a Saturday
-    const QColor white(255, 255, 255), weekend(247, 247, 249), today(240, 246, 255), red(248, 71, 66);
+    const QColor white(255, 255, 255), today(240, 246, 255), red(248, 71, 66);
+    const QColor weekend = KVMUIConfiguration::shared().calendarWeekendBkColor();
     struct Case {
         const char* what;
         QDateTime week;
@@ -231,6 +235,15 @@ TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
         EXPECT_TRUE(holdsColour(grid, QRect(401, 300, 1, 1), c.wednesday)) << c.what << ": Wednesday";
         EXPECT_TRUE(holdsColour(grid, QRect(701, 300, 1, 1), c.saturday))
             << c.what << ": Saturday " << sample(6).name().toStdString();
+        // The day area's frame: its right line two pixels in from the edge,
+        // its top and bottom lines over the day columns only.
+        const QColor line = KVMUIConfiguration::shared().tableRowSeperatorColor();
+        const int w = grid.width(), h = grid.height();
+        EXPECT_TRUE(holdsColour(grid, QRect(w - 2, 300, 1, 1), line, 0)) << c.what;
+        EXPECT_FALSE(holdsColour(grid, QRect(w - 1, 300, 1, 1), line, 0)) << c.what;
+        EXPECT_TRUE(holdsColour(grid, QRect(401, 0, 1, 1), line, 0)) << c.what;
+        EXPECT_TRUE(holdsColour(grid, QRect(401, h - 1, 1, 1), line, 0)) << c.what;
+        EXPECT_FALSE(holdsColour(grid, QRect(20, 0, 1, 1), line, 0)) << c.what << ": the hour column has no frame";
         auto* header = week.findChild<WeekHeaderView*>();
         ASSERT_NE(header, nullptr);
         const QImage top = header->grab().toImage();
@@ -286,20 +299,32 @@ TEST_F(CalendarScreens, ADoubleClickOpensTheBoxOrANewEventAtTheQuarterHour) {
     EXPECT_EQ(created.size(), 1u) << "the hour column is no day";
 }
 
+// A calendar item named after its event, so that a call shows which it got.
+WANCalendar itemNamedAfter(const WANCalendarEvent& event) {
+    WANMutableCalendar calendar;
+    calendar.setItemID("item-" + event.subject());
+    return WANCalendar(calendar.toCore());
+}
+
 class Recorded : public KVMCalendarOperationDelegate {
 public:
-    void didDeleteCalendar(const WANCalendar&, const WANCalendarEvent& e, const WANCalendarInstance&, bool confirm) override {
+    void didDeleteCalendar(const WANCalendar& c, const WANCalendarEvent& e, const WANCalendarInstance&, bool confirm) override {
         deletes.push_back({e.subject(), confirm});
+        calendars.push_back(c.isNull() ? QString() : c.itemID());
     }
-    void didForwardCalendar(const WANCalendar&, const WANCalendarEvent& e, const WANCalendarInstance&) override {
+    void didForwardCalendar(const WANCalendar& c, const WANCalendarEvent& e, const WANCalendarInstance&) override {
         forwards.push_back(e.subject());
+        calendars.push_back(c.isNull() ? QString() : c.itemID());
     }
     std::vector<std::pair<QString, bool>> deletes;
     std::vector<QString> forwards;
+    // The item id of the calendar each call was handed.
+    std::vector<QString> calendars;
 };
 
 TEST_F(CalendarScreens, DeleteAsksThroughTheDetailAndPassesOnWithNothingSelected) {
     events[1] = makeEvent("Review");
+    env.calendarOf = itemNamedAfter;
     add(secs(2026, 3, 11, 9), secs(2026, 3, 11, 10), 1);
     KVMCalendarWeeklyViewController week(env, now);
     Recorded delegate;
@@ -319,11 +344,134 @@ TEST_F(CalendarScreens, DeleteAsksThroughTheDetailAndPassesOnWithNothingSelected
     EXPECT_TRUE(delegate.deletes[0].second) << "the key asks first";
     week.onDeleteCalendar();
     EXPECT_FALSE(delegate.deletes[1].second) << "the menu does not";
+    week.onForwardCalendar();
+    EXPECT_EQ(delegate.calendars, (std::vector<QString>{"item-Review", "item-Review", "item-Review"}))
+        << "each call names the event's calendar";
 
     // A reload makes the selection gone: nothing is deleted through it.
     list->appendObjects({variant(occurrence(secs(2026, 3, 12, 9), secs(2026, 3, 12, 10), 1, 1))});
     week.onDeleteCalendar();
     EXPECT_EQ(delegate.deletes.size(), 2u);
+}
+
+// A system calendar's occurrence as the service hands it to the screens.
+WANSystemCalendarOccurrence systemOccurrence(quint64 n, qint64 start, qint64 end, quint64 folder, const QString& subject) {
+    const quint64 rid = WANSystemCalendarOccurrence::kRowBit | n;
+    auto row = std::make_shared<wan::CalendarInstanceImp>();
+    row->rid = rid;
+    row->eventRID = rid;
+    row->startTime = start;
+    row->endTime = end;
+    row->folderRID = folder;
+    auto event = std::make_shared<wan::CalendarEventImp>();
+    event->rid = rid;
+    event->subject = subject.toStdString();
+    event->startTime = start;
+    event->endTime = end;
+    event->folderRID = folder;
+    return {WANCalendarInstance(wan::CalendarInstance::makeStored(row, nullptr)),
+            WANCalendarEvent(wan::CalendarEvent::makeStored(event, nullptr))};
+}
+
+// The system calendars' occurrences join both views beside the account's
+// own, in their folder's colour, and cannot be deleted or forwarded there;
+// an answer to an older question, or one that changes nothing, is dropped.
+TEST_F(CalendarScreens, SystemCalendarOccurrencesShowReadOnlyBesideTheOwnOnes) {
+    events[1] = makeEvent("Review");
+    list->appendObjects({variant(storedOccurrence(31, secs(2026, 3, 11, 9), secs(2026, 3, 11, 10), 1))});
+    struct Asked {
+        qint64 from, to;
+        std::function<void(const QList<WANSystemCalendarOccurrence>&)> found;
+    };
+    std::vector<Asked> asked;
+    env.systemOccurrences = [&](qint64 from, qint64 to, const WANAccount&, QObject*,
+                                std::function<void(const QList<WANSystemCalendarOccurrence>&)> found) {
+        asked.push_back({from, to, std::move(found)});
+    };
+    env.folderColor = [](quint64 rid) { return rid == 9 ? QColor(10, 200, 30) : QColor(200, 10, 10); };
+    env.calendarOf = itemNamedAfter;
+    KVMCalendarWeeklyViewController week(env, now);
+    Recorded delegate;
+    week.setDelegate(&delegate);
+    week.resize(751, 700);
+    week.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().to - asked.back().from, 604800) << "the shown week";
+    const auto standup = systemOccurrence(1, secs(2026, 3, 12, 8), secs(2026, 3, 12, 9), 9, "Standup");
+    auto stale = std::move(asked.front().found);
+    const int refreshes = week.refreshCount();
+    // A later refresh asks again; the first question's answer is stale.
+    week.refreshData();
+    stale({standup});
+    EXPECT_EQ(week.instances().size(), 1);
+    const auto latest = asked.back().found;
+    const size_t questions = asked.size();
+    latest({standup});
+    ASSERT_EQ(week.instances().size(), 2);
+    EXPECT_EQ(asked.size(), questions) << "the refresh an answer makes asks nothing";
+    EXPECT_EQ(week.eventCache().value(qint64(standup.instance.eventRID())).subject(), "Standup");
+    EXPECT_EQ(week.grid()->days()[4].size(), 1) << "on its Thursday";
+    const int afterAnswer = week.refreshCount();
+    EXPECT_GT(afterAnswer, refreshes);
+    latest({standup});
+    EXPECT_EQ(week.refreshCount(), afterAnswer) << "the same rows again change nothing";
+
+    // Read-only: neither the key nor the menu's commands reach the delegate.
+    week.selectInstance(standup.instance, standup.event);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&week, &del);
+    week.onDeleteCalendar();
+    week.onForwardCalendar();
+    EXPECT_TRUE(delegate.deletes.empty());
+    EXPECT_TRUE(delegate.forwards.empty());
+    quenrak::test::saveScreenshot(week.grab().toImage(), "calendar-week-system.png");
+
+    KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(at(2026, 3, 15));
+    KVMCalendarMonthlyViewController month(env);
+    month.setDelegate(&delegate);
+    month.resize(1000, 650);
+    month.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(asked.empty());
+    asked.back().found({standup});
+    WeekStripView* row = month.rows()[size_t(month.monthRow() + 1)];  // 8 to 14 March
+    ASSERT_EQ(row->layout().bars().size(), 2u);
+    // Each bar selected and the Delete key pressed: only the own one asks.
+    for (const auto& bar : row->layout().bars()) {
+        const QPoint onBar(int(bar.frame.center().x()), int(row->height() - bar.frame.center().y()));
+        QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, onBar);
+        QTest::keyClick(&month, Qt::Key_Delete);
+    }
+    EXPECT_EQ(delegate.deletes, (std::vector<std::pair<QString, bool>>{{"Review", true}}));
+}
+
+TEST_F(CalendarScreens, ABlockShowsTheLinesThatFitAndEndsTheLastVisibleOneWithAnEllipsis) {
+    const QFont font = KVMUIConfiguration::shared().m12Font();
+    const QFontMetricsF m(font);
+    const double line = m.lineSpacing();
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        const char* what;
+        QString text;
+        double width, lines;  // the box's height in lines
+        int wantLines;
+        bool wantEllipsis;
+    };
+    const Case cases[] = {
+        {"a short subject", "Review", 200, 3, 1, false},
+        {"subject and place, room for both", "Review\nStudio", 200, 2.2, 2, false},
+        {"subject and place, room for one", "Review\nStudio", 200, 1.2, 1, true},
+        {"a long subject in two lines", "Quarterly planning with the whole product and design team", 80, 2.1, 2, true},
+        {"a box lower than a line still shows one", "Review\nStudio", 200, 0.4, 1, true},
+    };
+    for (const auto& c : cases) {
+        const QStringList shown = blockLines(c.text, font, c.width, c.lines * line);
+        EXPECT_EQ(shown.size(), c.wantLines) << c.what << ": " << shown.join("|").toStdString();
+        ASSERT_FALSE(shown.isEmpty()) << c.what;
+        EXPECT_EQ(shown.last().endsWith(ellipsis), c.wantEllipsis) << c.what << ": " << shown.join("|").toStdString();
+        for (const QString& l : shown) EXPECT_LE(m.horizontalAdvance(l), c.width + 1) << c.what << ": " << l.toStdString();
+    }
 }
 
 TEST_F(CalendarScreens, TheDetailStepsByWeekOrMonthAndAsksAsTheKindNeeds) {
@@ -534,6 +682,7 @@ TEST_F(CalendarScreens, TheTimeLineIsRepaintedEachMinuteAndAtOnceOnAClockChange)
 
 TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnaskedButTheKeyAsks) {
     events[1] = makeEvent("Review");
+    env.calendarOf = itemNamedAfter;
     list->appendObjects({variant(storedOccurrence(31, secs(2026, 3, 12, 10), secs(2026, 3, 12, 11), 1))});
     std::vector<QDateTime> created;
     env.newEventAt = [&](const QDateTime& at) { created.push_back(at); };
@@ -575,6 +724,7 @@ TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnas
     QApplication::sendEvent(row, &menu);
     EXPECT_EQ(delegate.deletes, (std::vector<std::pair<QString, bool>>{{"Review", true}, {"Review", false}}))
         << "the Delete key asks, the menu does not";
+    EXPECT_EQ(delegate.calendars, (std::vector<QString>{"item-Review", "item-Review"}));
 }
 
 TEST_F(CalendarScreens, TheMonthsDayNamesEnd15PxBeforeEachColumnsRightEdge) {
@@ -734,15 +884,15 @@ TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
     ASSERT_NE(rows, nullptr) << "the list follows a live model from its first fill";
     QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const QString own = kvm::localized("calendar.local.defaultfolderName");
-    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own}))
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own}))
         << "the own calendar under its standard name, whatever it is stored as";
 
     // A folder arriving while the page shows makes its group in place.
     live.add(LiveFolders::folder(8, 203, "Bob's calendar"));
     live.add(LiveFolders::folder(9, 203, "Team"));
     QApplication::processEvents();
-    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own,
-                                             kvm::localized("calendar.folder.shared"), "  Bob's calendar", "  Team"}));
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own,
+                                             kvm::localized("calendar.list.group.sharedcalendar"), "  Bob's calendar", "  Team"}));
     QTreeView* tree = folders->tree();
     struct Height {
         QModelIndex row;
@@ -791,12 +941,12 @@ TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
     EXPECT_TRUE(tree->selectionModel()->isSelected(bobs));
     live.remove(2);
     QApplication::processEvents();
-    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own,
-                                             kvm::localized("calendar.folder.shared"), "  Bob (renamed)"}));
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own,
+                                             kvm::localized("calendar.list.group.sharedcalendar"), "  Bob (renamed)"}));
     EXPECT_TRUE(tree->selectionModel()->isSelected(bobs));
     live.remove(1);
     QApplication::processEvents();
-    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.folder.title"), "  " + own}));
+    EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own}));
     EXPECT_EQ(live.made, 1) << "one live list for the page's life";
 }
 

@@ -46,7 +46,13 @@ struct FakeServices final : kvm::attachment::AttachmentListServices {
     QList<Download> downloads;
     QList<kvm::attachment::DesktopApplication> applications;
 
+    std::function<QList<WANAttachment>(const WANCalendarEvent&)> eventQuery = [](const WANCalendarEvent&) {
+        return QList<WANAttachment>();
+    };
     QList<WANAttachment> queryAttachments(const WANAccount&, const WANMail& mail) override { return query(mail); }
+    QList<WANAttachment> queryEventAttachments(const WANAccount&, const WANCalendarEvent& event) override {
+        return eventQuery(event);
+    }
     void download(const WANAttachmentViewModel& model, const WANAccount&, QObject*,
                   std::function<void(qint64, qint64)> progress, std::function<void()> done,
                   std::function<void()> failed) override {
