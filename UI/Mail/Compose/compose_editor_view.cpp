@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineView>
 
 #include "Infrastructure/Category/kvm_localized.h"
@@ -334,6 +335,16 @@ void ComposeEditorView::paste() {
 
 QMenu* ComposeEditorView::createContextMenu() {
     auto* menu = new QMenu(this);
+    // On a link: open it, as Ctrl+click does.
+    const QWebEngineContextMenuRequest* request = webView_ ? webView_->lastContextMenuRequest() : nullptr;
+    const QUrl link = request ? request->linkUrl() : QUrl();
+    if (link.isValid() && !link.isEmpty()) {
+        QAction* open = menu->addAction(kvm::localized(QStringLiteral("mail.compose.openLink")));
+        connect(open, &QAction::triggered, this, [this, link] {
+            if (delegate_ && !cleared_) delegate_->dispatchLink(link);
+        });
+        menu->addSeparator();
+    }
     QAction* plain = menu->addAction(kvm::localized(QStringLiteral("mail.compose.paste_without_format")));
     plain->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
     connect(plain, &QAction::triggered, this, &ComposeEditorView::pasteWithoutFormat);

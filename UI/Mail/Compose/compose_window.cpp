@@ -36,6 +36,7 @@
 #include "UI/Components/Zorvel/Attachment/attachment_opener.h"
 #include "UI/Components/Zorvel/Attachment/xdg_applications.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_attachments.h"
 #include "UI/Mail/Compose/compose_editor_adapter.h"
@@ -423,7 +424,12 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     autoSendTip_->hide();
 
     prompts_ = std::make_unique<ComposeDialogPrompts>(this);
-    editorAdapter_ = std::make_unique<ComposeEditorAdapter>(*editor_);
+    auto editorAdapter = std::make_unique<ComposeEditorAdapter>(*editor_);
+    // A link followed in the body opens as one in a mail does: web links in
+    // the browser (asking first outside the service), mail links in a new
+    // compose window.
+    editorAdapter->linkDispatch = [](const QUrl& url) { return kvm::dispatchMailLink(url); };
+    editorAdapter_ = std::move(editorAdapter);
     headerAdapter_ = std::make_unique<HeaderAdapter>(*header_);
     toolbarAdapter_ = std::make_unique<ToolbarAdapter>(*toolbar_);
 

@@ -578,6 +578,26 @@ TEST_F(ComposeEditorViewUiTest, ALinkNeverMovesTheEditorWhateverTheDispatchAnswe
     EXPECT_TRUE(editorHtml().contains(QStringLiteral("hello")));
 }
 
+// In the body a click on a link edits its text; Ctrl+click follows it.
+TEST_F(ComposeEditorViewUiTest, CtrlClickOnALinkInTheBodyFollowsIt) {
+    ASSERT_TRUE(load(QStringLiteral("<p>see <a id=\"l\" href=\"https://example.test/doc\">the doc</a></p>")));
+    const QUrl page = view_->page()->url();
+    auto click = [&](bool ctrl) {
+        js(QStringLiteral("(function(){var l=document.getElementById('l');"
+                          "l.dispatchEvent(new MouseEvent('click',{bubbles:true,cancelable:true,ctrlKey:%1}));"
+                          "return true;})()")
+               .arg(ctrl ? QStringLiteral("true") : QStringLiteral("false")));
+    };
+    click(false);
+    QTest::qWait(300);
+    EXPECT_TRUE(owner_.links.isEmpty());
+    click(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.links.size() == 1; }, 5000));
+    EXPECT_EQ(owner_.links.front(), QUrl(QStringLiteral("https://example.test/doc")));
+    EXPECT_EQ(view_->page()->url(), page);
+    EXPECT_TRUE(editorHtml().contains(QStringLiteral("the doc")));
+}
+
 // The page reports a burst of input a moment after it settles, through
 // its own timers: on a loaded machine those can lag by seconds, so the
 // waits for a report are long; the order of reports and saves is what the

@@ -31,6 +31,7 @@
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Zorvel/Attachment/attachment_opener.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "driver/error/error.h"
@@ -594,6 +595,29 @@ TEST_F(ComposeWindowTest, TabReachesEveryCommandAndKeysClose) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(second));
     QTest::keyClick(second->header()->subjectTextField(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 3000)) << "Ctrl+W left the window open";
+}
+
+// A link the body hands on opens as one in a mail does: here in the
+// browser, after the question for a host outside the service.
+TEST_F(ComposeWindowTest, LinksFromTheBodyReachTheMailLinkDispatch) {
+    QList<QUrl> browsed;
+    int asked = 0;
+    kvm::MailLinkHooks hooks;
+    hooks.openInBrowser = [&](const QUrl& url) { browsed << url; };
+    hooks.confirmUntrusted = [&](const kvm::UntrustedLinkQuestion&) {
+        ++asked;
+        return true;
+    };
+    kvm::setMailLinkHooks(hooks);
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->editor()->delegate());
+    EXPECT_TRUE(window->editor()->delegate()->dispatchLink(QUrl(QStringLiteral("https://example.test/doc"))));
+    EXPECT_EQ(browsed, QList<QUrl>{QUrl(QStringLiteral("https://example.test/doc"))});
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(window->editor()->delegate()->dispatchLink(QUrl(QStringLiteral("ftp://example.test/x"))));
+    window->controller().requestClose();
+    kvm::setMailLinkHooks({});
 }
 
 }  // namespace
