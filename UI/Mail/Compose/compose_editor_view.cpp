@@ -104,7 +104,18 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         // A page that failed to load never reports: what waits for it reads
         // what there is rather than waiting for ever.
-        if (!ok) flushAfterContentLoaded();
+        if (!ok) {
+            flushAfterContentLoaded();
+        } else if (pageLoading_) {
+            // A page whose script never reports (a script error) must not
+            // hold Send and the close's read for ever.
+            const quint64 generation = loadGeneration_;
+            kvm::uiClock().schedule(kReadyLimitMs, this, [this, generation] {
+                if (!pageLoading_ || generation != loadGeneration_) return;
+                qCWarning(lcComposeEditor) << "<MailCompose> the editor page never reported ready; reads go on";
+                flushAfterContentLoaded();
+            });
+        }
         emit pageLoaded(ok);
     });
     connect(webView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -178,6 +189,7 @@ void ComposeEditorView::loadPage() {
     jsEditor_->setJSContext(host_);
     page_->setPageUrl(url);
     pageLoading_ = true;
+    ++loadGeneration_;
     page_->load(url);
 }
 

@@ -320,7 +320,8 @@ private:
     void startSend();
     void doSendMail();
     void sendAfterMentionCheck();
-    void saveDraftToServer();
+    // `quiet`: the periodic save, which says nothing when it cannot save.
+    void saveDraftToServer(bool quiet = false);
     // Commit, pause, make images final, gather mentions, hand the body over;
     // then `next`. Nothing when a chain already runs.
     void gatherBody(std::function<void()> next);
@@ -360,6 +361,8 @@ private:
     uint64_t localSavesWritten_ = 0;
     // The body last read for a send or a save.
     QString gatheredBody_;
+    // Whether the last read of the body got an answer from the page.
+    bool gatheredReadable_ = false;
     Tokens atMentionedRecipients_;
     std::vector<ProposedSender> proposedSenders_;
     uint64_t autoSaveCount_ = 0;
