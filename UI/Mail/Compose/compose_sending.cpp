@@ -244,12 +244,23 @@ void ComposeWindowController::hideAutoSaveTipLater() {
 // ---- the local autosave
 
 void ComposeWindowController::saveDraft(const QString& content, bool isFullBody) {
+    editorDraftHanded_ = true;
     contentChanged_ = content != currentContent_;
     currentContent_ = content;
     if (presenter_) presenter_->SetMailDraft(composeSendingUtf8(content), isFullBody);
 }
 
-void ComposeWindowController::onAutoSaveBegin() { ++autoSaveCount_; }
+void ComposeWindowController::onAutoSaveBegin() {
+    ++autoSaveCount_;
+    // A save made before the body was ever typed in (a subject or a
+    // recipient changed) would keep an empty body, and the mail would come
+    // back without the signature it showed: the editor hands over what it
+    // shows, which the presenter saves again.
+    if (editorContentShown_ && !editorDraftHanded_ && !closed_ && !closing_) {
+        editorDraftHanded_ = true;
+        views_.editor.saveDraftNow([] {});
+    }
+}
 
 void ComposeWindowController::onAutoSaveSuccess() {
     ++localSavesWritten_;

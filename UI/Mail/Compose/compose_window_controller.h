@@ -255,6 +255,7 @@ public:
     void styleProperty(unsigned kind, const QVariant& value) override;
     void toggleAutoSave() override;
     void saveDraft(const QString& content, bool isFullBody) override;
+    void contentDidLoaded() override { editorContentShown_ = true; }
     void atRecipientsChanged() override;
 
     // ---- ComposeHeaderEvents
@@ -354,6 +355,10 @@ private:
 
     QString title_;
     QString currentContent_;
+    // The editor shows its first content (body, signature, quote), and has
+    // handed what it shows to the presenter at least once.
+    bool editorContentShown_ = false;
+    bool editorDraftHanded_ = false;
     // The last body the page handed over differed from the one before.
     bool contentChanged_ = false;
     // Told at the next local save written; how many were written.

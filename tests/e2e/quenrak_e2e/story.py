@@ -602,6 +602,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a mail being written comes back after SIGKILL", self.unsent_restored),
             ("the mail that came back after SIGKILL carries its typed line and its signature",
              self.compose_restored_whole),
+            ("a new mail with only its subject, cut by SIGKILL, comes back with its signature",
+             self.compose_subject_only_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Sign out returns to the login window", self.sign_out),
             ("Ctrl+Q quits", self.ctrl_q),

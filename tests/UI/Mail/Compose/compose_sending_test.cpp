@@ -344,6 +344,21 @@ TEST(ComposeSending, ADraftWithALocalAddressStaysOffTheService) {
     EXPECT_EQ(rig.composer->saves, 1);
 }
 
+// A local save made before anything was typed into the body (here for the
+// subject) takes what the editor shows, its signature with it, so that the
+// mail comes back as it was; once handed over the editor's own saves go on.
+TEST(ComposeSending, TheFirstLocalSaveKeepsWhatTheEditorShows) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.editor.draftHtml = QStringLiteral("<div id=\"defaultArea\"><br></div><div id=\"mailSignature\">Ann</div>");
+    rig.editor.events->contentDidLoaded();
+    rig.composer->interface->onAutoSaveBegin();
+    EXPECT_EQ(rig.composer->lastDraft, rig.editor.draftHtml.toStdString());
+    EXPECT_EQ(rig.editor.log.count(QStringLiteral("save now")), 1);
+    rig.composer->interface->onAutoSaveBegin();
+    EXPECT_EQ(rig.editor.log.count(QStringLiteral("save now")), 1) << "handed over once";
+}
+
 TEST(ComposeSending, LocalAutosavesFlashTheTipOnceAtTheNextCheck) {
     ComposeRig rig;
     auto& controller = rig.open();
