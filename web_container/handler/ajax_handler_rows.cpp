@@ -24,10 +24,10 @@ std::mutex& rowsMutex() {
     return mutex;
 }
 
-std::vector<AjaxHandlerRow>& mutableRows() {
+std::vector<AjaxHandlerRow> defaultRows() {
     // For module "Contact" the method of several rows is the open-API path
     // the page would call on the service.
-    static std::vector<AjaxHandlerRow> rows = {
+    return {
         {"mms", "callCommonMethod", make<CallCommonMethodHandler>},
         {"navigate", "getMailNavData", make<GetMailNavDataHandler>},
         {"settingsGeneral", "getSignatureList", make<GetSignatureListHandler>},
@@ -56,6 +56,10 @@ std::vector<AjaxHandlerRow>& mutableRows() {
         {"Note", "OperateNotebook", make<OperateNotebookHandler>},
         {"Note", "OperateNote", make<OperateNoteHandler>},
     };
+}
+
+std::vector<AjaxHandlerRow>& mutableRows() {
+    static std::vector<AjaxHandlerRow> rows = defaultRows();
     return rows;
 }
 
@@ -76,6 +80,11 @@ bool ReplaceAjaxHandlerMaker(const std::string& module, const std::string& metho
         found = true;
     }
     return found;
+}
+
+void RestoreDefaultAjaxHandlerMakers() {
+    std::lock_guard<std::mutex> lock(rowsMutex());
+    mutableRows() = defaultRows();
 }
 
 }  // namespace wan

@@ -29,4 +29,9 @@ std::vector<AjaxHandlerRow> AjaxHandlerRows();
 // empty. Safe on any thread.
 bool ReplaceAjaxHandlerMaker(const std::string& module, const std::string& method, AjaxHandlerMaker make);
 
+// Puts every row's own stand-in back, as before any kit replaced one: for a
+// process that unloads its kits (a test that installed one, as it ends).
+// Tables already built keep their handlers.
+void RestoreDefaultAjaxHandlerMakers();
+
 }  // namespace wan

@@ -1,6 +1,8 @@
 #include "web_container/handlers/get_mail_nav_data_handler.h"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "account.h"
 #include "folder.h"
@@ -37,11 +39,20 @@ GetMailNavDataHandler::GetMailNavDataHandler(std::shared_ptr<Account> account) :
 
 json11::Json GetMailNavDataHandler::NavData(const Account& account,
                                             const std::unordered_set<std::shared_ptr<Folder>>& folders) {
-    json11::Json::array list;
-    list.reserve(folders.size());
+    // The set has no order of its own: the list goes by the folders' order
+    // and then their ids, so that two requests read the same list.
+    std::vector<std::shared_ptr<Folder>> sorted;
+    sorted.reserve(folders.size());
     for (const auto& folder : folders) {
-        if (folder) list.push_back(FolderJson(*folder));
+        if (folder) sorted.push_back(folder);
     }
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
+        if (a->order() != b->order()) return a->order() < b->order();
+        return a->folderID() < b->folderID();
+    });
+    json11::Json::array list;
+    list.reserve(sorted.size());
+    for (const auto& folder : sorted) list.push_back(FolderJson(*folder));
     return json11::Json::object{{"email", account.email()}, {"folders", std::move(list)}};
 }
 

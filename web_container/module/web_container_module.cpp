@@ -185,8 +185,11 @@ namespace zorvel_gen {
 std::shared_ptr<WebContainerModule> WebContainerModule::webContainerModule(
     const std::shared_ptr<wan::Account>& account) {
     if (!account) return nullptr;
-    return wan::AddressRegistry<wan::WebContainerModule>::shared().GetOrMake(
-        account->email(), [&] { return wan::WebContainerModule::Create(account); });
+    // One module per address for as long as the SDK stays loaded; a module
+    // left from before the SDK was loaded again is replaced.
+    return wan::AddressRegistry<wan::WebContainerModule>::shared().GetOrRenew(
+        account->email(), [](const wan::WebContainerModule& m) { return m.ListensOnCurrentCenter(); },
+        [&] { return wan::WebContainerModule::Create(account); });
 }
 
 std::shared_ptr<WebContainerModule> WebContainerModule::webContainerModuleForUser(

@@ -60,6 +60,10 @@ public:
     static std::shared_ptr<WebContainerModule> Create(const std::shared_ptr<Account>& account);
     ~WebContainerModule() override;
 
+    // Whether the module listens on the notification centre of the SDK as
+    // it is loaded now (both none also counts).
+    bool ListensOnCurrentCenter() const;
+
     // zorvel_gen::WebContainerModule
     void ajaxRequest(const std::shared_ptr<Account>& account, const std::string& module, const std::string& method,
                      const std::string& params, const std::shared_ptr<zorvel_gen::AjaxCallback>& callback) override;
@@ -117,6 +121,9 @@ private:
     std::unordered_set<std::shared_ptr<zorvel_gen::WebModuleNotificationListener>> listeners_;
 
     NotificationCenter::RegistrationPtr registration_;
+    // The centre the module listens on: a module of an SDK loaded before
+    // the present one (a sign-out and a new sign-in) hears nothing more.
+    std::weak_ptr<NotificationCenter> center_;
     std::shared_ptr<zorvel_gen::LocalOperationHandler> localHandler_;
 };
 

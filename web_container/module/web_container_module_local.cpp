@@ -120,10 +120,15 @@ void WebContainerModule::RegisterNotification() {
     auto center = NotificationCenter::defaultCenter();
     if (!center) return;
     std::weak_ptr<WebContainerModule> weak = weak_from_this();
+    center_ = center;
     registration_ = center->addObserver(kContactFolderChangedNotification,
                                         [weak](const std::shared_ptr<Notification>& notification) {
                                             if (auto self = weak.lock()) self->HandleNotification(notification);
                                         });
+}
+
+bool WebContainerModule::ListensOnCurrentCenter() const {
+    return center_.lock() == NotificationCenter::defaultCenter();
 }
 
 void WebContainerModule::HandleNotification(const std::shared_ptr<Notification>& notification) {

@@ -13,9 +13,12 @@ namespace wan {
 
 namespace {
 
-std::string storageOwnerOf(const std::string& email) {
+std::shared_ptr<User> signedInUserOf(const std::string& email) {
     auto users = SDKRoot::GetUserCache();
-    auto user = users ? users->GetUser(email, false) : nullptr;
+    return users ? users->GetUser(email, false) : nullptr;
+}
+
+std::string storageOwnerOf(const std::shared_ptr<User>& user) {
     return user && user->account() ? user->account()->masterAccount() : std::string();
 }
 
@@ -24,11 +27,20 @@ std::string storageOwnerOf(const std::string& email) {
 WebStartupImpl::WebStartupImpl(const std::string& email)
     : companyContactQuery_(std::make_shared<CompanyContactQueryImpl>(email)),
       email_(email),
-      navDataQuery_(std::make_shared<NavDataQueryImpl>(storageOwnerOf(email), email)) {}
+      user_(signedInUserOf(email)),
+      madeForUser_(!user_.expired()),
+      navDataQuery_(std::make_shared<NavDataQueryImpl>(storageOwnerOf(user_.lock()), email)) {}
+
+bool WebStartupImpl::IsOfCurrentSession() const {
+    auto now = signedInUserOf(email_);
+    if (!madeForUser_) return !now;
+    return now && now == user_.lock();
+}
 
 std::shared_ptr<WebStartupImpl> WebStartupImpl::ForEmail(const std::string& email) {
-    return AddressRegistry<WebStartupImpl>::shared().GetOrMake(email,
-                                                               [&] { return std::make_shared<WebStartupImpl>(email); });
+    return AddressRegistry<WebStartupImpl>::shared().GetOrRenew(
+        email, [](const WebStartupImpl& object) { return object.IsOfCurrentSession(); },
+        [&] { return std::make_shared<WebStartupImpl>(email); });
 }
 
 void WebStartupImpl::Warmup() {

@@ -3,8 +3,11 @@
 // calls `Warmup` once after each successful login; the compose window takes
 // the directory cache, the common-method handler the navigation-data cache.
 //
-// Objects live in a process-wide registry (locked, any thread) until the
-// process ends; their members are fixed at construction.
+// Objects live in a process-wide registry (locked, any thread), one per
+// signed-in session of an address: an object made before the address's user
+// was signed in, or for a sign-in that has ended, is replaced on the next
+// look-up, so that a new session never sees the caches (or the storage
+// owner) of an earlier one. Their members are fixed at construction.
 #pragma once
 
 #include <memory>
@@ -16,6 +19,7 @@ namespace wan {
 
 class CompanyContactQueryImpl;
 class NavDataQueryImpl;
+class User;
 
 class WebStartupImpl final : public zorvel_gen::WebStartup {
 public:
@@ -34,8 +38,14 @@ public:
     const std::string& email() const { return email_; }
 
 private:
+    // Whether this object belongs to the user signed in under its address now.
+    bool IsOfCurrentSession() const;
+
     const std::shared_ptr<CompanyContactQueryImpl> companyContactQuery_;
     const std::string email_;
+    // The signed-in user the object was made for (none: made before sign-in).
+    const std::weak_ptr<User> user_;
+    const bool madeForUser_;
     const std::shared_ptr<NavDataQueryImpl> navDataQuery_;
 };
 

@@ -1,5 +1,6 @@
 // A process-wide map from an account address to the one object of that
-// address: made on the first request, kept until the process ends. Any
+// address: made on the first request, kept until the process ends or, with
+// `GetOrRenew`, until the caller finds it stale. Any
 // thread; one lock guards look-up and creation, so two first requests for
 // one address get the same object.
 #pragma once
@@ -26,6 +27,16 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         auto& object = objects_[address];
         if (!object) object = std::forward<Make>(make)();
+        return object;
+    }
+
+    // As `GetOrMake`, but an object `keep` refuses (one made for an
+    // earlier sign-in of the address) is replaced by a new one.
+    template <class Keep, class Make>
+    std::shared_ptr<T> GetOrRenew(const std::string& address, Keep&& keep, Make&& make) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& object = objects_[address];
+        if (!object || !keep(*object)) object = std::forward<Make>(make)();
         return object;
     }
 

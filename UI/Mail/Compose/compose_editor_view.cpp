@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineContextMenuRequest>
 #include <QWebEngineView>
 
 #include "Infrastructure/Category/kvm_localized.h"
@@ -103,7 +104,18 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         // A page that failed to load never reports: what waits for it reads
         // what there is rather than waiting for ever.
-        if (!ok) flushAfterContentLoaded();
+        if (!ok) {
+            flushAfterContentLoaded();
+        } else if (pageLoading_) {
+            // A page whose script never reports (a script error) must not
+            // hold Send and the close's read for ever.
+            const quint64 generation = loadGeneration_;
+            kvm::uiClock().schedule(kReadyLimitMs, this, [this, generation] {
+                if (!pageLoading_ || generation != loadGeneration_) return;
+                qCWarning(lcComposeEditor) << "<MailCompose> the editor page never reported ready; reads go on";
+                flushAfterContentLoaded();
+            });
+        }
         emit pageLoaded(ok);
     });
     connect(webView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -177,6 +189,7 @@ void ComposeEditorView::loadPage() {
     jsEditor_->setJSContext(host_);
     page_->setPageUrl(url);
     pageLoading_ = true;
+    ++loadGeneration_;
     page_->load(url);
 }
 
@@ -334,6 +347,16 @@ void ComposeEditorView::paste() {
 
 QMenu* ComposeEditorView::createContextMenu() {
     auto* menu = new QMenu(this);
+    // On a link: open it, as Ctrl+click does.
+    const QWebEngineContextMenuRequest* request = webView_ ? webView_->lastContextMenuRequest() : nullptr;
+    const QUrl link = request ? request->linkUrl() : QUrl();
+    if (link.isValid() && !link.isEmpty()) {
+        QAction* open = menu->addAction(kvm::localized(QStringLiteral("mail.compose.openLink")));
+        connect(open, &QAction::triggered, this, [this, link] {
+            if (delegate_ && !cleared_) delegate_->dispatchLink(link);
+        });
+        menu->addSeparator();
+    }
     QAction* plain = menu->addAction(kvm::localized(QStringLiteral("mail.compose.paste_without_format")));
     plain->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
     connect(plain, &QAction::triggered, this, &ComposeEditorView::pasteWithoutFormat);

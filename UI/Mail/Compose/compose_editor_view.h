@@ -125,6 +125,9 @@ public:
     // A template text to fill instead of the kind's page (empty: the
     // kind's); it is served under the kind's page name.
     void setComposeTemplate(const QString& text) { customTemplate_ = text; }
+    // How long a loaded page may take to report that its editor is ready
+    // before the reads waiting for it are answered with what there is.
+    static constexpr qint64 kReadyLimitMs = 10000;
     EditorPageKind pageKind() const { return pageKind_; }
     // The hint an empty editor shows (null: the mail's).
     void setPlaceholder(const QString& text) { placeholder_ = text; }
@@ -266,6 +269,8 @@ private:
     bool cleared_ = false;
     bool isBigAttachments_ = false;
     bool pageLoading_ = false;
+    // Counts the loads, so that a late time limit of an earlier load is void.
+    quint64 loadGeneration_ = 0;
     std::vector<std::function<void()>> afterContentLoaded_;
     QList<zorvel::KVMInlineImageSource> inlineSources_;
 

@@ -42,6 +42,13 @@ void ComposeWindowController::startSend() {
 void ComposeWindowController::doSendMail() {
     views_.header.bindData();
     gatherBody(guarded([this] {
+        if (!gatheredReadable_) {
+            // Nothing goes out without the body the user wrote.
+            views_.editor.resumeAutoSave();
+            views_.window.setSendEnabled(true);
+            showAlert(0, QStringLiteral("mail.compose.error.body.unreadable"), false);
+            return;
+        }
         if (hasLocalAddress(gatheredBody_)) {
             views_.editor.resumeAutoSave();
             views_.window.setSendEnabled(true);
@@ -84,7 +91,9 @@ void ComposeWindowController::gatherBody(std::function<void()> next) {
                 if (!live()) return;
                 busy_ = false;
                 gatheredBody_ = body ? body->body : QString();
-                if (presenter_)
+                gatheredReadable_ = body.has_value();
+                // An unread body leaves the presenter the last one it kept.
+                if (presenter_ && body)
                     presenter_->SetMailBody(body ? composeSendingUtf8(body->body) : std::string(),
                                             body ? body->isFullbody : false, true);
                 next();
@@ -123,13 +132,21 @@ void ComposeWindowController::saveDocument() {
 void ComposeWindowController::toggleAutoSave() {
     if (closed_ || closing_) return;
     shouldClose_ = false;
-    saveDraftToServer();
+    saveDraftToServer(true);
 }
 
-void ComposeWindowController::saveDraftToServer() {
+void ComposeWindowController::saveDraftToServer(bool quiet) {
     if (!presenter_ || busy_) return;
-    gatherBody(guarded([this] {
+    gatherBody(guarded([this, quiet] {
         if (!presenter_) return;
+        // A draft is checked as a send is: the service never gets a body
+        // with an address only this program can open.
+        if (gatheredReadable_ && hasLocalAddress(gatheredBody_)) {
+            shouldClose_ = false;
+            views_.editor.resumeAutoSave();
+            if (!quiet) showAlert(0, QStringLiteral("mail.compose.error.local.address"), false);
+            return;
+        }
         isSavingDraft_ = true;
         const std::weak_ptr<bool> guard = alive_;
         auto post = environment_.post;
@@ -227,12 +244,23 @@ void ComposeWindowController::hideAutoSaveTipLater() {
 // ---- the local autosave
 
 void ComposeWindowController::saveDraft(const QString& content, bool isFullBody) {
+    editorDraftHanded_ = true;
     contentChanged_ = content != currentContent_;
     currentContent_ = content;
     if (presenter_) presenter_->SetMailDraft(composeSendingUtf8(content), isFullBody);
 }
 
-void ComposeWindowController::onAutoSaveBegin() { ++autoSaveCount_; }
+void ComposeWindowController::onAutoSaveBegin() {
+    ++autoSaveCount_;
+    // A save made before the body was ever typed in (a subject or a
+    // recipient changed) would keep an empty body, and the mail would come
+    // back without the signature it showed: the editor hands over what it
+    // shows, which the presenter saves again.
+    if (editorContentShown_ && !editorDraftHanded_ && !closed_ && !closing_) {
+        editorDraftHanded_ = true;
+        views_.editor.saveDraftNow([] {});
+    }
+}
 
 void ComposeWindowController::onAutoSaveSuccess() {
     ++localSavesWritten_;

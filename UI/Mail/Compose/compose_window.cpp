@@ -1,9 +1,18 @@
 #include "UI/Mail/Compose/compose_window.h"
 
+#include <QAbstractButton>
+#include <QChildEvent>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <QMimeData>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -12,6 +21,7 @@
 #include <QLineEdit>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QScrollArea>
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
@@ -20,8 +30,13 @@
 
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/wan_file_open_util.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
+#include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
+#include "UI/Components/Zorvel/Attachment/attachment_opener.h"
+#include "UI/Components/Zorvel/Attachment/xdg_applications.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_attachments.h"
 #include "UI/Mail/Compose/compose_editor_adapter.h"
@@ -43,6 +58,85 @@ ComposeProgram& composeWindowProgram() {
 }
 
 constexpr const char* kSendShortcutSetting = "values.HotKey.Compose.Send";
+
+// At most this many rows of chips show at once; more scroll.
+constexpr int kVisibleChipRows = 3;
+
+// Lays the chips out left to right and wraps them onto the next row, so
+// that no number of attachments makes the window wider than one chip.
+class ChipFlowLayout final : public QLayout {
+public:
+    ChipFlowLayout(QWidget* parent, int gap) : QLayout(parent), gap_(gap) {}
+    ~ChipFlowLayout() override {
+        while (QLayoutItem* item = ChipFlowLayout::takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override {
+        QSize size(0, 0);
+        for (QLayoutItem* item : items_) size = size.expandedTo(item->sizeHint());
+        const QMargins m = contentsMargins();
+        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+    }
+
+private:
+    // The height the items take in `rect`'s width; lays them out too when
+    // `apply`.
+    int place(const QRect& rect, bool apply) const {
+        const QMargins m = contentsMargins();
+        const int left = rect.x() + m.left();
+        const int right = rect.x() + rect.width() - m.right();
+        int x = left;
+        int y = rect.y() + m.top();
+        int rowHeight = 0;
+        for (QLayoutItem* item : items_) {
+            const QSize size = item->sizeHint();
+            if (x > left && x + size.width() > right) {
+                x = left;
+                y += rowHeight + gap_;
+                rowHeight = 0;
+            }
+            if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + gap_;
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return y + rowHeight + m.bottom() - rect.y();
+    }
+
+    QList<QLayoutItem*> items_;
+    const int gap_;
+};
+
+// What a screen reader says of a chip: its name, and while it uploads or
+// after its upload failed, that too.
+QString chipSpokenName(const kvm::attachment::AttachmentChip& chip) {
+    const QString name = chip.fileName();
+    if (chip.isErrorShown()) return kvm::localized(QStringLiteral("mail.attachment.uploadFailed")).arg(name);
+    if (chip.isProgressShown()) {
+        const int percent = static_cast<int>(std::clamp(chip.progress(), 0.0, 1.0) * 100.0);
+        return kvm::localized(QStringLiteral("mail.attachment.uploading")).arg(name).arg(percent);
+    }
+    return name;
+}
+
+QString chipFilePath(zorvel_gen::AttachmentViewModel& row) {
+    const QString url = QString::fromStdString(row.localUrl());
+    if (url.isEmpty()) return {};
+    const QUrl parsed(url);
+    return parsed.isLocalFile() ? parsed.toLocalFile() : (parsed.scheme().isEmpty() ? url : QString());
+}
 
 }  // namespace
 
@@ -136,7 +230,8 @@ private:
     ComposeToolbarEvents* events_ = nullptr;
 };
 
-// What a chip's buttons do: remove its row, or retry its failed upload.
+// What a chip's buttons and menu do: remove its row, retry its failed
+// upload, and open, save or copy the file the mail will carry.
 class ComposeWindow::ChipLink final : public kvm::attachment::AttachmentChipDelegate {
 public:
     ChipLink(ComposeWindow& window, std::shared_ptr<zorvel_gen::AttachmentViewModel> row)
@@ -153,9 +248,86 @@ public:
     }
     void onRetry(kvm::attachment::AttachmentChip&) override { window_.controller().retryUploadAttachment(row_); }
 
+    // A file of the mail that is not on this computer (a forwarded
+    // attachment still on the service) has nothing to open or save yet.
+    bool offersFileCommands(kvm::attachment::AttachmentChip&) override { return !filePath().isEmpty(); }
+
+    void onOpen(kvm::attachment::AttachmentChip&) override {
+        const QString path = filePath();
+        if (path.isEmpty()) return;
+        // A program or script is not started by a click in a mail: its
+        // folder opens instead.
+        if (kvm::WANFileOpenUtil::isExecutableFile(path)) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+            return;
+        }
+        kvm::attachment::attachmentOpener().openFile(path);
+    }
+    std::optional<QStringList> applicationsCanOpenFileFromView(kvm::attachment::AttachmentChip&) override {
+        applications_.clear();
+        QStringList names;
+        for (const auto& app : kvm::attachment::applicationsForExtension(QFileInfo(filePath()).suffix())) {
+            names << app.name;
+            applications_.insert(app.name, app.entryPath);
+        }
+        return names;
+    }
+    void onOpenWithApplication(kvm::attachment::AttachmentChip& chip, const QString& application) override {
+        const QString path = filePath();
+        const QString entry = applications_.value(application);
+        if (path.isEmpty()) return;
+        if (entry.isEmpty()) return onOpen(chip);
+        kvm::attachment::attachmentOpener().openFileWithApplication(path, entry);
+    }
+    void onSave(kvm::attachment::AttachmentChip&) override {
+        if (filePath().isEmpty()) return;
+        const QString folder = QFileDialog::getExistingDirectory(
+            &window_, kvm::localized(QStringLiteral("mail.attachment.save.title")),
+            kvm::attachment::defaultAttachmentListServices()->downloadsFolder());
+        if (!folder.isEmpty()) saveInto(folder);
+    }
+    void onSaveToDownload(kvm::attachment::AttachmentChip&) override {
+        if (filePath().isEmpty()) return;
+        saveInto(kvm::attachment::defaultAttachmentListServices()->downloadsFolder());
+    }
+    void onCopy(kvm::attachment::AttachmentChip&) override {
+        const QString path = filePath();
+        if (path.isEmpty()) return;
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        data->setText(path);
+        QGuiApplication::clipboard()->setMimeData(data);
+    }
+
+    // The copy's path, or empty when nothing could be written.
+    QString saveInto(const QString& folder) {
+        const QString path = filePath();
+        if (path.isEmpty() || folder.isEmpty() || !QDir().mkpath(folder)) return {};
+        const QString name = QString::fromStdString(row_->fileName());
+        const QString target =
+            kvm::attachment::uniqueTargetPath(folder, QFileInfo(name.isEmpty() ? path : name).fileName());
+        QFile source(path);
+        if (!source.copy(target)) {
+            ComposeAlert alert;
+            alert.domain = QStringLiteral("MailCompose");
+            alert.description = source.errorString();
+            window_.prompts().showAlert(alert);
+            return {};
+        }
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return target;
+    }
+
 private:
+    QString filePath() const {
+        if (!row_ || !row_->isLocalExist()) return {};
+        const QString path = chipFilePath(*row_);
+        return QFileInfo(path).isFile() ? path : QString();
+    }
+
     ComposeWindow& window_;
     std::shared_ptr<zorvel_gen::AttachmentViewModel> row_;
+    QHash<QString, QString> applications_;
 };
 
 // ---------------------------------------------------------------- window
@@ -218,13 +390,17 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     savedTip_->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
     savedTip_->hide();
 
-    attachmentArea_ = new QWidget(this);
+    attachmentScroll_ = new QScrollArea(this);
+    attachmentScroll_->setFrameShape(QFrame::NoFrame);
+    attachmentScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    attachmentScroll_->setWidgetResizable(true);
+    attachmentScroll_->setFocusPolicy(Qt::NoFocus);
+    attachmentArea_ = new QWidget(attachmentScroll_);
     attachmentArea_->setObjectName(QStringLiteral("attachmentBgPart1"));
-    chipRow_ = new QHBoxLayout(attachmentArea_);
+    chipRow_ = new ChipFlowLayout(attachmentArea_, 8);
     chipRow_->setContentsMargins(24, 6, 24, 6);
-    chipRow_->setSpacing(8);
-    chipRow_->addStretch();
-    attachmentArea_->hide();
+    attachmentScroll_->setWidget(attachmentArea_);
+    attachmentScroll_->hide();
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(24, 8, 24, 12);
@@ -239,7 +415,7 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(header_);
-    column->addWidget(attachmentArea_);
+    column->addWidget(attachmentScroll_);
     column->addWidget(toolbar_);
     column->addWidget(editor_, 1);
     column->addLayout(bottom);
@@ -248,7 +424,12 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     autoSendTip_->hide();
 
     prompts_ = std::make_unique<ComposeDialogPrompts>(this);
-    editorAdapter_ = std::make_unique<ComposeEditorAdapter>(*editor_);
+    auto editorAdapter = std::make_unique<ComposeEditorAdapter>(*editor_);
+    // A link followed in the body opens as one in a mail does: web links in
+    // the browser (asking first outside the service), mail links in a new
+    // compose window.
+    editorAdapter->linkDispatch = [](const QUrl& url) { return kvm::dispatchMailLink(url); };
+    editorAdapter_ = std::move(editorAdapter);
     headerAdapter_ = std::make_unique<HeaderAdapter>(*header_);
     toolbarAdapter_ = std::make_unique<ToolbarAdapter>(*toolbar_);
 
@@ -279,8 +460,21 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
         std::move(source), ComposeWindowController::Views{*this, *headerAdapter_, *editorAdapter_, *toolbarAdapter_, *prompts_},
         std::move(environment));
 
-    // Tab from the subject goes into the body, past the formatting bar.
+    // Tab from the subject goes into the body, past the formatting bar; the
+    // body hands Tab on to Send (see `tabStops`).
     if (QLineEdit* subject = header_->subjectTextField()) subject->installEventFilter(this);
+    if (QWidget* view = editor_->composeWebView()) {
+        if (view->accessibleName().isEmpty()) view->setAccessibleName(kvm::localized(QStringLiteral("mail.compose.body.name")));
+        view->installEventFilter(this);
+        for (QWidget* child : view->findChildren<QWidget*>()) child->installEventFilter(this);
+    }
+    // Every command a Tab reaches is named for a screen reader: buttons
+    // that show only a picture or a value take their tip's text.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
+        if (!button->accessibleName().isEmpty()) continue;
+        const QString name = !button->toolTip().isEmpty() ? button->toolTip() : button->text();
+        if (!name.isEmpty()) button->setAccessibleName(name);
+    }
     connect(send_, &QPushButton::clicked, this, [this] { controller_->sendButtonClick(); });
     if (QComboBox* senders = header_->senderPopUp()) {
         // Only the user's choice: the presenter's own list filling the
@@ -291,6 +485,12 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     connect(autoSendTip_, &AutoSendTipView::cancelRequested, this, [this] { controller_->cancelAutoSend(); });
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, [this] { controller_->saveDocument(); });
+    // Ctrl+W and Escape close as the close button does: a changed mail
+    // asks first whether to keep it.
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+        auto* closing = new QShortcut(keys, this);
+        connect(closing, &QShortcut::activated, this, [this] { close(); });
+    }
 
     resize(860, 680);
     if (settings) {
@@ -375,7 +575,23 @@ void ComposeWindow::placeAutoSendTip() {
     autoSendTip_->setGeometry((width() - size.width()) / 2, height() - 80 - size.height(), size.width(), size.height());
 }
 
-void ComposeWindow::setAttachmentListHidden(bool hidden) { attachmentArea_->setHidden(hidden || chips_.empty()); }
+void ComposeWindow::setAttachmentListHidden(bool hidden) {
+    listHidden_ = hidden;
+    fitAttachmentArea();
+}
+
+void ComposeWindow::fitAttachmentArea() {
+    const bool shown = !listHidden_ && !chips_.empty();
+    attachmentScroll_->setVisible(shown);
+    if (!shown) return;
+    // As tall as the chips' rows, up to a few; the rest scroll.
+    const int width = std::max(attachmentScroll_->viewport()->width(), this->width());
+    const int rows = chipRow_->heightForWidth(width);
+    const int most = chipRow_->contentsMargins().top() + chipRow_->contentsMargins().bottom() +
+                     kVisibleChipRows * kvm::attachment::KVMSimpleAttachmentView::kHeight + (kVisibleChipRows - 1) * 8;
+    attachmentScroll_->setVerticalScrollBarPolicy(rows > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    attachmentScroll_->setFixedHeight(std::min(rows, most));
+}
 
 void ComposeWindow::refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) {
     // A row still listed keeps its chip, with the progress or failure it
@@ -400,7 +616,7 @@ void ComposeWindow::refreshAttachments(const zorvel_gen::AttachmentViewModels& r
         chip.view->setFileName(name);
         chip.view->setFileSize(QStringLiteral("(%1)").arg(QString::fromStdString(row->displaySize())));
         chip.view->setProgress(uploadProgressOf(*row));
-        chip.view->setAccessibleName(name);
+        chip.view->setAccessibleName(chipSpokenName(chip.view->chip()));
         chip.view->removeButton()->setAccessibleName(
             QStringLiteral("%1 %2").arg(kvm::localized(QStringLiteral("attachment.remove")), name));
         chip.view->retryButton()->setAccessibleName(
@@ -417,8 +633,11 @@ void ComposeWindow::refreshAttachments(const zorvel_gen::AttachmentViewModels& r
 
 void ComposeWindow::updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
                                              double progress) {
-    for (Chip& chip : chips_)
-        if (chip.row == row) chip.view->setProgress(progress);
+    for (Chip& chip : chips_) {
+        if (chip.row != row) continue;
+        chip.view->setProgress(progress);
+        chip.view->setAccessibleName(chipSpokenName(chip.view->chip()));
+    }
 }
 
 void ComposeWindow::updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, qint64 code,
@@ -426,6 +645,7 @@ void ComposeWindow::updateAttachmentError(const std::shared_ptr<zorvel_gen::Atta
     for (Chip& chip : chips_) {
         if (chip.row != row) continue;
         chip.view->setError(code);
+        chip.view->setAccessibleName(chipSpokenName(chip.view->chip()));
         if (!error.isEmpty()) chip.view->errorInfoImageView()->setToolTip(chip.view->chip().errorToolTip() + u' ' + error);
     }
 }
@@ -433,8 +653,7 @@ void ComposeWindow::updateAttachmentError(const std::shared_ptr<zorvel_gen::Atta
 void ComposeWindow::renderChips() {
     while (chipRow_->count() > 0) delete chipRow_->takeAt(0);
     for (const Chip& chip : chips_) chipRow_->addWidget(chip.view);
-    chipRow_->addStretch();
-    attachmentArea_->setVisible(!chips_.empty());
+    fitAttachmentArea();
 }
 
 void ComposeWindow::animateClose(std::function<void()> closed) {
@@ -494,7 +713,68 @@ void ComposeWindow::closeEvent(QCloseEvent* event) {
     controller_->requestClose();
 }
 
+QList<QWidget*> ComposeWindow::tabStops() const {
+    QList<QWidget*> stops;
+    auto add = [&](QWidget* w) {
+        if (w && w->isVisibleTo(this) && w->isEnabled()) stops.push_back(w);
+    };
+    add(header_->senderPopUp());
+    add(header_->toTokenField());
+    add(header_->ccTokenField());
+    add(header_->bccTokenField());
+    add(header_->expandCCBCCButton());
+    add(header_->subjectTextField());
+    add(editor_->composeWebView());
+    add(send_);
+    add(header_->addAttachmentButton());
+    add(header_->addAttachmentEXButton());
+    for (QToolButton* button : toolbar_->findChildren<QToolButton*>()) {
+        if (button->focusPolicy() & Qt::TabFocus) add(button);
+    }
+    for (const Chip& chip : chips_) {
+        add(chip.view->retryButton());
+    }
+    return stops;
+}
+
+bool ComposeWindow::moveTabFocus(bool next) {
+    const QList<QWidget*> stops = tabStops();
+    if (stops.isEmpty()) return false;
+    QWidget* focused = focusWidget();
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        if (focused && (stops[i] == focused || stops[i]->isAncestorOf(focused))) {
+            at = i;
+            break;
+        }
+    }
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    QWidget* target = stops[to];
+    if (target == editor_->composeWebView()) {
+        editor_->setEditorFocus(true);
+    } else {
+        target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    }
+    return true;
+}
+
+bool ComposeWindow::focusNextPrevChild(bool next) { return moveTabFocus(next) || QWidget::focusNextPrevChild(next); }
+
 bool ComposeWindow::eventFilter(QObject* watched, QEvent* event) {
+    QWidget* view = editor_ ? editor_->composeWebView() : nullptr;
+    if (view && event->type() == QEvent::ChildAdded && watched == view) {
+        // The web view's input widget comes with the page.
+        if (auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child())) child->installEventFilter(this);
+    }
+    if (view && event->type() == QEvent::KeyPress && watched != view && view->isAncestorOf(qobject_cast<QWidget*>(watched))) {
+        // Tab leaves the body for the next command instead of staying in the page.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        if (key->key() == Qt::Key_Tab && !mods) return moveTabFocus(true);
+        if (key->key() == Qt::Key_Backtab || (key->key() == Qt::Key_Tab && mods == Qt::ShiftModifier))
+            return moveTabFocus(false);
+    }
     if (event->type() == QEvent::KeyPress && watched == header_->subjectTextField()) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
@@ -516,6 +796,7 @@ void ComposeWindow::changeEvent(QEvent* event) {
 void ComposeWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     header_->setPreferredTokenFieldWidth(width() - 96);
+    if (!chips_.empty()) fitAttachmentArea();
     if (autoSendTip_->isVisible()) placeAutoSendTip();
 }
 

@@ -25,6 +25,7 @@
 #include "UI/Mail/Session/session_windows.h"
 
 class QHBoxLayout;
+class QLayout;
 class QScrollArea;
 class QShortcut;
 
@@ -133,6 +134,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     class HeaderAdapter;
@@ -148,6 +150,14 @@ private:
 
     void placeAutoSendTip();
     void renderChips();
+    // What Tab steps through, in order: the sender, the address fields, the
+    // subject, the body, Send, the attachment buttons, the formatting bar
+    // and the retry buttons of failed uploads; the last leads to the first.
+    QList<QWidget*> tabStops() const;
+    bool moveTabFocus(bool next);
+    // Shows the chips' area, as tall as their rows (a few at most), or
+    // hides it when there are none or the list is hidden.
+    void fitAttachmentArea();
 
     ComposeHeaderWidget* header_ = nullptr;
     FormatToolbar* toolbar_ = nullptr;
@@ -157,8 +167,10 @@ private:
     QLabel* autoSaveTip_ = nullptr;
     QLabel* savedTip_ = nullptr;
     QLabel* savedIndicator_ = nullptr;
+    QScrollArea* attachmentScroll_ = nullptr;
     QWidget* attachmentArea_ = nullptr;
-    QHBoxLayout* chipRow_ = nullptr;
+    QLayout* chipRow_ = nullptr;
+    bool listHidden_ = false;
     AutoSendTipView* autoSendTip_ = nullptr;
     std::unique_ptr<ComposeDialogPrompts> prompts_;
     std::unique_ptr<ComposeEditorUI> editorAdapter_;

@@ -255,6 +255,7 @@ public:
     void styleProperty(unsigned kind, const QVariant& value) override;
     void toggleAutoSave() override;
     void saveDraft(const QString& content, bool isFullBody) override;
+    void contentDidLoaded() override { editorContentShown_ = true; }
     void atRecipientsChanged() override;
 
     // ---- ComposeHeaderEvents
@@ -320,7 +321,8 @@ private:
     void startSend();
     void doSendMail();
     void sendAfterMentionCheck();
-    void saveDraftToServer();
+    // `quiet`: the periodic save, which says nothing when it cannot save.
+    void saveDraftToServer(bool quiet = false);
     // Commit, pause, make images final, gather mentions, hand the body over;
     // then `next`. Nothing when a chain already runs.
     void gatherBody(std::function<void()> next);
@@ -353,6 +355,10 @@ private:
 
     QString title_;
     QString currentContent_;
+    // The editor shows its first content (body, signature, quote), and has
+    // handed what it shows to the presenter at least once.
+    bool editorContentShown_ = false;
+    bool editorDraftHanded_ = false;
     // The last body the page handed over differed from the one before.
     bool contentChanged_ = false;
     // Told at the next local save written; how many were written.
@@ -360,6 +366,8 @@ private:
     uint64_t localSavesWritten_ = 0;
     // The body last read for a send or a save.
     QString gatheredBody_;
+    // Whether the last read of the body got an answer from the page.
+    bool gatheredReadable_ = false;
     Tokens atMentionedRecipients_;
     std::vector<ProposedSender> proposedSenders_;
     uint64_t autoSaveCount_ = 0;

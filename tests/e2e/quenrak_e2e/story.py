@@ -31,6 +31,7 @@ from .shortcut_steps import SendShortcutSteps
 from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
 from .big_attachment_tile_steps import BigAttachmentTileSteps
+from .compose_steps import ComposeSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -362,7 +363,7 @@ class ContactsSteps:
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
-            ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps):
+            ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -606,6 +607,10 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the idle program takes under 2% of a core over 60 s", self.idle_cpu),
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
             ("a mail being written comes back after SIGKILL", self.unsent_restored),
+            ("the mail that came back after SIGKILL carries its typed line and its signature",
+             self.compose_restored_whole),
+            ("a new mail with only its subject, cut by SIGKILL, comes back with its signature",
+             self.compose_subject_only_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Sign out returns to the login window", self.sign_out),
             ("two second starts while signed out leave one login window", self.one_login_window),

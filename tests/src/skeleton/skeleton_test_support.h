@@ -255,6 +255,10 @@ public:
             module = std::make_shared<FakeAccountModule>(context, root);
             return module;
         });
+        // The SDK loads itself the first time anything in the process asks
+        // for it, with the real account module: loaded again, it takes the
+        // fake one whatever an earlier test touched.
+        sdk()->Unload();
         sdk()->Load();
         wan::RPCClientFactory::sharedInstance()->ClearConfig(folder.path());
     }

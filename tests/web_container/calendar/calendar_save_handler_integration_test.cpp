@@ -15,6 +15,7 @@
 #include "calendar/web/calendar_save_handler.h"
 #include "tests/calendar/service/calendar_service_world.h"
 #include "tests/service/fault_script.h"
+#include "web_container/handler/ajax_handler_rows.h"
 #include "web_container/handler/ajax_handler_factory.h"
 #include "web_container/zorvel_gen/web_compose.h"
 
@@ -76,6 +77,9 @@ protected:
         ASSERT_TRUE(handler) << "the kit's handler takes the table's row";
         delegate = std::make_shared<CountingDelegate>();
     }
+    // The kit's handler stays in the table's rows for the process: the
+    // tests after these ones expect the rows' own stand-ins.
+    void TearDown() override { wan::RestoreDefaultAjaxHandlerMakers(); }
 
     // One request through the handler, as the compose window sends it; its
     // answers once the save has ended.

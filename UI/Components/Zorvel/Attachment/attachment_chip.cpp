@@ -77,7 +77,7 @@ std::optional<QList<ChipMenuItem>> AttachmentChip::menuForPress(bool rightButton
         items.append({Action::Remove, QStringLiteral("attachment.remove"), {}});
         items.append({Action::Separator, {}, {}});
     }
-    if (!isBig_) {
+    if (!isBig_ && (!delegate || delegate->offersFileCommands(*this))) {
         QStringList applications;
         if (delegate) applications = delegate->applicationsCanOpenFileFromView(*this).value_or(QStringList());
         items.append({Action::Open, QStringLiteral("attachment.open"), {}});

@@ -40,6 +40,9 @@ public:
     virtual std::optional<QStringList> applicationsCanOpenFileFromView(AttachmentChip&) { return std::nullopt; }
     virtual void onOpenWithApplication(AttachmentChip&, const QString& /*application*/) {}
     virtual void onRetry(AttachmentChip&) {}
+    // Whether open, open with, save and copy can act on the chip's file
+    // now; a list whose file is not at hand leaves them out of the menu.
+    virtual bool offersFileCommands(AttachmentChip&) { return true; }
 };
 
 // One entry of the chip's menu.

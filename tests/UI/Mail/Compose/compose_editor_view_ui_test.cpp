@@ -578,6 +578,54 @@ TEST_F(ComposeEditorViewUiTest, ALinkNeverMovesTheEditorWhateverTheDispatchAnswe
     EXPECT_TRUE(editorHtml().contains(QStringLiteral("hello")));
 }
 
+// A page that loads but whose script never says it is ready: once the
+// time limit is over the reads waiting for it are answered (with nothing
+// read), so that Send and the close are not held for ever.
+TEST_F(ComposeEditorViewUiTest, AReadWaitingForAPageThatNeverGetsReadyIsAnsweredAfterTheLimit) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    ComposeEditorView view;
+    Owner owner;
+    view.setDelegate(&owner);
+    view.setComposeTemplate(QStringLiteral("<html><body><div id=\"notTheEditor\">the script finds no editor</div></body></html>"));
+    bool loaded = false;
+    QObject::connect(&view, &ComposeEditorView::pageLoaded, [&](bool ok) { loaded = ok; });
+    view.onLoadBodyString(QStringLiteral("<p>hello</p>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 20000));
+    int answers = 0;
+    bool read = true;
+    view.getPrepareSendBody(false, false, [&](const std::optional<zorvel::KVMComposeBodyResult>& body) {
+        ++answers;
+        read = body.has_value();
+    });
+    QTest::qWait(200);
+    EXPECT_EQ(answers, 0) << "answered before the page could report";
+    clock->advance(ComposeEditorView::kReadyLimitMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 10000));
+    EXPECT_FALSE(read);
+    EXPECT_EQ(owner.loaded, 0);
+}
+
+// In the body a click on a link edits its text; Ctrl+click follows it.
+TEST_F(ComposeEditorViewUiTest, CtrlClickOnALinkInTheBodyFollowsIt) {
+    ASSERT_TRUE(load(QStringLiteral("<p>see <a id=\"l\" href=\"https://example.test/doc\">the doc</a></p>")));
+    const QUrl page = view_->page()->url();
+    auto click = [&](bool ctrl) {
+        js(QStringLiteral("(function(){var l=document.getElementById('l');"
+                          "l.dispatchEvent(new MouseEvent('click',{bubbles:true,cancelable:true,ctrlKey:%1}));"
+                          "return true;})()")
+               .arg(ctrl ? QStringLiteral("true") : QStringLiteral("false")));
+    };
+    click(false);
+    QTest::qWait(300);
+    EXPECT_TRUE(owner_.links.isEmpty());
+    click(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.links.size() == 1; }, 5000));
+    EXPECT_EQ(owner_.links.front(), QUrl(QStringLiteral("https://example.test/doc")));
+    EXPECT_EQ(view_->page()->url(), page);
+    EXPECT_TRUE(editorHtml().contains(QStringLiteral("the doc")));
+}
+
 // The page reports a burst of input a moment after it settles, through
 // its own timers: on a loaded machine those can lag by seconds, so the
 // waits for a report are long; the order of reports and saves is what the

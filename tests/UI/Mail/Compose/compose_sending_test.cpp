@@ -296,6 +296,69 @@ TEST(ComposeSending, TheSaveCommandSavesWithoutClosingAndShowsTheTime) {
     EXPECT_TRUE(controller.isClosed());
 }
 
+// A body the page never gave (its script did not start): Send says so and
+// sends nothing, the presenter keeps the body it had, and the close still
+// offers to save what there is.
+TEST(ComposeSending, AnUnreadBodyIsNeitherSentNorSavedOverTheLastOne) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.header.subjectText = QStringLiteral("Plan");
+    rig.editor.body = std::nullopt;
+    controller.sendButtonClick();
+    EXPECT_EQ(rig.composer->sends, 0);
+    ASSERT_EQ(rig.prompts.alerts.size(), 1);
+    EXPECT_EQ(rig.prompts.alerts[0].description, QStringLiteral("mail.compose.error.body.unreadable"));
+    EXPECT_TRUE(rig.window.sendEnabled);
+    EXPECT_FALSE(controller.isBusy());
+    EXPECT_TRUE(rig.editor.autoSaveOn);
+    for (const std::string& line : rig.composer->log) EXPECT_NE(line.rfind("body", 0), 0u) << line;
+
+    rig.composer->changed = true;
+    controller.requestClose();
+    ASSERT_EQ(rig.prompts.asked, QStringList{QStringLiteral("close")});
+    rig.prompts.saveOnClose(SaveOnCloseAnswer::Save);
+    EXPECT_TRUE(rig.composer->has("save close"));
+    for (const std::string& line : rig.composer->log) EXPECT_NE(line.rfind("body", 0), 0u) << line;
+}
+
+// A draft goes to the service only as a send would: a body holding an
+// address only this program opens is refused, aloud when the user saved and
+// silently for the periodic save.
+TEST(ComposeSending, ADraftWithALocalAddressStaysOffTheService) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.editor.body = zorvel::KVMComposeBodyResult{
+        QStringLiteral("<p><img src=\"quenrak://inline/a.png\"></p>"), true, false, true};
+    controller.toggleAutoSave();
+    EXPECT_EQ(rig.composer->saves, 0);
+    EXPECT_TRUE(rig.prompts.alerts.isEmpty());
+    EXPECT_TRUE(rig.editor.autoSaveOn);
+    controller.saveDocument();
+    EXPECT_EQ(rig.composer->saves, 0);
+    ASSERT_EQ(rig.prompts.alerts.size(), 1);
+    EXPECT_EQ(rig.prompts.alerts[0].description, QStringLiteral("mail.compose.error.local.address"));
+    EXPECT_FALSE(controller.isBusy());
+
+    rig.editor.body->body = QStringLiteral("<p><a href=\"https://example.test\">ok</a></p>");
+    controller.saveDocument();
+    EXPECT_EQ(rig.composer->saves, 1);
+}
+
+// A local save made before anything was typed into the body (here for the
+// subject) takes what the editor shows, its signature with it, so that the
+// mail comes back as it was; once handed over the editor's own saves go on.
+TEST(ComposeSending, TheFirstLocalSaveKeepsWhatTheEditorShows) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.editor.draftHtml = QStringLiteral("<div id=\"defaultArea\"><br></div><div id=\"mailSignature\">Ann</div>");
+    rig.editor.events->contentDidLoaded();
+    rig.composer->interface->onAutoSaveBegin();
+    EXPECT_EQ(rig.composer->lastDraft, rig.editor.draftHtml.toStdString());
+    EXPECT_EQ(rig.editor.log.count(QStringLiteral("save now")), 1);
+    rig.composer->interface->onAutoSaveBegin();
+    EXPECT_EQ(rig.editor.log.count(QStringLiteral("save now")), 1) << "handed over once";
+}
+
 TEST(ComposeSending, LocalAutosavesFlashTheTipOnceAtTheNextCheck) {
     ComposeRig rig;
     auto& controller = rig.open();

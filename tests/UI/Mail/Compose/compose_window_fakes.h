@@ -95,7 +95,7 @@ class FakeRow final : public zorvel_gen::AttachmentViewModel {
 public:
     explicit FakeRow(std::string name, std::vector<std::string>* log) : name_(std::move(name)), log_(log) {}
     int32_t modelId() override { return 0; }
-    std::string localUrl() override { return "file:///tmp/" + name_; }
+    std::string localUrl() override { return url.empty() ? "file:///tmp/" + name_ : url; }
     std::string thumbnailUrl() override { return {}; }
     std::shared_ptr<wan::Attachment> dataModel() override { return nullptr; }
     std::shared_ptr<wan::BigAttachment> bigDataModel() override { return nullptr; }
@@ -109,6 +109,7 @@ public:
     bool isBigAttachmentCompleted() override { return false; }
     void restartBigAttachmentUpload() override { log_->push_back("restart " + name_); }
     bool big = false;
+    std::string url;  // the file's URL; empty: a made-up one under /tmp
     void pauseBigAttachmentUpload() override { log_->push_back("pause " + name_); }
     void download(DownloadSuccess, DownloadFailure, const std::shared_ptr<zorvel_gen::ProgressCallback>&) override {}
 

@@ -8,7 +8,10 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
+#include <QMimeData>
 #include <QDir>
 #include <QEnterEvent>
 #include <QToolButton>
@@ -26,6 +29,9 @@
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
+#include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Zorvel/Attachment/attachment_opener.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "driver/error/error.h"
@@ -393,6 +399,225 @@ TEST(ComposeMailto, RecipientsKeepTheirNames) {
         sourceForMailto(splitAddressList(QStringLiteral(R"("Lee, Ann" <ann@q.test>)")), {}, {}, {}, {});
     ASSERT_EQ(source.to.size(), 1);
     EXPECT_EQ(source.to[0].name, QStringLiteral("Lee, Ann"));
+}
+
+}  // namespace
+}  // namespace compose::test
+namespace compose::test {
+namespace {
+
+// Stands in for the desktop's file opener.
+class RecordingOpener final : public kvm::attachment::AttachmentOpener {
+public:
+    bool openFile(const QString& path) override {
+        opened << path;
+        return true;
+    }
+    bool openFileWithApplication(const QString& path, const QString& entry) override {
+        opened << path + QStringLiteral(" with ") + entry;
+        return true;
+    }
+    QStringList opened;
+};
+
+std::vector<std::shared_ptr<FakeRow>> showRows(FakeComposer& composer, int count, std::vector<std::string>* log,
+                                               const std::string& url = {}) {
+    std::vector<std::shared_ptr<FakeRow>> rows;
+    composer.list->rows.clear();
+    for (int i = 0; i < count; ++i) {
+        rows.push_back(std::make_shared<FakeRow>("file" + std::to_string(i) + ".pdf", log));
+        rows.back()->url = url;
+        composer.list->rows.push_back(rows.back());
+    }
+    composer.list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");
+    return rows;
+}
+
+// However many attachments a mail has, the chips wrap inside the window's
+// width and every one of them is listed; a few rows show, the rest scroll.
+TEST_F(ComposeWindowTest, ManyAttachmentsWrapInsideTheWindow) {
+    for (int count : {1, 4, 7, 12, 40}) {
+        QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+        ASSERT_TRUE(window);
+        window->resize(860, 680);
+        std::vector<std::string> log;
+        showRows(*composer, count, &log);
+        QApplication::processEvents();
+        window->resize(860, 680);
+        QApplication::processEvents();
+        EXPECT_LE(window->width(), 860) << count << " attachments";
+        EXPECT_LE(window->minimumSizeHint().width(), 860) << count;
+        EXPECT_LE(window->height(), 680) << count;
+        const auto chips = window->attachmentChips();
+        ASSERT_EQ(chips.size(), count);
+        for (auto* chip : chips) {
+            // Inside the area's width: a row never runs past the edge.
+            const QRect inArea(chip->mapTo(window->attachmentArea(), QPoint(0, 0)), chip->size());
+            EXPECT_LE(inArea.right(), window->attachmentArea()->width()) << count;
+            EXPECT_TRUE(chip->isVisibleTo(window)) << count;
+        }
+        if (count >= 7) EXPECT_GT(chips.back()->y(), chips.front()->y()) << "the chips wrap";
+        window->controller().requestClose();
+        QTest::qWaitFor([&] { return window.isNull(); }, 3000);
+    }
+}
+
+// The chip's menu acts on the file the mail carries: open, open with, save
+// to Downloads and copy; a file that is not on this computer offers none.
+TEST_F(ComposeWindowTest, ChipMenuCommandsActOnTheFile) {
+    QTemporaryDir home;
+    const QString downloads = home.filePath(QStringLiteral("Downloads"));
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    {
+        QFile dirs(home.filePath(QStringLiteral("user-dirs.dirs")));
+        ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOWNLOAD_DIR=\"" + downloads.toUtf8() + "\"\n");
+    }
+    const QString file = home.filePath(QStringLiteral("report.pdf"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4 report");
+    }
+    auto opener = std::make_shared<RecordingOpener>();
+    kvm::attachment::setAttachmentOpener(opener);
+
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    std::vector<std::string> log;
+    auto rows = showRows(*composer, 1, &log, QUrl::fromLocalFile(file).toString().toStdString());
+    auto* chip = window->attachmentChips().value(0);
+    ASSERT_TRUE(chip);
+    auto trigger = [&](const QString& key) {
+        std::unique_ptr<QMenu> menu(chip->makeMenu(true, false, window));
+        if (!menu) return false;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == kvm::localized(key)) {
+                action->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(trigger(QStringLiteral("attachment.open")));
+    EXPECT_EQ(opener->opened, QStringList{file});
+    ASSERT_TRUE(trigger(QStringLiteral("attachment.save.2download")));
+    ASSERT_TRUE(trigger(QStringLiteral("attachment.save.2download")));
+    QFile saved(downloads + QStringLiteral("/file0.pdf"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "Save to Downloads wrote nothing";
+    EXPECT_EQ(saved.readAll(), QByteArray("%PDF-1.4 report"));
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/file0-1.pdf"))) << "a second save keeps the first";
+    ASSERT_TRUE(trigger(QStringLiteral("attachment.copy")));
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+
+    // A forwarded file still on the service: removing it is all there is.
+    rows[0]->url = "file:///nowhere/at/all.pdf";
+    EXPECT_FALSE(trigger(QStringLiteral("attachment.open")));
+    EXPECT_FALSE(trigger(QStringLiteral("attachment.save.2download")));
+    EXPECT_FALSE(trigger(QStringLiteral("attachment.copy")));
+    EXPECT_TRUE(trigger(QStringLiteral("attachment.remove")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !composer->list->removed.empty(); }, 2000));
+
+    window->controller().requestClose();
+    kvm::attachment::setAttachmentOpener(nullptr);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// A screen reader hears how far a big attachment's upload is, and that it
+// failed.
+TEST_F(ComposeWindowTest, ChipNamesSayTheUploadProgress) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    std::vector<std::string> log;
+    auto big = std::make_shared<FakeRow>("film.mov", &log);
+    big->big = true;
+    auto small = std::make_shared<FakeRow>("note.txt", &log);
+    composer->list->rows = {big, small};
+    composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");
+    auto chips = window->attachmentChips();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[1]->accessibleName(), QStringLiteral("note.txt"));
+    composer->list->interface->OnAttachmentUploadProgressChanged(big, 40, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chips[0]->accessibleName().contains(QStringLiteral("40%")); }, 2000))
+        << chips[0]->accessibleName().toStdString();
+    EXPECT_EQ(chips[0]->accessibleName(),
+              kvm::localized(QStringLiteral("mail.attachment.uploading")).arg(QStringLiteral("film.mov")).arg(40));
+    composer->list->interface->onAttachmentUploadFailed(big, std::make_shared<wan::Error>(int64_t{5}, "refused", false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chips[0]->chip().isErrorShown(); }, 2000));
+    EXPECT_EQ(chips[0]->accessibleName(),
+              kvm::localized(QStringLiteral("mail.attachment.uploadFailed")).arg(QStringLiteral("film.mov")));
+    window->controller().requestClose();
+}
+
+// With keys only: Tab goes from the address fields through the subject,
+// the body, Send, the attachment buttons and the formatting bar and back,
+// each stop named; Escape and Ctrl+W close an unchanged window.
+TEST_F(ComposeWindowTest, TabReachesEveryCommandAndKeysClose) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->header()->subjectTextField()->setFocus();
+    QList<QWidget*> seen;
+    for (int i = 0; i < 40; ++i) {
+        QWidget* focused = window->focusWidget();
+        ASSERT_TRUE(focused);
+        // A stop inside the web view or a token field counts as that.
+        QWidget* stop = focused;
+        for (QWidget* w = focused; w && w != window; w = w->parentWidget()) {
+            if (w == window->editor()->composeWebView() || qobject_cast<MTTokenField*>(w)) stop = w;
+        }
+        if (!seen.contains(stop)) seen << stop;
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(seen.contains(window->editor()->composeWebView()));
+    EXPECT_TRUE(seen.contains(window->sendButton()));
+    EXPECT_TRUE(seen.contains(window->header()->addAttachmentButton()));
+    EXPECT_TRUE(seen.contains(window->header()->toTokenField()));
+    EXPECT_TRUE(seen.contains(window->toolbar()->findChild<QToolButton*>(QStringLiteral("bold"))));
+    EXPECT_TRUE(seen.contains(window->toolbar()->findChild<QToolButton*>(QStringLiteral("font"))));
+    for (QWidget* stop : seen) EXPECT_FALSE(stop->accessibleName().isEmpty()) << stop->metaObject()->className();
+    // Shift+Tab from Send goes back into the body.
+    window->sendButton()->setFocus();
+    QTest::keyClick(window->sendButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(window->editor()->composeWebView()->isAncestorOf(window->focusWidget()) ||
+                window->focusWidget() == window->editor()->composeWebView());
+
+    QTest::keyClick(window->header()->subjectTextField(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 3000)) << "Escape left the window open";
+
+    QPointer<ComposeWindow> second = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    QTest::keyClick(second->header()->subjectTextField(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 3000)) << "Ctrl+W left the window open";
+}
+
+// A link the body hands on opens as one in a mail does: here in the
+// browser, after the question for a host outside the service.
+TEST_F(ComposeWindowTest, LinksFromTheBodyReachTheMailLinkDispatch) {
+    QList<QUrl> browsed;
+    int asked = 0;
+    kvm::MailLinkHooks hooks;
+    hooks.openInBrowser = [&](const QUrl& url) { browsed << url; };
+    hooks.confirmUntrusted = [&](const kvm::UntrustedLinkQuestion&) {
+        ++asked;
+        return true;
+    };
+    kvm::setMailLinkHooks(hooks);
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->editor()->delegate());
+    EXPECT_TRUE(window->editor()->delegate()->dispatchLink(QUrl(QStringLiteral("https://example.test/doc"))));
+    EXPECT_EQ(browsed, QList<QUrl>{QUrl(QStringLiteral("https://example.test/doc"))});
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(window->editor()->delegate()->dispatchLink(QUrl(QStringLiteral("ftp://example.test/x"))));
+    window->controller().requestClose();
+    kvm::setMailLinkHooks({});
 }
 
 }  // namespace

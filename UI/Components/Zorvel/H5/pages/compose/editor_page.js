@@ -486,6 +486,27 @@
         });
     }
 
+    // Links ----------------------------------------------------------------------
+
+    // A click on a link edits the text; Ctrl+click (Cmd+click) follows it.
+    // The page never leaves: the follow is a link click outside the editing
+    // area, which the native side hands to the link dispatch.
+    function followLink(href) {
+        var anchor = document.createElement('a');
+        anchor.href = href;
+        anchor.style.display = 'none';
+        document.body.appendChild(anchor);
+        anchor.click();
+        document.body.removeChild(anchor);
+    }
+    editor.addEventListener('click', function (event) {
+        if (!(event.ctrlKey || event.metaKey)) return;
+        var link = event.target && event.target.closest ? event.target.closest('a[href]') : null;
+        if (!link || !editor.contains(link)) return;
+        event.preventDefault();
+        followLink(link.getAttribute('href'));
+    });
+
     // Start --------------------------------------------------------------------
 
     buildToolbar();
