@@ -1,6 +1,6 @@
 #include "UI/Contacts/contact_detail.h"
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsimage_zorvel.h"
 #include "Infrastructure/Category/nsstring_wanex.h"

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/session_list_controller.h"

@@ -1,6 +1,6 @@
 #include "UI/Mail/Session/session_list_selection.h"
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_row_commands.h"
