@@ -602,39 +602,6 @@ void AppShell::showMain(const WANAccount& account) {
     statusItem_->start();
     update_->checkUpdate(account.email(), true);
     startCrashUploads();
-    addFeedbackInstruction();
-}
-
-namespace {
-
-// The feedback module's own instruction, carried out on the GUI thread the
-// push service's bridge delivers it on.
-class FeedbackInstruction final : public WANSystemInstruction {
-public:
-    explicit FeedbackInstruction(std::shared_ptr<zorvel_gen::SystemInstruction> core) : core_(std::move(core)) {}
-    qint32 type() override { return core_->type(); }
-    void ExecuteInstruction(const QString& address, const QString& params) override {
-        core_->ExecuteInstruction(address.toStdString(), params.toStdString());
-    }
-
-private:
-    const std::shared_ptr<zorvel_gen::SystemInstruction> core_;
-};
-
-}  // namespace
-
-void AppShell::addFeedbackInstruction() {
-    // After every login: the instructions go with the push of the account
-    // that signed out.
-    if (!feedbackInstruction_) {
-        auto feedback = WANFeedback::shared();
-        auto core = feedback ? feedback->getFeedbackInstruction() : nullptr;
-        if (!core) return;
-        feedbackInstruction_ = std::make_shared<FeedbackInstruction>(std::move(core));
-    }
-    auto platform = WANPlatform::GetPlatform();
-    auto push = platform ? platform->pushService() : nullptr;
-    if (push) push->AddSystemInstruction(feedbackInstruction_);
 }
 
 void AppShell::startCompose() {

@@ -24,7 +24,6 @@
 #include "bridge/records/wan_account.h"
 
 class WANSDKEntrance;
-class WANSystemInstruction;
 namespace kvm {
 class KVMMailComplexCellView;
 class EventEditorWindows;
@@ -164,9 +163,6 @@ private:
     // The global keys, on X11 only.
     void startHotkeys();
     void showMain(const WANAccount& account);
-    // Hands the feedback module's instruction to the push service, so that
-    // a log upload the service asks for by push is packed and sent.
-    void addFeedbackInstruction();
     // The tray icon and the badges, following the settings and the core's
     // unread counts.
     void createStatusItem();
@@ -215,8 +211,6 @@ private:
     std::unique_ptr<DesktopNotifier> notifier_;
     std::unique_ptr<NewMailNotices> notices_;
     std::unique_ptr<TrayIcon> tray_;
-    // Held here: the push service keeps it weakly.
-    std::shared_ptr<WANSystemInstruction> feedbackInstruction_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<UILayer> ui_;
     std::unique_ptr<UpdateCheck> update_;
