@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "gem/sql_query.h"
@@ -257,8 +258,12 @@ public:
         });
         // The SDK loads itself the first time anything in the process asks
         // for it, with the real account module: loaded again, it takes the
-        // fake one whatever an earlier test touched.
+        // fake one whatever an earlier test touched. Unloading drops the
+        // installed logger, which a test's capture set up before this world
+        // must outlive.
+        const auto logger = zorvel::Logger::_log_imp.load();
         sdk()->Unload();
+        zorvel::Logger::_log_imp = logger;
         sdk()->Load();
         wan::RPCClientFactory::sharedInstance()->ClearConfig(folder.path());
     }
