@@ -20,7 +20,7 @@ const QStringList kInterfaceIconNames = {
     "font_bg_color", "icon_clock",   "icon_eye",        "line_arrow_down",  "line_arrow_right", "mail",
     "mark",        "move",           "refresh",         "refuse",           "sent",        "spam",
     "spell_check", "star",           "table",           "unread",           "view_2",      "view_3",
-    "U+E625",      "U+E61D"};
+    "U+E625",      "U+E61D",         "contact_add",     "group",            "searchlist_search"};
 
 TEST(IconFontTest, EveryInterfaceNameIsAGlyphOfTheFont) {
     quenrak::test::uiApp();
