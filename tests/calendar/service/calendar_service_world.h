@@ -190,9 +190,9 @@ struct CalendarChild {
         sdk = std::make_unique<quenrak::test::SdkWorld>();
         quenrak::test::StartChildSdk(*sdk, dir);
         if (mode == signInMode) {
-            account = sdk->module->SignIn(kEmail);
+            account = sdk->module->SignIn(kEmail, kEmail);  // pushes name it by its master
         } else {
-            account = quenrak::test::makeAccount(kEmail);
+            account = quenrak::test::makeAccount(kEmail, kEmail);
             sdk->module->LoadUserDatabase(account);
         }
         wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(synctest::kToken);

@@ -351,7 +351,7 @@ public:
         (void)registered;
         installTestItemKind();
         world.Start();
-        account = world.module->SignIn(kEmail);
+        account = world.module->SignIn(kEmail, kEmail);  // pushes name it by its master
         database = wan::SDKContext::sharedInstance()->GetContext(kEmail);
         world.service.addAccount(kEmail, kToken);
         wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(kToken);
