@@ -279,12 +279,16 @@ struct PushPlatform {
 
 class PushedCalendarWorld : private PushPlatform, public CalendarWorld {
 public:
+    // Signed in with its own address as its master account, which the
+    // service's notices name.
     PushedCalendarWorld()
-        : CalendarWorld([this](quenrak::test::SdkWorld&) {
-              auto holder = wan::PlatformImpHolder::sharedInstance();
-              holder->push_client = pushClient;
-              holder->network_reachability = network;
-          }) {}
+        : CalendarWorld(
+              [this](quenrak::test::SdkWorld&) {
+                  auto holder = wan::PlatformImpHolder::sharedInstance();
+                  holder->push_client = pushClient;
+                  holder->network_reachability = network;
+              },
+              kEmail) {}
     ~PushedCalendarWorld() {
         if (push) push->StopPushService(kEmail);
         drainMain();

@@ -58,11 +58,14 @@ class CalendarWorld : public synctest::SyncWorld {
 public:
     // `beforeStart` runs on the world before the SDK starts, after the
     // calendar kit is installed.
-    explicit CalendarWorld(const std::function<void(quenrak::test::SdkWorld&)>& beforeStart = nullptr)
-        : SyncWorld([beforeStart](quenrak::test::SdkWorld& sdk) {
-              wan::CalendarService::Install();
-              if (beforeStart) beforeStart(sdk);
-          }) {
+    explicit CalendarWorld(const std::function<void(quenrak::test::SdkWorld&)>& beforeStart = nullptr,
+                           const std::string& master = "")
+        : SyncWorld(
+              [beforeStart](quenrak::test::SdkWorld& sdk) {
+                  wan::CalendarService::Install();
+                  if (beforeStart) beforeStart(sdk);
+              },
+              master) {
         user = world.root()->userCache()->GetUser(kEmail, false);
         service = wan::CalendarService::GetInstance(user);
         EXPECT_TRUE(service);

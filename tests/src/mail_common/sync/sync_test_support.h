@@ -341,8 +341,10 @@ inline constexpr const char* kTestItemTable =
 class SyncWorld {
 public:
     // `beforeStart` runs on the world before the SDK starts (to swap the
-    // platform services it will use).
-    explicit SyncWorld(const std::function<void(quenrak::test::SdkWorld&)>& beforeStart = nullptr) {
+    // platform services it will use). A push names its account by `master`,
+    // the master account it signs in with.
+    explicit SyncWorld(const std::function<void(quenrak::test::SdkWorld&)>& beforeStart = nullptr,
+                       const std::string& master = "") {
         if (beforeStart) beforeStart(world);
         static bool registered = [] {
             wan::ServiceManager::RegistServiceFactory(new wan::CommonBizFactory());
@@ -351,7 +353,7 @@ public:
         (void)registered;
         installTestItemKind();
         world.Start();
-        account = world.module->SignIn(kEmail, kEmail);  // pushes name it by its master
+        account = world.module->SignIn(kEmail, master);
         database = wan::SDKContext::sharedInstance()->GetContext(kEmail);
         world.service.addAccount(kEmail, kToken);
         wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(kToken);
