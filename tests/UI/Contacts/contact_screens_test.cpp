@@ -15,6 +15,7 @@
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contact_localization.h"
 #include "folder.h"
+#include "src/contact/item/contact_name_forms.h"
 #include "gem/context.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -105,6 +106,19 @@ TEST(ContactLocalization, NameFormsOfAWrittenContact) {
         EXPECT_EQ(contact.jianPinName(), QString::fromUtf8(c.jianpin)) << c.name;
         EXPECT_EQ(contact.groupName(), QString::fromLatin1(c.section)) << c.name;
         EXPECT_EQ(contact.displayName(), QString::fromUtf8(c.name)) << c.name;
+    }
+}
+
+// A name written by a screen and the same name written by the core (the
+// quick search's add, a synced contact without the service's forms) sort
+// as one in a contact list: both carry the same forms.
+TEST(ContactLocalization, TheScreensAndTheCoreWriteOneFormOfAName) {
+    for (const char* name : {"\xE6\x9E\x97\xE4\xBC\x9F", "Zoe Li", "Bob \xE5\xBC\xA0", "Mary Ann", "9lives"}) {
+        WANMutableContact screen;
+        screen.setName(QString::fromUtf8(name));
+        setContactNameForms(screen);
+        EXPECT_EQ(screen.pinYinName().toStdString(), wan::ContactPinyinOf(name)) << name;
+        EXPECT_EQ(screen.jianPinName().toStdString(), wan::ContactJianpinOf(name)) << name;
     }
 }
 
