@@ -124,7 +124,7 @@ TEST(MailBridgeRecords, EveryPlainColumnOfEveryMailTableCrossesBothWays) {
         {"MailBody", 4, plainColumnsCross<WANMailBody, WANMutableMailBody>("MailBody", 4)},
         {"MailAttendeeRelation", 5,
          plainColumnsCross<WANMailAttendeeRelation, WANMutableMailAttendeeRelation>("MailAttendeeRelation", 5)},
-        {"BigAttachment", 8, plainColumnsCross<WANBigAttachment, WANMutableBigAttachment>("BigAttachment", 8)},
+        {"BigAttachment", 9, plainColumnsCross<WANBigAttachment, WANMutableBigAttachment>("BigAttachment", 9)},
         {"CrawlerItemTask", 7,
          plainColumnsCross<WANCrawlerItemTask, WANMutableCrawlerItemTask>("CrawlerItemTask", 7)},
         {"FailedRevokeInfo", 5,

@@ -317,7 +317,7 @@ TEST(MailRoundTrip, SatelliteJsonFormsFollowTheirColumns) {
 
     auto big = wan::BigAttachment::fromJson(json11::Json::object{});
     ASSERT_TRUE(big);
-    EXPECT_EQ(big->toJson().object_items().size(), 8u);
+    EXPECT_EQ(big->toJson().object_items().size(), 9u);
     auto relation = wan::MailAttendeeRelation::fromJson(json11::Json::parse(R"({"mailRid": 9007199254740993})", error));
     ASSERT_TRUE(relation);
     EXPECT_EQ(relation->mailRid(), 9007199254740993LL);

@@ -75,9 +75,9 @@ std::vector<TableCase> tableCases() {
          "CREATE TABLE IF NOT EXISTS BigAttachment ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT, "
          "'parentRID'\t\tINTEGER, 'parentType'\t\tINTEGER DEFAULT 0, 'bigAttachmentID'\t\tTEXT, "
          "'downloadUrl'\t\tTEXT, 'openFileRid'\t\tINTEGER DEFAULT 0, 'name'\t\tTEXT, 'iconUrl'\t\tTEXT, "
-         "'size'\t\tINTEGER);",
+         "'size'\t\tINTEGER, 'expireTime'\t\tINTEGER);",
          "INSERT INTO BigAttachment ('rid', 'parentRID', 'parentType', 'bigAttachmentID', 'downloadUrl', "
-         "'openFileRid', 'name', 'iconUrl', 'size') VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+         "'openFileRid', 'name', 'iconUrl', 'size', 'expireTime') VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
          {"BigAttachment_parentRID_idx"}},
         {"FailedRevokeInfo",
          "CREATE TABLE IF NOT EXISTS FailedRevokeInfo ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT, "
