@@ -1002,7 +1002,6 @@ void AppShell::showPreferences() {
     SignaturePane signatures = makeSignaturePane(account_.email());
     preferences_->addSignaturePane(signatures.widget, std::move(signatures.syncChanges));
     connect(preferences_, &PreferencesWindow::signOutRequested, this, &AppShell::signOut);
-    connect(preferences_, &PreferencesWindow::mailFilterRequested, this, [this] { showMailFilterPage(); });
     connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
         if (keyGrabber_) keyGrabber_->setPaused(recording);
     });
@@ -1017,21 +1016,6 @@ void AppShell::showPreferences() {
 }
 
 // The account's mail-filter page, in a window of its own; one at a time.
-void AppShell::showMailFilterPage() {
-    if (mailFilter_) {
-        mailFilter_->show();
-        mailFilter_->raise();
-        mailFilter_->activateWindow();
-        return;
-    }
-    auto* page = new zorvel::WANContainerWebViewController({});
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    page->setWindowTitle(kvm::localized(QStringLiteral("preferences.mailfilter")).remove(QChar(0x2026)));
-    page->resize(720, 560);
-    mailFilter_ = page;
-    page->show();
-}
-
 void AppShell::startHotkeys() {
     if (hotkeys_) return;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -149,7 +149,6 @@ private:
     void showLogin();
     // Brings the preferences window forward, made anew when it was hidden.
     void showPreferences();
-    void showMailFilterPage();
     // The feedback window, one at a time; its text goes to the log uploader.
     void showFeedback();
     // The global keys, on X11 only.
@@ -213,7 +212,6 @@ private:
     QPointer<QLabel> splash_;
     QPointer<KVMLoginWindowController> login_;
     QPointer<PreferencesWindow> preferences_;
-    QPointer<QWidget> mailFilter_;
     QPointer<FeedbackWindow> feedback_;
     std::unique_ptr<LogFileUploader> logUploader_;
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;

@@ -72,7 +72,6 @@ public:
     // The account pane's Sign Out button.
     QPushButton* signOutButton() const { return signOut_; }
     // The account pane's button to the account's mail-filter page.
-    QPushButton* mailFilterButton() const { return mailFilter_; }
     // Asks before signing out (a yes/no question on this window unless
     // replaced); yes emits `signOutRequested`.
     void setSignOutQuestion(std::function<bool(QWidget* window)> ask) { askSignOut_ = std::move(ask); }
@@ -91,8 +90,6 @@ signals:
     void shortcutChanged(const QString& keyPath, const QString& keys);
     // The user confirmed the sign-out.
     void signOutRequested();
-    // The user asked for the mail-filter page.
-    void mailFilterRequested();
 
 private:
     // Shows what a recorder's key path holds; the send shortcut shows its
@@ -124,7 +121,6 @@ private:
     QComboBox* sessionShow_ = nullptr;
     QPushButton* reset_ = nullptr;
     QPushButton* signOut_ = nullptr;
-    QPushButton* mailFilter_ = nullptr;
     std::function<bool(QWidget*)> askSignOut_;
     QList<QPair<QString, QKeySequenceEdit*>> recorders_;
     QLabel* shortcutMessage_ = nullptr;
