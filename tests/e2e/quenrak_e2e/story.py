@@ -1551,6 +1551,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                     return candidate
         return parts[1] if len(parts) > 1 else name
 
+    def result_folder_names(self, account=DEMO):
+        return {folder.get("name", "") for folder in self.service.state(account)["folders"]} | {"Inbox", "Sent"}
+
     def known_subjects(self, account=DEMO):
         return {_bare_subject(m.get("subject", "")) for folder in self.service.state(account)["folders"]
                 for m in folder["mails"]}
@@ -1655,12 +1658,13 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                 if any("budget" in (t or "").lower() for t in texts):
                     about.add(_bare_subject(m.get("subject", "")))
         self.check(about, "the service holds no mail about budget")
-        known = self.known_subjects()
+        # A result's subject follows its folder's name in brackets.
+        known = {f"[{f}]{s}" for s in self.known_subjects() for f in self.result_folder_names()}
         found = self.screen.wait(lambda: [r for r in self.rows(self.mail_list(win))
-                                          if _bare_subject(self.row_subject(S.name_of(r), known)) in about], 10)
+                                          if _result_subject(self.row_subject(S.name_of(r), known)) in about], 10)
         listed = [S.name_of(r) for r in self.rows(self.mail_list(win))][:6]
         self.picture("list-search")
-        self.check(found, f"the search lists no mail about budget ({sorted(about)}); it lists {listed}")
+        self.check(found, f"the search lists no mail about budget ({sorted(about)}) under its folder; it lists {listed}")
 
     def search_none(self):
         self.need("the inbox lists its conversations")
@@ -2505,6 +2509,13 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.screen.key("Escape")
         self.screen.key("Escape")
         self.check(save and accept is None, "demo's review does not preview in organizer mode")
+
+
+def _result_subject(subject):
+    """A search result's subject without the "[Folder]" before it, bare;
+    None when it has no folder before it."""
+    found = re.match(r"^\[[^\]]+\](.*)$", subject.strip())
+    return _bare_subject(found.group(1)) if found else None
 
 
 def _bare_subject(subject):
