@@ -26,6 +26,7 @@ from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
 from .q3b_steps import InvitationSteps
 from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
+from .reading_window_steps import ReadingWindowKeySteps
 from .shortcut_steps import SendShortcutSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
@@ -357,7 +358,8 @@ class ContactsSteps:
 
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
-            NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps):
+            NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps,
+            ReadingWindowKeySteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -632,6 +634,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a new mail carries the signature marked for new mails", self.compose_signature),
             ("a picture pasted from the reader into a reply leaves as an inline attachment",
              self.compose_paste_reader_picture),
+            ("in a reading window Tab reaches Reply, Return replies and Ctrl+W closes it", self.reading_window_keys),
             ("a chip's remove button takes one of two attached files off, and the mail sends the other",
              self.compose_remove_chip),
             # Big attachments: a file over the mail's limit goes through the drive.
