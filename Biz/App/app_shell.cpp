@@ -1167,7 +1167,6 @@ void AppShell::showPreferences() {
     }
     preferences_->addSignaturePane(signatures.widget, std::move(sync));
     connect(preferences_, &PreferencesWindow::signOutRequested, this, &AppShell::signOut);
-    connect(preferences_, &PreferencesWindow::mailFilterRequested, this, [this] { showMailFilterPage(); });
     // A new language is in force after a start: the same settings again.
     preferences_->setRelaunch([this] {
         if (relaunch({QStringLiteral("--settings"), options_.settingsFile})) quit();
@@ -1201,21 +1200,6 @@ void AppShell::showPreferences() {
 }
 
 // The account's mail-filter page, in a window of its own; one at a time.
-void AppShell::showMailFilterPage() {
-    if (mailFilter_) {
-        mailFilter_->show();
-        mailFilter_->raise();
-        mailFilter_->activateWindow();
-        return;
-    }
-    auto* page = new zorvel::WANContainerWebViewController({});
-    page->setAttribute(Qt::WA_DeleteOnClose);
-    page->setWindowTitle(kvm::localized(QStringLiteral("preferences.mailfilter")).remove(QChar(0x2026)));
-    page->resize(720, 560);
-    mailFilter_ = page;
-    page->show();
-}
-
 void AppShell::startHotkeys() {
     if (hotkeys_) return;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -157,7 +157,6 @@ private:
     // The environment's "webmail" or "help" page in the desktop's browser.
     void openServicePage(const QString& page);
     PreferencesWindow::NotificationFolders notificationFolders();
-    void showMailFilterPage();
     // The feedback window, one at a time; its text goes to the log uploader.
     void showFeedback();
     // The global keys, on X11 only.
@@ -221,7 +220,6 @@ private:
     QPointer<QLabel> splash_;
     QPointer<KVMLoginWindowController> login_;
     QPointer<PreferencesWindow> preferences_;
-    QPointer<QWidget> mailFilter_;
     QPointer<FeedbackWindow> feedback_;
     std::unique_ptr<LogFileUploader> logUploader_;
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;

@@ -379,10 +379,8 @@ QWidget* PreferencesWindow::accountPane() {
     layout->addSpacing(16);
     signOut_ = new QPushButton(QStringLiteral("Sign Out"), pane);
     layout->addWidget(signOut_, 0, Qt::AlignHCenter);
-    mailFilter_ = new QPushButton(kvm::localized(QStringLiteral("preferences.mailfilter")), pane);
-    mailFilter_->setObjectName(QStringLiteral("mailFilterButton"));
-    layout->addWidget(mailFilter_, 0, Qt::AlignHCenter);
-    connect(mailFilter_, &QPushButton::clicked, this, &PreferencesWindow::mailFilterRequested);
+    // No mail filter page is offered: the client has no rules editor of its
+    // own, and a page that shows nothing is no feature.
     askSignOut_ = [](QWidget* window) {
         return QMessageBox::question(window, QStringLiteral("Sign Out"),
                                      QStringLiteral("Sign out? The mail kept on this computer for the account is "

@@ -103,7 +103,6 @@ public:
     // The account pane's Sign Out button.
     QPushButton* signOutButton() const { return signOut_; }
     // The account pane's button to the account's mail-filter page.
-    QPushButton* mailFilterButton() const { return mailFilter_; }
     // Asks before signing out (a yes/no question on this window unless
     // replaced); yes emits `signOutRequested`.
     void setSignOutQuestion(std::function<bool(QWidget* window)> ask) { askSignOut_ = std::move(ask); }
@@ -129,8 +128,6 @@ signals:
     void shortcutChanged(const QString& keyPath, const QString& keys);
     // The user confirmed the sign-out.
     void signOutRequested();
-    // The user asked for the mail-filter page.
-    void mailFilterRequested();
 
 private:
     // Shows what a recorder's key path holds; the send shortcut shows its
@@ -178,7 +175,6 @@ private:
     NotificationFolders notificationFolders_;
     QList<QPair<QKeySequence, QString>> menuShortcuts_;
     QPushButton* signOut_ = nullptr;
-    QPushButton* mailFilter_ = nullptr;
     std::function<bool(QWidget*)> askSignOut_;
     QList<QPair<QString, QKeySequenceEdit*>> recorders_;
     QLabel* shortcutMessage_ = nullptr;

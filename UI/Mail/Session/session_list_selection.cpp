@@ -1,5 +1,7 @@
 #include "UI/Mail/Session/session_list_selection.h"
 
+#include <QListView>
+
 #include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/session_list_controller.h"
@@ -57,7 +59,13 @@ void SessionListSelection::announceSession(const WANSession& session) {
         return;
     }
     chosen = QVariant::fromValue(session);
+    // The screen that shows the conversation (an invitation's takes the
+    // keyboard as it opens) leaves the keyboard with the list that had it,
+    // so that the next Down goes on from this row.
+    QListView* table = list_.sessionTableView();
+    const bool listHadKeyboard = table->hasFocus();
     list_.bus_.post(QString::fromLatin1(kSessionSelected), {{QStringLiteral("session"), QVariant::fromValue(session)}});
+    if (listHadKeyboard && !table->hasFocus()) table->setFocus(Qt::OtherFocusReason);
     // The automatic first selection after a folder change is no visit.
     if (!list_.isInitialDefaultSelection_) list_.seams_.recordVisit(session);
     list_.isInitialDefaultSelection_ = false;

@@ -27,6 +27,7 @@ from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
 from .q3b_steps import InvitationSteps
 from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
+from .reading_window_steps import ReadingWindowKeySteps
 from .shortcut_steps import SendShortcutSteps
 from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
@@ -363,7 +364,7 @@ class ContactsSteps:
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
-            ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps):
+            ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -653,6 +654,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a new mail carries the signature marked for new mails", self.compose_signature),
             ("a picture pasted from the reader into a reply leaves as an inline attachment",
              self.compose_paste_reader_picture),
+            ("in a reading window Tab reaches Reply, Return replies and Ctrl+W closes it", self.reading_window_keys),
             ("a chip's remove button takes one of two attached files off, and the mail sends the other",
              self.compose_remove_chip),
             # Big attachments: a file over the mail's limit goes through the drive.
@@ -1587,6 +1589,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                     return candidate
         return parts[1] if len(parts) > 1 else name
 
+    def result_folder_names(self, account=DEMO):
+        return {folder.get("name", "") for folder in self.service.state(account)["folders"]} | {"Inbox", "Sent"}
+
     def known_subjects(self, account=DEMO):
         return {_bare_subject(m.get("subject", "")) for folder in self.service.state(account)["folders"]
                 for m in folder["mails"]}
@@ -1691,12 +1696,13 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                 if any("budget" in (t or "").lower() for t in texts):
                     about.add(_bare_subject(m.get("subject", "")))
         self.check(about, "the service holds no mail about budget")
-        known = self.known_subjects()
+        # A result's subject follows its folder's name in brackets.
+        known = {f"[{f}]{s}" for s in self.known_subjects() for f in self.result_folder_names()}
         found = self.screen.wait(lambda: [r for r in self.rows(self.mail_list(win))
-                                          if _bare_subject(self.row_subject(S.name_of(r), known)) in about], 10)
+                                          if _result_subject(self.row_subject(S.name_of(r), known)) in about], 10)
         listed = [S.name_of(r) for r in self.rows(self.mail_list(win))][:6]
         self.picture("list-search")
-        self.check(found, f"the search lists no mail about budget ({sorted(about)}); it lists {listed}")
+        self.check(found, f"the search lists no mail about budget ({sorted(about)}) under its folder; it lists {listed}")
 
     def search_none(self):
         self.need("the inbox lists its conversations")
@@ -2559,6 +2565,13 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.screen.key("Escape")
         self.screen.key("Escape")
         self.check(save and accept is None, "demo's review does not preview in organizer mode")
+
+
+def _result_subject(subject):
+    """A search result's subject without the "[Folder]" before it, bare;
+    None when it has no folder before it."""
+    found = re.match(r"^\[[^\]]+\](.*)$", subject.strip())
+    return _bare_subject(found.group(1)) if found else None
 
 
 def _bare_subject(subject):

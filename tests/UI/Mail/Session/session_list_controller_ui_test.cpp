@@ -704,6 +704,32 @@ TEST_F(SessionListScreen, DownFromTheLastConversationPagesAndTheFooterRowIsNamed
     EXPECT_GT(pages->asked, before);
 }
 
+// A screen that takes the keyboard as a conversation is announced (an
+// invitation's does) leaves it with the list: Down goes on row by row.
+TEST_F(SessionListScreen, AScreenTakingTheKeyboardOnASelectionLeavesItWithTheList) {
+    openList();
+    choose(folder(kInboxId));
+    auto* thief = new QLineEdit(list.get());
+    thief->show();
+    const auto steal = QObject::connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, thief,
+                                        [thief](const QString& name, const QVariantMap&) {
+                                            if (name == QLatin1String(kvm::kSessionSelected)) thief->setFocus();
+                                        });
+    list->activateWindow();
+    QApplication::setActiveWindow(list.get());
+    list->sessionTableView()->setFocus();
+    list->sessionTableView()->setCurrentIndex(indexOf(0));
+    drain();
+    for (int row : {1, 2}) {
+        key(Qt::Key_Down);
+        clock->advance(200);
+        drain();
+        EXPECT_EQ(selectedRow(), row);
+        EXPECT_TRUE(list->sessionTableView()->hasFocus()) << row;
+    }
+    QObject::disconnect(steal);
+}
+
 TEST_F(SessionListScreen, DraggedRowsCarryWhatTheSidebarsDropMoves) {
     open();
     openList();

@@ -145,6 +145,11 @@ ConversationDetailCell* ConversationDetailColumn::makeCell(CellKind kind, uint32
         mailCell->controller().bodyDidLoad = [this](uint32_t at) {
             if (bodyDidLoad) bodyDidLoad(this, at);
         };
+        // A body that cannot come (no service) was opened all the same: the
+        // pane marks its mail read as for a loaded one.
+        mailCell->controller().bodyDidFail = [this](uint32_t at) {
+            if (bodyDidLoad) bodyDidLoad(this, at);
+        };
     } else if (cell) {
         cell->setMailCellDelegate(cellDelegate_);
         cell->setHeightReport([this](uint32_t at, double height) {

@@ -7,8 +7,8 @@
 //
 // Cells come from a factory, `mailCellFactory()` unless the caller gives
 // one. A mail
-// cell's height reports re-lay its row, and its first loaded body is told
-// to `bodyDidLoad`. GUI thread.
+// cell's height reports re-lay its row, and its first loaded body (or a
+// body that could not be loaded) is told to `bodyDidLoad`. GUI thread.
 #pragma once
 
 #include <QLabel>

@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -183,19 +182,6 @@ KVMMailReaderView::KVMMailReaderView(QWidget* parent) : QWidget(parent) {
     connect(&pageLoadWait_, &QTimer::timeout, this, [this] { body_.waitExpired(MailBodyWait::PageLoad); });
     connect(&renderWait_, &QTimer::timeout, this, [this] { body_.waitExpired(MailBodyWait::Render); });
     webView_->installEventFilter(this);
-    // Select-all and copy with the keyboard anywhere in the reader act on
-    // the page, also while the page's own widget has not yet taken the
-    // keyboard after a click (it takes it a moment later on a busy machine):
-    // the page runs them in order, so the copy sees the whole selection.
-    auto* selectAll = new QShortcut(QKeySequence::SelectAll, this);
-    selectAll->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(selectAll, &QShortcut::activated, this, [this] { page_->triggerAction(QWebEnginePage::SelectAll); });
-    auto* copy = new QShortcut(QKeySequence::Copy, this);
-    copy->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(copy, &QShortcut::activated, this, [this] {
-        recordCopiedMail();
-        page_->triggerAction(QWebEnginePage::Copy);
-    });
     // The signal is sent with or without a callback.
     setFrameLoadedCallback({});
 
@@ -353,6 +339,24 @@ bool KVMMailReaderView::eventFilter(QObject* watched, QEvent* event) {
         webView_->setFocus(Qt::MouseFocusReason);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void KVMMailReaderView::keyPressEvent(QKeyEvent* event) {
+    // Select-all and copy that reach the reader rather than its page (the
+    // page's widget takes the keyboard a moment after a click on a busy
+    // machine) act on the page: it runs them in order, so the copy sees the
+    // whole selection.
+    if (event->matches(QKeySequence::SelectAll)) {
+        page_->triggerAction(QWebEnginePage::SelectAll);
+        webView_->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        recordCopiedMail();
+        page_->triggerAction(QWebEnginePage::Copy);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void KVMMailReaderView::setRemoteNoticeVisible(bool visible) { notice_->setVisible(visible); }

@@ -153,6 +153,7 @@ private:
     // The page's "zoomOut": the HTML in a preview window of its own, `width`
     // wide and kZoomedBodyHeight high.
     void openZoomedBody(const QString& html, double width, const QString& style);
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     BridgePageHost* host_ = nullptr;

@@ -31,6 +31,7 @@ void MailCellController::setup(const std::shared_ptr<MailDetailViewModel>& model
     if (!(address == address_)) {
         isInitialed_ = false;
         bodyRequested_ = false;
+        failReported_ = false;
     }
     model_ = model;
     address_ = address;
@@ -73,6 +74,7 @@ void MailCellController::prepareForReuse() {
     ++*generation_;
     isInitialed_ = false;
     bodyRequested_ = false;
+    failReported_ = false;
     setIsLoading(false);
     model_.reset();
     address_ = {};
@@ -107,7 +109,14 @@ void MailCellController::reportHeight() {
 }
 
 void MailCellController::bodyLoaded(bool ok) {
-    if (!model_ || !ok) return;
+    if (!model_) return;
+    if (!ok) {
+        if (!isInitialed_ && !failReported_ && bodyDidFail) {
+            failReported_ = true;
+            bodyDidFail(row_);
+        }
+        return;
+    }
     const bool first = !isInitialed_;
     isInitialed_ = true;
     if (first && bodyDidLoad) bodyDidLoad(row_);

@@ -93,6 +93,9 @@ public:
     std::function<void(uint32_t row, double height)> heightReported;
     // The body of the bound mail finished loading.
     std::function<void(uint32_t row)> bodyDidLoad;
+    // The body of the bound mail could not be loaded (the service cannot be
+    // reached, say): the mail was opened all the same. Once per binding.
+    std::function<void(uint32_t row)> bodyDidFail;
     // Saves an attendee (name and address) to the first account's default
     // contact folder unless a contact of that address is there already;
     // false when there is no contacts kit or no account to save to.
@@ -210,6 +213,7 @@ private:
     int viewMode_ = 0;
     bool isLoading_ = false;
     bool isInitialed_ = false;
+    bool failReported_ = false;
     // The bound mail's body was asked of the view (and not yet shown).
     bool bodyRequested_ = false;
     bool showAllRecipient_ = false;

@@ -127,6 +127,23 @@ TEST_F(MailCellControllerTest, ALoadedBodyIsNotLoadedAgainForTheSameMail) {
     EXPECT_EQ(loads.size(), 1u);
 }
 
+// A body that cannot be loaded (no service) still tells that the mail was
+// opened, once per mail bound, so that the pane marks it read.
+TEST_F(MailCellControllerTest, ABodyThatCannotLoadTellsOnceThatItsMailWasOpened) {
+    std::vector<uint32_t> failed;
+    controller.bodyDidFail = [&failed](uint32_t row) { failed.push_back(row); };
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m1")), 3, 1);
+    controller.bodyLoaded(false);
+    controller.bodyLoaded(false);
+    EXPECT_EQ(failed, std::vector<uint32_t>{3});
+    EXPECT_TRUE(loads.empty());
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m2")), 3, 1);
+    controller.bodyLoaded(true);
+    controller.bodyLoaded(false);  // after a loaded body: nothing more
+    EXPECT_EQ(failed, std::vector<uint32_t>{3});
+    EXPECT_EQ(loads, std::vector<uint32_t>{3});
+}
+
 TEST_F(MailCellControllerTest, ALoadedPageWhoseBodyNeverReportsStopsLoadingAfterThreeSeconds) {
     controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m1")), 1, 1);
     controller.bodyLoaded(true);
