@@ -7,12 +7,16 @@
 
 #include <memory>
 
+#include "gem/context.h"
+
 #include "bridge/foundation/sql_list_model.h"
 
 namespace wan {
 class Calendar;
 class CalendarEvent;
 class CalendarInstance;
+class CalendarInstanceItem;
+class User;
 }  // namespace wan
 
 class WANCalendarSQLModel final : public bridge::SQLListModel<wan::Calendar, wan::Calendar> {
@@ -40,4 +44,16 @@ public:
         if (!core) return nullptr;
         return std::make_unique<WANCalendarInstanceSQLModel>(std::move(core));
     }
+};
+
+// The live list of the calendar's occurrences as the core's instance items
+// (with their event, calendar and attachments). Made idle by the screen and
+// started with `setup`; with a user each row becomes its item (a row whose
+// event or calendar cannot be read is left out), without one the rows are
+// the occurrence rows themselves. No operation hands one out.
+class WANCalendarInstanceItemSQLModel final
+    : public bridge::SQLListModel<wan::CalendarInstanceItem, wan::CalendarInstance> {
+public:
+    using SQLListModel::SQLListModel;
+    WANCalendarInstanceItemSQLModel(const std::shared_ptr<wan::User>& user, const std::shared_ptr<gem::Context>& context);
 };

@@ -200,10 +200,16 @@ QWidget* EventEditorWindows::openDetail(const WANCalendarEvent& event, const WAN
     const QString organizer = event.isNull() ? QString() : event.organizerEmail();
     // An invitation: someone else organises it and the account is among
     // those asked.
+    // The account's own address counts even before the user's profile has
+    // been read again (after a new sign-in).
+    const auto own = [&](const QString& email) {
+        return services->userIncludesEmail(email) ||
+               (account && !email.isEmpty() && email.compare(account->email(), Qt::CaseInsensitive) == 0);
+    };
     bool invited = false;
-    if (services && !organizer.isEmpty() && !services->userIncludesEmail(organizer)) {
+    if (services && !organizer.isEmpty() && !own(organizer)) {
         for (const WANCalendarAttendee& attendee : bridge::calendar::attendeeList(event))
-            invited = invited || services->userIncludesEmail(attendee.email());
+            invited = invited || own(attendee.email());
     }
     const qint32 status = invited && account ? services->attendeeStatus(event, *account) : 0;
     auto* window = new KVMCalendarInstanceDetailWindow(event, instance, folder, invited, status);

@@ -395,6 +395,35 @@ TEST_F(BridgeCalendarModule, TheLiveListsStayConsistentWhileASyncBrings200Events
     }
 }
 
+// The screens' own list of occurrences as instance items: set up idle,
+// started on the account's database, each row the user's item with its
+// event; without a user the rows stay occurrence rows.
+TEST_F(BridgeCalendarModule, TheInstanceItemListHandsOutTheUsersItemsSortedByStart) {
+    WANCalendarInstanceItem::registerListClass();
+    WANCalendarInstanceItemSQLModel items(w.user, w.database);
+    items.setup(w.database, QString(), QStringLiteral("startTime"), QString());
+    QAbstractItemModelTester tester(&items, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(runQtUntil([&] { return items.rowCount() == 6; })) << items.rowCount();
+    qint64 last = 0;
+    for (int row = 0; row < items.rowCount(); ++row) {
+        const auto item =
+            items.data(items.index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANCalendarInstanceItem>();
+        ASSERT_FALSE(item.isNull()) << row;
+        EXPECT_FALSE(item.event().isNull()) << row;
+        EXPECT_EQ(item.user().email(), kEmail) << row;
+        EXPECT_LE(last, item.startTime()) << row;
+        last = item.startTime();
+    }
+    items.pause();
+    items.resume();
+    EXPECT_TRUE(runQtUntil([&] { return items.rowCount() == 6; }));
+
+    WANCalendarInstanceItemSQLModel rows(nullptr, w.database);
+    rows.setup(w.database, QString(), QStringLiteral("startTime"), QString());
+    ASSERT_TRUE(runQtUntil([&] { return rows.rowCount() == 6; })) << rows.rowCount();
+    EXPECT_FALSE(rows.data(rows.index(0, 0), bridge::ACDItemModel::ObjectRole).value<WANCalendarInstance>().isNull());
+}
+
 TEST_F(BridgeCalendarModule, AnOccurrenceFindsItsFolderCalendarAndEventOnItsDatabase) {
     const auto instances = module->calendarInstancesInRange(kStart + 86400, kStart + 86400 + 60, false, account);
     WANCalendarInstance board;
