@@ -152,6 +152,16 @@ void storeDefaultSendShortcut(QSettings* settings) {
     settings->setValue(key, sendShortcut(nullptr).toString(QKeySequence::PortableText));
 }
 
+std::shared_ptr<wan::Account> accountOfCopiedMail(
+    const QString& address, const std::function<std::shared_ptr<wan::Account>(const QString&)>& signedInAccount,
+    const std::function<std::shared_ptr<wan::Account>()>& firstAccount) {
+    std::shared_ptr<wan::Account> first = firstAccount ? firstAccount() : nullptr;
+    if (address.isEmpty()) return first;
+    if (auto account = signedInAccount ? signedInAccount(address) : nullptr) return account;
+    if (first && WANAccount(first).email().compare(address, Qt::CaseInsensitive) == 0) return first;
+    return nullptr;
+}
+
 void setComposeProgram(ComposeProgram program) { composeWindowProgram() = std::move(program); }
 const ComposeProgram& composeProgram() { return composeWindowProgram(); }
 
@@ -357,18 +367,27 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     // pasted, it is read from the mail's own attachments and becomes an
     // inline attachment of this mail.
     editor_->jsEditor().copiedMailId = [] { return PasteHandler::copiedMailId(QGuiApplication::clipboard()->mimeData()); };
-    editor_->jsEditor().readAttachment = [this, firstAccount = program.firstAccount](
+    editor_->jsEditor().readAttachment = [this, firstAccount = program.firstAccount,
+                                          signedIn = program.signedInAccount](
                                              const QString& mailId, const QString& cid,
                                              std::function<void(const QList<WANAttachment>&)> done) {
+        std::shared_ptr<wan::Account> account = accountOfCopiedMail(
+            PasteHandler::copiedMailAccount(QGuiApplication::clipboard()->mimeData()), signedIn, firstAccount);
         auto module = WANMailModule::GetInstance();
-        std::shared_ptr<wan::Account> account = firstAccount ? firstAccount() : nullptr;
-        if (!module || !account) return;
+        if (!module || !account) {
+            // Nothing can be read: the picture is said to be missing.
+            if (done) done({});
+            return;
+        }
         module->readAttachment(WANAccount(account), mailId, cid, this, [done = std::move(done)](const QVariantList& rows) {
             QList<WANAttachment> found;
             for (const QVariant& row : rows)
                 if (row.canConvert<WANAttachment>()) found.push_back(row.value<WANAttachment>());
             if (done) done(found);
         });
+    };
+    editor_->jsEditor().inlineAttachmentMissed = [this](const QString& cid) {
+        if (controller_) controller_->pictureNotCarried(cid);
     };
 
     send_ = new QPushButton(kvm::localized(QStringLiteral("mail.compose.send.button")), this);

@@ -53,6 +53,9 @@ struct ComposeProgram {
     std::shared_ptr<QSettings> settings;
     // The first signed-in account; empty: none.
     std::function<std::shared_ptr<wan::Account>()> firstAccount;
+    // The signed-in account of an address; empty or null: none. A picture
+    // copied from a mail is read with the account that mail belongs to.
+    std::function<std::shared_ptr<wan::Account>(const QString& address)> signedInAccount;
     // How many accounts are signed in now; with two or more a window
     // offers the sender pop-up. Empty: one.
     std::function<int()> signedInAccountCount;
@@ -64,6 +67,14 @@ struct ComposeProgram {
     std::function<void(ComposeEnvironment&)> adjust;
 };
 void setComposeProgram(ComposeProgram program);
+
+// The account a picture copied from a mail is read with: the signed-in
+// account of the address the copy names (the one the reader showed), the
+// first account for a copy that names none, and none for an address no
+// signed-in account has.
+std::shared_ptr<wan::Account> accountOfCopiedMail(
+    const QString& address, const std::function<std::shared_ptr<wan::Account>(const QString&)>& signedInAccount,
+    const std::function<std::shared_ptr<wan::Account>()>& firstAccount);
 const ComposeProgram& composeProgram();
 
 // The one send shortcut of the compose window, the event editor and the
