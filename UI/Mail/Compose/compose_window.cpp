@@ -40,6 +40,7 @@
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_attachments.h"
 #include "UI/Mail/Compose/compose_editor_adapter.h"
+#include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
@@ -47,6 +48,8 @@
 #include "UI/Mail/Compose/format_toolbar.h"
 #include "UI/Mail/Compose/paste_handler.h"
 #include "bridge/mail/wan_mail_module.h"
+#include "web_container/zorvel_gen/company_contact_query.h"
+#include "web_container/zorvel_gen/web_startup.h"
 
 namespace compose {
 
@@ -129,6 +132,47 @@ QString chipSpokenName(const kvm::attachment::AttachmentChip& chip) {
         return kvm::localized(QStringLiteral("mail.attachment.uploading")).arg(name).arg(percent);
     }
     return name;
+}
+
+// Answers of the company directory, handed to the GUI thread; nothing
+// once the page's client is gone.
+class DirectoryTextAnswer final : public zorvel_gen::AjaxCallback {
+public:
+    DirectoryTextAnswer(QPointer<QObject> guard, std::function<void(const QString&)> answer)
+        : guard_(std::move(guard)), answer_(std::move(answer)) {}
+    void call(const std::string& text) override {
+        QObject* guard = guard_.data();
+        if (!guard) return;
+        QMetaObject::invokeMethod(guard, [answer = answer_, text = QString::fromStdString(text)] { answer(text); },
+                                  Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<QObject> guard_;
+    std::function<void(const QString&)> answer_;
+};
+
+class DirectoryNumberAnswer final : public zorvel_gen::WebIntCallback {
+public:
+    DirectoryNumberAnswer(QPointer<QObject> guard, std::function<void(qint64)> answer)
+        : guard_(std::move(guard)), answer_(std::move(answer)) {}
+    void call(int32_t value) override {
+        QObject* guard = guard_.data();
+        if (!guard) return;
+        QMetaObject::invokeMethod(guard, [answer = answer_, value] { answer(value); }, Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<QObject> guard_;
+    std::function<void(qint64)> answer_;
+};
+
+std::shared_ptr<zorvel_gen::CompanyContactQuery> companyDirectoryOf(const ComposeProgram& program,
+                                                                    const std::shared_ptr<wan::Account>& account) {
+    if (program.companyDirectory) return program.companyDirectory(account);
+    if (!account) return nullptr;
+    auto startup = zorvel_gen::WebStartup::GetStartupInstance(WANAccount(account).email().toStdString());
+    return startup ? startup->companyContactQuery() : nullptr;
 }
 
 QString chipFilePath(zorvel_gen::AttachmentViewModel& row) {
@@ -386,6 +430,20 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
             if (done) done(found);
         });
     };
+    // The page's directory hooks answer from the account's company directory.
+    if (auto directory = companyDirectoryOf(program, program.firstAccount ? program.firstAccount() : nullptr)) {
+        ComposeEditorClient& client = editor_->client();
+        const QPointer<QObject> guard(&client);
+        client.departmentMap = [directory, guard](ComposeEditorClient::TextAnswer answer) {
+            directory->GetDepartmentMap(std::make_shared<DirectoryTextAnswer>(guard, std::move(answer)));
+        };
+        client.mailGroupNumber = [directory, guard](ComposeEditorClient::NumberAnswer answer) {
+            directory->GetMailGroupNum(std::make_shared<DirectoryNumberAnswer>(guard, std::move(answer)));
+        };
+        client.accountNumber = [directory, guard](ComposeEditorClient::NumberAnswer answer) {
+            directory->GetAccountNum(std::make_shared<DirectoryNumberAnswer>(guard, std::move(answer)));
+        };
+    }
     editor_->jsEditor().inlineAttachmentMissed = [this](const QString& cid) {
         if (controller_) controller_->pictureNotCarried(cid);
     };

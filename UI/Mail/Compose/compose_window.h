@@ -37,6 +37,10 @@ namespace biz {
 class UISettingCenter;
 }
 
+namespace zorvel_gen {
+class CompanyContactQuery;
+}
+
 namespace compose {
 
 class AutoSendTipView;
@@ -56,6 +60,11 @@ struct ComposeProgram {
     // The signed-in account of an address; empty or null: none. A picture
     // copied from a mail is read with the account that mail belongs to.
     std::function<std::shared_ptr<wan::Account>(const QString& address)> signedInAccount;
+    // The company directory summary the editor page asks for (its
+    // department map, numbers of mailing groups and accounts); empty: the
+    // account's own, from its web start-up object.
+    std::function<std::shared_ptr<zorvel_gen::CompanyContactQuery>(const std::shared_ptr<wan::Account>&)>
+        companyDirectory;
     // How many accounts are signed in now; with two or more a window
     // offers the sender pop-up. Empty: one.
     std::function<int()> signedInAccountCount;

@@ -26,7 +26,9 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Mail/Compose/default_font_window.h"
 #include "UI/Mail/Compose/format_toolbar.h"
+#include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
+#include "web_container/zorvel_gen/company_contact_query.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
@@ -639,6 +641,39 @@ TEST(ComposeCopiedPictures, AreReadWithTheAccountOfTheCopiedMail) {
     data.setData(QStringLiteral("application/x-quenrak-mail-id"), QByteArray("m-1"));
     EXPECT_EQ(PasteHandler::copiedMailAccount(&data), QStringLiteral("bea@other.test"));
     EXPECT_EQ(PasteHandler::copiedMailId(&data), QStringLiteral("m-1"));
+}
+
+// The editor page's directory hooks answer from the account's company
+// directory: its department map and its numbers of groups and accounts.
+class FakeDirectory final : public zorvel_gen::CompanyContactQuery {
+public:
+    void GetDepartmentMap(const std::shared_ptr<zorvel_gen::AjaxCallback>& callback) override {
+        callback->call(R"({"d1": {"name": "Sales"}})");
+    }
+    void GetAccountNum(const std::shared_ptr<zorvel_gen::WebIntCallback>& callback) override { callback->call(42); }
+    void GetMailGroupNum(const std::shared_ptr<zorvel_gen::WebIntCallback>& callback) override { callback->call(3); }
+};
+
+TEST_F(ComposeWindowTest, ThePagesDirectoryHooksAnswerFromTheCompanyDirectory) {
+    auto directory = std::make_shared<FakeDirectory>();
+    ComposeProgram program = composeProgram();
+    program.companyDirectory = [directory](const std::shared_ptr<wan::Account>& account)
+        -> std::shared_ptr<zorvel_gen::CompanyContactQuery> { return account ? directory : nullptr; };
+    setComposeProgram(program);
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    ComposeEditorClient& client = window->editor()->client();
+    ASSERT_TRUE(client.departmentMap && client.mailGroupNumber && client.accountNumber);
+    QString map;
+    qint64 groups = -1, accounts = -1;
+    client.departmentMap([&](const QString& text) { map = text; });
+    client.mailGroupNumber([&](qint64 n) { groups = n; });
+    client.accountNumber([&](qint64 n) { accounts = n; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map.isEmpty() && groups >= 0 && accounts >= 0; }, 2000));
+    EXPECT_EQ(map, QStringLiteral(R"({"d1": {"name": "Sales"}})"));
+    EXPECT_EQ(groups, 3);
+    EXPECT_EQ(accounts, 42);
+    window->controller().requestClose();
 }
 
 // A link the body hands on opens as one in a mail does: here in the
