@@ -611,6 +611,14 @@ void AppShell::startCompose() {
     program.firstAccount = [this]() -> std::shared_ptr<wan::Account> {
         return account_.isNull() ? nullptr : account_.toCore();
     };
+    program.signedInAccount = [this](const QString& address) -> std::shared_ptr<wan::Account> {
+        if (!accounts_) return nullptr;
+        for (const WANAccount& account : accounts_->getAllAccounts()) {
+            if (account.email().compare(address, Qt::CaseInsensitive) == 0 && accounts_->HasLogin(account))
+                return account.toCore();
+        }
+        return nullptr;
+    };
     program.signedInAccountCount = [this] {
         int count = 0;
         if (accounts_)

@@ -73,8 +73,10 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
     subject_->setFrame(false);
     subject_->setFont(ui.m14Font());
     subject_->setPlaceholderText(kvm::localized(QStringLiteral("mail.compose.subject")));
-    // The field has no title beside it: its placeholder's text names it.
     subject_->setAccessibleName(kvm::localized(QStringLiteral("mail.compose.subject")));
+    // The title on its left, as the address rows have theirs.
+    subjectTitle_ = headerRowTitle(QStringLiteral("mail.compose.subject"), this);
+    subjectTitle_->setBuddy(subject_);
     connect(subject_, &QLineEdit::textChanged, this,
             [this](const QString& text) { controller_->subjectDidChange(text); });
 
@@ -117,7 +119,8 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
     grid->addWidget(bccTitle_, 4, 0);
     grid->addWidget(bcc_, 4, 1, 1, 2);
     grid->addWidget(bccSeparator_, 5, 0, 1, 3);
-    grid->addWidget(subject_, 6, 0, 1, 3);
+    grid->addWidget(subjectTitle_, 6, 0);
+    grid->addWidget(subject_, 6, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
     // The Bcc row starts hidden, the subject under the Cc row.

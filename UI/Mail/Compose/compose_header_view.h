@@ -63,6 +63,7 @@ public:
     MTTokenField* ccTokenField() const { return cc_; }
     MTTokenField* bccTokenField() const { return bcc_; }
     QLineEdit* subjectTextField() const { return subject_; }
+    QLabel* subjectLabel() const { return subjectTitle_; }
     QComboBox* senderPopUp() const { return sender_; }
     QToolButton* expandCCBCCButton() const { return expand_; }
     QPushButton* addAttachmentButton() const { return addAttachment_; }
@@ -105,6 +106,7 @@ private:
     QLabel* toTitle_ = nullptr;
     QLabel* ccTitle_ = nullptr;
     QLabel* bccTitle_ = nullptr;
+    QLabel* subjectTitle_ = nullptr;
     MTTokenField* to_ = nullptr;
     MTTokenField* cc_ = nullptr;
     MTTokenField* bcc_ = nullptr;

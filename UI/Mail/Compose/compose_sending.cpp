@@ -49,10 +49,11 @@ void ComposeWindowController::doSendMail() {
             showAlert(0, QStringLiteral("mail.compose.error.body.unreadable"), false);
             return;
         }
-        if (hasLocalAddress(gatheredBody_)) {
+        if (hasLocalAddress(gatheredBody_) || gatheredUncarried_) {
             views_.editor.resumeAutoSave();
             views_.window.setSendEnabled(true);
-            showAlert(0, QStringLiteral("mail.compose.error.local.address"), false);
+            showAlert(0, QLatin1String(gatheredUncarried_ ? "mail.compose.error.picture.missing"
+                                                          : "mail.compose.error.local.address"), false);
             return;
         }
         sendAfterMentionCheck();
@@ -78,6 +79,11 @@ void ComposeWindowController::gatherBody(std::function<void()> next) {
     };
     views_.editor.ensureInlineImages([this, live, next = std::move(next)](const QStringList& cids) mutable {
         if (!live()) return;
+        gatheredUncarried_ = false;
+        for (const QString& cid : cids) {
+            const QString withScheme = cid.startsWith(QLatin1String("cid:")) ? cid : QStringLiteral("cid:") + cid;
+            if (uncarriedPictures_.contains(withScheme)) gatheredUncarried_ = true;
+        }
         if (auto list = attachments()) {
             std::vector<std::string> ids;
             ids.reserve(cids.size());
@@ -141,10 +147,12 @@ void ComposeWindowController::saveDraftToServer(bool quiet) {
         if (!presenter_) return;
         // A draft is checked as a send is: the service never gets a body
         // with an address only this program can open.
-        if (gatheredReadable_ && hasLocalAddress(gatheredBody_)) {
+        if (gatheredUncarried_ || (gatheredReadable_ && hasLocalAddress(gatheredBody_))) {
             shouldClose_ = false;
             views_.editor.resumeAutoSave();
-            if (!quiet) showAlert(0, QStringLiteral("mail.compose.error.local.address"), false);
+            if (!quiet)
+                showAlert(0, QLatin1String(gatheredUncarried_ ? "mail.compose.error.picture.missing"
+                                                              : "mail.compose.error.local.address"), false);
             return;
         }
         isSavingDraft_ = true;

@@ -40,6 +40,7 @@
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_attachments.h"
 #include "UI/Mail/Compose/compose_editor_adapter.h"
+#include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
@@ -47,6 +48,8 @@
 #include "UI/Mail/Compose/format_toolbar.h"
 #include "UI/Mail/Compose/paste_handler.h"
 #include "bridge/mail/wan_mail_module.h"
+#include "web_container/zorvel_gen/company_contact_query.h"
+#include "web_container/zorvel_gen/web_startup.h"
 
 namespace compose {
 
@@ -131,6 +134,47 @@ QString chipSpokenName(const kvm::attachment::AttachmentChip& chip) {
     return name;
 }
 
+// Answers of the company directory, handed to the GUI thread; nothing
+// once the page's client is gone.
+class DirectoryTextAnswer final : public zorvel_gen::AjaxCallback {
+public:
+    DirectoryTextAnswer(QPointer<QObject> guard, std::function<void(const QString&)> answer)
+        : guard_(std::move(guard)), answer_(std::move(answer)) {}
+    void call(const std::string& text) override {
+        QObject* guard = guard_.data();
+        if (!guard) return;
+        QMetaObject::invokeMethod(guard, [answer = answer_, text = QString::fromStdString(text)] { answer(text); },
+                                  Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<QObject> guard_;
+    std::function<void(const QString&)> answer_;
+};
+
+class DirectoryNumberAnswer final : public zorvel_gen::WebIntCallback {
+public:
+    DirectoryNumberAnswer(QPointer<QObject> guard, std::function<void(qint64)> answer)
+        : guard_(std::move(guard)), answer_(std::move(answer)) {}
+    void call(int32_t value) override {
+        QObject* guard = guard_.data();
+        if (!guard) return;
+        QMetaObject::invokeMethod(guard, [answer = answer_, value] { answer(value); }, Qt::QueuedConnection);
+    }
+
+private:
+    QPointer<QObject> guard_;
+    std::function<void(qint64)> answer_;
+};
+
+std::shared_ptr<zorvel_gen::CompanyContactQuery> companyDirectoryOf(const ComposeProgram& program,
+                                                                    const std::shared_ptr<wan::Account>& account) {
+    if (program.companyDirectory) return program.companyDirectory(account);
+    if (!account) return nullptr;
+    auto startup = zorvel_gen::WebStartup::GetStartupInstance(WANAccount(account).email().toStdString());
+    return startup ? startup->companyContactQuery() : nullptr;
+}
+
 QString chipFilePath(zorvel_gen::AttachmentViewModel& row) {
     const QString url = QString::fromStdString(row.localUrl());
     if (url.isEmpty()) return {};
@@ -150,6 +194,16 @@ void storeDefaultSendShortcut(QSettings* settings) {
     const QString key = QString::fromLatin1(kSendShortcutSetting);
     if (!settings || !settings->value(key).toString().isEmpty()) return;
     settings->setValue(key, sendShortcut(nullptr).toString(QKeySequence::PortableText));
+}
+
+std::shared_ptr<wan::Account> accountOfCopiedMail(
+    const QString& address, const std::function<std::shared_ptr<wan::Account>(const QString&)>& signedInAccount,
+    const std::function<std::shared_ptr<wan::Account>()>& firstAccount) {
+    std::shared_ptr<wan::Account> first = firstAccount ? firstAccount() : nullptr;
+    if (address.isEmpty()) return first;
+    if (auto account = signedInAccount ? signedInAccount(address) : nullptr) return account;
+    if (first && WANAccount(first).email().compare(address, Qt::CaseInsensitive) == 0) return first;
+    return nullptr;
 }
 
 void setComposeProgram(ComposeProgram program) { composeWindowProgram() = std::move(program); }
@@ -357,18 +411,41 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     // pasted, it is read from the mail's own attachments and becomes an
     // inline attachment of this mail.
     editor_->jsEditor().copiedMailId = [] { return PasteHandler::copiedMailId(QGuiApplication::clipboard()->mimeData()); };
-    editor_->jsEditor().readAttachment = [this, firstAccount = program.firstAccount](
+    editor_->jsEditor().readAttachment = [this, firstAccount = program.firstAccount,
+                                          signedIn = program.signedInAccount](
                                              const QString& mailId, const QString& cid,
                                              std::function<void(const QList<WANAttachment>&)> done) {
+        std::shared_ptr<wan::Account> account = accountOfCopiedMail(
+            PasteHandler::copiedMailAccount(QGuiApplication::clipboard()->mimeData()), signedIn, firstAccount);
         auto module = WANMailModule::GetInstance();
-        std::shared_ptr<wan::Account> account = firstAccount ? firstAccount() : nullptr;
-        if (!module || !account) return;
+        if (!module || !account) {
+            // Nothing can be read: the picture is said to be missing.
+            if (done) done({});
+            return;
+        }
         module->readAttachment(WANAccount(account), mailId, cid, this, [done = std::move(done)](const QVariantList& rows) {
             QList<WANAttachment> found;
             for (const QVariant& row : rows)
                 if (row.canConvert<WANAttachment>()) found.push_back(row.value<WANAttachment>());
             if (done) done(found);
         });
+    };
+    // The page's directory hooks answer from the account's company directory.
+    if (auto directory = companyDirectoryOf(program, program.firstAccount ? program.firstAccount() : nullptr)) {
+        ComposeEditorClient& client = editor_->client();
+        const QPointer<QObject> guard(&client);
+        client.departmentMap = [directory, guard](ComposeEditorClient::TextAnswer answer) {
+            directory->GetDepartmentMap(std::make_shared<DirectoryTextAnswer>(guard, std::move(answer)));
+        };
+        client.mailGroupNumber = [directory, guard](ComposeEditorClient::NumberAnswer answer) {
+            directory->GetMailGroupNum(std::make_shared<DirectoryNumberAnswer>(guard, std::move(answer)));
+        };
+        client.accountNumber = [directory, guard](ComposeEditorClient::NumberAnswer answer) {
+            directory->GetAccountNum(std::make_shared<DirectoryNumberAnswer>(guard, std::move(answer)));
+        };
+    }
+    editor_->jsEditor().inlineAttachmentMissed = [this](const QString& cid) {
+        if (controller_) controller_->pictureNotCarried(cid);
     };
 
     send_ = new QPushButton(kvm::localized(QStringLiteral("mail.compose.send.button")), this);

@@ -37,6 +37,10 @@ namespace biz {
 class UISettingCenter;
 }
 
+namespace zorvel_gen {
+class CompanyContactQuery;
+}
+
 namespace compose {
 
 class AutoSendTipView;
@@ -53,6 +57,14 @@ struct ComposeProgram {
     std::shared_ptr<QSettings> settings;
     // The first signed-in account; empty: none.
     std::function<std::shared_ptr<wan::Account>()> firstAccount;
+    // The signed-in account of an address; empty or null: none. A picture
+    // copied from a mail is read with the account that mail belongs to.
+    std::function<std::shared_ptr<wan::Account>(const QString& address)> signedInAccount;
+    // The company directory summary the editor page asks for (its
+    // department map, numbers of mailing groups and accounts); empty: the
+    // account's own, from its web start-up object.
+    std::function<std::shared_ptr<zorvel_gen::CompanyContactQuery>(const std::shared_ptr<wan::Account>&)>
+        companyDirectory;
     // How many accounts are signed in now; with two or more a window
     // offers the sender pop-up. Empty: one.
     std::function<int()> signedInAccountCount;
@@ -64,6 +76,14 @@ struct ComposeProgram {
     std::function<void(ComposeEnvironment&)> adjust;
 };
 void setComposeProgram(ComposeProgram program);
+
+// The account a picture copied from a mail is read with: the signed-in
+// account of the address the copy names (the one the reader showed), the
+// first account for a copy that names none, and none for an address no
+// signed-in account has.
+std::shared_ptr<wan::Account> accountOfCopiedMail(
+    const QString& address, const std::function<std::shared_ptr<wan::Account>(const QString&)>& signedInAccount,
+    const std::function<std::shared_ptr<wan::Account>()>& firstAccount);
 const ComposeProgram& composeProgram();
 
 // The one send shortcut of the compose window, the event editor and the

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -304,6 +305,11 @@ public:
     // What the window serves of its signature's pictures.
     zorvel::KVMInlineImageProvider* imageProvider() const { return imageProvider_.get(); }
 
+    // A pasted picture ("cid:" and its id) whose file could not be found:
+    // while the body shows it, the mail is neither sent nor saved to the
+    // service, and the user is told why.
+    void pictureNotCarried(const QString& cid) { uncarriedPictures_.insert(cid); }
+
 private:
     class ComposerProxy;
     class AttachmentProxy;
@@ -368,6 +374,10 @@ private:
     QString gatheredBody_;
     // Whether the last read of the body got an answer from the page.
     bool gatheredReadable_ = false;
+    // Pasted pictures no part carries, and whether the body read last
+    // still shows one of them.
+    QSet<QString> uncarriedPictures_;
+    bool gatheredUncarried_ = false;
     Tokens atMentionedRecipients_;
     std::vector<ProposedSender> proposedSenders_;
     uint64_t autoSaveCount_ = 0;

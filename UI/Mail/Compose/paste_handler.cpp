@@ -92,6 +92,14 @@ PasteHandler::Result PasteHandler::handle(const QMimeData* data) {
     return result;
 }
 
+QString PasteHandler::copiedMailAccount(const QMimeData* data) {
+    if (!data) return {};
+    const QString address = QString::fromUtf8(data->data(QLatin1String(zorvel::kReaderMailAccountMimeType))).trimmed();
+    for (const QChar c : address)
+        if (c.isSpace()) return {};
+    return address;
+}
+
 QString PasteHandler::copiedMailId(const QMimeData* data) {
     if (!data) return {};
     const QString id = QString::fromUtf8(data->data(QLatin1String(zorvel::kReaderMailIdMimeType))).trimmed();

@@ -62,6 +62,9 @@ public:
     // The id of the mail a copy in the reader came from (the clipboard's
     // "application/x-quenrak-mail-id" part); empty for any other copy.
     static QString copiedMailId(const QMimeData* data);
+    // The address of the account that mail belongs to; empty when the copy
+    // does not say.
+    static QString copiedMailAccount(const QMimeData* data);
 
     // The HTML of a paste without format; empty for no text.
     static QString plainTextHtml(const QString& text, const biz::DisplayFontSetting& font);

@@ -44,3 +44,84 @@ class ComposeSteps:
             self.compose_text(restored)), 10)
         self.picture("compose-subject-only-restored")
         self.check(text, f"the restored mail lost its signature: {self.compose_text(restored)[:300]!r}")
+
+    def compose_twelve_attachments(self):
+        """Twelve files in a new mail: the window stays inside the screen,
+        every chip is listed, Save to Downloads on a chip writes its file, and
+        the mail leaves once with all twelve."""
+        import os
+
+        from .world import BOB
+
+        self.need("sign in through the login window")
+        folder = os.path.join(self.world.work, "attach-twelve")
+        os.makedirs(folder, exist_ok=True)
+        names = [f"part-{i:02d}.txt" for i in range(1, 13)]
+        for name in names:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(f"The file {name}.\n")
+        downloads = os.path.join(self.world.work, "downloads-demo")
+        os.makedirs(downloads, exist_ok=True)
+        config = os.path.join(self.world.work, "home", "config")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
+
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        self.add_recipient(compose, BOB)
+        marker = f"Twelve files {int(time.time())}"
+        self.screen.click(self.field_named(compose, "Subject"))
+        self.screen.type(marker)
+        attach = self.screen.find(compose, "button", "Attachment")
+        self.check(attach, "the compose window has no Attachment button")
+        self.screen.press(attach)
+        dialog = self.screen.wait(lambda: self.screen.find(compose, "dialog") or
+                                  next((w for w in self.screen.windows() if S.showing(w) and
+                                        self.screen.find(w, "button", "Attach")), None), 10)
+        self.check(dialog, "Attachment opened no file dialog")
+        time.sleep(0.5)
+        self.screen.type(folder)
+        self.screen.key("Return")
+        time.sleep(0.5)
+        self.screen.type(" ".join(f'"{n}"' for n in names))
+        self.screen.key("Return")
+        listed = self.screen.wait(lambda: (lambda found: found if len(found) == 12 else None)(
+            {S.name_of(n) for n in self.screen.find_all(compose, pred=lambda n: S.name_of(n) in names)}), 20)
+        self.picture("compose-twelve-chips")
+        self.check(listed, "not all twelve files are listed as chips")
+        box = S.extents(compose)
+        width, height = (int(v) for v in self.world.screen.split("x")[:2])
+        self.check(box and box[0] >= 0 and box[0] + box[2] <= width and box[1] + box[3] <= height,
+                   f"the window {box} runs past the {width} x {height} screen")
+
+        # Save to Downloads from the first chip's menu.
+        chip = next(n for n in self.screen.find_all(compose, pred=lambda n: S.name_of(n) == names[0]))
+        self.screen.click(chip, button=3)
+        self.screen.key("Down")
+        menu = self.screen.wait(lambda: self.screen.focused_menu(), 5)
+        self.check(menu, "the right button on a chip opened no menu")
+        item = self.screen.find(menu, name="Save to Downloads")
+        self.check(item, "the chip's menu has no Save to Downloads")
+        self.screen.click(item)
+        saved = os.path.join(downloads, names[0])
+        self.check(self.screen.wait(lambda: os.path.exists(saved), 10), "Save to Downloads wrote no file")
+        with open(saved) as f:
+            self.check(f.read() == f"The file {names[0]}.\n", "the saved file differs from the attached one")
+
+        self.screen.focus_window(compose)
+        self.screen.key("ctrl+shift+Return")
+        received = self.screen.wait(lambda: self.mails_holding(BOB, marker), 30) or []
+        self.check(len(received) == 1, f"bob's mailbox holds the mail {len(received)} times")
+        got = sorted(a.get("name") or a.get("fileName") for a in received[0].get("attachList") or [])
+        self.check(got == names, f"the mail arrived with the attachments {got}")
+
+    def compose_keys_close(self):
+        """Escape closes an unchanged new mail, and Ctrl+W another."""
+        self.need("sign in through the login window")
+        for key in ("Escape", "ctrl+w"):
+            compose = self.open_new_mail()
+            self.screen.focus_window(compose)
+            self.screen.key(key)
+            gone = self.screen.wait(lambda: compose not in self.compose_windows() or not S.showing(compose), 10)
+            self.check(gone, f"{key} left the new mail's window open")

@@ -657,6 +657,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("in a reading window Tab reaches Reply, Return replies and Ctrl+W closes it", self.reading_window_keys),
             ("a chip's remove button takes one of two attached files off, and the mail sends the other",
              self.compose_remove_chip),
+            ("twelve files in a new mail fit the screen as chips, one saves to Downloads, and the mail sends all twelve",
+             self.compose_twelve_attachments),
+            ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
             # Big attachments: a file over the mail's limit goes through the drive.
             ("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress",
              self.big_attachment_offered),

@@ -482,12 +482,18 @@ void KVBaseJSEditor::onPasteInlineAttachment(const QVariantList& attachments) {
         const QString mailId = copiedMailId ? copiedMailId() : QString();
         if (mailId.isEmpty() || id.isEmpty() || !readAttachment) {
             qCInfo(lcEditor) << "<Paste> can not read mail id !";
+            if (inlineAttachmentMissed) inlineAttachmentMissed(cid);
             continue;
         }
         qCInfo(lcEditor) << "<Paste> did find mailId";
         QPointer<KVBaseJSEditor> self(this);
         readAttachment(mailId, id, [self, mailId, id](const QList<WANAttachment>& found) {
-            if (!self || found.isEmpty()) return;
+            if (!self) return;
+            if (found.isEmpty()) {
+                qCInfo(lcEditor) << "<Paste> no attachment of the copied mail has the picture";
+                if (self->inlineAttachmentMissed) self->inlineAttachmentMissed(QStringLiteral("cid:") + id);
+                return;
+            }
             const WANAttachment& first = found.front();
             qCInfo(lcEditor) << "<Paste> did find attachment" << first.contentID();
             if (self->delegate) self->delegate->didAddInlineAttachment(first, mailId);

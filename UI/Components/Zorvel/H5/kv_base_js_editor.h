@@ -153,6 +153,9 @@ public:
     std::function<QString()> copiedMailId;
     std::function<void(const QString& mailId, const QString& cid, std::function<void(const QList<WANAttachment>&)>)>
         readAttachment;
+    // A pasted picture of another mail that could not be found (content id
+    // with "cid:"): the mail would leave with a picture no part carries.
+    std::function<void(const QString& cid)> inlineAttachmentMissed;
     std::function<biz::DisplayFontSetting()> composeFont = [] { return biz::DisplayFontSetting::defaultComposeFont(); };
 
     bool isEditorLoaded() const { return isEditorLoaded_; }

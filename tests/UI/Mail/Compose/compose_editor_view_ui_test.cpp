@@ -279,12 +279,17 @@ TEST_F(ComposeEditorViewUiTest, ThePagesCallsReachTheOwner) {
 
     // A picture of another mail is asked for from the mail copied from.
     QStringList asked;
+    QStringList missed;
     view_->jsEditor().copiedMailId = [] { return QStringLiteral("m7"); };
-    view_->jsEditor().readAttachment = [&](const QString& mailId, const QString& cid, auto) {
+    view_->jsEditor().readAttachment = [&](const QString& mailId, const QString& cid, auto done) {
         asked.push_back(mailId + QLatin1Char(':') + cid);
+        // The copied mail holds no such picture.
+        done({});
     };
+    view_->jsEditor().inlineAttachmentMissed = [&](const QString& cid) { missed.push_back(cid); };
     view_->jsEditor().insertText(QStringLiteral("<img src=\"cid:elsewhere01\">"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked == QStringList{QStringLiteral("m7:elsewhere01")}; }, 5000));
+    EXPECT_EQ(missed, QStringList{QStringLiteral("cid:elsewhere01")}) << "a miss is told, not dropped";
 
     // A picture copied from the reader carries the reader's own address: it
     // becomes a "cid:" picture asked for from the mail copied from, and no
@@ -604,6 +609,31 @@ TEST_F(ComposeEditorViewUiTest, AReadWaitingForAPageThatNeverGetsReadyIsAnswered
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 10000));
     EXPECT_FALSE(read);
     EXPECT_EQ(owner.loaded, 0);
+}
+
+// Pasted markup keeps only the links a mail may carry; a link the user
+// made stays as it is.
+TEST_F(ComposeEditorViewUiTest, PastedLinksKeepOnlyTheSchemesAMailCarries) {
+    ASSERT_TRUE(load(QStringLiteral("<p><a id=\"own\" href=\"ftp://files.test/a\">own</a></p>")));
+    js(QStringLiteral("window.makeFocusOnEditor(); true"));
+    view_->jsEditor().insertText(QStringLiteral(
+        "<a id=\"p1\" href=\"quenrak://inline/x\">a</a><a id=\"p2\" href=\"javascript:alert(1)\">b</a>"
+        "<a id=\"p3\" href=\"file:///etc/passwd\">c</a><a id=\"p4\" href=\"https://ok.test/\">d</a>"
+        "<a id=\"p5\" href=\"mailto:ann@ok.test\">e</a>"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editorHtml().contains(QStringLiteral("p5")); }, 5000));
+    auto href = [&](const char* id) {
+        return js(QStringLiteral("(function(){var a=document.getElementById('%1');"
+                                 "return a ? (a.getAttribute('href') || '') : 'gone';})()")
+                      .arg(QLatin1String(id)))
+            .toString();
+    };
+    EXPECT_EQ(href("p1"), QString());
+    EXPECT_EQ(href("p2"), QString());
+    EXPECT_EQ(href("p3"), QString());
+    EXPECT_EQ(href("p4"), QStringLiteral("https://ok.test/"));
+    EXPECT_EQ(href("p5"), QStringLiteral("mailto:ann@ok.test"));
+    EXPECT_EQ(href("own"), QStringLiteral("ftp://files.test/a"));
+    EXPECT_TRUE(editorHtml().contains(QStringLiteral(">b</a>"))) << "the text stays";
 }
 
 // In the body a click on a link edits its text; Ctrl+click follows it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -65,6 +66,11 @@ TEST(ComposeHeaderWidget, BccRowFollowsTheExpandButtonAndKeepsItsRecipients) {
 
 TEST(ComposeHeaderWidget, TypedSubjectAndTokenFieldQuestionsReachTheController) {
     HeaderWidgetWorld world;
+    // The subject row has its title on the left, as the address rows do.
+    ASSERT_TRUE(world.header.subjectLabel());
+    EXPECT_EQ(world.header.subjectLabel()->text(), kvm::localized(QStringLiteral("mail.compose.subject")));
+    EXPECT_EQ(world.header.subjectLabel()->buddy(), world.header.subjectTextField());
+    EXPECT_TRUE(world.header.subjectLabel()->isVisibleTo(&world.header));
     world.header.subjectTextField()->setText(QStringLiteral("Hello"));
     EXPECT_EQ(world.composer->subject, QStringLiteral("Hello"));
     MTTokenFieldTokens& cc = world.header.ccTokenField()->tokens();

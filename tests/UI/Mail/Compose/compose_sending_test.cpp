@@ -359,6 +359,27 @@ TEST(ComposeSending, TheFirstLocalSaveKeepsWhatTheEditorShows) {
     EXPECT_EQ(rig.editor.log.count(QStringLiteral("save now")), 1) << "handed over once";
 }
 
+// A pasted picture that could not be read would leave as a "cid:" no part
+// carries: while the body shows it, nothing goes out and the user is told;
+// once it is taken out the mail sends.
+TEST(ComposeSending, APastedPictureThatCannotBeCarriedHoldsTheSend) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.header.subjectText = QStringLiteral("Plan");
+    controller.pictureNotCarried(QStringLiteral("cid:lost"));
+    rig.editor.cids = {QStringLiteral("kept"), QStringLiteral("lost")};
+    controller.saveDocument();
+    EXPECT_EQ(rig.composer->saves, 0);
+    controller.sendButtonClick();
+    EXPECT_EQ(rig.composer->sends, 0);
+    ASSERT_EQ(rig.prompts.alerts.size(), 2);
+    EXPECT_EQ(rig.prompts.alerts[1].description, QStringLiteral("mail.compose.error.picture.missing"));
+    EXPECT_TRUE(rig.window.sendEnabled);
+    rig.editor.cids = {QStringLiteral("kept")};
+    controller.sendButtonClick();
+    EXPECT_EQ(rig.composer->sends, 1);
+}
+
 TEST(ComposeSending, LocalAutosavesFlashTheTipOnceAtTheNextCheck) {
     ComposeRig rig;
     auto& controller = rig.open();

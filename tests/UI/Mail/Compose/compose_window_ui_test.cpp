@@ -26,7 +26,9 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Mail/Compose/default_font_window.h"
 #include "UI/Mail/Compose/format_toolbar.h"
+#include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
+#include "web_container/zorvel_gen/company_contact_query.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
@@ -34,6 +36,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "UI/Mail/Compose/paste_handler.h"
 #include "driver/error/error.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
@@ -173,6 +176,11 @@ TEST_F(ComposeWindowTest, ADefaultFontChosenFromTheToolbarIsStoredAndTheNextWind
 }
 
 TEST_F(ComposeWindowTest, SendingWithoutSubjectAsksFirst) {
+    // As the presenter does: the body comes with the interface, and the
+    // editor's page loads it (a body never read is not sent).
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadBody(std::make_shared<FakeBody>("<p>the numbers</p>"));
+    };
     QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
     composer->sendFailure = std::make_pair(0, std::string("Recipient is empty"));
     window->sendButton()->setEnabled(true);
@@ -595,6 +603,77 @@ TEST_F(ComposeWindowTest, TabReachesEveryCommandAndKeysClose) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(second));
     QTest::keyClick(second->header()->subjectTextField(), Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return second.isNull(); }, 3000)) << "Ctrl+W left the window open";
+}
+
+// A picture copied in the reader is read with the account whose mail the
+// reader showed, with two accounts signed in; an address none of them has
+// reads nothing (and the picture is then said to be missing).
+TEST(ComposeCopiedPictures, AreReadWithTheAccountOfTheCopiedMail) {
+    auto first = std::make_shared<wan::MutableAccount>();
+    first->setEmail("ann@quenrak.test");
+    auto second = std::make_shared<wan::MutableAccount>();
+    second->setEmail("bea@other.test");
+    const std::function<std::shared_ptr<wan::Account>()> firstAccount = [&] { return first; };
+    const std::function<std::shared_ptr<wan::Account>(const QString&)> signedIn =
+        [&](const QString& address) -> std::shared_ptr<wan::Account> {
+        if (address.compare(QStringLiteral("bea@other.test"), Qt::CaseInsensitive) == 0) return second;
+        if (address.compare(QStringLiteral("ann@quenrak.test"), Qt::CaseInsensitive) == 0) return first;
+        return nullptr;
+    };
+    struct Case {
+        const char* copied;
+        std::shared_ptr<wan::MutableAccount> expected;
+    };
+    for (const Case& c : std::vector<Case>{{"bea@other.test", second},
+                                           {"BEA@other.test", second},
+                                           {"ann@quenrak.test", first},
+                                           {"", first},
+                                           {"zoe@gone.test", nullptr}}) {
+        EXPECT_EQ(accountOfCopiedMail(QString::fromLatin1(c.copied), signedIn, firstAccount), c.expected) << c.copied;
+    }
+    // Without the program's list of accounts the first one still serves its own mail.
+    EXPECT_EQ(accountOfCopiedMail(QStringLiteral("ann@quenrak.test"), {}, firstAccount), first);
+    EXPECT_EQ(accountOfCopiedMail(QStringLiteral("bea@other.test"), {}, firstAccount), nullptr);
+
+    // The reader's copy names both the mail and its account.
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-quenrak-mail-account"), QByteArray("bea@other.test"));
+    data.setData(QStringLiteral("application/x-quenrak-mail-id"), QByteArray("m-1"));
+    EXPECT_EQ(PasteHandler::copiedMailAccount(&data), QStringLiteral("bea@other.test"));
+    EXPECT_EQ(PasteHandler::copiedMailId(&data), QStringLiteral("m-1"));
+}
+
+// The editor page's directory hooks answer from the account's company
+// directory: its department map and its numbers of groups and accounts.
+class FakeDirectory final : public zorvel_gen::CompanyContactQuery {
+public:
+    void GetDepartmentMap(const std::shared_ptr<zorvel_gen::AjaxCallback>& callback) override {
+        callback->call(R"({"d1": {"name": "Sales"}})");
+    }
+    void GetAccountNum(const std::shared_ptr<zorvel_gen::WebIntCallback>& callback) override { callback->call(42); }
+    void GetMailGroupNum(const std::shared_ptr<zorvel_gen::WebIntCallback>& callback) override { callback->call(3); }
+};
+
+TEST_F(ComposeWindowTest, ThePagesDirectoryHooksAnswerFromTheCompanyDirectory) {
+    auto directory = std::make_shared<FakeDirectory>();
+    ComposeProgram program = composeProgram();
+    program.companyDirectory = [directory](const std::shared_ptr<wan::Account>& account)
+        -> std::shared_ptr<zorvel_gen::CompanyContactQuery> { return account ? directory : nullptr; };
+    setComposeProgram(program);
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    ComposeEditorClient& client = window->editor()->client();
+    ASSERT_TRUE(client.departmentMap && client.mailGroupNumber && client.accountNumber);
+    QString map;
+    qint64 groups = -1, accounts = -1;
+    client.departmentMap([&](const QString& text) { map = text; });
+    client.mailGroupNumber([&](qint64 n) { groups = n; });
+    client.accountNumber([&](qint64 n) { accounts = n; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !map.isEmpty() && groups >= 0 && accounts >= 0; }, 2000));
+    EXPECT_EQ(map, QStringLiteral(R"({"d1": {"name": "Sales"}})"));
+    EXPECT_EQ(groups, 3);
+    EXPECT_EQ(accounts, 42);
+    window->controller().requestClose();
 }
 
 // A link the body hands on opens as one in a mail does: here in the

@@ -309,15 +309,17 @@ void KVMMailReaderView::recordCopiedMail() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     QObject::disconnect(clipboardWatch_);
     const QString itemId = mail.itemId;
+    const QString accountAddress = mail.account;
     // The engine writes the clipboard a moment later; the first change after
     // the copy gets the mail's part beside what the engine put there.
-    clipboardWatch_ = connect(clipboard, &QClipboard::dataChanged, this, [this, clipboard, itemId] {
+    clipboardWatch_ = connect(clipboard, &QClipboard::dataChanged, this, [this, clipboard, itemId, accountAddress] {
         QObject::disconnect(clipboardWatch_);
         const QMimeData* current = clipboard->mimeData();
         if (!current || current->hasFormat(QLatin1String(kReaderMailIdMimeType))) return;
         auto* data = new QMimeData;
         for (const QString& format : current->formats()) data->setData(format, current->data(format));
         data->setData(QLatin1String(kReaderMailIdMimeType), itemId.toUtf8());
+        data->setData(QLatin1String(kReaderMailAccountMimeType), accountAddress.toUtf8());
         clipboard->setMimeData(data);
     });
     QTimer::singleShot(2000, this, [this] { QObject::disconnect(clipboardWatch_); });

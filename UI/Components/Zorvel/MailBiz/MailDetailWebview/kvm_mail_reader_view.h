@@ -53,6 +53,8 @@ class ReaderRequestInterceptor;
 // The clipboard part that names the mail copied content came from (its
 // item id, UTF-8).
 inline constexpr char kReaderMailIdMimeType[] = "application/x-quenrak-mail-id";
+// The address of the account whose mail that is.
+inline constexpr char kReaderMailAccountMimeType[] = "application/x-quenrak-mail-account";
 
 // The readers' one profile and its "mail" handler, made on first use (after
 // the application object); the program and tests give it its mail source

@@ -196,8 +196,10 @@
                 setList(name === 'insertunorderedlist' ? 'insertUnorderedList' : 'insertOrderedList', value);
                 break;
             case 'inserthtml':
+                markOwnLinks();
                 document.execCommand('insertHTML', false, String(value));
                 takePastedImages();
+                takePastedLinks();
                 break;
             default:
                 return;
@@ -452,6 +454,30 @@
         if (foreign.length > 0 && app()) app().onPasteInlineAttachment(foreign);
     }
 
+    // Links that came in with inserted markup keep only the schemes a mail may
+    // carry to its recipients; any other (this program's own, script, file)
+    // leaves its text and loses the link.
+    // Links the user made are left as they are: they are marked before
+    // markup goes in.
+    var mailLinkScheme = /^\s*(https?:|mailto:|#)/i;
+    function markOwnLinks() {
+        var links = editor.querySelectorAll('a[href]');
+        for (var i = 0; i < links.length; ++i) links[i].setAttribute('data-own-link', '1');
+    }
+    function takePastedLinks() {
+        var links = editor.querySelectorAll('a[href]');
+        for (var i = 0; i < links.length; ++i) {
+            if (links[i].hasAttribute('data-own-link')) {
+                links[i].removeAttribute('data-own-link');
+            } else if (!mailLinkScheme.test(links[i].getAttribute('href') || '')) {
+                links[i].removeAttribute('href');
+            }
+        }
+    }
+    editor.addEventListener('beforeinput', function (event) {
+        if (event.inputType === 'insertFromPaste') markOwnLinks();
+    });
+
     // Mentions -----------------------------------------------------------------
 
     window.processAtContent = function () {
@@ -536,7 +562,10 @@
     editor.addEventListener('input', function (event) {
         // The engine's own paste of markup brings its pictures as they were
         // copied; they are taken over as after an inserted piece of markup.
-        if (event.inputType === 'insertFromPaste') takePastedImages();
+        if (event.inputType === 'insertFromPaste') {
+            takePastedImages();
+            takePastedLinks();
+        }
         contentChangedSoon();
     });
     editor.addEventListener('drop', function (event) {
