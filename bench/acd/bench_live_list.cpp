@@ -338,7 +338,8 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (!g_commit_p99.empty()) {
-        std::printf("\ncommit to delta on main, p99 (goal: under 1 ms); baseline: re-query of the window, p99 %.3f ms\n",
+        std::printf("\ncommit to delta on main, p99 (goal: under 1 ms); "
+                    "baseline: re-query of the window, p99 %.3f ms\n",
                     g_requery_p99);
         for (const auto& [rows, p99] : g_commit_p99) {
             std::printf("  %3lld rows a commit: %.3f ms (%.2f of the re-query)\n", static_cast<long long>(rows), p99,
