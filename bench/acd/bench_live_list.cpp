@@ -1,8 +1,9 @@
 // Live lists under change.
 //
 // 1. Commit-to-delta latency of a 50-row window over 100,000 rows, for 1, 10
-//    and 100 changed rows per commit: from the end of the write transaction
-//    (on the write queue) to the delta's arrival on "main". Baseline: a plain
+//    and 100 changed rows per commit: from the end of the write function (on
+//    the write queue; the COMMIT is inside the figure) to the delta's arrival
+//    on "main". Baseline: a plain
 //    re-query of the same window on a read connection.
 // 2. The filter-sort proxy following 1 to 100 changed rows of a 10,000-row
 //    source incrementally. Baseline: a full reindex.
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <unistd.h>
 
@@ -126,9 +129,19 @@ struct LiveWindow {
         }
     }
 
+    // One commit's sample. The write function stamps the end of its work
+    // into a record it shares, so a job that runs late writes into memory
+    // that is still there, and the stamp comes before the commit and its
+    // delta in every run (the completion is no mark: it is called after the
+    // changes are handed on, and a delta can reach "main" before it).
+    struct Sample {
+        double ms = 0;
+        bool lost = false;
+    };
+
     // Commits one transaction changing `k` rows (those shown first, then rows
-    // past the window) and waits for the delta; returns commit-to-delta in ms.
-    double commitAndWait(int k) {
+    // past the window) and waits for its delta and for the job to finish.
+    Sample commitAndWait(int k) {
         std::vector<int64_t> rids;
         for (uint32_t r = 0; r < model->numberOfObjects() && static_cast<int>(rids.size()) < k; ++r) {
             rids.push_back(model->objectAtACDIP(r).valueForKey("rid").longLongValue());
@@ -136,10 +149,15 @@ struct LiveWindow {
         for (int64_t rid = 1; static_cast<int>(rids.size()) < k; ++rid) rids.push_back(rid);
         std::string subject = "s";
         subject += std::to_string(++stamp);
-        std::atomic<int64_t> committed{0};
+        struct Written {
+            std::atomic<bool> stamped{false};
+            Clock::time_point at;  // written before `stamped`, read after it
+        };
+        auto written = std::make_shared<Written>();
         const int before = deltas->count;
         context->executeWrite(
-            [&rids, subject](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
+            [rids = std::move(rids), subject, written](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
+                                                       gem::TransactionCompletion&) {
                 auto q = c->query("UPDATE Item SET subject = ? WHERE rid = ?");
                 for (int64_t rid : rids) {
                     q->reset();
@@ -147,15 +165,22 @@ struct LiveWindow {
                     q->bind(rid);
                     q->execute();
                 }
+                written->at = Clock::now();
+                written->stamped.store(true, std::memory_order_release);
             },
-            [&committed](const gem::TransactionResult&) {
-                committed = Clock::now().time_since_epoch().count();
-            });
-        zorvel::platform::MainLoop::instance()->runUntil([&] { return deltas->count > before; },
-                                                         std::chrono::seconds(10));
+            nullptr);
+        Sample sample;
+        auto loop = zorvel::platform::MainLoop::instance();
+        sample.lost = !loop->runUntil([&] { return deltas->count > before; }, std::chrono::seconds(10));
+        // The first delta after the commit is the one timed; settling may
+        // deliver more.
+        const Clock::time_point arrived = deltas->arrived;
+        // A waiting write job queued behind the commit returns once it has run.
+        context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>&) {});
         settle();
-        const Clock::time_point at{Clock::duration(committed.load())};
-        return std::chrono::duration<double, std::milli>(deltas->arrived - at).count();
+        if (!written->stamped.load(std::memory_order_acquire)) sample.lost = true;
+        if (!sample.lost) sample.ms = std::chrono::duration<double, std::milli>(arrived - written->at).count();
+        return sample;
     }
 };
 
@@ -166,6 +191,7 @@ LiveWindow& liveWindow() {
 
 double g_requery_p50 = 0;
 double g_requery_p99 = 0;
+std::map<int64_t, double> g_commit_p99;  // by rows changed a commit
 
 void BM_WindowRequery(benchmark::State& state) {
     LiveWindow& w = liveWindow();
@@ -196,13 +222,21 @@ BENCHMARK(BM_WindowRequery)->UseManualTime()->Iterations(300)->Unit(benchmark::k
 void BM_CommitToDelta(benchmark::State& state) {
     LiveWindow& w = liveWindow();
     std::vector<double> ms;
+    int lost = 0;
     for (auto _ : state) {
-        const double latency = w.commitAndWait(static_cast<int>(state.range(0)));
-        ms.push_back(latency);
-        state.SetIterationTime(latency / 1000);
+        const LiveWindow::Sample sample = w.commitAndWait(static_cast<int>(state.range(0)));
+        if (sample.lost) {
+            ++lost;
+            state.SetIterationTime(0);
+            continue;
+        }
+        ms.push_back(sample.ms);
+        state.SetIterationTime(sample.ms / 1000);
     }
+    if (lost > 0) state.SkipWithError("a commit's delta or completion did not come within 10 s");
     const double p50 = percentile(ms, 0.5);
     const double p99 = percentile(ms, 0.99);
+    g_commit_p99[state.range(0)] = p99;
     state.counters["p50_ms"] = p50;
     state.counters["p99_ms"] = p99;
     if (g_requery_p50 > 0) {
@@ -303,6 +337,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!g_commit_p99.empty()) {
+        std::printf("\ncommit to delta on main, p99 (goal: under 1 ms); "
+                    "baseline: re-query of the window, p99 %.3f ms\n",
+                    g_requery_p99);
+        for (const auto& [rows, p99] : g_commit_p99) {
+            std::printf("  %3lld rows a commit: %.3f ms (%.2f of the re-query)\n", static_cast<long long>(rows), p99,
+                        g_requery_p99 > 0 ? p99 / g_requery_p99 : 0.0);
+        }
+    }
     benchmark::Shutdown();
     return 0;
 }

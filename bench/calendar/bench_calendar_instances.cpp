@@ -4,6 +4,9 @@
 // expansion, with one prepared statement; each in one transaction. And a
 // month view of 5,000 occurrences, from ResetRange until its items are
 // installed on "main", against the raw range query of the same month.
+// Every read and write runs on a database queue while the calling thread
+// waits, so each benchmark uses real time: counted in the caller's CPU,
+// a minimum time of 2 s took minutes.
 #include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
@@ -149,7 +152,7 @@ void BM_Expand1000SeriesOverMarch(benchmark::State& state) {
     });
     state.counters["rows"] = static_cast<double>(f.rows.size());
 }
-BENCHMARK(BM_Expand1000SeriesOverMarch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Expand1000SeriesOverMarch)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_InsertTheSameRowsPlainly(benchmark::State& state) {
     auto& f = fixture();
@@ -171,7 +174,7 @@ void BM_InsertTheSameRowsPlainly(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(f.rows.size());
 }
-BENCHMARK(BM_InsertTheSameRowsPlainly)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_InsertTheSameRowsPlainly)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 // ---- the month view
 
@@ -250,7 +253,7 @@ void BM_MonthViewFromResetRangeToItemsOnMain(benchmark::State& state) {
     }
     state.counters["items"] = static_cast<double>(v.view->instances().size());
 }
-BENCHMARK(BM_MonthViewFromResetRangeToItemsOnMain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MonthViewFromResetRangeToItemsOnMain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_RawRangeQueryOfTheMonth(benchmark::State& state) {
     auto& f = fixture();
@@ -268,7 +271,7 @@ void BM_RawRangeQueryOfTheMonth(benchmark::State& state) {
     }
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_RawRangeQueryOfTheMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_RawRangeQueryOfTheMonth)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 //
 // Throughput: N simple tasks are added behind five tasks that hold every
 // running slot (adding), then the five are released and the queue drains on
-// the headless main loop (draining). Measured for 1,000 and 10,000 tasks,
+// the headless main loop (draining). Measured for 1,000, 10,000 and 100,000 tasks,
 // next to a baseline of the same number of bare posts to "main"; the time per
 // task must not grow with N.
 //
@@ -84,7 +84,7 @@ void BM_QueueAdd(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_QueueAdd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueAdd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Draining N waiting tasks: starting each, its report, and taking it off.
 void BM_QueueDrain(benchmark::State& state) {
@@ -105,7 +105,7 @@ void BM_QueueDrain(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_QueueDrain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueDrain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same number of bare posts to "main", run by the same loop.
 void BM_BarePosts(benchmark::State& state) {
@@ -119,7 +119,7 @@ void BM_BarePosts(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_BarePosts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePosts)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The longest gap between 1 ms heartbeats on "main" while `work` runs there
 // (posted once the heartbeat is going), over `window` of real time.
@@ -191,16 +191,22 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.perItemNs;
     auto get = [&](const std::string& name) { return t.count(name) ? t[name] : 0.0; };
-    const double b1k = get("BM_BarePosts/1000"), b10k = get("BM_BarePosts/10000");
-    for (const char* phase : {"BM_QueueAdd", "BM_QueueDrain"}) {
-        const double q1k = get(std::string(phase) + "/1000"), q10k = get(std::string(phase) + "/10000");
-        if (q1k <= 0 || q10k <= 0 || b1k <= 0 || b10k <= 0) continue;
-        std::printf("%s: %.0f ns/task at 1,000, %.0f ns/task at 10,000 (10k/1k %.2f); %.1fx / %.1fx the bare post\n",
-                    phase, q1k, q10k, q10k / q1k, q1k / b1k, q10k / b10k);
-    }
-    if (b1k > 0 && b10k > 0) {
-        std::printf("BM_BarePosts (baseline): %.0f ns/post at 1,000, %.0f ns/post at 10,000 (10k/1k %.2f)\n", b1k,
-                    b10k, b10k / b1k);
+    const int counts[] = {1000, 10000, 100000};
+    for (const char* phase : {"BM_QueueAdd", "BM_QueueDrain", "BM_BarePosts"}) {
+        const double first = get(std::string(phase) + "/1000");
+        if (first <= 0) continue;
+        std::printf("%s%s: %.0f ns/task at 1,000", phase, std::string(phase) == "BM_BarePosts" ? " (baseline)" : "",
+                    first);
+        for (int count : counts) {
+            if (count == 1000) continue;
+            const double per = get(std::string(phase) + "/" + std::to_string(count));
+            const double bare = get("BM_BarePosts/" + std::to_string(count));
+            if (per <= 0) continue;
+            std::printf("; at %d: %.0f ns/task (/1k %.2f", count, per, per / first);
+            if (bare > 0 && std::string(phase) != "BM_BarePosts") std::printf(", %.1fx the bare post", per / bare);
+            std::printf(")");
+        }
+        std::printf("%s\n", std::string(phase) == "BM_QueueAdd" ? " (goal: /1k at most 1.1)" : "");
     }
     benchmark::Shutdown();
     return 0;

@@ -44,6 +44,32 @@ struct AMTaskQueue::Admission {
     std::weak_ptr<AMBaseTask> task;
     TaskOutcome outcome;
     std::function<void(uint64_t, uint64_t, const std::string&)> ownerProgress;
+    // Until the stay ends: the task leaves the list, or is added again (the
+    // new stay replaces this one). Read and written on the queue's thread.
+    bool current = true;
+};
+
+// What a stay installs as the task's `restoreCallbacks`: puts the owner's
+// callbacks back, and names the stay, so that adding the task again ends the
+// stay it replaces.
+struct AMTaskQueue::StayRestore {
+    std::weak_ptr<AMBaseTask> task;
+    std::function<void()> success;
+    std::function<void(const ErrorPtr&)> failure;
+    std::function<void(uint64_t, uint64_t, const std::string&)> progress;
+    const AMTaskQueue* queue = nullptr;
+    std::weak_ptr<Admission> stay;
+
+    void operator()() const {
+        auto strong = task.lock();
+        if (!strong) return;
+        strong->successCallback = success;
+        strong->failureCallback = failure;
+        strong->progressCallback = progress;
+        // Clearing the slot destroys this object: nothing of it is used
+        // after this line.
+        strong->restoreCallbacks = nullptr;
+    }
 };
 
 AMTaskQueue::AMTaskQueue(const std::string& id, const std::shared_ptr<zorvel_gen::PlatformThread>& t)
@@ -59,12 +85,14 @@ AMTaskQueue::~AMTaskQueue() {
 bool AMTaskQueue::onThread() const { return thread && thread->IsCurrentThread(); }
 
 AMTaskQueue::AdmissionPtr AMTaskQueue::admissionOf(const AMBaseTask* task) const {
-    auto it = admissions_.find(task);
-    return it == admissions_.end() ? nullptr : it->second;
+    for (size_t i = 0; i < taskList.size() && i < stays_.size(); ++i) {
+        if (taskList[i].get() == task) return stays_[i]->current ? stays_[i] : nullptr;
+    }
+    return nullptr;
 }
 
 bool AMTaskQueue::isCurrent(const AMTaskPtr& task, const AdmissionPtr& admission) const {
-    return task && admission && admissionOf(task.get()) == admission;
+    return task && admission && admission->current && admission->task.lock() == task;
 }
 
 bool AMTaskQueue::containsTask(const AMTaskPtr& task) const {
@@ -81,9 +109,15 @@ AMTaskPtr AMTaskQueue::findTask(const std::string& taskId) const {
 void AMTaskQueue::forget(const AMTaskPtr& task) {
     // A task is in the list once, so its stay ends with this entry.
     auto it = std::find(taskList.begin(), taskList.end(), task);
-    if (it != taskList.end()) taskList.erase(it);
-    admissions_.erase(task.get());
-    queueHolds_.erase(task.get());
+    if (it != taskList.end()) {
+        const auto index = it - taskList.begin();
+        if (index < static_cast<std::ptrdiff_t>(stays_.size())) {
+            stays_[static_cast<size_t>(index)]->current = false;
+            stays_.erase(stays_.begin() + index);
+        }
+        taskList.erase(it);
+    }
+    if (!queueHolds_.empty()) queueHolds_.erase(task.get());
     postIdleIfEmpty();
 }
 
@@ -99,13 +133,13 @@ void AMTaskQueue::postIdleIfEmpty() {
     thread->DispatchAsync(idle);
 }
 
-void AMTaskQueue::postComplete(const AMTaskPtr& task, const ErrorPtr& error) {
+void AMTaskQueue::postComplete(const AMTaskPtr& task, const AdmissionPtr& admission, const ErrorPtr& error) {
     // Only for the stay it was meant for: a task that left meanwhile (say,
     // cancelled at a stop, its owner's callbacks back in place) has had its
     // one answer and must not hear this one too.
     std::weak_ptr<AMBaseTask> weakTask = task;
     std::weak_ptr<AMTaskQueue> weakQueue = weak_from_this();
-    thread->DispatchAsync([weakQueue, weakTask, admission = admissionOf(task.get()), error] {
+    thread->DispatchAsync([weakQueue, weakTask, admission, error] {
         auto queue = weakQueue.lock();
         auto strong = weakTask.lock();
         if (queue && queue->isCurrent(strong, admission)) strong->complete(error);
@@ -162,11 +196,12 @@ void AMTaskQueue::processTasks() {
 
     ErrorPtr executeError;
     if (!canExecuteTask(executeError)) {
-        std::vector<AMTaskPtr> failing;
-        for (const auto& task : taskList) {
-            if (!task->running && !task->waiting(executeError)) failing.push_back(task);
+        std::vector<std::pair<AMTaskPtr, AdmissionPtr>> failing;
+        for (size_t i = 0; i < taskList.size(); ++i) {
+            const AMTaskPtr& task = taskList[i];
+            if (!task->running && !task->waiting(executeError)) failing.emplace_back(task, stayAt(i, task));
         }
-        for (const auto& task : failing) postComplete(task, executeError);
+        for (const auto& [task, admission] : failing) postComplete(task, admission, executeError);
         return;
     }
 
@@ -224,7 +259,7 @@ void AMTaskQueue::processTasks() {
                 LogInfo(kAmTaskQueueQueueModule, "processTasks", task->identifier(), "%s(%s) in queue(%s) canceled, not executing",
                         task->className(), task->taskID.c_str(), queueID.c_str());
             }
-            postComplete(task, cancelError ? cancelError : MakeError(kErrorCanceled));
+            postComplete(task, stayAt(index, task), cancelError ? cancelError : MakeError(kErrorCanceled));
             ++index;
             continue;
         }
@@ -234,7 +269,7 @@ void AMTaskQueue::processTasks() {
         if (!task->allowsStart() && !task->allowsStartAnyway()) {
             ErrorPtr refused = MakeError(kErrorCanceledByQueue);
             task->cancelWithError(refused);
-            postComplete(task, refused);
+            postComplete(task, stayAt(index, task), refused);
             ++index;
             continue;
         }
@@ -242,7 +277,7 @@ void AMTaskQueue::processTasks() {
         // A cancel from another thread may land between the check above and
         // here; it is kept, and the task is failed with it when it comes back.
         if (!task->clearCancelStateUnlessCanceled()) {
-            postComplete(task, task->getError());
+            postComplete(task, stayAt(index, task), task->getError());
             ++index;
             continue;
         }
@@ -329,37 +364,46 @@ void AMTaskQueue::addTask(const AMTaskPtr& task) {
         waitingSlots.try_emplace(slot, task);
     }
 
-    injectTaskCB(task);
+    const AdmissionPtr newest = wrapCallbacks(task);
     LogInfo(kAmTaskQueueQueueModule, "addTask", task->identifier(), "%s(%s) add to queue(%s)", task->className(),
             task->taskID.c_str(), queueID.c_str());
     task->markStartTime();
     taskList.push_back(task);
+    stays_.push_back(newest);
     processTasks();
 }
 
-void AMTaskQueue::injectTaskCB(const AMTaskPtr& task) {
+void AMTaskQueue::injectTaskCB(const AMTaskPtr& task) { wrapCallbacks(task); }
+
+AMTaskQueue::AdmissionPtr AMTaskQueue::stayAt(size_t index, const AMTaskPtr& task) const {
+    if (index < taskList.size() && index < stays_.size() && taskList[index] == task) {
+        return stays_[index]->current ? stays_[index] : nullptr;
+    }
+    return admissionOf(task.get());
+}
+
+AMTaskQueue::AdmissionPtr AMTaskQueue::wrapCallbacks(const AMTaskPtr& task) {
     // A task added again after it left a queue still carries the wrappers of
     // its last stay; its owner's callbacks are put back first, so that they,
     // and not the old wrappers, are what gets wrapped.
+    if (const auto* previous = task->restoreCallbacks.target<StayRestore>(); previous && previous->queue == this) {
+        if (auto replaced = previous->stay.lock()) replaced->current = false;
+    }
     if (auto restore = task->restoreCallbacks) restore();
 
     auto admission = std::make_shared<Admission>(task);
-    admissions_[task.get()] = admission;
 
     std::weak_ptr<AMBaseTask> weakTask = task;
     std::weak_ptr<AMTaskQueue> weakQueue = weak_from_this();
 
-    task->setRestoreCallbacks([weakTask, success = task->successCallback, failure = task->failureCallback,
-                               progress = task->progressCallback] {
-        auto strong = weakTask.lock();
-        if (!strong) return;
-        strong->successCallback = success;
-        strong->failureCallback = failure;
-        strong->progressCallback = progress;
-        // Clearing the slot destroys this closure: nothing of it is used
-        // after this line.
-        strong->restoreCallbacks = nullptr;
-    });
+    StayRestore restore;
+    restore.task = weakTask;
+    restore.success = task->successCallback;
+    restore.failure = task->failureCallback;
+    restore.progress = task->progressCallback;
+    restore.queue = this;
+    restore.stay = admission;
+    task->setRestoreCallbacks(std::move(restore));
 
     // Each wrapper hands its report to the queue's thread; a report of a task
     // that is no longer in this stay is dropped there.
@@ -396,6 +440,7 @@ void AMTaskQueue::injectTaskCB(const AMTaskPtr& task) {
             });
         }
     };
+    return admission;
 }
 
 // ---- reports ------------------------------------------------------------

@@ -116,15 +116,22 @@ public:
 private:
     struct Admission;
     using AdmissionPtr = std::shared_ptr<Admission>;
+    struct StayRestore;
 
     bool onThread() const;
     bool isCurrent(const AMTaskPtr& task, const AdmissionPtr& admission) const;
+    // The stay of the first entry of the task in the list (a walk of it).
     AdmissionPtr admissionOf(const AMBaseTask* task) const;
+    // The stay of the entry at `index` when that entry is `task`; otherwise
+    // found by a walk.
+    AdmissionPtr stayAt(size_t index, const AMTaskPtr& task) const;
+    // Wraps the task's callbacks for a new stay and returns the stay.
+    AdmissionPtr wrapCallbacks(const AMTaskPtr& task);
     // Takes the task off the list and forgets its admission; later reports
     // of it reach nobody.
     void forget(const AMTaskPtr& task);
     AMTaskPtr findTask(const std::string& taskId) const;
-    void postComplete(const AMTaskPtr& task, const ErrorPtr& error);
+    void postComplete(const AMTaskPtr& task, const AdmissionPtr& admission, const ErrorPtr& error);
 
     void handleSuccess(const AdmissionPtr& admission);
     void handleFailure(const AdmissionPtr& admission, const ErrorPtr& error);
@@ -137,7 +144,12 @@ private:
     // remembers a mark that a hold of the queue's own left on it.
     void hold(const AMTaskPtr& task, const ErrorPtr& reason);
 
-    std::unordered_map<const AMBaseTask*, AdmissionPtr> admissions_;
+    // The stay of each entry of `taskList`, at the same index: adding a task
+    // appends to both, and `forget` takes an entry off both. A stay that
+    // ended is marked, so that reports find out whether theirs is current
+    // without a look-up (a map from tasks to stays made every add pay for
+    // its growth, more the longer the queue).
+    std::deque<AdmissionPtr> stays_;
     // Waiting tasks that a hold of this queue marked, with the mark.
     std::unordered_map<const AMBaseTask*, ErrorPtr> queueHolds_;
     std::function<void()> whenIdle_;

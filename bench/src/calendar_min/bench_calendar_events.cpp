@@ -8,6 +8,9 @@
 // printed beside the goal. Warm reads through the row cache are measured on
 // a 500-row window, which the cache holds whole, next to the raw reader on
 // the same window.
+// Every read and write runs on a database queue while the calling thread
+// waits, so each benchmark uses real time: counted in the caller's CPU,
+// a minimum time of 2 s took minutes.
 #include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
@@ -178,33 +181,33 @@ void timeReads(benchmark::State& state, Read read) {
 void BM_Read10k_Generated(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readGenerated(c, On::Writer, kAll, false); });
 }
-BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read10k_RawParsed(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readRaw(c, On::Writer, kAll); });
 }
-BENCHMARK(BM_Read10k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read10k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read10k_ReaderNoLookUp(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readGenerated(c, On::Reader, kAll, false); });
 }
-BENCHMARK(BM_Read10k_ReaderNoLookUp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read10k_ReaderNoLookUp)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read10k_ReaderRawParsed(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readRaw(c, On::Reader, kAll); });
 }
-BENCHMARK(BM_Read10k_ReaderRawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read10k_ReaderRawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read500_WarmCache(benchmark::State& state) {
     readGenerated(filledDatabase(), On::Reader, kWindow, true);  // fills the cache
     timeReads(state, [](const auto& c) { return readGenerated(c, On::Reader, kWindow, true); });
 }
-BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read500_RawParsed(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readRaw(c, On::Reader, kWindow); });
 }
-BENCHMARK(BM_Read500_RawParsed)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_Read500_RawParsed)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
 

@@ -13,6 +13,9 @@
 // Warm reads through the row cache are measured on a 500-row window, which
 // the cache (1,000 rows per table and connection) holds whole. The ratios of
 // the times are printed after the figures.
+// Every read and write runs on a database queue while the calling thread
+// waits, so each benchmark uses real time: counted in the caller's CPU,
+// a minimum time of 2 s took minutes.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -397,7 +400,7 @@ void BM_Insert5k_Generated(benchmark::State& state) {
         insertGenerated(context);
     }
 }
-BENCHMARK(BM_Insert5k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Insert5k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Insert5k_Raw(benchmark::State& state) {
     for (auto _ : state) {
@@ -407,7 +410,7 @@ void BM_Insert5k_Raw(benchmark::State& state) {
         insertRaw(context);
     }
 }
-BENCHMARK(BM_Insert5k_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Insert5k_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 std::shared_ptr<gem::Context> filledDatabase() {
     static const auto context = [] {
@@ -424,7 +427,7 @@ void BM_Read5k_Generated(benchmark::State& state) {
     for (auto _ : state) rows = readGenerated(context, false);
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_Read5k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read5k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read5k_GeneratedAllLists(benchmark::State& state) {
     auto context = filledDatabase();
@@ -432,7 +435,7 @@ void BM_Read5k_GeneratedAllLists(benchmark::State& state) {
     for (auto _ : state) rows = readGenerated(context, false, kAll, true);
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_Read5k_GeneratedAllLists)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read5k_GeneratedAllLists)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read5k_Raw(benchmark::State& state) {
     auto context = filledDatabase();
@@ -440,7 +443,7 @@ void BM_Read5k_Raw(benchmark::State& state) {
     for (auto _ : state) rows = readRaw(context);
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_Read5k_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read5k_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read5k_RawParsed(benchmark::State& state) {
     auto context = filledDatabase();
@@ -448,7 +451,7 @@ void BM_Read5k_RawParsed(benchmark::State& state) {
     for (auto _ : state) rows = readRaw(context, kAll, true);
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_Read5k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read5k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read500_WarmCache(benchmark::State& state) {
     auto context = filledDatabase();
@@ -457,7 +460,7 @@ void BM_Read500_WarmCache(benchmark::State& state) {
     for (auto _ : state) rows = readGenerated(context, true, kWindow);
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_Read500_Raw(benchmark::State& state) {
     auto context = filledDatabase();
@@ -465,7 +468,7 @@ void BM_Read500_Raw(benchmark::State& state) {
     for (auto _ : state) rows = readRaw(context, kWindow);
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_Read500_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read500_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void printRatio(const quenrak::bench::RecordingReporter& reporter, const char* what, const char* name,
                 const char* baseline) {
