@@ -1,0 +1,325 @@
+#!/usr/bin/python3
+"""Bridge proxy generator.
+
+Writes the forwarding members of a module or service proxy: for each
+operation the Qt class declares, the member that checks its row arguments,
+converts every argument to the core's type, calls the core under a guard
+(a throw becomes one failure answer), and answers on the GUI thread exactly
+once. It also writes `operationNames()`, the operations in declaration order.
+
+Three inputs:
+  - the proxy's table (JSON, next to the proxy's sources): the Qt header and
+    class, the core header and class, the runner helpers, the closure forms,
+    and per operation only what differs from the rules below;
+  - the Qt header: each public member declared there is an operation (its
+    parameter list is copied as it stands);
+  - the core header: the core member of the same name whose parameter count
+    matches decides each argument's conversion.
+
+An operation listed under "hand" is written by hand next to the generated
+file (listener books, answers given twice, conversions no rule covers); the
+generator names it in `operationNames()` and writes nothing else for it.
+
+Rules, from the Qt parameter and the core parameter at the same place:
+  const WANX& x           -> x.toCore()         (checked present, unless "optional")
+  const WANMutableX& x    -> x.toMutableCore()  (checked present, unless "optional")
+  const QList<WANX>& xs   -> rowSet<wan::X>(xs) (or rowSequence: "sequence")
+  const QString& s        -> toStd(s)
+  const QStringList& l    -> a std::set or a std::vector of texts, as the core takes
+  const QVariantMap& m    -> textMap(m)
+  a number or a flag      -> as it is, or static_cast to the core's type
+  a closure type          -> the table's "closures" form; one that lists
+                             several forms picks the first whose key occurs
+                             in the core parameter's type
+  QObject* receiver       -> the operation's receiver (not passed to the core)
+The return type decides the shape: with a receiver, the table's runner (or
+its cancel runner for a `std::shared_ptr<WANICancel>`); without one, a
+guarded call whose result is wrapped by the table's "returns" form.
+"""
+
+import argparse
+import json
+import os
+import re
+import sys
+
+
+class TableError(Exception):
+    pass
+
+
+def strip_comments(text):
+    text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
+    return re.sub(r"//[^\n]*", " ", text)
+
+
+def split_top(text, sep=","):
+    """Splits at `sep` outside brackets."""
+    parts, depth, current = [], 0, []
+    for c in text:
+        if c in "<([{":
+            depth += 1
+        elif c in ">)]}":
+            depth -= 1
+        if c == sep and depth == 0:
+            parts.append("".join(current))
+            current = []
+        else:
+            current.append(c)
+    if "".join(current).strip():
+        parts.append("".join(current))
+    return [p.strip() for p in parts]
+
+
+def class_body(text, name):
+    match = re.search(r"\bclass\s+%s\b[^;{]*\{" % re.escape(name), text)
+    if not match:
+        raise TableError("class %s not found" % name)
+    depth, i = 1, match.end()
+    while depth and i < len(text):
+        depth += {"{": 1, "}": -1}.get(text[i], 0)
+        i += 1
+    return text[match.end():i - 1]
+
+
+def drop_inline_bodies(body):
+    """Replaces nested braces (inline bodies, nested classes) by ';'."""
+    out, depth = [], 0
+    for c in body:
+        if c == "{":
+            depth += 1
+            if depth == 1:
+                out.append(";")
+            continue
+        if c == "}":
+            depth -= 1
+            continue
+        if depth == 0:
+            out.append(c)
+    return "".join(out)
+
+
+DECL = re.compile(r"^(?P<ret>.*?)\b(?P<name>[A-Za-z_]\w*)\s*\((?P<params>.*)\)\s*(?P<tail>[\w\s]*)$", re.S)
+
+
+def parse_param(text):
+    text = split_top(text, "=")[0]
+    match = re.match(r"^(?P<type>.*?)(?P<name>[A-Za-z_]\w*)$", text, re.S)
+    if not match or not match.group("type").strip():
+        # An unnamed parameter keeps its type only.
+        return dict(type=" ".join(text.split()), name=None)
+    return dict(type=" ".join(match.group("type").split()), name=match.group("name"))
+
+
+def declarations(body, section_public=True):
+    """The member declarations of a class body: name, return, parameters."""
+    body = drop_inline_bodies(strip_comments(body))
+    out = []
+    public = not section_public
+    for statement in re.split(r";", body):
+        for label in re.findall(r"\b(public|private|protected)\s*:", statement):
+            public = label == "public"
+        statement = re.sub(r"\b(public|private|protected)\s*:", " ", statement).strip()
+        if not public or "(" not in statement or statement.startswith(("using", "friend", "typedef")):
+            continue
+        match = DECL.match(statement)
+        if not match:
+            continue
+        ret = " ".join(match.group("ret").split())
+        words = ret.split()
+        if "static" in words or "explicit" in words or not ret or ret.startswith("~") or "operator" in ret:
+            continue
+        ret = " ".join(w for w in words if w not in ("virtual", "inline", "[[nodiscard]]"))
+        params = [parse_param(p) for p in split_top(match.group("params")) if p and p != "void"]
+        out.append(dict(name=match.group("name"), ret=ret, params=params, text=statement))
+    return out
+
+
+def row_class(qt_type):
+    """WANMail -> ("Mail", False); WANMutableMail -> ("MutableMail", True)."""
+    match = re.match(r"^const (WAN(Mutable)?(\w+))&$", qt_type)
+    if not match:
+        return None
+    return match.group(1), match.group(2) is not None
+
+
+def list_row(qt_type):
+    match = re.match(r"^const QList<WAN(\w+)>&$", qt_type)
+    return match.group(1) if match else None
+
+
+SCALARS = {"bool", "qint32", "qint64", "quint64", "double", "int"}
+CORE_SAME = {"bool": {"bool"}, "qint32": {"int32_t", "int"}, "qint64": {"int64_t"}, "quint64": {"uint64_t"},
+             "double": {"double"}, "int": {"int", "int32_t"}}
+
+
+def convert(op, qt, core, table):
+    """The core argument for the Qt parameter `qt`."""
+    name, qtype, ctype = qt["name"], qt["type"], core["type"]
+    closures = table.get("closures", {})
+    bare = qtype.split("::")[-1]
+    if bare in closures:
+        forms = closures[bare]
+        if isinstance(forms, str):
+            return forms.format(n=name)
+        for key, form in forms.items():
+            if key == "*" or key in ctype:
+                return form.format(n=name)
+        raise TableError("%s: no form of %s for core type %s" % (op["name"], bare, ctype))
+    row = row_class(qtype)
+    if row:
+        return "%s.%s()" % (name, "toMutableCore" if row[1] else "toCore")
+    element = list_row(qtype)
+    if element:
+        helper = "rowSequence" if name in op.get("sequence", []) else "rowSet"
+        return "%s<wan::%s>(%s)" % (helper, element, name)
+    if qtype == "const QString&":
+        return "toStd(%s)" % name
+    if qtype == "const QStringList&":
+        return "textSet(%s)" % name if "set<" in ctype else "bridge::toStdStrings(%s)" % name
+    if qtype == "const QVariantMap&":
+        return "textMap(%s)" % name
+    if qtype in SCALARS:
+        core_bare = ctype.replace("const ", "").strip()
+        if core_bare in CORE_SAME[qtype]:
+            return name
+        return "static_cast<%s>(%s)" % (core_bare, name)
+    raise TableError("%s: no rule for %s %s (core %s)" % (op["name"], qtype, name, ctype))
+
+
+def core_overload(op, cores, arity):
+    found = [c for c in cores if c["name"] == op["name"] and len(c["params"]) == arity]
+    if len(found) != 1:
+        raise TableError("%s: %d core members with %d parameters" % (op["name"], len(found), arity))
+    return found[0]
+
+
+def definition_params(op):
+    parts = []
+    for p in op["params"]:
+        parts.append(p["type"] + (" " + p["name"] if p["name"] else ""))
+    return ", ".join(parts)
+
+
+def generate_operation(op, cores, table):
+    extra = table.get("operations", {}).get(op["name"], {})
+    op = dict(op, **extra)
+    qt_params = [p for p in op["params"] if p["type"] != "QObject*"]
+    receiver = len(qt_params) != len(op["params"])
+    core = core_overload(op, cores, len(qt_params))
+    args = [convert(op, q, c, table) for q, c in zip(qt_params, core["params"])]
+    call = "core_->%s(%s)" % (op["name"], ", ".join(args))
+    optional = set(op.get("optional", []))
+    present, mutable = [], []
+    for p in qt_params:
+        row = row_class(p["type"])
+        if row and p["name"] not in optional:
+            (mutable if row[1] else present).append(p["name"])
+    checks = (["rowsPresent(%s)" % ", ".join(present)] if present else []) + \
+        ["%s.toMutableCore()" % name for name in mutable]
+    valid = " && ".join(checks) if checks else "true"
+    refused = ("!" + valid) if len(checks) == 1 else "!(%s)" % valid
+    ret = op["ret"]
+    head = "%s %s::%s(%s) {" % (ret, table["class"], op["name"], definition_params(op))
+    name = '"%s"' % op["name"]
+    lines = [head]
+    if receiver:
+        fail = next((p["name"] for p in qt_params if p["type"].split("::")[-1] == "ErrorBlock"), None)
+        fail = fail or "{}"
+        if ret == "void":
+            lines.append("    %s(%s, receiver, %s, %s, [&](const ReplyPtr& reply) {" % (table["runner"], name, fail, valid))
+            lines.append("        %s;" % call)
+            lines.append("    });")
+        elif ret == "std::shared_ptr<WANICancel>":
+            lines.append("    return %s(%s, receiver, %s, %s, [&](const ReplyPtr& reply) {"
+                         % (table["cancel_runner"], name, fail, valid))
+            lines.append("        return %s;" % call)
+            lines.append("    });")
+        else:
+            raise TableError("%s: an operation with a receiver answers void or a handle" % op["name"])
+    else:
+        returns = table.get("returns", {})
+        form = returns.get(ret)
+        if form is None:
+            for pattern, candidate in returns.items():
+                if pattern.startswith("re:") and re.match(pattern[3:], ret):
+                    form = candidate
+                    break
+        if ret == "void":
+            if checks:
+                lines.append("    if (%s) return;" % refused)
+            lines.append("    bridge::guardedVoid(%s, [&] { %s; });" % (name, call))
+        elif form is not None:
+            empty = form.get("empty", "{}")
+            wrap = form["wrap"]
+            match = re.match(r"^(?:std::unique_ptr|QList)<(\w+)>$", ret)
+            inner = match.group(1) if match else ret
+            if checks and not form.get("checks_inside"):
+                lines.append("    if (%s) return %s;" % (refused, empty.format(ret=ret, inner=inner)))
+            guarded = "bridge::guarded(%s, [&] { return %s; })" % (name, call)
+            lines.append("    return %s;" % wrap.format(ret=ret, inner=inner, guarded=guarded, name=name, valid=valid,
+                                                        call=call))
+        else:
+            raise TableError("%s: no return form for %s" % (op["name"], ret))
+    lines.append("}")
+    return "\n".join(lines)
+
+
+def generate(table, root):
+    with open(os.path.join(root, table["header"])) as f:
+        qt_ops = [d for d in declarations(class_body(f.read(), table["class"]))]
+    skip = set(table.get("not_operations", []))
+    qt_ops = [d for d in qt_ops if d["name"] not in skip and d["name"] != table["class"]]
+    with open(os.path.join(root, table["core_header"])) as f:
+        cores = declarations(class_body(f.read(), table["core_class"]))
+    hand = set(table.get("hand", []))
+    known = {d["name"] for d in qt_ops}
+    for name in list(hand) + list(table.get("operations", {})):
+        if name not in known:
+            raise TableError("%s is named in the table but not declared in %s" % (name, table["header"]))
+    out = ["// Generated by tools/gen_bridge_proxy.py from %s; do not edit." % table["table_path"], ""]
+    out += ['#include "%s"' % i for i in [table["header"]] + table.get("includes", [])]
+    out.append("")
+    out += table.get("prelude", [])
+    out.append("")
+    names = ",\n".join('        "%s"' % d["name"] for d in qt_ops)
+    out.append("const QStringList& %s::operationNames() {\n    static const QStringList names{\n%s,\n    };\n"
+               "    return names;\n}" % (table["class"], names))
+    for op in qt_ops:
+        if op["name"] in hand:
+            continue
+        out.append("")
+        out.append(generate_operation(op, cores, table))
+    out.append("")
+    return "\n".join(out)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--table", required=True)
+    parser.add_argument("--root", required=True, help="the source tree the table's paths are relative to")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    try:
+        with open(args.table) as f:
+            table = json.load(f)
+        table["table_path"] = os.path.relpath(args.table, args.root)
+        text = generate(table, args.root)
+    except (TableError, KeyError, ValueError, OSError) as error:
+        print("%s: %s" % (args.table, error), file=sys.stderr)
+        return 1
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
+    # Written only when it changes, so that a rerun rebuilds nothing.
+    try:
+        with open(args.out) as f:
+            if f.read() == text:
+                return 0
+    except OSError:
+        pass
+    with open(args.out, "w") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
