@@ -99,7 +99,7 @@ def drop_inline_bodies(body):
     return "".join(out)
 
 
-DECL = re.compile(r"^(?P<ret>.*?)\b(?P<name>[A-Za-z_]\w*)\s*\((?P<params>.*)\)\s*(?P<tail>[\w\s]*)$", re.S)
+DECL = re.compile(r"^(?P<ret>.*?)\b(?P<name>[A-Za-z_]\w*)\s*\((?P<params>.*)\)\s*(?P<tail>[\w\s=]*)$", re.S)
 
 
 def parse_param(text):
@@ -153,19 +153,35 @@ CORE_SAME = {"bool": {"bool"}, "qint32": {"int32_t", "int"}, "qint64": {"int64_t
              "double": {"double"}, "int": {"int", "int32_t"}}
 
 
+def pick_form(forms, key_type, core_type, what):
+    """The table's form for a Qt type: by its last name, its whole spelling or
+    a "re:" pattern (groups as {g1}, ...); a form that is a map picks by a
+    text occurring in the core type ("*" for any)."""
+    bare = key_type.split("::")[-1]
+    found, groups = None, {}
+    for key, form in forms.items():
+        if key.startswith("re:"):
+            match = re.match(key[3:], key_type)
+            if match:
+                found, groups = form, {"g%d" % (i + 1): g for i, g in enumerate(match.groups())}
+                break
+        elif key in (bare, key_type):
+            found = form
+            break
+    if found is None or isinstance(found, str):
+        return found, groups
+    for key, form in found.items():
+        if key == "*" or key in core_type:
+            return form, groups
+    raise TableError("%s: no form of %s for core type %s" % (what, key_type, core_type))
+
+
 def convert(op, qt, core, table):
     """The core argument for the Qt parameter `qt`."""
     name, qtype, ctype = qt["name"], qt["type"], core["type"]
-    closures = table.get("closures", {})
-    bare = qtype.split("::")[-1]
-    if bare in closures:
-        forms = closures[bare]
-        if isinstance(forms, str):
-            return forms.format(n=name)
-        for key, form in forms.items():
-            if key == "*" or key in ctype:
-                return form.format(n=name)
-        raise TableError("%s: no form of %s for core type %s" % (op["name"], bare, ctype))
+    form, groups = pick_form(table.get("forms", {}), qtype, ctype, op["name"])
+    if form is not None:
+        return form.format(n=name, **groups)
     row = row_class(qtype)
     if row:
         return "%s.%s()" % (name, "toMutableCore" if row[1] else "toCore")
@@ -176,13 +192,18 @@ def convert(op, qt, core, table):
     if qtype == "const QString&":
         return "toStd(%s)" % name
     if qtype == "const QStringList&":
-        return "textSet(%s)" % name if "set<" in ctype else "bridge::toStdStrings(%s)" % name
+        return "textSet(%s)" % name if "std::set<" in ctype else "bridge::toStdStrings(%s)" % name
     if qtype == "const QVariantMap&":
         return "textMap(%s)" % name
+    if qtype.startswith("const std::shared_ptr<") or qtype.startswith("std::shared_ptr<"):
+        return name
     if qtype in SCALARS:
         core_bare = ctype.replace("const ", "").strip()
         if core_bare in CORE_SAME[qtype]:
             return name
+        # A flag type the core header names inside its own namespace.
+        if "::" not in core_bare and not core_bare.endswith("_t") and table.get("core_namespace"):
+            core_bare = table["core_namespace"] + "::" + core_bare
         return "static_cast<%s>(%s)" % (core_bare, name)
     raise TableError("%s: no rule for %s %s (core %s)" % (op["name"], qtype, name, ctype))
 
@@ -220,26 +241,32 @@ def generate_operation(op, cores, table):
     valid = " && ".join(checks) if checks else "true"
     refused = ("!" + valid) if len(checks) == 1 else "!(%s)" % valid
     ret = op["ret"]
-    head = "%s %s::%s(%s) {" % (ret, table["class"], op["name"], definition_params(op))
+    # A return type named in the class is spelt with the class outside it.
+    qualified = ret
+    for member in table.get("member_types", []):
+        qualified = re.sub(r"\b%s\b" % member, "%s::%s" % (table["class"], member), qualified)
+    head = "%s %s::%s(%s) {" % (qualified, table["class"], op["name"], definition_params(op))
     name = '"%s"' % op["name"]
     lines = [head]
     if receiver:
-        fail = next((p["name"] for p in qt_params if p["type"].split("::")[-1] == "ErrorBlock"), None)
+        reply_param = table.get("reply_param", "const ReplyPtr& reply")
+        fail_type = table.get("fail_type", "ErrorBlock")
+        fail = next((p["name"] for p in qt_params if p["type"].split("::")[-1] == fail_type), None)
         fail = fail or "{}"
         if ret == "void":
-            lines.append("    %s(%s, receiver, %s, %s, [&](const ReplyPtr& reply) {" % (table["runner"], name, fail, valid))
+            lines.append("    %s(%s, receiver, %s, %s, [&](%s) {" % (table["runner"], name, fail, valid, reply_param))
             lines.append("        %s;" % call)
             lines.append("    });")
         elif ret == "std::shared_ptr<WANICancel>":
-            lines.append("    return %s(%s, receiver, %s, %s, [&](const ReplyPtr& reply) {"
-                         % (table["cancel_runner"], name, fail, valid))
+            lines.append("    return %s(%s, receiver, %s, %s, [&](%s) {"
+                         % (table["cancel_runner"], name, fail, valid, reply_param))
             lines.append("        return %s;" % call)
             lines.append("    });")
         else:
             raise TableError("%s: an operation with a receiver answers void or a handle" % op["name"])
     else:
         returns = table.get("returns", {})
-        form = returns.get(ret)
+        form = extra.get("returns") or returns.get(ret)
         if form is None:
             for pattern, candidate in returns.items():
                 if pattern.startswith("re:") and re.match(pattern[3:], ret):
@@ -254,11 +281,12 @@ def generate_operation(op, cores, table):
             wrap = form["wrap"]
             match = re.match(r"^(?:std::unique_ptr|QList)<(\w+)>$", ret)
             inner = match.group(1) if match else ret
+            window = next((p["name"] for p in qt_params if p["name"] == table.get("window_param")), "-1")
             if checks and not form.get("checks_inside"):
                 lines.append("    if (%s) return %s;" % (refused, empty.format(ret=ret, inner=inner)))
             guarded = "bridge::guarded(%s, [&] { return %s; })" % (name, call)
             lines.append("    return %s;" % wrap.format(ret=ret, inner=inner, guarded=guarded, name=name, valid=valid,
-                                                        call=call))
+                                                        call=call, window=window))
         else:
             raise TableError("%s: no return form for %s" % (op["name"], ret))
     lines.append("}")

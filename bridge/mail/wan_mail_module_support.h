@@ -21,6 +21,7 @@
 #include "attendee.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
+#include "bridge/foundation/proxy_support.h"
 #include "bridge/mail/mail_answers.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "driver/zorvel_gen/callbacks.h"
@@ -74,11 +75,7 @@ inline std::unordered_map<std::string, std::string> textMap(const QVariantMap& v
     return out;
 }
 
-// Whether every row argument is there.
-template <class... Wrappers>
-bool rowsPresent(const Wrappers&... wrappers) {
-    return (!wrappers.isNull() && ...);
-}
+using bridge::rowsPresent;
 
 // Runs an asynchronous operation: with a missing row argument the failure
 // is answered at once and the core is not called; a throw is answered as
