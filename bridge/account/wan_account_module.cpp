@@ -273,22 +273,6 @@ private:
 
 }  // namespace
 
-const QStringList& WANAccountModule::operationNames() {
-    static const QStringList names{
-        "SetAuthProxy",       "locate",          "login",
-        "loginWithAuthCode",  "loginWithSSOAuthCode", "loginWithOpenToken",
-        "loginWithFaceCert",  "loginWithSSOToken", "loginWithInternalToken",
-        "loginWithQRCode",    "logout",          "logoutOnLocal",
-        "loginSubFlowOAuth",  "clearData",       "clearFolderSyncKey",
-        "getAllAccounts",     "checkAccountType", "getAvatar",
-        "getCaptcha",         "verifyCaptcha",   "setDatabaseEncryptCallback",
-        "SetupUserData",      "HasLogin",        "SetAccountAutoBinding",
-        "GetAccountSQLModel", "ChangeCurrentAccount", "Bind",
-        "Unbind",             "GetAttachedAccounts",
-    };
-    return names;
-}
-
 std::shared_ptr<WANAccountModule> WANAccountModule::fromCore(const std::shared_ptr<wan::AccountModule>& core) {
     return accountModuleProxies().get(core, [](const std::shared_ptr<wan::AccountModule>& c) {
         return std::make_shared<WANAccountModule>(c);

@@ -126,18 +126,6 @@ void WANFolderCanModifySuccessCallbackImp::call(bool canModify) {
     if (block_) block_(canModify);
 }
 
-const QStringList& WANCalendarModule::operationNames() {
-    static const QStringList names{
-        "refreshCalendarsWithFolder", "allCalendarModel", "allCalendarEventModel", "allCalendarInstanceModel",
-        "calendarInstancesInRange", "allDayCalendarInstancesInRange", "eventCacheForInstances", "sendCalendar",
-        "updateCalendar", "deleteCalendar", "deleteEvent", "deleteInstance", "expandInstancesForMonths",
-        "responseCalendar", "attendeeStatusForCalendarEvent", "isEqual", "calculateChanges", "search",
-        "getInstanceFromEvent", "eventsForCalendarRID", "eventsForCalendarItemID", "queryFolderCanModify",
-        "calendarForItemID", "downloadICSForItemID", "uploadICSForLocalPath", "uploadICS",
-    };
-    return names;
-}
-
 std::shared_ptr<WANCalendarModule> WANCalendarModule::GetInstance() {
     return fromCore(bridge::guarded("GetInstance", []() -> std::shared_ptr<zorvel_gen::CalendarModule> {
         return wan::CalendarModule::GetInstance();

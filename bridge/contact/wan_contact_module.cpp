@@ -105,22 +105,6 @@ QString WANSearchContactItem::name() const { return core_ ? bridge::toQString(co
 QString WANSearchContactItem::email() const { return core_ ? bridge::toQString(core_->getEmail()) : QString(""); }
 qint32 WANSearchContactItem::type() const { return core_ ? core_->getType() : 0; }
 
-const QStringList& WANContactModule::operationNames() {
-    static const QStringList names{
-        "searchContactsWithDefaultReq", "searchContactsWithReq", "contactModel", "refreshContactInFolder",
-        "refreshContactInFolders", "isContactExistedInDefaultFolder", "addContact2DefaultFolder",
-        "addContact2DefaultFolderEx", "addContact", "addContactEx", "updateContact", "updateContactEx",
-        "deleteContact", "deleteContactEx", "getLocalCompanyContactInfo", "getCompanyContactInfo", "getOrganization",
-        "searchContacts", "searchContactsEx", "searchContactsExCompatible", "searchLocalContacts",
-        "searchLocalContactsWithCompareOption", "searchServiceContacts", "findContactsWithEmailInFolders",
-        "findContactWithEmailInFolders", "findContactWithEmailInFolder", "findContactWithItemIDInFolders",
-        "findContactWithItemIDInFolder", "findContactWithItemID", "findContactWithRid", "findContactsInFolder",
-        "findContactsWithFlatInFolder", "findContactsInFolders", "findContactsWithFlatInFolders", "findExtendList",
-        "findContactsInAttendees", "findContactsInAttendeesWithLimit", "findContactsInAttendeesWithCompareOption",
-    };
-    return names;
-}
-
 std::shared_ptr<WANContactModule> WANContactModule::GetInstance() {
     return fromCore(bridge::guarded("GetInstance", [] { return wan::ContactModule::GetInstance(); }));
 }

@@ -68,17 +68,6 @@ std::shared_ptr<WANFolderModule> WANFolderModule::GetInstance() {
     return core ? std::make_shared<WANFolderModule>(core) : nullptr;
 }
 
-const QStringList& WANFolderModule::operationNames() {
-    static const QStringList names{
-        "refreshAllFolders",   "refreshFoldersForBizType", "createFolder",        "renameFolder",
-        "deleteFolder",        "getFolderWithType",        "mailFolderModel",     "calendarFolderModel",
-        "contactFolderModel",  "mailFolders",              "contactFolders",      "calendarFolders",
-        "readFolder",          "foldersWithType",          "foldersWithTypes",    "foldersWithFolderIds",
-        "folderWithFolderIdAndType", "folderWithFolderRid", "changeFolderOrder",  "updateLastVisitDate",
-    };
-    return names;
-}
-
 std::shared_ptr<WANICancel> WANFolderModule::refreshAllFolders(const WANAccount& account, QObject* receiver,
                                                                DoneBlock success, ErrorBlock failure) {
     Ends ends = endsOf(receiver, std::move(success), std::move(failure));

@@ -22,7 +22,6 @@ using bridge::drive::Once;
 
 namespace {
 
-
 // Runs on the GUI thread: at once there, queued from elsewhere. The screens
 // are held by their core-side objects, so nothing is dropped on the way.
 template <class Work>
@@ -141,17 +140,6 @@ std::shared_ptr<WANCFileListUI> WANCFileListUI::CreateLocalFileList(const QStrin
                    [&] { return of(zorvel_gen::CFileListUI::CreateLocalFileList(folder.toStdString())); });
 }
 
-const QStringList& WANCFileListUI::operationNames() {
-    static const QStringList names{
-        "user",          "partitionInfo",   "filesCount",   "groupCount",       "groupRowCount", "permission",
-        "isLoadingMore", "isRefreshing",    "hasMore",      "sortOrder",        "folder",        "fileAtIndex",
-        "fileSelectedAtIndex", "fileList",  "selectedFileList", "selectedFileCount", "previewItems", "AddInterface",
-        "Refresh",       "LoadMore",        "Leave",        "ChangeSortOrder",  "AddFiles",      "AddFilesFromAsset",
-        "MakeDir",       "isEditing",       "BeginEdit",    "EndEdit",          "SetSelectConfig", "ToggleAllSelect",
-        "ToggleSelectIndex", "ClearSelects", "MoveSelected", "CopySelected",    "DeleteSelected"};
-    return names;
-}
-
 WANUser WANCFileListUI::user() const {
     return guarded("WANCFileListUI.user", [&] { return WANUser(core_->user()); });
 }
@@ -264,13 +252,6 @@ std::shared_ptr<WANCFileSearchResultUI> WANCFileSearchResultUI::CreateInstance(c
                    [&] { return of(zorvel_gen::CFileSearchResultUI::CreateInstance(user.toCore())); });
 }
 
-const QStringList& WANCFileSearchResultUI::operationNames() {
-    static const QStringList names{"filesCount",      "fileList",     "isSelected", "searchHistory", "isLoading",
-                                   "hasMore",         "SearchByKeyword", "CancelSearch", "LoadMore", "ClearHistory",
-                                   "ToggleSelect",    "AddInterface", "Leave"};
-    return names;
-}
-
 qint32 WANCFileSearchResultUI::filesCount() const {
     return guarded("WANCFileSearchResultUI.filesCount", [&] { return qint32(core_->filesCount()); });
 }
@@ -368,19 +349,6 @@ std::shared_ptr<WANCFileService> WANCFileService::of(const std::shared_ptr<zorve
 std::shared_ptr<WANCFileService> WANCFileService::GetInstance(const WANUser& user) {
     return guarded("WANCFileService.GetInstance",
                    [&] { return of(zorvel_gen::CFileService::GetInstance(user.toCore())); });
-}
-
-const QStringList& WANCFileService::operationNames() {
-    static const QStringList names{"GetPartitionInfo",       "GetPartitionPermission",  "SetPermissionCacheExpiredTime",
-                                   "localStorePath",         "preserveDir",             "SetLocalStorePath",
-                                   "EnableAutoRename",       "QueryDownloadedFiles",    "CreateFile",
-                                   "CreateDir",              "ListFilesInPath",         "QueryFilesInTag",
-                                   "QueryFiles",             "SyncFiles",               "UploadingFilesCount",
-                                   "UploadTempFileWithAsset", "UploadTempFileWithPath", "DownloadTempFile",     "DownloadBigAttachment",
-                                   "DownloadUrlForTempFile", "AuthorizedDownloadURL",   "PauseSyncFiles",
-                                   "MarkFilesUploadComplete", "DeleteFiles",            "MoveFiles",
-                                   "CopyFiles",              "SearchFiles"};
-    return names;
 }
 
 #define DRIVE_OR_RETURN(...)                                         \
