@@ -150,9 +150,9 @@ def list_row(qt_type):
     return match.group(1) if match else None
 
 
-SCALARS = {"bool", "qint32", "qint64", "quint64", "double", "int"}
+SCALARS = {"bool", "qint32", "qint64", "quint64", "double", "float", "int"}
 CORE_SAME = {"bool": {"bool"}, "qint32": {"int32_t", "int"}, "qint64": {"int64_t"}, "quint64": {"uint64_t"},
-             "double": {"double"}, "int": {"int", "int32_t"}}
+             "double": {"double"}, "float": {"float"}, "int": {"int", "int32_t"}}
 
 
 def pick_form(forms, key_type, core_type, what):
@@ -225,7 +225,14 @@ def definition_params(op):
 
 
 def generate_operation(op, cores, table):
-    extra = table.get("operations", {}).get(op["name"], {})
+    extra = dict(table.get("operations", {}).get(op["name"], {}))
+    # A group names table keys several operations set alike (another
+    # runner, another failure closure); the operation's own keys come last.
+    group = dict(table.get("groups", {}).get(extra.pop("group", None), {}))
+    extra = dict(group, **extra)
+    forms = dict(table.get("forms", {}), **extra.pop("forms", {}))
+    table = dict(table, **{k: v for k, v in extra.items() if k not in ("sequence", "optional", "returns")})
+    table["forms"] = forms
     op = dict(op, **extra)
     qt_params = [p for p in op["params"] if p["type"] != "QObject*"]
     receiver = len(qt_params) != len(op["params"])
@@ -236,7 +243,7 @@ def generate_operation(op, cores, table):
     present, mutable = [], []
     for p in qt_params:
         row = row_class(p["type"])
-        if row and p["name"] not in optional:
+        if row and p["name"] not in optional and table.get("check_rows", True):
             (mutable if row[1] else present).append(p["name"])
     checks = (["rowsPresent(%s)" % ", ".join(present)] if present else []) + \
         ["%s.toMutableCore()" % name for name in mutable]
@@ -254,7 +261,7 @@ def generate_operation(op, cores, table):
         reply_param = table.get("reply_param", "const ReplyPtr& reply")
         fail_type = table.get("fail_type", "ErrorBlock")
         fail = next((p["name"] for p in qt_params if p["type"].split("::")[-1] == fail_type), None)
-        fail = fail or "{}"
+        fail = fail or table.get("no_fail", "{}")
         if ret == "void":
             lines.append("    %s(%s, receiver, %s, %s, [&](%s) {" % (table["runner"], name, fail, valid, reply_param))
             lines.append("        %s;" % call)
