@@ -105,12 +105,14 @@ DECL = re.compile(r"^(?P<ret>.*?)\b(?P<name>[A-Za-z_]\w*)\s*\((?P<params>.*)\)\s
 
 
 def parse_param(text):
-    text = split_top(text, "=")[0]
+    parts = split_top(text, "=")
+    text = parts[0]
+    defaulted = len(parts) > 1
     match = re.match(r"^(?P<type>.*?)(?P<name>[A-Za-z_]\w*)$", text, re.S)
     if not match or not match.group("type").strip():
         # An unnamed parameter keeps its type only.
-        return dict(type=" ".join(text.split()), name=None)
-    return dict(type=" ".join(match.group("type").split()), name=match.group("name"))
+        return dict(type=" ".join(text.split()), name=None, default=defaulted)
+    return dict(type=" ".join(match.group("type").split()), name=match.group("name"), default=defaulted)
 
 
 def declarations(body, section_public=True, statics_too=False):
@@ -181,7 +183,11 @@ def pick_form(forms, key_type, core_type, what):
 def convert(op, qt, core, table):
     """The core argument for the Qt parameter `qt`."""
     name, qtype, ctype = qt["name"], qt["type"], core["type"]
-    form, groups = pick_form(table.get("forms", {}), qtype, ctype, op["name"])
+    forms = table.get("forms", {})
+    # A form may be kept for one parameter name ("name:modifyFinished").
+    if "name:" + name in forms:
+        return forms["name:" + name].format(n=name)
+    form, groups = pick_form(forms, qtype, ctype, op["name"])
     if form is not None:
         return form.format(n=name, **groups)
     row = row_class(qtype)
@@ -211,7 +217,9 @@ def convert(op, qt, core, table):
 
 
 def core_overload(op, cores, arity):
-    found = [c for c in cores if c["name"] == op["name"] and len(c["params"]) == arity]
+    # Parameters with a default may be left out at the end.
+    found = [c for c in cores if c["name"] == op["name"] and
+             len([p for p in c["params"] if not p["default"]]) <= arity <= len(c["params"])]
     if len(found) != 1:
         raise TableError("%s: %d core members with %d parameters" % (op["name"], len(found), arity))
     return found[0]
@@ -243,10 +251,11 @@ def generate_operation(op, cores, table):
     present, mutable = [], []
     for p in qt_params:
         row = row_class(p["type"])
-        if row and p["name"] not in optional and table.get("check_rows", True):
+        only = table.get("check_only")
+        if row and p["name"] not in optional and table.get("check_rows", True) and (only is None or p["name"] in only):
             (mutable if row[1] else present).append(p["name"])
     checks = (["rowsPresent(%s)" % ", ".join(present)] if present else []) + \
-        ["%s.toMutableCore()" % name for name in mutable]
+        ["%s.toMutableCore() != nullptr" % name for name in mutable]
     valid = " && ".join(checks) if checks else "true"
     refused = ("!" + valid) if len(checks) == 1 else "!(%s)" % valid
     ret = op["ret"]
@@ -266,7 +275,7 @@ def generate_operation(op, cores, table):
             lines.append("    %s(%s, receiver, %s, %s, [&](%s) {" % (table["runner"], name, fail, valid, reply_param))
             lines.append("        %s;" % call)
             lines.append("    });")
-        elif ret == "std::shared_ptr<WANICancel>":
+        elif ret in ("std::shared_ptr<WANICancel>", table.get("cancel_type")):
             lines.append("    return %s(%s, receiver, %s, %s, [&](%s) {"
                          % (table["cancel_runner"], name, fail, valid, reply_param))
             lines.append("        return %s;" % call)
