@@ -1,12 +1,11 @@
 #include "bridge/account/wan_account_module.h"
 
-#include "bridge/account/wan_account_module_support.h"
-
 #include <atomic>
 #include <mutex>
 
 #include "account.h"
 #include "acd/filter_sort_sql_model.h"
+#include "bridge/account/wan_account_module_support.h"
 #include "bridge/account/wan_account_sql_model.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/closure.h"

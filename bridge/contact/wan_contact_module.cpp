@@ -1,10 +1,9 @@
 #include "bridge/contact/wan_contact_module.h"
 
-#include "bridge/contact/wan_contact_module_support.h"
-
 #include <unordered_map>
 
 #include "account.h"
+#include "bridge/contact/wan_contact_module_support.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
