@@ -9,6 +9,7 @@
 #include "bridge/foundation/proxy_cache.h"
 #include "bridge/netdisk/wan_cfile.h"
 #include "bridge/netdisk/wan_cfile_answer.h"
+#include "bridge/netdisk/wan_cfile_service_support.h"
 #include "netdisk/entity/cfile.h"
 #include "netdisk/service/cfile_service_imp.h"
 #include "netdisk/task/partition_tasks.h"
@@ -291,51 +292,7 @@ void WANCFileSearchResultUI::Leave() { guardedVoid("WANCFileSearchResultUI.Leave
 
 // ---- WANCFileService ----
 
-namespace {
-
-using ServiceImp = wan::CFileServiceImp;
-
-// A files answer of the drive to `done`, once, on the GUI thread.
-ServiceImp::FilesCallback filesOnce(QObject* receiver, WANCFileService::ResultsBlock done) {
-    if (!done) return nullptr;
-    bridge::Receiver guard(receiver);
-    Once once;
-    return [guard, done = std::move(done), once](const ServiceImp::Files& files, int64_t code,
-                                                 const std::string& message, const std::string& domain) {
-        if (!once.first()) return;
-        answer(guard, [done, list = WANCFile::listOf(files), code, m = QString::fromStdString(message), d = QString::fromStdString(domain)] {
-            done(list, code, m, d);
-        });
-    };
-}
-
-// A rows answer of the drive, as files of the drive, to `done`.
-ServiceImp::ResultsCallback rowsOnce(const std::shared_ptr<ServiceImp>& drive, QObject* receiver,
-                                     WANCFileService::ResultsBlock done) {
-    auto files = filesOnce(receiver, std::move(done));
-    if (!files) return nullptr;
-    std::weak_ptr<ServiceImp> weak = drive;
-    return [weak, files](const ServiceImp::Rows& rows, int64_t code, const std::string& message,
-                         const std::string& domain) {
-        ServiceImp::Files out;
-        if (auto self = weak.lock()) {
-            out.reserve(rows.size());
-            for (const auto& row : rows) out.push_back(self->FileOf(row));
-        }
-        files(out, code, message, domain);
-    };
-}
-
-std::vector<std::shared_ptr<wan::MutableOpenFile>> rowsOf(const WANCFileList& files) {
-    std::vector<std::shared_ptr<wan::MutableOpenFile>> rows;
-    for (const auto& file : files) {
-        auto* entity = file ? dynamic_cast<wan::CFile*>(file->toCore().get()) : nullptr;
-        if (auto row = entity ? entity->mutableOpenFile() : nullptr) rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-}  // namespace
+using namespace bridge::drive::service_proxy;
 
 void WANCFileService::Install() {
     guardedVoid("WANCFileService.Install", [] { zorvel_gen::CFileService::Install(); });
@@ -380,116 +337,10 @@ void WANCFileService::GetPartitionPermission(const QString& partition, QObject* 
     });
 }
 
-void WANCFileService::SetPermissionCacheExpiredTime(qint64 seconds) {
-    DRIVE_OR_RETURN();
-    drive->SetPermissionCacheExpiredTime(seconds);
-}
-
-QString WANCFileService::localStorePath() const {
-    DRIVE_OR_RETURN(QString());
-    return QString::fromStdString(drive->localStorePath());
-}
-
-bool WANCFileService::preserveDir() const {
-    DRIVE_OR_RETURN(false);
-    return drive->preserveDir();
-}
-
-void WANCFileService::SetLocalStorePath(const QString& path, bool preserve) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.SetLocalStorePath", [&] { drive->SetLocalStorePath(path.toStdString(), preserve); });
-}
-
-void WANCFileService::EnableAutoRename(bool enabled) {
-    DRIVE_OR_RETURN();
-    drive->EnableAutoRename(enabled);
-}
-
-void WANCFileService::QueryDownloadedFiles(QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.QueryDownloadedFiles",
-                [&] { drive->QueryDownloadedFiles(filesOnce(receiver, std::move(done))); });
-}
-
-std::shared_ptr<WANCFile> WANCFileService::CreateFile(const QString& partition, const QString& path,
-                                                      const QString& name, qint32 type) {
-    return guarded("WANCFileService.CreateFile", [&] {
-        return WANCFile::of(core_->CreateFile(partition.toStdString(), path.toStdString(), name.toStdString(), type));
-    });
-}
-
-std::shared_ptr<WANCFile> WANCFileService::CreateDir(const QString& partition, const QString& path,
-                                                     const QString& name, qint32 type) {
-    DRIVE_OR_RETURN(nullptr);
-    return guarded("WANCFileService.CreateDir", [&] {
-        return WANCFile::of(drive->CreateDir(partition.toStdString(), path.toStdString(), name.toStdString(), type));
-    });
-}
-
-void WANCFileService::ListFilesInPath(const QString& path, const QString& partition, qint32 type, bool loadMore,
-                                      QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.ListFilesInPath", [&] {
-        drive->ListFilesInPath(path.toStdString(), partition.toStdString(), type, loadMore,
-                               rowsOnce(drive, receiver, std::move(done)));
-    });
-}
-
-void WANCFileService::QueryFilesInTag(const QString& tag, const QString& partition, qint32 type, qint32 offset,
-                                      QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.QueryFilesInTag", [&] {
-        drive->QueryFilesInTag(tag.toStdString(), partition.toStdString(), type, offset,
-                               rowsOnce(drive, receiver, std::move(done)));
-    });
-}
-
 void WANCFileService::QueryFiles(const QString& condition, QObject* receiver, ResultsBlock done) {
     DRIVE_OR_RETURN();
     guardedVoid("WANCFileService.QueryFiles",
                 [&] { drive->QueryFiles(condition.toStdString(), [](gem::SQLQuery&) {}, filesOnce(receiver, std::move(done))); });
-}
-
-void WANCFileService::SyncFiles(const WANCFileList& files, QObject* receiver, UpdateBlock update) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.SyncFiles", [&] {
-        drive->SyncFiles(WANCFile::coresOf(files), bridge::drive::updateProxy(receiver, std::move(update)));
-    });
-}
-
-qint32 WANCFileService::UploadingFilesCount() const {
-    DRIVE_OR_RETURN(0);
-    return drive->UploadingFilesCount();
-}
-
-void WANCFileService::UploadTempFileWithAsset(const QString& appOuterId, const QString& mt, const QString& filename,
-                                              const std::shared_ptr<zorvel_gen::Asset>& asset, QObject* receiver,
-                                              UpdateBlock update) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.UploadTempFileWithAsset", [&] {
-        drive->UploadTempFileWithAsset(appOuterId.toStdString(), mt.toStdString(), filename.toStdString(), asset,
-                                       bridge::drive::updateProxy(receiver, std::move(update)));
-    });
-}
-
-void WANCFileService::UploadTempFileWithPath(const QString& appOuterId, const QString& mt, const QString& filename,
-                                             const QString& path, QObject* receiver, UpdateBlock update) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.UploadTempFileWithPath", [&] {
-        drive->UploadTempFileWithPath(appOuterId.toStdString(), mt.toStdString(), filename.toStdString(),
-                                      path.toStdString(),
-                                      drive->ReportTo(bridge::drive::updateProxy(receiver, std::move(update))));
-    });
-}
-
-void WANCFileService::DownloadTempFile(const QString& itemId, const QString& mt, const QString& appOuterId,
-                                       const QString& dstPath, QObject* receiver, UpdateBlock update) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.DownloadTempFile", [&] {
-        drive->DownloadTempFile(itemId.toStdString(), mt.toStdString(), appOuterId.toStdString(),
-                                dstPath.toStdString(),
-                                drive->ReportTo(bridge::drive::updateProxy(receiver, std::move(update))));
-    });
 }
 
 bool WANCFileService::DownloadBigAttachment(const QString& attachId, const QString& name, qint64 size,
@@ -500,37 +351,6 @@ bool WANCFileService::DownloadBigAttachment(const QString& attachId, const QStri
                                             drive->ReportTo(bridge::drive::updateProxy(receiver, std::move(update)))) !=
                nullptr;
     });
-}
-
-QString WANCFileService::DownloadUrlForTempFile(const QString& itemId, const QString& mt,
-                                                const QString& appOuterId) const {
-    DRIVE_OR_RETURN(QString());
-    return guarded("WANCFileService.DownloadUrlForTempFile", [&] {
-        return QString::fromStdString(drive->DownloadUrlForTempFile(itemId.toStdString(), mt.toStdString(), appOuterId.toStdString()));
-    });
-}
-
-QString WANCFileService::AuthorizedDownloadURL(const QString& address) const {
-    DRIVE_OR_RETURN(QString());
-    return guarded("WANCFileService.AuthorizedDownloadURL",
-                   [&] { return QString::fromStdString(drive->AuthorizedDownloadURL(address.toStdString())); });
-}
-
-void WANCFileService::PauseSyncFiles(const WANCFileList& files) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.PauseSyncFiles", [&] { drive->PauseSyncFiles(WANCFile::coresOf(files)); });
-}
-
-void WANCFileService::MarkFilesUploadComplete(const WANCFileList& files) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.MarkFilesUploadComplete",
-                [&] { drive->MarkFilesUploadComplete(WANCFile::coresOf(files)); });
-}
-
-void WANCFileService::DeleteFiles(const WANCFileList& files, QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.DeleteFiles",
-                [&] { drive->DeleteFiles(rowsOf(files), rowsOnce(drive, receiver, std::move(done))); });
 }
 
 void WANCFileService::MoveFiles(const WANCFileList& files, const QString& destPath, const QString& destPartition,
@@ -548,15 +368,6 @@ void WANCFileService::CopyFiles(const WANCFileList& files, const QString& destPa
     guardedVoid("WANCFileService.CopyFiles", [&] {
         drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), true,
                          rowsOnce(drive, receiver, std::move(done)));
-    });
-}
-
-void WANCFileService::SearchFiles(const QString& partition, const QString& keyword, qint32 offset, qint32 pageSize,
-                                  QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.SearchFiles", [&] {
-        drive->SearchFiles(partition.toStdString(), keyword.toStdString(), offset, pageSize,
-                           rowsOnce(drive, receiver, std::move(done)));
     });
 }
 
