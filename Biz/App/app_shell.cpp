@@ -515,7 +515,7 @@ void AppShell::createStatusItem() {
     });
     connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, tray_.get(),
             [this](const QString& name, const QVariantMap&) {
-                if (name == QLatin1String("FolderUnreadCountChanged")) statusItem_->badgeCountModeChanged();
+                if (name == WANNotificationConstants::FolderUnreadCountChanged) statusItem_->badgeCountModeChanged();
             });
 }
 

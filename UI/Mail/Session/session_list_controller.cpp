@@ -34,6 +34,7 @@
 #include "bridge/foundation/border.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/sdk/notification_relay.h"
 #include "bridge/records/wan_attendee.h"
 #include "presenters/zorvel_gen/session_list.h"
@@ -705,7 +706,7 @@ void KVMMailSessionViewController::onNotice(const QString& name, const QVariantM
         table_->viewport()->update();
     } else if (name == QLatin1String(kMailNotificationSearchInteractMails)) {
         searchInteractMails(info.value(QStringLiteral("email")).toString());
-    } else if (name == QLatin1String("ForceFullSyncOccured")) {
+    } else if (name == WANNotificationConstants::ForceFullSyncOccured) {
         QPointer<KVMMailSessionViewController> self(this);
         uiClock().schedule(kExcludedFoldersDelayMs, this, [self] {
             if (self) self->setupExcludedUnreadFolders();

@@ -10,11 +10,16 @@
 #include <map>
 #include <thread>
 
+#include "bridge/mail_common/wan_attachments.h"
 #include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/start.h"
+#include "presenters/root/mail_application_impl.h"
+#include "src/mail_common/folder/folder_cache.h"
+#include "src/mail_common/folder/folder_module.h"
 #include "src/mail_common/push/push_config.h"
 #include "src/mail_common/root/mail_root.h"
 #include "src/mail_common/root/recipients.h"
+#include "src/mail_common/tables/attachment_entity.h"
 #include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail_common/root/address_search_test_support.h"
@@ -247,6 +252,21 @@ TEST_F(BridgeMailRoot, RecipientsAddressEntriesAndPushSettings) {
         heard.expectOnce("UnBindAPNSDeviceToken");
     };
     runTable(WANPushService::operationNames(), std::move(serviceCases));
+}
+
+// The screens compare the relay's names and the attachment events with
+// these constants: each is the name the core posts.
+TEST(MailCommonConstants, NameWhatTheCorePosts) {
+    const std::vector<std::pair<QString, const char*>> names = {
+        {WANNotificationConstants::FolderUnreadCountChanged, wan::FolderModule::kFolderUnreadCountChanged},
+        {WANNotificationConstants::MailboxUnreadCountChanged, wan::MailRoot::kMailboxUnreadCountChanged},
+        {WANNotificationConstants::ForceFullSyncOccured, wan::FolderCache::kForceFullSyncOccured},
+        {WANNotificationConstants::FodlerFullSync, wan::FolderCache::kFolderFullSync},
+        {WANNotificationConstants::BindAccountsChanged, wan::MailApplicationImpl::kBindAccountsChanged},
+        {WANAttachmentEvent::AttachmentsUpdate, wan::kAttachmentsUpdateNotice},
+        {WANAttachmentEvent::ResourcesUpdate, wan::kResourcesUpdateNotice},
+    };
+    for (const auto& [constant, core] : names) EXPECT_EQ(constant.toStdString(), core);
 }
 
 }  // namespace bridge_mail_root
