@@ -27,14 +27,33 @@ Rules, from the Qt parameter and the core parameter at the same place:
   const QString& s        -> toStd(s)
   const QStringList& l    -> a std::set or a std::vector of texts, as the core takes
   const QVariantMap& m    -> textMap(m)
+  a shared pointer        -> as it is
   a number or a flag      -> as it is, or static_cast to the core's type
-  a closure type          -> the table's "closures" form; one that lists
-                             several forms picks the first whose key occurs
-                             in the core parameter's type
   QObject* receiver       -> the operation's receiver (not passed to the core)
+and, before them, the table's "forms": by the parameter's name
+("name:done"), its type's last name ("DoneBlock"), its whole spelling or a
+"re:" pattern; a form that is a map picks by a text of the core type.
 The return type decides the shape: with a receiver, the table's runner (or
-its cancel runner for a `std::shared_ptr<WANICancel>`); without one, a
-guarded call whose result is wrapped by the table's "returns" form.
+its cancel runner for a `std::shared_ptr<WANICancel>` or "cancel_type");
+without one, a guarded call wrapped by the table's "returns" form.
+
+Table keys: class, header, core_header, core_class, core_namespace (for
+casts to the core's flag types), core_object (what the call goes through,
+"core_"), core_check and prologue (a drive behind a service), includes,
+prelude, runner, cancel_runner, reply_param (the runner's lambda), fail_type
+(the closure type that answers a failure; its first parameter is passed to
+the runner, through "fail_form" when set), no_fail, check_rows, check_only,
+not_rows, member_types (aliases the return type names), window_param,
+forms, returns, hand, not_operations, static_operations, core_names,
+names_header/names_class (names of a base class), proxies (several classes
+in one file), groups, and "operations": per operation any of these keys, or
+"group" (keys shared by several), "optional", "sequence", "returns".
+
+Adding a member: declare it in the Qt header. When the core class has the
+member under the same name and a matching parameter count, and every
+parameter and the return type have a rule or form, nothing else is needed.
+Otherwise give it an "operations" entry, or list it under "hand" and write
+it in the hand-written file beside the generated one.
 """
 
 import argparse
