@@ -6,7 +6,6 @@
 #include "driver/platform/file_range_imp.h"
 #include "driver/zorvel_gen/event_bus.h"
 #include "driver/zorvel_gen/model_source.h"
-#include "driver/zorvel_gen/pinyin_converter.h"
 
 namespace {
 
@@ -76,17 +75,3 @@ WANModelSourceDelta WANModelSourceDelta::fromCore(const std::shared_ptr<zorvel_g
         return delta;
     });
 }
-
-namespace WANPinyinConverter {
-
-QString pinyin(const QString& text) {
-    return bridge::guarded("PinyinConverter.pinyin",
-                           [&] { return bridge::toQString(zorvel_gen::PinyinConverter::pinyin(bridge::toStd(text))); });
-}
-
-QString jianpin(const QString& text) {
-    return bridge::guarded("PinyinConverter.jianpin",
-                           [&] { return bridge::toQString(zorvel_gen::PinyinConverter::jianpin(bridge::toStd(text))); });
-}
-
-}  // namespace WANPinyinConverter

@@ -1,6 +1,6 @@
 // The Qt faces of the runtime's small interfaces: the process-wide event
-// bus, a byte range of a file, a list source's change set and the pinyin of
-// a text.
+// bus, a byte range of a file and a list source's change set (the pinyin
+// converter's is `WANPinyinConverter` of the interface's logic).
 //
 // `WANEventBus` posts on the caller's thread, as the core's bus does; a Qt
 // listener hears each event on the GUI thread, while its receiver lives.
@@ -61,9 +61,3 @@ struct WANModelSourceDelta {
     // Empty for a null change set.
     static WANModelSourceDelta fromCore(const std::shared_ptr<zorvel_gen::ModelSourceDelta>& core);
 };
-
-namespace WANPinyinConverter {
-// The full pinyin of the text, and its initials.
-QString pinyin(const QString& text);
-QString jianpin(const QString& text);
-}  // namespace WANPinyinConverter

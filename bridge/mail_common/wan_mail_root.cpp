@@ -160,6 +160,16 @@ void WANPushService::StartPushService(const QString& address) {
 void WANPushService::StopPushService(const QString& address) {
     bridge::guardedVoid("PushService.StopPushService", [&] { bridge::need(core_)->StopPushService(toStd(address)); });
 }
+qint32 WANCoreSystemInstruction::type() {
+    return core_ ? guarded("SystemInstruction.type", [&] { return core_->type(); }) : 0;
+}
+void WANCoreSystemInstruction::ExecuteInstruction(const QString& address, const QString& params) {
+    if (core_) {
+        bridge::guardedVoid("SystemInstruction.ExecuteInstruction",
+                            [&] { core_->ExecuteInstruction(toStd(address), toStd(params)); });
+    }
+}
+
 void WANPushService::AddSystemInstruction(const std::shared_ptr<WANSystemInstruction>& instruction) {
     if (!instruction) return;
     const int32_t type = guarded("SystemInstruction.type", [&] { return instruction->type(); });

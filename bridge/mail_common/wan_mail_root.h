@@ -135,6 +135,20 @@ public:
     virtual void ExecuteInstruction(const QString& address, const QString& params) = 0;
 };
 
+// A handler of the core (the feedback service's instruction) as a Qt-side
+// one, for `WANPushService::AddSystemInstruction`. The push service holds
+// handlers weakly: the caller keeps this one.
+class WANCoreSystemInstruction final : public WANSystemInstruction {
+public:
+    explicit WANCoreSystemInstruction(std::shared_ptr<zorvel_gen::SystemInstruction> core) : core_(std::move(core)) {}
+    // 0 without a core handler.
+    qint32 type() override;
+    void ExecuteInstruction(const QString& address, const QString& params) override;
+
+private:
+    const std::shared_ptr<zorvel_gen::SystemInstruction> core_;
+};
+
 class WANPushService {
 public:
     explicit WANPushService(std::shared_ptr<zorvel_gen::PushService> core) : core_(std::move(core)) {}

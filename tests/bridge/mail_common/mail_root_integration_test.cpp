@@ -269,4 +269,24 @@ TEST(MailCommonConstants, NameWhatTheCorePosts) {
     for (const auto& [constant, core] : names) EXPECT_EQ(constant.toStdString(), core);
 }
 
+// The feedback service's handler registers with the push service through a
+// Qt-side handler that passes each instruction on to it.
+TEST(MailCommonConstants, ACoreHandlerCrossesAsAQtHandler) {
+    struct Handler final : zorvel_gen::SystemInstruction {
+        std::vector<std::string> heard;
+        int32_t type() override { return 4; }
+        void ExecuteInstruction(const std::string& address, const std::string& params) override {
+            heard = {address, params};
+        }
+    };
+    auto core = std::make_shared<Handler>();
+    WANCoreSystemInstruction handler(core);
+    EXPECT_EQ(handler.type(), 4);
+    handler.ExecuteInstruction("a@example.com", "{\"upload\":1}");
+    EXPECT_EQ(core->heard, (std::vector<std::string>{"a@example.com", "{\"upload\":1}"}));
+    WANCoreSystemInstruction none(nullptr);
+    EXPECT_EQ(none.type(), 0);
+    none.ExecuteInstruction("a@example.com", "");
+}
+
 }  // namespace bridge_mail_root
