@@ -70,6 +70,9 @@ def main():
         columns.append(dict(column, **shape, getter=getter, slot=slot, returns=returns,
                             qt_setter="set" + getter[0].upper() + getter[1:]))
     model["bridge_columns"] = columns
+    # Relation columns name another table's row by its rid; that table's
+    # wrapper is generated too.
+    model["relations"] = [dict(c, related_snake=c["relation"]["header"][:-2]) for c in columns if c.get("relation")]
     model["cache_slots"] = slots
     model["container_of"] = {c["name"]: c["cpp"] for c in model["columns"]}
     templates = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bridge_record_templates")

@@ -115,6 +115,7 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
 #include "bridge/account/wan_account_module.h"
+#include "bridge/assistant/wan_face_feedback.h"
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/retrieval/wan_login_router.h"
 #include "bridge/mail/wan_mail_models.h"
@@ -316,6 +317,16 @@ bool AppShell::createUILayer() {
         WANMailRoot root = platform->GetRootByEmail(account_.email());
         if (auto signatures = root.isNull() ? nullptr : root.allSignatures()) {
             signatures->Sync(this, [](qint64, const QString&, const QString&) {});
+        }
+        // Instructions the push channel brings for the feedback service
+        // (upload the logs) reach it from now on; the push service holds
+        // the handler weakly, so it is kept here for the process.
+        static std::shared_ptr<WANSystemInstruction> feedbackInstruction;
+        auto feedback = WANFeedback::shared();
+        auto push = platform->pushService();
+        if (feedback && push) {
+            feedbackInstruction = std::make_shared<WANCoreSystemInstruction>(feedback->getFeedbackInstruction());
+            push->AddSystemInstruction(feedbackInstruction);
         }
     };
     hooks.editingPreferences = [this] { return preferences_ && preferences_->isVisible(); };
@@ -567,7 +578,7 @@ void AppShell::createStatusItem() {
     });
     connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, tray_.get(),
             [this](const QString& name, const QVariantMap&) {
-                if (name == QLatin1String("FolderUnreadCountChanged")) statusItem_->badgeCountModeChanged();
+                if (name == WANNotificationConstants::FolderUnreadCountChanged) statusItem_->badgeCountModeChanged();
             });
 }
 

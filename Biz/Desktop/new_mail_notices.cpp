@@ -6,6 +6,7 @@
 #include "Biz/Desktop/desktop_notifier.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/sdk/notification_relay.h"
 
@@ -99,7 +100,7 @@ void NewMailNotices::onAction(const QString& itemId, const QString& action) {
 void NewMailNotices::relayPushedNotices(QObject* context, std::function<void(const QByteArray&)> handle) {
     QObject::connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, context,
                      [handle = std::move(handle)](const QString& name, const QVariantMap& payload) {
-                         if (name != QLatin1String("PushMailReceiverd")) return;
+                         if (name != WANNotificationConstants::PushMailReceiverd) return;
                          handle(QJsonDocument(QJsonObject::fromVariantMap(payload)).toJson(QJsonDocument::Compact));
                      });
 }

@@ -18,6 +18,7 @@
 #include "Infrastructure/Category/nsdate_zorvel.h"
 #include "Infrastructure/Category/nsimage_zorvel.h"
 #include "Infrastructure/Category/wan_file_type.h"
+#include "src/mail/draft/html_sanitizer.h"
 
 namespace kvm::string {
 
@@ -226,31 +227,49 @@ QString kv_encodeHTMLCharacterEntities(const QString& s) {
 
 QString kv_decodeHTMLCharacterEntities(const QString& s) {
     if (!s.contains(u'&')) return s;
-    QString out = s;
-    for (size_t i = 0; i < kLatin1Entities.size(); ++i) {
-        const QString name = u'&' + QLatin1String(kLatin1Entities[i]) + u';';
-        if (s.contains(name)) out.replace(name, QString(QChar(static_cast<char16_t>(0xA0 + i))));
-    }
-    const std::array<std::pair<const char*, char16_t>, 5> basic = {
-        {{"&amp;", u'&'}, {"&lt;", u'<'}, {"&gt;", u'>'}, {"&apos;", u'\''}, {"&quot;", u'"'}}};
-    for (const auto& [name, c] : basic) {
-        if (s.contains(QLatin1String(name))) out.replace(QLatin1String(name), QString(QChar(c)));
-    }
-    // Numeric references: each "&#" is either a whole reference, replaced
-    // by its character, or left as it stands.
-    for (qsizetype p = out.indexOf(QLatin1String("&#")); p >= 0; p = out.indexOf(QLatin1String("&#"), p + 1)) {
+    // One pass, left to right: each reference is decoded once and what it
+    // decodes to is never read again, so "&amp;lt;" stays "&lt;".
+    static const std::array<std::pair<const char*, char16_t>, 5> basic = {
+        {{"amp", u'&'}, {"lt", u'<'}, {"gt", u'>'}, {"apos", u'\''}, {"quot", u'"'}}};
+    QString out;
+    out.reserve(s.size());
+    qsizetype i = 0;
+    while (i < s.size()) {
+        if (s[i] != u'&') {
+            out.append(s[i++]);
+            continue;
+        }
         QString replacement;
-        const qsizetype length = numericReference(out, p, replacement);
-        if (length > 0) out.replace(p, length, replacement);
+        qsizetype length = 0;
+        if (i + 1 < s.size() && s[i + 1] == u'#') {
+            length = numericReference(s, i, replacement);
+        } else {
+            const qsizetype semicolon = s.indexOf(u';', i + 1);
+            if (semicolon > i + 1 && semicolon - i <= 8) {
+                const QStringView name = QStringView(s).mid(i + 1, semicolon - i - 1);
+                for (const auto& [basicName, c] : basic) {
+                    if (name == QLatin1String(basicName)) replacement = QString(QChar(c));
+                }
+                for (size_t e = 0; replacement.isEmpty() && e < kLatin1Entities.size(); ++e) {
+                    if (name == QLatin1String(kLatin1Entities[e])) {
+                        replacement = QString(QChar(static_cast<char16_t>(0xA0 + e)));
+                    }
+                }
+                if (!replacement.isEmpty()) length = semicolon + 1 - i;
+            }
+        }
+        if (length > 0) {
+            out.append(replacement);
+            i += length;
+        } else {
+            out.append(s[i++]);
+        }
     }
     return out;
 }
 
 QString kv_XSSProcessedString(const QString& s) {
-    QString out = s;
-    out.replace(QLatin1String("<script>"), QLatin1String("<script_disabled>"));
-    out.replace(QLatin1String("</script>"), QLatin1String("</script_disabled>"));
-    return out;
+    return QString::fromStdString(wan::SanitizeMailHtml(s.toStdString()));
 }
 
 QString unwrapEditor(const QString& s) {

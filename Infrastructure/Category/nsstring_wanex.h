@@ -53,8 +53,8 @@ bool isValidateMobile(const QString& s);
 QString toHTMLString(const QString& s);
 QString kv_encodeHTMLCharacterEntities(const QString& s);
 QString kv_decodeHTMLCharacterEntities(const QString& s);
-// Renames exact "<script>" tags only. It is no defence against scripts and
-// cleans nothing that is shown; mail HTML goes through the sanitiser.
+// The text as the mail sanitiser the reader uses leaves it: no script, no
+// event handler, no script address, only allow-listed markup.
 QString kv_XSSProcessedString(const QString& s);
 QString unwrapEditor(const QString& s);
 QString stringForSignature(const QString& s);

@@ -3,16 +3,6 @@
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
 
-const QStringList& WANApiMigrate::operationNames() {
-    static const QStringList names{"ConvertUserToAccount",      "ConvertConversationToSession",
-                                   "ConvertMailItemToMail",     "ConvertFolderItemToFolder",
-                                   "ConvertTagItemToTag",       "ConvertAccountToUser",
-                                   "ConvertAttachmentToItem",   "ConvertMailToMailItem",
-                                   "ConvertSessionToConversation", "ConvertFolderToFolderItem",
-                                   "ConvertTagToTagItem"};
-    return names;
-}
-
 std::shared_ptr<WANApiMigrate> WANApiMigrate::GetInstance() {
     static const auto proxy = std::make_shared<WANApiMigrate>(zorvel_gen::ApiMigrate::GetInstance());
     return proxy;

@@ -81,13 +81,6 @@ void WANMatchDisplayNamesCallbackImp::call(const WANDisplayNameMaps& names) {
     if (block_) block_(names);
 }
 
-const QStringList& WANDisplayNameModule::operationNames() {
-    static const QStringList names{"displayNameFromMemoryCache", "matchDisplayName",        "matchDisplayNames",
-                                   "cancelMatchOperation",       "cancelAllMatchOperation", "setRefreshDataDuration",
-                                   "setExpired",                 "clearCache"};
-    return names;
-}
-
 std::shared_ptr<WANDisplayNameModule> WANDisplayNameModule::GetInstance() {
     return fromCore(bridge::guarded("GetInstance", [] { return zorvel_gen::DisplayNameModule::GetInstance(); }));
 }
@@ -147,13 +140,6 @@ void WANDisplayNameModule::setExpired(qint32 kind, const WANAccount& account) {
 void WANDisplayNameModule::clearCache(const QStringList& addresses, qint32 matchDomain, const WANAccount& account) {
     bridge::guardedVoid("clearCache",
                         [&] { core_->clearCache(bridge::toStdStrings(addresses), matchDomain, account.toCore()); });
-}
-
-const QStringList& WANDisplayNameService::operationNames() {
-    static const QStringList names{"displayNameFromMemoryCache", "matchDisplayName",       "cancelMatchOperation",
-                                   "cancelAllMatchOperation",    "setRefreshDataDuration", "setExpired",
-                                   "clearCache"};
-    return names;
 }
 
 void WANDisplayNameService::Install() {

@@ -96,11 +96,6 @@ std::shared_ptr<WANICancel> guardedFeedback(const char* operation, const Feedbac
 
 }  // namespace
 
-const QStringList& WANFaceAuth::operationNames() {
-    static const QStringList names{"BindUser", "UnbindUser", "Verify", "InitFaceCert"};
-    return names;
-}
-
 std::shared_ptr<WANFaceAuth> WANFaceAuth::GetInstance() {
     static const auto proxy = std::make_shared<WANFaceAuth>(zorvel_gen::FaceAuth::GetInstance());
     return proxy;
@@ -138,12 +133,6 @@ void WANFaceAuth::InitFaceCert(const QString& email, const QString& deviceId, QO
     auto core = answer.second;
     guardedFace("InitFaceCert", reply, callback,
                 [&] { core_->InitFaceCert(bridge::toStd(email), bridge::toStd(deviceId), core); });
-}
-
-const QStringList& WANFeedback::operationNames() {
-    static const QStringList names{"getFeedbackInstruction", "uploadFile", "uploadFileAndContent",
-                                   "uploadCrashReport"};
-    return names;
 }
 
 void WANFeedback::Install() {

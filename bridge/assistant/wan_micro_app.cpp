@@ -41,15 +41,6 @@ QString text(const char* operation, Read&& read) {
 
 }  // namespace
 
-const QStringList& WANMicroApp::operationNames() {
-    static const QStringList names{"appId",        "appOuterId",    "iconUrl",           "appName",
-                                   "appUrl",       "appUrlName",    "appStatus",         "productsRange",
-                                   "order",        "hasWebEntry",   "webUrl",            "webIconUrl",
-                                   "javascriptUrl", "hasAppEntry",  "mobileTerminalUrl", "iconUrlFirst",
-                                   "iconUrlSecond", "durvixResourceId", "isDeleted",     "badge"};
-    return names;
-}
-
 std::shared_ptr<WANMicroApp> WANMicroApp::fromCore(const std::shared_ptr<zorvel_gen::MicroApp>& core) {
     if (!core) return nullptr;
     return microAppProxies<WANMicroApp, zorvel_gen::MicroApp>().get(
@@ -95,11 +86,6 @@ std::shared_ptr<WANMicroAppsCallbackImp> WANMicroAppsCallbackImp::create(Block b
 
 void WANMicroAppsCallbackImp::call(const WANMicroAppList& apps) {
     if (block_) block_(apps);
-}
-
-const QStringList& WANMicroAppService::operationNames() {
-    static const QStringList names{"GetAppToken", "GetAppList"};
-    return names;
 }
 
 void WANMicroAppService::Install() {

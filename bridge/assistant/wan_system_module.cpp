@@ -84,11 +84,6 @@ QList<std::shared_ptr<WANADImage>> WANADData::images() const {
     return out;
 }
 
-const QStringList& WANSystemModule::operationNames() {
-    static const QStringList names{"CheckAppVersion", "GetAdvertisementWithAnchors"};
-    return names;
-}
-
 std::shared_ptr<WANSystemModule> WANSystemModule::GetInstance() {
     return fromCore(bridge::guarded("GetInstance", [] { return zorvel_gen::SystemModule::GetInstance(); }));
 }

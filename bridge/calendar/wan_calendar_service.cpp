@@ -53,16 +53,6 @@ private:
 
 }  // namespace
 
-const QStringList& WANCalendarService::operationNames() {
-    static const QStringList names{
-        "CreateEvent",         "folders",         "setRemindFutureLimit",      "setRemindDataListener",
-        "ResetRemindDataSource", "SetIntancesReminders", "syncRange",        "setSyncRange",
-        "GetSavedFilteredFolderIds", "CreateDataView", "SyncAllCalendarFolders", "CalendarFolderModel",
-        "QueryInstanceWithReminderId", "RefreshSystemCalendars", "GetSystemInstanceInRange",
-    };
-    return names;
-}
-
 void WANCalendarService::Install() {
     bridge::guardedVoid("CalendarService.Install", [] { wan::CalendarService::Install(); });
 }

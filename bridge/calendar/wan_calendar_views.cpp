@@ -64,17 +64,6 @@ void calendarStatusCall(const char* operation, const std::shared_ptr<Core>& core
 
 // ---- WANRecurrenceRule
 
-const QStringList& WANRecurrenceRule::operationNames() {
-    static const QStringList names{
-        "freqType",        "setFreqType",        "repeatCount",     "setRepeatCount",    "repeatEndDate",
-        "setRepeatEndDate", "duration",          "setDuration",     "interval",          "setInterval",
-        "weekStart",       "setWeekStart",       "daysOfWeek",      "setDaysOfWeek",     "daysOfTheMonth",
-        "setDaysOfTheMonth", "monthsOfTheYear",  "setMonthsOfTheYear", "weeksOfTheYear", "setWeeksOfTheYear",
-        "daysOfTheYear",   "setDaysOfTheYear",   "setPositions",    "setSetPositions",
-    };
-    return names;
-}
-
 qint64 WANRecurrenceRule::freqType() const {
     return calendarRead("RecurrenceRule.freqType", core_, qint64(0),
                         [](zorvel_gen::RecurrenceRule& r) { return static_cast<qint64>(r.freqType()); });
@@ -139,16 +128,6 @@ QUENRAK_CALENDAR_RULE_LIST(setPositions, setSetPositions)
 #undef QUENRAK_CALENDAR_RULE_LIST
 
 // ---- WANCalendarEventItem
-
-const QStringList& WANCalendarEventItem::operationNames() {
-    static const QStringList names{
-        "folder",   "startTime",         "endTime",           "type",        "alarm",       "setAlarm",
-        "isAllDay", "body",              "location",          "subject",     "organizer",   "requiredAttendees",
-        "optionalAttendess", "attachments", "resources",      "recurrenceRule", "canRespond", "isExpired",
-        "currentResponse", "responseForEmail", "Respond",
-    };
-    return names;
-}
 
 using EventCore = zorvel_gen::CalendarEventItem;
 
@@ -249,15 +228,6 @@ using InstanceCore = zorvel_gen::CalendarInstanceItem;
 WANCalendarInstanceItem::WANCalendarInstanceItem(const std::shared_ptr<wan::CalendarInstanceItem>& item)
     : core_(item) {}
 
-const QStringList& WANCalendarInstanceItem::operationNames() {
-    static const QStringList names{
-        "user",        "startTime", "endTime",         "isSystem",               "isExpired", "entryId",
-        "reminderId",  "setReminderId", "event",       "recurrenceState",        "RefreshAccessAuthority",
-        "Delete",      "Copy",          "ForwardAsMail",
-    };
-    return names;
-}
-
 void WANCalendarInstanceItem::registerListClass() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -347,17 +317,6 @@ WANMailDraft WANCalendarInstanceItem::ForwardAsMail() const {
 // ---- WANCalendarEventDraft
 
 using DraftCore = zorvel_gen::CalendarEventDraft;
-
-const QStringList& WANCalendarEventDraft::operationNames() {
-    static const QStringList names{
-        "folder",      "setFolder",   "startTime",  "setStartTime",      "endTime",           "setEndTime",
-        "type",        "setType",     "alarm",      "setAlarm",          "isAllDay",          "setIsAllDay",
-        "body",        "location",    "setLocation", "subject",          "setSubject",        "organizer",
-        "setOrganizer", "requiredAttendees", "optionalAttendess", "attachments", "resources", "recurrenceRule",
-        "recurrenceState", "isDirty", "Send",        "Update",
-    };
-    return names;
-}
 
 WANFolderItem WANCalendarEventDraft::folder() const {
     return WANFolderItem(calendarRead("Draft.folder", core_, std::shared_ptr<zorvel_gen::FolderItem>(),
@@ -463,12 +422,6 @@ void WANCalendarEventDraft::Update(bool wholeSeries, QObject* receiver, StatusBl
 // ---- WANCalendarDataView
 
 using ViewCore = zorvel_gen::CalendarDataView;
-
-const QStringList& WANCalendarDataView::operationNames() {
-    static const QStringList names{"instances",           "instancesForDay",       "GetFilteredFolderId",
-                                   "SetFilteredFolderId", "SetDataChangeListener", "ResetRange"};
-    return names;
-}
 
 QList<WANCalendarInstanceItem> WANCalendarDataView::instances() const {
     return calendarRead("DataView.instances", core_, QList<WANCalendarInstanceItem>(),

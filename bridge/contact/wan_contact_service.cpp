@@ -67,16 +67,6 @@ void queryItems(const char* operation, const std::shared_ptr<ContactItemsAnswer>
 
 }  // namespace
 
-const QStringList& WANContactItem::operationNames() {
-    static const QStringList names{"folder",      "itemId",     "entryId",     "avatarId",   "name",
-                                   "setName",     "email",      "setEmail",    "firstName",  "setFirstName",
-                                   "middleName",  "setMiddleName", "lastName", "setLastName", "mobile",
-                                   "setMobile",   "phoneExt",   "groupName",   "remark",     "type",
-                                   "pinyin",      "jianpin",    "aliases",     "extension",  "LoadBusinessInfo",
-                                   "Save",        "Delete"};
-    return names;
-}
-
 WANFolderItem WANContactItem::folder() const {
     return WANFolderItem(shared_ ? bridge::guarded("folder", [&] { return shared_->core->folder(); }) : nullptr);
 }
@@ -233,29 +223,6 @@ std::shared_ptr<WANContactService> WANContactService::GetInstance(const WANUser&
 
 void WANContactService::setAddressBook(std::shared_ptr<WANAddressBook> book) {
     bridge::contact::setAddressBook(std::move(book));
-}
-
-const QStringList& WANContactService::operationNames() {
-    static const QStringList names{"CreateContact",
-                                   "CreateContactInFolder",
-                                   "CreateFinder",
-                                   "GetContactFolderModel",
-                                   "GetContactSQLModel",
-                                   "GetContactSQLModelWithTypes",
-                                   "GetRecentContactSQLModel",
-                                   "GetFollowedContactSQLModel",
-                                   "SyncAllContactFolders",
-                                   "QueryContactsInFolder",
-                                   "QueryContactsInFolders",
-                                   "QueryContactsFromAddressBook",
-                                   "QueryContactWithEmail",
-                                   "QueryContactWithItemId",
-                                   "QueryContactWithItemIdOrEmail",
-                                   "QueryContactWithABEntry",
-                                   "QuerySelfBusinessInfo",
-                                   "QueryAllMailingList",
-                                   "QueryMyMailingList"};
-    return names;
 }
 
 WANContactService::WANContactService(std::shared_ptr<wan::ContactService> core) : core_(std::move(core)) {}

@@ -75,12 +75,6 @@ QList<WANMailingList> mailingListsFromCore(const std::vector<std::shared_ptr<zor
 
 // ---- the finder
 
-const QStringList& WANContactFinder::operationNames() {
-    static const QStringList names{"setKeyword", "setScope",           "setDomain",      "setPageSize", "setLimit",
-                                   "setFlat",    "setResultsCallback", "setFailureBack", "Search"};
-    return names;
-}
-
 void WANContactFinder::setKeyword(const QString& keyword) {
     actOn("setKeyword", core_, [&](zorvel_gen::ContactFinder& f) { f.setKeyword(bridge::toStd(keyword)); });
 }
@@ -125,12 +119,6 @@ std::shared_ptr<WANICancel> WANContactFinder::Search(qint64 compareOption) {
 
 // ---- the department
 
-const QStringList& WANContactDepartment::operationNames() {
-    static const QStringList names{"departmentName", "subDepartments", "parentDepartments",
-                                   "members",        "shouldLoadMore", "LoadMore"};
-    return names;
-}
-
 QString WANContactDepartment::departmentName() const {
     return bridge::toQString(
         readOf("departmentName", core_, [](zorvel_gen::ContactDepartment& d) { return d.departmentName(); }));
@@ -157,12 +145,6 @@ void WANContactDepartment::LoadMore(QObject* receiver, bridge::StatusBlock callb
 
 // ---- the business card
 
-const QStringList& WANContactBusinessInfo::operationNames() {
-    static const QStringList names{"workNo", "jobTitle", "email",  "departmentName", "department",
-                                   "name",   "nickName", "mobile", "phone",          "companyName"};
-    return names;
-}
-
 #define QK_BUSINESS_TEXT(getter)                                                                                    \
     QString WANContactBusinessInfo::getter() const {                                                               \
         return bridge::toQString(readOf(#getter, core_, [](zorvel_gen::ContactBusinessInfo& b) { return b.getter(); })); \
@@ -185,11 +167,6 @@ WANContactDepartment WANContactBusinessInfo::department() const {
 
 // ---- the extension fields
 
-const QStringList& WANContactExtInfo::operationNames() {
-    static const QStringList names{"type", "key", "value", "Delete"};
-    return names;
-}
-
 qint32 WANContactExtInfo::type() const {
     return readOf("type", core_, [](zorvel_gen::ContactExtInfo& e) { return e.type(); });
 }
@@ -201,11 +178,6 @@ QString WANContactExtInfo::value() const {
 }
 void WANContactExtInfo::Delete() {
     actOn("Delete", core_, [](zorvel_gen::ContactExtInfo& e) { e.Delete(); });
-}
-
-const QStringList& WANContactExts::operationNames() {
-    static const QStringList names{"count", "item", "Add", "Remove", "RemoveAll"};
-    return names;
 }
 
 qint32 WANContactExts::count() const {
@@ -227,13 +199,6 @@ void WANContactExts::RemoveAll() {
 }
 
 // ---- the mailing list
-
-const QStringList& WANMailingList::operationNames() {
-    static const QStringList names{"email",     "name",   "description", "memberNumber",           "maxMemberNumber",
-                                   "applicant", "approvers", "admins",   "members", "LoadApproversAndAdmins",
-                                   "LoadMembers"};
-    return names;
-}
 
 QString WANMailingList::email() const {
     return bridge::toQString(readOf("email", core_, [](zorvel_gen::MailingList& l) { return l.email(); }));

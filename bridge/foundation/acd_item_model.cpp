@@ -71,7 +71,9 @@ ACDItemModel::~ACDItemModel() {
 void ACDItemModel::setSourceModel(std::shared_ptr<acd::Model> source) { setSourceModel(std::move(source), Paging()); }
 
 void ACDItemModel::setSourceModel(std::shared_ptr<acd::Model> source, Paging paging) {
-    beginResetModel();
+    // A reload opened by a large change of the old source ends in this reset.
+    if (!reloading_) beginResetModel();
+    reloading_ = false;
     if (observer_) {
         observer_->detach();
         if (source_) source_->removeDelegate(observer_);
@@ -174,6 +176,17 @@ void ACDItemModel::insertShownRows(size_t section, size_t first, size_t last, co
 
 void ACDItemModel::willChange(const IndexPathDelta& delta) {
     forgetWrappers();
+    const size_t updated = delta.updated.size();
+    const size_t inserted = delta.inserted.size();
+    if (!allowDeltaUpdate_ || updated > kMaxDeltaUpdated || inserted > kMaxDeltaInserted ||
+        updated + inserted > kMaxDeltaUpdatedAndInserted) {
+        // Too much (or no deltas wanted): the view reloads once the source
+        // has changed; until then it answers no rows.
+        reloading_ = true;
+        beginResetModel();
+        shadow_.clear();
+        return;
+    }
     std::vector<bool> sectionGoes(shadow_.size(), false);
     for (uint32_t s : delta.removedSections) {
         if (s < sectionGoes.size()) sectionGoes[s] = true;
@@ -205,6 +218,13 @@ void ACDItemModel::willChange(const IndexPathDelta& delta) {
 
 void ACDItemModel::didChange(const IndexPathDelta& delta) {
     forgetWrappers();
+    if (deltaCallback_) deltaCallback_(delta.updated, delta.removed, delta.inserted);
+    if (reloading_) {
+        reloading_ = false;
+        if (source_) rebuildShadow();
+        endResetModel();
+        return;
+    }
     if (!source_) return;
     auto resetFromSource = [this] {
         zorvel::Logger::warning("bridge: a list change did not add up to the list's new content; the view is reset");
@@ -338,6 +358,11 @@ void ACDItemModel::willReset() {
     forgetWrappers();
     if (resetting_) return;
     resetting_ = true;
+    // A reload already opened by a large change becomes this reset.
+    if (reloading_) {
+        reloading_ = false;
+        return;
+    }
     beginResetModel();
 }
 

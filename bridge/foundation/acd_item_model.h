@@ -17,6 +17,12 @@
 // and the section's rows under it. A reset of the source, and a swap of the
 // source, are a model reset.
 //
+// A large change (over 100 updated or 100 inserted rows, or over 150 of
+// them together; removals are not counted), or any change while delta
+// updates are off, is shown as one model reset instead of row operations.
+// The delta callback hears every change (updated, removed, inserted index
+// paths of the source) before the view does.
+//
 // Paging: with a window size and a load function, `canFetchMore` holds
 // while the last load (the first window, then each `fetchMore`) filled the
 // window, and `fetchMore` asks the source to load one window more.
@@ -66,6 +72,17 @@ public:
     void setRowsDraggable(bool draggable) { rowsDraggable_ = draggable; }
     void setSourceModel(std::shared_ptr<acd::Model> source, Paging paging);
     const std::shared_ptr<acd::Model>& sourceModel() const { return source_; }
+    // Row operations for small changes (on by default); off, every change
+    // is a model reset.
+    void setAllowDeltaUpdate(bool allow) { allowDeltaUpdate_ = allow; }
+    bool allowDeltaUpdate() const { return allowDeltaUpdate_; }
+    // The largest change still shown as row operations.
+    static constexpr size_t kMaxDeltaUpdated = 100;
+    static constexpr size_t kMaxDeltaInserted = 100;
+    static constexpr size_t kMaxDeltaUpdatedAndInserted = 150;
+    using DeltaCallback = std::function<void(const std::vector<ACDIP>& updated, const std::vector<ACDIP>& removed,
+                                             const std::vector<ACDIP>& inserted)>;
+    void setDeltaCallback(DeltaCallback callback) { deltaCallback_ = std::move(callback); }
     // The source's object shown at `index`, or null.
     acd::ACDVariant objectAt(const QModelIndex& index) const;
 
@@ -122,6 +139,10 @@ private:
     bool loading_ = false;
     bool fetched_ = false;  // a fetchMore has completed
     bool resetting_ = false;
+    bool allowDeltaUpdate_ = true;
+    // The change under way is shown as one reset (opened in will-change).
+    bool reloading_ = false;
+    DeltaCallback deltaCallback_;
     // The announced rows.
     std::vector<Section> shadow_;
     quintptr nextSectionId_ = 1;

@@ -29,15 +29,6 @@ void answerOnDraft(const char* operation, const std::shared_ptr<zorvel_gen::Mail
 
 }  // namespace
 
-const QStringList& WANMailDraft::operationNames() {
-    static const QStringList names{
-        "user", "itemId", "body", "subject", "setSubject", "toRecipients", "ccRecipients", "bccRecipients", "sender",
-        "setSender", "isDirty", "attachments", "resources", "tags", "canSaveDraft", "Send", "Save", "Delete",
-        "AddEventListener",
-    };
-    return names;
-}
-
 WANUser WANMailDraft::user() const {
     return WANUser(readDraft("user", core_, [](zorvel_gen::MailDraft& d) { return d.user(); }));
 }

@@ -80,13 +80,6 @@ void finderActOn(const char* operation, const std::shared_ptr<Core>& core, Act&&
 
 // ---- the finder
 
-const QStringList& WANMailFinder::operationNames() {
-    static const QStringList names{"setKeyword",        "setScope",       "setType", "setFolder",
-                                   "setPageSize",       "setProgressiveMode", "setResultsCallback",
-                                   "setFailureBack",    "Search",         "clearCache"};
-    return names;
-}
-
 void WANMailFinder::setKeyword(const QString& keyword) {
     finderActOn("setKeyword", core_, [&](zorvel_gen::MailFinder& f) { f.setKeyword(bridge::toStd(keyword)); });
 }
@@ -124,12 +117,6 @@ void WANMailFinder::clearCache() {
 
 // ---- the directory entries
 
-const QStringList& WANMailDirectoryEntry::operationNames() {
-    static const QStringList names{"isFolder",   "isTag",     "isGroup",  "folder",      "tag",
-                                   "groupValue", "canExpand", "isExpand", "ToggleExpand"};
-    return names;
-}
-
 bool WANMailDirectoryEntry::isFolder() const {
     return finderReadOf("isFolder", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.is_folder(); });
 }
@@ -159,12 +146,6 @@ void WANMailDirectoryEntry::ToggleExpand() {
 }
 
 // ---- the directory tree
-
-const QStringList& WANMailDirectoryTree::operationNames() {
-    static const QStringList names{"setGroupAsEntry", "entries",           "groups",     "groupValue",
-                                   "entryAtIndex",    "setRecursiveExpand", "setDelegate"};
-    return names;
-}
 
 void WANMailDirectoryTree::setGroupAsEntry(bool groupAsEntry) {
     finderActOn("setGroupAsEntry", core_, [&](zorvel_gen::MailDirectoryTree& t) { t.set_group_as_entry(groupAsEntry); });

@@ -74,11 +74,6 @@ private:
 
 }  // namespace
 
-const QStringList& WANMailGlobalService::operationNames() {
-    static const QStringList names{"setCrawlPolicy", "setSyncConfig", "setNotificationDelegate"};
-    return names;
-}
-
 std::shared_ptr<WANMailGlobalService> WANMailGlobalService::fromCore(
     const std::shared_ptr<zorvel_gen::MailGlobalService>& core) {
     return globalServiceProxies().get(core, [](const std::shared_ptr<zorvel_gen::MailGlobalService>& c) {

@@ -114,18 +114,6 @@ QList<WANMailItem> WANMailItem::fromCore(const std::vector<std::shared_ptr<zorve
     return out;
 }
 
-const QStringList& WANMailItem::operationNames() {
-    static const QStringList names{
-        "user", "entryId", "itemId", "subject", "brief", "sendDate", "isReplied", "isForwarded", "isImportant",
-        "setImportant", "flag", "setFlag", "unread", "setUnread", "toRecipients", "ccRecipients", "bccRecipients",
-        "sender", "from", "mailFrom", "folder", "isSendBySelf", "readStatusValid", "attachments", "resources",
-        "sendStatus", "recipientReadStatus", "tags", "customTagCount", "calendarEvent", "Loadbody", "ScanSafety",
-        "Delete", "Copy", "Forward", "Reply", "ReplyAll", "MoveTo", "ReportAsSpam", "ForwardAsEml", "ReEdit",
-        "Resend", "revokable", "revokeExecutor", "RefreshRecipientStatuses", "AddEventListener",
-    };
-    return names;
-}
-
 void WANMailItem::registerListClass() {
     static std::once_flag once;
     std::call_once(once, [] { ACDVariantUiConvertor::registerClass<WANMailItem, wan::MailItem>("MailItem"); });

@@ -50,12 +50,6 @@ std::shared_ptr<zorvel_gen::MailRevokeInterface> screenOf(WANMailRevokeInterface
 
 }  // namespace
 
-const QStringList& WANMailRevokeController::operationNames() {
-    static const QStringList names{"revokeMail", "getTaskByType", "getMailRevokeStatus", "getMailRevokeFailCount",
-                                   "changeUI"};
-    return names;
-}
-
 std::shared_ptr<WANMailRevokeController> WANMailRevokeController::createInstance(const WANAccount& account,
                                                                                  WANMailRevokeInterface* ui) {
     if (account.isNull()) return nullptr;

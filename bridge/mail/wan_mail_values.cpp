@@ -65,11 +65,6 @@ private:
 
 }  // namespace
 
-const QStringList& WANRevokeExecutor::operationNames() {
-    static const QStringList names{"Run", "OnFinish", "result"};
-    return names;
-}
-
 void WANRevokeExecutor::Run(QObject* receiver, BaseErrorBlock callback) {
     auto done = bridge::mail::baseErrorAnswer(receiver, std::move(callback));
     bridge::guardedAsync(
@@ -87,11 +82,6 @@ void WANRevokeExecutor::OnFinish(QObject* receiver, RevokeInfoBlock callback) {
 std::optional<WANMailRevokeInfo> WANRevokeExecutor::result() const {
     if (!core_) return std::nullopt;
     return WANMailRevokeInfo::fromCore(bridge::guarded("result", [&] { return core_->result(); }));
-}
-
-const QStringList& WANTags::operationNames() {
-    static const QStringList names{"count", "item", "CreateTag", "AddTag"};
-    return names;
 }
 
 qint32 WANTags::count() const { return core_ ? bridge::guarded("count", [&] { return core_->count(); }) : 0; }

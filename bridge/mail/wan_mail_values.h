@@ -20,6 +20,10 @@
 #include "src/mail/zorvel_gen/mail_revoke.h"
 #include "src/mail/zorvel_gen/mail_values.h"
 
+// The repair's option record: it has no fields, and nothing takes one (the
+// mail service's repair takes its option as an integer).
+struct WANRepairOption {};
+
 struct WANMailSendStatus {
     qint64 step = 0;
     qint32 errCode = 0;

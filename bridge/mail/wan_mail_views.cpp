@@ -29,15 +29,6 @@ auto readConversation(const char* operation, const std::shared_ptr<zorvel_gen::C
 
 }  // namespace
 
-const QStringList& WANConversation::operationNames() {
-    static const QStringList names{
-        "entryId", "isConversation", "conversationId", "parentConversationId", "subject", "brief", "firstMail",
-        "mailCount", "isReplied", "isForwarded", "unread", "tags", "customTagCount", "flag", "setFlag",
-        "MarkAsRead", "MarkAsUnRead", "Delete", "MoveTo",
-    };
-    return names;
-}
-
 #define QUENRAK_CONVERSATION_TEXT(name, member)                                                                 \
     QString WANConversation::name() const {                                                                     \
         return bridge::toQString(readConversation(#name, core_, [](zorvel_gen::Conversation& c) { return c.member(); })); \

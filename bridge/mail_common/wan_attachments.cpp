@@ -48,13 +48,6 @@ std::function<void(const std::shared_ptr<zorvel_gen::Error>&)> failureOf(
 
 }  // namespace
 
-const QStringList& WANAttachmentItem::operationNames() {
-    static const QStringList names{"index",      "size",          "fileName",    "localPath",     "attachmentId",
-                                   "itemId",     "contentId",     "downloadStatus", "previewable", "thumbnailUrl",
-                                   "downloadUrl", "GetPreviewURL", "Delete",     "SaveAsFile",    "GetThumbnail"};
-    return names;
-}
-
 qint32 WANAttachmentItem::index() const { return core_ ? guarded("AttachmentItem.index", [&] { return bridge::need(core_)->index(); }) : 0; }
 qint64 WANAttachmentItem::size() const { return core_ ? guarded("AttachmentItem.size", [&] { return bridge::need(core_)->size(); }) : 0; }
 QString WANAttachmentItem::fileName() const {
@@ -143,11 +136,6 @@ std::shared_ptr<WANICancel> WANAttachmentItem::GetThumbnail(float width, float h
     return WANICancel::fromCore(handle);
 }
 
-const QStringList& WANAttachments::operationNames() {
-    static const QStringList names{"item", "count", "lastItem", "AddFile", "AddAsset", "Remove", "Clear"};
-    return names;
-}
-
 WANAttachmentItem WANAttachments::item(qint32 index) {
     return guarded("Attachments.item", [&] { return WANAttachmentItem(bridge::need(core_)->item(index)); });
 }
@@ -167,12 +155,6 @@ void WANAttachments::Clear() { bridge::guardedVoid("Attachments.Clear", [&] { br
 std::shared_ptr<WANFileModule> WANFileModule::GetInstance() {
     auto core = guarded("FileModule.GetInstance", [] { return wan::FileModule::GetInstance(); });
     return core ? std::make_shared<WANFileModule>(core) : nullptr;
-}
-
-const QStringList& WANFileModule::operationNames() {
-    static const QStringList names{"queryAttachments", "downloadAttachment", "downloadAttachmentByID",
-                                   "downloadPackage"};
-    return names;
 }
 
 QList<WANAttachment> WANFileModule::queryAttachments(const WANAccount& account, qint64 parentId, qint32 parentType,
@@ -243,13 +225,6 @@ std::shared_ptr<WANICancel> WANFileModule::downloadPackage(const QString& localP
         },
         [&](const WANError& error) { bridge::failWith(failed, error); });
     return WANICancel::fromCore(handle);
-}
-
-const QStringList& WANIPreviewService::operationNames() {
-    static const QStringList names{"GetBaseURLForImage",          "GetFullURLForImageFromBaseURL",
-                                   "GetThumbnailURLForAttachment", "GetOriginURLForAttachment",
-                                   "GetAvatarURL",                 "GetPreviewUrlFromWebmailByFileExtension"};
-    return names;
 }
 
 QString WANIPreviewService::GetBaseURLForImage(const QString& bizType, const QString& bizId, const QString& objectId,

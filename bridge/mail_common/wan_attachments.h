@@ -30,6 +30,13 @@ class IPreviewService;
 class FileModule;
 }  // namespace zorvel_gen
 
+// The event names an attachment collection posts after it loaded or copied
+// its attachments or its inline resources.
+namespace WANAttachmentEvent {
+inline const QString AttachmentsUpdate = QStringLiteral("AttachmentsUpdate");
+inline const QString ResourcesUpdate = QStringLiteral("ResourcesUpdate");
+}  // namespace WANAttachmentEvent
+
 using WANProgressBlock = std::function<void(qint64 current, qint64 total)>;
 using WANTextBlock = std::function<void(const QString& text)>;
 using WANDataBlock = std::function<void(const QByteArray& data, const QString& mimeType)>;

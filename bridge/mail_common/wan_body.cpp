@@ -12,14 +12,6 @@ namespace {
 const QString kNoBodyText = QStringLiteral("");
 }
 
-const QStringList& WANBody::operationNames() {
-    static const QStringList names{"body",         "set_body",          "set_content_fit", "is_content_fit",
-                                   "quoted",       "quoted_header",     "is_quoted_loading", "is_full_body",
-                                   "set_is_full_body", "is_html",       "set_is_html",     "signature",
-                                   "AddEventListener"};
-    return names;
-}
-
 QString WANBody::body() { return guarded("Body.body", [&] { return toQString(bridge::need(core_)->body()); }, kNoBodyText); }
 void WANBody::setBody(const QString& body) { bridge::guardedVoid("Body.set_body", [&] { bridge::need(core_)->set_body(toStd(body)); }); }
 void WANBody::setContentFit(bool fit) { bridge::guardedVoid("Body.set_content_fit", [&] { bridge::need(core_)->set_content_fit(fit); }); }

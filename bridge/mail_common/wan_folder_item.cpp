@@ -15,20 +15,6 @@ namespace {
 const QString kEmptyText = QStringLiteral("");
 }
 
-const QStringList& WANFolderItem::operationNames() {
-    static const QStringList names{
-        "user",          "entry_id",       "folder_id",      "folder_type",     "folder_path",
-        "group_name",    "level",          "order",          "should_push",     "set_should_push",
-        "is_local",      "is_system",      "is_pop",         "is_favorite",     "order_at_category",
-        "order_at_favorite", "owner_email", "name",          "set_name",        "unread_item_count",
-        "has_more",      "items_count",    "has_children",   "is_shared_from_other", "color",
-        "last_visited_date", "set_last_visited_date", "unread_count_since_last_visit", "parent_id", "subfolders",
-        "Sync",          "LoadMore",       "Delete",         "MoveTo",          "AddSubFolder",
-        "Compare",
-    };
-    return names;
-}
-
 void WANFolderItem::registerListClass() {
     static std::once_flag once;
     std::call_once(once, [] {

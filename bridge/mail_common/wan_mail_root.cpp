@@ -81,10 +81,6 @@ void runRootStatus(const char* operation, QObject* receiver, bridge::StatusBlock
 
 }  // namespace
 
-const QStringList& WANAddressEntry::operationNames() {
-    static const QStringList names{"email", "name", "fromUser"};
-    return names;
-}
 QString WANAddressEntry::email() const {
     return core_ ? guarded("AddressEntry.email", [&] { return toQString(bridge::need(core_)->email()); }, kNoRootText) : kNoRootText;
 }
@@ -95,10 +91,6 @@ WANUser WANAddressEntry::fromUser() const {
     return core_ ? guarded("AddressEntry.fromUser", [&] { return WANUser(bridge::need(core_)->fromUser()); }) : WANUser();
 }
 
-const QStringList& WANRecipient::operationNames() {
-    static const QStringList names{"name", "email", "position", "type", "status", "isValid", "Delete"};
-    return names;
-}
 QString WANRecipient::name() const {
     return core_ ? guarded("Recipient.name", [&] { return toQString(bridge::need(core_)->name()); }, kNoRootText) : kNoRootText;
 }
@@ -113,10 +105,6 @@ void WANRecipient::Delete() {
     if (core_) bridge::guardedVoid("Recipient.Delete", [&] { bridge::need(core_)->Delete(); });
 }
 
-const QStringList& WANRecipients::operationNames() {
-    static const QStringList names{"count", "item", "Add", "Clear"};
-    return names;
-}
 qint32 WANRecipients::count() { return guarded("Recipients.count", [&] { return bridge::need(core_)->count(); }); }
 WANRecipient WANRecipients::item(qint32 index) {
     return guarded("Recipients.item", [&] { return WANRecipient(bridge::need(core_)->item(index)); });
@@ -126,12 +114,6 @@ WANRecipient WANRecipients::Add(const QString& email, const QString& name) {
 }
 void WANRecipients::Clear() { bridge::guardedVoid("Recipients.Clear", [&] { bridge::need(core_)->Clear(); }); }
 
-const QStringList& WANPushConfiguration::operationNames() {
-    static const QStringList names{"enablePush",  "setEnablePush", "enablePushDnd", "setEnablePushDnd", "dndStart",
-                                   "setDndStart", "dndDuration",   "setDndDuration", "timeZone",       "setTimeZone",
-                                   "showBadge",   "setShowBadge",  "setPushFoldersChanged", "Sync"};
-    return names;
-}
 bool WANPushConfiguration::enablePush() { return guarded("PushConfiguration.enablePush", [&] { return bridge::need(core_)->enablePush(); }); }
 void WANPushConfiguration::setEnablePush(bool v) {
     bridge::guardedVoid("PushConfiguration.setEnablePush", [&] { bridge::need(core_)->setEnablePush(v); });
@@ -167,11 +149,6 @@ void WANPushConfiguration::Sync(QObject* receiver, bridge::StatusBlock done) {
     runRootStatus("PushConfiguration.Sync", receiver, std::move(done), [&](const auto& cb) { bridge::need(core_)->Sync(cb); });
 }
 
-const QStringList& WANPushService::operationNames() {
-    static const QStringList names{"ReceivePayload",      "StartPushService",   "StopPushService",
-                                   "AddSystemInstruction", "BindAPNSDeviceToken", "UnBindAPNSDeviceToken"};
-    return names;
-}
 qint32 WANPushService::ReceivePayload(const QString& payload, qint32 action) {
     return guarded("PushService.ReceivePayload", [&] { return bridge::need(core_)->ReceivePayload(toStd(payload), action); });
 }
@@ -215,16 +192,6 @@ void WANPushService::UnBindAPNSDeviceToken(const WANUser& user, const QString& t
     runRootStatus("PushService.UnBindAPNSDeviceToken", receiver, std::move(done), [&](const auto& cb) {
         bridge::need(core_)->UnBindAPNSDeviceToken(user.toCore(), toStd(token), toStd(pelgrid), toStd(rqDeviceId), cb);
     });
-}
-
-const QStringList& WANMailRoot::operationNames() {
-    static const QStringList names{
-        "Setup",        "ResetData",     "Sync",          "allSignatures",     "pushSetting",
-        "setMailboxName", "mailboxName", "unreadCount",   "unreadCountSinceLastVisited", "SetLocalStorePath",
-        "GetFolderByEntryId", "GetFolderByIdAndType", "GetAnyFolderByType", "FoldersWithPushAbility",
-        "FoldersWithPush", "Weekup",     "SearchAddressEntries", "GetAvatarURL", "DownloadAvatar",
-    };
-    return names;
 }
 
 void WANMailRoot::Setup(QObject* receiver, bridge::StatusBlock done) {
@@ -315,10 +282,6 @@ std::shared_ptr<WANICancel> WANMailRoot::DownloadAvatar(const QString& email, qi
 std::shared_ptr<WANPlatform> WANPlatform::GetPlatform() {
     auto core = guarded("Platform.GetInstance", [] { return wan::Platform::GetInstance(); });
     return core ? std::make_shared<WANPlatform>(core) : nullptr;
-}
-const QStringList& WANPlatform::operationNames() {
-    static const QStringList names{"GetRoot", "GetRootByEmail", "AddressEntriesForSend", "pushService"};
-    return names;
 }
 WANMailRoot WANPlatform::GetRoot(const WANUser& user) {
     return guarded("Platform.GetRoot", [&] { return WANMailRoot(bridge::need(core_)->GetRoot(user.toCore())); });

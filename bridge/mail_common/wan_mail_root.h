@@ -34,6 +34,29 @@ class PushConfiguration;
 class SystemInstruction;
 }  // namespace zorvel_gen
 
+// The names of the core's mailbox notifications, as the notification relay
+// passes them on (equal to the core's own names).
+namespace WANNotificationConstants {
+inline const QString UserInitComplete = QStringLiteral("USER_INIT_COMPLETE");
+inline const QString UserInitFailure = QStringLiteral("USER_INIT_FAILURE");
+inline const QString PushMailReceiverd = QStringLiteral("PushMailReceiverd");
+inline const QString ForceFullSyncOccured = QStringLiteral("ForceFullSyncOccured");
+inline const QString FodlerFullSync = QStringLiteral("FODLER_FULL_SYNC");
+inline const QString FolderUnreadCountChanged = QStringLiteral("FolderUnreadCountChanged");
+inline const QString MailboxUnreadCountChanged = QStringLiteral("MAILBOX_UNREAD_COUNT_CHANGED");
+inline const QString BindAccountsChanged = QStringLiteral("BIND_ACCOUNTS_CHANGED");
+}  // namespace WANNotificationConstants
+
+// What `WANRecipient::type()` answers (the core's values).
+namespace WANRecipientType {
+inline constexpr qint32 None = 0;
+// A mailing list: its delivery state is refreshed through the list's address.
+inline constexpr qint32 MailList = 1;
+// An address outside the friend domains of the user's profile.
+inline constexpr qint32 ForeignDomain = 2;
+inline constexpr qint32 Normal = 3;
+}  // namespace WANRecipientType
+
 class WANAddressEntry {
 public:
     WANAddressEntry() = default;

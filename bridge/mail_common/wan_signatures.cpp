@@ -13,13 +13,6 @@ namespace {
 const QString kNoSignatureText = QStringLiteral("");
 }
 
-const QStringList& WANSignature::operationNames() {
-    static const QStringList names{"itemId",        "body",         "setBody",      "isLocal",     "needSync",
-                                   "signatureTitle", "setSignatureTitle", "setIsForNew", "setIsForResponse",
-                                   "isForNew",      "isForResponse", "hasResource", "resources",   "Save"};
-    return names;
-}
-
 QString WANSignature::itemId() const {
     return core_ ? guarded("Signature.itemId", [&] { return toQString(bridge::need(core_)->itemId()); }, kNoSignatureText) : kNoSignatureText;
 }
@@ -57,15 +50,6 @@ std::shared_ptr<WANAttachments> WANSignature::resources() const {
 }
 void WANSignature::Save() {
     if (core_) bridge::guardedVoid("Signature.Save", [&] { bridge::need(core_)->Save(); });
-}
-
-const QStringList& WANSignatures::operationNames() {
-    static const QStringList names{"count",        "item",          "hasLocal",        "defaultSignatureId",
-                                   "setDefaultSignatureId", "autoSelect", "setAutoSelect", "Ready",
-                                   "Sync",         "GetSignature",  "GetSignatureForNew", "GetSignatureForReply",
-                                   "CreateSignature", "ChangeSignatureForResponse", "ChangeSignatureForNew",
-                                   "DeleteSignature"};
-    return names;
 }
 
 qint32 WANSignatures::count() { return guarded("Signatures.count", [&] { return bridge::need(core_)->count(); }); }

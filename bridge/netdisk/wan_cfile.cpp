@@ -66,11 +66,6 @@ std::shared_ptr<WANCPartition> WANCPartition::of(const std::shared_ptr<wan::CPar
     return proxies->get(core, [](const auto& partition) { return std::make_shared<WANCPartition>(partition); });
 }
 
-const QStringList& WANCPartition::operationNames() {
-    static const QStringList names{"partition", "capacity", "usage"};
-    return names;
-}
-
 QString WANCPartition::partition() const { return text(core_->partition()); }
 qint64 WANCPartition::capacity() const { return core_->capacity(); }
 qint64 WANCPartition::usage() const { return core_->usage(); }
@@ -80,11 +75,6 @@ qint64 WANCPartition::usage() const { return core_->usage(); }
 std::shared_ptr<WANPhotoPreview> WANPhotoPreview::of(const std::shared_ptr<zorvel_gen::PhotoPreview>& core) {
     static auto* const proxies = new bridge::ProxyCache<WANPhotoPreview, zorvel_gen::PhotoPreview>;
     return proxies->get(core, [](const auto& preview) { return std::make_shared<WANPhotoPreview>(preview); });
-}
-
-const QStringList& WANPhotoPreview::operationNames() {
-    static const QStringList names{"thumbnailUrl", "downloadUrl", "Download", "sourceFile"};
-    return names;
 }
 
 QString WANPhotoPreview::thumbnailUrl(qint32 width, qint32 height) const {
@@ -121,16 +111,6 @@ std::vector<std::shared_ptr<zorvel_gen::CFile>> WANCFile::coresOf(const WANCFile
     out.reserve(static_cast<size_t>(files.size()));
     for (const auto& file : files) out.push_back(file ? file->toCore() : nullptr);
     return out;
-}
-
-const QStringList& WANCFile::operationNames() {
-    static const QStringList names{
-        "dataId",     "mtType",     "partition",   "fileId",     "fileInfo",       "path",         "name",
-        "extension",  "size",       "isDir",       "fileCount",  "createTime",     "modidyTime",   "accessType",
-        "syncStatus", "author",     "authorAlias", "syncProgress", "localPath",    "lastError",    "shareList",
-        "previewItem", "Sync",      "Pause",       "Rename",     "Write",          "Read",         "AssignLocalFile",
-        "AssignAsset", "AppendSharedTo", "CancelSharedTo", "isSupportDocPreview", "GetDocPreviewURL"};
-    return names;
 }
 
 qint64 WANCFile::dataId() const { return guarded("WANCFile.dataId", [&] { return qint64(core_->dataId()); }); }

@@ -10,6 +10,7 @@
 #include "bridge/foundation/proxy_cache.h"
 #include "bridge/netdisk/wan_cfile.h"
 #include "bridge/netdisk/wan_cfile_answer.h"
+#include "bridge/netdisk/wan_cfile_service_support.h"
 #include "netdisk/entity/cfile.h"
 #include "netdisk/service/cfile_service_imp.h"
 #include "netdisk/task/partition_tasks.h"
@@ -22,7 +23,6 @@ using bridge::drive::answer;
 using bridge::drive::Once;
 
 namespace {
-
 
 // Runs on the GUI thread: at once there, queued from elsewhere. The screens
 // are held by their core-side objects, so nothing is dropped on the way.
@@ -142,17 +142,6 @@ std::shared_ptr<WANCFileListUI> WANCFileListUI::CreateLocalFileList(const QStrin
                    [&] { return of(zorvel_gen::CFileListUI::CreateLocalFileList(folder.toStdString())); });
 }
 
-const QStringList& WANCFileListUI::operationNames() {
-    static const QStringList names{
-        "user",          "partitionInfo",   "filesCount",   "groupCount",       "groupRowCount", "permission",
-        "isLoadingMore", "isRefreshing",    "hasMore",      "sortOrder",        "folder",        "fileAtIndex",
-        "fileSelectedAtIndex", "fileList",  "selectedFileList", "selectedFileCount", "previewItems", "AddInterface",
-        "Refresh",       "LoadMore",        "Leave",        "ChangeSortOrder",  "AddFiles",      "AddFilesFromAsset",
-        "MakeDir",       "isEditing",       "BeginEdit",    "EndEdit",          "SetSelectConfig", "ToggleAllSelect",
-        "ToggleSelectIndex", "ClearSelects", "MoveSelected", "CopySelected",    "DeleteSelected"};
-    return names;
-}
-
 WANUser WANCFileListUI::user() const {
     return guarded("WANCFileListUI.user", [&] { return WANUser(core_->user()); });
 }
@@ -265,13 +254,6 @@ std::shared_ptr<WANCFileSearchResultUI> WANCFileSearchResultUI::CreateInstance(c
                    [&] { return of(zorvel_gen::CFileSearchResultUI::CreateInstance(user.toCore())); });
 }
 
-const QStringList& WANCFileSearchResultUI::operationNames() {
-    static const QStringList names{"filesCount",      "fileList",     "isSelected", "searchHistory", "isLoading",
-                                   "hasMore",         "SearchByKeyword", "CancelSearch", "LoadMore", "ClearHistory",
-                                   "ToggleSelect",    "AddInterface", "Leave"};
-    return names;
-}
-
 qint32 WANCFileSearchResultUI::filesCount() const {
     return guarded("WANCFileSearchResultUI.filesCount", [&] { return qint32(core_->filesCount()); });
 }
@@ -311,51 +293,7 @@ void WANCFileSearchResultUI::Leave() { guardedVoid("WANCFileSearchResultUI.Leave
 
 // ---- WANCFileService ----
 
-namespace {
-
-using ServiceImp = wan::CFileServiceImp;
-
-// A files answer of the drive to `done`, once, on the GUI thread.
-ServiceImp::FilesCallback filesOnce(QObject* receiver, WANCFileService::ResultsBlock done) {
-    if (!done) return nullptr;
-    bridge::Receiver guard(receiver);
-    Once once;
-    return [guard, done = std::move(done), once](const ServiceImp::Files& files, int64_t code,
-                                                 const std::string& message, const std::string& domain) {
-        if (!once.first()) return;
-        answer(guard, [done, list = WANCFile::listOf(files), code, m = QString::fromStdString(message), d = QString::fromStdString(domain)] {
-            done(list, code, m, d);
-        });
-    };
-}
-
-// A rows answer of the drive, as files of the drive, to `done`.
-ServiceImp::ResultsCallback rowsOnce(const std::shared_ptr<ServiceImp>& drive, QObject* receiver,
-                                     WANCFileService::ResultsBlock done) {
-    auto files = filesOnce(receiver, std::move(done));
-    if (!files) return nullptr;
-    std::weak_ptr<ServiceImp> weak = drive;
-    return [weak, files](const ServiceImp::Rows& rows, int64_t code, const std::string& message,
-                         const std::string& domain) {
-        ServiceImp::Files out;
-        if (auto self = weak.lock()) {
-            out.reserve(rows.size());
-            for (const auto& row : rows) out.push_back(self->FileOf(row));
-        }
-        files(out, code, message, domain);
-    };
-}
-
-std::vector<std::shared_ptr<wan::MutableOpenFile>> rowsOf(const WANCFileList& files) {
-    std::vector<std::shared_ptr<wan::MutableOpenFile>> rows;
-    for (const auto& file : files) {
-        auto* entity = file ? dynamic_cast<wan::CFile*>(file->toCore().get()) : nullptr;
-        if (auto row = entity ? entity->mutableOpenFile() : nullptr) rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-}  // namespace
+using namespace bridge::drive::service_proxy;
 
 void WANCFileService::Install() {
     guardedVoid("WANCFileService.Install", [] { zorvel_gen::CFileService::Install(); });
@@ -369,26 +307,6 @@ std::shared_ptr<WANCFileService> WANCFileService::of(const std::shared_ptr<zorve
 std::shared_ptr<WANCFileService> WANCFileService::GetInstance(const WANUser& user) {
     return guarded("WANCFileService.GetInstance",
                    [&] { return of(zorvel_gen::CFileService::GetInstance(user.toCore())); });
-}
-
-const QStringList& WANCFileService::operationNames() {
-    static const QStringList names{"GetPartitionInfo",       "GetPartitionPermission",  "SetPermissionCacheExpiredTime",
-                                   "localStorePath",         "preserveDir",             "SetLocalStorePath",
-                                   "EnableAutoRename",       "QueryDownloadedFiles",    "CreateFile",
-                                   "CreateDir",              "ListFilesInPath",         "QueryFilesInTag",
-                                   "QueryFiles",             "SyncFiles",               "UploadingFilesCount",
-                                   "UploadTempFileWithAsset", "UploadTempFileWithPath", "DownloadTempFile",     "DownloadBigAttachment",
-                                   "DownloadUrlForTempFile", "AuthorizedDownloadURL",   "PauseSyncFiles",
-                                   "MarkFilesUploadComplete", "DeleteFiles",            "MoveFiles",
-                                   "CopyFiles",              "SearchFiles"};
-    return names;
-}
-
-// The handle of the work an operation queued (null when it queued none or
-// threw, which the guard reports).
-template <class Call>
-std::shared_ptr<WANICancel> cancelOf(const char* operation, Call&& call) {
-    return WANICancel::fromCore(guarded(operation, [&] { return call(); }));
 }
 
 #define DRIVE_OR_RETURN(...)                                         \
@@ -422,118 +340,10 @@ std::shared_ptr<WANICancel> WANCFileService::GetPartitionPermission(const QStrin
     });
 }
 
-void WANCFileService::SetPermissionCacheExpiredTime(qint64 seconds) {
-    DRIVE_OR_RETURN();
-    drive->SetPermissionCacheExpiredTime(seconds);
-}
-
-QString WANCFileService::localStorePath() const {
-    DRIVE_OR_RETURN(QString());
-    return QString::fromStdString(drive->localStorePath());
-}
-
-bool WANCFileService::preserveDir() const {
-    DRIVE_OR_RETURN(false);
-    return drive->preserveDir();
-}
-
-void WANCFileService::SetLocalStorePath(const QString& path, bool preserve) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.SetLocalStorePath", [&] { drive->SetLocalStorePath(path.toStdString(), preserve); });
-}
-
-void WANCFileService::EnableAutoRename(bool enabled) {
-    DRIVE_OR_RETURN();
-    drive->EnableAutoRename(enabled);
-}
-
-std::shared_ptr<WANICancel> WANCFileService::QueryDownloadedFiles(QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN(nullptr);
-    return cancelOf("WANCFileService.QueryDownloadedFiles",
-                    [&] { return drive->QueryDownloadedFiles(filesOnce(receiver, std::move(done))); });
-}
-
-std::shared_ptr<WANCFile> WANCFileService::CreateFile(const QString& partition, const QString& path,
-                                                      const QString& name, qint32 type) {
-    return guarded("WANCFileService.CreateFile", [&] {
-        return WANCFile::of(core_->CreateFile(partition.toStdString(), path.toStdString(), name.toStdString(), type));
-    });
-}
-
-std::shared_ptr<WANCFile> WANCFileService::CreateDir(const QString& partition, const QString& path,
-                                                     const QString& name, qint32 type) {
-    DRIVE_OR_RETURN(nullptr);
-    return guarded("WANCFileService.CreateDir", [&] {
-        return WANCFile::of(drive->CreateDir(partition.toStdString(), path.toStdString(), name.toStdString(), type));
-    });
-}
-
-std::shared_ptr<WANICancel> WANCFileService::ListFilesInPath(const QString& path, const QString& partition,
-                                                            qint32 type, bool loadMore, QObject* receiver,
-                                                            ResultsBlock done) {
-    DRIVE_OR_RETURN(nullptr);
-    return cancelOf("WANCFileService.ListFilesInPath", [&] {
-        return drive->ListFilesInPath(path.toStdString(), partition.toStdString(), type, loadMore,
-                               rowsOnce(drive, receiver, std::move(done)));
-    });
-}
-
-std::shared_ptr<WANICancel> WANCFileService::QueryFilesInTag(const QString& tag, const QString& partition,
-                                                            qint32 type, qint32 offset, QObject* receiver,
-                                                            ResultsBlock done) {
-    DRIVE_OR_RETURN(nullptr);
-    return cancelOf("WANCFileService.QueryFilesInTag", [&] {
-        return drive->QueryFilesInTag(tag.toStdString(), partition.toStdString(), type, offset,
-                               rowsOnce(drive, receiver, std::move(done)));
-    });
-}
-
 void WANCFileService::QueryFiles(const QString& condition, QObject* receiver, ResultsBlock done) {
     DRIVE_OR_RETURN();
     guardedVoid("WANCFileService.QueryFiles",
                 [&] { drive->QueryFiles(condition.toStdString(), [](gem::SQLQuery&) {}, filesOnce(receiver, std::move(done))); });
-}
-
-void WANCFileService::SyncFiles(const WANCFileList& files, QObject* receiver, UpdateBlock update) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.SyncFiles", [&] {
-        drive->SyncFiles(WANCFile::coresOf(files), bridge::drive::updateProxy(receiver, std::move(update)));
-    });
-}
-
-qint32 WANCFileService::UploadingFilesCount() const {
-    DRIVE_OR_RETURN(0);
-    return drive->UploadingFilesCount();
-}
-
-void WANCFileService::UploadTempFileWithAsset(const QString& appOuterId, const QString& mt, const QString& filename,
-                                              const std::shared_ptr<zorvel_gen::Asset>& asset, QObject* receiver,
-                                              UpdateBlock update) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.UploadTempFileWithAsset", [&] {
-        drive->UploadTempFileWithAsset(appOuterId.toStdString(), mt.toStdString(), filename.toStdString(), asset,
-                                       bridge::drive::updateProxy(receiver, std::move(update)));
-    });
-}
-
-void WANCFileService::UploadTempFileWithPath(const QString& appOuterId, const QString& mt, const QString& filename,
-                                             const QString& path, QObject* receiver, UpdateBlock update) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.UploadTempFileWithPath", [&] {
-        drive->UploadTempFileWithPath(appOuterId.toStdString(), mt.toStdString(), filename.toStdString(),
-                                      path.toStdString(),
-                                      drive->ReportTo(bridge::drive::updateProxy(receiver, std::move(update))));
-    });
-}
-
-void WANCFileService::DownloadTempFile(const QString& itemId, const QString& mt, const QString& appOuterId,
-                                       const QString& dstPath, QObject* receiver, UpdateBlock update) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.DownloadTempFile", [&] {
-        drive->DownloadTempFile(itemId.toStdString(), mt.toStdString(), appOuterId.toStdString(),
-                                dstPath.toStdString(),
-                                drive->ReportTo(bridge::drive::updateProxy(receiver, std::move(update))));
-    });
 }
 
 bool WANCFileService::DownloadBigAttachment(const QString& attachId, const QString& name, qint64 size,
@@ -546,44 +356,11 @@ bool WANCFileService::DownloadBigAttachment(const QString& attachId, const QStri
     });
 }
 
-QString WANCFileService::DownloadUrlForTempFile(const QString& itemId, const QString& mt,
-                                                const QString& appOuterId) const {
-    DRIVE_OR_RETURN(QString());
-    return guarded("WANCFileService.DownloadUrlForTempFile", [&] {
-        return QString::fromStdString(drive->DownloadUrlForTempFile(itemId.toStdString(), mt.toStdString(), appOuterId.toStdString()));
-    });
-}
-
-QString WANCFileService::AuthorizedDownloadURL(const QString& address) const {
-    DRIVE_OR_RETURN(QString());
-    return guarded("WANCFileService.AuthorizedDownloadURL",
-                   [&] { return QString::fromStdString(drive->AuthorizedDownloadURL(address.toStdString())); });
-}
-
-void WANCFileService::PauseSyncFiles(const WANCFileList& files) {
+void WANCFileService::MoveFiles(const WANCFileList& files, const QString& destPath, const QString& destPartition,
+                                QObject* receiver, ResultsBlock done) {
     DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.PauseSyncFiles", [&] { drive->PauseSyncFiles(WANCFile::coresOf(files)); });
-}
-
-void WANCFileService::MarkFilesUploadComplete(const WANCFileList& files) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.MarkFilesUploadComplete",
-                [&] { drive->MarkFilesUploadComplete(WANCFile::coresOf(files)); });
-}
-
-std::shared_ptr<WANICancel> WANCFileService::DeleteFiles(const WANCFileList& files, QObject* receiver,
-                                                        ResultsBlock done) {
-    DRIVE_OR_RETURN(nullptr);
-    return cancelOf("WANCFileService.DeleteFiles",
-                    [&] { return drive->DeleteFiles(rowsOf(files), rowsOnce(drive, receiver, std::move(done))); });
-}
-
-std::shared_ptr<WANICancel> WANCFileService::MoveFiles(const WANCFileList& files, const QString& destPath,
-                                                      const QString& destPartition, QObject* receiver,
-                                                      ResultsBlock done) {
-    DRIVE_OR_RETURN(nullptr);
-    return cancelOf("WANCFileService.MoveFiles", [&] {
-        return drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), false,
+    guardedVoid("WANCFileService.MoveFiles", [&] {
+        drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), false,
                          rowsOnce(drive, receiver, std::move(done)));
     });
 }
@@ -595,16 +372,6 @@ std::shared_ptr<WANICancel> WANCFileService::CopyFiles(const WANCFileList& files
     return cancelOf("WANCFileService.CopyFiles", [&] {
         return drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), true,
                          rowsOnce(drive, receiver, std::move(done)));
-    });
-}
-
-std::shared_ptr<WANICancel> WANCFileService::SearchFiles(const QString& partition, const QString& keyword,
-                                                        qint32 offset, qint32 pageSize, QObject* receiver,
-                                                        ResultsBlock done) {
-    DRIVE_OR_RETURN(nullptr);
-    return cancelOf("WANCFileService.SearchFiles", [&] {
-        return drive->SearchFiles(partition.toStdString(), keyword.toStdString(), offset, pageSize,
-                           rowsOnce(drive, receiver, std::move(done)));
     });
 }
 

@@ -12,11 +12,6 @@ void WANOpenFileSQLModel::registerClasses() {
     });
 }
 
-const QStringList& WANOpenFileSQLModel::operationNames() {
-    static const QStringList names{"setup", "update", "pause", "resume", "loadMore"};
-    return names;
-}
-
 WANOpenFileSQLModel::WANOpenFileSQLModel() { registerClasses(); }
 
 WANOpenFileSQLModel::WANOpenFileSQLModel(std::shared_ptr<Core> core, qint64 windowSize)

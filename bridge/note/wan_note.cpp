@@ -77,12 +77,6 @@ void WANNotesCallbackImp::call(const QList<WANNote>& notes) {
 
 // ---- WANNotebook
 
-const QStringList& WANNotebook::operationNames() {
-    static const QStringList names{"name",       "entryId",      "isSystem", "isDefault", "isRecyle",  "notebookId",
-                                   "Convert2Json", "Rename",     "Sync",     "Delete",    "QueryNotes"};
-    return names;
-}
-
 QString WANNotebook::name() const {
     return guarded("Notebook.name", [&] { return core_ ? toQString(core_->name()) : QString(""); }, QString(""));
 }
@@ -122,14 +116,6 @@ void WANNotebook::QueryNotes(QObject* receiver, std::shared_ptr<WANNotesCallback
 }
 
 // ---- WANNote
-
-const QStringList& WANNote::operationNames() {
-    static const QStringList names{"setNotebook", "notebook",   "itemId",  "localId",      "setSubject",
-                                   "subject",     "brief",      "setBody", "body",         "resources",
-                                   "createTime",  "creator",    "modifyTime", "modifier",  "Convert2Json",
-                                   "LoadDetail",  "Save",       "Delete"};
-    return names;
-}
 
 void WANNote::registerListClass() {
     static std::once_flag once;
@@ -209,11 +195,6 @@ WANNoteSQLModel::WANNoteSQLModel(std::shared_ptr<Core> core, QObject* parent)
     setSourceModel(core_);
 }
 
-const QStringList& WANNoteSQLModel::operationNames() {
-    static const QStringList names{"pause", "resume", "update", "loadMore"};
-    return names;
-}
-
 void WANNoteSQLModel::pause() {
     bridge::guardedVoid("NoteSQLModel.pause", [&] {
         if (core_) core_->engine()->pause();
@@ -247,12 +228,6 @@ void WANNoteSQLModel::loadMore(QObject* receiver, LoadedBlock done, qint64 windo
 }
 
 // ---- WANNoteService
-
-const QStringList& WANNoteService::operationNames() {
-    static const QStringList names{"Install",    "GetInstance", "RefreshNotebooks",      "GetNotebooks",
-                                   "AddNotebook", "CreateNote", "QueryNoteWithLocalId", "NoteSQLModelInNotebook"};
-    return names;
-}
 
 void WANNoteService::Install() {
     bridge::guardedVoid("NoteService.Install", [] { zorvel_gen::NoteService::Install(); });

@@ -171,14 +171,6 @@ QString WANServerConfig::description() const {
         .arg(int(outgoingServerSsl_));
 }
 
-const QStringList& WANLoginRouter::operationNames() {
-    static const QStringList names{
-        "SetAccountAutoBinding", "Login",           "LoginWithConfig",   "Logout",
-        "QueryServerConfig",     "GetLoginConfigs", "SubmitLoginConfig",
-    };
-    return names;
-}
-
 void WANLoginRouter::InstallIMAPSMTPSupport() {
     bridge::guardedVoid("InstallIMAPSMTPSupport", [] { zorvel_gen::LoginRouter::InstallIMAPSMTPSupport(); });
 }

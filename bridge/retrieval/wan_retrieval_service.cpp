@@ -120,15 +120,6 @@ QString WANRetrievalErrorCode::description() const {
     return QStringLiteral("<WANRetrievalErrorCode %1>").arg(addressText(this));
 }
 
-const QStringList& WANRetrievalService::operationNames() {
-    static const QStringList names{
-        "AddUserWithName",      "AddUserWithReceiveInfo", "UpdateUser",           "UpdateUserPassword",
-        "UpdateUserPasswordByEmail", "RemoveUser",        "RefreshUsers",         "GetImapDetailForUser",
-        "GetSmtpDetailForUser", "GetRetrievalStatus",
-    };
-    return names;
-}
-
 void WANRetrievalService::Install() {
     bridge::guardedVoid("Install", [] { zorvel_gen::RetrievalService::Install(); });
 }

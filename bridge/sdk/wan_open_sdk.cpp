@@ -50,17 +50,6 @@ void runUserOperation(const char* operation, QObject* receiver, WANOpenSDK::User
 
 }  // namespace
 
-const QStringList& WANOpenSDK::operationNames() {
-    static const QStringList names{
-        "Load",         "Unload",        "SetupSDK",          "SetAuthProxy",       "SetupUserData",
-        "SetRPCHostConfig", "GetUserFromEmail", "GetActiveUsers", "GetUserSQLModel", "ImportUser",
-        "Login",        "LoginWithUser", "LoginWithFaceCert", "LoginWithInternalToken", "Logout",
-        "LogoutAndClearData", "GetCaptcha", "VerifyCaptcha",  "setLanguage",        "SanitizeURL",
-        "GetHostForType", "GetLoginMethodWithEmail", "setSystemParam", "SavePreferences",
-    };
-    return names;
-}
-
 std::shared_ptr<WANOpenSDK> WANOpenSDK::GetSDK() {
     WANSDKEntrance::Bootstrap();
     static std::mutex mutex;

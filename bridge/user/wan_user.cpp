@@ -13,12 +13,6 @@ using bridge::guarded;
 using bridge::toQString;
 using bridge::toStd;
 
-const QStringList& WANUser::operationNames() {
-    static const QStringList names{"userId", "email",    "name",       "isRetrieval",    "isMirror", "type",
-                                   "protocolType", "status", "observer", "localCache", "allLocalCaches", "profile"};
-    return names;
-}
-
 QString WANUser::userId() const {
     return core_ ? guarded("User.userId", [&] { return toQString(core_->userId()); }, QStringLiteral("")) : QStringLiteral("");
 }
@@ -80,14 +74,6 @@ void WANUser::registerListClass() {
 
 std::shared_ptr<WANUserProfile> WANUserProfile::fromCoreOpt(const std::shared_ptr<zorvel_gen::UserProfile>& core) {
     return core ? std::make_shared<WANUserProfile>(core) : nullptr;
-}
-
-const QStringList& WANUserProfile::operationNames() {
-    static const QStringList names{"aliases",          "avatarId",           "defaultName",     "nickName",
-                                   "setNickName",      "faceCertifyEnabled", "popAccounts",     "smtpAccounts",
-                                   "attachmentLimitSize", "recipientLimitCount", "loadFaceCertify", "friendDomains",
-                                   "CheckEmailInFriendDomain", "IncludeEmail", "UploadAvatar", "departmentID"};
-    return names;
 }
 
 QStringList WANUserProfile::aliases() {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+#include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_folder.h"
@@ -120,7 +121,7 @@ inline const QString kFolderSelected = QStringLiteral("kFolderSelected");
 inline const QString kTagSelected = QStringLiteral("kMailNotificationTagSelected");
 inline const QString kSessionListEmpty = QStringLiteral("kMailNotificationSessionListEmpty");
 inline const QString kSessionMoved = QStringLiteral("kMailNotificationSessionMoved");
-inline const QString kForceFullSync = QStringLiteral("ForceFullSyncOccured");
+inline const QString kForceFullSync = WANNotificationConstants::ForceFullSyncOccured;
 }  // namespace notification_name
 
 }  // namespace mailsession

@@ -35,6 +35,7 @@
 #include "bridge/foundation/border.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/sdk/notification_relay.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
@@ -353,7 +354,7 @@ void KVMMailSessionViewController::onNotice(const QString& name, const QVariantM
         table_->viewport()->update();
     } else if (name == QLatin1String(kMailNotificationSearchInteractMails)) {
         search_->interactMails(info.value(QStringLiteral("email")).toString());
-    } else if (name == QLatin1String("ForceFullSyncOccured")) {
+    } else if (name == WANNotificationConstants::ForceFullSyncOccured) {
         QPointer<KVMMailSessionViewController> self(this);
         uiClock().schedule(kExcludedFoldersDelayMs, this, [self] {
             if (self) self->setupExcludedUnreadFolders();

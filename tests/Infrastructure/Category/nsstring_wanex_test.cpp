@@ -12,6 +12,7 @@
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
+#include "tests/support/html_safety_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -51,6 +52,12 @@ TEST(StringHtmlTest, DecodingReplacesOnlyWholeReferences) {
         {"&#0; &#xD800; &#x110000; &#99999999999;", "\uFFFD \uFFFD \uFFFD \uFFFD"},
         {"&lt;b&gt; &amp; &quot;q&quot; &apos;", "<b> & \"q\" '"},
         {"&nbsp;&yuml;", "\u00A0\u00FF"},
+        // Each reference is decoded once: what "&amp;" yields starts nothing.
+        {"&amp;#60;script&amp;#62;", "&#60;script&#62;"},
+        {"&lt;b&gt; &amp;lt;", "<b> &lt;"},
+        {"&amp;amp;&amp;#x41;", "&amp;&#x41;"},
+        {"&#38;lt;&#x26;#65;", "&lt;&#65;"},
+        {"&unknown; &amp &", "&unknown; &amp &"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(kv_decodeHTMLCharacterEntities(QString::fromUtf8(text)), QString::fromUtf8(expected)) << text;
@@ -63,6 +70,34 @@ TEST(StringHtmlTest, DecodingReplacesOnlyWholeReferences) {
     EXPECT_EQ(unwrapEditor("<div id=\"mailbox-conversation\">word</div>"), "word");
     EXPECT_EQ(unwrapEditor(" <p>word</p> "), "<p>word</p>");
     EXPECT_EQ(stringForSignature("  Best \n\n\t regards\r\nme "), "Best regards\r me");
+}
+
+// The sanitiser's own vectors: none leaves anything that runs script, and
+// the ordinary content beside them stays.
+TEST(StringHtmlTest, XSSProcessingLeavesNoScript) {
+    const std::vector<std::pair<const char*, const char*>> vectors = {
+        {"<script>alert(1)</script>ok", "ok"},
+        {"<SCRIPT>alert(1)</SCRIPT>ok", "ok"},
+        {"<script src=\"https://evil.example/x.js\"></script>ok", "ok"},
+        {"<ScRiPt >alert(1)</sCrIpT >ok", "ok"},
+        {"<scr<script>ipt>alert(1)</script>", ""},
+        {"<img src=x onerror=alert(1)>", ""},
+        {"<p onclick=alert(1) title=t>ok</p>", "ok"},
+        {"<body onload=alert(1)>ok</body>", "ok"},
+        {"<a href=\"javascript:alert(1)\">ok</a>", "ok"},
+        {"<a href=\"&#x6A;avascript&colon;alert(1)\">ok</a>", "ok"},
+        {"<svg><script>alert(1)</script></svg>ok", "ok"},
+        {"<iframe srcdoc=\"<script>alert(1)</script>\"></iframe>", ""},
+        {"<p style=\"width:expression(alert(1))\">ok</p>", "ok"},
+        {"<div>&lt;script&gt;alert(1)&lt;/script&gt;</div>", "&lt;script&gt;"},
+    };
+    for (const auto& [input, kept] : vectors) {
+        const std::string out = kv_XSSProcessedString(QString::fromUtf8(input)).toStdString();
+        EXPECT_EQ(quenrak::test::CheckSanitizedHtml(out), "") << input << " -> " << out;
+        EXPECT_EQ(quenrak::test::HtmlCheckLower(out).find("alert(1)</script"), std::string::npos) << input;
+        EXPECT_NE(out.find(kept), std::string::npos) << input << " -> " << out;
+    }
+    EXPECT_EQ(kv_XSSProcessedString(QStringLiteral("<p>Hello <b>you</b></p>")), QStringLiteral("<p>Hello <b>you</b></p>"));
 }
 
 TEST(StringRulesTest, PhoneVersionsQueriesAndDigests) {

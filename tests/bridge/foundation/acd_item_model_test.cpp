@@ -249,6 +249,73 @@ TEST_F(BridgeItemModel, SectionsAreATwoLevelTreeThroughSectionChanges) {
     EXPECT_EQ(c.row(), 1);
 }
 
+// Up to 100 updated, 100 inserted and 150 of both together a change is
+// shown as row operations; beyond that, or with delta updates off, as one
+// reset. Removals do not count. The delta callback hears each change.
+TEST_F(BridgeItemModel, LargeChangesAndChangesWithDeltasOffAreOneReset) {
+    struct Case {
+        const char* what;
+        uint32_t inserted;
+        uint32_t updated;
+        uint32_t removed;
+        bool allowDelta;
+        bool reset;
+    };
+    const Case cases[] = {
+        {"100 inserted", 100, 0, 0, true, false},
+        {"101 inserted", 101, 0, 0, true, true},
+        {"100 updated", 0, 100, 0, true, false},
+        {"101 updated", 0, 101, 0, true, true},
+        {"75 updated and 75 inserted", 75, 75, 0, true, false},
+        {"76 updated and 75 inserted", 75, 76, 0, true, true},
+        {"180 removed", 0, 0, 180, true, false},
+        {"one insertion with deltas off", 1, 0, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SectionedModel::Content before{{"g", {}}};
+        for (int i = 0; i < 200; ++i) before[0].second.push_back("r" + std::to_string(i));
+        auto source = std::make_shared<SectionedModel>();
+        source->replace(before);
+        ACDItemModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setSourceModel(source);
+        model.setAllowDeltaUpdate(c.allowDelta);
+        std::vector<size_t> heard;
+        model.setDeltaCallback([&](const std::vector<ACDIP>& updated, const std::vector<ACDIP>& removed,
+                                   const std::vector<ACDIP>& inserted) {
+            heard = {updated.size(), removed.size(), inserted.size()};
+        });
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy rowOperations(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+
+        // The first rows are updated in place, the last ones removed, new
+        // rows arrive at the top.
+        IndexPathDelta delta;
+        std::vector<std::string> after;
+        for (uint32_t i = 0; i < c.inserted; ++i) {
+            after.push_back("i" + std::to_string(i));
+            delta.inserted.push_back(makeACDIP(0, i));
+        }
+        for (uint32_t i = 0; i < 200 - c.removed; ++i) {
+            if (i < c.updated) {
+                after.push_back("u" + std::to_string(i));
+                delta.updated.push_back(makeACDIP(0, i));
+            } else {
+                after.push_back(before[0].second[i]);
+            }
+        }
+        for (uint32_t i = 200 - c.removed; i < 200; ++i) delta.removed.push_back(makeACDIP(0, i));
+        source->change({{"g", after}}, delta);
+
+        EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), direct(*source, ACDItemModel::Layout::Flat));
+        EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
+        if (c.reset) EXPECT_EQ(rowOperations.count() + removals.count(), 0);
+        EXPECT_EQ(heard, (std::vector<size_t>{c.updated, c.removed, c.inserted}));
+    }
+}
+
 TEST_F(BridgeItemModel, ResetsSwapsAndDeltasThatDoNotAddUpAreModelResets) {
     auto first = std::make_shared<SectionedModel>();
     first->replace({{"g", {"a", "b"}}});

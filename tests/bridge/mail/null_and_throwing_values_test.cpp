@@ -15,6 +15,7 @@
 
 #include "bridge/mail/wan_mail_draft.h"
 #include "bridge/mail/wan_mail_item.h"
+#include "bridge/mail/wan_mail_service.h"
 #include "bridge/mail/wan_mail_values.h"
 #include "bridge/mail_common/wan_attachments.h"
 #include "bridge/mail_common/wan_body.h"
@@ -461,6 +462,125 @@ public:
         broken();
     }
 };
+
+// A mail service whose every operation throws.
+class ThrowingMailService final : public zorvel_gen::MailService {
+public:
+    [[noreturn]] static void broken() { throw std::runtime_error("broken core"); }
+    std::shared_ptr<zorvel_gen::MailDraft> CreateMail() override { broken(); }
+    std::shared_ptr<zorvel_gen::MailFinder> CreateFinder() override { broken(); }
+    std::shared_ptr<zorvel_gen::MailDirectoryTree> GetDirectoryTree() override { broken(); }
+    std::shared_ptr<zorvel_gen::FolderItemModel> GetMailFolderModel() override { broken(); }
+    std::shared_ptr<zorvel_gen::FolderItemModel> GetMailFavoriteFolderModel() override { broken(); }
+    std::shared_ptr<zorvel_gen::TagItemModel> GetTagSQLModel() override { broken(); }
+    std::shared_ptr<zorvel_gen::TagItemModel> GetFavoriteTagModel() override { broken(); }
+    void set_mail_send_status_listener(const std::shared_ptr<zorvel_gen::MailSendStatusListener>&) override {
+        broken();
+    }
+    void QueryMailWithId(const std::string&, const std::shared_ptr<zorvel_gen::MailItemCallback>&) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::ConversationModel> GetMailConversationSQLModel(
+        const std::shared_ptr<zorvel_gen::FolderItem>&, int32_t) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::MailItemModel> GetMailSQLModelWithFolder(const std::shared_ptr<zorvel_gen::FolderItem>&,
+                                                                         int32_t) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::MailItemModel> GetMailSQLModelWithTag(const std::shared_ptr<zorvel_gen::TagItem>&,
+                                                                      int32_t) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::ConversationModel> GetMailConversationSQLModelWithTag(
+        const std::shared_ptr<zorvel_gen::TagItem>&, int32_t) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::MailItemModel> GetUnreadMailSQLModelWithFolder(
+        const std::shared_ptr<zorvel_gen::FolderItem>&, int32_t, const std::unordered_set<std::string>&) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::MailItemModel> GetUnreadMailSQLModelWithTag(
+        const std::shared_ptr<zorvel_gen::TagItem>&, int32_t, const std::unordered_set<std::string>&) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::MailItemModel> GetMailSQLModelWithConversation(
+        const std::shared_ptr<zorvel_gen::Conversation>&, int32_t) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::RecipientModel> CreateRecipientSQLModelWithMail(
+        const std::shared_ptr<zorvel_gen::MailItem>&, const std::shared_ptr<zorvel_gen::Recipient>&) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::ICancel> QueryMailsWhereAttendeeIncludeEmail(
+        const std::string&, const std::shared_ptr<zorvel_gen::MailItemsCallback>&) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::ICancel> QueryMailAttachmentsWhereAttendeeIncludeEmail(
+        const std::string&, const std::shared_ptr<zorvel_gen::AttachmentItemsCallback>&) override {
+        broken();
+    }
+    void QueryUnsavedDrafts(const std::shared_ptr<zorvel_gen::DraftsCallback>&) override { broken(); }
+    void QuerySendFailureMails(const std::shared_ptr<zorvel_gen::MailItemsCallback>&) override { broken(); }
+    void MarkAllRead(const std::shared_ptr<zorvel_gen::FolderItem>&, const Callback&) override { broken(); }
+    void RefreshAllRevokeStatus(const Callback&) override { broken(); }
+    std::shared_ptr<zorvel_gen::ICancel> LoadMoreUnreadMailsInFolder(
+        const std::shared_ptr<zorvel_gen::FolderItem>&, int32_t, const std::shared_ptr<zorvel_gen::MailItemsCallback>&,
+        const Callback&) override {
+        broken();
+    }
+    std::shared_ptr<zorvel_gen::ICancel> LoadMoreUnreadMailsInTag(const std::shared_ptr<zorvel_gen::TagItem>&,
+                                                                  int32_t,
+                                                                  const std::shared_ptr<zorvel_gen::MailItemsCallback>&,
+                                                                  const Callback&) override {
+        broken();
+    }
+    void ChangeMailsFlag(const MailItems&, zorvel_gen::FlagType, const Callback&) override { broken(); }
+    void ChangeConversationsFlag(const Conversations&, zorvel_gen::FlagType, const Callback&) override { broken(); }
+    void MarkMailsReadStatus(const MailItems&, bool, const Callback&) override { broken(); }
+    void MarkConversationReadStatus(const Conversations&, bool, const Callback&) override { broken(); }
+    void MoveMailsTo(const MailItems&, const std::shared_ptr<zorvel_gen::FolderItem>&, const Callback&) override {
+        broken();
+    }
+    void MoveConversationsTo(const Conversations&, const std::shared_ptr<zorvel_gen::FolderItem>&,
+                             const Callback&) override {
+        broken();
+    }
+    void DeleteMails(const MailItems&, const Callback&) override { broken(); }
+    void DeleteConversations(const Conversations&, const Callback&) override { broken(); }
+    std::shared_ptr<zorvel_gen::ICancel> ImportFromAttachment(
+        const std::shared_ptr<zorvel_gen::AttachmentItem>&, const std::shared_ptr<zorvel_gen::MailItemCallback>&) override {
+        broken();
+    }
+    void Repair(int32_t, const Callback&) override { broken(); }
+};
+
+// A service that throws answers each operation's failure once, and the
+// reads and lists give their empty values.
+TEST_F(NullBridgeValues, AThrowingMailServiceAnswersEachFailureOnce) {
+    WANMailService service(std::make_shared<ThrowingMailService>());
+    QObject* r = &receiver;
+    EXPECT_TRUE(service.CreateMail().isNull());
+    EXPECT_EQ(service.GetTagSQLModel(), nullptr);
+    EXPECT_EQ(service.QueryMailsWhereAttendeeIncludeEmail("a@example.com", r, {}), nullptr);
+    const std::vector<std::function<void(const HeardPtr&)>> failing = {
+        [&](const HeardPtr& h) { service.RefreshAllRevokeStatus(r, codeOf(h)); },
+        [&](const HeardPtr& h) { service.ChangeMailsFlag({}, 1, r, codeOf(h)); },
+        [&](const HeardPtr& h) { service.ChangeConversationsFlag({}, 1, r, codeOf(h)); },
+        [&](const HeardPtr& h) { service.MarkMailsReadStatus({}, true, r, codeOf(h)); },
+        [&](const HeardPtr& h) { service.MarkConversationReadStatus({}, false, r, codeOf(h)); },
+        [&](const HeardPtr& h) { service.DeleteMails({}, r, codeOf(h)); },
+        [&](const HeardPtr& h) { service.DeleteConversations({}, r, codeOf(h)); },
+        [&](const HeardPtr& h) { service.Repair(0, r, codeOf(h)); },
+        // A missing folder is refused without calling the core.
+        [&](const HeardPtr& h) { service.MarkAllRead(WANFolderItem(), r, codeOf(h)); },
+        [&](const HeardPtr& h) { (void)service.LoadMoreUnreadMailsInTag(WANTagItem(), 10, r, {}, codeOf(h)); },
+    };
+    for (size_t i = 0; i < failing.size(); ++i) {
+        SCOPED_TRACE(i);
+        failsOnce(failing[i]);
+    }
+}
 
 TEST_F(NullBridgeValues, AThrowingCoreAnswersEveryAnsweringOperationWithOneFailure) {
     auto core = std::make_shared<ThrowingMailItem>();

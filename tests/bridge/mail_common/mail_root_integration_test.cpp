@@ -10,11 +10,16 @@
 #include <map>
 #include <thread>
 
+#include "bridge/mail_common/wan_attachments.h"
 #include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/start.h"
+#include "presenters/root/mail_application_impl.h"
+#include "src/mail_common/folder/folder_cache.h"
+#include "src/mail_common/folder/folder_module.h"
 #include "src/mail_common/push/push_config.h"
 #include "src/mail_common/root/mail_root.h"
 #include "src/mail_common/root/recipients.h"
+#include "src/mail_common/tables/attachment_entity.h"
 #include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail_common/root/address_search_test_support.h"
@@ -247,6 +252,41 @@ TEST_F(BridgeMailRoot, RecipientsAddressEntriesAndPushSettings) {
         heard.expectOnce("UnBindAPNSDeviceToken");
     };
     runTable(WANPushService::operationNames(), std::move(serviceCases));
+}
+
+// The screens compare the relay's names and the attachment events with
+// these constants: each is the name the core posts.
+TEST(MailCommonConstants, NameWhatTheCorePosts) {
+    const std::vector<std::pair<QString, const char*>> names = {
+        {WANNotificationConstants::FolderUnreadCountChanged, wan::FolderModule::kFolderUnreadCountChanged},
+        {WANNotificationConstants::MailboxUnreadCountChanged, wan::MailRoot::kMailboxUnreadCountChanged},
+        {WANNotificationConstants::ForceFullSyncOccured, wan::FolderCache::kForceFullSyncOccured},
+        {WANNotificationConstants::FodlerFullSync, wan::FolderCache::kFolderFullSync},
+        {WANNotificationConstants::BindAccountsChanged, wan::MailApplicationImpl::kBindAccountsChanged},
+        {WANAttachmentEvent::AttachmentsUpdate, wan::kAttachmentsUpdateNotice},
+        {WANAttachmentEvent::ResourcesUpdate, wan::kResourcesUpdateNotice},
+    };
+    for (const auto& [constant, core] : names) EXPECT_EQ(constant.toStdString(), core);
+}
+
+// The feedback service's handler registers with the push service through a
+// Qt-side handler that passes each instruction on to it.
+TEST(MailCommonConstants, ACoreHandlerCrossesAsAQtHandler) {
+    struct Handler final : zorvel_gen::SystemInstruction {
+        std::vector<std::string> heard;
+        int32_t type() override { return 4; }
+        void ExecuteInstruction(const std::string& address, const std::string& params) override {
+            heard = {address, params};
+        }
+    };
+    auto core = std::make_shared<Handler>();
+    WANCoreSystemInstruction handler(core);
+    EXPECT_EQ(handler.type(), 4);
+    handler.ExecuteInstruction("a@example.com", "{\"upload\":1}");
+    EXPECT_EQ(core->heard, (std::vector<std::string>{"a@example.com", "{\"upload\":1}"}));
+    WANCoreSystemInstruction none(nullptr);
+    EXPECT_EQ(none.type(), 0);
+    none.ExecuteInstruction("a@example.com", "");
 }
 
 }  // namespace bridge_mail_root

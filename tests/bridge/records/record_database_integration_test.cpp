@@ -15,11 +15,15 @@
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_account_profile.h"
+#include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
+#include "bridge/records/wan_space.h"
 #include "bridge/start.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
+#include "folder.h"
 #include "mail.h"
+#include "space.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail/mail_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -250,6 +254,49 @@ TEST_F(BridgeRecordDatabase, TheAccountListIsSetUpFilteredPausedResumedAndPaged)
     all.resume();
     ASSERT_TRUE(runQtUntil([&] { return all.rowCount() == 7; }));
     EXPECT_EQ(allEmailAt(6), "user07@quenrak.test");
+}
+
+// A relation column names another table's row by its rid: the wrapper reads
+// that row on a connection or through its own database, and the writable
+// row stores the rid of the row it is given.
+TEST(BridgeRecordRelations, AFolderReadsAndSetsItsSpace) {
+    quenrak::test::TempDir dir;
+    auto context = std::make_shared<gem::Context>();
+    context->setName("relations");
+    context->setDBPath(dir.file("mail.sqlite"), nullptr);
+    wan::Folder::registerClass(context);
+    wan::Space::registerClass(context);
+    context->setLatestVersion(1);
+    context->setMinimumVersion(1);
+    ASSERT_TRUE(context->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                           wan::Folder::setupTable(context, c);
+                           wan::Space::setupTable(context, c);
+                       }).committed());
+
+    WANMutableSpace space = WANMutableSpace::withContext(context);
+    space.setSpaceID("space-1");
+    WANMutableFolder inSpace = WANMutableFolder::withContext(context);
+    inSpace.setName("Inbox");
+    inSpace.setSpace(space);
+    WANMutableFolder alone = WANMutableFolder::withContext(context);
+    alone.setName("Local");
+    alone.setSpace(WANSpace());
+    write<WANFolder>(context, [&](const std::shared_ptr<gem::Connection>& c) {
+        EXPECT_TRUE(space.insertObject(c));
+        EXPECT_TRUE(inSpace.insertObject(c));
+        EXPECT_TRUE(alone.insertObject(c));
+    });
+    EXPECT_EQ(inSpace.spaceRID(), space.rid());
+    EXPECT_EQ(alone.spaceRID(), 0u);
+
+    const WANFolder stored = WANFolder::objectWithRID(inSpace.rid(), context);
+    EXPECT_EQ(stored.space().spaceID(), "space-1");
+    EXPECT_TRUE(WANFolder::objectWithRID(alone.rid(), context).space().isNull());
+    EXPECT_TRUE(WANFolder().space().isNull());
+    EXPECT_TRUE(context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        EXPECT_EQ(stored.spaceFromConnection(c).spaceID(), "space-1");
+        EXPECT_TRUE(stored.spaceFromConnection(nullptr).isNull());
+    }));
 }
 
 }  // namespace bridge_record_database
