@@ -318,16 +318,6 @@ bool AppShell::createUILayer() {
         if (auto signatures = root.isNull() ? nullptr : root.allSignatures()) {
             signatures->Sync(this, [](qint64, const QString&, const QString&) {});
         }
-        // Instructions the push channel brings for the feedback service
-        // (upload the logs) reach it from now on; the push service holds
-        // the handler weakly, so it is kept here for the process.
-        static std::shared_ptr<WANSystemInstruction> feedbackInstruction;
-        auto feedback = WANFeedback::shared();
-        auto push = platform->pushService();
-        if (feedback && push) {
-            feedbackInstruction = std::make_shared<WANCoreSystemInstruction>(feedback->getFeedbackInstruction());
-            push->AddSystemInstruction(feedbackInstruction);
-        }
     };
     hooks.editingPreferences = [this] { return preferences_ && preferences_->isVisible(); };
     // New mail as desktop notifications, for the signed-in account.

@@ -309,6 +309,13 @@ std::shared_ptr<WANCFileService> WANCFileService::GetInstance(const WANUser& use
                    [&] { return of(zorvel_gen::CFileService::GetInstance(user.toCore())); });
 }
 
+// The handle of the work an operation queued (null when it queued none or
+// threw, which the guard reports).
+template <class Call>
+std::shared_ptr<WANICancel> cancelOf(const char* operation, Call&& call) {
+    return WANICancel::fromCore(guarded(operation, [&] { return call(); }));
+}
+
 #define DRIVE_OR_RETURN(...)                                         \
     auto drive = std::dynamic_pointer_cast<ServiceImp>(core_);       \
     if (!drive) return __VA_ARGS__
@@ -356,12 +363,13 @@ bool WANCFileService::DownloadBigAttachment(const QString& attachId, const QStri
     });
 }
 
-void WANCFileService::MoveFiles(const WANCFileList& files, const QString& destPath, const QString& destPartition,
-                                QObject* receiver, ResultsBlock done) {
-    DRIVE_OR_RETURN();
-    guardedVoid("WANCFileService.MoveFiles", [&] {
-        drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), false,
-                         rowsOnce(drive, receiver, std::move(done)));
+std::shared_ptr<WANICancel> WANCFileService::MoveFiles(const WANCFileList& files, const QString& destPath,
+                                                      const QString& destPartition, QObject* receiver,
+                                                      ResultsBlock done) {
+    DRIVE_OR_RETURN(nullptr);
+    return cancelOf("WANCFileService.MoveFiles", [&] {
+        return drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), false,
+                                rowsOnce(drive, receiver, std::move(done)));
     });
 }
 
