@@ -21,6 +21,18 @@ CONVERSATION = "Quarterly plan"
 
 
 class SessionSteps:
+    def session_steps(self):
+        return [
+            ("two second starts while signed out leave one login window", self.one_login_window),
+            ("signed in as bob after Sign Out, the program shows bob's mailbox", self.second_account),
+            ("signing back in as demo shows demo's mailbox again", self.back_to_first_account),
+            ("the avatar button opens the Account pane", self.avatar_account_pane),
+            ("the notification folder chooser picks a folder and the push setting reaches the service",
+             self.notification_folders),
+            ("recovery with the settings in the data folder starts the program again, signed out, settings intact",
+             self.recovery_keeps_settings),
+        ]
+
     def account_password(self, email):
         with open(os.path.join(self.world.work, "service.log")) as f:
             for address, password in re.findall(r"^account: (\S+) password: (.*)$", f.read(), re.M):
@@ -202,8 +214,9 @@ class SessionSteps:
         shutil.copy(self.world.settings, settings)
         crashes = self.crash_folder()
         os.makedirs(crashes, exist_ok=True)
-        for n in range(3):
-            with open(os.path.join(crashes, f"Quenrak_driver-{int(time.time())}-{n}.crash"), "w") as f:
+        made = [os.path.join(crashes, f"Quenrak_driver-{int(time.time())}-{n}.crash") for n in range(3)]
+        for path in made:
+            with open(path, "w") as f:
                 f.write("crash\n")
         first = subprocess.Popen([self.world.program], env=self.world.program_env(), stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -234,7 +247,9 @@ class SessionSteps:
                         time.sleep(0.2)
                 except OSError:
                     pass
-            if os.path.exists(settings):
-                os.remove(settings)
+            # The made reports would offer the recovery again to later starts.
+            for path in made + [settings]:
+                if os.path.exists(path):
+                    os.remove(path)
             self.world.start_program(sign_in=True)
             self.main_window(60)
