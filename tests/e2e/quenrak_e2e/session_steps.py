@@ -90,6 +90,9 @@ class SessionSteps:
         self.check(password, "the service names no password for bob")
         win = self.sign_in_as(self.screen.window(name=LOGIN), BOB, password)
         self.check(win, "signing in as bob showed no main window of his")
+        # The window opens on the page last shown: the mail page first.
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+1")
         side = self.screen.wait(lambda: self.sidebar(win), 30)
         self.check(side is not None, "bob's main window shows no sidebar with Inbox and Sent")
         listed = self.screen.wait(lambda: self.mail_list(win), 20)
@@ -138,6 +141,8 @@ class SessionSteps:
         login = self.sign_out_to_login()
         win = self.sign_in_as(login, self.world.email, self.world.password)
         self.check(win, "signing in as demo again showed no main window")
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+1")
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION), 30)
         self.check(listing, "after signing in as demo again the inbox does not list demo's conversation")
         self.picture("first-account-again")
