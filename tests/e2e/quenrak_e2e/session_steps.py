@@ -61,6 +61,15 @@ class SessionSteps:
         self.screen.key("Return")
         return self.screen.wait(lambda: self.screen.window(contains=MAIN + email), 60)
 
+    def mail_page(self, win):
+        mail = self.screen.wait(lambda: self.screen.find(win, pred=lambda n: S.name_of(n) == "Mail" and S.role_of(n) in (
+            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)), 10)
+        if mail is not None:
+            self.screen.press(mail)
+        else:
+            self.screen.focus_window(win)
+            self.screen.key("ctrl+1")
+
     def sign_out_to_login(self):
         self.screen.focus_window(self.main_window())
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
@@ -91,8 +100,7 @@ class SessionSteps:
         win = self.sign_in_as(self.screen.window(name=LOGIN), BOB, password)
         self.check(win, "signing in as bob showed no main window of his")
         # The window opens on the page last shown: the mail page first.
-        self.screen.focus_window(win)
-        self.screen.key("ctrl+1")
+        self.mail_page(win)
         side = self.screen.wait(lambda: self.sidebar(win), 30)
         self.check(side is not None, "bob's main window shows no sidebar with Inbox and Sent")
         listed = self.screen.wait(lambda: self.mail_list(win), 20)
@@ -141,8 +149,7 @@ class SessionSteps:
         login = self.sign_out_to_login()
         win = self.sign_in_as(login, self.world.email, self.world.password)
         self.check(win, "signing in as demo again showed no main window")
-        self.screen.focus_window(win)
-        self.screen.key("ctrl+1")
+        self.mail_page(win)
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION), 30)
         self.check(listing, "after signing in as demo again the inbox does not list demo's conversation")
         self.picture("first-account-again")
