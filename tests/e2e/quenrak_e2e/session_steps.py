@@ -63,7 +63,7 @@ class SessionSteps:
 
     def mail_page(self, win):
         mail = self.screen.wait(lambda: self.screen.find(win, pred=lambda n: S.name_of(n) == "Mail" and S.role_of(n) in (
-            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)), 10)
+            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)), 1)
         if mail is not None:
             self.screen.press(mail)
         else:
