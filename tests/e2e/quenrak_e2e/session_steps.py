@@ -103,9 +103,10 @@ class SessionSteps:
         self.mail_page(win)
         side = self.screen.wait(lambda: self.sidebar(win), 30)
         self.check(side is not None, "bob's main window shows no sidebar with Inbox and Sent")
-        listed = self.screen.wait(lambda: self.mail_list(win), 20)
-        demo_rows = self.row_named(listed, CONVERSATION) if listed else None
-        self.check(not demo_rows, "bob's inbox lists demo's conversation")
+        # Bob's inbox may be empty (no list then, a placeholder): demo's
+        # conversation is looked for anywhere in the window.
+        demo_rows = self.screen.find(win, contains=CONVERSATION)
+        self.check(not demo_rows, "bob's main window shows demo's conversation")
         # A new mail goes out From bob, to demo.
         before = {S.name_of(w) for w in self.compose_windows()}
         compose = self.screen.find(win, "button", "Compose")
