@@ -1102,8 +1102,10 @@ PreferencesWindow::NotificationFolders AppShell::notificationFolders() {
         if (account_.isNull()) return nullptr;
         auto core = std::make_shared<mailsession::FolderSidebarCore>(settings_.get());
         auto* chooser = new mailsession::KVMMailFolderSubscribeSettingView(*core, parent);
-        connect(chooser, &QObject::destroyed, chooser, [core] {});
-        chooser->setSelectionDidChanged(std::move(changed));
+        // The chooser's own callback holds the core, so it lives as long.
+        chooser->setSelectionDidChanged([core, changed = std::move(changed)] {
+            if (changed) changed();
+        });
         chooser->setupAdapter();
         chooser->setAccessibleName(kvm::localized(QStringLiteral("folder.subscribe.selected")));
         return chooser;

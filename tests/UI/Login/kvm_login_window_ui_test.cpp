@@ -6,6 +6,8 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTest>
 
 #include <QCoreApplication>
@@ -267,9 +269,16 @@ TEST_F(LoginWindowTest, NoticesAfterTheWindowIsGoneAreDropped) {
     auto window = makeWindow();
     auto screen = presenter->ui;
     window.reset();
+    const auto calls = presenter->calls;
     screen->OnLocateSuccess(static_cast<zorvel_gen::MailAccountType>(1));
+    screen->OnLoginFailure(nullptr);
     drain();
-    SUCCEED();
+    // Nothing asked of the core, and no window or alert made for the notices.
+    EXPECT_EQ(presenter->calls, calls);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<KVMLoginWindowController*>(widget)) << "a login window came back";
+        EXPECT_FALSE(qobject_cast<QMessageBox*>(widget) && widget->isVisible()) << "an alert was shown";
+    }
 }
 
 // Stands in for the web engine's page: records the loads and keeps the

@@ -21,6 +21,18 @@ CONVERSATION = "Quarterly plan"
 
 
 class SessionSteps:
+    def session_steps(self):
+        return [
+            ("two second starts while signed out leave one login window", self.one_login_window),
+            ("signed in as bob after Sign Out, the program shows bob's mailbox", self.second_account),
+            ("signing back in as demo shows demo's mailbox again", self.back_to_first_account),
+            ("the avatar button opens the Account pane", self.avatar_account_pane),
+            ("the notification folder chooser picks a folder and the push setting reaches the service",
+             self.notification_folders),
+            ("recovery with the settings in the data folder starts the program again, signed out, settings intact",
+             self.recovery_keeps_settings),
+        ]
+
     def account_password(self, email):
         with open(os.path.join(self.world.work, "service.log")) as f:
             for address, password in re.findall(r"^account: (\S+) password: (.*)$", f.read(), re.M):
@@ -48,6 +60,15 @@ class SessionSteps:
         self.screen.type(password)
         self.screen.key("Return")
         return self.screen.wait(lambda: self.screen.window(contains=MAIN + email), 60)
+
+    def mail_page(self, win):
+        mail = self.screen.wait(lambda: self.screen.find(win, pred=lambda n: S.name_of(n) == "Mail" and S.role_of(n) in (
+            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)), 1)
+        if mail is not None:
+            self.screen.press(mail)
+        else:
+            self.screen.focus_window(win)
+            self.screen.key("ctrl+1")
 
     def sign_out_to_login(self):
         self.screen.focus_window(self.main_window())
@@ -78,11 +99,14 @@ class SessionSteps:
         self.check(password, "the service names no password for bob")
         win = self.sign_in_as(self.screen.window(name=LOGIN), BOB, password)
         self.check(win, "signing in as bob showed no main window of his")
+        # The window opens on the page last shown: the mail page first.
+        self.mail_page(win)
         side = self.screen.wait(lambda: self.sidebar(win), 30)
         self.check(side is not None, "bob's main window shows no sidebar with Inbox and Sent")
-        listed = self.screen.wait(lambda: self.mail_list(win), 20)
-        demo_rows = self.row_named(listed, CONVERSATION) if listed else None
-        self.check(not demo_rows, "bob's inbox lists demo's conversation")
+        # Bob's inbox may be empty (no list then, a placeholder): demo's
+        # conversation is looked for anywhere in the window.
+        demo_rows = self.screen.find(win, contains=CONVERSATION)
+        self.check(not demo_rows, "bob's main window shows demo's conversation")
         # A new mail goes out From bob, to demo.
         before = {S.name_of(w) for w in self.compose_windows()}
         compose = self.screen.find(win, "button", "Compose")
@@ -126,6 +150,7 @@ class SessionSteps:
         login = self.sign_out_to_login()
         win = self.sign_in_as(login, self.world.email, self.world.password)
         self.check(win, "signing in as demo again showed no main window")
+        self.mail_page(win)
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION), 30)
         self.check(listing, "after signing in as demo again the inbox does not list demo's conversation")
         self.picture("first-account-again")
@@ -202,8 +227,9 @@ class SessionSteps:
         shutil.copy(self.world.settings, settings)
         crashes = self.crash_folder()
         os.makedirs(crashes, exist_ok=True)
-        for n in range(3):
-            with open(os.path.join(crashes, f"Quenrak_driver-{int(time.time())}-{n}.crash"), "w") as f:
+        made = [os.path.join(crashes, f"Quenrak_driver-{int(time.time())}-{n}.crash") for n in range(3)]
+        for path in made:
+            with open(path, "w") as f:
                 f.write("crash\n")
         first = subprocess.Popen([self.world.program], env=self.world.program_env(), stdin=subprocess.DEVNULL,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -234,7 +260,9 @@ class SessionSteps:
                         time.sleep(0.2)
                 except OSError:
                     pass
-            if os.path.exists(settings):
-                os.remove(settings)
+            # The made reports would offer the recovery again to later starts.
+            for path in made + [settings]:
+                if os.path.exists(path):
+                    os.remove(path)
             self.world.start_program(sign_in=True)
             self.main_window(60)

@@ -614,14 +614,6 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_subject_only_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Sign out returns to the login window", self.sign_out),
-            ("two second starts while signed out leave one login window", self.one_login_window),
-            ("signed in as bob after Sign Out, the program shows bob's mailbox", self.second_account),
-            ("signing back in as demo shows demo's mailbox again", self.back_to_first_account),
-            ("the avatar button opens the Account pane", self.avatar_account_pane),
-            ("the notification folder chooser picks a folder and the push setting reaches the service",
-             self.notification_folders),
-            ("recovery with the settings in the data folder starts the program again, signed out, settings intact",
-             self.recovery_keeps_settings),
             ("Ctrl+Q quits", self.ctrl_q),
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
@@ -754,6 +746,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
+            # After the others: another account's session and the recovery
+            # change what the mailbox shows.
+            *self.session_steps(),
         ]
 
     # ---- the reader (w3)
