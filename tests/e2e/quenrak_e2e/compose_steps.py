@@ -73,19 +73,7 @@ class ComposeSteps:
         marker = f"Twelve files {int(time.time())}"
         self.screen.click(self.field_named(compose, "Subject"))
         self.screen.type(marker)
-        attach = self.screen.find(compose, "button", "Attachment")
-        self.check(attach, "the compose window has no Attachment button")
-        self.screen.press(attach)
-        dialog = self.screen.wait(lambda: self.screen.find(compose, "dialog") or
-                                  next((w for w in self.screen.windows() if S.showing(w) and
-                                        self.screen.find(w, "button", "Attach")), None), 10)
-        self.check(dialog, "Attachment opened no file dialog")
-        time.sleep(0.5)
-        self.screen.type(folder)
-        self.screen.key("Return")
-        time.sleep(0.5)
-        self.screen.type(" ".join(f'"{n}"' for n in names))
-        self.screen.key("Return")
+        self.attach_files(compose, folder, names)
         listed = self.screen.wait(lambda: (lambda found: found if len(found) == 12 else None)(
             {S.name_of(n) for n in self.screen.find_all(compose, pred=lambda n: S.name_of(n) in names)}), 20)
         self.picture("compose-twelve-chips")

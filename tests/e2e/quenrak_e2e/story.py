@@ -2342,6 +2342,23 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(any(f"cid:{c}" in body_html for c in cids),
                    f"the sent body shows none of its inline pictures {cids}")
 
+    def attach_files(self, compose, folder, names):
+        """Attaches the files `names` of `folder` through the Attachment
+        button and the file dialog (Qt's own): the folder, then the names."""
+        attach = self.screen.find(compose, "button", "Attachment")
+        self.check(attach, "the compose window has no Attachment button")
+        self.screen.press(attach)
+        dialog = self.screen.wait(lambda: self.screen.find(compose, "dialog") or
+                                  next((w for w in self.screen.windows() if S.showing(w) and
+                                        self.screen.find(w, "button", "Attach")), None), 10)
+        self.check(dialog, "Attachment opened no file dialog")
+        time.sleep(0.5)
+        self.screen.type(folder)
+        self.screen.key("Return")
+        time.sleep(0.5)
+        self.screen.type(" ".join(f'"{n}"' for n in names))
+        self.screen.key("Return")
+
     def compose_remove_chip(self):
         self.need("sign in through the login window")
         folder = os.path.join(self.world.work, "attach")
@@ -2357,20 +2374,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         marker = f"Two files, one removed {int(time.time())}"
         self.screen.click(subject)
         self.screen.type(marker)
-        attach = self.screen.find(compose, "button", "Attachment")
-        self.check(attach, "the compose window has no Attachment button")
-        self.screen.press(attach)
-        # The file dialog (Qt's own): the folder, then both names.
-        dialog = self.screen.wait(lambda: self.screen.find(compose, "dialog") or
-                                  next((w for w in self.screen.windows() if S.showing(w) and
-                                        self.screen.find(w, "button", "Attach")), None), 10)
-        self.check(dialog, "Attachment opened no file dialog")
-        time.sleep(0.5)
-        self.screen.type(folder)
-        self.screen.key("Return")
-        time.sleep(0.5)
-        self.screen.type(f'"{kept}" "{removed}"')
-        self.screen.key("Return")
+        self.attach_files(compose, folder, [kept, removed])
         chips = self.screen.wait(lambda: [n for n in self.screen.find_all(compose, name=None, visible=True,
                                                                            pred=lambda n: S.name_of(n) in (kept, removed))]
                                  if len(self.screen.find_all(compose, pred=lambda n: S.name_of(n) in (kept, removed))) >= 2

@@ -9,6 +9,7 @@
 // the folders for "contact" items, as the module does.
 #pragma once
 
+#include <atomic>
 #include "src/contact/item/contact_name_forms.h"
 
 #include <algorithm>
@@ -40,6 +41,17 @@
 #include "tests/src/mail_common/sync/sync_test_support.h"
 
 namespace contacttest {
+
+// What the callbacks of several saves heard, together (from any thread).
+class Tally final : public zorvel_gen::BaseErrorCallback {
+public:
+    void call(int64_t code, const std::string&, const std::string&) override {
+        ++calls;
+        if (code != 0) ++failures;
+    }
+    std::atomic<int> calls{0};
+    std::atomic<int> failures{0};
+};
 
 using nlohmann::json;
 using quenrak::test::drainMain;

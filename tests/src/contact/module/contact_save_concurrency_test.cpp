@@ -19,16 +19,6 @@ namespace {
 
 using namespace contacttest;
 
-class Tally final : public zorvel_gen::BaseErrorCallback {
-public:
-    void call(int64_t code, const std::string&, const std::string&) override {
-        ++calls;
-        if (code != 0) ++failures;
-    }
-    std::atomic<int> calls{0};
-    std::atomic<int> failures{0};
-};
-
 class ContactSaveRace : public ::testing::Test {
 protected:
     ContactWorld world{false};

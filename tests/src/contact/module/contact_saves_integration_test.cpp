@@ -20,17 +20,6 @@ namespace {
 using namespace contacttest;
 namespace faults = testservice::faults;
 
-// What the callbacks of several saves heard, together.
-class Tally final : public zorvel_gen::BaseErrorCallback {
-public:
-    void call(int64_t code, const std::string&, const std::string&) override {
-        ++calls;
-        if (code != 0) ++failures;
-    }
-    std::atomic<int> calls{0};
-    std::atomic<int> failures{0};
-};
-
 class ContactSaves : public ::testing::Test {
 protected:
     ContactWorld world{false};
