@@ -247,9 +247,11 @@ class Screen:
     def click_at(self, x, y, button=1, double=False):
         # "mousemove --sync" to where the pointer already is waits out
         # xdotool's own 15 s for a move that never comes: a second click on
-        # the same place goes without the move.
+        # the same place steps off by a pixel and back, so that the window
+        # now under the pointer (another may have closed there) sees it
+        # arrive before the click.
         if self.pointer() == (x, y):
-            args = ["click"]
+            args = ["mousemove", "--sync", str(x + 1), str(y), "mousemove", "--sync", str(x), str(y), "click"]
         else:
             args = ["mousemove", "--sync", str(x), str(y), "click"]
         if double:

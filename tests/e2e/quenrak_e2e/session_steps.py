@@ -18,6 +18,9 @@ MAIN = "Quenrak - "
 BOB = "bob@quenrak.test"
 # demo's conversation, which bob's mailbox does not hold.
 CONVERSATION = "Quarterly plan"
+# A mail of demo's to demo alone: no step sends it to bob (the reply to the
+# conversation above does go to bob).
+DEMO_ONLY = "Note to self"
 
 
 class SessionSteps:
@@ -105,8 +108,8 @@ class SessionSteps:
         self.check(side is not None, "bob's main window shows no sidebar with Inbox and Sent")
         # Bob's inbox may be empty (no list then, a placeholder): demo's
         # conversation is looked for anywhere in the window.
-        demo_rows = self.screen.find(win, contains=CONVERSATION)
-        self.check(not demo_rows, "bob's main window shows demo's conversation")
+        demo_rows = self.screen.find(win, contains=DEMO_ONLY)
+        self.check(not demo_rows, "bob's main window shows demo's own mail")
         # A new mail goes out From bob, to demo.
         before = {S.name_of(w) for w in self.compose_windows()}
         compose = self.screen.find(win, "button", "Compose")
