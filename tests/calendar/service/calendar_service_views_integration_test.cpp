@@ -56,6 +56,8 @@ TEST(CalendarServiceViews, NoticesReachTheLiveViewsAndDropTheDeadOnes) {
     EXPECT_EQ(w.service->instanceListenerCount(), 3u);
     b.reset();
     w.service->NotifyInstancesChange();
+    // The notice walks the listeners on the work thread.
+    w.service->background()->DispatchSync([] {});
     EXPECT_EQ(w.service->instanceListenerCount(), 2u);
     EXPECT_EQ(w.service->InstanceModel(), w.service->InstanceModel()) << "one live list for every view";
     drainMain();
