@@ -66,15 +66,23 @@ DetachedReaderWindow* DetachedReaderWindow::openEml(const MailEmlSource& source,
 
 namespace {
 // The windows opened by key, one per key; a window's entry goes with it.
-std::map<QString, QPointer<DetachedReaderWindow>>& openByKey() {
-    static auto* const open = new std::map<QString, QPointer<DetachedReaderWindow>>;
+// Each entry also keeps the window as the object it was made as: when its
+// `destroyed` arrives the window is only a QObject any more, and may be
+// compared with, never cast to, what it was.
+struct KeptWindow {
+    QPointer<DetachedReaderWindow> window;
+    const QObject* object = nullptr;
+};
+
+std::map<QString, KeptWindow>& openByKey() {
+    static auto* const open = new std::map<QString, KeptWindow>;
     return *open;
 }
 
-void forgetKey(const QString& key, const DetachedReaderWindow* window) {
+void forgetKey(const QString& key, const QObject* object) {
     auto& open = openByKey();
     const auto found = open.find(key);
-    if (found != open.end() && (!found->second || found->second == window)) open.erase(found);
+    if (found != open.end() && (found->second.window.isNull() || found->second.object == object)) open.erase(found);
 }
 
 void showInFront(DetachedReaderWindow* window) {
@@ -87,14 +95,16 @@ void showInFront(DetachedReaderWindow* window) {
 // under it, which `fill` gives its content before it first shows.
 template <typename Fill>
 DetachedReaderWindow* openKept(const QString& key, ConversationDetailEnvironment tables, Fill&& fill) {
-    if (const auto found = openByKey().find(key); found != openByKey().end() && found->second) {
-        showInFront(found->second);
-        return found->second;
+    if (const auto found = openByKey().find(key); found != openByKey().end() && found->second.window) {
+        DetachedReaderWindow* kept = found->second.window;
+        showInFront(kept);
+        return kept;
     }
     auto* window = new DetachedReaderWindow(std::move(tables));
     addDetachedWindow(window);
-    openByKey()[key] = window;
-    QObject::connect(window, &QObject::destroyed, [key, window] { forgetKey(key, window); });
+    const QObject* object = window;
+    openByKey()[key] = KeptWindow{window, object};
+    QObject::connect(window, &QObject::destroyed, [key](QObject* gone) { forgetKey(key, gone); });
     window->setCoverShown(false);
     fill(*window);
     showInFront(window);
