@@ -827,36 +827,32 @@ mailsession::MailPageSeams AppShell::mailPageSeams() {
     return mailSeams;
 }
 
-// The account's reminder schedule reminds through the desktop; it is set up
-// at every show of a main window (a reminder due before waits for it).
+// The calendar's reminders are scheduled ahead by one adapter over the
+// account's unfiltered occurrences (hidden folders remind too); the adapter
+// is made once and given the list again at every show of a main window.
 void AppShell::startCalendarReminders() {
     if (!calendarReminders_) {
+        reminderCentre_ = std::make_unique<calendarui::KVMUserNotificationCenter>(
+            [this](const calendarui::KVMUserNotification& n) {
+                if (!notifier_) return;
+                const QString context = QString::fromUtf8(
+                    QJsonDocument(QJsonObject::fromVariantMap(n.userInfo)).toJson(QJsonDocument::Compact));
+                notifier_->notify(n.title, n.informativeText, {}, context);
+            });
         calendarui::ReminderSeams seams;
-        seams.post = [this](const QString& title, const QString& body, const QVariantMap& info) {
-            if (!notifier_) return;
-            const QString context =
-                QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Compact));
-            notifier_->notify(title, body, {}, context);
-        };
-        seams.eventOf = [this](quint64 rid) -> WANCalendarEvent {
+        seams.events = [this](const QList<WANCalendarInstance>& rows) -> QMap<qint64, WANCalendarEvent> {
+            // The one signed-in account is the account module's first.
             const auto module = WANCalendarModule::GetInstance();
             if (!module || account_.isNull()) return {};
-            // Hidden folders remind too: the unfiltered list.
-            const auto list = calendarui::KVMCalendarSQLModelCache::sharedCache().instanceSQLModelForAccount(account_);
-            if (!list || list->numberOfSections() == 0) return {};
-            for (uint32_t i = 0, n = list->numberOfRowsInSection(0); i < n; ++i) {
-                const WANCalendarInstance row = calendarui::instanceOf(list->objectAtACDIP(makeACDIP(0, i)));
-                if (row.isNull() || row.rid() != rid) continue;
-                return module->eventCacheForInstances({row}, account_).value(qint64(row.eventRID()));
-            }
-            return {};
+            return module->eventCacheForInstances(rows, account_);
         };
         seams.userID = [this] { return account_.isNull() ? QString() : account_.userID(); };
-        calendarReminders_ = std::make_unique<calendarui::KVMCalendarNotificationAdapter>(std::move(seams));
+        calendarReminders_ =
+            std::make_unique<calendarui::KVMCalendarNotificationAdapter>(reminderCentre_.get(), std::move(seams));
     }
-    if (!sdkContext_) return;
-    if (const auto service = WANCalendarService::GetInstance(sdkContext_->activeUser()))
-        service->setRemindDataListener(calendarReminders_.get());
+    calendarReminders_->setSourceModel(
+        account_.isNull() ? nullptr
+                          : calendarui::KVMCalendarSQLModelCache::sharedCache().instanceSQLModelForAccount(account_));
 }
 
 void AppShell::startCalendarPage() {
@@ -1287,6 +1283,7 @@ void AppShell::endSession() {
     // calendar's lists and the context's account; nothing of the session
     // answers the next one.
     mailsession::FolderTypeRidMap::shared().resetAllMap();
+    if (calendarReminders_) calendarReminders_->setSourceModel(nullptr);
     if (!account.isNull()) calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
     if (sdkContext_) sdkContext_->endSession();
     if (appContextData_) appContextData_->clear();
@@ -1351,6 +1348,8 @@ void AppShell::shutdown() {
     statusItem_.reset();
     tray_.reset();
     notices_.reset();
+    calendarReminders_.reset();
+    reminderCentre_.reset();
     notifier_.reset();
     dayNotifier_.reset();
     if (sdkContext_) kvm::setSDKContext(nullptr);

@@ -41,6 +41,7 @@ class ComposeWindow;
 
 namespace calendarui {
 class KVMCalendarNotificationAdapter;
+class KVMUserNotificationCenter;
 struct CalendarPageSeams;
 }
 
@@ -204,6 +205,7 @@ private:
     QPointer<NavigatorWindow> navigator_;
     std::shared_ptr<SDKContext> sdkContext_;
     bool calendarSyncHooked_ = false;
+    std::unique_ptr<calendarui::KVMUserNotificationCenter> reminderCentre_;
     std::unique_ptr<calendarui::KVMCalendarNotificationAdapter> calendarReminders_;
     std::unique_ptr<calendarui::CalendarPageSeams> navigatorCalendar_;
     std::unique_ptr<AppContextData> appContextData_;

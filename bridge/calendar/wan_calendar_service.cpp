@@ -38,16 +38,26 @@ bridge::ProxyCache<WANCalendarService, wan::CalendarService>& calendarServicePro
 class CalendarReminderRelay final : public wan::CalendarReminderListener {
 public:
     explicit CalendarReminderRelay(WANCalendarRemindDataListener* listener) : listener_(listener) {}
-    void OnReminder(const wan::CalendarReminder& reminder) override {
-        WANCalendarReminder value{toQString(reminder.itemId), reminder.start, reminder.due, reminder.instanceRid,
-                                  toQString(reminder.subject)};
-        QPointer<WANCalendarRemindDataListener> listener = listener_;
-        bridge::deliver(bridge::Receiver(listener.data()), [listener, value] {
-            if (listener) listener->OnReminder(value);
-        });
+    void OnNewRemindForInstannces(const Items& items) override {
+        send([items](WANCalendarRemindDataListener& l) { l.OnNewRemindForInstannces(WANCalendarInstanceItem::fromCore(items)); });
+    }
+    void OnUpdateRemindForInstances(const Items& items) override {
+        send([items](WANCalendarRemindDataListener& l) { l.OnUpdateRemindForInstances(WANCalendarInstanceItem::fromCore(items)); });
+    }
+    void OnDeleteRemindForInstances(const std::vector<std::string>& reminderIds,
+                                    const std::shared_ptr<wan::User>& user) override {
+        QStringList ids;
+        for (const auto& id : reminderIds) ids.push_back(toQString(id));
+        send([ids, user](WANCalendarRemindDataListener& l) { l.OnDeleteRemindForInstances(ids, WANUser(user)); });
     }
 
 private:
+    void send(std::function<void(WANCalendarRemindDataListener&)> call) {
+        QPointer<WANCalendarRemindDataListener> listener = listener_;
+        bridge::deliver(bridge::Receiver(listener.data()), [listener, call = std::move(call)] {
+            if (listener) call(*listener);
+        });
+    }
     const QPointer<WANCalendarRemindDataListener> listener_;
 };
 
@@ -94,6 +104,11 @@ QList<WANFolderItem> WANCalendarService::folders() {
 
 void WANCalendarService::setRemindFutureLimit(qint64 seconds) {
     bridge::guardedVoid("CalendarService.setRemindFutureLimit", [&] { core_->setRemindFutureLimit(seconds); });
+}
+
+void WANCalendarService::setRemindDataSourceMode(bool onlyInserted) {
+    bridge::guardedVoid("CalendarService.setRemindDataSourceMode",
+                        [&] { core_->setRemindDataSourceMode(onlyInserted); });
 }
 
 void WANCalendarService::setRemindDataListener(WANCalendarRemindDataListener* listener) {
@@ -227,11 +242,12 @@ void WANCalendarService::GetSystemInstanceInRange(qint64 start, qint64 end, cons
                          [&](const WANError&) { answer({}); });
 }
 
-void WANCalendarService::QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver, ItemBlock found) {
+void WANCalendarService::QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver,
+                                                     std::shared_ptr<WANCalendarInstanceItemCallback> callback) {
     using ItemClosure = bridge::Closure<zorvel_gen::CalendarInstanceItemCallback, bridge::Shots::Once,
                                         const std::shared_ptr<zorvel_gen::CalendarInstanceItem>&>;
-    auto closure = ItemClosure::make(receiver, [found](const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
-        if (found) found(WANCalendarInstanceItem(item));
+    auto closure = ItemClosure::make(receiver, [callback](const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
+        if (callback) callback->call(WANCalendarInstanceItem(item));
     });
     bridge::guardedAsync("CalendarService.QueryInstanceWithReminderId",
                          [&] { core_->QueryInstanceWithReminderId(toStd(reminderId), closure); },

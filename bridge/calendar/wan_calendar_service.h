@@ -28,22 +28,16 @@ class Folder;
 class FolderItem;
 }  // namespace wan
 
-// One reminder due: the calendar item's id ("rid:<calendar row id>" before
-// the service gave it one), the occurrence's start and the moment it was
-// due (seconds since 1970), the occurrence's row id and the subject.
-struct WANCalendarReminder {
-    QString itemId;
-    qint64 start = 0;
-    qint64 due = 0;
-    quint64 instanceRid = 0;
-    QString subject;
-};
-
-// Hears the account's reminders on the GUI thread.
+// Hears the account's reminder schedule change: the occurrences that came
+// into it with a reminder ahead (never an empty list), those whose
+// reminder changed (never called) and the reminder ids of the user's
+// occurrences that left it. Called on the GUI thread while it lives.
 class WANCalendarRemindDataListener : public QObject {
 public:
     using QObject::QObject;
-    virtual void OnReminder(const WANCalendarReminder& reminder) = 0;
+    virtual void OnNewRemindForInstannces(const QList<WANCalendarInstanceItem>& items) = 0;
+    virtual void OnUpdateRemindForInstances(const QList<WANCalendarInstanceItem>& items) = 0;
+    virtual void OnDeleteRemindForInstances(const QStringList& reminderIds, const WANUser& user) = 0;
 };
 
 class WANSystemCalendarSource;
@@ -63,7 +57,6 @@ class WANCalendarService {
 public:
     using StatusBlock = bridge::StatusBlock;
     using DoneBlock = std::function<void()>;
-    using ItemBlock = std::function<void(const WANCalendarInstanceItem& item)>;
     using FolderItemModel = bridge::SQLListModel<wan::FolderItem, wan::Folder>;
 
     static const QStringList& operationNames();
@@ -86,6 +79,9 @@ public:
     // order.
     QList<WANFolderItem> folders();
     void setRemindFutureLimit(qint64 seconds);
+    // True: after a reset only the occurrences that arrive later are
+    // reported as new.
+    void setRemindDataSourceMode(bool onlyInserted);
     // Held weakly: a deleted listener hears nothing more. Null removes it.
     void setRemindDataListener(WANCalendarRemindDataListener* listener);
     void ResetRemindDataSource();
@@ -105,8 +101,10 @@ public:
     // folders, by start; `found` runs once, on the GUI thread.
     void GetSystemInstanceInRange(qint64 start, qint64 end, const QSet<quint64>& hiddenFolderRids, QObject* receiver,
                                   std::function<void(const QList<WANSystemCalendarOccurrence>&)> found);
-    // `found` gets the occurrence (null when none has the id), once.
-    void QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver, ItemBlock found);
+    // `callback` gets the occurrence (null when none has the id), once, on
+    // the GUI thread while `receiver` lives.
+    void QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver,
+                                     std::shared_ptr<WANCalendarInstanceItemCallback> callback);
 
 private:
     const std::shared_ptr<wan::CalendarService> core_;

@@ -221,6 +221,28 @@ void WANCalendarAccessCallbackImp::call(qint32 level) {
     if (block_) block_(level);
 }
 
+// ---- WANCalendarInstanceItemCallbackImp, WANCalendarInstanceItemsCallbackImp
+
+std::shared_ptr<WANCalendarInstanceItemCallbackImp> WANCalendarInstanceItemCallbackImp::create(Block block) {
+    auto made = std::make_shared<WANCalendarInstanceItemCallbackImp>();
+    made->block_ = std::move(block);
+    return made;
+}
+
+void WANCalendarInstanceItemCallbackImp::call(const WANCalendarInstanceItem& item) {
+    if (block_) block_(item);
+}
+
+std::shared_ptr<WANCalendarInstanceItemsCallbackImp> WANCalendarInstanceItemsCallbackImp::create(Block block) {
+    auto made = std::make_shared<WANCalendarInstanceItemsCallbackImp>();
+    made->block_ = std::move(block);
+    return made;
+}
+
+void WANCalendarInstanceItemsCallbackImp::call(const QList<WANCalendarInstanceItem>& items) {
+    if (block_) block_(items);
+}
+
 // ---- WANCalendarInstanceItem
 
 using InstanceCore = zorvel_gen::CalendarInstanceItem;

@@ -197,6 +197,48 @@ private:
     std::shared_ptr<zorvel_gen::CalendarInstanceItem> core_;
 };
 
+// What the Qt side implements to be handed one occurrence (null when
+// there is none).
+class WANCalendarInstanceItemCallback {
+public:
+    virtual ~WANCalendarInstanceItemCallback() = default;
+    virtual void call(const WANCalendarInstanceItem& item) = 0;
+};
+
+// A `WANCalendarInstanceItemCallback` over a closure; without one, `call`
+// does nothing.
+class WANCalendarInstanceItemCallbackImp final : public WANCalendarInstanceItemCallback {
+public:
+    using Block = std::function<void(const WANCalendarInstanceItem& item)>;
+    static std::shared_ptr<WANCalendarInstanceItemCallbackImp> create(Block block);
+    void call(const WANCalendarInstanceItem& item) override;
+    const Block& block() const { return block_; }
+    void setBlock(Block block) { block_ = std::move(block); }
+
+private:
+    Block block_;
+};
+
+// The same for a list of occurrences, as the core hands out the items it
+// builds for a view. No operation of the bridge takes one.
+class WANCalendarInstanceItemsCallback {
+public:
+    virtual ~WANCalendarInstanceItemsCallback() = default;
+    virtual void call(const QList<WANCalendarInstanceItem>& items) = 0;
+};
+
+class WANCalendarInstanceItemsCallbackImp final : public WANCalendarInstanceItemsCallback {
+public:
+    using Block = std::function<void(const QList<WANCalendarInstanceItem>& items)>;
+    static std::shared_ptr<WANCalendarInstanceItemsCallbackImp> create(Block block);
+    void call(const QList<WANCalendarInstanceItem>& items) override;
+    const Block& block() const { return block_; }
+    void setBlock(Block block) { block_ = std::move(block); }
+
+private:
+    Block block_;
+};
+
 // An event being created or edited. `recurrenceState`: 0 single, 2 series,
 // 3 exception of a series.
 class WANCalendarEventDraft {

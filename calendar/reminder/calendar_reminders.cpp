@@ -9,7 +9,12 @@
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
 #include "ZorvelSDK-Depends/zorvel_gen/platform_timer.h"
 #include "acd/filter_sort_sql_model.h"
+#include "attachment.h"
+#include "calendar.h"
+#include "calendar/item/calendar_instance_item.h"
+#include "calendar_event.h"
 #include "calendar_instance.h"
+#include "src/mail_common/tables/attachment_entity.h"
 #include "driver/preferences/preferences.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"
@@ -82,6 +87,7 @@ void CalendarReminders::watch() {
 }
 
 void CalendarReminders::Start() {
+    firstPassDone_ = false;
     watch();
     Refresh();
     std::weak_ptr<CalendarReminders> weak = weak_from_this();
@@ -115,7 +121,7 @@ void CalendarReminders::Refresh() {
         std::vector<CalendarReminder> wanted;
         auto query = gem::SQLQuery::prepare(
             c,
-            "SELECT i.rid, i.startTime, e.alarm, c.itemID, c.rid, e.subject FROM CalendarInstance i "
+            "SELECT i.rid, i.startTime, e.alarm, c.itemID, c.rid, e.subject, i.notificationId FROM CalendarInstance i "
             "JOIN CalendarEvent e ON e.rid = i.eventRID JOIN Calendar c ON c.rid = i.calendarRID "
             "WHERE i.endTime >= ? AND (? = 0 OR i.startTime <= ?) AND e.alarm IS NOT NULL AND e.alarm >= 0 "
             "ORDER BY i.startTime",
@@ -132,6 +138,7 @@ void CalendarReminders::Refresh() {
                 reminder.itemId = query->stringValueAtIndex(3);
                 if (reminder.itemId.empty()) reminder.itemId = "rid:" + query->stringValueAtIndex(4);
                 reminder.subject = query->stringValueAtIndex(5);
+                reminder.notificationId = query->stringValueAtIndex(6);
                 wanted.push_back(std::move(reminder));
             }
         }
@@ -181,9 +188,70 @@ void CalendarReminders::install(std::vector<CalendarReminder> wanted, uint64_t a
             if (auto self = weak.lock()) self->fire(k);
         });
     }
+    // What came into the schedule and what left it, before it is replaced.
+    const bool first = !firstPassDone_.exchange(true);
+    std::vector<CalendarReminder> arrived, left;
+    const auto known = [&](const std::string& key) { return timers_.count(key) || waiting_.count(key); };
+    const auto kept = [&](const std::string& key) { return next.count(key) || waiting.count(key); };
+    const auto consider = [&](const std::string& key, const CalendarReminder& reminder) {
+        // Only a reminder ahead of the start is a new one to tell of.
+        if (reminder.due >= reminder.start) return;
+        if (first ? !mode_.load() : !known(key)) arrived.push_back(reminder);
+    };
+    for (const auto& [key, timer] : next) consider(key, timer.reminder);
+    for (const auto& [key, reminder] : waiting) consider(key, reminder);
+    for (const auto& [key, timer] : timers_) {
+        if (!kept(key)) left.push_back(timer.reminder);
+    }
+    for (const auto& [key, reminder] : waiting_) {
+        if (!kept(key)) left.push_back(reminder);
+    }
     timers_ = std::move(next);
     // A waiting reminder whose occurrence left the window is no longer due.
     waiting_ = std::move(waiting);
+    report(arrived, left);
+}
+
+void CalendarReminders::report(const std::vector<CalendarReminder>& arrived, const std::vector<CalendarReminder>& left) {
+    const auto listener = listener_;
+    if (!listener) return;
+    if (!left.empty()) {
+        std::vector<std::string> ids;
+        for (const auto& reminder : left) {
+            LogInfo(calendar_reminder_detail::kModule, "report", "", "instance(notification id = %s) on delete",
+                    reminder.notificationId.c_str());
+            ids.push_back(reminder.notificationId);
+        }
+        listener->OnDeleteRemindForInstances(ids, user_);
+    }
+    if (arrived.empty()) return;
+    auto database = calendar_reminder_detail::databaseOf(user_);
+    if (!database) return;
+    std::vector<uint64_t> rids;
+    for (const auto& reminder : arrived) rids.push_back(reminder.instanceRid);
+    std::weak_ptr<CalendarReminders> weak = weak_from_this();
+    auto user = user_;
+    database->executeRead([weak, user, rids](const std::shared_ptr<gem::ReadConnection>& c) {
+        CalendarReminderListener::Items items;
+        for (uint64_t rid : rids) {
+            auto instance = CalendarInstance::objectWithRID(rid, c);
+            auto event = instance ? CalendarEvent::objectWithRID(instance->eventRID(), c) : nullptr;
+            auto calendar = instance ? Calendar::objectWithRID(instance->calendarRID(), c) : nullptr;
+            if (!event || !calendar) continue;
+            auto attachments =
+                AttachmentEntity::attachmentsInParentOnConnection(static_cast<int64_t>(event->rid()), c, 1);
+            items.push_back(std::make_shared<CalendarInstanceItem>(user, instance, event, calendar, attachments));
+        }
+        if (items.empty()) return;
+        postToMain([weak, items] {
+            auto self = weak.lock();
+            if (!self || !self->listener_) return;
+            LogInfo(calendar_reminder_detail::kModule, "report", "", "on new remind instances size = %d",
+                    static_cast<int>(items.size()));
+            const auto listener = self->listener_;
+            listener->OnNewRemindForInstannces(items);
+        });
+    });
 }
 
 void CalendarReminders::fire(const std::string& key) {

@@ -15,6 +15,12 @@
 // again as a late one); it is dropped only when its occurrence leaves the
 // window (ended, moved or deleted).
 //
+// The listener also hears the schedule change: the occurrences that came
+// into it with an alarm ahead of their start (as calendar items; at the
+// first schedule after a start every such occurrence, unless the mode is
+// set, which reports only those that arrive later), and the reminder ids of
+// those that left it unfired. A change in place is not reported.
+//
 // Threads: the schedule, the timers and the listener are on "main" (the
 // platform timer's thread); the occurrences are read on a read queue of
 // the user database; the live list of occurrences delivers on the
@@ -37,6 +43,7 @@ class Model;
 }
 
 namespace zorvel_gen {
+class CalendarInstanceItem;
 class PlatformThread;
 }
 
@@ -50,13 +57,24 @@ struct CalendarReminder {
     int64_t due = 0;
     uint64_t instanceRid = 0;
     std::string subject;
+    std::string notificationId;  // the occurrence's reminder id, possibly empty
 };
 
 class CalendarReminderListener {
 public:
+    using Items = std::vector<std::shared_ptr<zorvel_gen::CalendarInstanceItem>>;
     virtual ~CalendarReminderListener() = default;
-    // On "main".
-    virtual void OnReminder(const CalendarReminder& reminder) = 0;
+    // All on "main". A reminder due.
+    virtual void OnReminder(const CalendarReminder& reminder) { (void)reminder; }
+    // Never empty.
+    virtual void OnNewRemindForInstannces(const Items& items) { (void)items; }
+    // Never called: a change in place keeps its reminder.
+    virtual void OnUpdateRemindForInstances(const Items& items) { (void)items; }
+    virtual void OnDeleteRemindForInstances(const std::vector<std::string>& reminderIds,
+                                            const std::shared_ptr<User>& user) {
+        (void)reminderIds;
+        (void)user;
+    }
 };
 
 class CalendarReminders final : public acd::ModelDelegate, public std::enable_shared_from_this<CalendarReminders> {
@@ -75,6 +93,9 @@ public:
     void Refresh();
     void SetListener(std::shared_ptr<CalendarReminderListener> listener);
     void SetFutureLimit(int64_t seconds) { futureLimit_ = seconds; }
+    // True: the first schedule after a start reports no occurrence as new.
+    void SetMode(bool onlyInserted) { mode_ = onlyInserted; }
+    bool mode() const { return mode_.load(); }
     int64_t futureLimit() const { return futureLimit_.load(); }
 
     // "main": how many reminders wait, and the moment of each.
@@ -103,10 +124,16 @@ private:
     std::set<std::string> loadFired();
     void saveFired(const std::set<std::string>& fired);
     static std::string keyOf(const CalendarReminder& reminder);
+    // Tells the listener of the occurrences that came into the schedule
+    // and of those that left it.
+    void report(const std::vector<CalendarReminder>& arrived, const std::vector<CalendarReminder>& left);
 
     const std::shared_ptr<User> user_;
     const std::shared_ptr<zorvel_gen::PlatformThread> thread_;
     std::atomic<int64_t> futureLimit_{kDefaultFutureLimit};
+    std::atomic<bool> mode_{false};
+    // Cleared by each start: the next schedule is the first pass.
+    std::atomic<bool> firstPassDone_{false};
     std::mutex modelMutex_;
     std::shared_ptr<acd::Model> model_;
     // Refreshes asked so far: their reads may end in any order.

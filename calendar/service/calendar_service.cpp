@@ -394,6 +394,10 @@ void CalendarService::setRemindFutureLimit(int64_t seconds) {
     }
 }
 
+void CalendarService::setRemindDataSourceMode(bool onlyInserted) {
+    if (auto reminders = GetRemindDataSource()) reminders->SetMode(onlyInserted);
+}
+
 void CalendarService::setRemindDataListener(std::shared_ptr<CalendarReminderListener> listener) {
     if (auto reminders = GetRemindDataSource()) reminders->SetListener(std::move(listener));
 }

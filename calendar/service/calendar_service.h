@@ -124,6 +124,7 @@ public:
     // first use (the factory does so at account load).
     std::shared_ptr<CalendarReminders> GetRemindDataSource();
     void setRemindFutureLimit(int64_t seconds);
+    void setRemindDataSourceMode(bool onlyInserted);
     void setRemindDataListener(std::shared_ptr<CalendarReminderListener> listener);
     void ResetRemindDataSource();
 

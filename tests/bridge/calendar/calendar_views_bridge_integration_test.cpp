@@ -108,9 +108,17 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
         EXPECT_EQ(folders[0].folderId(), "cal");
     };
     cases["setRemindFutureLimit"] = [&] { s.setRemindFutureLimit(3600); };
+    // Any true value: the schedule's first pass after a reset tells of
+    // nothing new (the core's reminder test shows what it hears).
+    cases["setRemindDataSourceMode"] = [&] {
+        s.setRemindDataSourceMode(true);
+        s.setRemindDataSourceMode(false);
+    };
     cases["setRemindDataListener"] = [&] {
         struct Listener final : WANCalendarRemindDataListener {
-            void OnReminder(const WANCalendarReminder&) override {}
+            void OnNewRemindForInstannces(const QList<WANCalendarInstanceItem>&) override {}
+            void OnUpdateRemindForInstances(const QList<WANCalendarInstanceItem>&) override {}
+            void OnDeleteRemindForInstances(const QStringList&, const WANUser&) override {}
         };
         auto listener = std::make_unique<Listener>();
         s.setRemindDataListener(listener.get());
@@ -161,11 +169,11 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
             int heard = 0;
             bool offGui = false;
             WANCalendarInstanceItem got;
-            s.QueryInstanceWithReminderId(id, &receiver, [&](const WANCalendarInstanceItem& item) {
+            s.QueryInstanceWithReminderId(id, &receiver, WANCalendarInstanceItemCallbackImp::create([&](const WANCalendarInstanceItem& item) {
                 ++heard;
                 offGui = offGui || !onGui();
                 got = item;
-            });
+            }));
             EXPECT_TRUE(runQtUntil([&] { return heard > 0; }));
             drainQt();
             EXPECT_EQ(heard, 1);

@@ -3,7 +3,9 @@
 // alarm of 0 at its start, a restart that repeats nothing, a deleted
 // occurrence that never reminds and a moved one that reminds for its new
 // time; a reminder that comes due before anyone listens waits for the
-// listener, also across a restart.
+// listener, also across a restart; the listener hears the occurrences that
+// come into the schedule with an alarm and the reminder ids of those that
+// leave it, and with the mode set only those that arrive after a start.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "ZorvelSDK-Depends/common/util/date_time.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "calendar/reminder/calendar_reminders.h"
+#include "calendar/zorvel_gen/calendar_instance_item.h"
 #include "platform/linux/main_loop.h"
 #include "tests/calendar/calendar_core_test_support.h"
 #include "tests/calendar/service/calendar_service_world.h"
@@ -205,6 +208,77 @@ TEST(CalendarReminders, ADueReminderWaitsForAListenerAlsoAcrossARestart) {
     clock.step(std::chrono::minutes(60));
     EXPECT_EQ(late->fired.size(), 1u);
     EXPECT_EQ(heard->fired.size(), 1u);
+}
+
+// Hears the schedule change: the starts of the occurrences that arrived,
+// the reminder ids that left and the user named with them.
+class RmChanges final : public wan::CalendarReminderListener {
+public:
+    void OnNewRemindForInstannces(const Items& items) override {
+        EXPECT_FALSE(items.empty()) << "never an empty list";
+        for (const auto& item : items) arrived.push_back(item->start_time());
+    }
+    void OnDeleteRemindForInstances(const std::vector<std::string>& ids, const std::shared_ptr<wan::User>& user) override {
+        left.insert(left.end(), ids.begin(), ids.end());
+        users.push_back(user);
+    }
+    std::vector<int64_t> arrived;
+    std::vector<std::string> left;
+    std::vector<std::shared_ptr<wan::User>> users;
+};
+
+TEST(CalendarReminders, TheListenerHearsArrivalsWithAnAlarmAndTheIdsThatLeaveAndTheModeSkipsTheFirstPass) {
+    calendarcore::ScopedSystemZone zone("Europe/Berlin");
+    RmWorld w;
+    w.load({RmItem("soon", "Europe/Berlin", 2025, 5, 6, 10, 0, 900, false),
+            RmItem("atStart", "Europe/Berlin", 2025, 5, 6, 11, 0, 0, false),
+            RmItem("later", "Europe/Berlin", 2025, 5, 20, 10, 0, 600, false)},
+           RmUtc(2025, 5, 1, 0, 0), RmUtc(2025, 5, 31, 0, 0));
+    w.exec("UPDATE CalendarInstance SET notificationId = 'n-' || rid");
+    const std::string soonId = "n-" + std::to_string(w.count(
+        "SELECT rid FROM CalendarInstance WHERE startTime = " + std::to_string(RmUtc(2025, 5, 6, 8, 0))));
+    RmSteppedClock clock(RmUtc(2025, 5, 6, 6, 0));
+
+    const auto open = [&](bool mode, const std::shared_ptr<RmChanges>& heard) {
+        auto reminders = std::make_shared<wan::CalendarReminders>(w.user, w.service->background());
+        reminders->SetMode(mode);
+        reminders->SetListener(heard);
+        drainMain();
+        reminders->Start();
+        EXPECT_TRUE(runMainUntil([&] { return reminders->scheduled().size() >= 2; }, std::chrono::seconds(30)));
+        drainMain();
+        return reminders;
+    };
+
+    // The first pass tells of every occurrence with an alarm ahead; one at
+    // its start (alarm 0) reminds but is not told of.
+    auto heard = std::make_shared<RmChanges>();
+    auto reminders = open(false, heard);
+    EXPECT_TRUE(runMainUntil([&] { return !heard->arrived.empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(heard->arrived, (std::vector<int64_t>{RmUtc(2025, 5, 6, 8, 0)}));
+
+    // With the mode, the first pass tells of nothing; an occurrence that
+    // moves into the week later is told of, to both.
+    auto quiet = std::make_shared<RmChanges>();
+    auto moded = open(true, quiet);
+    EXPECT_TRUE(quiet->arrived.empty());
+    heard->arrived.clear();
+    w.exec("UPDATE CalendarInstance SET startTime = startTime - 10 * 86400, endTime = endTime - 10 * 86400 "
+           "WHERE startTime = " + std::to_string(RmUtc(2025, 5, 20, 8, 0)));
+    EXPECT_TRUE(runMainUntil([&] { return !quiet->arrived.empty() && !heard->arrived.empty(); },
+                             std::chrono::seconds(30)));
+    EXPECT_EQ(quiet->arrived, (std::vector<int64_t>{RmUtc(2025, 5, 10, 8, 0)}));
+    EXPECT_EQ(heard->arrived, (std::vector<int64_t>{RmUtc(2025, 5, 10, 8, 0)}));
+    EXPECT_TRUE(heard->left.empty()) << "a move within the schedule withdraws nothing";
+
+    // A deleted occurrence leaves by its reminder id, with the user.
+    w.exec("DELETE FROM CalendarInstance WHERE startTime = " + std::to_string(RmUtc(2025, 5, 6, 8, 0)));
+    EXPECT_TRUE(runMainUntil([&] { return !heard->left.empty(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(heard->left, std::vector<std::string>{soonId});
+    ASSERT_EQ(heard->users.size(), 1u);
+    EXPECT_EQ(heard->users[0], w.user);
+    moded.reset();
+    reminders.reset();
 }
 
 }  // namespace

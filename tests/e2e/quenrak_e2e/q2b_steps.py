@@ -242,6 +242,7 @@ class CalendarPageSteps:
             self.figure(f"{len(calls)} Notify call(s) {late:.1f} s after saving")
             self.check(len(calls) == 1 and late <= 10,
                        f"{len(calls)} Notify calls naming the event within {late:.1f} s: {calls[:2]}")
+            self.check('string "日程"' in calls[0], f"the reminder is not titled 日程: {calls[0]}")
         finally:
             for proc in (server, monitor):
                 proc.terminate()

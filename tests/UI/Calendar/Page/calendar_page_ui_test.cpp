@@ -1097,29 +1097,155 @@ TEST_F(CalendarScreens, TabReachesTheModeAndStepControlsAndSpacePressesThem) {
     }
 }
 
-TEST(Reminders, OneNotificationWithTheEventsTextAndTheOccurrencesIds) {
-    quenrak::test::uiApp();
-    struct Posted {
-        QString title, body;
-        QVariantMap info;
-    };
-    std::vector<Posted> posted;
-    WANMutableCalendarEvent placeOnly;
-    placeOnly.setLocation(QStringLiteral("Room 2"));
+// Occurrences with row ids of their own, so that a withdrawal by the wrong
+// id fails.
+WANMutableCalendarInstance remindedRow(qint64 start, qint64 end, quint64 event) {
+    static const auto rids = [] {
+        auto context = std::make_shared<gem::Context>();
+        wan::CalendarInstance::registerClass(context);
+        return context;
+    }();
+    WANMutableCalendarInstance row = WANMutableCalendarInstance::withContext(rids);
+    row.setStartTime(start);
+    row.setEndTime(end);
+    row.setEventRID(event);
+    return row;
+}
+
+struct ReminderWorld {
+    ReminderWorld()
+        : centre([this](const KVMUserNotification& n) { posted.push_back(n); }, [this] { return now; }) {
+        quenrak::test::uiApp();
+        bridge::calendar::loadCalendarClassMap();
+        seams.events = [this](const QList<WANCalendarInstance>& rows) {
+            ++eventCalls;
+            QMap<qint64, WANCalendarEvent> found;
+            for (const auto& r : rows)
+                if (events.contains(qint64(r.eventRID()))) found.insert(qint64(r.eventRID()), events[qint64(r.eventRID())]);
+            return found;
+        };
+        seams.userID = [] { return QStringLiteral("u-1"); };
+    }
+    void event(quint64 rid, const QString& subject, const QString& place, QVariant alarm) {
+        WANMutableCalendarEvent e;
+        e.setSubject(subject);
+        e.setLocation(place);
+        e.setAlarm(alarm);
+        events[qint64(rid)] = e;
+    }
+    // Pending: (occurrence row id, moment).
+    QList<QPair<quint64, qint64>> pending() const {
+        QList<QPair<quint64, qint64>> out;
+        for (const auto& n : centre.scheduledNotifications())
+            out.push_back({n.userInfo.value("KVMNotificationID").toULongLong(), n.deliveryDate});
+        return out;
+    }
+    qint64 now = 1800000000;
+    std::vector<KVMUserNotification> posted;
+    KVMUserNotificationCenter centre;
+    QMap<qint64, WANCalendarEvent> events;
+    int eventCalls = 0;
     ReminderSeams seams;
-    seams.post = [&](const QString& t, const QString& b, const QVariantMap& i) { posted.push_back({t, b, i}); };
-    seams.eventOf = [&](quint64 rid) { return rid == 7 ? WANCalendarEvent(placeOnly) : WANCalendarEvent(); };
-    seams.userID = [] { return QStringLiteral("u-1"); };
-    KVMCalendarNotificationAdapter adapter(seams);
-    adapter.OnReminder({QStringLiteral("item"), 100, 90, 7, QStringLiteral("stale")});
-    adapter.OnReminder({QStringLiteral("item2"), 100, 90, 8, QStringLiteral("Stand-up")});
-    ASSERT_EQ(posted.size(), 2u);
-    EXPECT_EQ(posted[0].body, "\nRoom 2") << "the place alone, from the event";
-    EXPECT_EQ(posted[1].body, "\nStand-up") << "a gone event: the schedule's subject";
-    EXPECT_EQ(posted[0].info.value("KVMNotificationID").toULongLong(), 7u);
-    EXPECT_EQ(posted[0].info.value("type").toString(), "calendar");
-    EXPECT_EQ(posted[0].info.value("userID").toString(), "u-1");
-    EXPECT_EQ(KVMCalendarNotificationAdapter::textFor("A", "B"), "\nA\nB");
+    std::shared_ptr<acd::ManualListModel> list = std::make_shared<acd::ManualListModel>();
+};
+
+TEST(Reminders, ArrivalsAreScheduledAheadByTheirAlarmInOneLookUpAndPostedWhenDue) {
+    ReminderWorld w;
+    const qint64 t = w.now;
+    w.event(1, "Review", "Room 2", 900);
+    w.event(2, "", "Room 2", 0);
+    w.event(3, "Running", "", 900);
+    w.event(4, "Over", "", 900);
+    w.event(5, "Quiet", "", QVariant());
+    KVMCalendarNotificationAdapter adapter(&w.centre, w.seams);
+    adapter.setSourceModel(w.list);
+    struct Case {
+        const char* what;
+        WANMutableCalendarInstance row;
+        std::optional<qint64> at;
+    };
+    const std::vector<Case> cases = {
+        {"in an hour, alarm 900: 45 minutes from now", remindedRow(t + 3600, t + 5400, 1), t + 2700},
+        {"alarm 0: at its start", remindedRow(t + 3600, t + 5400, 2), t + 3600},
+        {"begun, not ended: five seconds from now", remindedRow(t - 600, t + 1200, 3), t + 5},
+        {"ended a minute ago: nothing", remindedRow(t - 3600, t - 60, 4), std::nullopt},
+        {"no alarm: nothing", remindedRow(t + 3600, t + 5400, 5), std::nullopt},
+        {"no event: nothing", remindedRow(t + 3600, t + 5400, 9), std::nullopt},
+    };
+    std::vector<acd::ACDVariant> rows;
+    for (const auto& c : cases) rows.push_back(variant(c.row));
+    w.eventCalls = 0;
+    ASSERT_TRUE(w.list->appendObjects(rows));
+    EXPECT_EQ(w.eventCalls, 1) << "one look-up for the batch";
+    const auto pending = w.pending();
+    for (const auto& c : cases) {
+        const auto it = std::find_if(pending.begin(), pending.end(), [&](const auto& p) { return p.first == c.row.rid(); });
+        if (!c.at) {
+            EXPECT_EQ(it, pending.end()) << c.what;
+        } else {
+            ASSERT_NE(it, pending.end()) << c.what;
+            EXPECT_EQ(it->second, *c.at) << c.what;
+        }
+    }
+    const auto texts = w.centre.scheduledNotifications();
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_EQ(texts[0].title, "日程");
+    EXPECT_EQ(texts[0].informativeText, "\nRunning");
+    EXPECT_EQ(texts[1].informativeText, "\nReview\nRoom 2");
+    EXPECT_EQ(texts[2].informativeText, "\nRoom 2") << "the place alone";
+    EXPECT_EQ(texts[0].userInfo.value("type").toString(), "calendar");
+    EXPECT_EQ(texts[0].userInfo.value("userID").toString(), "u-1");
+
+    // Posted when due, once, in order.
+    w.now = t + 2700;
+    w.centre.deliverDue();
+    ASSERT_EQ(w.posted.size(), 2u);
+    EXPECT_EQ(w.posted[0].informativeText, "\nRunning");
+    EXPECT_EQ(w.posted[1].informativeText, "\nReview\nRoom 2");
+    w.centre.deliverDue();
+    EXPECT_EQ(w.posted.size(), 2u);
+    EXPECT_EQ(w.centre.scheduledNotifications().size(), 1);
+}
+
+TEST(Reminders, ADeleteWithdrawsAMovedStartSchedulesAgainAndAResetSchedulesOnlyWhatIsAhead) {
+    ReminderWorld w;
+    const qint64 t = w.now;
+    w.event(1, "Review", "", 900);
+    const auto first = remindedRow(t + 3600, t + 5400, 1);
+    const auto second = remindedRow(t + 7200, t + 9000, 1);
+    const auto running = remindedRow(t - 600, t + 1200, 1);
+    // Before the adapter: the list's first load is read as a reset.
+    ASSERT_TRUE(w.list->appendObjects({variant(running), variant(first), variant(second)}));
+    KVMUserNotification foreign;
+    foreign.deliveryDate = t + 60;
+    w.centre.scheduleNotification(foreign);
+    auto adapter = std::make_unique<KVMCalendarNotificationAdapter>(&w.centre, w.seams);
+    adapter->setSourceModel(w.list);
+    EXPECT_EQ(w.pending(), (QList<QPair<quint64, qint64>>{{0, t + 60}, {first.rid(), t + 2700}, {second.rid(), t + 6300}}))
+        << "a reset reminds what is ahead; the running one has had its moment";
+
+    // A change in place that keeps the start keeps the notification; a
+    // moved start is reminded for its new time.
+    const quint64 serial = w.centre.scheduledNotifications()[1].serial;
+    WANMutableCalendarInstance renamed = first.mutableCopy();
+    renamed.setNotificationId(QStringLiteral("r-1"));
+    ASSERT_TRUE(w.list->updateObjects({variant(renamed)}, {makeACDIP(0, 1)}));
+    EXPECT_EQ(w.centre.scheduledNotifications()[1].serial, serial);
+    WANMutableCalendarInstance later = second.mutableCopy();
+    later.setStartTime(t + 10800);
+    later.setEndTime(t + 12600);
+    ASSERT_TRUE(w.list->updateObjects({variant(later)}, {makeACDIP(0, 2)}));
+    EXPECT_EQ(w.pending(), (QList<QPair<quint64, qint64>>{{0, t + 60}, {first.rid(), t + 2700}, {second.rid(), t + 9900}}));
+
+    // A delete withdraws only its own; one without an occurrence id stays.
+    ASSERT_TRUE(w.list->removeObjects({makeACDIP(0, 1)}));
+    EXPECT_EQ(w.pending(), (QList<QPair<quint64, qint64>>{{0, t + 60}, {second.rid(), t + 9900}}));
+
+    // Signed out: nothing of the account reminds.
+    adapter->setSourceModel(nullptr);
+    EXPECT_EQ(w.pending(), (QList<QPair<quint64, qint64>>{{0, t + 60}}));
+    ASSERT_TRUE(w.list->appendObjects({variant(remindedRow(t + 3600, t + 5400, 1))}));
+    EXPECT_EQ(w.pending().size(), 1) << "a detached list is not heard";
 }
 
 }  // namespace
