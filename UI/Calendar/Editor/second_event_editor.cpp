@@ -64,6 +64,8 @@ void SecondEventEditor::loadExisting() {
     for (const WANCalendarAttendee& attendee : bridge::calendar::attendeeList(event_)) {
         tokens_.push_back(WANAttendeeToken::GenerateAttendeeToken(
             attendee.email(), attendee.name().isEmpty() ? attendee.email() : attendee.name()));
+        tokens_.back().setIsAppend(true);
+        attendeesStatus_.insert(attendee.email(), attendee.status());
     }
     date_.setupWithEvent(event_, instance_);
     if (mode_ == AttendeeMode && account_) currentResponse_ = services_->attendeeStatus(event_, *account_);

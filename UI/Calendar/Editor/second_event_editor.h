@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QHash>
 #include <QSet>
 #include <functional>
 #include <memory>
@@ -39,6 +40,12 @@ public:
                                                                  Later later = {});
 
     Mode mode() const { return mode_; }
+    const WANCalendarEvent& calendarEvent() const { return event_; }
+    qint32 currentResponse() const { return currentResponse_; }
+    // An attendee's answer as loaded (0 for an address without one).
+    qint32 statusOf(const QString& email) const { return attendeesStatus_.value(email); }
+    EventEditorServices& services() { return *services_; }
+    const std::optional<WANAccount>& account() const { return account_; }
     const WANFolder& folder() const { return folder_; }
     EventDateModel& dateModel() { return date_; }
     bool answered() const { return currentResponse_ >= 1 && currentResponse_ < 4; }
@@ -80,7 +87,13 @@ private:
     WANFolder folder_;
     EventDateModel date_;
     QString subject_, location_;
+public:
+    const QString& subject() const { return subject_; }
+    const QString& location() const { return location_; }
+
+private:
     QList<WANAttendeeToken> tokens_;
+    QHash<QString, qint32> attendeesStatus_;
     qint32 currentResponse_ = 0;
     double bodyHeight_ = 50;
     bool restrictBodyHeight_ = true;

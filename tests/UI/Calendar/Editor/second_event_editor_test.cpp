@@ -2,6 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "UI/Calendar/Editor/event_date_view.h"
+#include "UI/Calendar/Editor/event_editor_view.h"
+#include "UI/Calendar/Editor/second_event_editor_view.h"
+#include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "tests/UI/ui_test_app.h"
+
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
 
 namespace {
@@ -93,6 +111,116 @@ TEST(SecondEventEditor, ADeclineClosesHalfASecondLater) {
     EXPECT_EQ(closes, 0);
     clock.pending[0].second();
     EXPECT_EQ(closes, 1);
+}
+
+// The form over the editor, offscreen, in each of its three modes.
+TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEditor) {
+    quenrak::test::uiApp();
+    auto services = std::make_shared<FakeServices>();
+    services->folders = {folderOf(200, 200, "My calendar")};
+    using kvm::KVMCalendarComposeViewController;
+    const auto visible = [](QWidget* w) { return !w->isHidden(); };
+
+    // An unanswered invitation: read-only, the three answers, no send.
+    WANMutableCalendarEvent asked = invitation("bob@quenrak.test", false);
+    asked.setOrganizerName("Bob");
+    asked.setBody("<p>Agenda: <b>budget</b></p><img src=\"file:///etc/hostname\">");
+    bridge::calendar::setAttendeeList(asked, {attendeeOf("demo@quenrak.test", "Demo", 0),
+                                              attendeeOf("carol@quenrak.test", "Carol", 1)});
+    FakeLater clock;
+    KVMCalendarComposeViewController invited(SecondEventEditor::withEvent(services, asked, clock.later()));
+    invited.resize(480, 420);
+    invited.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(invited.titleTextField()->isReadOnly());
+    EXPECT_EQ(invited.titleTextField()->text(), "Review");
+    EXPECT_EQ(invited.locationTextField()->text(), kvm::localized("calendar.detail.location.empty"));
+    EXPECT_TRUE(visible(invited.acceptButton()) && visible(invited.tentativeButton()) && visible(invited.declineButton()));
+    EXPECT_FALSE(visible(invited.changeResponseButton()));
+    EXPECT_FALSE(visible(invited.sendButton()));
+    EXPECT_EQ(invited.descLabel()->text(), kvm::localized("calendar.detail.desc.fmt").arg("Bob"));
+    EXPECT_TRUE(invited.bodyView()->isReadOnly());
+    EXPECT_TRUE(invited.bodyView()->toPlainText().contains("Agenda: budget"));
+    EXPECT_FALSE(invited.dateView()->isEditable());
+    EXPECT_FALSE(invited.folderButton()->isEnabled()) << "the folder is shown, not chosen";
+    ASSERT_EQ(invited.recipientTokenField()->tokenArray().size(), 2);
+    quenrak::test::saveScreenshot(invited.grab().toImage(), "second-editor-invited.png");
+    // The token icons: the attendee's answer, tentative without one.
+    auto& tokens = invited.recipientTokenField()->tokens();
+    auto* delegate = invited.recipientTokenField()->delegate();
+    const auto icon = [&](int i) {
+        return delegate->attachImageForToken(tokens, invited.recipientTokenField()->tokenArray()[i]).value_or(QImage());
+    };
+    using Icon = kvm::EventEditorController::StatusIcon;
+    EXPECT_EQ(icon(0), kvm::attendeeStatusImage(Icon::Suspend));
+    EXPECT_EQ(icon(1), kvm::attendeeStatusImage(Icon::Accept));
+    // The token menu: its address checked, copy, add to the contacts.
+    QMenu* menu = invited.menuForTokenAt(1);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "Contextual Menu");
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 5);
+    EXPECT_EQ(actions[0]->text(), "carol@quenrak.test");
+    EXPECT_TRUE(actions[0]->isChecked());
+    actions[2]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "carol@quenrak.test");
+    actions[4]->trigger();
+    EXPECT_EQ(services->contacts.value(services->contacts.size() - 1), "carol@quenrak.test");
+    QTest::mouseClick(invited.declineButton(), Qt::LeftButton);
+    ASSERT_EQ(services->calls.size(), 1);
+    EXPECT_EQ(services->calls[0].status, 2);
+    EXPECT_EQ(clock.pending.size(), 1) << "a decline closes half a second later";
+
+    // An answered one: the pop-up with the answer chosen, no buttons.
+    services->ownStatus = 3;
+    KVMCalendarComposeViewController answered(SecondEventEditor::withEvent(services, asked));
+    EXPECT_FALSE(visible(answered.acceptButton()));
+    EXPECT_TRUE(visible(answered.changeResponseButton()));
+    EXPECT_EQ(answered.changeResponseButton()->count(), 3);
+    EXPECT_EQ(answered.changeResponseButton()->currentIndex(), 1) << "tentative";
+    answered.changeResponseButton()->activated(0);
+    ASSERT_EQ(services->calls.size(), 2);
+    EXPECT_EQ(services->calls[1].status, 1);
+
+    // Organising: editable, sent as an update (which sends nothing).
+    KVMCalendarComposeViewController organised(
+        SecondEventEditor::withInstance(services, invitation("demo@quenrak.test", false), {}));
+    EXPECT_FALSE(organised.titleTextField()->isReadOnly());
+    EXPECT_TRUE(visible(organised.sendButton()));
+    EXPECT_EQ(organised.sendButton()->text(), kvm::localized("更新"));
+    EXPECT_FALSE(visible(organised.acceptButton()) || visible(organised.changeResponseButton()));
+
+    // Creating: no icons on tokens; typed fields go to the own calendar
+    // and the window closes.
+    QWidget host;
+    auto* created = new KVMCalendarComposeViewController(
+        SecondEventEditor::newWithInitialTime(services, QDateTime(QDate(2024, 3, 5), QTime(9, 0)), kSecondNow), &host);
+    auto* hostLayout = new QVBoxLayout(&host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->addWidget(created);
+    host.resize(480, 420);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_EQ(created->sendButton()->text(), kvm::localized("calendar.compose.send"));
+    EXPECT_TRUE(created->dateView()->isEditable());
+    const auto typed = WANAttendeeToken::GenerateAttendeeToken("zoe@quenrak.test", "Zoe").toVariant();
+    EXPECT_TRUE(created->recipientTokenField()->delegate()->attachImageForToken(created->recipientTokenField()->tokens(), typed)->isNull());
+    QTest::keyClicks(created->titleTextField(), "Plan");
+    quenrak::test::saveScreenshot(host.grab().toImage(), "second-editor-new.png");
+    QTest::mouseClick(created->sendButton(), Qt::LeftButton);
+    ASSERT_EQ(services->calls.size(), 3);
+    EXPECT_EQ(services->calls[2].event.subject(), "Plan");
+    EXPECT_EQ(services->calls[2].folder.rid(), 200u);
+    EXPECT_FALSE(host.isVisible()) << "sending closes the window at once";
+
+    // Wrapped in its scroll view, the description is no longer clamped.
+    QScrollArea* scroll = organised.wrappedScrollView();
+    EXPECT_EQ(scroll, organised.wrappedScrollView());
+    EXPECT_EQ(scroll->size(), QSize(480, 380));
+    organised.webFrameHeightDidUpdate(400);
+    EXPECT_EQ(organised.bodyView()->height(), 400);
+    scroll->takeWidget();
+    delete scroll;
 }
 
 }  // namespace
