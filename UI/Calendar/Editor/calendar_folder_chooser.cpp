@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 
 namespace kvm {
@@ -15,12 +16,14 @@ void FolderSwatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     opt.icon = QIcon();
     opt.features &= ~QStyleOptionViewItem::HasDecoration;
     opt.rect.adjust(22, 0, 0, 0);
+    opt.palette.setColor(QPalette::Text, KVMUIConfiguration::shared().t12Color());
     QStyledItemDelegate::paint(painter, opt, index);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(swatch.isValid() ? swatch : QColor(58, 145, 252));
-    painter->drawRoundedRect(QRectF(option.rect.left() + 8, option.rect.center().y() - 5, 10, 10), 2, 2);
+    // The swatch's corners are rounded by 6, as on the editor's folder.
+    painter->drawRoundedRect(QRectF(option.rect.left() + 6, option.rect.center().y() - 6, 12, 12), 6, 6);
     painter->restore();
 }
 

@@ -43,4 +43,6 @@ private:
     QStandardItemModel model_;
 };
 
+using KVMChooseCalendarFolderViewController = CalendarFolderChooser;
+
 }  // namespace kvm

@@ -57,5 +57,7 @@ private:
 
 // The month view's adapter has the very same shape.
 using KVMCalendarMonthlyAdapter = KVMCalendarWeeklyAdapter;
+using KVMCalendarWeeklyUpdateAdapterImp = KVMCalendarRangeAdapterImp;
+using KVMCalendarMonthlyUpdateAdapterImp = KVMCalendarRangeAdapterImp;
 
 }  // namespace calendarui

@@ -19,9 +19,9 @@ namespace {
 
 // The hidden events of one day, one bar each, by start; a choice opens the
 // event's window.
-class DailyInstanceList : public QWidget {
+class KVMDailyInstanceListViewController : public QWidget {
 public:
-    DailyInstanceList(QList<WANCalendarInstance> instances, QMap<qint64, WANCalendarEvent> cache,
+    KVMDailyInstanceListViewController(QList<WANCalendarInstance> instances, QMap<qint64, WANCalendarEvent> cache,
                       std::function<QColor(quint64)> color,
                       std::function<void(const WANCalendarInstance&, const WANCalendarEvent&)> chosen, QWidget* parent)
         : QWidget(parent), instances_(std::move(instances)), cache_(std::move(cache)), color_(std::move(color)),
@@ -379,7 +379,7 @@ void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInsta
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const WANCalendarInstance& a, const WANCalendarInstance& b) { return a.startTime() < b.startTime(); });
     if (overflow_) overflow_->close();
-    auto* list = new DailyInstanceList(sorted, cache_, env_.folderColor,
+    auto* list = new KVMDailyInstanceListViewController(sorted, cache_, env_.folderColor,
                                        [this](const WANCalendarInstance& i, const WANCalendarEvent& e) {
                                            if (seamSet(bool(env_.openOccurrence), "CalendarGridEnv::openOccurrence"))
                                                env_.openOccurrence(e, i);
