@@ -13,6 +13,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 
 namespace calendarui {
 namespace {
@@ -79,10 +80,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         const double c = width() / 7.0;
+        const auto& ui = KVMUIConfiguration::shared();
         p.fillRect(rect(), Qt::white);
-        p.fillRect(QRectF(0, 0, c, height()), QColor(247, 247, 249));
-        p.fillRect(QRectF(6 * c, 0, c, height()), QColor(247, 247, 249));
-        p.setPen(QColor(232, 236, 239));
+        p.fillRect(QRectF(0, 0, c, height()), ui.calendarWeekendBkColor());
+        p.fillRect(QRectF(6 * c, 0, c, height()), ui.calendarWeekendBkColor());
+        p.setPen(QPen(ui.tableRowSeperatorColor(), 1));
         for (int i = 0; i <= 7; ++i) p.drawLine(QPointF(i * c, 0), QPointF(i * c, height()));
     }
 };
@@ -270,12 +272,13 @@ void KVMCalendarMonthlyViewController::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
     const double c = width() / 7.0;
-    QFont font = p.font();
-    font.setPixelSize(14);
-    p.setFont(font);
+    const auto& ui = KVMUIConfiguration::shared();
+    p.setFont(ui.r14Font());
     p.setPen(QColor(60, 59, 79));
-    for (int i = 0; i < 7; ++i) p.drawText(QRectF(i * c, 14, c - 15, 22), Qt::AlignRight | Qt::AlignVCenter, weekdayName(i));
-    p.setPen(QColor(232, 236, 239));
+    // Each name's top 21 below the view's, as high as the Sunday name.
+    const double h = p.fontMetrics().boundingRect(weekdayName(0)).height();
+    for (int i = 0; i < 7; ++i) p.drawText(QRectF(i * c, 21, c - 15, h), Qt::AlignRight | Qt::AlignTop, weekdayName(i));
+    p.setPen(QPen(ui.tableRowSeperatorColor(), 1));
     p.drawLine(QPointF(0, kHeaderHeight - 1), QPointF(width(), kHeaderHeight - 1));
 }
 
