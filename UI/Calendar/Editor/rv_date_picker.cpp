@@ -12,13 +12,7 @@
 
 namespace kvm {
 
-RVDatePickerExpandedWindow::RVDatePickerExpandedWindow(RVDatePicker* parentDatePicker)
-    : QWidget(parentDatePicker, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      parent_(parentDatePicker) {
-    setAttribute(Qt::WA_DeleteOnClose, false);
-    setFixedSize(kWidth, kHeight);
-    setAccessibleName(localized(QStringLiteral("calendar.datepicker.popup")));
-
+RVPVPDatePickerExpandedView::RVPVPDatePickerExpandedView(QWidget* parent) : QWidget(parent) {
     small_ = new QDateEdit(this);
     small_->setDisplayFormat(QStringLiteral("yyyy-M-d"));
     small_->setFrame(false);
@@ -32,35 +26,42 @@ RVDatePickerExpandedWindow::RVDatePickerExpandedWindow(RVDatePicker* parentDateP
     QFont small = visual_->font();
     small.setPixelSize(9);
     visual_->setFont(small);
-    visual_->setGeometry((kWidth - 139) / 2, 28, 139, 148);
+    visual_->setGeometry((RVDatePickerExpandedWindow::kWidth - 139) / 2, 28, 139, 148);
     visual_->setAccessibleName(localized(QStringLiteral("calendar.datepicker.popup")));
 
-    const QDate day = parentDatePicker ? parentDatePicker->date() : QDate::currentDate();
-    small_->setDate(day);
-    visual_->setSelectedDate(day);
-    // Arrows move the selection; a click or Return chooses the day.
-    connect(visual_, &QCalendarWidget::clicked, this, &RVDatePickerExpandedWindow::setNewDate);
-    connect(visual_, &QCalendarWidget::activated, this, &RVDatePickerExpandedWindow::setNewDate);
+    // Arrows move the selection; a click or Return chooses the day. A day
+    // typed into the field counts once the typing ends.
+    connect(visual_, &QCalendarWidget::clicked, this, [this](const QDate& d) { setNewDate(d, visual_); });
+    connect(visual_, &QCalendarWidget::activated, this, [this](const QDate& d) { setNewDate(d, visual_); });
     connect(small_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         const QSignalBlocker blocker(visual_);
         visual_->setSelectedDate(d);
     });
-    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::posted, this, [this](const QString& name) {
-        if (name == QLatin1String(kShouldCloseExpandedDatePicker)) hide();
+    connect(small_, &QDateEdit::editingFinished, this, [this] {
+        if (datePicker_ && small_->date() != datePicker_->date()) setNewDate(small_->date(), small_);
     });
 }
 
-void RVDatePickerExpandedWindow::setNewDate(const QDate& day) {
-    {
-        const QSignalBlocker blocker(small_);
-        small_->setDate(day);
-    }
-    if (parent_) parent_->proposeDay(day);
+void RVPVPDatePickerExpandedView::setDatePicker(RVDatePicker* picker) {
+    datePicker_ = picker;
+    const QDate day = picker ? picker->date() : QDate::currentDate();
+    const QSignalBlocker blocker(small_);
+    small_->setDate(day);
+    visual_->setSelectedDate(small_->date());
 }
 
-void RVDatePickerExpandedWindow::paintEvent(QPaintEvent*) {
-    // A white panel whose left part rises above the rest, under the date
-    // field.
+void RVPVPDatePickerExpandedView::setNewDate(const QDate& day, QWidget* sender) {
+    if (sender == visual_) {
+        const QSignalBlocker blocker(small_);
+        small_->setDate(day);
+    } else {
+        const QSignalBlocker blocker(visual_);
+        visual_->setSelectedDate(day);
+    }
+    if (datePicker_) datePicker_->proposeDay(day);
+}
+
+void RVPVPDatePickerExpandedView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // Without a compositor nothing shows through: the corners take the
@@ -68,22 +69,44 @@ void RVDatePickerExpandedWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Window));
     const QRectF r = QRectF(rect()).adjusted(2, 3, -2, -3);
     const double split = r.left() + 0.62 * r.width();
+    // Each corner is a cubic curve pulled towards the sharp corner it
+    // replaces: the corner is its first control point, its end the second.
+    const auto corner = [](QPainterPath& path, QPointF sharp, QPointF end) { path.cubicTo(sharp, end, end); };
     QPainterPath path;
-    path.moveTo(r.left(), r.top() + 7);
-    path.quadTo(r.left(), r.top(), r.left() + 7, r.top());
+    path.moveTo(r.left(), r.bottom() - 7);
+    path.lineTo(r.left(), r.top() + 7);
+    corner(path, {r.left(), r.top()}, {r.left() + 7, r.top()});
     path.lineTo(split, r.top());
-    path.quadTo(split + 7, r.top(), split + 7, r.top() + 7);
+    corner(path, {split + 7, r.top()}, {split + 7, r.top() + 7});
     path.lineTo(split + 7, r.top() + 22);
     path.lineTo(r.right() - 7, r.top() + 22);
-    path.quadTo(r.right(), r.top() + 22, r.right(), r.top() + 29);
+    corner(path, {r.right(), r.top() + 22}, {r.right(), r.top() + 29});
     path.lineTo(r.right(), r.bottom() - 7);
-    path.quadTo(r.right(), r.bottom(), r.right() - 7, r.bottom());
+    corner(path, {r.right(), r.bottom()}, {r.right() - 7, r.bottom()});
     path.lineTo(r.left() + 7, r.bottom());
-    path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - 7);
+    corner(path, {r.left(), r.bottom()}, {r.left(), r.bottom() - 7});
     path.closeSubpath();
     painter.fillPath(path, Qt::white);
     painter.setPen(QPen(QColor(128, 128, 128), 0.5));
     painter.drawPath(path);
+}
+
+RVDatePickerExpandedWindow::RVDatePickerExpandedWindow(RVDatePicker* parentDatePicker)
+    : QWidget(parentDatePicker, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFixedSize(kWidth, kHeight);
+    setAccessibleName(localized(QStringLiteral("calendar.datepicker.popup")));
+    view_ = new RVPVPDatePickerExpandedView(this);
+    view_->setGeometry(rect());
+    setParentDatePicker(parentDatePicker);
+    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::posted, this, [this](const QString& name) {
+        if (name == QLatin1String(kShouldCloseExpandedDatePicker)) hide();
+    });
+}
+
+void RVDatePickerExpandedWindow::setParentDatePicker(RVDatePicker* picker) {
+    parent_ = picker;
+    view_->setDatePicker(picker);
 }
 
 void RVDatePickerExpandedWindow::changeEvent(QEvent* event) {

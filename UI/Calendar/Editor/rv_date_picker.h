@@ -23,6 +23,31 @@ inline constexpr char kShouldCloseExpandedDatePicker[] = "RVPVPShouldCloseExpand
 
 class RVDatePicker;
 
+// The pop-up's content: the date field above the month calendar on a white
+// panel whose left part rises above the rest. A day chosen in either goes
+// to the other and to the picker that opened it.
+class RVPVPDatePickerExpandedView final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit RVPVPDatePickerExpandedView(QWidget* parent);
+    // Shows the picker's day.
+    void setDatePicker(RVDatePicker* picker);
+    RVDatePicker* datePicker() const { return datePicker_; }
+    QDateEdit* smallPicker() const { return small_; }
+    QCalendarWidget* visualPicker() const { return visual_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setNewDate(const QDate& day, QWidget* sender);
+
+    QPointer<RVDatePicker> datePicker_;
+    QDateEdit* small_ = nullptr;
+    QCalendarWidget* visual_ = nullptr;
+};
+
 class RVDatePickerExpandedWindow final : public QWidget {
     Q_OBJECT
 
@@ -31,21 +56,19 @@ public:
     static constexpr int kHeight = 180;
     explicit RVDatePickerExpandedWindow(RVDatePicker* parentDatePicker);
     RVDatePicker* parentDatePicker() const { return parent_; }
-    QDateEdit* smallPicker() const { return small_; }
-    QCalendarWidget* visualPicker() const { return visual_; }
+    void setParentDatePicker(RVDatePicker* picker);
+    RVPVPDatePickerExpandedView* expandedView() const { return view_; }
+    QDateEdit* smallPicker() const { return view_->smallPicker(); }
+    QCalendarWidget* visualPicker() const { return view_->visualPicker(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void setNewDate(const QDate& day);
-
     QPointer<RVDatePicker> parent_;
-    QDateEdit* small_ = nullptr;
-    QCalendarWidget* visual_ = nullptr;
+    RVPVPDatePickerExpandedView* view_ = nullptr;
 };
 
 class RVDatePicker final : public QDateEdit {

@@ -234,6 +234,19 @@ TEST(RVDatePicker, PopUpSizePlaceAndDays) {
     EXPECT_EQ(picker->date(), QDate(2024, 5, 12));
     EXPECT_FALSE(popup->isVisible());
 
+    // A day typed into the pop-up's field counts once the typing ends, and
+    // the calendar follows it.
+    picker->expand();
+    QDateEdit* field = picker->expandedWindow()->smallPicker();
+    EXPECT_EQ(field->date(), QDate(2024, 5, 12)) << "the field shows the picker's day";
+    field->setDate(QDate(2024, 5, 20));
+    EXPECT_EQ(picker->expandedWindow()->visualPicker()->selectedDate(), QDate(2024, 5, 20));
+    EXPECT_EQ(proposed.size(), 1) << "not while typing";
+    emit field->editingFinished();
+    ASSERT_EQ(proposed.size(), 2);
+    EXPECT_EQ(proposed[1], QDateTime(QDate(2024, 5, 20), QTime(14, 30)));
+    EXPECT_EQ(picker->date(), QDate(2024, 5, 20));
+
     // Another window's activation (the close notice) hides it.
     picker->expand();
     ASSERT_TRUE(picker->expandedWindow()->isVisible());
@@ -244,7 +257,7 @@ TEST(RVDatePicker, PopUpSizePlaceAndDays) {
     // A refused day keeps the field's value.
     picker->validateProposedDateValue = [](const QDateTime&) { return false; };
     picker->proposeDay(QDate(2024, 5, 1));
-    EXPECT_EQ(picker->date(), QDate(2024, 5, 12));
+    EXPECT_EQ(picker->date(), QDate(2024, 5, 20));
 
     picker->setEnabled(false);
     kvm::RVDatePickerExpandedWindow* before = picker->expandedWindow();
