@@ -525,4 +525,26 @@ TEST_F(BridgeCalendarViews, ADraftAndItsRuleSetWhatTheyReadAndTheDraftSendsOnce)
     runTable(WANCalendarEventDraft::operationNames(), std::move(draftCases));
 }
 
+// The closure adapters of the item callbacks call their closure with what
+// they are handed, and nothing without one.
+TEST(BridgeCalendarItemCallbacks, TheAdaptersCallTheirClosureWithTheItems) {
+    int single = 0;
+    auto one = WANCalendarInstanceItemCallbackImp::create([&](const WANCalendarInstanceItem& item) {
+        EXPECT_TRUE(item.isNull());
+        ++single;
+    });
+    one->call(WANCalendarInstanceItem());
+    EXPECT_EQ(single, 1);
+    one->setBlock({});
+    one->call(WANCalendarInstanceItem());
+    EXPECT_EQ(single, 1);
+    qsizetype heard = -1;
+    auto many = WANCalendarInstanceItemsCallbackImp::create(
+        [&](const QList<WANCalendarInstanceItem>& items) { heard = items.size(); });
+    many->call({WANCalendarInstanceItem(), WANCalendarInstanceItem()});
+    EXPECT_EQ(heard, 2);
+    WANCalendarInstanceItemsCallbackImp::create({})->call({});
+}
+
 }  // namespace bridge_calendar_views
+
