@@ -37,40 +37,50 @@ qint64 KVMUserNotificationCenter::now() const { return now_ ? now_() : QDateTime
 
 void KVMUserNotificationCenter::scheduleNotification(KVMUserNotification notification) {
     notification.serial = nextSerial_++;
+    byDate_.emplace(notification.deliveryDate, notification.serial);
     pending_.insert(notification.serial, std::move(notification));
     arm();
 }
 
 QList<KVMUserNotification> KVMUserNotificationCenter::scheduledNotifications() const {
-    QList<KVMUserNotification> out = pending_.values();
-    std::stable_sort(out.begin(), out.end(),
-                     [](const auto& a, const auto& b) { return a.deliveryDate < b.deliveryDate; });
+    QList<KVMUserNotification> out;
+    out.reserve(qsizetype(byDate_.size()));
+    for (const auto& [date, serial] : byDate_) out.push_back(pending_.value(serial));
     return out;
 }
 
 void KVMUserNotificationCenter::removeScheduledNotification(const KVMUserNotification& notification) {
-    pending_.remove(notification.serial);
+    const auto it = pending_.find(notification.serial);
+    if (it == pending_.end()) return;
+    auto [from, to] = byDate_.equal_range(it->deliveryDate);
+    for (auto at = from; at != to; ++at) {
+        if (at->second == notification.serial) {
+            byDate_.erase(at);
+            break;
+        }
+    }
+    pending_.erase(it);
     arm();
 }
 
 void KVMUserNotificationCenter::deliverDue() {
     const qint64 moment = now();
-    for (const auto& due : scheduledNotifications()) {
-        if (due.deliveryDate > moment) break;
+    while (!byDate_.empty() && byDate_.begin()->first <= moment) {
         // Taken out first: whatever `post_` does, it is posted once.
-        if (!pending_.remove(due.serial)) continue;
+        const quint64 serial = byDate_.begin()->second;
+        byDate_.erase(byDate_.begin());
+        const KVMUserNotification due = pending_.take(serial);
         if (post_) post_(due);
     }
     arm();
 }
 
 void KVMUserNotificationCenter::arm() {
-    if (pending_.isEmpty()) {
+    if (byDate_.empty()) {
         timer_.stop();
         return;
     }
-    qint64 first = pending_.first().deliveryDate;
-    for (const auto& n : pending_) first = std::min(first, n.deliveryDate);
+    const qint64 first = byDate_.begin()->first;
     const qint64 wait = std::clamp<qint64>(first - now(), 0, kLongestWait);
     timer_.start(int(wait * 1000));
 }

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <functional>
+#include <map>
 #include <memory>
 #include <unordered_map>
 
@@ -67,6 +68,8 @@ private:
     QTimer timer_;
     quint64 nextSerial_ = 1;
     QMap<quint64, KVMUserNotification> pending_;
+    // The pending serials by moment: the next one is the first.
+    std::multimap<qint64, quint64> byDate_;
 };
 
 struct ReminderSeams {
