@@ -1,10 +1,13 @@
 """The contacts kit in the running program: contacts known from sign-in on
 (the quick search's card of a group's contact offers no add before the
 Contacts page was ever opened), the detail pane's action bar of pictures
-named for a screen reader, its header naming the contact, and Send mail
-addressing the contact by name."""
+named for a screen reader, its header naming the contact, Send mail
+addressing the contact by name, and an address card's save the service
+refuses."""
 
 import time
+import urllib.parse
+import urllib.request
 
 import pyatspi
 
@@ -13,6 +16,8 @@ from . import screen as S
 LIN = "lin.wei@partner.example"
 LIN_NAME = "\u6797\u4f1f"
 BAR_ACTIONS = ("Send mail", "Edit", "Block", "Delete")
+OLIVIA = "olivia.brown@example.com"
+REFUSAL = "The address book is full"
 
 
 class ContactDetailSteps:
@@ -147,3 +152,67 @@ class ContactDetailSteps:
         self.check(followed, "the detail pane did not show the contact the menu was opened on")
         self.check(deleted, "the contact deleted from its menu is still on the service")
         self.check(moved_on, "the detail pane still shows the deleted contact")
+
+    def contact_updates_refused(self, code, message=""):
+        """Every contact update the service gets is answered with `code`
+        (0: taken again)."""
+        query = urllib.parse.urlencode({"code": code, "msg": message})
+        url = f"{self.world.service_url}/api/_test/contact_refuse_updates?{query}"
+        with urllib.request.urlopen(url, timeout=10) as answer:
+            return answer.status == 200
+
+    def address_card_node(self):
+        """The address card just opened. It is a popup, which the bus lists
+        under no window: the control Tab gives the keyboard to leads to it."""
+        for _ in range(8):
+            self.screen.pump(0.3)
+            node = self.screen.focused
+            for _ in range(10):
+                if node is None:
+                    break
+                if S.name_of(node) == "Address card":
+                    return node
+                node = S.safe(lambda n=node: n.parent)
+            self.screen.key("Tab")
+        return None
+
+    def contacts_address_card_refused(self):
+        self.need("the sender's avatar in the reader opens olivia's address card")
+        win, _, _ = self.open_olivia_card()
+        card = self.address_card_node()
+        self.check(card is not None, "no control of olivia's address card took the keyboard")
+        save = self.screen.wait(lambda: self.screen.find(card, "button", "Save as contact"), 5)
+        self.check(save is not None and S.has_state(save, pyatspi.STATE_ENABLED),
+                   "olivia's address card offers no Save as contact")
+        self.check(self.contact_updates_refused(1201, REFUSAL), "the service took no refusal switch")
+        seen = set()
+        try:
+            self.screen.press(save)
+
+            def said():
+                seen.update(self.toast_texts(win))
+                return next((t for t in seen if REFUSAL in t), None)
+
+            toast = self.screen.wait(said, 20, step=0.1)
+            self.picture("address-card-refused")
+            # The card is no longer busy: it shows what is stored here.
+            settled = self.screen.wait(lambda: not S.has_state(save, pyatspi.STATE_ENABLED) and
+                                       self.screen.find(card, contains=OLIVIA) is not None, 5)
+        finally:
+            self.contact_updates_refused(0)
+        self.close_olivia_card(win)
+        ungrouped = self.service.folder("ungrouped") or {}
+        on_service = [c for c in ungrouped.get("contacts", []) if c.get("email") == OLIVIA]
+        # Opened again, the card finds her stored on this computer.
+        win, _, _ = self.open_olivia_card()
+        again = self.address_card_node()
+        again_save = again and self.screen.find(again, "button", "Save as contact")
+        kept = again_save is not None and not S.has_state(again_save, pyatspi.STATE_ENABLED)
+        self.picture("address-card-kept")
+        self.close_olivia_card(win)
+        self.check(toast, f"the refused save said nothing with the service's reason; the window showed {sorted(seen)}")
+        self.check("kept on this computer" in (toast or ""), f"the refusal's toast does not say the contact is kept: "
+                                                             f"{toast!r}")
+        self.check(settled is not None and settled, "the card did not settle on olivia stored after the refusal")
+        self.check(not on_service, "the service stored the contact it refused")
+        self.check(kept, "opened again, olivia's card offers Save as contact: the refused contact was lost")
