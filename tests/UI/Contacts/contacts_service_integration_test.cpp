@@ -582,3 +582,50 @@ TEST_F(ContactsOverService, TheSummaryCardOfAStoredContactShowsHisCardAndOffersN
 }
 
 }  // namespace
+
+namespace {
+
+// The search's rows follow the stored contacts in every folder, not only
+// the one the list shows: Team B's Mei found by "Mei", her address edited
+// elsewhere, is heard of once and found again under her new address; then
+// deleted, heard of again and no longer found. The rows' first load is not
+// a change.
+TEST_F(ContactsOverService, TheSearchRowsFollowAnEditAndADeleteInAnyFolder) {
+    ContactSearchResults results(ContactSearchResults::bridgeSource());
+    QSignalSpy changed(&results, &ContactSearchResults::contactsChanged);
+    const auto shown = [&](const QString& email) {
+        for (const WANContact& c : results.results()) {
+            if (c.email() == email) return true;
+        }
+        return false;
+    };
+    results.startSearch(QStringLiteral("Mei"));
+    ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("mei.chen@partner.example")); }));
+    QTest::qWait(300);
+    drain();
+    EXPECT_EQ(changed.count(), 0) << "the rows' first load was taken for a change";
+
+    const WANFolder teamB = folderNamed(QStringLiteral("Team B"));
+    ASSERT_FALSE(teamB.isNull());
+    WANMutableContact mei = storedIn(teamB, QStringLiteral("mei.chen@partner.example")).mutableCopy();
+    ASSERT_NE(mei.rid(), 0u);
+    mei.setEmail(QStringLiteral("mei.chen@quenrak.test"));
+    bool written = false;
+    contacts->updateContactEx(mei, {}, teamB, world.account, &screen, [&] { written = true; }, {}, {});
+    ASSERT_TRUE(runUntil([&] { return written && changed.count() > 0; })) << "the edit was not heard of";
+    results.refresh();
+    ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("mei.chen@quenrak.test")); }));
+    EXPECT_FALSE(shown(QStringLiteral("mei.chen@partner.example")));
+
+    QTest::qWait(300);
+    drain();
+    const int before = int(changed.count());
+    bool deleted = false;
+    contacts->deleteContactEx(storedIn(teamB, QStringLiteral("mei.chen@quenrak.test")).mutableCopy(), {}, teamB,
+                              world.account, &screen, [&] { deleted = true; }, {}, {});
+    ASSERT_TRUE(runUntil([&] { return deleted && changed.count() > before; })) << "the delete was not heard of";
+    results.refresh();
+    ASSERT_TRUE(runUntil([&] { return results.results().isEmpty(); }));
+}
+
+}  // namespace

@@ -2,8 +2,9 @@
 (the quick search's card of a group's contact offers no add before the
 Contacts page was ever opened), the detail pane's action bar of pictures
 named for a screen reader, its header naming the contact, Send mail
-addressing the contact by name, and an address card's save the service
-refuses."""
+addressing the contact by name, an address card's save the service
+refuses, and a contact's address edited while the search drop-down shows
+it."""
 
 import time
 import urllib.parse
@@ -17,6 +18,7 @@ LIN = "lin.wei@partner.example"
 LIN_NAME = "\u6797\u4f1f"
 BAR_ACTIONS = ("Send mail", "Edit", "Block", "Delete")
 OLIVIA = "olivia.brown@example.com"
+MEI, MEI_NEW = "mei.chen@partner.example", "mei.chen@quenrak.test"
 REFUSAL = "The address book is full"
 
 
@@ -216,3 +218,71 @@ class ContactDetailSteps:
         self.check(settled is not None and settled, "the card did not settle on olivia stored after the refusal")
         self.check(not on_service, "the service stored the contact it refused")
         self.check(kept, "opened again, olivia's card offers Save as contact: the refused contact was lost")
+
+    def contacts_detail_new_address(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        # Team B's Mei, found by the search while the list shows Team A.
+        self.contacts_choose_folder(win, "Team A")
+        field = self.screen.find(win, "text", name="Search contacts")
+        self.check(field is not None, "the contact list has no search field")
+        self.screen.click(field)
+        self.screen.type("Mei")
+        results = self.screen.wait(lambda: self.screen.find(win, name="Contact search results"), 10)
+
+        def listed():
+            return [S.name_of(r) for r in self.screen.find_all(results, "listitem")] if results else []
+
+        found = self.screen.wait(lambda: any(MEI in n for n in listed()), 15)
+        self.check(found, f"the search for Mei does not list {MEI}: {listed()}")
+        self.check(self.screen.wait(lambda: self.screen.find(win, "label", name=MEI), 10),
+                   "the detail pane does not show the Mei the search chose")
+        edit = self.screen.wait(lambda: self.screen.find(win, "button", "Edit",
+                                                         pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+        self.check(edit is not None, "the detail pane offers no Edit for Mei")
+        self.screen.press(edit)
+        editor = self.screen.wait(lambda: self.screen.window(name="Edit contact"), 15)
+        self.check(editor is not None, "Edit opened no contact editor")
+        self.screen.focus_window(editor)
+        email = self.screen.find(editor, "text", name="Email")
+        self.check(email is not None and S.text_of(email) == MEI, "the editor does not show Mei's address")
+        self.screen.click(email)
+        self.screen.key("ctrl+a")
+        self.screen.type(MEI_NEW)
+        self.screen.press(self.screen.find(editor, "button", "Save"))
+        closed = self.screen.wait(lambda: self.screen.window(name="Edit contact") is None, 10)
+        self.check(closed, "the editor stayed open after Save")
+        # The drop-down lists her new address, though the list shows
+        # another folder.
+        followed = self.screen.wait(lambda: (lambda n: n if any(MEI_NEW in x for x in n) and
+                                             not any(MEI in x for x in n) else None)(listed()), 10)
+        self.picture("contacts-search-follows-edit")
+        self.screen.click(field)
+        self.screen.key("ctrl+a", "BackSpace")
+        # Her row of Team B: the page shows the stored copy, with the new
+        # address's header, rows and company rows.
+        self.contacts_choose_folder(win, "Team B")
+        rows = self.screen.wait(lambda: (lambda r: r if any(MEI_NEW in S.name_of(n) for n in r) else None)(
+            self.contacts_rows(win)), 20)
+        self.check(rows, f"Team B does not list {MEI_NEW}")
+        self.screen.click(next(r for r in rows if MEI_NEW in S.name_of(r)))
+        detail = self.screen.wait(lambda: self.screen.find(win, "list", name="Contact information"), 10)
+
+        def company():
+            names = [S.name_of(r) for r in self.rows(detail)] if detail is not None else []
+            return names if "Department: Research" in names else None
+
+        shown = self.screen.wait(company, 15)
+        header = self.screen.find(win, "label", name=MEI_NEW)
+        time.sleep(0.5)
+        self.picture("contacts-detail-new-address")
+        names = [S.name_of(r) for r in self.rows(detail)] if detail is not None else []
+        folder = self.service.folder("Team B") or {}
+        on_service = [c.get("email") for c in folder.get("contacts", [])]
+        self.check(followed, f"after the edit the search drop-down lists {listed()}, not Mei's new address alone")
+        self.check(header is not None, f"the detail header does not show Mei's new address {MEI_NEW}")
+        self.check(shown, f"the detail page shows no company rows of {MEI_NEW}: {names}")
+        self.check(f"Email: {MEI_NEW}" in names and not any(MEI in n for n in names),
+                   f"the detail rows do not show the new address alone: {names}")
+        self.check(MEI_NEW in on_service and MEI not in on_service,
+                   f"the edited address did not reach the service's Team B: {on_service}")

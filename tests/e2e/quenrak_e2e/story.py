@@ -703,6 +703,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.contacts_all_named),
             ("a right-click Delete deletes the contact the menu was opened on, and the detail pane follows",
              self.contacts_right_click_delete),
+            ("an address edited in the editor shows in the search drop-down, and the detail page shows the new "
+             "address with its company rows", self.contacts_detail_new_address),
             ("a send shortcut recorded in the preferences saves a contact editor already open",
              self.send_shortcut_saves_open_editor),
             # The navigator form's Mail page (its panes are the mail screens).
