@@ -7,8 +7,9 @@
 // in the page's list ask the service for one card; the detail header and
 // the address card and the list's row show the service's avatar of an
 // address; the whole page walks from the folders to a Team A contact and
-// to the empty Archive; bob's address card adds him once, and the summary
-// card of a stored contact offers no add.
+// to the empty Archive; bob's address card adds him once, the summary
+// card of a stored contact offers no add, and the search's rows follow an
+// edit and a delete in any folder.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
