@@ -215,7 +215,7 @@ class ContactDetailSteps:
         self.check(toast, f"the refused save said nothing with the service's reason; the window showed {sorted(seen)}")
         self.check("kept on this computer" in (toast or ""), f"the refusal's toast does not say the contact is kept: "
                                                              f"{toast!r}")
-        self.check(settled is not None and settled, "the card did not settle on olivia stored after the refusal")
+        self.check(settled, "the card did not settle on olivia stored after the refusal")
         self.check(not on_service, "the service stored the contact it refused")
         self.check(kept, "opened again, olivia's card offers Save as contact: the refused contact was lost")
 
