@@ -91,9 +91,11 @@ void ContactCardController::save() {
     const bool address = kind_ == Kind::Address;
     // The card follows the local write; a refusal (before it, or from the
     // service later) is said, and the card shows again what is stored.
+    auto written = std::make_shared<bool>(false);
     source_.add(
         contact_,
-        [self, address] {
+        [self, address, written] {
+            *written = true;
             if (!self) return;
             self->saving_ = false;
             self->reload();
@@ -103,8 +105,8 @@ void ContactCardController::save() {
                     {{QStringLiteral("msg"), localized(QStringLiteral("contact.add.success"))}});
             }
         },
-        [self](const QString& message) {
-            postContactFailure(message);
+        [self, written](const QString& message) {
+            postContactFailure(message, *written);
             if (!self) return;
             self->saving_ = false;
             self->reload();

@@ -43,8 +43,8 @@ ContactDetailRow fieldRow(const QString& title, const QString& value, int sectio
 
 }  // namespace
 
-void postContactFailure(const QString& message) {
-    const QString text = localized(QStringLiteral("contact.add.failed"));
+void postContactFailure(const QString& message, bool kept) {
+    const QString text = localized(kept ? QStringLiteral("contact.save.refused") : QStringLiteral("contact.add.failed"));
     biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"),
                                         {{QStringLiteral("msg"), message.isEmpty() ? text : text + QStringLiteral(": ") + message}});
 }
@@ -269,10 +269,17 @@ void ContactDetailController::perform(int64_t action) {
         break;
     case kContactActionAdd:
         if (source_.add) {
-            source_.add(contact_, again, [again](const QString& message) {
-                postContactFailure(message);
-                again();
-            });
+            auto written = std::make_shared<bool>(false);
+            source_.add(
+                contact_,
+                [again, written] {
+                    *written = true;
+                    again();
+                },
+                [again, written](const QString& message) {
+                    postContactFailure(message, *written);
+                    again();
+                });
         }
         break;
     case kContactActionEdit:

@@ -38,8 +38,9 @@ enum KVMContactActionType : int64_t {
     kContactActionDelete = 7,
 };
 // The failure toast of a contact that could not be saved, with the reason
-// when there is one.
-void postContactFailure(const QString& message);
+// when there is one; `kept`: the contact was written here and only the
+// service refused it, so the toast says it stays on this computer.
+void postContactFailure(const QString& message, bool kept = false);
 // Titles ("More" outside the table) and image names of the actions. The
 // titles are looked up once, at first use, and kept for the process.
 QString contactActionTitle(int64_t action);

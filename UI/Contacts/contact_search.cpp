@@ -73,6 +73,41 @@ void ContactSearchResults::appendData(const QList<WANContact>& found, const QStr
     results_ = rows;
     emails_ = emails;
     endResetModel();
+    watchRows();
+}
+
+void ContactSearchResults::watchRows() {
+    if (!source_.watch) return;
+    QList<qint64> rids;
+    for (const WANContact& contact : results_) {
+        if (contact.rid() != 0) rids.append(qint64(contact.rid()));
+    }
+    std::sort(rids.begin(), rids.end());
+    if (rids == watchedRids_) return;
+    watchedRids_ = rids;
+    watched_.reset();
+    watchLoaded_ = false;
+    if (rids.isEmpty()) return;
+    watched_ = source_.watch(rids);
+    if (!watched_) return;
+    QAbstractItemModel* model = watched_.get();
+    // The first load brings the rows as they are; what comes after it is
+    // a change.
+    const auto loaded = [this] {
+        if (!watchLoaded_) {
+            watchLoaded_ = true;
+            return;
+        }
+        emit contactsChanged();
+    };
+    const auto changed = [this] {
+        if (watchLoaded_) emit contactsChanged();
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, loaded);
+    connect(model, &QAbstractItemModel::rowsInserted, this, loaded);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model, &QAbstractItemModel::dataChanged, this, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, this, changed);
 }
 
 int ContactSearchResults::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(results_.size()); }
@@ -97,6 +132,16 @@ ContactSearchResults::Source ContactSearchResults::bridgeSource() {
         if (!contacts || !account) return;
         contacts->searchContacts(key, 255, {kContactGroupType, kPersonalFolderType}, {}, 0, 50, true, *account, receiver,
                                  std::move(found), {}, {});
+    };
+    source.watch = [](const QList<qint64>& rids) -> std::unique_ptr<QAbstractItemModel> {
+        auto contacts = WANContactModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!contacts || !account) return nullptr;
+        WANContact::registerListClass();
+        QStringList ids;
+        for (qint64 rid : rids) ids.append(QString::number(rid));
+        return contacts->contactModel(QStringLiteral("rid IN (%1)").arg(ids.join(QLatin1Char(','))),
+                                      QStringLiteral("rid:1"), QString(), *account);
     };
     return source;
 }

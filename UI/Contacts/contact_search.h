@@ -2,7 +2,10 @@
 // first the system address book's (none on this platform today), then the
 // core's contact search (personal folders, flat), each address once.
 // Results of an older key are dropped; a new key replaces the rows of the
-// old one. Choosing a row announces it as the list does. GUI thread.
+// old one. Choosing a row announces it as the list does. A shown row whose
+// stored contact is edited or deleted, in whatever folder, is heard of
+// (contactsChanged), so that the rows never show an old name or a deleted
+// contact. GUI thread.
 #pragma once
 
 #include <QAbstractListModel>
@@ -11,6 +14,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "bridge/records/wan_contact.h"
 
@@ -27,6 +31,9 @@ public:
         // thread, while the receiver lives.
         std::function<void(const QString& key, QObject* receiver, std::function<void(const QList<WANContact>&)> found)>
             search;
+        // A live list of the stored contacts of these row ids: its changes
+        // tell that a shown row was edited or deleted, in any folder.
+        std::function<std::unique_ptr<QAbstractItemModel>(const QList<qint64>& rids)> watch;
     };
     explicit ContactSearchResults(Source source, QObject* parent = nullptr);
 
@@ -46,7 +53,14 @@ public:
 
     static Source bridgeSource();
 
+signals:
+    // A stored contact of the rows changed or went (after the watch's
+    // first load); the owner searches again.
+    void contactsChanged();
+
 private:
+    void watchRows();
+
     Source source_;
     QString searchKey_;
     QString resultsKey_;
@@ -56,6 +70,11 @@ private:
     quint64 resultsGeneration_ = 0;
     QList<WANContact> results_;
     QSet<QString> emails_;
+    // The row ids watched, and the live list over them; a search again that
+    // finds the same rows keeps it, so its first load is heard once at most.
+    QList<qint64> watchedRids_;
+    std::unique_ptr<QAbstractItemModel> watched_;
+    bool watchLoaded_ = false;
 };
 
 }  // namespace kvm

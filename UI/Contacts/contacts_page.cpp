@@ -413,10 +413,13 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
             QListView* list = dropDown_->tableView();
             if (!list || results_->rowCount() == 0 || list->currentIndex().isValid()) return;
             int row = 0;
-            for (int r = 0; !keptEmail_.isEmpty() && r < results_->rowCount(); ++r) {
-                if (results_->contactAt(r).email() == keptEmail_) row = r;
+            // The same stored contact (its address may have been edited),
+            // or the same address.
+            for (int r = 0; !kept_.isNull() && r < results_->rowCount(); ++r) {
+                const WANContact found = results_->contactAt(r);
+                if (kept_.rid() != 0 ? found.rid() == kept_.rid() : found.email() == kept_.email()) row = r;
             }
-            keptEmail_.clear();
+            kept_ = WANContact();
             list->setCurrentIndex(results_->index(row, 0));
         });
     });
@@ -445,9 +448,11 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     searchAgain_.setInterval(100);
     connect(&searchAgain_, &QTimer::timeout, this, [this] {
         if (!dropDown_->isShown()) return;
-        keptEmail_ = results_->contactAt(dropDown_->tableView()->currentIndex().row()).email();
+        kept_ = results_->contactAt(dropDown_->tableView()->currentIndex().row());
         results_->refresh();
     });
+    // A shown person edited or deleted in another folder than the list's.
+    connect(results_, &ContactSearchResults::contactsChanged, &searchAgain_, qOverload<>(&QTimer::start));
     rest_.setSingleShot(true);
     rest_.setInterval(kRestMs);
     connect(&rest_, &QTimer::timeout, this, [this] {

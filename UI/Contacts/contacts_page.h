@@ -116,7 +116,7 @@ private:
     QTimer rest_;
     QTimer avatars_;
     QTimer searchAgain_;
-    QString keptEmail_;
+    WANContact kept_;
     // Running picture loads, and the addresses the service has no picture of.
     QHash<QString, std::shared_ptr<WANImageLoadOperation>> avatarLoads_;
     QSet<QString> noPhoto_;

@@ -216,6 +216,10 @@ std::optional<ContactStore::Outcome> ContactStore::apply(ItemStore& items, const
 ContactStore::Outcome ContactStore::update(ItemStore& items, const std::string& account, const json& request) {
     json answered = json::array();
     const json contacts = request.value("contacts", json::array());
+    if (refuseCode_ != 0) {
+        for (const auto& item : contacts) received_.push_back(item);
+        return Outcome{refuseCode_, refuseMessage_, nullptr};
+    }
     const auto now = std::chrono::system_clock::now();
     for (const auto& item : contacts) {
         received_.push_back(item);

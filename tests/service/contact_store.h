@@ -76,6 +76,12 @@ public:
     // create the service applied once already, whose answer is still on its
     // way, while the sync has handed the contact out.
     void takeIdOfNextCreate(std::string id) { nextCreateId_ = std::move(id); }
+    // While `code` is not 0, every update is answered with that result code
+    // and `message` and changes nothing (the items are still recorded).
+    void refuseUpdates(int code, std::string message) {
+        refuseCode_ = code;
+        refuseMessage_ = std::move(message);
+    }
     // Every contact item the update received, in order.
     const std::vector<nlohmann::json>& received() const { return received_; }
     // How many items named that client id (repeats included).
@@ -101,6 +107,8 @@ private:
     std::map<std::pair<std::string, std::string>, Filed> filed_;
     uint64_t nextId_ = 1;
     std::string nextCreateId_;
+    int refuseCode_ = 0;
+    std::string refuseMessage_;
 };
 
 }  // namespace quenrak::testservice

@@ -87,6 +87,17 @@ void seedDemoContacts(StateData& data, const std::string& account) {
                             {"departmentName", "Partnerships"},
                             {"workNo", "P-0007"},
                             {"mobile", "13900002222"}});
+    // The company address Team B's Mei Chen can be given in place of her
+    // partner one.
+    data.directory.setCard(account, "mei.chen@quenrak.test",
+                           {{"email", "mei.chen@quenrak.test"},
+                            {"name", "Mei Chen"},
+                            {"nickName", "Mei"},
+                            {"jobTitle", "Data Analyst"},
+                            {"departmentId", ""},
+                            {"departmentName", "Research"},
+                            {"workNo", "R-0311"},
+                            {"mobile", "13700003333"}});
 }
 
 json demoContactList(const StateData& data, const std::string& account, const std::string& folderId) {

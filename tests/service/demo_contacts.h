@@ -3,9 +3,9 @@
 // contacts of its own, "friend", the groups "Team A" and "Team B" of five
 // contacts each (lin.wei@partner.example, a correspondent of the demo
 // mailbox, in "Team A") and the empty group "Archive"; spam@bad.example in
-// "blocked"; and the business cards of bob@quenrak.test and
-// lin.wei@partner.example in the company directory (none for the foreign
-// olivia.brown@example.com).
+// "blocked"; and the business cards of bob@quenrak.test,
+// lin.wei@partner.example and mei.chen@quenrak.test in the company
+// directory (none for the foreign olivia.brown@example.com).
 #pragma once
 
 #include <string>

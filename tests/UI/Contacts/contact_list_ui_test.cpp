@@ -61,6 +61,7 @@ struct ContactListFixture {
                                                                              listPerson("Liu", "liu@x.org")}
                                                          : QList<WANContact>{};
                                           },
+                                          {},
                                           {}}};
     std::unique_ptr<ContactListController> controller;
     ContactListFixture() {
@@ -183,7 +184,8 @@ TEST(ContactListWidget, TheDropDownFollowsAnEditAndADelete) {
                                           {},
                                           [&](const QString&, QObject*, std::function<void(const QList<WANContact>&)> found) {
                                               found(people);
-                                          }}};
+                                          },
+                                          {}}};
     ContactListSource source;
     source.contactModel = [](const QString&) { return threeSections(2); };
     ContactListController controller(widget, source);

@@ -614,7 +614,8 @@ TEST(ContactCard, SaveAddsOnceThenGreysAndAStoredAddressIsNotOffered) {
 
 // A save the core or the service refuses says so and offers the button
 // again while nothing was stored; a refusal after the local write (the
-// service's) leaves the stored contact and its grey button.
+// service's) leaves the stored contact and its grey button, and says it is
+// kept here.
 TEST(ContactCard, ARefusedSaveIsSaidAndTheButtonFollowsWhatIsStored) {
     quenrak::test::uiApp();
     for (const bool storedFirst : {false, true}) {
@@ -641,7 +642,13 @@ TEST(ContactCard, ARefusedSaveIsSaidAndTheButtonFollowsWhatIsStored) {
         refused(QStringLiteral("quota exceeded"));
         ASSERT_EQ(posted.count(), 1);
         EXPECT_EQ(posted[0][0].toString(), QStringLiteral("kMailNotificationShowFailed"));
-        EXPECT_TRUE(posted[0][1].toMap().value(QStringLiteral("msg")).toString().contains(QStringLiteral("quota exceeded")));
+        const QString said = posted[0][1].toMap().value(QStringLiteral("msg")).toString();
+        EXPECT_TRUE(said.contains(QStringLiteral("quota exceeded")));
+        // Refused after the local write, the contact stays here, and the
+        // toast says so rather than that nothing was saved.
+        EXPECT_TRUE(said.startsWith(
+            localized(storedFirst ? QStringLiteral("contact.save.refused") : QStringLiteral("contact.add.failed"))))
+            << said.toStdString();
         EXPECT_FALSE(card.saving());
         EXPECT_EQ(view.saveEnabled, !storedFirst);
     }

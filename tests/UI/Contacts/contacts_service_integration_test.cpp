@@ -7,8 +7,9 @@
 // in the page's list ask the service for one card; the detail header and
 // the address card and the list's row show the service's avatar of an
 // address; the whole page walks from the folders to a Team A contact and
-// to the empty Archive; bob's address card adds him once, and the summary
-// card of a stored contact offers no add.
+// to the empty Archive; bob's address card adds him once, the summary
+// card of a stored contact offers no add, and the search's rows follow an
+// edit and a delete in any folder.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -579,6 +580,53 @@ TEST_F(ContactsOverService, TheSummaryCardOfAStoredContactShowsHisCardAndOffersN
     EXPECT_FALSE(card->saveButton()->isEnabled());
     QTest::qWait(100);
     quenrak::test::saveScreenshot(card->grab().toImage(), QStringLiteral("contact-summary.png"));
+}
+
+}  // namespace
+
+namespace {
+
+// The search's rows follow the stored contacts in every folder, not only
+// the one the list shows: Team B's Mei found by "Mei", her address edited
+// elsewhere, is heard of once and found again under her new address; then
+// deleted, heard of again and no longer found. The rows' first load is not
+// a change.
+TEST_F(ContactsOverService, TheSearchRowsFollowAnEditAndADeleteInAnyFolder) {
+    ContactSearchResults results(ContactSearchResults::bridgeSource());
+    QSignalSpy changed(&results, &ContactSearchResults::contactsChanged);
+    const auto shown = [&](const QString& email) {
+        for (const WANContact& c : results.results()) {
+            if (c.email() == email) return true;
+        }
+        return false;
+    };
+    results.startSearch(QStringLiteral("Mei"));
+    ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("mei.chen@partner.example")); }));
+    QTest::qWait(300);
+    drain();
+    EXPECT_EQ(changed.count(), 0) << "the rows' first load was taken for a change";
+
+    const WANFolder teamB = folderNamed(QStringLiteral("Team B"));
+    ASSERT_FALSE(teamB.isNull());
+    WANMutableContact mei = storedIn(teamB, QStringLiteral("mei.chen@partner.example")).mutableCopy();
+    ASSERT_NE(mei.rid(), 0u);
+    mei.setEmail(QStringLiteral("mei.chen@quenrak.test"));
+    bool written = false;
+    contacts->updateContactEx(mei, {}, teamB, world.account, &screen, [&] { written = true; }, {}, {});
+    ASSERT_TRUE(runUntil([&] { return written && changed.count() > 0; })) << "the edit was not heard of";
+    results.refresh();
+    ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("mei.chen@quenrak.test")); }));
+    EXPECT_FALSE(shown(QStringLiteral("mei.chen@partner.example")));
+
+    QTest::qWait(300);
+    drain();
+    const int before = int(changed.count());
+    bool deleted = false;
+    contacts->deleteContactEx(storedIn(teamB, QStringLiteral("mei.chen@quenrak.test")).mutableCopy(), {}, teamB,
+                              world.account, &screen, [&] { deleted = true; }, {}, {});
+    ASSERT_TRUE(runUntil([&] { return deleted && changed.count() > before; })) << "the delete was not heard of";
+    results.refresh();
+    ASSERT_TRUE(runUntil([&] { return results.results().isEmpty(); }));
 }
 
 }  // namespace

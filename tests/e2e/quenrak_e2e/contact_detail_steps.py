@@ -1,10 +1,14 @@
 """The contacts kit in the running program: contacts known from sign-in on
 (the quick search's card of a group's contact offers no add before the
 Contacts page was ever opened), the detail pane's action bar of pictures
-named for a screen reader, its header naming the contact, and Send mail
-addressing the contact by name."""
+named for a screen reader, its header naming the contact, Send mail
+addressing the contact by name, an address card's save the service
+refuses, and a contact's address edited while the search drop-down shows
+it."""
 
 import time
+import urllib.parse
+import urllib.request
 
 import pyatspi
 
@@ -13,6 +17,9 @@ from . import screen as S
 LIN = "lin.wei@partner.example"
 LIN_NAME = "\u6797\u4f1f"
 BAR_ACTIONS = ("Send mail", "Edit", "Block", "Delete")
+OLIVIA = "olivia.brown@example.com"
+MEI, MEI_NEW = "mei.chen@partner.example", "mei.chen@quenrak.test"
+REFUSAL = "The address book is full"
 
 
 class ContactDetailSteps:
@@ -147,3 +154,135 @@ class ContactDetailSteps:
         self.check(followed, "the detail pane did not show the contact the menu was opened on")
         self.check(deleted, "the contact deleted from its menu is still on the service")
         self.check(moved_on, "the detail pane still shows the deleted contact")
+
+    def contact_updates_refused(self, code, message=""):
+        """Every contact update the service gets is answered with `code`
+        (0: taken again)."""
+        query = urllib.parse.urlencode({"code": code, "msg": message})
+        url = f"{self.world.service_url}/api/_test/contact_refuse_updates?{query}"
+        with urllib.request.urlopen(url, timeout=10) as answer:
+            return answer.status == 200
+
+    def address_card_node(self):
+        """The address card just opened. It is a popup, which the bus lists
+        under no window: the control Tab gives the keyboard to leads to it."""
+        for _ in range(8):
+            self.screen.pump(0.3)
+            node = self.screen.focused
+            for _ in range(10):
+                if node is None:
+                    break
+                if S.name_of(node) == "Address card":
+                    return node
+                node = S.safe(lambda n=node: n.parent)
+            self.screen.key("Tab")
+        return None
+
+    def contacts_address_card_refused(self):
+        self.need("the sender's avatar in the reader opens olivia's address card")
+        win, _, _ = self.open_olivia_card()
+        card = self.address_card_node()
+        self.check(card is not None, "no control of olivia's address card took the keyboard")
+        save = self.screen.wait(lambda: self.screen.find(card, "button", "Save as contact"), 5)
+        self.check(save is not None and S.has_state(save, pyatspi.STATE_ENABLED),
+                   "olivia's address card offers no Save as contact")
+        self.check(self.contact_updates_refused(1201, REFUSAL), "the service took no refusal switch")
+        seen = set()
+        try:
+            self.screen.press(save)
+
+            def said():
+                seen.update(self.toast_texts(win))
+                return next((t for t in seen if REFUSAL in t), None)
+
+            toast = self.screen.wait(said, 20, step=0.1)
+            self.picture("address-card-refused")
+            # The card is no longer busy: it shows what is stored here.
+            settled = self.screen.wait(lambda: not S.has_state(save, pyatspi.STATE_ENABLED) and
+                                       self.screen.find(card, contains=OLIVIA) is not None, 5)
+        finally:
+            self.contact_updates_refused(0)
+        self.close_olivia_card(win)
+        ungrouped = self.service.folder("ungrouped") or {}
+        on_service = [c for c in ungrouped.get("contacts", []) if c.get("email") == OLIVIA]
+        # Opened again, the card finds her stored on this computer.
+        win, _, _ = self.open_olivia_card()
+        again = self.address_card_node()
+        again_save = again and self.screen.find(again, "button", "Save as contact")
+        kept = again_save is not None and not S.has_state(again_save, pyatspi.STATE_ENABLED)
+        self.picture("address-card-kept")
+        self.close_olivia_card(win)
+        self.check(toast, f"the refused save said nothing with the service's reason; the window showed {sorted(seen)}")
+        self.check("kept on this computer" in (toast or ""), f"the refusal's toast does not say the contact is kept: "
+                                                             f"{toast!r}")
+        self.check(settled, "the card did not settle on olivia stored after the refusal")
+        self.check(not on_service, "the service stored the contact it refused")
+        self.check(kept, "opened again, olivia's card offers Save as contact: the refused contact was lost")
+
+    def contacts_detail_new_address(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        # Team B's Mei, found by the search while the list shows Team A.
+        self.contacts_choose_folder(win, "Team A")
+        field = self.screen.find(win, "text", name="Search contacts")
+        self.check(field is not None, "the contact list has no search field")
+        self.screen.click(field)
+        self.screen.type("Mei")
+        results = self.screen.wait(lambda: self.screen.find(win, name="Contact search results"), 10)
+
+        def listed():
+            return [S.name_of(r) for r in self.screen.find_all(results, "listitem")] if results else []
+
+        found = self.screen.wait(lambda: any(MEI in n for n in listed()), 15)
+        self.check(found, f"the search for Mei does not list {MEI}: {listed()}")
+        self.check(self.screen.wait(lambda: self.screen.find(win, "label", name=MEI), 10),
+                   "the detail pane does not show the Mei the search chose")
+        edit = self.screen.wait(lambda: self.screen.find(win, "button", "Edit",
+                                                         pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+        self.check(edit is not None, "the detail pane offers no Edit for Mei")
+        self.screen.press(edit)
+        editor = self.screen.wait(lambda: self.screen.window(name="Edit contact"), 15)
+        self.check(editor is not None, "Edit opened no contact editor")
+        self.screen.focus_window(editor)
+        email = self.screen.find(editor, "text", name="Email")
+        self.check(email is not None and S.text_of(email) == MEI, "the editor does not show Mei's address")
+        self.screen.click(email)
+        self.screen.key("ctrl+a")
+        self.screen.type(MEI_NEW)
+        self.screen.press(self.screen.find(editor, "button", "Save"))
+        closed = self.screen.wait(lambda: self.screen.window(name="Edit contact") is None, 10)
+        self.check(closed, "the editor stayed open after Save")
+        # The drop-down lists her new address, though the list shows
+        # another folder.
+        followed = self.screen.wait(lambda: (lambda n: n if any(MEI_NEW in x for x in n) and
+                                             not any(MEI in x for x in n) else None)(listed()), 10)
+        self.picture("contacts-search-follows-edit")
+        self.screen.click(field)
+        self.screen.key("ctrl+a", "BackSpace")
+        # Her row of Team B: the page shows the stored copy, with the new
+        # address's header, rows and company rows.
+        self.contacts_choose_folder(win, "Team B")
+        rows = self.screen.wait(lambda: (lambda r: r if any(MEI_NEW in S.name_of(n) for n in r) else None)(
+            self.contacts_rows(win)), 20)
+        self.check(rows, f"Team B does not list {MEI_NEW}")
+        self.screen.click(next(r for r in rows if MEI_NEW in S.name_of(r)))
+        detail = self.screen.wait(lambda: self.screen.find(win, "list", name="Contact information"), 10)
+
+        def company():
+            names = [S.name_of(r) for r in self.rows(detail)] if detail is not None else []
+            return names if "Department: Research" in names else None
+
+        shown = self.screen.wait(company, 15)
+        header = self.screen.find(win, "label", name=MEI_NEW)
+        time.sleep(0.5)
+        self.picture("contacts-detail-new-address")
+        names = [S.name_of(r) for r in self.rows(detail)] if detail is not None else []
+        folder = self.service.folder("Team B") or {}
+        on_service = [c.get("email") for c in folder.get("contacts", [])]
+        self.check(followed, f"after the edit the search drop-down lists {listed()}, not Mei's new address alone")
+        self.check(header is not None, f"the detail header does not show Mei's new address {MEI_NEW}")
+        self.check(shown, f"the detail page shows no company rows of {MEI_NEW}: {names}")
+        self.check(f"Email: {MEI_NEW}" in names and not any(MEI in n for n in names),
+                   f"the detail rows do not show the new address alone: {names}")
+        self.check(MEI_NEW in on_service and MEI not in on_service,
+                   f"the edited address did not reach the service's Team B: {on_service}")

@@ -135,6 +135,19 @@ class ContactsSteps:
 
     def contacts_address_card(self):
         self.need("a click on a conversation shows its mails' bodies")
+        win, (x, y, w, h), asked = self.open_olivia_card()
+        # Her domain is no friend's: the card's orange security tip shows
+        # under the avatar.
+        tip = self.screen.wait(lambda: self.tip_pixels(x + w // 2, y + h + 8), 10)
+        self.picture("address-card")
+        self.close_olivia_card(win)
+        self.check(asked, "the avatar opened no address card: no business card was asked for olivia")
+        self.check(tip, "olivia's address card shows no security tip")
+
+    def open_olivia_card(self):
+        """The address card of Olivia Brown, opened from her avatar in the
+        reader of a mail of hers the list's search found; the window, the
+        avatar's place and whether the card asked for her business card."""
         win = self.home()
         win = self.search("Olivia")
         avatar = None
@@ -150,20 +163,18 @@ class ContactsSteps:
                 break
         self.check(avatar is not None, "no avatar of Olivia Brown in the reader")
         asked_before = len(self.card_requests("olivia.brown@example.com"))
-        x, y, w, h = S.extents(avatar)
+        place = S.extents(avatar)
         self.screen.click(avatar)
         # The card is a popup, which the accessibility bus does not list: its
-        # request for her business card tells that it opened, and its orange
-        # security tip shows under the avatar (her domain is no friend's).
+        # request for her business card tells that it opened.
         asked = self.screen.wait(lambda: len(self.card_requests("olivia.brown@example.com")) > asked_before, 10)
-        tip = self.screen.wait(lambda: self.tip_pixels(x + w // 2, y + h + 8), 10)
-        self.picture("address-card")
+        return win, place, asked
+
+    def close_olivia_card(self, win):
         self.screen.key("Escape")
         field = self.search_field(win)
         self.screen.click(field)
         self.screen.key("ctrl+a", "BackSpace", "Escape")
-        self.check(asked, "the avatar opened no address card: no business card was asked for olivia")
-        self.check(tip, "olivia's address card shows no security tip")
 
     def tip_pixels(self, cx, top):
         """How many pixels of the security tip's orange lie in the 600 x 200
@@ -678,6 +689,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # page in the navigator form of the window.
             ("the sender's avatar in the reader opens olivia's address card",
              self.contacts_address_card),
+            ("an address card's save the service refuses says why and keeps the contact on this computer",
+             self.contacts_address_card_refused),
             ("the quick search previews a contact with its summary card", self.contacts_quick_search_card),
             ("the navigator's Contacts page lists Team A and shows a contact's details", self.contacts_team_a),
             ("the Contacts page's search lists the contacts lin finds", self.contacts_search),
@@ -690,6 +703,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.contacts_all_named),
             ("a right-click Delete deletes the contact the menu was opened on, and the detail pane follows",
              self.contacts_right_click_delete),
+            ("an address edited in the editor shows in the search drop-down, and the detail page shows the new "
+             "address with its company rows", self.contacts_detail_new_address),
             ("a send shortcut recorded in the preferences saves a contact editor already open",
              self.send_shortcut_saves_open_editor),
             # The navigator form's Mail page (its panes are the mail screens).
