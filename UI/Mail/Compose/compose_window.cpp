@@ -46,9 +46,12 @@
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Mail/Compose/editor_page.h"
 #include "UI/Mail/Compose/format_toolbar.h"
+#include "UI/Mail/Compose/h5_compose_controller.h"
+#include "UI/Mail/Compose/h5_compose_page.h"
 #include "UI/Mail/Compose/paste_handler.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "web_container/zorvel_gen/company_contact_query.h"
+#include "web_container/zorvel_gen/web_compose.h"
 #include "web_container/zorvel_gen/web_startup.h"
 
 namespace compose {
@@ -444,6 +447,23 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
             directory->GetAccountNum(std::make_shared<DirectoryNumberAnswer>(guard, std::move(answer)));
         };
     }
+    // The page reaches the core's compose requests through the account's
+    // web-compose object, as "AppInterceptor".
+    {
+        const std::shared_ptr<wan::Account> account = program.firstAccount ? program.firstAccount() : nullptr;
+        std::shared_ptr<zorvel_gen::WebCompose> web;
+        if (program.webCompose) {
+            web = program.webCompose(account);
+        } else if (account) {
+            web = zorvel_gen::WebCompose::GetWebCompose(WANAccount(account).email().toStdString(),
+                                                        PlainWebComposeRequests::kMailComposeType);
+        }
+        if (web) {
+            pageRequests_ = std::make_unique<PlainWebComposeRequests>(std::move(web));
+            interceptor_ = new H5AppInterceptor(*pageRequests_, editor_);
+            editor_->bindPageObject(QStringLiteral("AppInterceptor"), interceptor_);
+        }
+    }
     editor_->jsEditor().inlineAttachmentMissed = [this](const QString& cid) {
         if (controller_) controller_->pictureNotCarried(cid);
     };
@@ -586,6 +606,8 @@ ComposeWindow::~ComposeWindow() {
     // The controller goes first: it may still reach the views.
     if (controller_ && !controller_->isClosed()) controller_->windowWillClose();
     controller_.reset();
+    // The page's object goes before the requests it holds.
+    delete interceptor_.data();
 }
 
 ComposeWindow* ComposeWindow::open(ComposeSource source) {

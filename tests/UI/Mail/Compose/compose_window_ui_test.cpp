@@ -29,6 +29,7 @@
 #include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "web_container/zorvel_gen/company_contact_query.h"
+#include "web_container/zorvel_gen/web_compose.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
@@ -673,6 +674,85 @@ TEST_F(ComposeWindowTest, ThePagesDirectoryHooksAnswerFromTheCompanyDirectory) {
     EXPECT_EQ(map, QStringLiteral(R"({"d1": {"name": "Sales"}})"));
     EXPECT_EQ(groups, 3);
     EXPECT_EQ(accounts, 42);
+    window->controller().requestClose();
+}
+
+// The account's web-compose object, as the page's "AppInterceptor" sees
+// it: the requests it was asked, each answered with `answer`.
+class FakeWebCompose final : public zorvel_gen::WebCompose {
+public:
+    struct Request {
+        std::string module, method, data;
+    };
+    void AddDelegate(const std::shared_ptr<zorvel_gen::WebComposeDelegate>&) override {}
+    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentManager() override { return nullptr; }
+    std::shared_ptr<zorvel_gen::AttachmentsUI> signatureAttachmentManager() override { return nullptr; }
+    bool isSignatureEditing() override { return false; }
+    void setSignatureEditing(bool) override {}
+    std::map<std::string, std::string> GetUserProfile() override { return {{"email", "demo@quenrak.test"}}; }
+    void AjaxRequest(const std::string& module, const std::string& method, const std::string& data,
+                     const std::shared_ptr<zorvel_gen::AjaxCallback>& callback) override {
+        requests.push_back({module, method, data});
+        if (callback) callback->call(answer);
+    }
+    std::vector<Request> requests;
+    std::string answer;
+};
+
+// "@" and a person's first letters in the body ask the service's recipient
+// search through "AppInterceptor"; Return takes the offered person as a
+// mention, which the page then hands over as a mentioned person.
+TEST_F(ComposeWindowTest, AnAtMentionWrittenInTheBodyIsOfferedFromTheRecipientSearchAndHandedOver) {
+    auto web = std::make_shared<FakeWebCompose>();
+    web->answer = R"({"resultCode": "success", "dataList": [
+        {"email": "bob@quenrak.test", "name": "Bob"},
+        {"email": "li.wei@partner.example", "name": "Li Wei"}]})";
+    ComposeProgram program = composeProgram();
+    program.webCompose = [web](const std::shared_ptr<wan::Account>& account)
+        -> std::shared_ptr<zorvel_gen::WebCompose> { return account ? web : nullptr; };
+    setComposeProgram(program);
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadBody(std::make_shared<FakeBody>(""));
+    };
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->editor()->bridgeHost().boundObject(QStringLiteral("AppInterceptor")));
+    QWebEnginePage& page = *window->editor()->page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->editor()->jsEditor().isEditorLoaded(); }, 20000));
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral("!!window.processAtContent && !!window.AppInterceptor")));
+
+    quenrak::test::evaluate(page, QStringLiteral(
+        "var editor = document.getElementById('editor');"
+        "var area = document.getElementById('defaultArea') || editor;"
+        "editor.focus(); area.textContent = 'Hi @li';"
+        "var r = document.createRange(); r.setStart(area.firstChild, 6); r.collapse(true);"
+        "var s = getSelection(); s.removeAllRanges(); s.addRange(r);"
+        "editor.dispatchEvent(new InputEvent('input', {inputType: 'insertText', bubbles: true})); 1"));
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral(
+        "document.querySelectorAll('#atMentionList li').length === 1 && "
+        "document.getElementById('atMentionList').style.display === 'block'")))
+        << "no offer for @li";
+    ASSERT_FALSE(web->requests.empty());
+    EXPECT_EQ(web->requests.back().module, "recipient");
+    EXPECT_EQ(web->requests.back().method, "getRecipientResolveData");
+    EXPECT_NE(web->requests.back().data.find(R"("keyword":"li")"), std::string::npos) << web->requests.back().data;
+
+    quenrak::test::evaluate(page, QStringLiteral(
+        "document.getElementById('editor').dispatchEvent("
+        "new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true})); 1"));
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral(
+        "!!document.querySelector('.at-mention[data-email=\"li.wei@partner.example\"]') && "
+        "document.getElementById('atMentionList').style.display === 'none'")));
+    EXPECT_EQ(quenrak::test::evaluate(page, QStringLiteral("document.getElementById('editor').textContent"))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("Hi @Li Wei"));
+    quenrak::test::evaluate(page, QStringLiteral("window.processAtContent(); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->editor()->client().lastMentions().isEmpty(); }, 3000));
+    const QVariantMap person = window->editor()->client().lastMentions().front().toMap();
+    EXPECT_EQ(person.value(QStringLiteral("email")).toString(), QStringLiteral("li.wei@partner.example"));
+    EXPECT_EQ(person.value(QStringLiteral("displayName")).toString(), QStringLiteral("Li Wei"));
+
     window->controller().requestClose();
 }
 
