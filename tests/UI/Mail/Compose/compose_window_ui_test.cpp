@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QDateTime>
 #include <QDir>
 #include <QEnterEvent>
 #include <QToolButton>
@@ -38,6 +39,7 @@
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "UI/Mail/Compose/paste_handler.h"
+#include "big_attachment.h"
 #include "driver/error/error.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
@@ -561,6 +563,48 @@ TEST_F(ComposeWindowTest, ChipNamesSayTheUploadProgress) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return chips[0]->chip().isErrorShown(); }, 2000));
     EXPECT_EQ(chips[0]->accessibleName(),
               kvm::localized(QStringLiteral("mail.attachment.uploadFailed")).arg(QStringLiteral("film.mov")));
+    window->controller().requestClose();
+}
+
+// A big attachment the mail carries says how long the service keeps it,
+// on its chip and to a screen reader; past that day it says it expired.
+TEST_F(ComposeWindowTest, BigAttachmentChipsSayTheirExpiry) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    std::vector<std::string> log;
+    auto rowWith = [&](const char* name, qint64 expires) {
+        auto row = std::make_shared<FakeRow>(name, &log);
+        row->big = true;
+        auto record = std::make_shared<wan::MutableBigAttachment>();
+        record->setExpireTime(expires);
+        row->bigRow = record;
+        return row;
+    };
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 later = now + 10 * 86400, earlier = now - 2 * 86400;
+    auto kept = rowWith("film.mov", later);
+    auto gone = rowWith("old.iso", earlier);
+    auto unnamed = rowWith("raw.bin", 0);
+    composer->list->rows = {kept, gone, unnamed};
+    composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");
+    const auto chips = window->attachmentChips();
+    ASSERT_EQ(chips.size(), 3);
+    auto day = [](qint64 at) { return QDateTime::fromSecsSinceEpoch(at).date().toString(QStringLiteral("yyyy-MM-dd")); };
+    const QString expires = kvm::localized(QStringLiteral("mail.attachment.big.expires")).arg(day(later));
+    const QString expired = kvm::localized(QStringLiteral("mail.attachment.big.expired")).arg(day(earlier));
+    EXPECT_TRUE(chips[0]->chip().fileSize().endsWith(expires)) << chips[0]->chip().fileSize().toStdString();
+    // (Each is still uploading: the spoken name says that first.)
+    EXPECT_TRUE(chips[0]->accessibleName().startsWith(QStringLiteral("film.mov")));
+    EXPECT_TRUE(chips[0]->accessibleName().endsWith(QStringLiteral(", ") + expires)) << chips[0]->accessibleName().toStdString();
+    EXPECT_TRUE(chips[1]->chip().fileSize().endsWith(expired)) << chips[1]->chip().fileSize().toStdString();
+    EXPECT_TRUE(chips[1]->accessibleName().endsWith(QStringLiteral(", ") + expired)) << chips[1]->accessibleName().toStdString();
+    const QString anyExpiry = kvm::localized(QStringLiteral("mail.attachment.big.expires")).arg(QString()).trimmed();
+    EXPECT_FALSE(chips[2]->accessibleName().contains(anyExpiry));
+    EXPECT_FALSE(chips[2]->chip().fileSize().contains(anyExpiry));
+    // Progress and failure keep saying it.
+    composer->list->interface->OnAttachmentUploadProgressChanged(kept, 40, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chips[0]->accessibleName().contains(QStringLiteral("40%")); }, 2000));
+    EXPECT_TRUE(chips[0]->accessibleName().endsWith(expires));
     window->controller().requestClose();
 }
 
