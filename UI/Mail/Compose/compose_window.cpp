@@ -598,10 +598,17 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     connect(save, &QShortcut::activated, this, [this] { controller_->saveDocument(); });
     // Ctrl+W and Escape close as the close button does: a changed mail
     // asks first whether to keep it.
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
-        auto* closing = new QShortcut(keys, this);
-        connect(closing, &QShortcut::activated, this, [this] { close(); });
-    }
+    // Escape first closes the body's offer of people to mention, when it
+    // shows one.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(closeKey, &QShortcut::activated, this, [this] { close(); });
+    auto* escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escapeKey, &QShortcut::activated, this, [this] {
+        QPointer<ComposeWindow> self(this);
+        editor_->callPageFunction(QStringLiteral("closeMentionOffer"), {}, [self](const QVariant& closedOffer) {
+            if (self && !closedOffer.toBool()) self->close();
+        });
+    });
 
     resize(860, 680);
     if (settings) {

@@ -776,6 +776,21 @@ TEST_F(ComposeWindowTest, AnAtMentionWrittenInTheBodyIsOfferedFromTheRecipientSe
         "document.querySelectorAll('#atMentionList li').length === 1 && "
         "document.getElementById('atMentionList').style.display === 'block'")))
         << "no offer for @li";
+    // Escape closes the offer, not the window; typing on offers it again.
+    QTest::keyClick(window->editor()->composeWebView(), Qt::Key_Escape);
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral(
+        "document.getElementById('atMentionList').style.display === 'none'")));
+    QTest::qWait(300);
+    ASSERT_TRUE(window) << "Escape closed the window instead of the offer";
+    EXPECT_TRUE(window->isVisible());
+    quenrak::test::evaluate(page, QStringLiteral(
+        "var area = document.getElementById('defaultArea') || document.getElementById('editor');"
+        "area.textContent = 'Hi @li';"
+        "var r = document.createRange(); r.setStart(area.firstChild, 6); r.collapse(true);"
+        "var s = getSelection(); s.removeAllRanges(); s.addRange(r);"
+        "document.getElementById('editor').dispatchEvent(new InputEvent('input', {inputType: 'insertText', bubbles: true})); 1"));
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral(
+        "document.getElementById('atMentionList').style.display === 'block'")));
     ASSERT_FALSE(web->requests.empty());
     EXPECT_EQ(web->requests.back().module, "recipient");
     EXPECT_EQ(web->requests.back().method, "getRecipientResolveData");

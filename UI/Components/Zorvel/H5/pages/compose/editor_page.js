@@ -636,6 +636,13 @@
         event.preventDefault();
         event.stopPropagation();
     }, true);
+    // Escape in the window closes an open offer first (the window's own
+    // Escape closes the window otherwise): true when there was one.
+    window.closeMentionOffer = function () {
+        var open = !!mentionList && mentionList.style.display !== 'none' && mentionRows.length > 0;
+        closeMentions();
+        return open;
+    };
     // Leaving the text hides the offer; an answer still on its way shows it
     // again only while the caret stands after the same letters.
     editor.addEventListener('blur', function () {
