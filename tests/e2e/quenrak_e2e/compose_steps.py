@@ -121,8 +121,9 @@ class ComposeSteps:
     def compose_recent_and_mention(self):
         """In a reply, the first letters of an address offer the service's
         recent recipients; in the body, @ and a name's first letters offer
-        the people the service finds, and the one chosen is mentioned and
-        goes out as a recipient of the mail."""
+        the people the service finds (Escape drops the offer, not the
+        window), and the one chosen is mentioned and goes out as a recipient
+        of the mail."""
         from .story import CONVERSATION, shown_documents
         from .world import BOB
 
@@ -170,6 +171,18 @@ class ComposeSteps:
             body, pred=lambda n: offer in S.name_of(n), max_rows=400) is not None, 15)
         self.picture("compose-mention-offer")
         self.check(shown, f"@Rav offered no {offer} in the body: {self.compose_text(reply)[:200]!r}")
+
+        def offering():
+            return offer in self.compose_text(reply) or self.screen.find(
+                body, pred=lambda n: offer in S.name_of(n), max_rows=400) is not None
+
+        # Escape drops the offer and leaves the window; the next letter
+        # offers him again.
+        self.screen.key("Escape")
+        self.check(self.screen.wait(lambda: not offering(), 5), "Escape left the offer shown")
+        self.check(reply in self.compose_windows(), "Escape closed the reply instead of the offer")
+        self.screen.type("i")
+        self.check(self.screen.wait(offering, 15), "@Ravi offered no one after Escape")
         self.screen.key("Return")
         mentioned = self.screen.wait(lambda: "@" + self.RECENT_NAME in self.compose_text(reply), 10)
         self.picture("compose-mention-written")
