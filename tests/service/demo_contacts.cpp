@@ -68,6 +68,11 @@ void seedDemoContacts(StateData& data, const std::string& account) {
     for (const Member& member : kTeamB) file(data, account, DemoContacts::kTeamBFolderId, member);
     data.contacts.put(data.items, account, MailboxSeed::kBlockedFolderId,
                       {{"name", "Spam Sender"}, {"email", "spam@bad.example"}});
+    // Someone demo wrote to from the web: the service lists him among the
+    // recent recipients and finds him by name, but no mail here names him.
+    data.contacts.put(data.items, account, MailboxSeed::kRecentContactsFolderId,
+                      {{"name", "Ravi Kumar"}, {"email", "ravi.kumar@example.org"}});
+    data.webDirectory.setRecipients(account, {WebDirectoryStore::recipient("ravi.kumar@example.org", "Ravi Kumar", "")});
 
     data.directory.setCard(account, "bob@quenrak.test",
                            {{"email", "bob@quenrak.test"},

@@ -1,5 +1,6 @@
 // The demo account's contact folders beside "ungrouped", "recent" and
-// "blocked" (mailbox_seed.h): a second personal folder "all" with no
+// "blocked" (mailbox_seed.h), and ravi.kumar@example.org in "recent" and
+// in the service's recipient search: a second personal folder "all" with no
 // contacts of its own, "friend", the groups "Team A" and "Team B" of five
 // contacts each (lin.wei@partner.example, a correspondent of the demo
 // mailbox, in "Team A") and the empty group "Archive"; spam@bad.example in

@@ -163,7 +163,9 @@ void KVMSimpleAttachmentView::paintEvent(QPaintEvent*) {
                      nameMetrics.elidedText(chip_.fileName(), Qt::ElideMiddle, textWidth));
     painter.setFont(ui.r11Font());
     painter.setPen(QColor(153, 153, 153));
-    painter.drawText(QRect(textLeft, 21, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter, chip_.fileSize());
+    // The size line may also say how long a big attachment is kept.
+    painter.drawText(QRect(textLeft, 21, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(ui.r11Font()).elidedText(chip_.fileSize(), Qt::ElideRight, textWidth));
     if (chip_.isProgressShown()) {
         const QRectF track(0, height() - 2, width(), 2);
         painter.fillRect(track, AttachmentChip::progressTrack());

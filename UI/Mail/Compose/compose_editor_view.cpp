@@ -215,6 +215,7 @@ void ComposeEditorView::clear() {
     jsEditor_->cleanup();
     host_->unbind(kMarkdownHelper);
     host_->unbind(kClient);
+    host_->unbind(QStringLiteral("AppInterceptor"));
     delegate_ = nullptr;
 }
 

@@ -33,6 +33,7 @@
 #include "UI/Components/Common/wan_file_open_util.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
+#include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
 #include "UI/Components/Zorvel/Attachment/attachment_opener.h"
 #include "UI/Components/Zorvel/Attachment/xdg_applications.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
@@ -46,9 +47,13 @@
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Mail/Compose/editor_page.h"
 #include "UI/Mail/Compose/format_toolbar.h"
+#include "UI/Mail/Compose/h5_compose_controller.h"
+#include "UI/Mail/Compose/h5_compose_page.h"
 #include "UI/Mail/Compose/paste_handler.h"
+#include "big_attachment.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "web_container/zorvel_gen/company_contact_query.h"
+#include "web_container/zorvel_gen/web_compose.h"
 #include "web_container/zorvel_gen/web_startup.h"
 
 namespace compose {
@@ -124,14 +129,26 @@ private:
 
 // What a screen reader says of a chip: its name, and while it uploads or
 // after its upload failed, that too.
-QString chipSpokenName(const kvm::attachment::AttachmentChip& chip) {
+// A big attachment's expiry is said after that.
+QString chipSpokenName(const kvm::attachment::AttachmentChip& chip, const QString& expiry = QString()) {
     const QString name = chip.fileName();
-    if (chip.isErrorShown()) return kvm::localized(QStringLiteral("mail.attachment.uploadFailed")).arg(name);
-    if (chip.isProgressShown()) {
+    QString spoken = name;
+    if (chip.isErrorShown()) {
+        spoken = kvm::localized(QStringLiteral("mail.attachment.uploadFailed")).arg(name);
+    } else if (chip.isProgressShown()) {
         const int percent = static_cast<int>(std::clamp(chip.progress(), 0.0, 1.0) * 100.0);
-        return kvm::localized(QStringLiteral("mail.attachment.uploading")).arg(name).arg(percent);
+        spoken = kvm::localized(QStringLiteral("mail.attachment.uploading")).arg(name).arg(percent);
     }
-    return name;
+    return expiry.isEmpty() ? spoken : QStringLiteral("%1, %2").arg(spoken, expiry);
+}
+
+// How long the service keeps a big attachment the mail carries: "Expires
+// 2027-01-29" (or "Expired ..."), empty for an ordinary attachment or one
+// with no expiry named.
+QString chipExpiry(zorvel_gen::AttachmentViewModel& row) {
+    if (!row.isBigAttachment()) return QString();
+    const auto big = row.bigDataModel();
+    return big ? kvm::attachment::bigAttachmentExpiryText(big->expireTime()) : QString();
 }
 
 // Answers of the company directory, handed to the GUI thread; nothing
@@ -444,6 +461,23 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
             directory->GetAccountNum(std::make_shared<DirectoryNumberAnswer>(guard, std::move(answer)));
         };
     }
+    // The page reaches the core's compose requests through the account's
+    // web-compose object, as "AppInterceptor".
+    {
+        const std::shared_ptr<wan::Account> account = program.firstAccount ? program.firstAccount() : nullptr;
+        std::shared_ptr<zorvel_gen::WebCompose> web;
+        if (program.webCompose) {
+            web = program.webCompose(account);
+        } else if (account) {
+            web = zorvel_gen::WebCompose::GetWebCompose(WANAccount(account).email().toStdString(),
+                                                        PlainWebComposeRequests::kMailComposeType);
+        }
+        if (web) {
+            pageRequests_ = std::make_unique<PlainWebComposeRequests>(std::move(web));
+            interceptor_ = new H5AppInterceptor(*pageRequests_, editor_);
+            editor_->bindPageObject(QStringLiteral("AppInterceptor"), interceptor_);
+        }
+    }
     editor_->jsEditor().inlineAttachmentMissed = [this](const QString& cid) {
         if (controller_) controller_->pictureNotCarried(cid);
     };
@@ -564,10 +598,17 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     connect(save, &QShortcut::activated, this, [this] { controller_->saveDocument(); });
     // Ctrl+W and Escape close as the close button does: a changed mail
     // asks first whether to keep it.
-    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
-        auto* closing = new QShortcut(keys, this);
-        connect(closing, &QShortcut::activated, this, [this] { close(); });
-    }
+    // Escape first closes the body's offer of people to mention, when it
+    // shows one.
+    auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    connect(closeKey, &QShortcut::activated, this, [this] { close(); });
+    auto* escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escapeKey, &QShortcut::activated, this, [this] {
+        QPointer<ComposeWindow> self(this);
+        editor_->callPageFunction(QStringLiteral("closeMentionOffer"), {}, [self](const QVariant& closedOffer) {
+            if (self && !closedOffer.toBool()) self->close();
+        });
+    });
 
     resize(860, 680);
     if (settings) {
@@ -586,6 +627,8 @@ ComposeWindow::~ComposeWindow() {
     // The controller goes first: it may still reach the views.
     if (controller_ && !controller_->isClosed()) controller_->windowWillClose();
     controller_.reset();
+    // The page's object goes before the requests it holds.
+    delete interceptor_.data();
 }
 
 ComposeWindow* ComposeWindow::open(ComposeSource source) {
@@ -691,9 +734,11 @@ void ComposeWindow::refreshAttachments(const zorvel_gen::AttachmentViewModels& r
         chip.view->setAttchmentType(row->isBigAttachment() ? kvm::attachment::AttachmentChip::kBigAttachmentType : 0);
         const QString name = QString::fromStdString(row->fileName());
         chip.view->setFileName(name);
-        chip.view->setFileSize(QStringLiteral("(%1)").arg(QString::fromStdString(row->displaySize())));
+        const QString size = QStringLiteral("(%1)").arg(QString::fromStdString(row->displaySize()));
+        const QString expiry = chipExpiry(*row);
+        chip.view->setFileSize(expiry.isEmpty() ? size : QStringLiteral("%1 %2").arg(size, expiry));
         chip.view->setProgress(uploadProgressOf(*row));
-        chip.view->setAccessibleName(chipSpokenName(chip.view->chip()));
+        chip.view->setAccessibleName(chipSpokenName(chip.view->chip(), expiry));
         chip.view->removeButton()->setAccessibleName(
             QStringLiteral("%1 %2").arg(kvm::localized(QStringLiteral("attachment.remove")), name));
         chip.view->retryButton()->setAccessibleName(
@@ -713,7 +758,7 @@ void ComposeWindow::updateAttachmentProgress(const std::shared_ptr<zorvel_gen::A
     for (Chip& chip : chips_) {
         if (chip.row != row) continue;
         chip.view->setProgress(progress);
-        chip.view->setAccessibleName(chipSpokenName(chip.view->chip()));
+        chip.view->setAccessibleName(chipSpokenName(chip.view->chip(), chipExpiry(*chip.row)));
     }
 }
 
@@ -722,7 +767,7 @@ void ComposeWindow::updateAttachmentError(const std::shared_ptr<zorvel_gen::Atta
     for (Chip& chip : chips_) {
         if (chip.row != row) continue;
         chip.view->setError(code);
-        chip.view->setAccessibleName(chipSpokenName(chip.view->chip()));
+        chip.view->setAccessibleName(chipSpokenName(chip.view->chip(), chipExpiry(*chip.row)));
         if (!error.isEmpty()) chip.view->errorInfoImageView()->setToolTip(chip.view->chip().errorToolTip() + u' ' + error);
     }
 }

@@ -39,6 +39,7 @@ class UISettingCenter;
 
 namespace zorvel_gen {
 class CompanyContactQuery;
+class WebCompose;
 }
 
 namespace compose {
@@ -48,6 +49,8 @@ class ComposeDialogPrompts;
 class ComposeEditorView;
 class ComposeHeaderWidget;
 class FormatToolbar;
+class H5AppInterceptor;
+class WebComposeRequests;
 
 // What the program hands every compose window; empty members do without
 // (documented at `ComposeEnvironment`).
@@ -65,6 +68,9 @@ struct ComposeProgram {
     // account's own, from its web start-up object.
     std::function<std::shared_ptr<zorvel_gen::CompanyContactQuery>(const std::shared_ptr<wan::Account>&)>
         companyDirectory;
+    // The web-compose object the page's "AppInterceptor" asks; empty: the
+    // account's own (mail compose type 0), none without an account.
+    std::function<std::shared_ptr<zorvel_gen::WebCompose>(const std::shared_ptr<wan::Account>&)> webCompose;
     // How many accounts are signed in now; with two or more a window
     // offers the sender pop-up. Empty: one.
     std::function<int()> signedInAccountCount;
@@ -196,6 +202,10 @@ private:
     std::unique_ptr<ComposeEditorUI> editorAdapter_;
     std::unique_ptr<HeaderAdapter> headerAdapter_;
     std::unique_ptr<ToolbarAdapter> toolbarAdapter_;
+    // Outlives the page's "AppInterceptor", which the editor owns and
+    // unbinds when it is cleared.
+    std::unique_ptr<WebComposeRequests> pageRequests_;
+    QPointer<H5AppInterceptor> interceptor_;
     std::unique_ptr<ComposeWindowController> controller_;
     std::vector<Chip> chips_;
     QPointer<QObject> closeHandle_;

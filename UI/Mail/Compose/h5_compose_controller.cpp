@@ -21,7 +21,7 @@ void onGuiThread(QObject* context, std::function<void()> work) {
 // One answer of the core to a page request, carried to the GUI thread.
 class H5AjaxAnswer final : public zorvel_gen::AjaxCallback {
 public:
-    H5AjaxAnswer(QPointer<QObject> context, H5ComposeController::Answer done)
+    H5AjaxAnswer(QPointer<QObject> context, WebComposeRequests::Answer done)
         : context_(std::move(context)), done_(std::move(done)) {}
     void call(const std::string& text) override {
         QPointer<QObject> context = context_;
@@ -33,10 +33,30 @@ public:
 
 private:
     QPointer<QObject> context_;
-    H5ComposeController::Answer done_;
+    WebComposeRequests::Answer done_;
 };
 
 }  // namespace
+
+PlainWebComposeRequests::PlainWebComposeRequests(std::shared_ptr<zorvel_gen::WebCompose> webCompose)
+    : webCompose_(std::move(webCompose)), context_(std::make_unique<QObject>()) {}
+
+PlainWebComposeRequests::~PlainWebComposeRequests() = default;
+
+QVariantMap PlainWebComposeRequests::userProfile() const {
+    return webCompose_ ? H5ComposeController::profileForPage(webCompose_->GetUserProfile()) : QVariantMap{};
+}
+
+void PlainWebComposeRequests::setSignatureEditing(bool editing) {
+    if (webCompose_) webCompose_->setSignatureEditing(editing);
+}
+
+void PlainWebComposeRequests::ajaxRequest(const QString& module, const QString& method, const QString& data,
+                                          Answer done) {
+    if (!webCompose_) return;
+    webCompose_->AjaxRequest(module.toStdString(), method.toStdString(), data.toStdString(),
+                             std::make_shared<H5AjaxAnswer>(QPointer<QObject>(context_.get()), std::move(done)));
+}
 
 // The core's two callers of the controller: the web-compose delegate and
 // the attachment list's interface. They hold the controller only while it

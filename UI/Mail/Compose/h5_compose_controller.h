@@ -56,30 +56,60 @@ public:
     virtual void closeWindow() = 0;
 };
 
-class H5ComposeController final {
+// What a page's "AppInterceptor" asks of the core's web-compose object:
+// the profile with its aliases parsed (left out when they do not parse),
+// signature editing, and one request whose answer text reaches `done` on
+// the GUI thread.
+class WebComposeRequests {
+public:
+    using Answer = std::function<void(const QString& text)>;
+    virtual ~WebComposeRequests() = default;
+    virtual QVariantMap userProfile() const = 0;
+    virtual void setSignatureEditing(bool editing) = 0;
+    virtual void ajaxRequest(const QString& module, const QString& method, const QString& data, Answer done) = 0;
+};
+
+// The requests of the mail compose page, straight to the account's
+// web-compose object (type 0); without one the page gets an empty profile
+// and no answers. GUI thread.
+class PlainWebComposeRequests final : public WebComposeRequests {
+public:
+    static constexpr int32_t kMailComposeType = 0;
+    explicit PlainWebComposeRequests(std::shared_ptr<zorvel_gen::WebCompose> webCompose);
+    ~PlainWebComposeRequests() override;
+
+    const std::shared_ptr<zorvel_gen::WebCompose>& webCompose() const { return webCompose_; }
+    QVariantMap userProfile() const override;
+    void setSignatureEditing(bool editing) override;
+    void ajaxRequest(const QString& module, const QString& method, const QString& data, Answer done) override;
+
+private:
+    std::shared_ptr<zorvel_gen::WebCompose> webCompose_;
+    // Receives what the core hands over from other threads.
+    std::unique_ptr<QObject> context_;
+};
+
+class H5ComposeController final : public WebComposeRequests {
 public:
     static constexpr int32_t kCalendarComposeType = 1;
     static constexpr int64_t kAttachmentLimitBytes = 52428800;
 
     using FileAsset = std::function<std::shared_ptr<zorvel::WANAsset>(const QString& path, bool inlineImage)>;
     using CoreAsset = std::function<std::shared_ptr<zorvel_gen::Asset>(const std::shared_ptr<zorvel::WANAsset>&)>;
-    using Answer = std::function<void(const QString& text)>;
-
     H5ComposeController(std::shared_ptr<zorvel_gen::WebCompose> webCompose, H5ComposeSurface& surface);
-    ~H5ComposeController();
+    ~H5ComposeController() override;
 
     FileAsset fileAsset;
     CoreAsset coreAsset;
 
     const std::shared_ptr<zorvel_gen::WebCompose>& webCompose() const { return webCompose_; }
 
-    // "AppInterceptor": the profile with its aliases parsed (left out when
-    // they do not parse), signature editing, and one request whose answer
-    // text reaches `done` on the GUI thread.
-    QVariantMap userProfile() const;
+    // "AppInterceptor"; the save request first brings the inline pictures
+    // up to date.
+    QVariantMap userProfile() const override;
     static QVariantMap profileForPage(const std::map<std::string, std::string>& profile);
-    void setSignatureEditing(bool editing);
-    void ajaxRequest(const QString& module, const QString& method, const QString& data, Answer done);
+    void setSignatureEditing(bool editing) override;
+    void ajaxRequest(const QString& module, const QString& method, const QString& data, Answer done) override;
 
     // "client".
     void pickFilesForAttachments();

@@ -173,7 +173,7 @@ void H5ComposePageView::didAddFileFromWebView(const std::shared_ptr<zorvel::WANA
 
 // Objects ----------------------------------------------------------------------------------------
 
-H5AppInterceptor::H5AppInterceptor(H5ComposeController& controller, QObject* parent)
+H5AppInterceptor::H5AppInterceptor(WebComposeRequests& controller, QObject* parent)
     : BridgeObject(parent), controller_(controller) {}
 
 QVariantMap H5AppInterceptor::callbackParameters() const {

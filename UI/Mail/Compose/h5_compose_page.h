@@ -70,11 +70,11 @@ private:
     H5PageClient* client_ = nullptr;
 };
 
-// "AppInterceptor" of the calendar page.
+// "AppInterceptor" of the calendar page and of the mail compose page.
 class H5AppInterceptor final : public zorvel::BridgeObject {
     Q_OBJECT
 public:
-    H5AppInterceptor(H5ComposeController& controller, QObject* parent);
+    H5AppInterceptor(WebComposeRequests& controller, QObject* parent);
     QVariantMap callbackParameters() const override;
 
 public slots:
@@ -84,7 +84,7 @@ public slots:
                                                  int callback);
 
 private:
-    H5ComposeController& controller_;
+    WebComposeRequests& controller_;
 };
 
 // "client" of the calendar page.

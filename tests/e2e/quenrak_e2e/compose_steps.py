@@ -1,5 +1,6 @@
 """The compose window in the running program: a mail being written that
-comes back after a SIGKILL as it was, and a window driven with keys only."""
+comes back after a SIGKILL as it was, a window driven with keys only, and
+the people a reply offers and mentions."""
 
 import time
 
@@ -113,3 +114,87 @@ class ComposeSteps:
             self.screen.key(key)
             gone = self.screen.wait(lambda: compose not in self.compose_windows() or not S.showing(compose), 10)
             self.check(gone, f"{key} left the new mail's window open")
+
+    RECENT = "ravi.kumar@example.org"
+    RECENT_NAME = "Ravi Kumar"
+
+    def compose_recent_and_mention(self):
+        """In a reply, the first letters of an address offer the service's
+        recent recipients; in the body, @ and a name's first letters offer
+        the people the service finds (Escape drops the offer, not the
+        window), and the one chosen is mentioned and goes out as a recipient
+        of the mail."""
+        from .story import CONVERSATION, shown_documents
+        from .world import BOB
+
+        self.need("sign in through the login window")
+        win = self.home()
+        self.choose_row(win, CONVERSATION)
+        count = len(self.compose_windows())
+        self.screen.key("r")
+        reply = self.new_window(count)
+        self.check(reply, "R opened no reply")
+        self.screen.wait(lambda: shown_documents(reply), 15)
+        time.sleep(1.5)  # the page's default area, signature and quote go in
+        self.screen.focus_window(reply)
+
+        to = self.field_named(reply, "To")
+        self.check(to, "the reply has no To field")
+        self.screen.click(to)
+        self.screen.key("End")
+        self.screen.type("ravi")
+
+        def offered():
+            for w in self.screen.windows():
+                if w is reply or not S.showing(w):
+                    continue
+                if self.screen.find(w, pred=lambda n: self.RECENT in S.name_of(n)) is not None:
+                    return w
+            return None
+
+        popup = self.screen.wait(offered, 15)
+        self.picture("compose-recent-recipient")
+        self.check(popup, f"typing \"ravi\" in To offered no {self.RECENT}")
+        self.screen.key("Return")
+        self.screen.type(BOB)
+        self.screen.key("Return")
+
+        body = self.screen.find(reply, "document")
+        box = S.extents(body) if body is not None else None
+        self.check(box, "the reply shows no body")
+        self.screen.click_at(box[0] + 40, box[1] + 12)
+        marker = f"Mention written by the driver {int(time.time())}"
+        self.screen.type(marker + " @Rav")
+        offer = f"{self.RECENT_NAME} <{self.RECENT}>"
+        # The offer is a list of options in the page, each named by its text.
+        shown = self.screen.wait(lambda: offer in self.compose_text(reply) or self.screen.find(
+            body, pred=lambda n: offer in S.name_of(n), max_rows=400) is not None, 15)
+        self.picture("compose-mention-offer")
+        self.check(shown, f"@Rav offered no {offer} in the body: {self.compose_text(reply)[:200]!r}")
+
+        def offering():
+            return offer in self.compose_text(reply) or self.screen.find(
+                body, pred=lambda n: offer in S.name_of(n), max_rows=400) is not None
+
+        # Escape drops the offer and leaves the window; the next letter
+        # offers him again.
+        self.screen.key("Escape")
+        self.check(self.screen.wait(lambda: not offering(), 5), "Escape left the offer shown")
+        self.check(reply in self.compose_windows(), "Escape closed the reply instead of the offer")
+        self.screen.type("i")
+        self.check(self.screen.wait(offering, 15), "@Ravi offered no one after Escape")
+        self.screen.key("Return")
+        mentioned = self.screen.wait(lambda: "@" + self.RECENT_NAME in self.compose_text(reply), 10)
+        self.picture("compose-mention-written")
+        self.check(mentioned, f"Return wrote no mention: {self.compose_text(reply)[:200]!r}")
+
+        self.screen.key("ctrl+shift+Return")
+        # People mentioned are added as recipients: the program asks first.
+        confirm = self.screen.wait(lambda: next((b for w in self.screen.windows() if S.showing(w)
+                                                 for b in [self.screen.find(w, "button", "Confirm")] if b), None), 10)
+        self.check(confirm, "sending a mail with a mention did not ask first")
+        self.screen.press(confirm)
+        received = self.screen.wait(lambda: self.mails_holding(BOB, marker), 30) or []
+        self.check(len(received) == 1, f"bob's mailbox holds the mail {len(received)} times")
+        addresses = [a.get("address") or a.get("email") for a in received[0].get("to") or []]
+        self.check(self.RECENT in addresses, f"the mentioned person is not among the recipients {addresses}")

@@ -658,6 +658,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a picture pasted from the reader into a reply leaves as an inline attachment",
              self.compose_paste_reader_picture),
             ("in a reading window Tab reaches Reply, Return replies and Ctrl+W closes it", self.reading_window_keys),
+            ("in a reply ravi's first letters offer the service's recent recipient, and @ mentions him",
+             self.compose_recent_and_mention),
             ("a chip's remove button takes one of two attached files off, and the mail sends the other",
              self.compose_remove_chip),
             ("twelve files in a new mail fit the screen as chips, one saves to Downloads, and the mail sends all twelve",

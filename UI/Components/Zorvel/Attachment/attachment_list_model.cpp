@@ -13,16 +13,19 @@ namespace {
 
 QString expiryText(const WANAttachmentViewModel& model) {
     if (!model.isBigAttachment()) return QString();
-    const qint64 expires = model.bigDataModel().expireTime();
-    if (expires <= 0) return QString();
-    const QString day = QDateTime::fromSecsSinceEpoch(expires).date().toString(QStringLiteral("yyyy-MM-dd"));
-    const bool past = QDateTime::currentSecsSinceEpoch() >= expires;
+    return bigAttachmentExpiryText(model.bigDataModel().expireTime());
+}
+
+}  // namespace
+
+QString bigAttachmentExpiryText(qint64 expiresAt) {
+    if (expiresAt <= 0) return QString();
+    const QString day = QDateTime::fromSecsSinceEpoch(expiresAt).date().toString(QStringLiteral("yyyy-MM-dd"));
+    const bool past = QDateTime::currentSecsSinceEpoch() >= expiresAt;
     return kvm::localized(past ? QStringLiteral("mail.attachment.big.expired")
                                : QStringLiteral("mail.attachment.big.expires"))
         .arg(day);
 }
-
-}  // namespace
 
 QString AttachmentListModel::accessibleText(int row) const {
     const auto model = controller_.at(row);

@@ -9,6 +9,11 @@ namespace kvm::attachment {
 
 class AttachmentListController;
 
+// "Expires 2027-01-29", or "Expired 2027-01-29" once that moment has
+// passed, for a big attachment the service keeps until `expiresAt`
+// (seconds since the epoch); empty when it named no expiry (0 or less).
+QString bigAttachmentExpiryText(qint64 expiresAt);
+
 class AttachmentListModel final : public QAbstractListModel {
     Q_OBJECT
 public:

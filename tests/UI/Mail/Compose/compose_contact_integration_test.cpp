@@ -118,12 +118,14 @@ protected:
 TEST_F(ComposeContactKit, MailRowsComeFirstThenContactRowsWithAnAddressInBothOnceAsAMailRow) {
     auto team = world.addContactFolder(104, "11", "team");
     auto other = world.addContactFolder(102, "12", "shared");
+    auto recent = world.addContactFolder(101, "13", "recent");
     addContact(ungrouped, "li both", "li.both@quenrak.test");
     addContact(ungrouped, "li contact", "li.contact@quenrak.test");
     addContact(ungrouped, "li present", "li.present@quenrak.test");
     addContact(ungrouped, "wang", "wang@quenrak.test");
     addContact(team, "li team", "li.team@quenrak.test");
     addContact(other, "li other", "li.other@quenrak.test");  // a folder type the completion does not search
+    addContact(recent, "li recent", "li.recent@quenrak.test");  // the service's recent recipients
 
     auto searches = std::make_shared<FixedMailRealContactSearches>(AttendeeSearchSeams::Records{
         {"li.mail@quenrak.test", "Li Mail"}, {"li.both@quenrak.test", "Li Both (mail)"}});
@@ -144,8 +146,8 @@ TEST_F(ComposeContactKit, MailRowsComeFirstThenContactRowsWithAnAddressInBothOnc
               (QStringList{"li.mail@quenrak.test", "li.both@quenrak.test"}));
     QStringList contactRows = emailsOfRecords(completion.results());
     contactRows.sort();
-    EXPECT_EQ(contactRows, (QStringList{"li.contact@quenrak.test", "li.team@quenrak.test"}));
-    ASSERT_EQ(completion.searchResultsCount(), 4);
+    EXPECT_EQ(contactRows, (QStringList{"li.contact@quenrak.test", "li.recent@quenrak.test", "li.team@quenrak.test"}));
+    ASSERT_EQ(completion.searchResultsCount(), 5);
     EXPECT_EQ(completion.titleForSearchResultAtRow(0), "li.mail@quenrak.test");
     EXPECT_EQ(completion.titleForSearchResultAtRow(1), "li.both@quenrak.test");
     EXPECT_EQ(completion.recordAtRow(1)->name, "Li Both (mail)");

@@ -98,7 +98,7 @@ public:
     std::string localUrl() override { return url.empty() ? "file:///tmp/" + name_ : url; }
     std::string thumbnailUrl() override { return {}; }
     std::shared_ptr<wan::Attachment> dataModel() override { return nullptr; }
-    std::shared_ptr<wan::BigAttachment> bigDataModel() override { return nullptr; }
+    std::shared_ptr<wan::BigAttachment> bigDataModel() override { return bigRow; }
     std::string hostItemId() override { return {}; }
     std::string contentId() override { return {}; }
     std::string fileName() override { return name_; }
@@ -109,6 +109,7 @@ public:
     bool isBigAttachmentCompleted() override { return false; }
     void restartBigAttachmentUpload() override { log_->push_back("restart " + name_); }
     bool big = false;
+    std::shared_ptr<wan::BigAttachment> bigRow;  // a big attachment's record; null: none
     std::string url;  // the file's URL; empty: a made-up one under /tmp
     void pauseBigAttachmentUpload() override { log_->push_back("pause " + name_); }
     void download(DownloadSuccess, DownloadFailure, const std::shared_ptr<zorvel_gen::ProgressCallback>&) override {}

@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMimeData>
+#include <QDateTime>
 #include <QDir>
 #include <QEnterEvent>
 #include <QToolButton>
@@ -29,6 +30,7 @@
 #include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "web_container/zorvel_gen/company_contact_query.h"
+#include "web_container/zorvel_gen/web_compose.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
@@ -37,6 +39,7 @@
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "UI/Mail/Compose/paste_handler.h"
+#include "big_attachment.h"
 #include "driver/error/error.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
@@ -563,6 +566,48 @@ TEST_F(ComposeWindowTest, ChipNamesSayTheUploadProgress) {
     window->controller().requestClose();
 }
 
+// A big attachment the mail carries says how long the service keeps it,
+// on its chip and to a screen reader; past that day it says it expired.
+TEST_F(ComposeWindowTest, BigAttachmentChipsSayTheirExpiry) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    std::vector<std::string> log;
+    auto rowWith = [&](const char* name, qint64 expires) {
+        auto row = std::make_shared<FakeRow>(name, &log);
+        row->big = true;
+        auto record = std::make_shared<wan::MutableBigAttachment>();
+        record->setExpireTime(expires);
+        row->bigRow = record;
+        return row;
+    };
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 later = now + 10 * 86400, earlier = now - 2 * 86400;
+    auto kept = rowWith("film.mov", later);
+    auto gone = rowWith("old.iso", earlier);
+    auto unnamed = rowWith("raw.bin", 0);
+    composer->list->rows = {kept, gone, unnamed};
+    composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");
+    const auto chips = window->attachmentChips();
+    ASSERT_EQ(chips.size(), 3);
+    auto day = [](qint64 at) { return QDateTime::fromSecsSinceEpoch(at).date().toString(QStringLiteral("yyyy-MM-dd")); };
+    const QString expires = kvm::localized(QStringLiteral("mail.attachment.big.expires")).arg(day(later));
+    const QString expired = kvm::localized(QStringLiteral("mail.attachment.big.expired")).arg(day(earlier));
+    EXPECT_TRUE(chips[0]->chip().fileSize().endsWith(expires)) << chips[0]->chip().fileSize().toStdString();
+    // (Each is still uploading: the spoken name says that first.)
+    EXPECT_TRUE(chips[0]->accessibleName().startsWith(QStringLiteral("film.mov")));
+    EXPECT_TRUE(chips[0]->accessibleName().endsWith(QStringLiteral(", ") + expires)) << chips[0]->accessibleName().toStdString();
+    EXPECT_TRUE(chips[1]->chip().fileSize().endsWith(expired)) << chips[1]->chip().fileSize().toStdString();
+    EXPECT_TRUE(chips[1]->accessibleName().endsWith(QStringLiteral(", ") + expired)) << chips[1]->accessibleName().toStdString();
+    const QString anyExpiry = kvm::localized(QStringLiteral("mail.attachment.big.expires")).arg(QString()).trimmed();
+    EXPECT_FALSE(chips[2]->accessibleName().contains(anyExpiry));
+    EXPECT_FALSE(chips[2]->chip().fileSize().contains(anyExpiry));
+    // Progress and failure keep saying it.
+    composer->list->interface->OnAttachmentUploadProgressChanged(kept, 40, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chips[0]->accessibleName().contains(QStringLiteral("40%")); }, 2000));
+    EXPECT_TRUE(chips[0]->accessibleName().endsWith(expires));
+    window->controller().requestClose();
+}
+
 // With keys only: Tab goes from the address fields through the subject,
 // the body, Send, the attachment buttons and the formatting bar and back,
 // each stop named; Escape and Ctrl+W close an unchanged window.
@@ -673,6 +718,100 @@ TEST_F(ComposeWindowTest, ThePagesDirectoryHooksAnswerFromTheCompanyDirectory) {
     EXPECT_EQ(map, QStringLiteral(R"({"d1": {"name": "Sales"}})"));
     EXPECT_EQ(groups, 3);
     EXPECT_EQ(accounts, 42);
+    window->controller().requestClose();
+}
+
+// The account's web-compose object, as the page's "AppInterceptor" sees
+// it: the requests it was asked, each answered with `answer`.
+class FakeWebCompose final : public zorvel_gen::WebCompose {
+public:
+    struct Request {
+        std::string module, method, data;
+    };
+    void AddDelegate(const std::shared_ptr<zorvel_gen::WebComposeDelegate>&) override {}
+    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentManager() override { return nullptr; }
+    std::shared_ptr<zorvel_gen::AttachmentsUI> signatureAttachmentManager() override { return nullptr; }
+    bool isSignatureEditing() override { return false; }
+    void setSignatureEditing(bool) override {}
+    std::map<std::string, std::string> GetUserProfile() override { return {{"email", "demo@quenrak.test"}}; }
+    void AjaxRequest(const std::string& module, const std::string& method, const std::string& data,
+                     const std::shared_ptr<zorvel_gen::AjaxCallback>& callback) override {
+        requests.push_back({module, method, data});
+        if (callback) callback->call(answer);
+    }
+    std::vector<Request> requests;
+    std::string answer;
+};
+
+// "@" and a person's first letters in the body ask the service's recipient
+// search through "AppInterceptor"; Return takes the offered person as a
+// mention, which the page then hands over as a mentioned person.
+TEST_F(ComposeWindowTest, AnAtMentionWrittenInTheBodyIsOfferedFromTheRecipientSearchAndHandedOver) {
+    auto web = std::make_shared<FakeWebCompose>();
+    web->answer = R"({"resultCode": "success", "dataList": [
+        {"email": "bob@quenrak.test", "name": "Bob"},
+        {"email": "li.wei@partner.example", "name": "Li Wei"}]})";
+    ComposeProgram program = composeProgram();
+    program.webCompose = [web](const std::shared_ptr<wan::Account>& account)
+        -> std::shared_ptr<zorvel_gen::WebCompose> { return account ? web : nullptr; };
+    setComposeProgram(program);
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadBody(std::make_shared<FakeBody>(""));
+    };
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->editor()->bridgeHost().boundObject(QStringLiteral("AppInterceptor")));
+    QWebEnginePage& page = *window->editor()->page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->editor()->jsEditor().isEditorLoaded(); }, 20000));
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral("!!window.processAtContent && !!window.AppInterceptor")));
+
+    quenrak::test::evaluate(page, QStringLiteral(
+        "var editor = document.getElementById('editor');"
+        "var area = document.getElementById('defaultArea') || editor;"
+        "editor.focus(); area.textContent = 'Hi @li';"
+        "var r = document.createRange(); r.setStart(area.firstChild, 6); r.collapse(true);"
+        "var s = getSelection(); s.removeAllRanges(); s.addRange(r);"
+        "editor.dispatchEvent(new InputEvent('input', {inputType: 'insertText', bubbles: true})); 1"));
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral(
+        "document.querySelectorAll('#atMentionList li').length === 1 && "
+        "document.getElementById('atMentionList').style.display === 'block'")))
+        << "no offer for @li";
+    // Escape closes the offer, not the window; typing on offers it again.
+    QTest::keyClick(window->editor()->composeWebView(), Qt::Key_Escape);
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral(
+        "document.getElementById('atMentionList').style.display === 'none'")));
+    QTest::qWait(300);
+    ASSERT_TRUE(window) << "Escape closed the window instead of the offer";
+    EXPECT_TRUE(window->isVisible());
+    quenrak::test::evaluate(page, QStringLiteral(
+        "var area = document.getElementById('defaultArea') || document.getElementById('editor');"
+        "area.textContent = 'Hi @li';"
+        "var r = document.createRange(); r.setStart(area.firstChild, 6); r.collapse(true);"
+        "var s = getSelection(); s.removeAllRanges(); s.addRange(r);"
+        "document.getElementById('editor').dispatchEvent(new InputEvent('input', {inputType: 'insertText', bubbles: true})); 1"));
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral(
+        "document.getElementById('atMentionList').style.display === 'block'")));
+    ASSERT_FALSE(web->requests.empty());
+    EXPECT_EQ(web->requests.back().module, "recipient");
+    EXPECT_EQ(web->requests.back().method, "getRecipientResolveData");
+    EXPECT_NE(web->requests.back().data.find(R"("keyword":"li")"), std::string::npos) << web->requests.back().data;
+
+    quenrak::test::evaluate(page, QStringLiteral(
+        "document.getElementById('editor').dispatchEvent("
+        "new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true})); 1"));
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral(
+        "!!document.querySelector('.at-mention[data-email=\"li.wei@partner.example\"]') && "
+        "document.getElementById('atMentionList').style.display === 'none'")));
+    EXPECT_EQ(quenrak::test::evaluate(page, QStringLiteral("document.getElementById('editor').textContent"))
+                  .toString()
+                  .trimmed(),
+              QStringLiteral("Hi @Li Wei"));
+    quenrak::test::evaluate(page, QStringLiteral("window.processAtContent(); 1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->editor()->client().lastMentions().isEmpty(); }, 3000));
+    const QVariantMap person = window->editor()->client().lastMentions().front().toMap();
+    EXPECT_EQ(person.value(QStringLiteral("email")).toString(), QStringLiteral("li.wei@partner.example"));
+    EXPECT_EQ(person.value(QStringLiteral("displayName")).toString(), QStringLiteral("Li Wei"));
+
     window->controller().requestClose();
 }
 

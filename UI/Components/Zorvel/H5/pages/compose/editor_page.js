@@ -486,6 +486,169 @@
         return people;
     };
 
+    // Writing a mention: "@" and the first letters of a person offer the
+    // people the service's recipient search finds ("AppInterceptor"); the
+    // one chosen (Return, Tab or a click) becomes an ".at-mention" element,
+    // which the mail then carries as a mentioned person. Escape, a blank or
+    // moving away drops the offer.
+    var mentionList = null;
+    var mentionRows = [];
+    var mentionChosen = 0;
+    var mentionAsked = '';
+
+    function mentionTerm() {
+        var selection = window.getSelection();
+        if (!selection || selection.rangeCount === 0 || !selection.isCollapsed) return null;
+        var node = selection.anchorNode;
+        if (!node || node.nodeType !== 3 || !editor.contains(node)) return null;
+        var before = node.data.slice(0, selection.anchorOffset);
+        var m = /(^|[\s\u00a0(])@([^\s\u00a0@<>]{1,40})$/.exec(before);
+        if (!m) return null;
+        return {node: node, end: selection.anchorOffset, start: selection.anchorOffset - m[2].length - 1, text: m[2]};
+    }
+    function closeMentions() {
+        mentionRows = [];
+        mentionAsked = '';
+        if (mentionList) mentionList.style.display = 'none';
+    }
+    function peopleOf(text, term) {
+        var answer = parse(text);
+        var data = answer && answer.data && typeof answer.data === 'object' ? answer.data : answer;
+        var found = [];
+        (data.suggestionList || []).forEach(function (group) {
+            (Array.isArray(group) ? group : [group]).forEach(function (p) { found.push(p); });
+        });
+        (data.dataList || []).forEach(function (p) { found.push(p); });
+        var lower = term.toLowerCase();
+        var seen = {};
+        return found.filter(function (p) {
+            var email = String((p && (p.email || p.displayEmail)) || '');
+            var name = String((p && (p.name || p.displayName)) || '');
+            if (!email || seen[email.toLowerCase()]) return false;
+            if (email.toLowerCase().indexOf(lower) < 0 && name.toLowerCase().indexOf(lower) < 0) return false;
+            seen[email.toLowerCase()] = true;
+            return true;
+        }).slice(0, 8).map(function (p) {
+            var email = String(p.email || p.displayEmail);
+            var name = String(p.name || p.displayName || '') || email.split('@')[0];
+            return {email: email, displayName: name};
+        });
+    }
+    function drawMentions() {
+        if (!mentionList) {
+            mentionList = document.createElement('ul');
+            mentionList.id = 'atMentionList';
+            mentionList.setAttribute('role', 'listbox');
+            mentionList.style.cssText = 'position:absolute;z-index:10;margin:0;padding:2px 0;list-style:none;' +
+                'background:#fff;border:1px solid #ddd;border-radius:4px;box-shadow:0 2px 6px rgba(0,0,0,.15);' +
+                'font-size:13px;max-width:420px;';
+            mentionList.addEventListener('mousedown', function (event) {
+                event.preventDefault();
+                event.stopPropagation();
+                var row = event.target && event.target.closest ? event.target.closest('li[data-row]') : null;
+                if (row) chooseMention(parseInt(row.getAttribute('data-row'), 10));
+            });
+            document.body.appendChild(mentionList);
+        }
+        var term = mentionTerm();
+        if (!term || mentionRows.length === 0) {
+            mentionList.style.display = 'none';
+            return;
+        }
+        mentionList.innerHTML = '';
+        mentionRows.forEach(function (person, i) {
+            var row = document.createElement('li');
+            row.setAttribute('data-row', String(i));
+            row.setAttribute('role', 'option');
+            row.style.cssText = 'padding:3px 10px;cursor:pointer;white-space:nowrap;' +
+                (i === mentionChosen ? 'background:#3da2fd;color:#fff;' : '');
+            row.textContent = person.displayName + ' <' + person.email + '>';
+            mentionList.appendChild(row);
+        });
+        var range = document.createRange();
+        range.setStart(term.node, term.start);
+        range.setEnd(term.node, term.end);
+        var box = range.getBoundingClientRect();
+        mentionList.style.left = Math.round(box.left + window.scrollX) + 'px';
+        mentionList.style.top = Math.round(box.bottom + window.scrollY + 2) + 'px';
+        mentionList.style.display = 'block';
+    }
+    // Each key asks anew, as the address fields' completion does; an answer
+    // for letters no longer before the caret is dropped.
+    function askMentions() {
+        var term = mentionTerm();
+        if (!term) return closeMentions();
+        if (term.text === mentionAsked) return drawMentions();
+        var asked = term.text;
+        mentionAsked = asked;
+        var web = window.AppInterceptor;
+        if (!web || !web.ajaxRequestWithModuleMethodDataCallback) return;
+        var data = JSON.stringify({keyword: asked, maxCount: 20, needResolve: '1'});
+        web.ajaxRequestWithModuleMethodDataCallback('recipient', 'getRecipientResolveData', data, function (text) {
+            var now = mentionTerm();
+            if (!now || now.text !== asked) return;
+            mentionRows = peopleOf(text, asked);
+            mentionChosen = 0;
+            drawMentions();
+        });
+    }
+    function chooseMention(index) {
+        var person = mentionRows[index];
+        var term = mentionTerm();
+        closeMentions();
+        if (!person || !term) return;
+        var range = document.createRange();
+        range.setStart(term.node, term.start);
+        range.setEnd(term.node, term.end);
+        range.deleteContents();
+        var mark = document.createElement('span');
+        mark.className = 'at-mention';
+        mark.setAttribute('data-email', person.email);
+        mark.setAttribute('data-name', person.displayName);
+        mark.setAttribute('contenteditable', 'false');
+        mark.style.color = '#3da2fd';
+        mark.textContent = '@' + person.displayName;
+        var gap = document.createTextNode('\u00a0');
+        range.insertNode(gap);
+        range.insertNode(mark);
+        var selection = window.getSelection();
+        var caret = document.createRange();
+        caret.setStart(gap, 1);
+        caret.collapse(true);
+        selection.removeAllRanges();
+        selection.addRange(caret);
+        contentChanged();
+    }
+    editor.addEventListener('input', askMentions);
+    editor.addEventListener('keydown', function (event) {
+        if (!mentionList || mentionList.style.display === 'none' || mentionRows.length === 0) return;
+        if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
+            var step = event.key === 'ArrowDown' ? 1 : mentionRows.length - 1;
+            mentionChosen = (mentionChosen + step) % mentionRows.length;
+            drawMentions();
+        } else if (event.key === 'Enter' || event.key === 'Tab') {
+            chooseMention(mentionChosen);
+        } else if (event.key === 'Escape') {
+            closeMentions();
+        } else {
+            return;
+        }
+        event.preventDefault();
+        event.stopPropagation();
+    }, true);
+    // Escape in the window closes an open offer first (the window's own
+    // Escape closes the window otherwise): true when there was one.
+    window.closeMentionOffer = function () {
+        var open = !!mentionList && mentionList.style.display !== 'none' && mentionRows.length > 0;
+        closeMentions();
+        return open;
+    };
+    // Leaving the text hides the offer; an answer still on its way shows it
+    // again only while the caret stands after the same letters.
+    editor.addEventListener('blur', function () {
+        if (mentionList) mentionList.style.display = 'none';
+    });
+
     // The page toolbar ---------------------------------------------------------
 
     function buildToolbar() {
