@@ -1,0 +1,206 @@
+// The presenters' Qt faces over recording cores: arguments reach the core
+// converted (numbers narrowed, rows as their core rows, texts as UTF-8), a
+// throw in the core stays in the bridge as the empty value, a null folder
+// never reaches a core that reads it, and the search controller is one
+// object while it is held.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/presenters/wan_folder_list_presenter.h"
+#include "bridge/presenters/wan_session_list_presenter.h"
+#include "bridge/records/wan_account.h"
+#include "bridge/records/wan_attendee.h"
+#include "bridge/records/wan_folder.h"
+#include "bridge/records/wan_mail.h"
+#include "bridge/records/wan_session.h"
+#include "bridge/records/wan_tag.h"
+#include "account.h"
+#include "folder.h"
+#include "mail.h"
+#include "session.h"
+#include "tag.h"
+
+namespace {
+
+struct Calls {
+    std::vector<std::string> names;
+    bool throwing = false;
+    void note(const std::string& name) {
+        if (throwing) throw std::runtime_error("core failed in " + name);
+        names.push_back(name);
+    }
+};
+
+class RecordingFolderList final : public zorvel_gen::FolderListPresenter {
+public:
+    explicit RecordingFolderList(Calls& calls) : calls_(calls) {}
+    void changeAccount(const std::shared_ptr<wan::Account>& a) override { calls_.note(a ? "account" : "account:null"); }
+    std::shared_ptr<acd::ProxyModel> proxyModel() override {
+        calls_.note("proxyModel");
+        return nullptr;
+    }
+    bool isShown(const std::shared_ptr<wan::Folder>& f) override {
+        calls_.note("isShown:" + f->name());
+        return true;
+    }
+    bool isCollapsed(const std::shared_ptr<wan::Folder>& f) override {
+        calls_.note("isCollapsed:" + f->name());
+        return true;
+    }
+    bool isGroupCollapsed(int32_t group) override {
+        calls_.note("isGroupCollapsed:" + std::to_string(group));
+        return true;
+    }
+    void updateFolderCollapsedStatus(const std::shared_ptr<wan::Folder>& f, bool c) override {
+        calls_.note("updateFolder:" + f->name() + (c ? ":1" : ":0"));
+    }
+    void updateGroupCollapsedStatus(int32_t group, bool c) override {
+        calls_.note("updateGroup:" + std::to_string(group) + (c ? ":1" : ":0"));
+    }
+    void calculateFolderOrder() override { calls_.note("order"); }
+    void switchDisplayType(int32_t type) override { calls_.note("display:" + std::to_string(type)); }
+
+private:
+    Calls& calls_;
+};
+
+WANFolder folderNamed(const char* name) {
+    WANMutableFolder folder;
+    folder.setName(name);
+    return folder;
+}
+
+TEST(PresenterProxies, TheFolderListForwardsConvertedAndAThrowStaysInTheBridge) {
+    Calls calls;
+    auto presenter = WANFolderListPresenter::fromCore(std::make_shared<RecordingFolderList>(calls));
+    ASSERT_TRUE(presenter);
+    EXPECT_FALSE(WANFolderListPresenter::fromCore(nullptr));
+    const WANFolder inbox = folderNamed("Inbox");
+    presenter->changeAccount(WANAccount());
+    EXPECT_TRUE(presenter->isShown(inbox));
+    EXPECT_TRUE(presenter->isCollapsed(inbox));
+    presenter->updateFolderCollapsedStatus(inbox, false);
+    EXPECT_TRUE(presenter->isGroupCollapsed(3));
+    presenter->updateGroupCollapsedStatus(3, true);
+    presenter->switchDisplayType(1);
+    presenter->calculateFolderOrder();
+    EXPECT_EQ(presenter->proxyModel(), nullptr);
+    // The core reads a folder's row: a null one stops in the bridge.
+    EXPECT_FALSE(presenter->isShown(WANFolder()));
+    EXPECT_FALSE(presenter->isCollapsed(WANFolder()));
+    presenter->updateFolderCollapsedStatus(WANFolder(), true);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"account:null", "isShown:Inbox", "isCollapsed:Inbox",
+                                                     "updateFolder:Inbox:0", "isGroupCollapsed:3", "updateGroup:3:1",
+                                                     "display:1", "order", "proxyModel"}));
+
+    calls.throwing = true;
+    EXPECT_FALSE(presenter->isShown(inbox));
+    EXPECT_FALSE(presenter->isGroupCollapsed(1));
+    presenter->switchDisplayType(0);
+}
+
+class RecordingSearch final : public zorvel_gen::SessionSearchController {
+public:
+    explicit RecordingSearch(Calls& calls) : calls_(calls) {}
+    bool hasMore() override { return true; }
+    void LoadMore() override { calls_.note("search.LoadMore"); }
+    void ChangeFolder(const std::shared_ptr<wan::Folder>& f) override { calls_.note("search.folder:" + f->name()); }
+    void ChangeAccount(const std::shared_ptr<wan::Account>&) override { calls_.note("search.account"); }
+    void ChangeTag(const std::shared_ptr<wan::Tag>&) override { calls_.note("search.tag"); }
+    void SearchTermDidChange(const std::string& text) override { calls_.note("search.term:" + text); }
+    void SearchAttachment(bool a) override { calls_.note(a ? "search.attachment:1" : "search.attachment:0"); }
+    void StartSearch(const std::string& term, zorvel_gen::MailSearchScope scope) override {
+        calls_.note("search.start:" + term + ":" + std::to_string(scope));
+    }
+    void ClearSearchStatus() override { calls_.note("search.clear"); }
+    std::shared_ptr<acd::ProxyModel> searchProxyModel() override { return nullptr; }
+
+private:
+    Calls& calls_;
+};
+
+class RecordingSessionList final : public zorvel_gen::SessionListPresenter {
+public:
+    explicit RecordingSessionList(Calls& calls) : calls_(calls), search_(std::make_shared<RecordingSearch>(calls)) {}
+    std::shared_ptr<acd::ProxyModel> proxyModel() override { return nullptr; }
+    void ChangeAccount(const std::shared_ptr<wan::Account>&) override { calls_.note("account"); }
+    void SetSearchUIInterface(const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) override {
+        calls_.note(ui ? "searchUI" : "searchUI:null");
+    }
+    void ChangeFolder(const std::shared_ptr<wan::Folder>& f) override { calls_.note(f ? "folder:" + f->name() : "folder:null"); }
+    void ChangeTag(const std::shared_ptr<wan::Tag>& t) override { calls_.note(t ? "tag" : "tag:null"); }
+    void SessionDisplayModeChanged(int32_t mode) override { calls_.note("mode:" + std::to_string(mode)); }
+    void PerformSessionAction(const std::vector<std::shared_ptr<zorvel_gen::SessionListViewModel>>& rows,
+                              int32_t action) override {
+        calls_.note("action:" + std::to_string(rows.size()) + ":" + std::to_string(action));
+    }
+    void ApplyFilter(int32_t filter) override { calls_.note("filter:" + std::to_string(filter)); }
+    void ApplySort(int32_t sort) override { calls_.note("sort:" + std::to_string(sort)); }
+    void LoadMore() override { calls_.note("LoadMore"); }
+    bool hasMore() override { return true; }
+    std::shared_ptr<zorvel_gen::SessionSearchController> searchController() override { return search_; }
+
+private:
+    Calls& calls_;
+    std::shared_ptr<RecordingSearch> search_;
+};
+
+TEST(PresenterProxies, TheSessionListAndItsSearchForwardConverted) {
+    Calls calls;
+    auto presenter = WANSessionListPresenter::fromCore(std::make_shared<RecordingSessionList>(calls));
+    ASSERT_TRUE(presenter);
+    presenter->ChangeFolder(folderNamed("收件箱"));
+    presenter->ChangeFolder(WANFolder());
+    presenter->ChangeTag(WANTag());
+    presenter->SessionDisplayModeChanged(1);
+    presenter->ApplyFilter(2);
+    presenter->ApplySort(3);
+    presenter->SetSearchUIInterface(nullptr);
+    presenter->LoadMore();
+    EXPECT_TRUE(presenter->hasMore());
+    // Rows that wrap nothing are left out of an action.
+    presenter->PerformSessionAction({WANSessionListViewModel::ViewModelFromMail(WANMutableMail()), nullptr}, 4);
+
+    auto search = presenter->searchController();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(presenter->searchController(), search);
+    search->SearchTermDidChange(QString::fromUtf8("发票"));
+    search->StartSearch("bob", 2);
+    search->SearchAttachment(true);
+    search->ClearSearchStatus();
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"folder:收件箱", "folder:null", "tag:null", "mode:1", "filter:2",
+                                                     "sort:3", "searchUI:null", "LoadMore", "action:1:4",
+                                                     "search.term:发票", "search.start:bob:2",
+                                                     "search.attachment:1", "search.clear"}));
+    calls.throwing = true;
+    presenter->ApplyFilter(1);
+    search->LoadMore();
+}
+
+TEST(PresenterProxies, ARowReadsItsMailAndDate) {
+    WANMutableMail stored;
+    stored.setSubject("Quarterly report");
+    stored.setSendDate(1700000000);
+    auto row = WANSessionListViewModel::ViewModelFromMail(stored);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->subject(), "Quarterly report");
+    EXPECT_EQ(row->sendDate().toSecsSinceEpoch(), 1700000000);
+    EXPECT_EQ(row->mail(), WANMail(stored));
+    EXPECT_TRUE(row->session().isNull());
+    EXPECT_TRUE(row->sendMail().isNull());
+    EXPECT_EQ(row->errorDesc(), "");
+
+    // A row over nothing answers empty values, not a crash.
+    auto nothing = WANSessionListViewModel::ViewModelFromSession(WANSession());
+    if (nothing) {
+        EXPECT_FALSE(nothing->hasRedFlag());
+        EXPECT_TRUE(nothing->mail().isNull());
+        EXPECT_TRUE(nothing->session().isNull());
+    }
+}
+
+}  // namespace
