@@ -12,6 +12,8 @@
 
 #include "bridge/presenters/wan_folder_list_presenter.h"
 #include "bridge/presenters/wan_session_list_presenter.h"
+#include "bridge/presenters/wan_signature_presenters.h"
+#include "bridge/user/wan_user.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_folder.h"
@@ -201,6 +203,44 @@ TEST(PresenterProxies, ARowReadsItsMailAndDate) {
         EXPECT_TRUE(nothing->mail().isNull());
         EXPECT_TRUE(nothing->session().isNull());
     }
+}
+
+class RecordingSignatureEditor final : public zorvel_gen::SignatureComposeUI {
+public:
+    explicit RecordingSignatureEditor(Calls& calls) : calls_(calls) {}
+    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi() override { return nullptr; }
+    std::string signatureBody() override {
+        calls_.note("body");
+        return "<p>Regards</p>";
+    }
+    void AddInterface(const std::shared_ptr<zorvel_gen::SignatureComposeInterface>& ui) override {
+        calls_.note(ui ? "ui" : "ui:null");
+    }
+    void LoadSignature() override { calls_.note("load"); }
+    void UpdateSignature(const std::string& body) override { calls_.note("update:[" + body + "]"); }
+
+private:
+    Calls& calls_;
+};
+
+TEST(PresenterProxies, TheSignatureEditorForwardsTextsAndTheManagerTakesAUser) {
+    Calls calls;
+    WANSignatureComposeUI editor(std::make_shared<RecordingSignatureEditor>(calls));
+    editor.AddInterface(nullptr);
+    editor.LoadSignature();
+    editor.UpdateSignature(QString());
+    editor.UpdateSignature(QString::fromUtf8("此致"));
+    EXPECT_EQ(editor.signatureBody(), "<p>Regards</p>");
+    EXPECT_EQ(calls.names,
+              (std::vector<std::string>{"ui:null", "load", "update:[]", "update:[此致]", "body"}));
+    calls.throwing = true;
+    EXPECT_EQ(editor.signatureBody(), "");
+    EXPECT_FALSE(editor.signatureBody().isNull());
+    // Without a user or an account the core makes no presenter.
+    EXPECT_FALSE(WANSignatureManager::CreateInstance(WANUser()));
+    EXPECT_FALSE(WANSignatureComposeUI::CreateInstance(WANAccount()));
+    WANSignatureManager idle(nullptr);
+    EXPECT_EQ(idle.signatureListProxyModel(), nullptr);
 }
 
 }  // namespace
