@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_fields.h"
 #include "UI/Login/kvm_login_challenge_output.h"
 #include "bridge/foundation/deliver.h"
 
@@ -359,7 +360,7 @@ QPushButton* loginLinkButton(const QString& title, QWidget* parent) {
 }
 
 QLineEdit* loginField(const QString& placeholder, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+    auto* field = new KVMTextField(parent);
     field->setPlaceholderText(placeholder);
     field->setMinimumHeight(36);
     field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #AAAAAA; padding: 0 8px; font-size: 16px; }"));
