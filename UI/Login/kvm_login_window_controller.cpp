@@ -16,6 +16,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_fields.h"
 #include "UI/Login/kvm_login_challenge_output.h"
+#include "bridge/presenters/wan_login_ui.h"
 #include "bridge/foundation/deliver.h"
 
 namespace {
@@ -188,20 +189,20 @@ void KVMLoginWindowController::presentScene(QWidget* scene) {
 }
 
 void KVMLoginWindowController::doLocate(const QString& text) {
-    if (presenter_) presenter_->DoLocate(text.toStdString());
+    if (presenter_) presenter_->DoLocate(text);
 }
 
 void KVMLoginWindowController::userNameChanged(const QString& name) {
-    if (presenter_) presenter_->UpdateUsername(name.toStdString());
+    if (presenter_) presenter_->UpdateUsername(name);
 }
 
 void KVMLoginWindowController::doLogin(const QString& password, const QString& captcha) {
     if (presenter_)
-        presenter_->DoLogin(scene1_->email().toStdString(), password.toStdString(), captcha.toStdString(), "", "", true);
+        presenter_->DoLogin(scene1_->email(), password, captcha, QString(), QString(), true);
 }
 
 void KVMLoginWindowController::passwordChanged(const QString& password) {
-    if (presenter_) presenter_->UpdatePassword(password.toStdString());
+    if (presenter_) presenter_->UpdatePassword(password);
 }
 
 void KVMLoginWindowController::updateCaptcha() {
@@ -218,11 +219,11 @@ void KVMLoginWindowController::switchAccount() {
 }
 
 void KVMLoginWindowController::doLoginWithToken(const QString& token) {
-    if (presenter_) presenter_->DoLoginWithToken(scene1_->email().toStdString(), token.toStdString());
+    if (presenter_) presenter_->DoLoginWithToken(scene1_->email(), token);
 }
 
 void KVMLoginWindowController::doLoginWithAuthCode(const QString& code) {
-    if (presenter_) presenter_->DoLoginWithAuthCode(scene1_->email().toStdString(), code.toStdString());
+    if (presenter_) presenter_->DoLoginWithAuthCode(scene1_->email(), code);
 }
 
 QUrl KVMLoginWindowController::forgotPasswordUrl() const {
@@ -247,7 +248,7 @@ QStringList KVMLoginWindowController::completionsFor(const QString& text) const 
 }
 
 QString KVMLoginWindowController::ssoBase() const {
-    return presenter_ ? QString::fromStdString(presenter_->SSOLoginURL()) : QString();
+    return presenter_ ? presenter_->SSOLoginURL() : QString();
 }
 
 void KVMLoginWindowController::doLoginWithOAuth2Callback(const QString& url) {
@@ -298,7 +299,7 @@ void KVMLoginWindowController::onLocateSuccess(int type) {
                     self->scene3_->loadOAuth2Page(url, email);
                 });
             });
-        if (presenter_) presenter_->DoLoginWithOAuth(email.toStdString(), challenge);
+        if (presenter_) presenter_->DoLoginWithOAuth(email, challenge);
     } else if (type != 0 || environment_ == 1) {
         presentScene(scene2_);
         const qsizetype at = email.indexOf(QLatin1Char('@'));

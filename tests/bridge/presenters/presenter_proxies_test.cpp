@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge/presenters/wan_folder_list_presenter.h"
+#include "bridge/presenters/wan_login_ui.h"
 #include "bridge/presenters/wan_session_list_presenter.h"
 #include "bridge/presenters/wan_signature_presenters.h"
 #include "bridge/user/wan_user.h"
@@ -241,6 +242,76 @@ TEST(PresenterProxies, TheSignatureEditorForwardsTextsAndTheManagerTakesAUser) {
     EXPECT_FALSE(WANSignatureComposeUI::CreateInstance(WANAccount()));
     WANSignatureManager idle(nullptr);
     EXPECT_EQ(idle.signatureListProxyModel(), nullptr);
+}
+
+class RecordingLogin final : public zorvel_gen::LoginUI {
+public:
+    explicit RecordingLogin(Calls& calls) : calls_(calls) {}
+    void LoadHistory() override { calls_.note("history"); }
+    void UpdateUsername(const std::string& u) override { calls_.note("user:" + u); }
+    void UpdatePassword(const std::string& p) override { calls_.note("password:" + p); }
+    void UpdateMailboxName(const std::string&) override {}
+    void UpdateVerifyCode(const std::string&) override {}
+    void UpdateCaptcha() override { calls_.note("captcha"); }
+    void Login(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+               bool) override {}
+    void DoLocate(const std::string& a) override { calls_.note("locate:" + a); }
+    void DoLogin(const std::string& u, const std::string& p, const std::string& c, const std::string& d,
+                 const std::string& a, bool check) override {
+        calls_.note("login:" + u + "|" + p + "|" + c + "|" + d + "|" + a + (check ? "|1" : "|0"));
+    }
+    void DoLoginWithToken(const std::string&, const std::string&) override {}
+    void DoLoginWithAuthCode(const std::string&, const std::string&) override {}
+    void DoLoginWithConfig(const std::string&, const std::string&, const std::string&, const std::string&,
+                           const std::string&, bool, const zorvel_gen::ServerConfig& config) override {
+        calls_.note("config:" + config.incomingServer + ":" + std::to_string(config.incomingServerPort));
+    }
+    void DoLoginWithOAuth(const std::string&, const std::shared_ptr<zorvel_gen::LoginChallengeBlock>&) override {}
+    void SwitchAccount() override {}
+    void AddInterface(const std::shared_ptr<zorvel_gen::LoginInterface>&) override {}
+    void AddCaptchaReceiver(const std::shared_ptr<zorvel_gen::CaptchaSuccessCallback>&) override {}
+    void QueryServerConfig(const std::string&, const std::shared_ptr<zorvel_gen::ServerConfigCallback>&) override {}
+    void UpdateServerConfig(const zorvel_gen::ServerConfig&) override {}
+    bool isFormValid() override { return true; }
+    std::vector<std::string> usernameSuggests() override {
+        calls_.note("suggests");
+        return {"ada@quenrak.test", "bob@quenrak.test"};
+    }
+    zorvel_gen::ServerConfig serverConfig() override {
+        zorvel_gen::ServerConfig config;
+        config.outgoingServer = "smtp.quenrak.test";
+        config.outgoingServerPort = 465;
+        return config;
+    }
+    std::string SSOLoginURL() override {
+        calls_.note("sso");
+        return "https://sso.quenrak.test/";
+    }
+    std::string sessionId() override { return ""; }
+
+private:
+    Calls& calls_;
+};
+
+TEST(PresenterProxies, TheLoginScreenPassesTextsAndServerConfigurations) {
+    Calls calls;
+    auto login = WANLoginUI::fromCore(std::make_shared<RecordingLogin>(calls));
+    ASSERT_TRUE(login);
+    login->DoLocate(QString::fromUtf8("ada@例子.test"));
+    login->DoLogin("ada@quenrak.test", "pa ss", "", QString(), QString(), true);
+    login->DoLoginWithConfig("ada", "pw", "", "", "", false,
+                             WANServerConfig(1, 0, 0, "imap.quenrak.test", "smtp.quenrak.test", 993, 465, true, true));
+    EXPECT_EQ(login->usernameSuggests(), (QStringList{"ada@quenrak.test", "bob@quenrak.test"}));
+    EXPECT_EQ(login->serverConfig().outgoingServer(), "smtp.quenrak.test");
+    EXPECT_EQ(login->serverConfig().outgoingServerPort(), 465);
+    EXPECT_EQ(login->SSOLoginURL(), "https://sso.quenrak.test/");
+    EXPECT_FALSE(login->sessionId().isNull());
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"locate:ada@例子.test", "login:ada@quenrak.test|pa ss||||1",
+                                                     "config:imap.quenrak.test:993", "suggests", "sso"}));
+    calls.throwing = true;
+    EXPECT_TRUE(login->usernameSuggests().isEmpty());
+    EXPECT_EQ(login->SSOLoginURL(), "");
+    login->UpdateCaptcha();
 }
 
 }  // namespace
