@@ -12,6 +12,8 @@
 
 #include "bridge/presenters/wan_folder_list_presenter.h"
 #include "bridge/presenters/wan_login_ui.h"
+#include "bridge/presenters/wan_reader_services.h"
+#include "bridge/account/login_values.h"
 #include "bridge/presenters/wan_session_list_presenter.h"
 #include "bridge/presenters/wan_signature_presenters.h"
 #include "bridge/user/wan_user.h"
@@ -312,6 +314,39 @@ TEST(PresenterProxies, TheLoginScreenPassesTextsAndServerConfigurations) {
     EXPECT_TRUE(login->usernameSuggests().isEmpty());
     EXPECT_EQ(login->SSOLoginURL(), "");
     login->UpdateCaptcha();
+}
+
+class RecordingSearchModule final : public zorvel_gen::SearchModule {
+public:
+    explicit RecordingSearchModule(Calls& calls) : calls_(calls) {}
+    std::shared_ptr<zorvel_gen::ICancel> search(const std::string& keyword, const std::shared_ptr<wan::Account>&,
+                                                const std::shared_ptr<zorvel_gen::SearchSuccessCallback>& onSuccess,
+                                                Failure onFailure) override {
+        calls_.note("search:" + keyword + (onSuccess ? ":callback" : ":none"));
+        onFailure(nullptr);
+        return nullptr;
+    }
+
+private:
+    Calls& calls_;
+};
+
+TEST(PresenterProxies, ServicesAreOneProxyAndASearchWithoutAFailureBlockIgnoresFailures) {
+    auto first = WANRichBodyProcessor::GetInstance();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(WANRichBodyProcessor::GetInstance(), first);
+    // No attachments, no sources.
+    EXPECT_TRUE(first->GetInlineImageSource(WANAccount(), "", "", {}).isEmpty());
+
+    Calls calls;
+    WANSearchModule module(std::make_shared<RecordingSearchModule>(calls));
+    EXPECT_EQ(module.search(QString::fromUtf8("发票"), WANAccount(), nullptr, {}), nullptr);
+    int failures = 0;
+    module.search("q", WANAccount(), nullptr, [&](const WANError&) { ++failures; });
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"search:发票:none", "search:q:none"}));
+    calls.throwing = true;
+    EXPECT_EQ(module.search("q", WANAccount(), nullptr, {}), nullptr);
 }
 
 }  // namespace
