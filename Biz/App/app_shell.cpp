@@ -140,6 +140,7 @@
 #include "UI/Components/Common/wan_image_manager.h"
 #include "UI/Login/kvm_login_window_controller.h"
 #include "presenters/login/login_presenter.h"
+#include "bridge/presenters/wan_login_ui.h"
 #include "presenters/zorvel_gen/login_ui.h"
 #include "retrieval/login/builtin_server_config.h"
 #include "UI/Components/Zorvel/H5/kvm_signature_inline_images.h"
@@ -471,7 +472,7 @@ void AppShell::showLogin() {
     }
     KVMLoginWindowController::Hooks hooks;
     hooks.createPresenter = [](const std::shared_ptr<zorvel_gen::LoginInterface>& ui) {
-        return zorvel_gen::LoginUI::CreateInstance(nullptr, ui);
+        return WANLoginUI::CreateInstance(WANAccount(), ui);
     };
     hooks.loginMethod = [](const QString& email) {
         auto sdk = WANOpenSDK::GetSDK();

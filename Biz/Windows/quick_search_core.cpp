@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "Biz/Windows/quick_search_window.h"
+#include "bridge/presenters/wan_reader_services.h"
 #include "bridge/foundation/deliver.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_calendar_event.h"
@@ -76,11 +77,10 @@ QuickSearchController::Search QuickSearchWindow::coreSearch(const WANAccount& ac
     return [account, receiver = QPointer<QObject>(receiver)](const QString& keyword,
                                                               std::function<void(const QuickSearchAnswer&)> answer)
                -> std::function<void()> {
-        auto module = zorvel_gen::SearchModule::GetInstance();
+        auto module = WANSearchModule::GetInstance();
         if (!module || account.isNull() || !receiver) return {};
-        auto handle = module->search(keyword.toStdString(), account.toCore(),
-                                     std::make_shared<Answer>(receiver.data(), std::move(answer)),
-                                     [](const std::shared_ptr<zorvel_gen::Error>&) {});
+        // A failed search leaves the window's last results as they are.
+        auto handle = module->search(keyword, account, std::make_shared<Answer>(receiver.data(), std::move(answer)), {});
         return [handle] {
             if (handle) handle->cancel();
         };

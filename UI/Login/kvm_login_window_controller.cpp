@@ -14,7 +14,9 @@
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_fields.h"
 #include "UI/Login/kvm_login_challenge_output.h"
+#include "bridge/presenters/wan_login_ui.h"
 #include "bridge/foundation/deliver.h"
 
 namespace {
@@ -187,20 +189,20 @@ void KVMLoginWindowController::presentScene(QWidget* scene) {
 }
 
 void KVMLoginWindowController::doLocate(const QString& text) {
-    if (presenter_) presenter_->DoLocate(text.toStdString());
+    if (presenter_) presenter_->DoLocate(text);
 }
 
 void KVMLoginWindowController::userNameChanged(const QString& name) {
-    if (presenter_) presenter_->UpdateUsername(name.toStdString());
+    if (presenter_) presenter_->UpdateUsername(name);
 }
 
 void KVMLoginWindowController::doLogin(const QString& password, const QString& captcha) {
     if (presenter_)
-        presenter_->DoLogin(scene1_->email().toStdString(), password.toStdString(), captcha.toStdString(), "", "", true);
+        presenter_->DoLogin(scene1_->email(), password, captcha, QString(), QString(), true);
 }
 
 void KVMLoginWindowController::passwordChanged(const QString& password) {
-    if (presenter_) presenter_->UpdatePassword(password.toStdString());
+    if (presenter_) presenter_->UpdatePassword(password);
 }
 
 void KVMLoginWindowController::updateCaptcha() {
@@ -217,11 +219,11 @@ void KVMLoginWindowController::switchAccount() {
 }
 
 void KVMLoginWindowController::doLoginWithToken(const QString& token) {
-    if (presenter_) presenter_->DoLoginWithToken(scene1_->email().toStdString(), token.toStdString());
+    if (presenter_) presenter_->DoLoginWithToken(scene1_->email(), token);
 }
 
 void KVMLoginWindowController::doLoginWithAuthCode(const QString& code) {
-    if (presenter_) presenter_->DoLoginWithAuthCode(scene1_->email().toStdString(), code.toStdString());
+    if (presenter_) presenter_->DoLoginWithAuthCode(scene1_->email(), code);
 }
 
 QUrl KVMLoginWindowController::forgotPasswordUrl() const {
@@ -246,7 +248,7 @@ QStringList KVMLoginWindowController::completionsFor(const QString& text) const 
 }
 
 QString KVMLoginWindowController::ssoBase() const {
-    return presenter_ ? QString::fromStdString(presenter_->SSOLoginURL()) : QString();
+    return presenter_ ? presenter_->SSOLoginURL() : QString();
 }
 
 void KVMLoginWindowController::doLoginWithOAuth2Callback(const QString& url) {
@@ -297,7 +299,7 @@ void KVMLoginWindowController::onLocateSuccess(int type) {
                     self->scene3_->loadOAuth2Page(url, email);
                 });
             });
-        if (presenter_) presenter_->DoLoginWithOAuth(email.toStdString(), challenge);
+        if (presenter_) presenter_->DoLoginWithOAuth(email, challenge);
     } else if (type != 0 || environment_ == 1) {
         presentScene(scene2_);
         const qsizetype at = email.indexOf(QLatin1Char('@'));
@@ -359,7 +361,7 @@ QPushButton* loginLinkButton(const QString& title, QWidget* parent) {
 }
 
 QLineEdit* loginField(const QString& placeholder, QWidget* parent) {
-    auto* field = new QLineEdit(parent);
+    auto* field = new KVMTextField(parent);
     field->setPlaceholderText(placeholder);
     field->setMinimumHeight(36);
     field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #AAAAAA; padding: 0 8px; font-size: 16px; }"));

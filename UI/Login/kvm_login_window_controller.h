@@ -19,6 +19,7 @@
 #include "UI/Login/kvm_login_web_page.h"
 #include "presenters/zorvel_gen/login_ui.h"
 
+class WANLoginUI;
 class KVMLoginScene1;
 class KVMLoginScene2;
 class KVMLoginScene3;
@@ -29,8 +30,8 @@ class KVMLoginWindowController : public QWidget {
 public:
     struct Hooks {
         // The presenter over the given screen object (the core's, in the
-        // program; a fake in tests).
-        std::function<std::shared_ptr<zorvel_gen::LoginUI>(const std::shared_ptr<zorvel_gen::LoginInterface>&)>
+        // program; a fake in tests), reached through its bridge.
+        std::function<std::shared_ptr<WANLoginUI>(const std::shared_ptr<zorvel_gen::LoginInterface>&)>
             createPresenter;
         // The login method of an address (3: OAuth).
         std::function<int(const QString& email)> loginMethod;
@@ -112,7 +113,7 @@ private:
 
     Hooks hooks_;
     std::shared_ptr<Screen> screen_;
-    std::shared_ptr<zorvel_gen::LoginUI> presenter_;
+    std::shared_ptr<WANLoginUI> presenter_;
     QStackedWidget* stack_ = nullptr;
     KVMLoginScene1* scene1_ = nullptr;
     KVMLoginScene2* scene2_ = nullptr;

@@ -20,6 +20,7 @@
 #include "bridge/contact/wan_contact_views.h"
 #include "bridge/foundation/column_cache.h"
 #include "bridge/mail_common/wan_folder_item.h"
+#include "bridge/mail_common/wan_folder_sql_model.h"
 #include "bridge/foundation/sql_list_model.h"
 #include "bridge/user/wan_user.h"
 #include "company_contact.h"
@@ -111,7 +112,7 @@ public:
     using ContactItemsBlock = std::function<void(const QList<WANContactItem>& items)>;
     using BusinessInfoBlock = WANContactItem::BusinessInfoBlock;
     using MailingListsBlock = std::function<void(const QList<WANMailingList>& lists)>;
-    using FolderItemModel = bridge::SQLListModel<wan::FolderItem, wan::Folder>;
+    using FolderItemModel = WANFolderItemSQLModel;
 
     // The instance operations, in declaration order.
     static const QStringList& operationNames();

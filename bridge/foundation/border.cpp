@@ -1,5 +1,8 @@
 #include "bridge/foundation/border.h"
 
+#include <cmath>
+#include <limits>
+
 #include "acd/values/acd_value.h"
 #include "bridge/foundation/class_registry.h"
 
@@ -68,6 +71,13 @@ QVariant toQVariant(const acd::ACDVariant& value) {
             return static_cast<qlonglong>(value.longLongValue());
     }
     return {};
+}
+
+int64_t truncatedToInt64(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+    if (value <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
 }
 
 QString objectDescription(const char* className, const void* object) {

@@ -57,6 +57,10 @@ std::map<std::string, std::string> toStdStringMap(const QVariantMap& values);
 // (`ACDVariantUiConvertor`), which gives their registered wrapper.
 QVariant toQVariant(const acd::ACDVariant& value);
 
+// A number as the core's 64-bit integer: the fraction dropped, out of range
+// clamped to the nearest end, NaN as 0.
+int64_t truncatedToInt64(double value);
+
 // "<ClassName 0x…>": how a field-less holder describes itself.
 QString objectDescription(const char* className, const void* object);
 

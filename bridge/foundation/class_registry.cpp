@@ -17,6 +17,7 @@ struct Registry {
     std::mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<const ACDVariantUiConvertor::Factory>> factories;
     std::set<std::string> reportedMissing;
+    std::unordered_map<int, std::shared_ptr<const ACDVariantUiConvertor::Unwrap>> unwraps;
 };
 
 Registry& registry() {
@@ -74,6 +75,75 @@ QVariant ACDVariantUiConvertor::toUi(const acd::ACDVariant& value) {
         }
         remembered.factories.emplace(name, factory);
     }
-    if (!factory || !*factory) return {};
+    if (!factory || !*factory) {
+        // A Qt value that went through the list unregistered comes back as
+        // itself.
+        if (name == ACDUiProxyObject::kClassName) {
+            if (auto proxy = std::dynamic_pointer_cast<ACDUiProxyObject>(object)) return proxy->object();
+        }
+        return {};
+    }
     return (*factory)(object);
+}
+
+void ACDVariantUiConvertor::registerUnwrap(int metaTypeId, Unwrap unwrap) {
+    auto shared = std::make_shared<const Unwrap>(std::move(unwrap));
+    Registry& table = registry();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.unwraps[metaTypeId] = std::move(shared);
+}
+
+acd::ACDVariant ACDVariantUiConvertor::toCore(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            // Every number enters the core as a 64-bit integer, a flag as 0 or 1.
+            return acd::ACDVariant(static_cast<long long>(value.toLongLong()));
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return acd::ACDVariant(static_cast<long long>(bridge::truncatedToInt64(value.toDouble())));
+        case QMetaType::QString:
+            return acd::ACDVariant(value.toString().toStdString());
+        default:
+            break;
+    }
+    if (value.isValid()) {
+        std::shared_ptr<const Unwrap> unwrap;
+        {
+            Registry& table = registry();
+            std::lock_guard<std::mutex> lock(table.mutex);
+            auto found = table.unwraps.find(value.typeId());
+            if (found != table.unwraps.end()) unwrap = found->second;
+        }
+        if (unwrap && *unwrap) {
+            if (auto row = (*unwrap)(value)) return acd::ACDVariant(std::move(row));
+        }
+    }
+    return acd::ACDVariant(std::shared_ptr<acd::IACDKV>(std::make_shared<ACDUiProxyObject>(value)));
+}
+
+acd::ACDVariant ACDUiProxyObject::valueForKey(const std::string& key) const {
+    if (!object_.isValid()) return acd::ACDVariant();
+    const QString name = QString::fromStdString(key);
+    if (object_.canConvert<QObject*>()) {
+        QObject* object = object_.value<QObject*>();
+        if (!object) return acd::ACDVariant();
+        const QVariant property = object->property(name.toUtf8().constData());
+        if (!property.isValid()) return acd::ACDVariant();
+        return ACDVariantUiConvertor::toCore(property);
+    }
+    if (object_.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = object_.toMap();
+        auto found = map.find(name);
+        if (found == map.end() || !found->isValid()) return acd::ACDVariant();
+        return ACDVariantUiConvertor::toCore(*found);
+    }
+    return acd::ACDVariant();
 }

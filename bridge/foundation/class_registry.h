@@ -4,6 +4,11 @@
 // it for the Qt side, so that a list's rows reach the screens as their
 // `WAN` record types inside a `QVariant`.
 //
+// The other way, `toCore` turns a Qt value into a core list value: numbers
+// and flags as 64-bit integers, texts as UTF-8, a registered wrapper as the
+// core row it holds, and anything else as an `ACDUiProxyObject` holding the
+// value, so that it comes back from the core list as itself.
+//
 // Registration and lookup may happen on any thread (a list's rows are read
 // on "main" while a bridge class registers itself on first use), so the
 // table is locked; a factory itself runs outside the lock.
@@ -20,6 +25,8 @@
 class ACDVariantUiConvertor {
 public:
     using Factory = std::function<QVariant(const std::shared_ptr<acd::IACDKV>& object)>;
+    // The core row a wrapper holds (null when it holds none).
+    using Unwrap = std::function<std::shared_ptr<acd::IACDKV>(const QVariant& wrapper)>;
 
     // Registers (or replaces) the wrapper of a class name.
     static void registerClassWithName(const std::string& className, Factory factory);
@@ -28,6 +35,10 @@ public:
     // of a class nobody registered gives an invalid QVariant (logged once per
     // class name). Plain values convert as `bridge::toQVariant` does.
     static QVariant toUi(const acd::ACDVariant& value);
+
+    // Registers how a wrapper of the Qt type `metaTypeId` gives its core row.
+    static void registerUnwrap(int metaTypeId, Unwrap unwrap);
+    static acd::ACDVariant toCore(const QVariant& value);
 
     // Registers the class `T` (a record type with a constructor from
     // `std::shared_ptr<Core>`) under `className`; objects of another core
@@ -39,5 +50,27 @@ public:
             if (!core) return {};
             return QVariant::fromValue(T(std::move(core)));
         });
+        if constexpr (requires(const T& wrapper) { wrapper.toCore(); }) {
+            registerUnwrap(QMetaType::fromType<T>().id(), [](const QVariant& wrapper) -> std::shared_ptr<acd::IACDKV> {
+                return std::dynamic_pointer_cast<acd::IACDKV>(wrapper.value<T>().toCore());
+            });
+        }
     }
+};
+
+// A Qt value carried through a core list: its class name is its own, so
+// that `toUi` hands back the value it holds. Its keys read the value's
+// properties (a QObject's) or entries (a map's), converted by `toCore`.
+class ACDUiProxyObject final : public acd::IACDKV {
+public:
+    static constexpr char kClassName[] = "ACDUiProxyObject";
+
+    explicit ACDUiProxyObject(QVariant object) : object_(std::move(object)) {}
+    const QVariant& object() const { return object_; }
+
+    std::string className() const override { return kClassName; }
+    acd::ACDVariant valueForKey(const std::string& key) const override;
+
+private:
+    const QVariant object_;
 };

@@ -32,6 +32,7 @@
 #include "bridge/mail/wan_mail_models.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail/wan_mail_views.h"
+#include "bridge/mail_common/wan_folder_sql_model.h"
 #include "bridge/user/wan_user.h"
 #include "src/mail/zorvel_gen/mail_service.h"
 
@@ -43,7 +44,7 @@ public:
     using AttachmentItemsBlock = std::function<void(const QList<WANAttachmentItem>& items)>;
     using DraftsBlock = std::function<void(const QList<WANMailDraft>& drafts)>;
     // Its rows are `WANFolderItem`s.
-    using FolderItemModel = bridge::mail::SQLListModel<wan::FolderItem, wan::Folder>;
+    using FolderItemModel = WANFolderItemSQLModel;
 
     static const QStringList& operationNames();
 

@@ -15,6 +15,7 @@
 #include "bridge/account/login_values.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/foundation/error_closure.h"
+#include "bridge/mail_common/wan_folder_sql_model.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_folder.h"
 
@@ -43,9 +44,9 @@ public:
     void deleteFolder(const WANAccount& account, const WANFolder& folder, QObject* receiver, DoneBlock success,
                       ErrorBlock failure);
     WANFolder getFolderWithType(const WANAccount& account, qint32 folderType);
-    std::unique_ptr<bridge::ACDItemModel> mailFolderModel(const WANAccount& account);
-    std::unique_ptr<bridge::ACDItemModel> calendarFolderModel(const WANAccount& account);
-    std::unique_ptr<bridge::ACDItemModel> contactFolderModel(const WANAccount& account);
+    std::unique_ptr<WANFolderSQLModel> mailFolderModel(const WANAccount& account);
+    std::unique_ptr<WANFolderSQLModel> calendarFolderModel(const WANAccount& account);
+    std::unique_ptr<WANFolderSQLModel> contactFolderModel(const WANAccount& account);
     QList<WANFolder> mailFolders(const WANAccount& account);
     QList<WANFolder> contactFolders(const WANAccount& account);
     QList<WANFolder> calendarFolders(const WANAccount& account);

@@ -57,13 +57,9 @@ inline Ends endsOf(QObject* receiver, WANFolderModule::DoneBlock success, WANFol
 
 inline QList<WANFolder> folders(const std::vector<std::shared_ptr<wan::Folder>>& rows) { return WANFolder::fromCore(rows); }
 
-inline std::unique_ptr<bridge::ACDItemModel> itemModelOver(const std::shared_ptr<zorvel_gen::FolderModule::FolderModel>& list) {
+inline std::unique_ptr<WANFolderSQLModel> itemModelOver(const std::shared_ptr<zorvel_gen::FolderModule::FolderModel>& list) {
     if (!list) return nullptr;
-    WANFolder::registerListClass();
-    auto model = std::make_unique<bridge::ACDItemModel>();
-    const std::shared_ptr<acd::Model> source = list;
-    model->setSourceModel(source);
-    return model;
+    return std::make_unique<WANFolderSQLModel>(list);
 }
 
 inline std::vector<int32_t> folderTypeList(const QList<qint32>& types) { return {types.begin(), types.end()}; }

@@ -110,13 +110,12 @@ QList<WANUser> WANOpenSDK::GetActiveUsers() {
     return bridge::guarded("GetActiveUsers", [&] { return WANUser::fromCore(core_->GetActiveUsers()); });
 }
 
-std::unique_ptr<bridge::ACDItemModel> WANOpenSDK::GetUserSQLModel() {
-    WANUser::registerListClass();
+std::shared_ptr<WANUserSQLModel> WANOpenSDK::GetUserSQLModel() {
     auto list = bridge::guarded("GetUserSQLModel", [&] { return core_->GetUserSQLModel(); });
     if (!list) return nullptr;
-    auto model = std::make_unique<bridge::ACDItemModel>();
-    const std::shared_ptr<acd::Model> source = list;
-    model->setSourceModel(source);
+    if (auto held = userModel_.lock(); held && held->imp() == list) return held;
+    auto model = std::make_shared<WANUserSQLModel>(std::move(list));
+    userModel_ = model;
     return model;
 }
 

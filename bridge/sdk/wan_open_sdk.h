@@ -17,6 +17,7 @@
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/user/wan_user.h"
+#include "bridge/user/wan_user_sql_model.h"
 
 namespace zorvel_gen {
 class OpenSDK;
@@ -47,9 +48,9 @@ public:
     void SetRPCHostConfig(const QVariantMap& hosts, const QString& email);
     WANUser GetUserFromEmail(const QString& email);
     QList<WANUser> GetActiveUsers();
-    // The live list of users as a flat item model whose rows give
-    // `WANUser`s; a new model over the core's one list on each call.
-    std::unique_ptr<bridge::ACDItemModel> GetUserSQLModel();
+    // The process's live list of users; the same model on each call while
+    // a caller holds it (null when the core has none).
+    std::shared_ptr<WANUserSQLModel> GetUserSQLModel();
     void ImportUser(const WANAuthResponse& response, QObject* receiver, UserBlock complete);
     void Login(const QString& token, QObject* receiver, UserBlock complete);
     void LoginWithUser(const QString& email, const QString& password, QObject* receiver, UserBlock complete);
@@ -76,4 +77,7 @@ public:
 
 private:
     const std::shared_ptr<zorvel_gen::OpenSDK> core_;
+    // Held weakly: a model is a QObject of the GUI thread and must not
+    // outlive the screens in a process-wide proxy.
+    std::weak_ptr<WANUserSQLModel> userModel_;
 };

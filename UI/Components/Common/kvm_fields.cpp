@@ -10,6 +10,8 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "UI/Components/Common/qxcity_icon_font.h"
+
 QSize KVMTextField::sizeHint() const {
     const QSize standard = QLineEdit::sizeHint();
     return QSize(standard.width(), std::min(standard.height(), fontMetrics().height()));
@@ -127,4 +129,19 @@ void KVMLinerProgressView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), backgroundColor);
     const QRectF bar = kvmLinerProgressBarRect(QRectF(rect()), progress_);
     if (!bar.isEmpty()) painter.fillRect(bar, tintColor);
+}
+
+void KVMProgressChartView::paintEvent(QPaintEvent* event) {
+    KVMMouseTrackView::paintEvent(event);
+    const QImage eye = kvm::icon::imageWithIconName(QStringLiteral("icon_eye"), 16, QColor(0x66, 0x66, 0x66));
+    if (eye.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(rect()), eye);
+}
+
+KVMSearchField::KVMSearchField(QWidget* parent) : QLineEdit(parent) {
+    setClearButtonEnabled(true);
+    const QImage glass = kvm::icon::imageWithIconName(QStringLiteral("searchlist_search"), 14, QColor(0x99, 0x99, 0x99));
+    if (!glass.isNull()) addAction(QIcon(QPixmap::fromImage(glass)), QLineEdit::LeadingPosition);
 }

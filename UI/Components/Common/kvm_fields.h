@@ -9,7 +9,11 @@
 //                       colour when it has one; a click runs its block;
 //   KVMLinerProgressView a bar filling the progress fraction of the width
 //                       from the left (not clamped: above 1 fills it all,
-//                       0 or below draws none).
+//                       0 or below draws none);
+//   KVMProgressChartView the eye glyph (16 wide, #666666) over its bounds;
+//                       its progress is kept, not drawn;
+//   KVMSearchField      a line edit for a search term: the search glyph
+//                       ahead of the text and a clear button.
 // GUI thread.
 #pragma once
 
@@ -19,6 +23,8 @@
 #include <QScrollBar>
 #include <QWidget>
 #include <functional>
+
+#include "UI/Components/Common/kvm_view_kinds.h"
 
 class QAbstractScrollArea;
 class KVMTextField;
@@ -88,4 +94,27 @@ protected:
 
 private:
     double progress_ = 0;
+};
+
+class KVMProgressChartView : public KVMMouseTrackView {
+    Q_OBJECT
+
+public:
+    using KVMMouseTrackView::KVMMouseTrackView;
+    void setProgress(double progress) { progress_ = progress; }
+    double progress() const { return progress_; }
+    QSize sizeHint() const override { return QSize(16, 16); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double progress_ = 0;
+};
+
+class KVMSearchField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit KVMSearchField(QWidget* parent = nullptr);
 };

@@ -1,5 +1,7 @@
 #include "UI/Components/Common/kvm_popover.h"
 
+#include <algorithm>
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -131,11 +133,16 @@ KVMToolTipWindowController* KVMToolTipWindowController::showToolTip(const QStrin
 void KVMToolTipWindowController::setToolTip(const QString& text, QPoint mouse) {
     text_ = text;
     const QFontMetrics metrics(label_->font());
-    const QSize size(metrics.horizontalAdvance(text) + 20, metrics.height() + 10);
+    // A tip of several lines (an address and a notice about it) is as tall
+    // as its lines and as wide as the longest, so none of it is cut off.
+    const QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    int widest = 0;
+    for (const QString& line : lines) widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QSize size(widest + 20, metrics.height() * static_cast<int>(lines.size()) + 10);
     // Up and to the right of the pointer.
     setGeometry(QRect(QPoint(mouse.x() + 10, mouse.y() - 10 - size.height()), size));
     label_->setGeometry(rect());
-    label_->setText(text);
+    label_->setText(lines.join(QLatin1Char('\n')));
     ++timerGeneration_;  // the earlier check is replaced
     scheduleCheck();
 }

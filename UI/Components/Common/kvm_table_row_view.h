@@ -3,6 +3,9 @@
 // 0, else per edge), an optional background fill, and 0.5-pixel separator
 // lines at the top, middle or bottom. Item delegates call it for each row.
 //
+// KVMTableViewWithVerticalSeparator is a table that draws exactly as the
+// plain table view.
+//
 // KVMTableView asks its approver before a widget in a row takes the focus
 // by a click: a widget that accepts click focus may always; the approver
 // may let others too. GUI thread.
@@ -62,4 +65,11 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class KVMTableViewWithVerticalSeparator : public QTableView {
+    Q_OBJECT
+
+public:
+    using QTableView::QTableView;
 };

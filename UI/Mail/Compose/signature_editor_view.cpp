@@ -1,5 +1,7 @@
 #include "UI/Mail/Compose/signature_editor_view.h"
 
+#include "UI/Components/Common/kvm_popover.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -25,7 +27,6 @@ namespace compose {
 
 namespace {
 
-constexpr qint64 kTipMs = 3000;
 const QString kFrameStyle = QStringLiteral("background: white; border: 1px solid #cccccc; border-radius: 5px;");
 
 }  // namespace
@@ -75,13 +76,6 @@ SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const 
     editorLayout->addLayout(options);
     layout->addWidget(editorFrame, 3);
 
-    tip_ = new QLabel(this);
-    tip_->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.8); color: white; padding: 8px; border-radius: 4px;"));
-    tip_->hide();
-    busy_ = new QLabel(kvm::localized(QStringLiteral("signature.delete.promot")), this);
-    busy_->setAlignment(Qt::AlignCenter);
-    busy_->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.4); color: white;"));
-    busy_->hide();
 
     SignatureEditorPage& page = *this;
     SignatureEditorSurface& surface = *this;
@@ -109,7 +103,9 @@ SignatureEditorView::~SignatureEditorView() {
     editor_->clear();
 }
 
-QString SignatureEditorView::tipText() const { return tip_->isHidden() ? QString() : tip_->text(); }
+QString SignatureEditorView::tipText() const {
+    return !tip_ || tip_->isHidden() ? QString() : tip_->label()->text();
+}
 
 void SignatureEditorView::reloadList() {
     reloading_ = true;
@@ -144,15 +140,9 @@ void SignatureEditorView::setMarks(bool forNew, bool forReply) {
 }
 
 void SignatureEditorView::showTip(const QString& text) {
-    tip_->setText(text);
-    tip_->adjustSize();
-    tip_->move((width() - tip_->width()) / 2, (height() - tip_->height()) / 2);
-    tip_->show();
-    tip_->raise();
-    QPointer<QLabel> tip = tip_;
-    kvm::uiClock().schedule(kTipMs, tip_, [tip] {
-        if (tip) tip->hide();
-    });
+    // One notice at a time: a newer one takes the place of one still shown.
+    if (tip_) tip_->deleteLater();
+    tip_ = kvm::popover::displayToolTip(this, text);
 }
 
 void SignatureEditorView::askTitle(std::function<void(const std::optional<QString>&)> done) {
@@ -180,9 +170,11 @@ void SignatureEditorView::askTitle(std::function<void(const std::optional<QStrin
 }
 
 void SignatureEditorView::setBusy(bool busy) {
-    busy_->setGeometry(rect());
-    busy_->setVisible(busy);
-    if (busy) busy_->raise();
+    if (busy) {
+        kvm::popover::showHUD(this, kvm::localized(QStringLiteral("signature.delete.promot")), true);
+    } else {
+        kvm::popover::hideHUD(this);
+    }
 }
 
 void SignatureEditorView::pickImage(std::function<void(const std::optional<QString>&)> done) {

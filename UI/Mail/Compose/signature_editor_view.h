@@ -9,6 +9,8 @@
 // GUI thread.
 #pragma once
 
+#include <QPointer>
+
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/signature_editor_controller.h"
 
+class KVMProgressOverlay;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -93,8 +96,7 @@ private:
     QCheckBox* forNew_ = nullptr;
     QCheckBox* forReply_ = nullptr;
     QComboBox* accounts_ = nullptr;
-    QLabel* tip_ = nullptr;
-    QLabel* busy_ = nullptr;
+    QPointer<KVMProgressOverlay> tip_;
     bool reloading_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "acd/filter_sort_proxy_model.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "bridge/presenters/wan_folder_list_presenter.h"
 #include "presenters/zorvel_gen/folder_list.h"
 
 namespace mailsession {

@@ -23,9 +23,7 @@ class FilterSortProxyModel;
 namespace bridge {
 class ACDItemModel;
 }
-namespace zorvel_gen {
-class FolderListPresenter;
-}
+class WANFolderListPresenter;
 
 namespace mailsession {
 
@@ -61,7 +59,7 @@ public:
     ~CompactFolderListController() override;
 
     void setView(CompactFolderListView* view) { view_ = view; }
-    void setFolderListPresenter(std::shared_ptr<zorvel_gen::FolderListPresenter> presenter) {
+    void setFolderListPresenter(std::shared_ptr<WANFolderListPresenter> presenter) {
         presenter_ = std::move(presenter);
     }
 
@@ -89,7 +87,7 @@ private:
 
     FolderSidebarCore& core_;
     CompactFolderListView* view_ = nullptr;
-    std::shared_ptr<zorvel_gen::FolderListPresenter> presenter_;
+    std::shared_ptr<WANFolderListPresenter> presenter_;
     std::unique_ptr<bridge::ACDItemModel> rows_;
     std::shared_ptr<acd::FilterSortProxyModel> blank_;
     WANFolder currentFolder_;

@@ -13,6 +13,7 @@
 #include "acd/filter_sort_proxy_model.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/sdk/notification_relay.h"
+#include "bridge/presenters/wan_folder_list_presenter.h"
 #include "presenters/zorvel_gen/folder_list.h"
 
 namespace mailsession {
@@ -39,7 +40,7 @@ FolderSidebarController::~FolderSidebarController() {
     rows_.setSourceModel(nullptr);
 }
 
-void FolderSidebarController::setFolderListPresenter(std::shared_ptr<zorvel_gen::FolderListPresenter> presenter) {
+void FolderSidebarController::setFolderListPresenter(std::shared_ptr<WANFolderListPresenter> presenter) {
     presenter_ = std::move(presenter);
 }
 
@@ -79,7 +80,7 @@ void FolderSidebarController::decorate(FolderSidebarRows::Entry& entry) {
         return;
     }
     if (!entry.folder.isNull()) {
-        entry.collapsed = presenter_ && presenter_->isCollapsed(entry.folder.toCore());
+        entry.collapsed = presenter_ && presenter_->isCollapsed(entry.folder);
         if (entry.folder.type() == folder_type::kOutbox) entry.outboxCount = core_.mailCountInFolder(entry.folder);
     }
 }
@@ -166,14 +167,13 @@ void FolderSidebarController::expandOrCollapse(int row) {
         const qint64 group = e->group;
         const bool old = isGroupCollapsed(group);
         updateGroup(group, !old);
-        if (presenter_) presenter_->updateGroupCollapsedStatus(static_cast<int32_t>(group), !old);
+        if (presenter_) presenter_->updateGroupCollapsedStatus(group, !old);
         // The header's own arrow follows at once, whatever the rows do.
         rows_.refresh();
         return;
     }
     if (!e->folder.isNull() && presenter_) {
-        const auto folder = e->folder.toCore();
-        presenter_->updateFolderCollapsedStatus(folder, !presenter_->isCollapsed(folder));
+        presenter_->updateFolderCollapsedStatus(e->folder, !presenter_->isCollapsed(e->folder));
     }
     // Tags have no children: nothing to fold.
 }

@@ -26,9 +26,7 @@ class FilterSortProxyModel;
 namespace bridge {
 class ACDItemModel;
 }
-namespace zorvel_gen {
-class FolderListPresenter;
-}
+class WANFolderListPresenter;
 
 namespace mailsession {
 
@@ -65,8 +63,8 @@ public:
     ~FolderSidebarController() override;
 
     void setView(FolderSidebarView* view) { view_ = view; }
-    void setFolderListPresenter(std::shared_ptr<zorvel_gen::FolderListPresenter> presenter);
-    const std::shared_ptr<zorvel_gen::FolderListPresenter>& folderListPresenter() const { return presenter_; }
+    void setFolderListPresenter(std::shared_ptr<WANFolderListPresenter> presenter);
+    const std::shared_ptr<WANFolderListPresenter>& folderListPresenter() const { return presenter_; }
 
     // Shows the presenter's list; `pause` an empty one (the compact list
     // is shown instead).
@@ -151,7 +149,7 @@ private:
 
     FolderSidebarCore& core_;
     FolderSidebarView* view_ = nullptr;
-    std::shared_ptr<zorvel_gen::FolderListPresenter> presenter_;
+    std::shared_ptr<WANFolderListPresenter> presenter_;
     std::unique_ptr<bridge::ACDItemModel> sectioned_;
     std::shared_ptr<acd::FilterSortProxyModel> blank_;
     FolderSidebarRows rows_;

@@ -8,6 +8,7 @@
 #include "UI/Mail/Session/folder_sidebar_controller.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/records/wan_session.h"
+#include "bridge/presenters/wan_folder_list_presenter.h"
 #include "presenters/zorvel_gen/folder_list.h"
 
 namespace mailsession {
@@ -23,10 +24,10 @@ constexpr qint32 kCalendarBizType = 1;
 
 }  // namespace
 
-std::shared_ptr<zorvel_gen::FolderListPresenter> MailPageCore::createFolderListPresenter() {
+std::shared_ptr<WANFolderListPresenter> MailPageCore::createFolderListPresenter() {
     const auto current = account();
     if (!current || current->isNull()) return nullptr;
-    return zorvel_gen::FolderListPresenter::CreateInstance(current->toCore(), nullptr);
+    return WANFolderListPresenter::CreateInstance(*current, nullptr);
 }
 
 void MailPageCore::refreshMailForFolder(const WANFolder& folder, QObject* receiver, Done finished) {

@@ -23,9 +23,7 @@
 namespace biz {
 class UISettingCenter;
 }
-namespace zorvel_gen {
-class FolderListPresenter;
-}
+class WANFolderListPresenter;
 
 namespace mailsession {
 
@@ -38,7 +36,7 @@ public:
     using FolderSidebarCore::FolderSidebarCore;
 
     // The folder-list presenter of the first account (null without one).
-    virtual std::shared_ptr<zorvel_gen::FolderListPresenter> createFolderListPresenter();
+    virtual std::shared_ptr<WANFolderListPresenter> createFolderListPresenter();
     // Fetches new mail of a folder or of a tag for the first account;
     // `finished` runs once on the GUI thread when the answer arrives,
     // success or failure alike, while `receiver` lives (at once when there
@@ -125,7 +123,7 @@ public:
     // `kSessionSelected`: the right column for the announced selection.
     void onMailSessionSelected(const QVariantMap& info);
 
-    const std::shared_ptr<zorvel_gen::FolderListPresenter>& folderListPresenter() const { return presenter_; }
+    const std::shared_ptr<WANFolderListPresenter>& folderListPresenter() const { return presenter_; }
     // Made on first use over the page's presenter.
     FolderSidebarController* folderViewController();
     CompactFolderListController* simpleMailFolderViewController();
@@ -145,7 +143,7 @@ private:
     MailPageCore& core_;
     biz::UISettingCenter& settings_;
     MailPageView* view_ = nullptr;
-    std::shared_ptr<zorvel_gen::FolderListPresenter> presenter_;
+    std::shared_ptr<WANFolderListPresenter> presenter_;
     std::unique_ptr<FolderSidebarController> folderController_;
     std::unique_ptr<CompactFolderListController> compactController_;
     quint64 showMode_ = 0;

@@ -71,7 +71,7 @@ public:
     void toggleFolderList() { controller_->toggleFolderList(); }
     WANFolder currentFolder() const { return controller_->currentFolder(); }
     WANTag currentTag() const { return controller_->currentTag(); }
-    const std::shared_ptr<zorvel_gen::FolderListPresenter>& folderListPresenter() const {
+    const std::shared_ptr<WANFolderListPresenter>& folderListPresenter() const {
         return controller_->folderListPresenter();
     }
 

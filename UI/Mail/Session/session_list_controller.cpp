@@ -37,6 +37,7 @@
 #include "bridge/mail_common/wan_folder_module.h"
 #include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/sdk/notification_relay.h"
+#include "bridge/presenters/wan_session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
 #include "presenters/zorvel_gen/session_search_controller.h"
@@ -62,7 +63,7 @@ KVMMailSessionViewController::KVMMailSessionViewController(WANAccount account, b
     if (!seams_.presenter) {
         seams_.presenter = [](const WANAccount& account,
                               const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
-            return zorvel_gen::SessionListPresenter::CreateInstance(account.toCore(), screen);
+            return WANSessionListPresenter::CreateInstance(account, screen);
         };
     }
     if (!seams_.recordVisit) {
@@ -422,7 +423,7 @@ void KVMMailSessionViewController::folderSelected(const WANFolder& folder) {
     restorePending_ = true;
     // Takes effect with the presenter's new list.
     filter_->setFilterFunc(folder.type() == kFolderTypeUnreadView ? unreadFilter_ : acd::FilterSortProxyModel::FilterFunc());
-    if (presenter_) presenter_->ChangeFolder(folder.toCore());
+    if (presenter_) presenter_->ChangeFolder(folder);
     resetHeaderForNewList();
     headerStrip_->setFixedHeight(kHeaderHeight);
 }
@@ -459,7 +460,7 @@ void KVMMailSessionViewController::tagSelected(const WANTag& tag) {
     forgetShownList();
     restorePending_ = false;
     filter_->setFilterFunc({});
-    if (presenter_) presenter_->ChangeTag(tag.toCore());
+    if (presenter_) presenter_->ChangeTag(tag);
     resetHeaderForNewList();
     headerStrip_->setFixedHeight(kHeaderHeight);
 }

@@ -61,8 +61,8 @@ namespace biz {
 class NotificationBus;
 class UISettingCenter;
 }  // namespace biz
+class WANSessionListPresenter;
 namespace zorvel_gen {
-class SessionListPresenter;
 class SessionListInterface;
 class SessionSearchController;
 class SessionSuggestViewModel;
@@ -92,7 +92,7 @@ class KVMMailSessionViewController final : public QWidget {
     Q_OBJECT
 
 public:
-    using PresenterFactory = std::function<std::shared_ptr<zorvel_gen::SessionListPresenter>(
+    using PresenterFactory = std::function<std::shared_ptr<WANSessionListPresenter>(
         const WANAccount& account, const std::shared_ptr<zorvel_gen::SessionListInterface>& screen)>;
     struct Seams {
         // Makes the presenter (default: the core's for the account).
@@ -176,7 +176,7 @@ public:
     // The view's index of a row (the rows and the view number them alike).
     QModelIndex viewIndex(int row) const;
     SessionRowDelegate* rowDelegate() const { return delegate_.get(); }
-    const std::shared_ptr<zorvel_gen::SessionListPresenter>& presenter() const { return presenter_; }
+    const std::shared_ptr<WANSessionListPresenter>& presenter() const { return presenter_; }
     QVariant objectAtRow(int row) const;
     const WANFolder& curFolder() const { return curFolder_; }
     const WANTag& curTag() const { return curTag_; }
@@ -278,7 +278,7 @@ private:
     biz::UISettingCenter* settings_;
     Seams seams_;
     std::shared_ptr<SessionListScreen> screen_;
-    std::shared_ptr<zorvel_gen::SessionListPresenter> presenter_;
+    std::shared_ptr<WANSessionListPresenter> presenter_;
     std::shared_ptr<acd::FilterSortProxyModel> filter_;
     std::function<bool(const std::shared_ptr<acd::Model>&, const acd::ACDVariant&)> unreadFilter_;
     std::unique_ptr<bridge::ACDItemModel> rows_;

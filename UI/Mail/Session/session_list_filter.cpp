@@ -9,6 +9,7 @@
 #include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_list_paging.h"
+#include "bridge/presenters/wan_session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
 
 namespace kvm {

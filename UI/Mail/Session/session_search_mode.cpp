@@ -19,6 +19,7 @@
 #include "UI/Mail/Session/session_row_commands.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "bridge/presenters/wan_session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_search_controller.h"
 
@@ -161,7 +162,7 @@ void SessionSearchMode::searchDisplayControllerSearchContentDidChange(KVMSearchD
         beginSearch();
         noResultShown_ = false;
         resultsFor(term, 0);
-        if (controller_) controller_->SearchTermDidChange(term.toStdString());
+        if (controller_) controller_->SearchTermDidChange(term);
         if (suggestions_) suggestions_->searchTermDidChange(term);
         return;
     }
@@ -186,7 +187,7 @@ void SessionSearchMode::startSearch(const QString& term, qint64 scope) {
     noResultShown_ = false;
     showSearchList();
     resultsFor(term, scope);
-    if (controller_) controller_->StartSearch(term.toStdString(), static_cast<int32_t>(scope));
+    if (controller_) controller_->StartSearch(term, static_cast<qint64>(scope));
 }
 
 void SessionSearchMode::beginSearch() {

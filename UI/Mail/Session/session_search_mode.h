@@ -26,9 +26,9 @@ class QWidget;
 namespace bridge {
 class ACDItemModel;
 }  // namespace bridge
+class WANSessionSearchController;
 namespace zorvel_gen {
 class SessionListInterface;
-class SessionSearchController;
 class SessionSuggestViewModel;
 }  // namespace zorvel_gen
 
@@ -116,7 +116,7 @@ private:
 
     KVMMailSessionViewController& list_;
     std::shared_ptr<SessionListScreen> screen_;
-    std::shared_ptr<zorvel_gen::SessionSearchController> controller_;
+    std::shared_ptr<WANSessionSearchController> controller_;
     std::unique_ptr<bridge::ACDItemModel> rows_;
     std::unique_ptr<SessionRowDelegate> delegate_;
     KVMSessionListView* table_ = nullptr;

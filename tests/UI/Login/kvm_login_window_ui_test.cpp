@@ -4,6 +4,8 @@
 // alert.
 #include <gtest/gtest.h>
 
+#include "bridge/presenters/wan_login_ui.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QApplication>
@@ -44,7 +46,7 @@ protected:
         KVMLoginWindowController::Hooks hooks;
         hooks.createPresenter = [this](const std::shared_ptr<zorvel_gen::LoginInterface>& ui) {
             presenter->AddInterface(ui);
-            return presenter;
+            return WANLoginUI::fromCore(presenter);
         };
         hooks.loginMethod = [this](const QString&) { return method; };
         hooks.switchEnvironment = [this](int value) { environments.push_back(value); };

@@ -1,6 +1,8 @@
 // The border conversions and the error value, from the Qt side's view.
 #include <gtest/gtest.h>
 
+#include <QObject>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -9,6 +11,8 @@
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/class_registry.h"
 #include "bridge/foundation/wan_error.h"
+#include "bridge/records/wan_folder.h"
+#include "folder.h"
 
 namespace {
 
@@ -114,3 +118,42 @@ TEST(BridgeBorder, ErrorsAreValuesAndNullIsNoError) {
 }
 
 }  // namespace
+
+// What a screen puts into a core list comes back as what it was: plain
+// values by kind, a record wrapper as a wrapper of the same row, and any
+// other Qt value (a QObject, a map, nothing) as itself.
+TEST(BridgeBorder, QtValuesGoThroughACoreListAndComeBackAsThemselves) {
+    EXPECT_EQ(ACDVariantUiConvertor::toCore(QVariant(true)).longLongValue(), 1);
+    EXPECT_EQ(ACDVariantUiConvertor::toCore(QVariant(true)).type(), acd::ACDVariant::Number);
+    EXPECT_EQ(ACDVariantUiConvertor::toCore(QVariant(2.75)).longLongValue(), 2);
+    EXPECT_EQ(ACDVariantUiConvertor::toCore(QVariant(-2.75)).longLongValue(), -2);
+    EXPECT_EQ(ACDVariantUiConvertor::toCore(QVariant(1e300)).longLongValue(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(ACDVariantUiConvertor::toCore(QVariant(qlonglong{1} << 40)).longLongValue(), int64_t{1} << 40);
+    EXPECT_EQ(ACDVariantUiConvertor::toCore(QVariant(QString::fromUtf8("收件箱"))).stringValue(), "收件箱");
+
+    WANFolder::registerListClass();
+    const WANMutableFolder folder;
+    const acd::ACDVariant row = ACDVariantUiConvertor::toCore(QVariant::fromValue(WANFolder(folder)));
+    ASSERT_EQ(row.type(), acd::ACDVariant::KVObject);
+    EXPECT_EQ(row.objectValue(), std::static_pointer_cast<acd::IACDKV>(folder.toCore()));
+    EXPECT_EQ(ACDVariantUiConvertor::toUi(row).value<WANFolder>(), WANFolder(folder));
+
+    QObject screenObject;
+    screenObject.setObjectName("reader");
+    const acd::ACDVariant carried = ACDVariantUiConvertor::toCore(QVariant::fromValue(&screenObject));
+    ASSERT_EQ(carried.type(), acd::ACDVariant::KVObject);
+    EXPECT_EQ(carried.objectValue()->className(), "ACDUiProxyObject");
+    EXPECT_EQ(ACDVariantUiConvertor::toUi(carried).value<QObject*>(), &screenObject);
+    // The list's filters and sorts read the object's properties by key.
+    EXPECT_EQ(carried.objectValue()->valueForKey("objectName").stringValue(), "reader");
+    EXPECT_EQ(carried.objectValue()->valueForKey("noSuchProperty").type(), acd::ACDVariant::Null);
+
+    const QVariantMap map{{"order", 3}, {"name", "x"}};
+    const acd::ACDVariant mapped = ACDVariantUiConvertor::toCore(map);
+    EXPECT_EQ(mapped.objectValue()->valueForKey("order").longLongValue(), 3);
+    EXPECT_EQ(ACDVariantUiConvertor::toUi(mapped).toMap(), map);
+
+    const acd::ACDVariant nothing = ACDVariantUiConvertor::toCore(QVariant());
+    EXPECT_FALSE(ACDVariantUiConvertor::toUi(nothing).isValid());
+    EXPECT_EQ(nothing.objectValue()->valueForKey("any").type(), acd::ACDVariant::Null);
+}

@@ -13,6 +13,10 @@
 #include "account_profile.h"
 #include "bridge/account/wan_account_sql_model.h"
 #include "bridge/mail/mail_class_map.h"
+#include "bridge/mail_common/wan_folder_sql_model.h"
+#include "bridge/mail_common/wan_signature_sql_model.h"
+#include "bridge/records/wan_compose_signature.h"
+#include "bridge/user/wan_user.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_account_profile.h"
 #include "bridge/records/wan_folder.h"
@@ -21,6 +25,7 @@
 #include "bridge/start.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
+#include "compose_signature.h"
 #include "folder.h"
 #include "mail.h"
 #include "space.h"
@@ -297,6 +302,59 @@ TEST(BridgeRecordRelations, AFolderReadsAndSetsItsSpace) {
         EXPECT_EQ(stored.spaceFromConnection(c).spaceID(), "space-1");
         EXPECT_TRUE(stored.spaceFromConnection(nullptr).isNull());
     }));
+}
+
+// The typed folder and signature lists, made idle by a screen and started
+// with `setup`, show their table's rows as their wrappers.
+TEST_F(BridgeRecordDatabase, FolderAndSignatureListsShowTheirRowsAsWrappers) {
+    quenrak::test::TempDir dir;
+    auto context = std::make_shared<gem::Context>();
+    context->setName("typed");
+    context->setDBPath(dir.file("mail.sqlite"), nullptr);
+    wan::Folder::registerClass(context);
+    wan::ComposeSignature::registerClass(context);
+    context->setLatestVersion(1);
+    context->setMinimumVersion(1);
+    ASSERT_TRUE(context->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                           wan::Folder::setupTable(context, c);
+                           wan::ComposeSignature::setupTable(context, c);
+                       }).committed());
+    write<WANFolder>(context, [&](const std::shared_ptr<gem::Connection>& c) {
+        for (const char* name : {"Inbox", "Sent", "Archive"}) {
+            WANMutableFolder folder = WANMutableFolder::withContext(context);
+            folder.setName(name);
+            EXPECT_TRUE(folder.insertObject(c));
+        }
+        WANMutableComposeSignature signature = WANMutableComposeSignature::withContext(context);
+        signature.setTitle("Work");
+        EXPECT_TRUE(signature.insertObject(c));
+    });
+
+    WANFolderSQLModel folders;
+    QAbstractItemModelTester tester(&folders, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    folders.setup(context, "name != ?", "name:1", "", -1, [](const std::shared_ptr<gem::SQLQuery>& q) {
+        q->bind(std::string("Sent"));
+    });
+    ASSERT_TRUE(runQtUntil([&] { return folders.rowCount() == 2; }));
+    auto nameAt = [](const QAbstractItemModel& model, int row) {
+        return model.data(model.index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANFolder>().name();
+    };
+    EXPECT_EQ(nameAt(folders, 0), "Archive");
+    EXPECT_EQ(nameAt(folders, 1), "Inbox");
+
+    // Without a user to build items from, the folder item list shows rows.
+    WANFolderItemSQLModel items(WANUser(), false, context);
+    items.setup(nullptr, "", "name:1", "");
+    ASSERT_TRUE(runQtUntil([&] { return items.rowCount() == 3; }));
+    EXPECT_EQ(nameAt(items, 2), "Sent");
+
+    WANSignatureSQLModel signatures;
+    signatures.setup(context, "", "", "");
+    ASSERT_TRUE(runQtUntil([&] { return signatures.rowCount() == 1; }));
+    EXPECT_EQ(signatures.data(signatures.index(0, 0), bridge::ACDItemModel::ObjectRole)
+                  .value<WANComposeSignature>()
+                  .title(),
+              "Work");
 }
 
 }  // namespace bridge_record_database

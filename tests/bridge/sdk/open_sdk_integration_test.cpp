@@ -128,7 +128,8 @@ TEST_F(BridgeOpenSDK, EveryOperationOfTheFacadeAnswersFromQtTypes) {
         ASSERT_TRUE(runQtUntil([&] { return model->rowCount() == 1; }));
         const WANUser row = model->data(model->index(0, 0), bridge::ACDItemModel::ObjectRole).value<WANUser>();
         EXPECT_EQ(row.email(), kAda);
-        EXPECT_EQ(sdk->GetUserSQLModel()->sourceModel(), model->sourceModel());
+        // The one live list, as the same model while it is held.
+        EXPECT_EQ(sdk->GetUserSQLModel(), model);
     };
     cases["ImportUser"] = [&] {
         UserAnswer answer;

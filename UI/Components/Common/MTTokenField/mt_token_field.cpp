@@ -1,5 +1,7 @@
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 
+#include "UI/Components/Common/kvm_popover.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -10,7 +12,7 @@
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QTextDocument>
-#include <QToolTip>
+#include <QPointer>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -60,9 +62,20 @@ MTTokenField::~MTTokenField() {
 std::function<void(MTTokenField*, QPoint, const QString&)>& MTTokenField::toolTipPresenter() {
     static std::function<void(MTTokenField*, QPoint, const QString&)> presenter =
         [](MTTokenField* field, QPoint global, const QString& text) {
-            // Plain text: a name typed as "<b>x</b>" shows as typed.
-            if (text.isEmpty()) QToolTip::hideText();
-            else QToolTip::showText(global, Qt::convertFromPlainText(text, Qt::WhiteSpacePre), field);
+            // One tip window for every field, moved to the token now under
+            // the pointer; it shows plain text, so a name typed as "<b>x</b>"
+            // shows as typed, and it closes itself once its window is gone.
+            static QPointer<KVMToolTipWindowController> tip;
+            if (text.isEmpty()) {
+                if (tip) tip->close();
+                return;
+            }
+            if (tip && tip->isVisible()) {
+                tip->setToolTip(text, global);
+            } else {
+                if (tip) tip->close();
+                tip = KVMToolTipWindowController::showToolTip(text, field->window(), global);
+            }
         };
     return presenter;
 }

@@ -5,6 +5,7 @@
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_sources.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_attachments.h"
+#include "bridge/presenters/wan_reader_services.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
 
 namespace zorvel {
@@ -48,12 +49,10 @@ biz::SignatureImageSeams signatureImageSeams() {
     };
     seams.inlineImages = [](const WANAccount& account, const QList<WANAttachment>& attachments) {
         QList<biz::SignatureImage> images;
-        auto processor = zorvel_gen::RichBodyProcessor::GetInstance();
+        auto processor = WANRichBodyProcessor::GetInstance();
         if (!processor) return images;
-        std::vector<std::shared_ptr<wan::Attachment>> rows;
-        for (const WANAttachment& attachment : attachments) rows.push_back(attachment.toCore());
-        for (const auto& source : processor->GetInlineImageSource(account.toCore(), {}, {}, rows)) {
-            images.push_back({QString::fromStdString(source.cid), QUrl(QString::fromStdString(source.src))});
+        for (const auto& source : processor->GetInlineImageSource(account, QString(), QString(), attachments)) {
+            images.push_back({source.cid, QUrl(source.src)});
         }
         return images;
     };

@@ -340,6 +340,43 @@ TEST_F(ControlsTest, WheelBlockProgressAndFields) {
     EXPECT_EQ(focus.seen, (QList<bool>{true, false}));
 }
 
+// The eye view draws its glyph in grey whatever its progress; the search
+// field edits like a line edit with its glyph and a clear button; the plain
+// separator table paints as a table view does.
+TEST_F(ControlsTest, EyeViewSearchFieldAndPlainTable) {
+    KVMProgressChartView eye;
+    eye.resize(16, 16);
+    eye.setProgress(0.7);
+    EXPECT_EQ(eye.progress(), 0.7);
+    const QImage drawn = eye.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    int grey = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (c.alpha() > 200 && std::abs(c.red() - 0x66) < 24 && c.red() == c.green() && c.green() == c.blue()) ++grey;
+        }
+    }
+    EXPECT_GT(grey, 10);
+
+    KVMSearchField search;
+    search.setText(QString::fromUtf8("发票"));
+    EXPECT_TRUE(search.isClearButtonEnabled());
+    EXPECT_FALSE(search.actions().isEmpty());
+    EXPECT_EQ(search.text(), QString::fromUtf8("发票"));
+
+    QStandardItemModel model(3, 2);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 2; ++c) model.setItem(r, c, new QStandardItem(QStringLiteral("%1,%2").arg(r).arg(c)));
+    }
+    QTableView plain;
+    KVMTableViewWithVerticalSeparator separated;
+    for (QTableView* table : {&plain, static_cast<QTableView*>(&separated)}) {
+        table->setModel(&model);
+        table->resize(240, 120);
+    }
+    EXPECT_EQ(separated.grab().toImage(), plain.grab().toImage());
+}
+
 TEST_F(ControlsTest, Screenshots) {
     QWidget controls;
     controls.setAutoFillBackground(true);

@@ -46,6 +46,10 @@ TEST_F(PopoverTest, TooltipClosesWithinFiveSecondsOfItsTriggerWindow) {
     ASSERT_TRUE(tip);  // the trigger stays: so does the tooltip
     tip->setToolTip("A longer text than before", QPoint(300, 300));
     EXPECT_GT(tip->width(), metrics.horizontalAdvance("Copy the address") + 20);
+    // An address and its notice: two lines, as wide as the longer one.
+    tip->setToolTip("f@far.org \r\nOutside your company", QPoint(300, 300));
+    EXPECT_EQ(tip->size(), QSize(metrics.horizontalAdvance("Outside your company") + 20, 2 * metrics.height() + 10));
+    EXPECT_EQ(tip->toolTipString(), "f@far.org \r\nOutside your company");
     advance(5000);
     EXPECT_EQ(tip->pendingChecks(), 1);  // one timer only
     advance(2000);

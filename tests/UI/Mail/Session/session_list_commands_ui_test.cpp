@@ -19,6 +19,7 @@
 #include "acd/filter_sort_proxy_model.h"
 #include "acd/manual_list_model.h"
 #include "folder.h"
+#include "bridge/presenters/wan_session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
 #include "tag.h"
@@ -148,7 +149,7 @@ protected:
         seams.presenter = [this, source](const WANAccount&,
                                          const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
             presenter = std::make_shared<MemoryPresenter>(source, screen);
-            return presenter;
+            return WANSessionListPresenter::fromCore(presenter);
         };
         seams.recordVisit = [](const WANSession&) {};
         seams.showContactCard = [this](const QString& name, const QString& email, const QRect&) {

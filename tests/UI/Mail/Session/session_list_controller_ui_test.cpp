@@ -45,6 +45,7 @@
 #include "bridge/records/wan_attendee.h"
 #include "presenters/search/session_search_controller.h"
 #include "presenters/session_list/session_list_presenter.h"
+#include "bridge/presenters/wan_session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
 #include "attendee.h"
@@ -644,7 +645,7 @@ TEST_F(SessionListScreen, APageThatAddsNothingIsAskedAgainOnlyOnAScrollToTheEnd)
                           const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
         pages = std::make_shared<FailingPagePresenter>(
             zorvel_gen::SessionListPresenter::CreateInstance(account.toCore(), screen), screen);
-        return pages;
+        return WANSessionListPresenter::fromCore(pages);
     };
     openList(std::move(seams));
     choose(folder(kInboxId));
@@ -680,7 +681,7 @@ TEST_F(SessionListScreen, DownFromTheLastConversationPagesAndTheFooterRowIsNamed
                           const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
         pages = std::make_shared<FailingPagePresenter>(
             zorvel_gen::SessionListPresenter::CreateInstance(account.toCore(), screen), screen);
-        return pages;
+        return WANSessionListPresenter::fromCore(pages);
     };
     openList(std::move(seams));
     choose(folder(kInboxId));
@@ -778,7 +779,7 @@ TEST_F(SessionListScreen, TheHeaderFiltersTheListAndFollowsTheFolder) {
     seams.presenter = [&](const WANAccount& account, const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
         recorder = std::make_shared<FilterRecordingPresenter>(
             zorvel_gen::SessionListPresenter::CreateInstance(account.toCore(), screen));
-        return recorder;
+        return WANSessionListPresenter::fromCore(recorder);
     };
     const WANFolder inbox = folder(kInboxId);
     const WANFolder projects = folder(kProjectsId);

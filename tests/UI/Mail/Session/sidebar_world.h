@@ -33,6 +33,7 @@
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/start.h"
 #include "driver/util/clock.h"
+#include "bridge/presenters/wan_folder_list_presenter.h"
 #include "presenters/zorvel_gen/folder_list.h"
 #include "src/mail/favorites/favorites_globle_cache.h"
 #include "src/mail/module/mail_module.h"
@@ -214,8 +215,8 @@ public:
         drain();
     }
 
-    std::shared_ptr<zorvel_gen::FolderListPresenter> presenter() {
-        return zorvel_gen::FolderListPresenter::CreateInstance(core, nullptr);
+    std::shared_ptr<WANFolderListPresenter> presenter() {
+        return WANFolderListPresenter::fromCore(zorvel_gen::FolderListPresenter::CreateInstance(core, nullptr));
     }
 
     // Fetches a folder's mails from the service; waits for the answer.

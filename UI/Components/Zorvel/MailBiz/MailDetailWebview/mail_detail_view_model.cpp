@@ -12,6 +12,7 @@
 #include "bridge/mail/wan_mail_revoke_controller.h"
 #include "bridge/mail_common/wan_attachments.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/presenters/wan_reader_services.h"
 #include "bridge/records/wan_calendar.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/user/wan_user.h"
@@ -52,13 +53,10 @@ MailDetailSources defaultSources() {
     s.inlineImageSources = [](const WANAccount& account, const QString& hostItemId, const QString& ownerEmail,
                               const QList<WANAttachment>& attachments) {
         QList<MailInlineImageSource> out;
-        auto processor = zorvel_gen::RichBodyProcessor::GetInstance();
+        auto processor = WANRichBodyProcessor::GetInstance();
         if (!processor) return out;
-        std::vector<std::shared_ptr<wan::Attachment>> rows;
-        for (const WANAttachment& attachment : attachments) rows.push_back(attachment.toCore());
-        for (const auto& source : processor->GetInlineImageSource(account.toCore(), hostItemId.toStdString(),
-                                                                  ownerEmail.toStdString(), rows)) {
-            out.push_back({QString::fromStdString(source.cid), QString::fromStdString(source.src), source.download});
+        for (const auto& source : processor->GetInlineImageSource(account, hostItemId, ownerEmail, attachments)) {
+            out.push_back({source.cid, source.src, source.download});
         }
         return out;
     };

@@ -8,6 +8,8 @@
 // page.
 #include <gtest/gtest.h>
 
+#include "bridge/presenters/wan_login_ui.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -80,7 +82,7 @@ protected:
         KVMLoginWindowController::Hooks hooks;
         hooks.createPresenter = [this](const std::shared_ptr<zorvel_gen::LoginInterface>& ui) {
             presenter->AddInterface(ui);
-            return presenter;
+            return WANLoginUI::fromCore(presenter);
         };
         hooks.loginMethod = [method](const QString&) { return method; };
         hooks.webPage = zorvel::LoginWebPage::maker(settings, [this](const QUrl& url) { browser.push_back(url); });

@@ -1,0 +1,352 @@
+// The presenters' Qt faces over recording cores: arguments reach the core
+// converted (numbers narrowed, rows as their core rows, texts as UTF-8), a
+// throw in the core stays in the bridge as the empty value, a null folder
+// never reaches a core that reads it, and the search controller is one
+// object while it is held.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bridge/presenters/wan_folder_list_presenter.h"
+#include "bridge/presenters/wan_login_ui.h"
+#include "bridge/presenters/wan_reader_services.h"
+#include "bridge/account/login_values.h"
+#include "bridge/presenters/wan_session_list_presenter.h"
+#include "bridge/presenters/wan_signature_presenters.h"
+#include "bridge/user/wan_user.h"
+#include "bridge/records/wan_account.h"
+#include "bridge/records/wan_attendee.h"
+#include "bridge/records/wan_folder.h"
+#include "bridge/records/wan_mail.h"
+#include "bridge/records/wan_session.h"
+#include "bridge/records/wan_tag.h"
+#include "account.h"
+#include "folder.h"
+#include "mail.h"
+#include "session.h"
+#include "tag.h"
+
+namespace {
+
+struct Calls {
+    std::vector<std::string> names;
+    bool throwing = false;
+    void note(const std::string& name) {
+        if (throwing) throw std::runtime_error("core failed in " + name);
+        names.push_back(name);
+    }
+};
+
+class RecordingFolderList final : public zorvel_gen::FolderListPresenter {
+public:
+    explicit RecordingFolderList(Calls& calls) : calls_(calls) {}
+    void changeAccount(const std::shared_ptr<wan::Account>& a) override { calls_.note(a ? "account" : "account:null"); }
+    std::shared_ptr<acd::ProxyModel> proxyModel() override {
+        calls_.note("proxyModel");
+        return nullptr;
+    }
+    bool isShown(const std::shared_ptr<wan::Folder>& f) override {
+        calls_.note("isShown:" + f->name());
+        return true;
+    }
+    bool isCollapsed(const std::shared_ptr<wan::Folder>& f) override {
+        calls_.note("isCollapsed:" + f->name());
+        return true;
+    }
+    bool isGroupCollapsed(int32_t group) override {
+        calls_.note("isGroupCollapsed:" + std::to_string(group));
+        return true;
+    }
+    void updateFolderCollapsedStatus(const std::shared_ptr<wan::Folder>& f, bool c) override {
+        calls_.note("updateFolder:" + f->name() + (c ? ":1" : ":0"));
+    }
+    void updateGroupCollapsedStatus(int32_t group, bool c) override {
+        calls_.note("updateGroup:" + std::to_string(group) + (c ? ":1" : ":0"));
+    }
+    void calculateFolderOrder() override { calls_.note("order"); }
+    void switchDisplayType(int32_t type) override { calls_.note("display:" + std::to_string(type)); }
+
+private:
+    Calls& calls_;
+};
+
+WANFolder folderNamed(const char* name) {
+    WANMutableFolder folder;
+    folder.setName(name);
+    return folder;
+}
+
+TEST(PresenterProxies, TheFolderListForwardsConvertedAndAThrowStaysInTheBridge) {
+    Calls calls;
+    auto presenter = WANFolderListPresenter::fromCore(std::make_shared<RecordingFolderList>(calls));
+    ASSERT_TRUE(presenter);
+    EXPECT_FALSE(WANFolderListPresenter::fromCore(nullptr));
+    const WANFolder inbox = folderNamed("Inbox");
+    presenter->changeAccount(WANAccount());
+    EXPECT_TRUE(presenter->isShown(inbox));
+    EXPECT_TRUE(presenter->isCollapsed(inbox));
+    presenter->updateFolderCollapsedStatus(inbox, false);
+    EXPECT_TRUE(presenter->isGroupCollapsed(3));
+    presenter->updateGroupCollapsedStatus(3, true);
+    presenter->switchDisplayType(1);
+    presenter->calculateFolderOrder();
+    EXPECT_EQ(presenter->proxyModel(), nullptr);
+    // The core reads a folder's row: a null one stops in the bridge.
+    EXPECT_FALSE(presenter->isShown(WANFolder()));
+    EXPECT_FALSE(presenter->isCollapsed(WANFolder()));
+    presenter->updateFolderCollapsedStatus(WANFolder(), true);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"account:null", "isShown:Inbox", "isCollapsed:Inbox",
+                                                     "updateFolder:Inbox:0", "isGroupCollapsed:3", "updateGroup:3:1",
+                                                     "display:1", "order", "proxyModel"}));
+
+    calls.throwing = true;
+    EXPECT_FALSE(presenter->isShown(inbox));
+    EXPECT_FALSE(presenter->isGroupCollapsed(1));
+    presenter->switchDisplayType(0);
+}
+
+class RecordingSearch final : public zorvel_gen::SessionSearchController {
+public:
+    explicit RecordingSearch(Calls& calls) : calls_(calls) {}
+    bool hasMore() override { return true; }
+    void LoadMore() override { calls_.note("search.LoadMore"); }
+    void ChangeFolder(const std::shared_ptr<wan::Folder>& f) override { calls_.note("search.folder:" + f->name()); }
+    void ChangeAccount(const std::shared_ptr<wan::Account>&) override { calls_.note("search.account"); }
+    void ChangeTag(const std::shared_ptr<wan::Tag>&) override { calls_.note("search.tag"); }
+    void SearchTermDidChange(const std::string& text) override { calls_.note("search.term:" + text); }
+    void SearchAttachment(bool a) override { calls_.note(a ? "search.attachment:1" : "search.attachment:0"); }
+    void StartSearch(const std::string& term, zorvel_gen::MailSearchScope scope) override {
+        calls_.note("search.start:" + term + ":" + std::to_string(scope));
+    }
+    void ClearSearchStatus() override { calls_.note("search.clear"); }
+    std::shared_ptr<acd::ProxyModel> searchProxyModel() override { return nullptr; }
+
+private:
+    Calls& calls_;
+};
+
+class RecordingSessionList final : public zorvel_gen::SessionListPresenter {
+public:
+    explicit RecordingSessionList(Calls& calls) : calls_(calls), search_(std::make_shared<RecordingSearch>(calls)) {}
+    std::shared_ptr<acd::ProxyModel> proxyModel() override { return nullptr; }
+    void ChangeAccount(const std::shared_ptr<wan::Account>&) override { calls_.note("account"); }
+    void SetSearchUIInterface(const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) override {
+        calls_.note(ui ? "searchUI" : "searchUI:null");
+    }
+    void ChangeFolder(const std::shared_ptr<wan::Folder>& f) override { calls_.note(f ? "folder:" + f->name() : "folder:null"); }
+    void ChangeTag(const std::shared_ptr<wan::Tag>& t) override { calls_.note(t ? "tag" : "tag:null"); }
+    void SessionDisplayModeChanged(int32_t mode) override { calls_.note("mode:" + std::to_string(mode)); }
+    void PerformSessionAction(const std::vector<std::shared_ptr<zorvel_gen::SessionListViewModel>>& rows,
+                              int32_t action) override {
+        calls_.note("action:" + std::to_string(rows.size()) + ":" + std::to_string(action));
+    }
+    void ApplyFilter(int32_t filter) override { calls_.note("filter:" + std::to_string(filter)); }
+    void ApplySort(int32_t sort) override { calls_.note("sort:" + std::to_string(sort)); }
+    void LoadMore() override { calls_.note("LoadMore"); }
+    bool hasMore() override { return true; }
+    std::shared_ptr<zorvel_gen::SessionSearchController> searchController() override { return search_; }
+
+private:
+    Calls& calls_;
+    std::shared_ptr<RecordingSearch> search_;
+};
+
+TEST(PresenterProxies, TheSessionListAndItsSearchForwardConverted) {
+    Calls calls;
+    auto presenter = WANSessionListPresenter::fromCore(std::make_shared<RecordingSessionList>(calls));
+    ASSERT_TRUE(presenter);
+    presenter->ChangeFolder(folderNamed("收件箱"));
+    presenter->ChangeFolder(WANFolder());
+    presenter->ChangeTag(WANTag());
+    presenter->SessionDisplayModeChanged(1);
+    presenter->ApplyFilter(2);
+    presenter->ApplySort(3);
+    presenter->SetSearchUIInterface(nullptr);
+    presenter->LoadMore();
+    EXPECT_TRUE(presenter->hasMore());
+    // Rows that wrap nothing are left out of an action.
+    presenter->PerformSessionAction({WANSessionListViewModel::ViewModelFromMail(WANMutableMail()), nullptr}, 4);
+
+    auto search = presenter->searchController();
+    ASSERT_TRUE(search);
+    EXPECT_EQ(presenter->searchController(), search);
+    search->SearchTermDidChange(QString::fromUtf8("发票"));
+    search->StartSearch("bob", 2);
+    search->SearchAttachment(true);
+    search->ClearSearchStatus();
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"folder:收件箱", "folder:null", "tag:null", "mode:1", "filter:2",
+                                                     "sort:3", "searchUI:null", "LoadMore", "action:1:4",
+                                                     "search.term:发票", "search.start:bob:2",
+                                                     "search.attachment:1", "search.clear"}));
+    calls.throwing = true;
+    presenter->ApplyFilter(1);
+    search->LoadMore();
+}
+
+TEST(PresenterProxies, ARowReadsItsMailAndDate) {
+    WANMutableMail stored;
+    stored.setSubject("Quarterly report");
+    stored.setSendDate(1700000000);
+    auto row = WANSessionListViewModel::ViewModelFromMail(stored);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->subject(), "Quarterly report");
+    EXPECT_EQ(row->sendDate().toSecsSinceEpoch(), 1700000000);
+    EXPECT_EQ(row->mail(), WANMail(stored));
+    EXPECT_TRUE(row->session().isNull());
+    EXPECT_TRUE(row->sendMail().isNull());
+    EXPECT_EQ(row->errorDesc(), "");
+
+    // A row over nothing answers empty values, not a crash.
+    auto nothing = WANSessionListViewModel::ViewModelFromSession(WANSession());
+    if (nothing) {
+        EXPECT_FALSE(nothing->hasRedFlag());
+        EXPECT_TRUE(nothing->mail().isNull());
+        EXPECT_TRUE(nothing->session().isNull());
+    }
+}
+
+class RecordingSignatureEditor final : public zorvel_gen::SignatureComposeUI {
+public:
+    explicit RecordingSignatureEditor(Calls& calls) : calls_(calls) {}
+    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi() override { return nullptr; }
+    std::string signatureBody() override {
+        calls_.note("body");
+        return "<p>Regards</p>";
+    }
+    void AddInterface(const std::shared_ptr<zorvel_gen::SignatureComposeInterface>& ui) override {
+        calls_.note(ui ? "ui" : "ui:null");
+    }
+    void LoadSignature() override { calls_.note("load"); }
+    void UpdateSignature(const std::string& body) override { calls_.note("update:[" + body + "]"); }
+
+private:
+    Calls& calls_;
+};
+
+TEST(PresenterProxies, TheSignatureEditorForwardsTextsAndTheManagerTakesAUser) {
+    Calls calls;
+    WANSignatureComposeUI editor(std::make_shared<RecordingSignatureEditor>(calls));
+    editor.AddInterface(nullptr);
+    editor.LoadSignature();
+    editor.UpdateSignature(QString());
+    editor.UpdateSignature(QString::fromUtf8("此致"));
+    EXPECT_EQ(editor.signatureBody(), "<p>Regards</p>");
+    EXPECT_EQ(calls.names,
+              (std::vector<std::string>{"ui:null", "load", "update:[]", "update:[此致]", "body"}));
+    calls.throwing = true;
+    EXPECT_EQ(editor.signatureBody(), "");
+    EXPECT_FALSE(editor.signatureBody().isNull());
+    // Without a user or an account the core makes no presenter.
+    EXPECT_FALSE(WANSignatureManager::CreateInstance(WANUser()));
+    EXPECT_FALSE(WANSignatureComposeUI::CreateInstance(WANAccount()));
+    WANSignatureManager idle(nullptr);
+    EXPECT_EQ(idle.signatureListProxyModel(), nullptr);
+}
+
+class RecordingLogin final : public zorvel_gen::LoginUI {
+public:
+    explicit RecordingLogin(Calls& calls) : calls_(calls) {}
+    void LoadHistory() override { calls_.note("history"); }
+    void UpdateUsername(const std::string& u) override { calls_.note("user:" + u); }
+    void UpdatePassword(const std::string& p) override { calls_.note("password:" + p); }
+    void UpdateMailboxName(const std::string&) override {}
+    void UpdateVerifyCode(const std::string&) override {}
+    void UpdateCaptcha() override { calls_.note("captcha"); }
+    void Login(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+               bool) override {}
+    void DoLocate(const std::string& a) override { calls_.note("locate:" + a); }
+    void DoLogin(const std::string& u, const std::string& p, const std::string& c, const std::string& d,
+                 const std::string& a, bool check) override {
+        calls_.note("login:" + u + "|" + p + "|" + c + "|" + d + "|" + a + (check ? "|1" : "|0"));
+    }
+    void DoLoginWithToken(const std::string&, const std::string&) override {}
+    void DoLoginWithAuthCode(const std::string&, const std::string&) override {}
+    void DoLoginWithConfig(const std::string&, const std::string&, const std::string&, const std::string&,
+                           const std::string&, bool, const zorvel_gen::ServerConfig& config) override {
+        calls_.note("config:" + config.incomingServer + ":" + std::to_string(config.incomingServerPort));
+    }
+    void DoLoginWithOAuth(const std::string&, const std::shared_ptr<zorvel_gen::LoginChallengeBlock>&) override {}
+    void SwitchAccount() override {}
+    void AddInterface(const std::shared_ptr<zorvel_gen::LoginInterface>&) override {}
+    void AddCaptchaReceiver(const std::shared_ptr<zorvel_gen::CaptchaSuccessCallback>&) override {}
+    void QueryServerConfig(const std::string&, const std::shared_ptr<zorvel_gen::ServerConfigCallback>&) override {}
+    void UpdateServerConfig(const zorvel_gen::ServerConfig&) override {}
+    bool isFormValid() override { return true; }
+    std::vector<std::string> usernameSuggests() override {
+        calls_.note("suggests");
+        return {"ada@quenrak.test", "bob@quenrak.test"};
+    }
+    zorvel_gen::ServerConfig serverConfig() override {
+        zorvel_gen::ServerConfig config;
+        config.outgoingServer = "smtp.quenrak.test";
+        config.outgoingServerPort = 465;
+        return config;
+    }
+    std::string SSOLoginURL() override {
+        calls_.note("sso");
+        return "https://sso.quenrak.test/";
+    }
+    std::string sessionId() override { return ""; }
+
+private:
+    Calls& calls_;
+};
+
+TEST(PresenterProxies, TheLoginScreenPassesTextsAndServerConfigurations) {
+    Calls calls;
+    auto login = WANLoginUI::fromCore(std::make_shared<RecordingLogin>(calls));
+    ASSERT_TRUE(login);
+    login->DoLocate(QString::fromUtf8("ada@例子.test"));
+    login->DoLogin("ada@quenrak.test", "pa ss", "", QString(), QString(), true);
+    login->DoLoginWithConfig("ada", "pw", "", "", "", false,
+                             WANServerConfig(1, 0, 0, "imap.quenrak.test", "smtp.quenrak.test", 993, 465, true, true));
+    EXPECT_EQ(login->usernameSuggests(), (QStringList{"ada@quenrak.test", "bob@quenrak.test"}));
+    EXPECT_EQ(login->serverConfig().outgoingServer(), "smtp.quenrak.test");
+    EXPECT_EQ(login->serverConfig().outgoingServerPort(), 465);
+    EXPECT_EQ(login->SSOLoginURL(), "https://sso.quenrak.test/");
+    EXPECT_FALSE(login->sessionId().isNull());
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"locate:ada@例子.test", "login:ada@quenrak.test|pa ss||||1",
+                                                     "config:imap.quenrak.test:993", "suggests", "sso"}));
+    calls.throwing = true;
+    EXPECT_TRUE(login->usernameSuggests().isEmpty());
+    EXPECT_EQ(login->SSOLoginURL(), "");
+    login->UpdateCaptcha();
+}
+
+class RecordingSearchModule final : public zorvel_gen::SearchModule {
+public:
+    explicit RecordingSearchModule(Calls& calls) : calls_(calls) {}
+    std::shared_ptr<zorvel_gen::ICancel> search(const std::string& keyword, const std::shared_ptr<wan::Account>&,
+                                                const std::shared_ptr<zorvel_gen::SearchSuccessCallback>& onSuccess,
+                                                Failure onFailure) override {
+        calls_.note("search:" + keyword + (onSuccess ? ":callback" : ":none"));
+        onFailure(nullptr);
+        return nullptr;
+    }
+
+private:
+    Calls& calls_;
+};
+
+TEST(PresenterProxies, ServicesAreOneProxyAndASearchWithoutAFailureBlockIgnoresFailures) {
+    auto first = WANRichBodyProcessor::GetInstance();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(WANRichBodyProcessor::GetInstance(), first);
+    // No attachments, no sources.
+    EXPECT_TRUE(first->GetInlineImageSource(WANAccount(), "", "", {}).isEmpty());
+
+    Calls calls;
+    WANSearchModule module(std::make_shared<RecordingSearchModule>(calls));
+    EXPECT_EQ(module.search(QString::fromUtf8("发票"), WANAccount(), nullptr, {}), nullptr);
+    int failures = 0;
+    module.search("q", WANAccount(), nullptr, [&](const WANError&) { ++failures; });
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"search:发票:none", "search:q:none"}));
+    calls.throwing = true;
+    EXPECT_EQ(module.search("q", WANAccount(), nullptr, {}), nullptr);
+}
+
+}  // namespace
