@@ -2292,23 +2292,16 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(doc, "the reader does not show the mail with the chart")
         box = S.extents(doc)
         self.check(box, "the mail with the chart has no place on the screen")
-        # The mail's text is selected and copied, its picture with it. The
-        # page takes the keyboard a moment after the click: a select-all sent
-        # before that copies nothing, so the copy is made until the
-        # clipboard holds the page's HTML, as a user would copy again.
-        copied = False
+        # The mail's text is selected and copied, its picture with it, once,
+        # as a user does: a click in the page, then Ctrl+A and Ctrl+C.
         began = time.monotonic()
-        for attempt in range(1, 4):
-            self.screen.click_at(box[0] + 20, box[1] + 10)
-            time.sleep(0.4)
-            self.screen.key("ctrl+a")
-            self.screen.key("ctrl+c")
-            copied = self.screen.wait(lambda: "text/html" in (self.screen.clipboard() or []) and chart in (
-                self.screen.clipboard("UTF8_STRING") or b"").decode("utf-8", "replace"), 3)
-            if copied:
-                break
-        self.figure(f"the reader's copy held its HTML after {attempt} select-all(s), "
-                    f"{time.monotonic() - began:.1f} s")
+        self.screen.click_at(box[0] + 20, box[1] + 10)
+        time.sleep(0.4)
+        self.screen.key("ctrl+a")
+        self.screen.key("ctrl+c")
+        copied = self.screen.wait(lambda: "text/html" in (self.screen.clipboard() or []) and chart in (
+            self.screen.clipboard("UTF8_STRING") or b"").decode("utf-8", "replace"), 10)
+        self.figure(f"the reader's copy held its HTML {time.monotonic() - began:.1f} s after the click")
         self.check(copied, "the reader's select-all and copy put no HTML on the clipboard")
         # R is the list's key: the list takes the keyboard back first.
         self.choose_conversation_row(win)

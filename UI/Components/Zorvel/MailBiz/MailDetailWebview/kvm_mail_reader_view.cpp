@@ -12,6 +12,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QResizeEvent>
+#include <QMoveEvent>
+#include <QShowEvent>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineScript>
 #include <QHBoxLayout>
@@ -325,7 +328,63 @@ void KVMMailReaderView::recordCopiedMail() {
     QTimer::singleShot(2000, this, [this] { QObject::disconnect(clipboardWatch_); });
 }
 
+void KVMMailReaderView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchAncestors();
+}
+
+void KVMMailReaderView::watchAncestors() {
+    for (const auto& widget : watchedAncestors_) {
+        if (widget && widget != webView_) widget->removeEventFilter(this);
+    }
+    watchedAncestors_.clear();
+    // The ancestors up to the window: the page's view is watched already,
+    // this view's own moves come to moveEvent and the window's reach the
+    // engine without us.
+    for (QWidget* widget = parentWidget(); widget && !isWindow() && !widget->isWindow();
+         widget = widget->parentWidget()) {
+        widget->installEventFilter(this);
+        watchedAncestors_.emplace_back(widget);
+    }
+    placeMaybeChanged();
+}
+
+void KVMMailReaderView::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    placeMaybeChanged();
+}
+
+void KVMMailReaderView::placeMaybeChanged() {
+    if (placeCheckPosted_ || closing_) return;
+    placeCheckPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+        placeCheckPosted_ = false;
+        tellEngineItsPlace();
+    });
+}
+
+void KVMMailReaderView::tellEngineItsPlace() {
+    QWidget* proxy = focusProxy_ ? qobject_cast<QWidget*>(focusProxy_.data()) : nullptr;
+    if (!proxy || !proxy->isVisible()) return;
+    const QPoint place = proxy->mapToGlobal(QPoint(0, 0));
+    if (place == enginePlace_) return;
+    enginePlace_ = place;
+    // A resize to the size it has: the engine's view reads its place on the
+    // screen again and keeps its size.
+    QResizeEvent same(proxy->size(), proxy->size());
+    QCoreApplication::sendEvent(proxy, &same);
+}
+
 bool KVMMailReaderView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == focusProxy_ && (event->type() == QEvent::Show || event->type() == QEvent::Resize)) {
+        // The engine reads its place itself when its view shows or resizes.
+        enginePlace_ = static_cast<QWidget*>(watched)->mapToGlobal(QPoint(0, 0));
+    } else if (event->type() == QEvent::Move && watched != focusProxy_) {
+        placeMaybeChanged();
+    } else if (event->type() == QEvent::ParentChange && watched != webView_ && watched != focusProxy_) {
+        // An ancestor went into another widget: the chain is another one.
+        QTimer::singleShot(0, this, [this] { watchAncestors(); });
+    }
     if (watched == webView_ && event->type() == QEvent::ChildAdded) {
         // The engine's widget takes the keys; a copy by keyboard is seen there.
         QWidget* proxy = webView_->focusProxy();

@@ -27,6 +27,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_body_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_reader_controller.h"
@@ -156,7 +157,19 @@ private:
     // wide and kZoomedBodyHeight high.
     void openZoomedBody(const QString& html, double width, const QString& style);
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The engine learns where its view is on the screen only when the view
+    // is shown, resized or its window moves; a view moved inside the
+    // window (a mail above it grew, the notice bar showed, the column
+    // scrolled) would keep its old place, and the page's accessible
+    // extents, caret and pop-ups with it. Every widget from the page's view
+    // up to the window is watched for moves, and the engine told the new
+    // place once the moves of one turn of the event loop are done.
+    void watchAncestors();
+    void placeMaybeChanged();
+    void tellEngineItsPlace();
 
     BridgePageHost* host_ = nullptr;
     ReaderAppObject* app_ = nullptr;
@@ -168,6 +181,9 @@ private:
     biz::AppContextData* appContext_ = nullptr;
     QMetaObject::Connection clipboardWatch_;
     QPointer<QObject> focusProxy_;
+    std::vector<QPointer<QWidget>> watchedAncestors_;
+    QPoint enginePlace_;
+    bool placeCheckPosted_ = false;
 
     QFrame* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;

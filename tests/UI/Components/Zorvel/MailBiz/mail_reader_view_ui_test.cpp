@@ -7,7 +7,10 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QClipboard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QGuiApplication>
 #include <QMimeData>
 
@@ -240,6 +243,57 @@ TEST_F(MailReaderViewTest, SelectAllThenCopyOncePutsThePagesHtmlAndTextOnTheClip
         },
         std::chrono::seconds(10)));
     EXPECT_TRUE(clipboard->mimeData()->html().contains(QStringLiteral("<b>Tuesday</b>")));
+}
+
+// A reader moved inside its window (a mail above it grew, the column
+// scrolled) tells its page where it now is: the page's accessible document,
+// which a screen reader (or a click on its place) goes by, lies where the
+// page is shown.
+TEST_F(MailReaderViewTest, APageMovedInsideItsWindowHasItsAccessibleDocumentWhereItIsShown) {
+    QAccessible::setActive(true);
+    zorvel::ReaderMail plain;
+    plain.bodyHtml = QStringLiteral("<p>Site visit</p>");
+    source_->put(QStringLiteral("mail-m1"), plain);
+    QScrollArea window;
+    auto* content = new QWidget;
+    content->resize(500, 2000);
+    auto* card = new QWidget(content);
+    card->setGeometry(0, 100, 500, 320);
+    auto* reader = new zorvel::KVMMailReaderView(card);
+    reader->setGeometry(0, 20, 500, 300);
+    window.setWidget(content);
+    window.resize(520, 600);
+    window.show();
+    QSignalSpy rendered(reader, &zorvel::KVMMailReaderView::frameLoaded);
+    reader->showMail(mail(QStringLiteral("mail-m1")));
+    ASSERT_TRUE(rendered.wait(20000));
+
+    std::function<QAccessibleInterface*(QAccessibleInterface*, int)> document = [&](QAccessibleInterface* node,
+                                                                                   int depth) -> QAccessibleInterface* {
+        if (!node || !node->isValid() || depth > 12) return nullptr;
+        if (node->role() == QAccessible::WebDocument) return node;
+        for (int i = 0; i < node->childCount(); ++i) {
+            if (QAccessibleInterface* found = document(node->child(i), depth + 1)) return found;
+        }
+        return nullptr;
+    };
+    auto documentTop = [&]() -> int {
+        QAccessibleInterface* node = document(QAccessible::queryAccessibleInterface(&reader->webView()), 0);
+        return node ? node->rect().top() : -1;
+    };
+    auto shownTop = [&] { return reader->webView().mapToGlobal(QPoint(0, 0)).y(); };
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return documentTop() == shownTop(); }, std::chrono::seconds(15)))
+        << "the document's top " << documentTop() << ", the page's " << shownTop();
+
+    // The mail above grows: the card moves down, nothing is resized.
+    card->move(0, 190);
+    EXPECT_TRUE(quenrak::test::runEventsUntil([&] { return documentTop() == shownTop(); }, std::chrono::seconds(5)))
+        << "after a move the document's top " << documentTop() << ", the page's " << shownTop();
+    // The column scrolls.
+    window.verticalScrollBar()->setValue(60);
+    EXPECT_TRUE(quenrak::test::runEventsUntil([&] { return documentTop() == shownTop(); }, std::chrono::seconds(5)))
+        << "after a scroll the document's top " << documentTop() << ", the page's " << shownTop();
+    QAccessible::setActive(false);
 }
 
 QByteArray readAll(const QString& path) {
