@@ -201,7 +201,8 @@ int main(int argc, char** argv) {
         const Waits& off = results["off"];
         std::printf("GUI-thread wait per keystroke, 1,000 keys into a reply with a 1 MB quote: autosave on "
                     "longest %.1f ms, p99 %.1f ms (%d local saves; the page held all the text %.0f ms after the last "
-                    "key); autosave off (baseline) longest %.1f ms, p99 %.1f ms (%.0f ms) (goal: none over 16 ms)\n",
+                    "key); autosave off (baseline) longest %.1f ms, p99 %.1f ms (%.0f ms) (goal: none over 16 ms, "
+                    "and the page holds the text within 100 ms of the last key)\n",
                     on.longestMs, on.p99Ms, on.drafts, on.catchUpMs, off.longestMs, off.p99Ms, off.catchUpMs);
     }
     benchmark::Shutdown();

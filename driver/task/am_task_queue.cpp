@@ -44,6 +44,11 @@ struct AMTaskQueue::Admission {
     std::weak_ptr<AMBaseTask> task;
     TaskOutcome outcome;
     std::function<void(uint64_t, uint64_t, const std::string&)> ownerProgress;
+    // The queue of the stay: the wrappers of the task's callbacks hold the
+    // stay alone, so that each fits in its function without an allocation
+    // of its own (adding a task to a long queue pays for no more than it
+    // must).
+    std::weak_ptr<AMTaskQueue> queue;
     // Until the stay ends: the task leaves the list, or is added again (the
     // new stay replaces this one). Read and written on the queue's thread.
     bool current = true;
@@ -405,38 +410,39 @@ AMTaskQueue::AdmissionPtr AMTaskQueue::wrapCallbacks(const AMTaskPtr& task) {
     restore.stay = admission;
     task->setRestoreCallbacks(std::move(restore));
 
+    admission->queue = weakQueue;
     // Each wrapper hands its report to the queue's thread; a report of a task
     // that is no longer in this stay is dropped there.
-    task->successCallback = [weakQueue, admission] {
-        auto queue = weakQueue.lock();
+    task->successCallback = [admission] {
+        auto queue = admission->queue.lock();
         if (!queue) return;
         if (queue->onThread()) {
             queue->handleSuccess(admission);
         } else {
-            queue->thread->DispatchAsync([weakQueue, admission] {
-                if (auto q = weakQueue.lock()) q->handleSuccess(admission);
+            queue->thread->DispatchAsync([admission] {
+                if (auto q = admission->queue.lock()) q->handleSuccess(admission);
             });
         }
     };
-    task->failureCallback = [weakQueue, admission](const ErrorPtr& error) {
-        auto queue = weakQueue.lock();
+    task->failureCallback = [admission](const ErrorPtr& error) {
+        auto queue = admission->queue.lock();
         if (!queue) return;
         if (queue->onThread()) {
             queue->handleFailure(admission, error);
         } else {
-            queue->thread->DispatchAsync([weakQueue, admission, error] {
-                if (auto q = weakQueue.lock()) q->handleFailure(admission, error);
+            queue->thread->DispatchAsync([admission, error] {
+                if (auto q = admission->queue.lock()) q->handleFailure(admission, error);
             });
         }
     };
-    task->progressCallback = [weakQueue, admission](uint64_t current, uint64_t total, const std::string& info) {
-        auto queue = weakQueue.lock();
+    task->progressCallback = [admission](uint64_t current, uint64_t total, const std::string& info) {
+        auto queue = admission->queue.lock();
         if (!queue) return;
         if (queue->onThread()) {
             queue->handleProgress(admission, current, total, info);
         } else {
-            queue->thread->DispatchAsync([weakQueue, admission, current, total, info] {
-                if (auto q = weakQueue.lock()) q->handleProgress(admission, current, total, info);
+            queue->thread->DispatchAsync([admission, current, total, info] {
+                if (auto q = admission->queue.lock()) q->handleProgress(admission, current, total, info);
             });
         }
     };

@@ -341,6 +341,58 @@ TEST_F(ComposeEditorViewUiTest, APressBelowTheTextTypesIntoTheMail) {
         QStringLiteral("typed below")));
 }
 
+// Keys typed into a reply edit the user's own part alone, so that a key's
+// work does not grow with the quote; any other key, and any command, makes
+// the whole area editable again, and the body kept or sent carries no mark
+// of it.
+TEST_F(ComposeEditorViewUiTest, TypingIntoAReplyEditsTheUsersPartAloneAndTheBodyCarriesNoMarkOfIt) {
+    view_->setPageKind(EditorPageKind::Mail);
+    zorvel::KVMEditorBody reply;
+    reply.quotedBody = QStringLiteral("<p>The quoted mail</p>");
+    reply.quotedBodyHeader = QStringLiteral("On Monday, Mia wrote:");
+    view_->onLoadBody(reply);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.loaded > 0; }, 20000));
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_->composeWebView()->focusProxy() != nullptr; }, 5000));
+    view_->activateWindow();
+    view_->composeWebView()->setFocus();
+    js(QStringLiteral("window.makeFocusOnEditor(); true"));
+    QWidget* proxy = view_->composeWebView()->focusProxy();
+    auto key = [&](Qt::Key code, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+        QApplication::sendEvent(proxy, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
+        QApplication::sendEvent(proxy, &release);
+    };
+    const QString areaText = QStringLiteral("document.getElementById('defaultArea').textContent");
+    const QString wholeEditable = QStringLiteral("document.getElementById('editor').isContentEditable && "
+                                                 "document.querySelector('#quoted .quoted-body').isContentEditable");
+
+    key(Qt::Key_A, QStringLiteral("a"));
+    key(Qt::Key_B, QStringLiteral("b"));
+    ASSERT_TRUE(waitForScript(*view_->page(), areaText + QStringLiteral(" === 'ab'")));
+    EXPECT_FALSE(js(wholeEditable).toBool());
+    EXPECT_TRUE(js(QStringLiteral("document.activeElement.id === 'defaultArea'")).toBool());
+    // The body read meanwhile is the one the whole area holds.
+    auto typed = body(false);
+    ASSERT_TRUE(typed);
+    EXPECT_TRUE(typed->body.contains(QStringLiteral("<div id=\"defaultArea\"")));
+    EXPECT_FALSE(typed->body.contains(QStringLiteral("contenteditable"))) << typed->body.toStdString();
+    EXPECT_FALSE(js(QStringLiteral("freezeDraft()")).toString().contains(QStringLiteral("contenteditable")));
+
+    // A key that may cross the part's edge acts on the whole area, as
+    // does the next command; typing after it goes where the caret is.
+    key(Qt::Key_Left, QString());
+    ASSERT_TRUE(waitForScript(*view_->page(), wholeEditable));
+    EXPECT_TRUE(js(QStringLiteral("document.activeElement.id === 'editor'")).toBool());
+    key(Qt::Key_C, QStringLiteral("c"));
+    ASSERT_TRUE(waitForScript(*view_->page(), areaText + QStringLiteral(" === 'acb'")));
+    js(QStringLiteral("window.execCommand('bold'); true"));
+    EXPECT_TRUE(js(wholeEditable).toBool());
+    EXPECT_TRUE(js(QStringLiteral("document.querySelector('[contenteditable]') === document.getElementById('editor')"))
+                    .toBool());
+}
+
 TEST_F(ComposeEditorViewUiTest, TheBodyComesBackWrappedUntilItChanges) {
     ASSERT_TRUE(load());
     // The baseline is captured 0.2 s after the content is in.

@@ -158,6 +158,7 @@
             editor.spellcheck = !editor.spellcheck;
             return;
         }
+        wholeEditor();
         editor.focus();
         selectionInEditor();
         document.execCommand('styleWithCSS', false, name === 'forecolor' || name === 'backcolor');
@@ -212,6 +213,85 @@
 
     function defaultArea() { return document.getElementById('defaultArea'); }
 
+    // The typing host. After every key the engine reads the whole text of
+    // the element being edited (for the input method), so typing into a
+    // reply to a long mail would cost a read of the whole quote per key.
+    // While the user types plain characters in their own part, that part
+    // alone is edited; any other key, a press, a command or a read of the
+    // body first makes the whole editing area editable again, so that
+    // everything that crosses the part's edges behaves as it always has.
+    var typingHost = null;
+
+    function wholeEditor() {
+        if (!typingHost) return;
+        var area = typingHost;
+        typingHost = null;
+        editor.setAttribute('contenteditable', 'true');
+        area.removeAttribute('contenteditable');
+        var selection = window.getSelection();
+        var range = selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+        editor.focus();
+        if (range) {
+            selection.removeAllRanges();
+            selection.addRange(range);
+        }
+    }
+
+    function caretInside(area) {
+        var selection = window.getSelection();
+        if (!selection || selection.rangeCount !== 1 || !selection.isCollapsed) return false;
+        return area.contains(selection.getRangeAt(0).startContainer);
+    }
+
+    // Whether the caret is past the first character of the area: a
+    // Backspace there stays inside it.
+    function caretPastStart(area) {
+        var range = document.createRange();
+        range.selectNodeContents(area);
+        var caret = window.getSelection().getRangeAt(0);
+        range.setEnd(caret.startContainer, caret.startOffset);
+        return range.toString().length > 0;
+    }
+
+    function typedKey(event) {
+        if (event.ctrlKey || event.metaKey || event.altKey || event.isComposing) return false;
+        return event.key.length === 1 || event.key === 'Backspace';
+    }
+
+    function typingOnly(area) {
+        var selection = window.getSelection();
+        var range = selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+        editor.setAttribute('contenteditable', 'false');
+        area.setAttribute('contenteditable', 'true');
+        typingHost = area;
+        area.focus();
+        if (range) {
+            selection.removeAllRanges();
+            selection.addRange(range);
+        }
+    }
+
+    editor.addEventListener('keydown', function (event) {
+        var area = defaultArea();
+        var typing = area && document.getElementById('quoted') && typedKey(event) && caretInside(area) &&
+            (event.key !== 'Backspace' || caretPastStart(area));
+        if (!typing) {
+            wholeEditor();
+        } else if (!typingHost) {
+            typingOnly(area);
+        }
+    }, true);
+    document.addEventListener('mousedown', wholeEditor, true);
+    editor.addEventListener('compositionstart', wholeEditor, true);
+
+    // The area's markup as it is kept and sent: without the mark of the
+    // typing host.
+    function withoutTypingHost(holder) {
+        var area = holder.querySelector('#defaultArea[contenteditable]');
+        if (area) area.removeAttribute('contenteditable');
+        return holder;
+    }
+
     // A family the machine lacks falls back to the sans-serif one (as the
     // toolbar shows it), not to the engine's serif default.
     var genericFamily = /(^|,)\s*(sans-serif|serif|monospace|cursive|fantasy|system-ui)\s*$/;
@@ -229,6 +309,7 @@
     }
 
     window.unfreezeDraft = function (text) {
+        wholeEditor();
         var draft = parse(text);
         editor.innerHTML = unwrapped(String(draft.html || ''));
         editor.setAttribute('data-full-body', draft.isFullBody ? 'true' : 'false');
@@ -239,10 +320,12 @@
     };
 
     window.freezeDraft = function () {
-        return JSON.stringify({html: editor.innerHTML, isFullBody: !!document.getElementById('quoted')});
+        var html = typingHost ? withoutTypingHost(editor.cloneNode(true)).innerHTML : editor.innerHTML;
+        return JSON.stringify({html: html, isFullBody: !!document.getElementById('quoted')});
     };
 
     window.appendDefaultEditorArea = function (text) {
+        wholeEditor();
         if (defaultArea() || isSignaturePage()) return;
         var font = parse(text);
         var area = document.createElement('div');
@@ -278,6 +361,7 @@
     }
 
     window.appendSignature = function (text) {
+        wholeEditor();
         setSignature(String(parse(text).signatureText || ''));
         reportHeight(true);
     };
@@ -293,11 +377,13 @@
     }
 
     window.populateForwardTextPlaceHolder = function (text) {
+        wholeEditor();
         quotedPart().innerHTML = '<div class="quoted-loading">' + escapeText(text || '') + '</div>';
         reportHeight(true);
     };
 
     window.populateForwarded = function (text) {
+        wholeEditor();
         var options = parse(text);
         setSignature(String(options.signatureText || ''));
         var quoted = quotedPart();
@@ -316,6 +402,7 @@
     window.updateContentHeight = function () { reportHeight(true); };
 
     window.makeFocusOnEditor = function () {
+        wholeEditor();
         editor.focus();
         var area = defaultArea() || editor;
         var range = document.createRange();
@@ -329,6 +416,7 @@
     window.getEmailBody = function (includeInlineAttachments, forSend, unused, fontCss) {
         var holder = document.createElement('div');
         holder.innerHTML = editor.innerHTML;
+        withoutTypingHost(holder);
         var loading = holder.querySelector('.quoted-loading');
         if (loading) loading.parentNode.removeChild(loading);
         if (!includeInlineAttachments) {
@@ -355,7 +443,7 @@
     }
 
     window.ensureInlineImages = function () {
-        var holder = editor.cloneNode(true);
+        var holder = withoutTypingHost(editor.cloneNode(true));
         var signature = holder.querySelector('#mailSignature');
         if (signature) signature.parentNode.removeChild(signature);
         return cidsIn(holder);
@@ -371,6 +459,7 @@
     };
 
     function insertNode(node) {
+        wholeEditor();
         editor.focus();
         selectionInEditor();
         var range = window.getSelection().getRangeAt(0);
@@ -398,6 +487,7 @@
     // Pasted pictures the native side has stored: each takes the place of
     // the picture it was made from, or goes in at the caret.
     window.markPasteImagesSaved = function (text) {
+        wholeEditor();
         var options = parse(text);
         var infos = Array.isArray(options.attachInfo) ? options.attachInfo : [];
         infos.forEach(function (info) {
