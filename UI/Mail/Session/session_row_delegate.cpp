@@ -421,14 +421,18 @@ QString SessionRowDelegate::spokenText(const QModelIndex& index) const {
     const SessionRowAnswers& a = entry.model->answers();
     QStringList parts;
     // The calendar's row is painted under the calendar's name, and so read.
-    if (calendarRowPainter() && isCalendarParent(record)) {
+    // It paints no read state either: each invitation of it has its own dot,
+    // which opening the row leaves as it is, so the row never says "unread"
+    // while it looks the same read or not.
+    const bool calendarRow = calendarRowPainter() && isCalendarParent(record);
+    if (calendarRow) {
         parts << localized(QStringLiteral("mail.calendar.publicSender"));
     } else if (!a.senderName.isEmpty()) {
         parts << a.senderName;
     }
     parts << (a.subject.isEmpty() ? localized(QStringLiteral("mail.common.notitle")) : a.subject);
     if (!entry.dateText.isEmpty()) parts << entry.dateText;
-    if (!a.isRead) parts << localized(QStringLiteral("mail.session.spoken.unread"));
+    if (!a.isRead && !calendarRow) parts << localized(QStringLiteral("mail.session.spoken.unread"));
     if (a.hasRedFlag) parts << localized(QStringLiteral("mail.session.spoken.flagged"));
     if (a.mailCount > 1) parts << localized(QStringLiteral("mail.session.spoken.mails")).arg(a.mailCount);
     return parts.join(QStringLiteral(", "));
