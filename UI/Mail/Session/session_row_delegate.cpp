@@ -420,16 +420,11 @@ QString SessionRowDelegate::spokenText(const QModelIndex& index) const {
     const Entry entry = entryFor(index);
     const SessionRowAnswers& a = entry.model->answers();
     QStringList parts;
-    // The calendar's row is painted under the calendar's name, and so read.
-    // It paints no read state either: each invitation of it has its own dot,
-    // which opening the row leaves as it is, so the row never says "unread"
-    // while it looks the same read or not.
+    // The calendar's row is painted under the calendar's name, and so read;
+    // it paints no read state (its invitations have their own), nor says one.
     const bool calendarRow = calendarRowPainter() && isCalendarParent(record);
-    if (calendarRow) {
-        parts << localized(QStringLiteral("mail.calendar.publicSender"));
-    } else if (!a.senderName.isEmpty()) {
-        parts << a.senderName;
-    }
+    if (calendarRow) parts << localized(QStringLiteral("mail.calendar.publicSender"));
+    else if (!a.senderName.isEmpty()) parts << a.senderName;
     parts << (a.subject.isEmpty() ? localized(QStringLiteral("mail.common.notitle")) : a.subject);
     if (!entry.dateText.isEmpty()) parts << entry.dateText;
     if (!a.isRead && !calendarRow) parts << localized(QStringLiteral("mail.session.spoken.unread"));
