@@ -209,19 +209,19 @@ class MailListSteps:
 
         own = self.screen.wait(lambda: link("help page"), 30)
         self.check(own, "the mail shows no link to the help page")
-        time.sleep(0.5)
+        time.sleep(1)
         self.picture("mail-links")
-        self.open_link(own)
-        opened = self.screen.wait(lambda: OWN_LINK in self.world.opened_urls(), 10)
+        opened = self.open_link(lambda: link("help page"),
+                                lambda: OWN_LINK in self.world.opened_urls() or self.question())
+        opened = opened and OWN_LINK in self.world.opened_urls()
         asked = self.question()
         if asked:
             self.screen.press(asked[1])
         self.check(not asked, "the link to the service's own host asked before opening")
         self.check(opened, f"the link to the service's own host did not open: {self.world.opened_urls()}")
-        foreign = link("deal from outside")
-        self.check(foreign, "the mail shows no foreign link")
-        self.open_link(foreign)
-        asked = self.screen.wait(self.question, 10)
+        self.open_link(lambda: link("deal from outside"),
+                       lambda: self.question() or FOREIGN_LINK in self.world.opened_urls())
+        asked = self.question()
         self.check(asked, "the foreign link opened without asking")
         self.check(FOREIGN_LINK not in self.world.opened_urls(), "the foreign link opened before it was answered")
         self.picture("mail-link-question")
@@ -257,19 +257,28 @@ class MailListSteps:
         self.check(document, "the search window shows the mail result in no reading view")
         self.check(focused, "the search field lost the keyboard to the mail's reading view")
 
-    def open_link(self, node):
-        """The link's own action, as a screen reader follows a link: the
-        page's nodes place their boxes some pixels off the drawn text, so
-        a click there may miss it."""
-        action = S.safe(lambda: node.queryAction())
-        names = [S.safe(lambda i=i: action.getName(i), "") for i in range(S.safe(lambda: action.nActions, 0) or 0)] \
-            if action is not None else []
-        for wanted in ("jump", "click", "press", "Press", "activate"):
-            if wanted in names:
-                action.doAction(names.index(wanted))
-                time.sleep(0.3)
-                return
-        self.screen.click(node)
+    def open_link(self, find, happened):
+        """Follows the link `find` answers as a user does, until `happened`
+        answers true: a click on it where the page places it (asked again
+        each time: the page's boxes move while it settles), else the
+        keyboard (the link focused, then Return)."""
+        for attempt in range(3):
+            node = self.screen.wait(find, 10)
+            self.check(node, "the mail shows no such link")
+            if attempt < 2:
+                self.screen.click(node)
+            else:
+                action = S.safe(lambda: node.queryAction())
+                names = [S.safe(lambda i=i: action.getName(i), "")
+                         for i in range(S.safe(lambda: action.nActions, 0) or 0)] if action is not None else []
+                if "SetFocus" in names:
+                    action.doAction(names.index("SetFocus"))
+                    time.sleep(0.3)
+                self.screen.key("Return")
+            if self.screen.wait(happened, 4):
+                return True
+            time.sleep(1)
+        return False
 
     def question(self):
         """The untrusted-link question's Continue and Stop buttons, if it is
