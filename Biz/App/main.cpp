@@ -19,6 +19,7 @@
 #include <string>
 
 #include "UI/Components/Common/accessible_names.h"
+#include "UI/Components/Common/accessible_scroll_areas.h"
 #include "Biz/App/app_delegate.h"
 #include "Biz/App/app_shell.h"
 #include "Biz/CrashReporter/crash_reporter.h"
@@ -204,6 +205,9 @@ public:
         // Every icon-only control and unlabelled field gets the name a
         // screen reader speaks.
         kvm::installAccessibleNames(app_.get());
+        // A screen reader that asks a scroll area for a part it no longer
+        // shows gets none, not a crash.
+        kvm::installScrollAreaAccessibility();
 
         // The first process from here on, or none: a copy that could not
         // hand over and cannot listen either would run a second core over

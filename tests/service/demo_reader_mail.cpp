@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/service/demo_mailbox.h"
 #include "tests/service/mailbox_seed.h"
 #include "tests/service/remote_hosts.h"
 
@@ -88,6 +89,23 @@ std::vector<std::string> seedDemoQuarterlyPlan(StateData& data, const std::strin
     }
     data.attachmentFiles.put(account, ids[1], DemoQuarterlyPlan::kChartFileId, chart);
     return ids;
+}
+
+std::string seedDemoLinksMail(StateData& data, const std::string& account, int64_t nowMs) {
+    using nlohmann::json;
+    json mail = {{"subject", DemoLinksMail::kSubject},
+                 {"from", {{"address", "site@partner.example"}, {"alias", "Site Office"}}},
+                 {"to", json::array({{{"address", account}, {"alias", "Demo"}}})},
+                 {"date", nowMs},
+                 {"read", true},
+                 {"summary", "Our help page, and an offer from outside."},
+                 {"bodyHTML", std::string("<p>Hello,</p><p>Our help: <a href=\"") + DemoLinksMail::kOwnLink +
+                                  "\">the service's help page</a></p><p>An offer: <a href=\"" +
+                                  DemoLinksMail::kForeignLink + "\">a deal from outside</a></p><p>Regards</p>"},
+                 {"sessionId", "demo-links-thread"},
+                 {"priority", 3}};
+    return data.mailbox.file(data.items, account, DemoMailbox::kProjectsFolderId, std::move(mail),
+                             DemoLinksMail::kMailId);
 }
 
 }  // namespace quenrak::testservice

@@ -45,4 +45,16 @@ std::vector<std::string> seedDemoQuarterlyPlan(StateData& data, const std::strin
 std::string seedDemoReaderMail(StateData& data, const std::string& account, int64_t nowMs,
                                const std::string& remoteBase);
 
+// A mail with two web links, the newest of the Projects folder: one to the
+// service's own host (127.0.0.1, whatever the port) and one to a foreign
+// host, so that a click on each shows which of them asks before it opens.
+struct DemoLinksMail {
+    static constexpr const char* kMailId = "demo-links-1";
+    static constexpr const char* kSubject = "Links to check";
+    static constexpr const char* kOwnLink = "http://127.0.0.1/help/links";
+    static constexpr const char* kForeignLink = "http://offers.example/deal";
+};
+
+std::string seedDemoLinksMail(StateData& data, const std::string& account, int64_t nowMs);
+
 }  // namespace quenrak::testservice

@@ -266,6 +266,7 @@ int main(int argc, char** argv) {
         service.state().with([&](quenrak::testservice::StateData& d) {
             quenrak::testservice::seedDemoMailbox(d, address, nowMs);
             quenrak::testservice::seedDemoReaderMail(d, address, nowMs, remoteHosts.baseUrl());
+            quenrak::testservice::seedDemoLinksMail(d, address, nowMs);
             quenrak::testservice::seedDemoQuarterlyPlan(d, address, nowMs, remoteHosts.baseUrl());
             quenrak::testservice::seedDemoEmlMail(d, address, nowMs);
             quenrak::testservice::seedDemoRecallMail(d, address, nowMs);

@@ -6,6 +6,7 @@
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/compact_folder_list.h"
 #include "UI/Mail/Session/folder_sidebar_controller.h"
+#include "UI/Mail/Session/session_list_controller.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/records/wan_session.h"
 #include "bridge/presenters/wan_folder_list_presenter.h"
@@ -70,8 +71,11 @@ void MailPageController::viewDidLoad() {
     presenter_ = core_.createFolderListPresenter();
     connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this,
             [this](const QString& name, const QVariantMap& info) {
-                // An empty list changes nothing here.
                 if (name == kSessionSelected) onMailSessionSelected(info);
+                // An empty list (a folder without mail) leaves no calendar
+                // conversation's invitations shown: the reader, which shows
+                // nothing then, takes the column back.
+                if (name == QLatin1String(kvm::kMailNotificationSessionListEmpty) && view_) view_->showReadingPane();
                 // A page made before the account was known fills itself
                 // once it is.
                 if (name == QLatin1String(kvm::KVMSDKContext::kReadyNotification)) adoptAccount();

@@ -532,6 +532,11 @@ bool KVMMailSessionViewController::eventFilter(QObject* watched, QEvent* event) 
         return commands_->handleKey(*searchTable, static_cast<QKeyEvent*>(event));
     }
     if (watched == searchTable) return QWidget::eventFilter(watched, event);
+    if (searchTable && watched == searchTable->viewport() && event->type() == QEvent::Wheel &&
+        static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) {
+        search_->paging()->wheelTurnedDown();
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         return commands_->handleKey(*table_, static_cast<QKeyEvent*>(event));
     }

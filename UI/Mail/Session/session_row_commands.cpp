@@ -7,6 +7,7 @@
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_list_paging.h"
+#include "UI/Mail/Session/session_search_mode.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "UI/Mail/Session/session_windows.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -74,6 +75,13 @@ QAbstractItemView& SessionRowCommands::viewOf(const QModelIndex& index) const {
     return *list_.sessionTableView();
 }
 
+void SessionRowCommands::pageOnFromLastRow(KVMSessionListView& view, QKeyEvent* event, const QAbstractItemModel& rows,
+                                           SessionListPaging& paging) {
+    if (event->key() != Qt::Key_Down && event->key() != Qt::Key_PageDown && event->key() != Qt::Key_End) return;
+    const int last = rows.rowCount() - 1;
+    if (last >= 0 && view.selectionModel()->currentIndex().row() == last) paging.loadMore();
+}
+
 bool SessionRowCommands::handleKey(KVMSessionListView& view, QKeyEvent* event) {
     // Ctrl-keys stay with the application's shortcuts.
     if (event->modifiers() & Qt::ControlModifier) return false;
@@ -84,18 +92,20 @@ bool SessionRowCommands::handleKey(KVMSessionListView& view, QKeyEvent* event) {
         case Qt::Key_PageDown:
         case Qt::Key_Home:
         case Qt::Key_End:
-            // The search table's selection is announced as it moves.
-            if (isSearchTable(view)) return false;
+            if (isSearchTable(view)) {
+                // The search table's selection is announced as it moves;
+                // Down from its last result asks for the next page of them.
+                view.moveByKey(event);
+                pageOnFromLastRow(view, event, *list_.search_->rows(), *list_.search_->paging());
+                return true;
+            }
             // The view moves the selection here and now (no filter sees
             // this call); the change it makes is announced once it rests.
             list_.keyMove_ = true;
             view.moveByKey(event);
             list_.keyMove_ = false;
             // Down (or on) from the last conversation loads the older ones.
-            if (event->key() == Qt::Key_Down || event->key() == Qt::Key_PageDown || event->key() == Qt::Key_End) {
-                const int last = list_.rows()->rowCount() - 1;
-                if (last >= 0 && view.selectionModel()->currentIndex().row() == last) list_.paging_->loadMore();
-            }
+            pageOnFromLastRow(view, event, *list_.rows(), *list_.paging_);
             return true;
         case Qt::Key_R:
             replyCommand(view, WANSessionActionTypeReply);

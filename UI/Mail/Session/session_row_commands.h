@@ -10,6 +10,7 @@
 
 #include "bridge/records/wan_folder.h"
 
+class QAbstractItemModel;
 class QAbstractItemView;
 class QKeyEvent;
 class QModelIndex;
@@ -22,6 +23,7 @@ namespace kvm {
 
 class KVMMailSessionViewController;
 class KVMSessionListView;
+class SessionListPaging;
 class SessionRowDelegate;
 
 class SessionRowCommands {
@@ -49,6 +51,10 @@ public:
     SessionRowDelegate* delegateOf(const QAbstractItemView& view) const;
 
 private:
+    // Down (or PageDown, End) that lands on the last row of `rows` asks
+    // `paging` for the next page.
+    static void pageOnFromLastRow(KVMSessionListView& view, QKeyEvent* event, const QAbstractItemModel& rows,
+                                  SessionListPaging& paging);
     // The row a reply, reply all or forward acts on.
     int operatingRow(const QAbstractItemView& view) const;
     void replyCommand(KVMSessionListView& view, quint64 type);

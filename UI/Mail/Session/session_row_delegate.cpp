@@ -420,15 +420,14 @@ QString SessionRowDelegate::spokenText(const QModelIndex& index) const {
     const Entry entry = entryFor(index);
     const SessionRowAnswers& a = entry.model->answers();
     QStringList parts;
-    // The calendar's row is painted under the calendar's name, and so read.
-    if (calendarRowPainter() && isCalendarParent(record)) {
-        parts << localized(QStringLiteral("mail.calendar.publicSender"));
-    } else if (!a.senderName.isEmpty()) {
-        parts << a.senderName;
-    }
+    // The calendar's row is painted under the calendar's name, and so read;
+    // it paints no read state (its invitations have their own), nor says one.
+    const bool calendarRow = calendarRowPainter() && isCalendarParent(record);
+    if (calendarRow) parts << localized(QStringLiteral("mail.calendar.publicSender"));
+    else if (!a.senderName.isEmpty()) parts << a.senderName;
     parts << (a.subject.isEmpty() ? localized(QStringLiteral("mail.common.notitle")) : a.subject);
     if (!entry.dateText.isEmpty()) parts << entry.dateText;
-    if (!a.isRead) parts << localized(QStringLiteral("mail.session.spoken.unread"));
+    if (!a.isRead && !calendarRow) parts << localized(QStringLiteral("mail.session.spoken.unread"));
     if (a.hasRedFlag) parts << localized(QStringLiteral("mail.session.spoken.flagged"));
     if (a.mailCount > 1) parts << localized(QStringLiteral("mail.session.spoken.mails")).arg(a.mailCount);
     return parts.join(QStringLiteral(", "));

@@ -45,7 +45,10 @@ void KVMSessionListView::startDrag(Qt::DropActions supportedActions) {
     // The image sits up and left of the pointer, as the placeholder's
     // envelope is meant to hang below it.
     drag->setHotSpot(QPoint(20, 28));
-    const Qt::DropAction done = drag->exec(supportedActions, Qt::MoveAction);
+    // Rows dropped on a folder move there, which is all a drop of them
+    // does: the move is offered whatever the list's models answer (their
+    // default is a copy, which the sidebar refuses).
+    const Qt::DropAction done = drag->exec(supportedActions | Qt::MoveAction, Qt::MoveAction);
     qInfo() << "drag end with operation =" << static_cast<unsigned long>(done);
 }
 

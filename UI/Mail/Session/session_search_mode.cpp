@@ -85,6 +85,7 @@ void SessionSearchMode::makeTable() {
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->installEventFilter(&list_);
+    table_->viewport()->installEventFilter(&list_);
     table_->hide();
     list_.layout_->addWidget(table_, 1);
     KVMTableContextMenu::install(table_, list_.menus_.get());

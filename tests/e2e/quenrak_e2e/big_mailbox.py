@@ -53,6 +53,9 @@ class BigMailbox(Story):
             ("sign in through the login window", self.sign_in),
             ("the big inbox lists its first rows within 5 s", self.first_rows),
             ("scrolling to the 2,000th row keeps each frame under 16 ms", self.scroll),
+            ("after a search and Escape the inbox scrolls to all its conversations", self.inbox_after_search),
+            ("a search matching more than 50 mails lists them all as the list scrolls, each under its folder",
+             self.search_pages),
         ]
 
     def sign_in(self):
@@ -102,10 +105,12 @@ class BigMailbox(Story):
                 continue
             still = 0
             frames.append((changed - turned) * 1000)
-            if len(frames) % 50 == 0 and self.top_row_index(listing) >= self.TARGET_ROW:
+            if len(frames) % 50 == 0 and self.top_row_index(listing) >= min(self.TARGET_ROW,
+                                                                            self.world.seed_mails - 20):
                 break
         x.close()
         reached = self.top_row_index(listing)
+        target = min(self.TARGET_ROW, self.world.seed_mails - 20)
         self.check(frames, "the wheel never moved the list")
         frames.sort()
         median = frames[len(frames) // 2]
@@ -114,7 +119,7 @@ class BigMailbox(Story):
                     f"median {median:.1f} ms, 95th {p95:.1f} ms, worst {frames[-1]:.1f} ms "
                     f"(a picture of the list alone takes {capture_ms:.1f} ms)")
         self.picture("big-inbox-scrolled")
-        self.check(reached >= self.TARGET_ROW, f"the wheel stopped moving the list at row {reached}")
+        self.check(reached >= target, f"the wheel stopped moving the list at row {reached}")
         if self.timing_checked:
             self.check(p95 < 16 + capture_ms, f"one step in twenty took over {p95:.1f} ms")
 
@@ -138,3 +143,68 @@ class BigMailbox(Story):
             if index is not None and index >= 0:
                 return index
         return -1
+
+    # ---- paging: the list and its search each page to their end
+    def scroll_to_end(self, listing_of, seconds=240):
+        """Turns the wheel over the list, as a user scrolls to its end,
+        until its row count stays put; answers the rows' names."""
+        win = self.main_window()
+        box = S.extents(listing_of(win))
+        self.check(box, "the list has no place on the screen")
+        x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
+        count, still = -1, 0
+        deadline = time.monotonic() + seconds * self.screen.scale / 3
+        while still < 4 and time.monotonic() < deadline:
+            self.screen.xdo("mousemove", "--sync", str(x), str(y), "click", "--repeat", "25", "--delay", "15", "5")
+            time.sleep(0.8)
+            now = S.safe(lambda: listing_of(win).childCount, 0) or 0
+            still = still + 1 if now == count else 0
+            count = now
+        listing = listing_of(win)
+        return [S.name_of(r) for r in self.rows(listing, 100000)]
+
+    def inbox_after_search(self):
+        self.need("sign in through the login window")
+        win = self.home()
+        self.search("stored mail 7")
+        self.screen.wait(lambda: any(S.name_of(n) == "Search results" and S.showing(n)
+                                     for n in self.screen.find_all(win, "list")), 20)
+        field = self.search_field(win)
+        self.screen.click(field)
+        self.screen.key("ctrl+a", "BackSpace", "Escape")
+        self.screen.wait(lambda: S.name_of(self.mail_list(win)) == "Mail list", 10)
+        names = self.scroll_to_end(lambda w: self.mail_list(w))
+        stored = {n for n in names if "stored mail " in n}
+        inbox = self.service.folder("Inbox")["mails"]
+        sessions = {m.get("sessionId") for m in inbox if m.get("sessionId", "").startswith("stored-session-")}
+        every = {m.get("sessionId") for m in inbox}
+        self.figure(f"big inbox after a search: {len(names)} rows listed, {len(stored)} of the "
+                    f"{len(sessions)} seeded conversations; the service's inbox holds {len(every)} conversations "
+                    f"(its invitations share the calendar's one row)")
+        self.picture("big-inbox-after-search-end")
+        self.check(len(stored) == len(sessions),
+                   f"after the search the inbox lists {len(stored)} of its {len(sessions)} seeded conversations")
+
+    def search_pages(self):
+        self.need("sign in through the login window")
+        win = self.home()
+        self.search("stored")
+        listed = self.screen.wait(lambda: (lambda l: l if S.name_of(l) == "Search results" and
+                                           len(self.rows(l, 10)) >= 5 else None)(self.mail_list(win)), 30)
+        self.check(listed, "the search for stored lists no results")
+        time.sleep(1)
+        self.picture("big-search-first-page")
+        names = self.scroll_to_end(lambda w: self.mail_list(w))
+        seeded = self.world.seed_mails
+        under_folder = [n for n in names if "[Inbox]stored mail " in n]
+        self.figure(f"big search: {len(names)} results listed, {len(under_folder)} of the {seeded} seeded mails "
+                    f"under [Inbox]")
+        self.picture("big-search-end")
+        self.check(self.screen.wait(lambda: S.name_of(self.mail_list(win)) == "Search results", 1),
+                   "the search's results are no longer shown")
+        self.check(len(under_folder) == seeded,
+                   f"the search lists {len(under_folder)} of the {seeded} seeded mails under [Inbox]; "
+                   f"last rows {names[-3:]}")
+        field = self.search_field(win)
+        self.screen.click(field)
+        self.screen.key("ctrl+a", "BackSpace", "Escape")

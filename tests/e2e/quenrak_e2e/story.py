@@ -28,6 +28,7 @@ from .q3b_steps import InvitationSteps
 from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
 from .reading_window_steps import ReadingWindowKeySteps
+from .mail_list_steps import MailListSteps
 from .shortcut_steps import SendShortcutSteps
 from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
@@ -375,7 +376,8 @@ class ContactsSteps:
 
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
-            ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps):
+            ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
+            MailListSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -606,6 +608,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the Sent folder lists the mail just sent", self.sent_lists_it),
             ("Delete moves the selected conversation to Trash", self.delete_key),
             ("the context menu's Move to moves a conversation to Work", self.move_to_work),
+            *self.mail_list_steps(),
             ("the empty Spam folder says so and the reading pane shows nothing", self.empty_spam),
             ("the list's search finds budget", self.search_budget),
             ("the list's search says there is none for xylophone", self.search_none),

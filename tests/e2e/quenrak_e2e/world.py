@@ -56,6 +56,7 @@ class World:
         self.password = None
         self.settings = os.path.join(self.work, "settings.json")
         self.request_log = os.path.join(self.work, "requests.jsonl")
+        self.opened_log = os.path.join(self.work, "opened.txt")
 
     # ---- the desktop: display, session bus, accessibility bus
     def start_desktop(self):
@@ -126,6 +127,16 @@ class World:
         os.makedirs(runtime, mode=0o700, exist_ok=True)
         env["XDG_RUNTIME_DIR"] = runtime
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        # The desktop's opener only notes what the program hands it: a web
+        # link opened from a mail is told by its line in opened.txt.
+        opener = os.path.join(data, "bin")
+        os.makedirs(opener, exist_ok=True)
+        script = os.path.join(opener, "xdg-open")
+        if not os.path.exists(script):
+            with open(script, "w") as f:
+                f.write(f'#!/bin/sh\nprintf "%s\\n" "$*" >> "{self.opened_log}"\n')
+            os.chmod(script, 0o755)
+        env["PATH"] = opener + os.pathsep + env.get("PATH", "")
         env["QT_ACCESSIBILITY"] = "1"
         env.pop("QT_QPA_PLATFORM", None)
         if os.geteuid() == 0:
@@ -137,6 +148,14 @@ class World:
         options = env.get("ASAN_OPTIONS", "")
         env["ASAN_OPTIONS"] = (options + ":" if options else "") + "new_delete_type_mismatch=0"
         return env
+
+    def opened_urls(self):
+        """What the program asked the desktop to open, oldest first."""
+        try:
+            with open(self.opened_log) as f:
+                return [line.strip() for line in f if line.strip()]
+        except OSError:
+            return []
 
     def data_folder(self):
         return os.path.join(self.work, "home", "data")

@@ -407,6 +407,14 @@ TEST_F(MailPage, TheRightColumnFollowsTheKindOfSelection) {
     EXPECT_EQ(page->shownView(2), reader);
     EXPECT_EQ(shownText(), "Single");
     EXPECT_EQ(invitations.size(), 2u);
+
+    // A folder without mail after a calendar conversation: its invitations
+    // go, the reader comes back.
+    post({{QStringLiteral("session"), session("Standup", 1)}});
+    ASSERT_NE(page->shownView(2), reader);
+    biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationSessionListEmpty"));
+    sidebarworld::drain();
+    EXPECT_EQ(page->shownView(2), reader);
 }
 
 }  // namespace

@@ -1300,3 +1300,21 @@ TEST_F(BigSearchingList, ResultsPageAsTheyScrollAndShowTheirFolderAndTerm) {
 }
 
 }  // namespace
+
+namespace {
+
+// By keyboard alone: Down from the last result asks for the next page, as
+// Down from the last conversation does.
+TEST_F(BigSearchingList, DownFromTheLastResultPagesTheResults) {
+    searchFor("stored mail");
+    ASSERT_EQ(list->searchRows()->rowCount(), 50);
+    ASSERT_TRUE(list->searchPaging()->hasMore());
+    chooseResult(49);
+    resultKey(Qt::Key_Down);
+    ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 50; }));
+    drain();
+    EXPECT_EQ(list->searchRows()->rowCount(), kStored);
+    EXPECT_FALSE(list->searchPaging()->hasMore());
+}
+
+}  // namespace

@@ -506,3 +506,29 @@ TEST_F(SessionRows, PictureOfAList) {
 }
 
 }  // namespace
+
+// What a screen reader hears for a row says "unread" exactly where the row
+// shows an unread mark: the calendar's row, painted by its own painter,
+// shows none, opened or not.
+TEST_F(SessionRows, TheSpokenNameSaysUnreadOnlyWhereTheRowShowsIt) {
+    SessionRowDelegate::setCalendarRowPainter([](QPainter*, const QStyleOptionViewItem&, const WANSession&) { return true; });
+    const QString unread = kvm::localized(QStringLiteral("mail.session.spoken.unread"));
+    struct Case {
+        const char* what;
+        SessionFields fields;
+        bool saysUnread;
+    };
+    const Case cases[] = {
+        {"unread conversation", {.isRead = false}, true},
+        {"read conversation", {.isRead = true}, false},
+        {"unread calendar row", {.isRead = false, .bizType = 1}, false},
+        {"read calendar row", {.isRead = true, .bizType = 1}, false},
+        {"unread invitation inside the calendar", {.isRead = false, .bizType = 1, .parentSessionID = "cal"}, true},
+    };
+    for (const Case& c : cases) {
+        const QModelIndex row = add(QVariant::fromValue(conversationOf(c.fields)));
+        const QStringList parts = delegate->spokenText(row).split(QStringLiteral(", "));
+        EXPECT_EQ(parts.contains(unread), c.saysUnread) << c.what << ": " << parts.join(u'|').toStdString();
+    }
+    SessionRowDelegate::setCalendarRowPainter({});
+}

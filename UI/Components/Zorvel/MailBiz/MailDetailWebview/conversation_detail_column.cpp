@@ -65,22 +65,19 @@ private:
 
 ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment environment, qint64 mode,
                                                    QWidget* parent, CellFactory factory)
-    : QScrollArea(parent),
+    : KVMSessionDetailView(parent),
       factory_(std::move(factory)),
       content_(new QWidget),
       rows_(new QVBoxLayout(content_)),
       header_(KVMFloatingDetailHeaderView::loadFromNib(this)),
       headerActions_(std::make_unique<HeaderActions>(*this)) {
     if (!factory_) factory_ = mailCellFactory();
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setWidgetResizable(true);
     view::setBackgroundColor(this, kColumnGrey);
     view::setBackgroundColor(content_, kColumnGrey);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
     rows_->addStretch(1);
-    setWidget(content_);
+    setTableView(content_);
     header_->hide();
     // The pinned header repeats a mail's own header: a screen reader tells
     // the two apart by its name.
@@ -304,7 +301,7 @@ void ConversationDetailColumn::placeHeader() {
 }
 
 void ConversationDetailColumn::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
+    KVMSessionDetailView::resizeEvent(event);
     syncContentSize();
     placeHeader();
 }

@@ -23,12 +23,13 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_print.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_session_detail_views.h"
 
 namespace kvm {
 
 class MailCellDelegate;
 
-class ConversationDetailColumn : public QScrollArea, public ConversationDetailView {
+class ConversationDetailColumn : public KVMSessionDetailView, public ConversationDetailView {
     Q_OBJECT
 
 public:

@@ -42,7 +42,9 @@ private:
     QWidget* seperatorView_;
 };
 
-class KVMSessionDetailView final : public QScrollArea {
+// The scroll view that holds a conversation's table: each of the reading
+// pane's two columns is one.
+class KVMSessionDetailView : public QScrollArea {
     Q_OBJECT
 
 public:

@@ -66,6 +66,12 @@ void MailCellController::setup(const std::shared_ptr<MailDetailViewModel>& model
         view_.setSpinnerShown(true);
         pendingBodyChanged();
     });
+    clock_(kOpenedWaitMs, [this, weak, bound] {
+        auto alive = weak.lock();
+        if (!alive || *alive != bound || isInitialed_ || failReported_ || !model_ || !bodyDidFail) return;
+        failReported_ = true;
+        bodyDidFail(row_);
+    });
     bodyRequested_ = true;
     view_.loadBody(address_);
 }

@@ -74,6 +74,9 @@ using MailCellClock = std::function<void(int ms, std::function<void()> work)>;
 class MailCellController {
 public:
     static constexpr int kSpinnerDelayMs = 500;
+    // A body still on its way this long after the mail was opened (the
+    // service slow or out of reach) counts as opened all the same.
+    static constexpr int kOpenedWaitMs = 1500;
     // After its page loads, the longest the cell waits for the body's height.
     static constexpr int kHeightReportWaitMs = 3000;
     // Above the body: the card's top inset and the gap under the header;
@@ -94,7 +97,8 @@ public:
     // The body of the bound mail finished loading.
     std::function<void(uint32_t row)> bodyDidLoad;
     // The body of the bound mail could not be loaded (the service cannot be
-    // reached, say): the mail was opened all the same. Once per binding.
+    // reached, say), or has not come `kOpenedWaitMs` after it was asked for:
+    // the mail was opened all the same. Once per binding.
     std::function<void(uint32_t row)> bodyDidFail;
     // Saves an attendee (name and address) to the first account's default
     // contact folder unless a contact of that address is there already;

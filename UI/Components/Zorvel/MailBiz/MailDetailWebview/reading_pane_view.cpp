@@ -86,15 +86,16 @@ ReadingPaneEnvironment KVMMailTableViewController::defaultReadingPaneEnvironment
 
 KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, ConversationDetailEnvironment tables,
                                                        ReadingPaneEnvironment pane,
-                                                       ReadingPaneActionsEnvironment actions, bool detached)
+                                                       ReadingPaneActionsEnvironment actions, bool detached,
+                                                       int64_t viewMode)
     : QWidget(parent),
       header_(new KVMSessionDetailHeaderView(this)),
       actions_(new KVMMailActionButtons(this)),
-      stack_(new ConversationDetailStack(tables, 0, this, ConversationDetailColumn::mailCellFactory())) {
+      stack_(new ConversationDetailStack(tables, viewMode, this, ConversationDetailColumn::mailCellFactory())) {
     setObjectName(QStringLiteral("readingPane"));
     view::setBackgroundColor(this, Qt::white);
     for (int index : {0, 1}) tables_[index] = std::make_unique<ColumnTable>(*stack_, index);
-    controller_ = std::make_unique<ReadingPaneController>(*this, std::move(pane), detached);
+    controller_ = std::make_unique<ReadingPaneController>(*this, std::move(pane), detached, viewMode);
     paneActions_ = std::make_unique<ReadingPaneActions>(*controller_, *this, *this, std::move(actions), detached);
     barDelegate_ = std::make_shared<BarDelegate>(*paneActions_);
     actions_->delegate = barDelegate_;
@@ -129,6 +130,17 @@ KVMMailTableViewController::~KVMMailTableViewController() {
     for (const CellCard& entry : cards_) {
         if (entry.card) popover::close(entry.card);
     }
+}
+
+KVMMailTableViewController* KVMMailTableViewController::searchResultReader(const WANMail& mail, QWidget* parent) {
+    if (mail.isNull()) return nullptr;
+    auto* reader = new KVMMailTableViewController(parent, defaultConversationDetailEnvironment(),
+                                                  defaultReadingPaneEnvironment(), {}, /*detached=*/true,
+                                                  /*viewMode=*/1);
+    ReadingPaneController& controller = reader->controller();
+    controller.setCurMail(mail);
+    controller.updateWithMail(mail);
+    return reader;
 }
 
 ReadingPaneTable& KVMMailTableViewController::table(int index) { return *tables_[index]; }

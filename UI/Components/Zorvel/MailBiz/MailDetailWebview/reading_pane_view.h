@@ -32,11 +32,16 @@ public:
 
     // The program's pane of the mail page: it follows the session list. A
     // `detached` pane lives in a window of its own: it follows only the
-    // folder, and its delete closes the window.
+    // folder, and its delete closes the window. `viewMode` 1 is the
+    // read-only pane of the search window: no actions in its bar.
     explicit KVMMailTableViewController(QWidget* parent = nullptr,
                                         ConversationDetailEnvironment tables = defaultConversationDetailEnvironment(),
                                         ReadingPaneEnvironment pane = defaultReadingPaneEnvironment(),
-                                        ReadingPaneActionsEnvironment actions = {}, bool detached = false);
+                                        ReadingPaneActionsEnvironment actions = {}, bool detached = false,
+                                        int64_t viewMode = 0);
+    // The search window's embedded reader of one mail result: read-only,
+    // following neither the list nor the folder, the mail as it stands.
+    static KVMMailTableViewController* searchResultReader(const WANMail& mail, QWidget* parent);
     ~KVMMailTableViewController() override;
 
     ReadingPaneController& controller() { return *controller_; }

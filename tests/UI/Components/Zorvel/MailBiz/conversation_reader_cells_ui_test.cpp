@@ -13,6 +13,7 @@
 #include <QSet>
 #include <map>
 
+#include "UI/Components/Common/accessible_scroll_areas.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
@@ -196,6 +197,7 @@ TEST_F(ConversationReaderCellsTest, AConversationAfterAnotherLoadsEachBodyOnceAn
 // one another in its two columns: every node it reaches is a live widget's
 // (ASan reports a node of a gone one).
 TEST_F(ConversationReaderCellsTest, WalkingThePaneForAScreenReaderWhileConversationsSwitchReachesOnlyLiveNodes) {
+    kvm::installScrollAreaAccessibility();
     QAccessible::setActive(true);
     kvm::ConversationDetailStack stack(environment, 0, nullptr, kvm::ConversationDetailColumn::mailCellFactory());
     stack.resize(700, 900);
@@ -211,8 +213,29 @@ TEST_F(ConversationReaderCellsTest, WalkingThePaneForAScreenReaderWhileConversat
         const int count = node->childCount();
         for (int i = 0; i < count; ++i) walk(node->child(i), depth + 1);
     };
+    // A reader over the bus names a node by its id and asks for a child by
+    // the index it was told on its last walk: each walk asks the nodes of
+    // the one before again, by their old counts, before walking afresh.
+    std::vector<std::pair<QAccessible::Id, int>> told;
+    std::function<void(QAccessibleInterface*, int)> remember = [&](QAccessibleInterface* node, int depth) {
+        if (!node || !node->isValid() || depth > 40) return;
+        const int count = node->childCount();
+        told.emplace_back(QAccessible::uniqueId(node), count);
+        for (int i = 0; i < count; ++i) remember(node->child(i), depth + 1);
+    };
     QTimer reader;
-    QObject::connect(&reader, &QTimer::timeout, [&] { walk(QAccessible::queryAccessibleInterface(&stack), 0); });
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        for (const auto& [id, count] : told) {
+            QAccessibleInterface* node = QAccessible::accessibleInterface(id);
+            if (!node || !node->isValid()) continue;
+            for (int i = 0; i < count; ++i) {
+                if (QAccessibleInterface* child = node->child(i)) (void)child->role();
+            }
+        }
+        told.clear();
+        walk(QAccessible::queryAccessibleInterface(&stack), 0);
+        remember(QAccessible::queryAccessibleInterface(&stack), 0);
+    });
     reader.start(10);
     int64_t date = 1000;
     for (int round = 0; round < 50; ++round) {

@@ -144,6 +144,28 @@ TEST_F(MailCellControllerTest, ABodyThatCannotLoadTellsOnceThatItsMailWasOpened)
     EXPECT_EQ(loads, std::vector<uint32_t>{3});
 }
 
+// A body the service does not answer for (out of reach, no refusal yet)
+// counts as opened once it has been waited for a while; one that came in
+// time, or a cell bound to another mail meanwhile, says nothing more.
+TEST_F(MailCellControllerTest, ABodyStillComingAfterAWhileTellsOnceThatItsMailWasOpened) {
+    std::vector<uint32_t> failed;
+    controller.bodyDidFail = [&failed](uint32_t row) { failed.push_back(row); };
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m1")), 2, 1);
+    advance(kvm::MailCellController::kOpenedWaitMs - 1);
+    EXPECT_TRUE(failed.empty());
+    advance(1);
+    EXPECT_EQ(failed, std::vector<uint32_t>{2});
+    controller.bodyLoaded(false);  // the late refusal: already told
+    EXPECT_EQ(failed, std::vector<uint32_t>{2});
+
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m2")), 4, 1);
+    controller.bodyLoaded(true);
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m3")), 5, 1);
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m4")), 5, 1);
+    advance(kvm::MailCellController::kOpenedWaitMs);
+    EXPECT_EQ(failed, (std::vector<uint32_t>{2, 5}));  // m4 alone, not m2 nor m3
+}
+
 TEST_F(MailCellControllerTest, ALoadedPageWhoseBodyNeverReportsStopsLoadingAfterThreeSeconds) {
     controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m1")), 1, 1);
     controller.bodyLoaded(true);

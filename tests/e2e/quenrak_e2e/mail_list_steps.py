@@ -1,0 +1,328 @@
+"""The mail list and the reader as a user uses them beyond the first story:
+a conversation dragged onto a folder, a conversation read while the service
+cannot be reached, a flagged mail opened from the quick search, and the
+links of a mail, the service's own opening at once and a foreign one asking
+first."""
+import os
+import signal
+import subprocess
+import time
+
+import pyatspi
+
+from . import screen as S
+from .world import CALENDAR_ROW_PREFIX, DEMO
+
+FLAG_SET = "1"  # the service's tag of a flagged mail
+LINKS_SUBJECT = "Links to check"
+OWN_LINK = "http://127.0.0.1/help/links"
+FOREIGN_LINK = "http://offers.example/deal"
+
+
+def bare(subject):
+    while subject.lower().startswith(("re:", "fw:", "fwd:")):
+        subject = subject.split(":", 1)[1].strip()
+    return subject
+
+
+class MailListSteps:
+    def mail_list_steps(self):
+        return [
+            ("a conversation dragged onto Work is in Work on the service and gone from the inbox", self.drag_to_work),
+            ("with the service stopped, a conversation opened is shown read at once and is read on the service "
+             "once it is back", self.read_offline),
+            ("a flagged mail opened from the quick search offers to remove the flag, which clears it on the service",
+             self.quick_search_flagged),
+            ("a link to the service's own host opens without the question, a foreign one asks", self.mail_links),
+            ("the search window shows a mail result in the reading view", self.quick_search_reader),
+            ("a screen reader walking the reading pane every 10 ms while Down switches fifty conversations "
+             "leaves the program running", self.screen_reader_switches),
+        ]
+
+    def folder_mails(self, name, account=DEMO):
+        folder = self.service.folder(name, account)
+        return folder.get("mails", []) if folder else []
+
+    def sidebar_folder(self, win, name):
+        side = self.sidebar(win)
+        self.check(side is not None, "the sidebar is not shown")
+        # The first row of that name: the folders come before the tags.
+        return next((c for c in S.children(side) if S.name_of(c) == name), None)
+
+    def drag_to_work(self):
+        self.need("the inbox lists its conversations")
+        row, name = self.first_inbox_conversation()
+        subject = self.row_subject(name, self.known_subjects())
+        win = self.main_window()
+        in_work = lambda: sum(1 for m in self.folder_mails("Work") if bare(m.get("subject", "")) == bare(subject))
+        before = in_work()
+        self.screen.click(row)
+        work = self.sidebar_folder(win, "Work")
+        self.check(work, "the sidebar has no folder Work")
+        x, y, w, h = S.extents(row)
+        tx, ty, tw, th = S.extents(work)
+        sx, sy = x + w // 3, y + h // 2
+        self.screen.xdo("mousemove", "--sync", str(sx), str(sy), "mousedown", "1")
+        # A drag starts once the pointer has moved some pixels while
+        # pressed; then it travels to the folder in small steps.
+        steps = 12
+        for i in range(1, steps + 1):
+            px = sx + (tx + tw // 2 - sx) * i // steps
+            py = sy + (ty + th // 2 - sy) * i // steps
+            self.screen.xdo("mousemove", "--sync", str(px), str(py))
+            time.sleep(0.08)
+        time.sleep(0.4)
+        self.picture("drag-onto-work")
+        self.screen.xdo("mouseup", "1")
+        moved = self.screen.wait(lambda: in_work() > before, 15)
+        self.check(moved, f"after the drag Work holds {in_work()} mails of \"{subject}\", as before ({before})")
+        gone = self.screen.wait(lambda: not any(S.name_of(r) == name for r in self.rows(self.mail_list(win))), 10)
+        self.picture("dragged-onto-work")
+        self.check(gone, f"\"{name}\" is still listed in the inbox after the drag")
+
+    def read_offline(self):
+        self.need("the inbox lists its conversations")
+        win = self.home()
+        self.select_folder("Inbox")
+        listing = self.screen.wait(lambda: self.mail_list(win), 10)
+        known = self.known_subjects()
+
+        def unread_row():
+            for row in self.rows(self.mail_list(win)):
+                n = S.name_of(row)
+                parts = [p.strip() for p in n.split(",")]
+                if "unread" in parts and not n.startswith(CALENDAR_ROW_PREFIX) and "Quarterly plan" not in n:
+                    return row, n
+            return None
+
+        found = self.screen.wait(unread_row, 10)
+        self.check(found, f"the inbox lists no unread conversation: {[S.name_of(r) for r in self.rows(listing)][:8]}")
+        row, name = found
+        subject = bare(self.row_subject(name, known))
+
+        def unread_ids():
+            return {m.get("itemId") or m.get("id") for m in self.folder_mails("Inbox")
+                    if bare(m.get("subject", "")) == subject and not m.get("read")}
+
+        before = unread_ids()
+        self.check(before, f"the service holds no unread inbox mail of \"{subject}\"")
+        service = self.world.procs["service"]
+        os.kill(service.pid, signal.SIGSTOP)
+        try:
+            self.screen.click(row)
+            shown_read = self.screen.wait(
+                lambda: any(name.split(",")[0] == S.name_of(r).split(",")[0] and subject in S.name_of(r)
+                            and "unread" not in [p.strip() for p in S.name_of(r).split(",")]
+                            for r in self.rows(self.mail_list(win))), 5)
+            time.sleep(0.5)
+            self.picture("read-offline")
+            self.check(shown_read, f"with the service stopped \"{name}\" is not shown read: "
+                                   f"{[S.name_of(r) for r in self.rows(self.mail_list(win))][:6]}")
+        finally:
+            os.kill(service.pid, signal.SIGCONT)
+        marked = self.screen.wait(lambda: len(unread_ids()) < len(before), 60)
+        self.check(marked, f"once the service is back, \"{subject}\" still has {len(unread_ids())} unread mails "
+                           f"on the service, as before ({len(before)})")
+
+    def quick_search_flagged(self):
+        self.need("the inbox lists its conversations")
+        self.ensure_running()
+        state = self.service.state(DEMO)
+        mails = [(f["name"], m) for f in state["folders"] for m in f.get("mails", [])]
+
+        def sender(m):
+            who = m.get("from") or {}
+            return who.get("alias") or who.get("address") or ""
+
+        # A flagged mail whose subject and sender no other mail shares, with
+        # a subject the keyboard types as it stands.
+        pairs = {}
+        for _, m in mails:
+            key = (m.get("subject", ""), sender(m))
+            pairs[key] = pairs.get(key, 0) + 1
+        flagged = [(folder, m) for folder, m in mails
+                   if FLAG_SET in (m.get("tags") or []) and folder not in ("Trash", "Spam", "Drafts")
+                   and m.get("subject", "").isascii() and sender(m).isascii()
+                   and pairs[(m.get("subject", ""), sender(m))] == 1]
+        self.check(flagged, "the service holds no flagged mail of its own subject and sender")
+
+        # The search lists the newest of the mails of a subject first, and a
+        # few of them: the flagged mail with the fewest newer ones.
+        def newer(m):
+            return sum(1 for _, o in mails if bare(o.get("subject", "")) == bare(m.get("subject", ""))
+                       and o.get("date", 0) > m.get("date", 0))
+
+        flagged.sort(key=lambda fm: newer(fm[1]))
+        folder, mail = flagged[0]
+        subject, who = mail.get("subject", ""), sender(mail)
+        search = self.open_quick_search()
+        self.screen.type(bare(subject))
+
+        def result():
+            for r in self.screen.find_all(search, "listitem", visible=False, max_rows=200):
+                n = S.name_of(r)
+                if n.startswith(subject + ",") and who in n:
+                    return r
+            return None
+
+        row = self.screen.wait(result, 15)
+        self.check(row, f"the quick search lists no \"{subject}\" from {who}: "
+                        f"{[S.name_of(r) for r in self.screen.find_all(search, 'listitem')][:8]}")
+        self.screen.click(row)
+        before = len(self.compose_windows())
+        self.screen.key("Return")
+        reader = self.new_window(before)
+        self.check(reader, "Return on the flagged mail opened no reading window")
+        try:
+            unflag = self.screen.wait(lambda: self.screen.find(reader, "button", "Remove Red Flag"), 15)
+            time.sleep(0.5)
+            self.picture("quick-search-flagged-reader")
+            offered = [S.name_of(b) for b in self.screen.find_all(reader, "button")]
+            self.check(unflag, f"the flagged mail's window offers no Remove Red Flag: {offered}")
+            self.screen.press(unflag)
+
+            def cleared():
+                for f in self.service.state(DEMO)["folders"]:
+                    for m in f.get("mails", []):
+                        if m.get("subject") == subject and sender(m) == who:
+                            return FLAG_SET not in (m.get("tags") or [])
+                return False
+
+            self.check(self.screen.wait(cleared, 15), f"\"{subject}\" is still flagged on the service")
+            self.check(self.screen.wait(lambda: self.screen.find(reader, "button", "Red Flag"), 10),
+                       "after the flag was removed the window does not offer Red Flag")
+        finally:
+            self.screen.close_window(reader)
+
+    def mail_links(self):
+        self.need("the inbox lists its conversations")
+        win = self.home()
+        self.select_folder("Projects")
+        self.choose_row(win, LINKS_SUBJECT)
+
+        def link(text):
+            for document in self.reading_documents(win):
+                for node, _ in S.walk(document, max_depth=20):
+                    if S.role_of(node) == pyatspi.ROLE_LINK and text in S.name_of(node) and S.extents(node):
+                        return node
+            return None
+
+        own = self.screen.wait(lambda: link("help page"), 30)
+        self.check(own, "the mail shows no link to the help page")
+        time.sleep(1)
+        self.picture("mail-links")
+        opened = self.open_link(lambda: link("help page"),
+                                lambda: OWN_LINK in self.world.opened_urls() or self.question())
+        opened = opened and OWN_LINK in self.world.opened_urls()
+        asked = self.question()
+        if asked:
+            self.screen.press(asked[1])
+        self.check(not asked, "the link to the service's own host asked before opening")
+        self.check(opened, f"the link to the service's own host did not open: {self.world.opened_urls()}")
+        self.open_link(lambda: link("deal from outside"),
+                       lambda: self.question() or FOREIGN_LINK in self.world.opened_urls())
+        asked = self.question()
+        self.check(asked, "the foreign link opened without asking")
+        self.check(FOREIGN_LINK not in self.world.opened_urls(), "the foreign link opened before it was answered")
+        self.picture("mail-link-question")
+        self.screen.press(asked[0])
+        self.check(self.screen.wait(lambda: FOREIGN_LINK in self.world.opened_urls(), 10),
+                   "Continue on the question did not open the foreign link")
+        self.select_folder("Inbox")
+
+    def quick_search_reader(self):
+        self.need("the inbox lists its conversations")
+        self.ensure_running()
+        search = self.open_quick_search()
+        self.screen.type(LINKS_SUBJECT)
+        row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem")
+                                             if S.name_of(r).startswith(LINKS_SUBJECT + ",")), None), 15)
+        self.check(row, "the quick search lists no mail of the links")
+        self.screen.click(row)
+
+        def shown():
+            for document in self.reading_documents(search):
+                for node, _ in S.walk(document, max_depth=20):
+                    if S.role_of(node) == pyatspi.ROLE_LINK and "help page" in S.name_of(node):
+                        return document
+            return None
+
+        document = self.screen.wait(shown, 30)
+        time.sleep(0.8)
+        self.picture("quick-search-mail-reader")
+        field = self.screen.find(search, "text")
+        focused = S.has_state(field, pyatspi.STATE_FOCUSED) if field is not None else False
+        self.screen.key("Escape")
+        self.screen.key("Escape")
+        self.check(document, "the search window shows the mail result in no reading view")
+        self.check(focused, "the search field lost the keyboard to the mail's reading view")
+
+    def open_link(self, find, happened):
+        """Follows the link `find` answers as a user does, until `happened`
+        answers true: a click on it where the page places it (asked again
+        each time: the page's boxes move while it settles), else the
+        keyboard (the link focused, then Return)."""
+        for attempt in range(3):
+            node = self.screen.wait(find, 10)
+            self.check(node, "the mail shows no such link")
+            if attempt < 2:
+                self.screen.click(node)
+            else:
+                action = S.safe(lambda: node.queryAction())
+                names = [S.safe(lambda i=i: action.getName(i), "")
+                         for i in range(S.safe(lambda: action.nActions, 0) or 0)] if action is not None else []
+                if "SetFocus" in names:
+                    action.doAction(names.index("SetFocus"))
+                    time.sleep(0.3)
+                self.screen.key("Return")
+            if self.screen.wait(happened, 4):
+                return True
+            time.sleep(1)
+        return False
+
+    def question(self):
+        """The untrusted-link question's Continue and Stop buttons, if it is
+        shown."""
+        for w in self.screen.windows():
+            if not S.showing(w):
+                continue
+            go = self.screen.find(w, "button", "Continue")
+            stop = self.screen.find(w, "button", "Stop")
+            if go is not None and stop is not None:
+                return go, stop
+        return None
+
+    def screen_reader_switches(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.home()
+        self.select_folder("Inbox")
+        self.choose_conversation_row(win)
+        self.screen.key("Home")
+        stop = os.path.join(self.world.work, "pane-walker.stop")
+        if os.path.exists(stop):
+            os.remove(stop)
+        walker = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "pane_walker.py"), stop],
+                                  env=dict(os.environ), stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        try:
+            time.sleep(1.5)
+            for n in range(50):
+                self.screen.xdo("key", "Down")
+                time.sleep(0.08 + (n % 3) * 0.06)
+                if self.world.app.poll() is not None:
+                    break
+            time.sleep(1)
+        finally:
+            with open(stop, "w") as f:
+                f.write("stop\n")
+            try:
+                out, _ = walker.communicate(timeout=30)
+            except subprocess.TimeoutExpired:
+                walker.kill()
+                out, _ = walker.communicate()
+        ended = self.world.app.poll()
+        self.picture("screen-reader-switches")
+        self.check(ended is None, f"the program ended ({ended}) while a screen reader read the pane")
+        reached = int(out.split()[-1]) if out.split() and out.split()[-1].isdigit() else 0
+        self.figure(f"screen reader: {reached} nodes of the reading pane read during fifty switches")
+        self.check(reached > 0, f"the screen reader found no reading pane: {out[-300:]}")
+        self.screen.key("Home")
