@@ -17,6 +17,7 @@
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_service_factory.h"
 #include "src/mail_common/attachment/preview_service.h"
+#include "src/mail_common/root/common_biz_factory.h"
 #include "src/skeleton/registry/service_manager.h"
 #include "src/skeleton/sdk/sdk_root.h"
 
@@ -176,6 +177,10 @@ void BigAttachmentService::Install() {
     // The registry keeps the first factory of a name and never owns them;
     // one of each is made for the process.
     static const bool installed = [] {
+        // The mail kit's tables stand on the mail-common kit's (its trigger
+        // is on their folders): that kit comes first, as the other kits
+        // that need it install it.
+        wan::InstallMailCommonKit();
         wan::ServiceManager::RegistServiceFactory(new wan::MailServiceFactory());
         wan::CFileServiceFactory::Install();
         wan::ServiceManager::RegistServiceFactory(new wan::BigAttachmentFactory());

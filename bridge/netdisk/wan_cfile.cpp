@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "bridge/account/login_values.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
 #include "bridge/netdisk/wan_cfile_answer.h"
@@ -213,13 +214,14 @@ std::shared_ptr<zorvel_gen::CFileUpdateCallback> bridge::drive::updateProxy(QObj
     return std::make_shared<UpdateProxy>(receiver, std::move(update));
 }
 
-void WANCFile::Sync(QObject* receiver, UpdateBlock update) {
+std::shared_ptr<WANICancel> WANCFile::Sync(QObject* receiver, UpdateBlock update) {
     guardedVoid("WANCFile.Sync", [&] { core_->Sync(bridge::drive::updateProxy(receiver, std::move(update))); });
+    return nullptr;
 }
 
 void WANCFile::Pause() { guardedVoid("WANCFile.Pause", [&] { core_->Pause(); }); }
 
-void WANCFile::Rename(const QString& name, QObject* receiver, StatusBlock done) {
+std::shared_ptr<WANICancel> WANCFile::Rename(const QString& name, QObject* receiver, StatusBlock done) {
     auto completion = statusOnce(receiver, std::move(done));
     guardedVoid("WANCFile.Rename", [&] {
         if (auto* file = cloud(core_)) {
@@ -228,6 +230,7 @@ void WANCFile::Rename(const QString& name, QObject* receiver, StatusBlock done) 
             file->Rename(name.toStdString(), completion);
         }
     });
+    return nullptr;
 }
 
 qint32 WANCFile::Write(const QByteArray& bytes) {
@@ -258,50 +261,49 @@ void WANCFile::AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
     guardedVoid("WANCFile.AssignAsset", [&] { core_->AssignAsset(asset); });
 }
 
-void WANCFile::AppendSharedTo(const QStringList& users, QObject* receiver, StatusBlock done) {
+std::shared_ptr<WANICancel> WANCFile::AppendSharedTo(const QStringList& users, QObject* receiver, StatusBlock done) {
     auto completion = statusOnce(receiver, std::move(done));
-    guardedVoid("WANCFile.AppendSharedTo", [&] {
-        if (auto* file = cloud(core_)) {
-            file->AppendSharedTo(stringsOf(users), completion);
-        } else if (auto* file = local(core_)) {
-            file->AppendSharedTo(stringsOf(users), completion);
-        }
-    });
+    return WANICancel::fromCore(guarded("WANCFile.AppendSharedTo", [&]() -> std::shared_ptr<zorvel_gen::ICancel> {
+        if (auto* file = cloud(core_)) return file->AppendSharedTo(stringsOf(users), completion);
+        if (auto* file = local(core_)) file->AppendSharedTo(stringsOf(users), completion);
+        return nullptr;
+    }));
 }
 
-void WANCFile::CancelSharedTo(const QStringList& users, QObject* receiver, StatusBlock done) {
+std::shared_ptr<WANICancel> WANCFile::CancelSharedTo(const QStringList& users, QObject* receiver, StatusBlock done) {
     auto completion = statusOnce(receiver, std::move(done));
-    guardedVoid("WANCFile.CancelSharedTo", [&] {
-        if (auto* file = cloud(core_)) {
-            file->CancelSharedTo(stringsOf(users), completion);
-        } else if (auto* file = local(core_)) {
-            file->CancelSharedTo(stringsOf(users), completion);
-        }
-    });
+    return WANICancel::fromCore(guarded("WANCFile.CancelSharedTo", [&]() -> std::shared_ptr<zorvel_gen::ICancel> {
+        if (auto* file = cloud(core_)) return file->CancelSharedTo(stringsOf(users), completion);
+        if (auto* file = local(core_)) file->CancelSharedTo(stringsOf(users), completion);
+        return nullptr;
+    }));
 }
 
 bool WANCFile::isSupportDocPreview() const {
     return guarded("WANCFile.isSupportDocPreview", [&] { return cloud(core_) && cloud(core_)->isSupportDocPreview(); });
 }
 
-void WANCFile::GetDocPreviewURL(QObject* receiver, StringBlock done, StatusBlock failed) {
+std::shared_ptr<WANICancel> WANCFile::GetDocPreviewURL(QObject* receiver, StringBlock done, StatusBlock failed) {
     bridge::Receiver guard(receiver);
     Once once;
     auto failure = statusOnce(receiver, std::move(failed));
-    guardedVoid("WANCFile.GetDocPreviewURL", [&] {
+    return WANICancel::fromCore(guarded("WANCFile.GetDocPreviewURL", [&]() -> std::shared_ptr<zorvel_gen::ICancel> {
         auto failedOnce = [failure, once](int64_t code, const std::string& message, const std::string& domain) {
             if (once.first()) failure(code, message, domain);
         };
-        if (auto* file = local(core_)) return file->GetDocPreviewURL(nullptr, failedOnce);
+        if (auto* file = local(core_)) {
+            file->GetDocPreviewURL(nullptr, failedOnce);
+            return nullptr;
+        }
         auto* file = cloud(core_);
-        if (!file) return;
-        file->GetDocPreviewURL(
+        if (!file) return nullptr;
+        return file->GetDocPreviewURL(
             [guard, done, once](const std::string& url) {
                 if (!once.first() || !done) return;
                 answer(guard, [done, url = text(url)] { done(url); });
             },
             failedOnce);
-    });
+    }));
 }
 
 // ---- WANCFileListFilter ----

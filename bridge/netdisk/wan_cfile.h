@@ -138,20 +138,25 @@ public:
     qint64 lastErrorCode() const;
     QStringList shareList() const;
     std::shared_ptr<WANPhotoPreview> previewItem() const;
+    // The operations answering a WANICancel give the handle of the work the
+    // file queued: a cancel before it ran ends it with 213, answered once.
+    // A transfer and a rename are the drive service's work, started inside
+    // the call, and have none (null); a transfer stops with `Pause`.
     // Each step of the transfer reaches `update` while `receiver` lives.
-    void Sync(QObject* receiver, UpdateBlock update);
+    std::shared_ptr<WANICancel> Sync(QObject* receiver, UpdateBlock update);
     void Pause();
     // `done` answers once.
-    void Rename(const QString& name, QObject* receiver, StatusBlock done);
+    std::shared_ptr<WANICancel> Rename(const QString& name, QObject* receiver, StatusBlock done);
     qint32 Write(const QByteArray& bytes);
     qint32 Read(QObject* receiver, DataBlock done);
     qint32 AssignLocalFile(const QString& path);
     void AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset);
-    void AppendSharedTo(const QStringList& users, QObject* receiver, StatusBlock done);
-    void CancelSharedTo(const QStringList& users, QObject* receiver, StatusBlock done);
+    // Null when answered at once (a file not on the service, a local file).
+    std::shared_ptr<WANICancel> AppendSharedTo(const QStringList& users, QObject* receiver, StatusBlock done);
+    std::shared_ptr<WANICancel> CancelSharedTo(const QStringList& users, QObject* receiver, StatusBlock done);
     bool isSupportDocPreview() const;
     // Either `done` or `failed`, once.
-    void GetDocPreviewURL(QObject* receiver, StringBlock done, StatusBlock failed);
+    std::shared_ptr<WANICancel> GetDocPreviewURL(QObject* receiver, StringBlock done, StatusBlock failed);
 
 private:
     std::shared_ptr<zorvel_gen::CFile> core_;
@@ -323,15 +328,19 @@ public:
                                                 qint32 offset, QObject* receiver, ResultsBlock done);
     // `condition` is a WHERE clause of the drive's table without parameters.
     void QueryFiles(const QString& condition, QObject* receiver, ResultsBlock done);
-    void SyncFiles(const WANCFileList& files, QObject* receiver, UpdateBlock update);
+    // Each file starts its own transfer, so there is no one handle: null.
+    std::shared_ptr<WANICancel> SyncFiles(const WANCFileList& files, QObject* receiver, UpdateBlock update);
     qint32 UploadingFilesCount() const;
-    void UploadTempFileWithAsset(const QString& appOuterId, const QString& mt, const QString& filename,
-                                 const std::shared_ptr<zorvel_gen::Asset>& asset, QObject* receiver,
-                                 UpdateBlock update);
-    void UploadTempFileWithPath(const QString& appOuterId, const QString& mt, const QString& filename,
-                                const QString& path, QObject* receiver, UpdateBlock update);
-    void DownloadTempFile(const QString& itemId, const QString& mt, const QString& appOuterId,
-                          const QString& dstPath, QObject* receiver, UpdateBlock update);
+    // The handle of the transfer: a cancel stops it, and `update` hears its end.
+    std::shared_ptr<WANICancel> UploadTempFileWithAsset(const QString& appOuterId, const QString& mt,
+                                                        const QString& filename,
+                                                        const std::shared_ptr<zorvel_gen::Asset>& asset,
+                                                        QObject* receiver, UpdateBlock update);
+    std::shared_ptr<WANICancel> UploadTempFileWithPath(const QString& appOuterId, const QString& mt,
+                                                       const QString& filename, const QString& path,
+                                                       QObject* receiver, UpdateBlock update);
+    std::shared_ptr<WANICancel> DownloadTempFile(const QString& itemId, const QString& mt, const QString& appOuterId,
+                                                 const QString& dstPath, QObject* receiver, UpdateBlock update);
     // A received big attachment (its attachment id, name and size) into
     // `dstPath`, resumed from a partial a stopped program left; `update`
     // hears its progress and end. False when it could not start.

@@ -353,6 +353,15 @@ void WANCFileService::QueryFiles(const QString& condition, QObject* receiver, Re
                 [&] { drive->QueryFiles(condition.toStdString(), [](gem::SQLQuery&) {}, filesOnce(receiver, std::move(done))); });
 }
 
+std::shared_ptr<WANICancel> WANCFileService::SyncFiles(const WANCFileList& files, QObject* receiver,
+                                                      UpdateBlock update) {
+    DRIVE_OR_RETURN(nullptr);
+    guardedVoid("WANCFileService.SyncFiles", [&] {
+        drive->SyncFiles(WANCFile::coresOf(files), bridge::drive::updateProxy(receiver, std::move(update)));
+    });
+    return nullptr;
+}
+
 bool WANCFileService::DownloadBigAttachment(const QString& attachId, const QString& name, qint64 size,
                                             const QString& dstPath, QObject* receiver, UpdateBlock update) {
     DRIVE_OR_RETURN(false);

@@ -280,12 +280,13 @@ bool CFile::isSupportDocPreview() {
     return fromRow_ && DocPreviewManager::sharedInstance()->CanPreview(row_->name());
 }
 
-void CFile::GetDocPreviewURL(std::function<void(const std::string&)> done, Completion failed) {
+std::shared_ptr<zorvel_gen::ICancel> CFile::GetDocPreviewURL(std::function<void(const std::string&)> done,
+                                                              Completion failed) {
     auto row = current();
     if (!row || row->itemId().empty()) {
         CFileError error(kNoItem);
         if (failed) failed(error.error_code(), error.error_msg(), error.domain());
-        return;
+        return nullptr;
     }
     auto task = std::make_shared<GetPreviewURLTask>(owner_.email, "netdisk", "", "", row->itemId(), owner_.email);
     std::weak_ptr<GetPreviewURLTask> weak = task;
@@ -297,6 +298,7 @@ void CFile::GetDocPreviewURL(std::function<void(const std::string&)> done, Compl
         if (failed) failed(error ? error->error_code() : 0, error ? error->error_msg() : "", error ? error->domain() : "");
     };
     if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, kNormalQueueID);
+    return task;
 }
 
 int32_t CFile::mtType() { return current() ? current()->mimeType() : 0; }
@@ -307,20 +309,23 @@ std::shared_ptr<zorvel_gen::PhotoPreview> CFile::previewItem() {
     return preview_;
 }
 
-void CFile::AppendSharedTo(const std::vector<std::string>& users, Completion completion) {
-    share(users, false, std::move(completion));
+std::shared_ptr<zorvel_gen::ICancel> CFile::AppendSharedTo(const std::vector<std::string>& users,
+                                                            Completion completion) {
+    return share(users, false, std::move(completion));
 }
 
-void CFile::CancelSharedTo(const std::vector<std::string>& users, Completion completion) {
-    share(users, true, std::move(completion));
+std::shared_ptr<zorvel_gen::ICancel> CFile::CancelSharedTo(const std::vector<std::string>& users,
+                                                            Completion completion) {
+    return share(users, true, std::move(completion));
 }
 
-void CFile::share(const std::vector<std::string>& users, bool cancel, Completion completion) {
+std::shared_ptr<zorvel_gen::ICancel> CFile::share(const std::vector<std::string>& users, bool cancel,
+                                                   Completion completion) {
     auto row = current();
     if (!row || row->itemId().empty()) {
         CFileError error(kNoItem);
         if (completion) completion(error.error_code(), error.error_msg(), error.domain());
-        return;
+        return nullptr;
     }
     auto task = std::make_shared<ShareUpdateTask>(owner_.context, owner_.account, row->itemId(), row->partition(),
                                                   row->mimeType(), users, cancel);
@@ -332,6 +337,7 @@ void CFile::share(const std::vector<std::string>& users, bool cancel, Completion
                                    error ? error->domain() : "");
     };
     if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, kNormalQueueID);
+    return task;
 }
 
 }  // namespace wan

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/zorvel_gen/i_cancel.h"
 #include "netdisk/zorvel_gen/cloud_file.h"
 
 namespace zorvel_gen {
@@ -108,19 +109,23 @@ public:
     int32_t AssignLocalFile(const std::string& path);
     bool isSupportDocPreview();
     // The web preview address of the stored item; 1013 at once, once, for a
-    // file not on the service yet.
-    void GetDocPreviewURL(std::function<void(const std::string& url)> done, Completion failed);
+    // file not on the service yet. The handle is the queued request's (null
+    // when it answered at once): a cancel before it ran ends it with 213.
+    std::shared_ptr<zorvel_gen::ICancel> GetDocPreviewURL(std::function<void(const std::string& url)> done,
+                                                          Completion failed);
 
     // Answers `completion` once: the rename's outcome, or kNotReady when no
     // drive hears the queue.
     void Rename(const std::string& name, Completion completion);
     // Shares the stored item with the addresses, or stops sharing it; 1013
-    // at once for a file not on the service yet.
-    void AppendSharedTo(const std::vector<std::string>& users, Completion completion);
-    void CancelSharedTo(const std::vector<std::string>& users, Completion completion);
+    // at once (and a null handle) for a file not on the service yet. The
+    // handle is the queued request's, as for the preview address.
+    std::shared_ptr<zorvel_gen::ICancel> AppendSharedTo(const std::vector<std::string>& users, Completion completion);
+    std::shared_ptr<zorvel_gen::ICancel> CancelSharedTo(const std::vector<std::string>& users, Completion completion);
 
 private:
-    void share(const std::vector<std::string>& users, bool cancel, Completion completion);
+    std::shared_ptr<zorvel_gen::ICancel> share(const std::vector<std::string>& users, bool cancel,
+                                               Completion completion);
     std::shared_ptr<OpenFile> current() const;
 
     std::shared_ptr<OpenFile> row_;

@@ -37,6 +37,8 @@ int32_t ToggleFileSelection(const std::shared_ptr<zorvel_gen::CFile>& file, int3
     return CFileSelection::kDone;
 }
 
+void ClearFileSelection() { CFileSelection::Shared() = CFileSelection(); }
+
 void SetFileSelectionLimits(int32_t maxCount, int64_t maxSize, int64_t fileSize) {
     auto& selection = CFileSelection::Shared();
     selection.countLimit = maxCount;

@@ -33,6 +33,10 @@ struct CFileSelection {
     static CFileSelection& Shared();
 };
 
+// Back to the start: no file, no limit, select-all off. The files picked
+// belong to a signed-in user's drive; they go with the user's drive service.
+void ClearFileSelection();
+
 // Adds or removes the file by the mode; a file that would break a limit is
 // not added, and the result names the limit (the total before the count,
 // the count before the single file).

@@ -3,10 +3,11 @@
 namespace wan {
 
 void InstallDriveQueueRegistries() {
-    CFileQueueRegistry<CFileSyncData>::install(std::make_shared<CFileQueueRegistry<CFileSyncData>>());
-    CFileQueueRegistry<CFileNotifyData>::install(std::make_shared<CFileQueueRegistry<CFileNotifyData>>());
-    CFileQueueRegistry<CFileFolderData>::install(std::make_shared<CFileQueueRegistry<CFileFolderData>>());
-    CFileQueueRegistry<CFileReorderData>::install(std::make_shared<CFileQueueRegistry<CFileReorderData>>());
+    AssertDriveQueueOnMain();
+    MessageQueueFactory<CFileSyncData>::setInstance(std::make_shared<MessageQueueFactory<CFileSyncData>>());
+    MessageQueueFactory<CFileNotifyData>::setInstance(std::make_shared<MessageQueueFactory<CFileNotifyData>>());
+    MessageQueueFactory<CFileFolderData>::setInstance(std::make_shared<MessageQueueFactory<CFileFolderData>>());
+    MessageQueueFactory<CFileReorderData>::setInstance(std::make_shared<MessageQueueFactory<CFileReorderData>>());
 }
 
 }  // namespace wan

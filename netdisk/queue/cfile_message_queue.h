@@ -3,10 +3,13 @@
 // addressed to one user (or to anyone when its e-mail is empty), so that the
 // services of several signed-in users share one queue.
 //
-// A registry per payload type finds a queue by name and shares its
-// ownership: whoever found a queue holds it, so no user of a queue outlives
-// it, whichever service was built first. Queues keep no messages: a post
-// reaches the live subscribers of its topic at once and is gone.
+// Each queue is a named message queue of the runtime, registered in the
+// process-wide registry of its payload type that the drive's service factory
+// installs. The registry only finds queues; whoever found or made a queue
+// holds it, so that a queue lives as long as any of its users, whichever
+// service was built first, and leaves the registry when the last one lets
+// it go. Drive queues keep no messages: a post reaches the live subscribers
+// of its topic at once and is gone.
 //
 // Threads: every queue and registry operation runs on "main" (checked in
 // debug builds); nothing here is locked.
@@ -58,127 +61,63 @@ inline void AssertDriveQueueOnMain() { ZORVEL_DCHECK(onMainThread(), "drive queu
 inline bool MessageIsFor(const std::string& email, const std::string& user) { return email.empty() || email == user; }
 
 template <class T>
-class CFileMessageQueue final : public IMessageQueue<T> {
+class CFileMessageQueue final : public UnsafeMessageQueue<T>, public std::enable_shared_from_this<CFileMessageQueue<T>> {
 public:
-    explicit CFileMessageQueue(std::string name) : name_(std::move(name)) {}
+    // Registered under `name` when the registry of T is installed and the
+    // name is free.
+    explicit CFileMessageQueue(std::string name) : UnsafeMessageQueue<T>(std::move(name)) {}
 
     // Always true: nothing is kept.
     bool IsEmpty() override {
         AssertDriveQueueOnMain();
-        return true;
+        return UnsafeMessageQueue<T>::IsEmpty();
     }
 
-    // A subscriber stays only as long as its owner holds it: the ones that
-    // are gone leave the list at the next subscription or post, so that
-    // entities made and dropped by the thousand leave nothing behind.
     void Subscribe(const std::string& topic, const std::weak_ptr<IMessageSubscriber<T>>& subscriber) override {
         AssertDriveQueueOnMain();
-        auto& list = subscribers_[topic];
-        dropGone(list);
-        list.push_back(subscriber);
-    }
-
-    // The live subscribers of a topic, repeats counted.
-    size_t SubscriberCount(const std::string& topic) const {
-        AssertDriveQueueOnMain();
-        auto it = subscribers_.find(topic);
-        if (it == subscribers_.end()) return 0;
-        size_t live = 0;
-        for (const auto& weak : it->second) live += weak.expired() ? 0 : 1;
-        return live;
-    }
-
-    // Entries held in the list of a topic, gone ones included until pruned.
-    size_t EntryCount(const std::string& topic) const {
-        AssertDriveQueueOnMain();
-        auto it = subscribers_.find(topic);
-        return it == subscribers_.end() ? 0 : it->second.size();
+        UnsafeMessageQueue<T>::Subscribe(topic, subscriber);
     }
 
     // Delivers to the subscribers of the topic in subscription order, on the
-    // calling thread; one that subscribes meanwhile hears later posts only,
-    // and one that is gone is skipped.
+    // calling thread, and keeps nothing. A subscriber may let the last
+    // holder of the queue go: the queue lasts until the delivery has ended.
     void Post(const std::shared_ptr<Message<T>>& message) override {
         AssertDriveQueueOnMain();
-        if (!message) return;
-        auto it = subscribers_.find(message->topic);
-        if (it == subscribers_.end()) return;
-        const auto copy = it->second;
-        for (const auto& weak : copy) {
-            if (auto subscriber = weak.lock()) subscriber->OnMessage(message);
+        const auto self = this->weak_from_this().lock();
+        UnsafeMessageQueue<T>::Post(message);
+        while (UnsafeMessageQueue<T>::Pop()) {
         }
-        // A delivery may have subscribed or dropped subscribers: look again.
-        it = subscribers_.find(message->topic);
-        if (it != subscribers_.end()) dropGone(it->second);
     }
 
     std::shared_ptr<Message<T>> Pop() override { return nullptr; }
-
-    const std::string& name() const { return name_; }
-
-private:
-    static void dropGone(std::vector<std::weak_ptr<IMessageSubscriber<T>>>& list) {
-        std::erase_if(list, [](const auto& weak) { return weak.expired(); });
-    }
-
-    const std::string name_;
-    std::unordered_map<std::string, std::vector<std::weak_ptr<IMessageSubscriber<T>>>> subscribers_;
 };
 
-// The process-wide registry of the drive's queues of one payload type; null
-// until the drive's service factory installs it.
+// The drive queue registered under `name` in the registry of T, or null.
 template <class T>
-class CFileQueueRegistry {
-public:
-    static std::shared_ptr<CFileQueueRegistry<T>> instance() {
-        AssertDriveQueueOnMain();
-        return slot();
-    }
-    // Replaces the registry (and drops its queues for whoever held only it).
-    static void install(std::shared_ptr<CFileQueueRegistry<T>> registry) {
-        AssertDriveQueueOnMain();
-        slot() = std::move(registry);
-    }
+std::shared_ptr<CFileMessageQueue<T>> FindDriveQueueOf(const std::string& name) {
+    AssertDriveQueueOnMain();
+    auto registry = MessageQueueFactory<T>::instance();
+    auto* queue = registry ? dynamic_cast<CFileMessageQueue<T>*>(registry->Find(name)) : nullptr;
+    return queue ? queue->weak_from_this().lock() : nullptr;
+}
 
-    std::shared_ptr<IMessageQueue<T>> Find(const std::string& name) const {
-        AssertDriveQueueOnMain();
-        auto it = queues_.find(name);
-        return it == queues_.end() ? nullptr : it->second;
-    }
-
-    // The queue of that name, made and registered when there is none.
-    std::shared_ptr<IMessageQueue<T>> FindOrCreate(const std::string& name) {
-        AssertDriveQueueOnMain();
-        auto& queue = queues_[name];
-        if (!queue) queue = std::make_shared<CFileMessageQueue<T>>(name);
-        return queue;
-    }
-
-private:
-    static std::shared_ptr<CFileQueueRegistry<T>>& slot() {
-        static auto* registry = new std::shared_ptr<CFileQueueRegistry<T>>();
-        return *registry;
-    }
-
-    std::unordered_map<std::string, std::shared_ptr<IMessageQueue<T>>> queues_;
-};
-
-// The queue of `name` in the registry of T, or a queue of its own when no
-// registry is installed (then nobody else finds it).
+// The queue of `name`, made (and registered) when there is none; a queue
+// of its own, which nobody else finds, when no registry is installed.
 template <class T>
 std::shared_ptr<IMessageQueue<T>> FindOrCreateDriveQueue(const std::string& name) {
-    if (auto registry = CFileQueueRegistry<T>::instance()) return registry->FindOrCreate(name);
+    if (auto found = FindDriveQueueOf<T>(name)) return found;
     return std::make_shared<CFileMessageQueue<T>>(name);
 }
 
 // The registered queue of `name`, or null.
 template <class T>
 std::shared_ptr<IMessageQueue<T>> FindDriveQueue(const std::string& name) {
-    auto registry = CFileQueueRegistry<T>::instance();
-    return registry ? registry->Find(name) : nullptr;
+    return FindDriveQueueOf<T>(name);
 }
 
-// Installs new empty registries of the four payload types.
+// Installs new empty registries of the four payload types, in place of
+// the ones before: the queues registered there are no longer found (their
+// holders keep them).
 void InstallDriveQueueRegistries();
 
 // Posts a message to the registered queue of `name`; false when none.

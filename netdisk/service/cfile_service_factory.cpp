@@ -1,6 +1,8 @@
 #include "netdisk/service/cfile_service_factory.h"
 
+#include "netdisk/presenter/cfile_selection.h"
 #include "netdisk/queue/cfile_message_queue.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "netdisk/service/cfile_service_imp.h"
 #include "src/skeleton/registry/service_manager.h"
 #include "src/skeleton/sdk/sdk_context.h"
@@ -26,7 +28,9 @@ void CFileServiceFactory::CreateService(const std::shared_ptr<User>& user) {
     user->pool()->Set(service);
 }
 
-void CFileServiceFactory::ReleaseService(User&) {}
+// The shared selection holds files of the user's drive: it does not carry
+// them over to whoever signs in next.
+void CFileServiceFactory::ReleaseService(User&) { runOnMain(ClearFileSelection); }
 
 void CFileServiceFactory::ResetService(const std::shared_ptr<User>&) {}
 

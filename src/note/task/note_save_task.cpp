@@ -141,9 +141,16 @@ void NoteSaveTask::payload_init_with_json(const json11::Json& in) {
     targetFolderRID_ = std::strtoll(in[kTargetFolderRIDKey].string_value().c_str(), nullptr, 10);
     noteSaved_.store(in[kSavedKey].bool_value());
     noteMoved_.store(in[kMovedKey].bool_value());
-    // A save stored before saves carried their id keeps the one drawn for
-    // this run.
-    if (!in[kClientIdKey].string_value().empty()) clientId_ = in[kClientIdKey].string_value();
+    if (!in[kClientIdKey].string_value().empty()) {
+        clientId_ = in[kClientIdKey].string_value();
+        return;
+    }
+    // A save stored before saves carried their id takes the one its note's
+    // every save goes under (a new note's own id; a stored note's update an
+    // id drawn now), and keeps it from its first run on, so that a restart
+    // never sends the same save under another id.
+    if (isNewNote_) clientId_ = localId_;
+    clientIdUnstored_.store(true);
 }
 
 NoteSaveTask::Result NoteSaveTask::result() const {
@@ -154,6 +161,7 @@ NoteSaveTask::Result NoteSaveTask::result() const {
 void NoteSaveTask::process() {
     reported_.store(false);
     run_.fetch_add(1);
+    if (clientIdUnstored_.exchange(false) && payloadChanged) payloadChanged();
     if (noteSaved_.load()) return moveNote();
     saveNote();
 }

@@ -100,6 +100,9 @@ private:
     int64_t targetFolderRID_ = 0;
     std::string clientId_;
     const std::string updateClientId_ = zorvel::random_uuid();
+    // A client id given on load to a stored save that had none, not yet
+    // written back with the task.
+    std::atomic<bool> clientIdUnstored_{false};
     // Whether this task holds its note's create (see the file's comment).
     std::atomic<bool> holdsCreate_{false};
     std::atomic<bool> noteSaved_{false};

@@ -12,6 +12,7 @@
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Calendar/Page/calendar_page.h"
+#include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "tests/UI/ui_test_app.h"
@@ -76,6 +77,9 @@ protected:
     }
     void TearDown() override {
         page.reset();
+        // As a sign-out does: the account's lists go with its database, so
+        // that the next world's page reads its own.
+        calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
         kvm::setUiClock(nullptr);
         drainEvents();
         quenrak::test::flushWrites(w.database);

@@ -23,13 +23,17 @@ TEST(LocalizedTest, PreferredLanguageIsOneOfThree) {
 TEST(LocalizedTest, MissingKeyIsLoggedOnceAndShownAsItself) {
     kvm::ScopedUiEnv env(quenrak::test::fixedUiEnv(QDateTime::currentDateTimeUtc(), "UTC", "zh-Hans"));
     quenrak::test::ScopedCaptureLogger log;
+    // Once per process: a key of its own for each run of the test.
+    static int runs = 0;
+    const QString missing = QStringLiteral("no.such.key.%1").arg(++runs);
     EXPECT_EQ(kvm::localized("MailListSectionHeaderToday"), QString::fromUtf8("今天"));
-    EXPECT_EQ(kvm::localized("no.such.key"), "no.such.key");
-    EXPECT_EQ(kvm::localized("no.such.key"), "no.such.key");
+    EXPECT_EQ(kvm::localized(missing), missing);
+    EXPECT_EQ(kvm::localized(missing), missing);
     quenrak::test::CaptureLogger::flush();
     int reported = 0;
+    const std::string said = "Localized string for " + missing.toStdString() + " is not exist!";
     for (const auto& line : log->lines()) {
-        if (line.message.find("Localized string for no.such.key is not exist!") != std::string::npos) ++reported;
+        if (line.message.find(said) != std::string::npos) ++reported;
         EXPECT_EQ(line.message.find("MailListSectionHeaderToday"), std::string::npos);
     }
     EXPECT_EQ(reported, 1);

@@ -21,6 +21,7 @@
 #include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/netdisk/drive_world.h"
+#include "tests/service/fault_script.h"
 
 namespace bridge_cfile_operations {
 
@@ -774,6 +775,90 @@ TEST_F(BridgeCFileOperations, EveryOperationOfTheSearchScreenAndTheLocalFolderFr
     EXPECT_EQ(WANCFileErrorCode::kAll.back(), 1043);
     int dummy = 0;
     EXPECT_TRUE(WANCFileErrorCode::description(&dummy).startsWith("<WANCFileErrorCode 0x"));
+}
+
+// A file's share and preview requests, and a temporary transfer, hand back
+// the handle of their queued work: cancelled while the service holds the
+// request, each answers once, with a failure. What answers at once or is
+// the drive service's own work (a transfer, a rename) has no handle.
+TEST_F(BridgeCFileOperations, TheHandleOfAFilesQueuedWorkCancelsIt) {
+    namespace faults = quenrak::testservice::faults;
+    const WANCFileList root = listRoot();
+    auto a = named(root, "a.txt");
+    auto png = named(root, "p.png");
+    ASSERT_TRUE(a && png);
+    struct Case {
+        const char* what;
+        const char* service;
+        const char* path;
+        std::function<std::shared_ptr<WANICancel>(quenrak::test::Heard&)> start;
+    };
+    const Case cases[] = {
+        {"AppendSharedTo", "api", "v2/cj/MMS2/AppendShareTo",
+         [&](auto& heard) { return png->AppendSharedTo({"x@example.com"}, &receiver, heard.status()); }},
+        {"CancelSharedTo", "api", "v2/cj/MMS2/CancelShareTo",
+         [&](auto& heard) { return png->CancelSharedTo({"x@example.com"}, &receiver, heard.status()); }},
+        {"GetDocPreviewURL", "preview", "preview/auth",
+         [&](auto& heard) {
+             return a->GetDocPreviewURL(&receiver, [&heard](const QString&) { heard.note(); }, heard.status());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.world.service.script(c.service, c.path, faults::stall());
+        quenrak::test::Heard heard;
+        auto handle = c.start(heard);
+        ASSERT_TRUE(handle);
+        EXPECT_FALSE(handle->isCancel());
+        ASSERT_TRUE(runQtUntil([&] {
+            return w.world.service.waitForInFlight(c.service, c.path, 1, std::chrono::milliseconds(0));
+        }));
+        handle->cancel();
+        EXPECT_TRUE(handle->isCancel());
+        heard.expectOnce(c.what);
+        w.world.service.releaseStalled();
+        runQtUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_EQ(heard.count, 1) << "answered more than once";
+        EXPECT_NE(heard.code, 0) << "a cancelled request reported success";
+        w.world.service.clearScripts(c.service, c.path);
+    }
+    EXPECT_TRUE(w.drive([](auto&, auto& tree) {
+        for (const auto& [id, item] : tree.items) {
+            if (item.name == "p.png") return item.shareList.empty();
+        }
+        return false;
+    })) << "a cancelled share reached the drive";
+
+    // Answered at once: no handle.
+    auto fresh = drive->CreateFile("", "/", "fresh.txt", 0);
+    quenrak::test::Heard refused;
+    EXPECT_FALSE(fresh->AppendSharedTo({"x@example.com"}, &receiver, refused.status()));
+    refused.expectOnce("AppendSharedTo");
+    EXPECT_EQ(refused.code, 1013);
+    quenrak::test::Heard renamed;
+    EXPECT_FALSE(fresh->Rename("other.txt", &receiver, renamed.status())) << "a rename is the drive's own work";
+    Updates updates;
+    EXPECT_FALSE(a->Sync(&receiver, updates.block())) << "a transfer stops with Pause";
+    updates.expectFinished("Sync");
+    EXPECT_FALSE(drive->SyncFiles({a}, &receiver, nullptr));
+
+    // A temporary upload's handle stops the transfer, which reports its end.
+    const char* precreate = "v1/openfile/precreate";
+    w.world.service.script("content", precreate, faults::stall());
+    Updates upload;
+    auto transfer = drive->UploadTempFileWithAsset("outer-9", "1", "held.bin", asset("held.bin", 200000), &receiver,
+                                                   upload.block());
+    ASSERT_TRUE(transfer);
+    ASSERT_TRUE(runQtUntil(
+        [&] { return w.world.service.waitForInFlight("content", precreate, 1, std::chrono::milliseconds(0)); }));
+    transfer->cancel();
+    ASSERT_TRUE(runQtUntil([&] { return upload.finishes > 0; })) << "a cancelled upload never ended";
+    w.world.service.releaseStalled();
+    w.world.service.clearScripts("content", precreate);
+    drainQt();
+    EXPECT_EQ(upload.finishes, 1);
+    ASSERT_TRUE(upload.last);
+    EXPECT_NE(upload.last->syncStatus(), 0) << "a cancelled upload reported it was done";
 }
 
 TEST_F(BridgeCFileOperations, AReceiverGoneBeforeTheAnswerHearsNothing) {

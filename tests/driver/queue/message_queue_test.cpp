@@ -41,11 +41,45 @@ TEST(MessageQueueTest, NamedQueuesRegisterAndLeaveTheRegistry) {
     Factory::setInstance(std::make_shared<Factory>());
     {
         wan::UnsafeMessageQueue<std::string> first("openfile.reorder");
-        wan::UnsafeMessageQueue<std::string> second("openfile.reorder");  // the name is taken
-        EXPECT_EQ(Factory::instance()->Find("openfile.reorder"), &first);
+        {
+            wan::UnsafeMessageQueue<std::string> second("openfile.reorder");  // the name is taken
+            EXPECT_EQ(Factory::instance()->Find("openfile.reorder"), &first);
+            EXPECT_FALSE(second.registered());
+        }
+        EXPECT_EQ(Factory::instance()->Find("openfile.reorder"), &first) << "the unregistered one took it off";
     }
     EXPECT_EQ(Factory::instance()->Find("openfile.reorder"), nullptr);
+    // A queue of a replaced registry leaves the new one as it is, and a queue
+    // made with no registry leaves a registry installed after it alone.
     Factory::setInstance(nullptr);
+    auto unregistered = std::make_unique<wan::UnsafeMessageQueue<std::string>>("q");
+    Factory::setInstance(std::make_shared<Factory>());
+    auto old = std::make_unique<wan::UnsafeMessageQueue<std::string>>("r");
+    Factory::setInstance(std::make_shared<Factory>());
+    wan::UnsafeMessageQueue<std::string> q("q");
+    wan::UnsafeMessageQueue<std::string> r("r");
+    unregistered.reset();
+    old.reset();
+    EXPECT_EQ(Factory::instance()->Find("q"), &q);
+    EXPECT_EQ(Factory::instance()->Find("r"), &r);
+    Factory::setInstance(nullptr);
+}
+
+// Subscribers that are gone leave the lists: a queue heard by many
+// short-lived subscribers stays as small as the live ones.
+TEST(MessageQueueTest, SubscribersThatAreGoneLeaveTheLists) {
+    wan::UnsafeMessageQueue<std::string> queue;
+    auto kept = std::make_shared<Subscriber>();
+    queue.Subscribe("t", kept);
+    for (int i = 0; i < 1000; ++i) queue.Subscribe("t", std::make_shared<Subscriber>());
+    EXPECT_LE(queue.EntryCount("t"), 2u);
+    queue.Post(message("t", "one"));
+    EXPECT_EQ(queue.EntryCount("t"), 1u);
+    EXPECT_EQ(queue.SubscriberCount("t"), 1u);
+    EXPECT_EQ(kept->got, (std::vector<std::string>{"one"}));
+    kept.reset();
+    queue.Post(message("t", "two"));
+    EXPECT_EQ(queue.EntryCount("t"), 0u);
 }
 
 struct ErrorRecorder : zorvel_gen::BaseErrorCallback {

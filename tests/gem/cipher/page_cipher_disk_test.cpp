@@ -1,7 +1,9 @@
 // Watches every byte the cipher hands to the file system: a recording VFS is
-// made the default before the cipher registers, so the cipher wraps it and
-// every write of every file (database, WAL, journals, temporary files)
-// passes through it on its way to the disk.
+// made the default before the program's first test runs, so the cipher,
+// which wraps the default of its first registration (whichever test or
+// start-up step makes it, in any order of the tests), wraps it, and every
+// write of every file (database, WAL, journals, temporary files) passes
+// through it on its way to the disk.
 #include "gem/cipher/page_cipher.h"
 
 #include <cstring>
@@ -37,8 +39,10 @@ struct SpyFile {
     sqlite3_file* real;
     int flags;
     std::string name;
+    // The real file's methods but the two watched; the file's own, since
+    // files of every test are opened on many threads.
+    sqlite3_io_methods methods;
 };
-sqlite3_io_methods g_spy_methods;
 
 sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<SpyFile*>(f)->real; }
 
@@ -77,41 +81,45 @@ int spyOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int
         ++g_spy.unnamed_opens;
     }
     // Forward every method of the real file, except the two we watch.
-    g_spy_methods = *sf->real->pMethods;
-    g_spy_methods.xWrite = spyWrite;
-    g_spy_methods.xClose = spyClose;
-    g_spy_methods.xRead = [](sqlite3_file* x, void* b, int n, sqlite3_int64 o) { return realOf(x)->pMethods->xRead(realOf(x), b, n, o); };
-    g_spy_methods.xTruncate = [](sqlite3_file* x, sqlite3_int64 s) { return realOf(x)->pMethods->xTruncate(realOf(x), s); };
-    g_spy_methods.xSync = [](sqlite3_file* x, int fl) { return realOf(x)->pMethods->xSync(realOf(x), fl); };
-    g_spy_methods.xFileSize = [](sqlite3_file* x, sqlite3_int64* s) { return realOf(x)->pMethods->xFileSize(realOf(x), s); };
-    g_spy_methods.xLock = [](sqlite3_file* x, int l) { return realOf(x)->pMethods->xLock(realOf(x), l); };
-    g_spy_methods.xUnlock = [](sqlite3_file* x, int l) { return realOf(x)->pMethods->xUnlock(realOf(x), l); };
-    g_spy_methods.xCheckReservedLock = [](sqlite3_file* x, int* r) { return realOf(x)->pMethods->xCheckReservedLock(realOf(x), r); };
-    g_spy_methods.xFileControl = [](sqlite3_file* x, int op, void* a) { return realOf(x)->pMethods->xFileControl(realOf(x), op, a); };
-    g_spy_methods.xSectorSize = [](sqlite3_file* x) { return realOf(x)->pMethods->xSectorSize(realOf(x)); };
-    g_spy_methods.xDeviceCharacteristics = [](sqlite3_file* x) { return realOf(x)->pMethods->xDeviceCharacteristics(realOf(x)); };
-    g_spy_methods.xShmMap = [](sqlite3_file* x, int r, int s, int e, void volatile** p) { return realOf(x)->pMethods->xShmMap(realOf(x), r, s, e, p); };
-    g_spy_methods.xShmLock = [](sqlite3_file* x, int o, int n, int fl) { return realOf(x)->pMethods->xShmLock(realOf(x), o, n, fl); };
-    g_spy_methods.xShmBarrier = [](sqlite3_file* x) { realOf(x)->pMethods->xShmBarrier(realOf(x)); };
-    g_spy_methods.xShmUnmap = [](sqlite3_file* x, int d) { return realOf(x)->pMethods->xShmUnmap(realOf(x), d); };
-    g_spy_methods.xFetch = [](sqlite3_file* x, sqlite3_int64 o, int n, void** p) { return realOf(x)->pMethods->xFetch(realOf(x), o, n, p); };
-    g_spy_methods.xUnfetch = [](sqlite3_file* x, sqlite3_int64 o, void* p) { return realOf(x)->pMethods->xUnfetch(realOf(x), o, p); };
-    sf->base.pMethods = &g_spy_methods;
+    sqlite3_io_methods& methods = sf->methods;
+    methods = *sf->real->pMethods;
+    methods.xWrite = spyWrite;
+    methods.xClose = spyClose;
+    methods.xRead = [](sqlite3_file* x, void* b, int n, sqlite3_int64 o) { return realOf(x)->pMethods->xRead(realOf(x), b, n, o); };
+    methods.xTruncate = [](sqlite3_file* x, sqlite3_int64 s) { return realOf(x)->pMethods->xTruncate(realOf(x), s); };
+    methods.xSync = [](sqlite3_file* x, int fl) { return realOf(x)->pMethods->xSync(realOf(x), fl); };
+    methods.xFileSize = [](sqlite3_file* x, sqlite3_int64* s) { return realOf(x)->pMethods->xFileSize(realOf(x), s); };
+    methods.xLock = [](sqlite3_file* x, int l) { return realOf(x)->pMethods->xLock(realOf(x), l); };
+    methods.xUnlock = [](sqlite3_file* x, int l) { return realOf(x)->pMethods->xUnlock(realOf(x), l); };
+    methods.xCheckReservedLock = [](sqlite3_file* x, int* r) { return realOf(x)->pMethods->xCheckReservedLock(realOf(x), r); };
+    methods.xFileControl = [](sqlite3_file* x, int op, void* a) { return realOf(x)->pMethods->xFileControl(realOf(x), op, a); };
+    methods.xSectorSize = [](sqlite3_file* x) { return realOf(x)->pMethods->xSectorSize(realOf(x)); };
+    methods.xDeviceCharacteristics = [](sqlite3_file* x) { return realOf(x)->pMethods->xDeviceCharacteristics(realOf(x)); };
+    methods.xShmMap = [](sqlite3_file* x, int r, int s, int e, void volatile** p) { return realOf(x)->pMethods->xShmMap(realOf(x), r, s, e, p); };
+    methods.xShmLock = [](sqlite3_file* x, int o, int n, int fl) { return realOf(x)->pMethods->xShmLock(realOf(x), o, n, fl); };
+    methods.xShmBarrier = [](sqlite3_file* x) { realOf(x)->pMethods->xShmBarrier(realOf(x)); };
+    methods.xShmUnmap = [](sqlite3_file* x, int d) { return realOf(x)->pMethods->xShmUnmap(realOf(x), d); };
+    methods.xFetch = [](sqlite3_file* x, sqlite3_int64 o, int n, void** p) { return realOf(x)->pMethods->xFetch(realOf(x), o, n, p); };
+    methods.xUnfetch = [](sqlite3_file* x, sqlite3_int64 o, void* p) { return realOf(x)->pMethods->xUnfetch(realOf(x), o, p); };
+    sf->base.pMethods = &sf->methods;
     return SQLITE_OK;
 }
 
+// Before main, so before anything registers the cipher: it registers once
+// per process and then stays over the spy for every later test.
+const bool g_spyInstalled = [] {
+    g_unix = sqlite3_vfs_find("unix");
+    if (!g_unix) return false;
+    g_spy_vfs = *g_unix;
+    g_spy_vfs.zName = "recording";
+    g_spy_vfs.szOsFile = sizeof(SpyFile);
+    g_spy_vfs.xOpen = spyOpen;
+    return sqlite3_vfs_register(&g_spy_vfs, 1) == SQLITE_OK;
+}();
+
 void installSpy() {
-    // Once per process: the cipher, registered once, stays over the spy
-    // when the suite runs again (--gtest_repeat).
-    if (!sqlite3_vfs_find("recording")) {
-        g_unix = sqlite3_vfs_find("unix");
-        g_spy_vfs = *g_unix;
-        g_spy_vfs.zName = "recording";
-        g_spy_vfs.szOsFile = sizeof(SpyFile);
-        g_spy_vfs.xOpen = spyOpen;
-        ASSERT_EQ(sqlite3_vfs_register(&g_spy_vfs, 1), SQLITE_OK);
-        gem::registerPageCipher();
-    }
+    ASSERT_TRUE(g_spyInstalled);
+    gem::registerPageCipher();
     ASSERT_STREQ(sqlite3_vfs_find(nullptr)->zName, gem::kPageCipherVfsName);
 }
 

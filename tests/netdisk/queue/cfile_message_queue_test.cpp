@@ -82,14 +82,25 @@ TEST(CFileMessageQueue, TheRegistrySharesQueuesThatOutliveTheirFirstUser) {
     auto first = wan::FindOrCreateDriveQueue<std::string>(wan::kQueueOpenFileReorder);
     auto second = wan::FindOrCreateDriveQueue<std::string>(wan::kQueueOpenFileReorder);
     EXPECT_EQ(first, second);
+    // The runtime's registry of the payload type is where it is found.
+    EXPECT_EQ(wan::MessageQueueFactory<std::string>::instance()->Find(wan::kQueueOpenFileReorder), first.get());
     second->Subscribe("t", listener);
     first.reset();  // the first user is gone; the queue is not
     EXPECT_TRUE(wan::PostDriveMessage<std::string>(wan::kQueueOpenFileReorder, "t", "b@example.com", "x"));
     EXPECT_EQ(heard, (std::vector<std::string>{"b:x"}));
-    // A new registry starts empty; holders keep their queue.
+    EXPECT_TRUE(second->IsEmpty()) << "a drive queue keeps no messages";
+    // A new registry starts empty; holders keep their queue, and a new queue
+    // of the name is not taken off the new registry when the old one ends.
     wan::InstallDriveQueueRegistries();
     EXPECT_FALSE(wan::FindDriveQueue<std::string>(wan::kQueueOpenFileReorder));
-    EXPECT_EQ(second->IsEmpty(), true);
+    auto third = wan::FindOrCreateDriveQueue<std::string>(wan::kQueueOpenFileReorder);
+    EXPECT_NE(third, second);
+    second.reset();
+    EXPECT_EQ(wan::FindDriveQueue<std::string>(wan::kQueueOpenFileReorder), third);
+    // The last user gone, the queue leaves the registry.
+    third.reset();
+    EXPECT_FALSE(wan::FindDriveQueue<std::string>(wan::kQueueOpenFileReorder));
+    EXPECT_FALSE(wan::PostDriveMessage<std::string>(wan::kQueueOpenFileReorder, "t", "", "x"));
     EXPECT_TRUE(wan::MessageIsFor("", "a@example.com"));
     EXPECT_FALSE(wan::MessageIsFor("b@example.com", "a@example.com"));
 }

@@ -8,6 +8,7 @@
 
 #include "driver/util/clock.h"
 #include "netdisk/path/cfile_paths.h"
+#include "netdisk/presenter/cfile_selection.h"
 #include "driver/zorvel_gen/network_reachability.h"
 #include "netdisk/service/cfile_service_imp.h"
 #include "platform/linux/manual_network_reachability.h"
@@ -132,13 +133,37 @@ TEST_F(DriveService, AUserSigningOutWhileItsTransferRunsLeavesNothingBehind) {
         return w.world.service.waitForInFlight("content", "v1/openfile/download", 1, std::chrono::milliseconds(0));
     }));
     EXPECT_EQ(service->UploadingFilesCount(), 1);
+    // Another user of the queue (a second signed-in user's service).
+    auto other = wan::FindOrCreateDriveQueue<wan::CFileSyncData>(wan::kQueueOpenFileSync);
     service.reset();
     w.world.service.releaseStalled();
     quenrak::test::drainMain();
     ASSERT_TRUE(w.world.service.waitForInFlight("content", "v1/openfile/download", 0, std::chrono::seconds(10)));
     quenrak::test::drainMain();
     // The queue stays for others; nothing answers for the gone service.
-    EXPECT_TRUE(wan::FindDriveQueue<wan::CFileSyncData>(wan::kQueueOpenFileSync));
+    EXPECT_EQ(wan::FindDriveQueue<wan::CFileSyncData>(wan::kQueueOpenFileSync), other);
+}
+
+// The files a user picked are files of that user's drive: the shared
+// selection, its limits and its select-all switch end with the drive
+// service, when the user is unloaded (a sign-out), and the next user starts
+// with none of them.
+TEST_F(DriveService, TheSharedSelectionEndsWithTheUsersDrive) {
+    wan::SetFileSelectionLimits(2, 1000, 500);
+    auto& selection = wan::CFileSelection::Shared();
+    selection.allSelected = true;
+    ASSERT_EQ(wan::ToggleFileSelection(service->CreateFile("", "/", "picked.txt", 0), wan::CFileSelection::kToggle),
+              wan::CFileSelection::kDone);
+    ASSERT_EQ(selection.files.size(), 1u);
+    auto user = w.world.root()->userCache()->GetUser(kEmail, false);
+    ASSERT_TRUE(user);
+    user->Unload();
+    quenrak::test::drainMain();
+    EXPECT_TRUE(selection.files.empty());
+    EXPECT_EQ(selection.countLimit, 0);
+    EXPECT_EQ(selection.totalSizeLimit, 0);
+    EXPECT_EQ(selection.fileSizeLimit, 0);
+    EXPECT_FALSE(selection.allSelected);
 }
 
 TEST_F(DriveService, WithoutAUserDatabaseListingsAndSearchesAnswer300) {

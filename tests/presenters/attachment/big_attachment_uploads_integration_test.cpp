@@ -203,7 +203,9 @@ TEST_F(BigAttachments, ARebuildRestartsPendingFilesCompletesFinishedOnesAndPutsF
     // The user's drive, and the drive's records the mail's records name.
     wan::InstallDriveQueueRegistries();
     auto requests = std::make_shared<SyncRequests>();
-    wan::FindOrCreateDriveQueue<wan::CFileSyncData>(wan::kQueueOpenFileSync)->Subscribe(wan::kTopicFileSync, requests);
+    // Held, as the drive's service holds it: a queue lives while it is used.
+    auto syncQueue = wan::FindOrCreateDriveQueue<wan::CFileSyncData>(wan::kQueueOpenFileSync);
+    syncQueue->Subscribe(wan::kTopicFileSync, requests);
     user->pool()->Set(std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), world.account,
                                                              world.account->email()));
     auto database = wan::SDKContext::sharedInstance()->GetContext(world.account->email());

@@ -1,6 +1,7 @@
 // Notes against the local test service: save (with resources and moves),
 // the offline save, detail loading and delete.
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +207,64 @@ TEST(NoteSave, ASaveWhoseAnswerWasLostIsFiledOnce) {
         EXPECT_EQ(f.w.value("SELECT itemId FROM NoteModel WHERE localId = '" + note->localId() + "'"), notes[0]["id"]);
         EXPECT_EQ(f.w.value(kStoredOfflineTasks), "0");
     }
+}
+
+// A new note's save stored by a build whose saves carried no client id: on
+// load it takes the note's own id (the one every save of the note creates
+// under) and stores it, so that a run after any restart sends the same id,
+// and a save whose answer is lost then is filed once.
+TEST(NoteSave, AStoredSaveWithoutAClientIdTakesItsNotesOwnAndKeepsIt) {
+    NoteFixture f;
+    const char* offlineRow = "SELECT CAST(content AS TEXT) FROM PayloadDAO WHERE collection = 'OfflineTask'";
+    f.w.world.service.script("api", "v2/items/update", faults::sticky(faults::drop()));
+    auto note = f.create("Work", "Stored long ago");
+    note->Save(nullptr);
+    ASSERT_TRUE(quenrak::test::runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 1; },
+                                            std::chrono::seconds(60)));
+    // The process ends (the row stays) and its row is made the older
+    // build's: no client id.
+    wan::OfflineTaskManager::ForgetParkedTasks(kEmail);
+    quenrak::test::drainMain();
+    json stored = json::parse(f.w.value(offlineRow));
+    ASSERT_TRUE(stored.contains("note_client_id"));
+    stored.erase("note_client_id");
+    std::string text = stored.dump();
+    for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2)) text.insert(at, "'");
+    f.w.exec("UPDATE PayloadDAO SET content = CAST('" + text + "' AS BLOB) WHERE collection = 'OfflineTask'");
+
+    // Loaded again, still without the service: parked, with its id stored.
+    wan::OfflineTaskManager::ReloadOfflineTasks(f.w.account);
+    ASSERT_TRUE(quenrak::test::runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 1; },
+                                            std::chrono::seconds(60)));
+    quenrak::test::flushWrites(f.w.database);
+    const json reloaded = json::parse(f.w.value(offlineRow));
+    EXPECT_EQ(reloaded.value("note_client_id", ""), note->localId());
+
+    // The service is back and makes the save, but its answer is lost: the
+    // save goes again under the same id and is filed once.
+    f.w.world.service.clearScripts("api", "v2/items/update");
+    f.w.world.service.script("api", "v2/items/update", faults::applyThenLoseAnswer());
+    wan::OfflineTaskManager::RunParkedTasks(kEmail);
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return f.w.value(kStoredOfflineTasks) == "0"; },
+                                            std::chrono::seconds(60)));
+    // Every save sent, the ones the service never heard included (the first
+    // runs' and the reloaded one's, each tried a few times), the one whose
+    // answer was lost and the last.
+    std::vector<std::string> sentIds;
+    for (const auto& request : f.w.world.service.requestsTo("api", "v2/items/update")) {
+        auto data = quenrak::testservice::auth_support::dataObject(request);
+        if (!data) continue;
+        for (const auto& entry : (*data)["update"]) {
+            for (const auto& item : entry["items"]) {
+                if (item.value("action", 0) == 1) sentIds.push_back(item.value("clientId", ""));
+            }
+        }
+    }
+    EXPECT_GE(sentIds.size(), 3u);
+    EXPECT_EQ(std::set<std::string>(sentIds.begin(), sentIds.end()), std::set<std::string>{note->localId()});
+    const auto notes = f.w.state([&](quenrak::testservice::StateData& d) { return d.notes.notes(kEmail, f.work); });
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]["subject"], "Stored long ago");
 }
 
 TEST(NoteSave, ARefusedSaveReportsTheItemsMessageAndIsNotParked) {

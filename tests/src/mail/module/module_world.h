@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "src/mail/agent/mail_agent.h"
+#include "src/mail/favorites/favorites_globle_cache.h"
+#include "src/mail/tag/tags_globle_cache.h"
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/folder/mail_folder_sync_entity.h"
 #include "src/mail/module/mail_module.h"
@@ -133,6 +135,12 @@ public:
     ~ModuleWorld() {
         quenrak::test::flushWrites(world.database);
         quenrak::test::drainMain();
+        // As a sign-out does: the account's tag and favourite lists follow
+        // this world's database only, and do not keep it open after it.
+        if (world.account) {
+            wan::TagsGlobleCache::Drop(world.account->email());
+            wan::FavoritesGlobleCache::Drop(world.account->email());
+        }
         zorvel::Singleton<wan::SessionManager>::sharedInstance()->SetRebuilder(nullptr);
         wan::QuenRakAgentSeams::shared() = savedSeams;
         wan::MailSearchEngine::Reset();
