@@ -1,6 +1,6 @@
 #include "Biz/App/main_window.h"
 
-#include "Biz/Router/url_router.h"
+#include "Infrastructure/Shell/url_router.h"
 #include "Biz/App/toast_dispatcher.h"
 #include "Biz/App/web_inspector.h"
 #include "Infrastructure/Category/kvm_localized.h"
@@ -28,8 +28,8 @@
 
 #include "Biz/App/send_feedback.h"
 #include "Biz/Windows/quick_search_window.h"
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"

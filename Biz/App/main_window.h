@@ -14,9 +14,9 @@
 #include <QSettings>
 #include <memory>
 
-#include "Biz/MainWindow/skeleton_page.h"
+#include "Infrastructure/Shell/skeleton_page.h"
 #include "Biz/MainWindow/skeleton_pages.h"
-#include "Biz/Router/page_router.h"
+#include "Infrastructure/Shell/page_router.h"
 #include "Biz/Windows/quick_search_controller.h"
 #include "UI/Mail/Session/mail_page_view.h"
 #include "bridge/records/wan_account.h"

@@ -17,7 +17,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include "Biz/Context/app_context_data.h"
+#include "Infrastructure/Shell/app_context_data.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
