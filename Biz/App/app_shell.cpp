@@ -393,6 +393,7 @@ void AppShell::createContexts() {
     sdkContext_ = std::make_shared<SDKContext>();
     kvm::setSDKContext(sdkContext_);
     appContextData_ = std::make_unique<AppContextData>();
+    installAppContextData(appContextData_.get());
 }
 
 void AppShell::runPatch() {
@@ -1355,6 +1356,7 @@ void AppShell::shutdown() {
     dayNotifier_.reset();
     if (sdkContext_) kvm::setSDKContext(nullptr);
     sdkContext_.reset();
+    if (appContextData_ && installedAppContextData() == appContextData_.get()) installAppContextData(nullptr);
     biz_.reset();
     accounts_.reset();
     entrance_.reset();

@@ -158,8 +158,12 @@ TEST_F(MailBodyPageTest, HostileBodiesRunNoScriptNavigateNowhereAndRequestNothin
 TEST_F(MailBodyPageTest, ACopyNamesItsMailAndTheMenuOffersNoWindowDownloadOrNavigation) {
     ASSERT_TRUE(showBody(QStringLiteral("copied"),
                          QStringLiteral("<p><a href=\"https://www.example.com/\">a link to copy</a></p>")));
+    // The shell's installed store, as every reader in the program finds it.
     biz::AppContextData context;
-    view_.setAppContextData(&context);
+    biz::installAppContextData(&context);
+    struct Uninstall {
+        ~Uninstall() { biz::installAppContextData(nullptr); }
+    } uninstall;
     view_.page().triggerAction(QWebEnginePage::SelectAll);
     view_.recordCopiedMail();
     view_.page().triggerAction(QWebEnginePage::Copy);
