@@ -93,7 +93,9 @@
 #include "UI/Components/Zorvel/H5/wan_container_web_view_controller.h"
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
+#include "driver/platform/platform_imp_holder.h"
 #include "driver/rpc/rpc_config.h"
+#include "driver/zorvel_gen/security_util.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/notification_folder_chooser.h"
 #include "UI/Mail/Session/session_list_actions.h"
@@ -111,6 +113,7 @@
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
+#include "Infrastructure/Shell/tmp_content.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
@@ -131,6 +134,7 @@
 #include "bridge/start.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
+#include "src/mail/module/safebox_key.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
 #include "UI/Components/Common/kvm_buttons.h"
@@ -394,6 +398,14 @@ void AppShell::createContexts() {
     kvm::setSDKContext(sdkContext_);
     appContextData_ = std::make_unique<AppContextData>();
     installAppContextData(appContextData_.get());
+    // The compose window's kept content is a mail: sealed under the
+    // installation's backup key, as the compose backups are, or not kept.
+    installTmpContentSealer([](const QByteArray& plain) -> QByteArray {
+        auto security = wan::PlatformImpHolder::sharedInstance()->security_util.load();
+        const std::string key = wan::SafeBoxKey::Get();
+        if (!security || key.empty()) return {};
+        return QByteArray::fromStdString(security->Encrypt(plain.toStdString(), key));
+    });
 }
 
 void AppShell::runPatch() {
@@ -1357,6 +1369,9 @@ void AppShell::shutdown() {
     if (sdkContext_) kvm::setSDKContext(nullptr);
     sdkContext_.reset();
     if (appContextData_ && installedAppContextData() == appContextData_.get()) installAppContextData(nullptr);
+    // What the compose windows handed over is on disk before the core goes.
+    flushTmpContent();
+    installTmpContentSealer({});
     biz_.reset();
     accounts_.reset();
     entrance_.reset();
