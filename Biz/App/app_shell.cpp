@@ -113,6 +113,7 @@
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "Infrastructure/Shell/tmp_content.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
@@ -1300,7 +1301,10 @@ void AppShell::endSession() {
     // calendar's lists and the context's account; nothing of the session
     // answers the next one.
     mailsession::FolderTypeRidMap::shared().resetAllMap();
-    if (!account.isNull()) calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
+    if (!account.isNull()) {
+        calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
+        KVMWebViewURLCache::forgetAccount(account.email());
+    }
     if (sdkContext_) sdkContext_->endSession();
     if (appContextData_) appContextData_->clear();
     if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
