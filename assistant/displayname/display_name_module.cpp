@@ -48,8 +48,31 @@ void DisplayNameFactory::LoadAccountIndependentService(SDKRoot* root) {
     auto module = std::make_shared<DisplayNameModule>(SDKContext::sharedInstance());
     module->webDisplayNames()->Install();
     module->observeContactChanges();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        module_ = module;
+    }
     root->Set(module);
     root->Set(std::make_shared<DisplayNameService>());
+}
+
+void DisplayNameFactory::ReleaseService(User& user) {
+    std::shared_ptr<DisplayNameModule> module;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        module = module_.lock();
+    }
+    if (module) module->dropSession(user.userId());
+}
+
+void DisplayNameModule::dropSession(const std::string& userID) {
+    std::shared_ptr<DisplayNameHandler> own;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (const auto found = resolvers_.find(userID); found != resolvers_.end()) own = found->second;
+    }
+    if (own) own->dropSession();
+    if (auto web = webNames_->existingResolver(userID)) web->dropSession();
 }
 
 DisplayNameModule::DisplayNameModule(std::shared_ptr<SDKContext> sdkContext)

@@ -334,6 +334,38 @@ TEST_F(DisplayNameTest, ContactChangeClearsTheAddressesInEveryResolver) {
     EXPECT_EQ(searchesFor(a), 3);
 }
 
+// A sign-out ends the names the account's resolvers cached: the next
+// session asks its sources again, while another account keeps its own.
+TEST_F(DisplayNameTest, SigningOutDropsTheAccountsCachedNamesOnly) {
+    ASSERT_TRUE(module);
+    const std::string bob = "bob@quenrak.example";
+    contactKnows(bob, "Bob");
+    auto second = otherAccount("second-user", 0);
+    lookUp(bob, "", 2, account);
+    lookUp(bob, "", 2, second);
+    ASSERT_EQ(module->displayNameFromMemoryCache(bob, "", 2, account), "Bob");
+    const int searched = searchesFor(bob);
+
+    // The way out the SDK takes at Sign Out: the user leaves the user
+    // cache and its services are released.
+    struct Answer final : zorvel_gen::UserCallback {
+        void call(const std::shared_ptr<zorvel_gen::User>&, const std::string&, const zorvel_gen::FaceCertParams&,
+                  int64_t, const std::string&) override {
+            ++calls;
+        }
+        std::atomic<int> calls{0};
+    };
+    auto answer = std::make_shared<Answer>();
+    AccountWorld::sdk()->Logout(kOwner, answer);
+    ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
+    drainMain();
+    EXPECT_EQ(module->displayNameFromMemoryCache(bob, "bob", 2, account), "bob");
+    EXPECT_EQ(module->displayNameFromMemoryCache(bob, "", 2, second), "Bob");
+    contactKnows(bob, "Bob Again");
+    EXPECT_EQ(lookUp(bob, "", 2, account)->names.back(), "Bob Again");
+    EXPECT_EQ(searchesFor(bob), searched + 1);
+}
+
 // The answers of one batch.
 struct BatchAnswers {
     std::mutex mutex;
