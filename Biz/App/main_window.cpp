@@ -133,6 +133,12 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     progress_->setFixedWidth(80);
     progress_->setTextVisible(false);
     progress_->hide();
+    sendingIcon_ = new QLabel(header);
+    sendingIcon_->setFixedSize(20 + SendFeedback::kIconShift, 20);
+    sendingIcon_->setPixmap(QPixmap::fromImage(
+        kvm::icon::imageWithIconName(QStringLiteral("sent"), 16, QColor(54, 144, 255))));
+    sendingIcon_->hide();
+    headerLayout->addWidget(sendingIcon_);
     headerLayout->addWidget(progress_);
     feedbackButton_ = headerButton("feedback", 20, QStringLiteral("Feedback"), header);
     connect(feedbackButton_, &QAbstractButton::clicked, this, &MainWindow::feedbackRequested);
@@ -176,7 +182,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
         if (pages_) pages_->selectMailPage();
     });
 
-    send_ = new SendFeedback(progress_, central, this);
+    send_ = new SendFeedback(progress_, central, this, sendingIcon_);
     pages_ = new SkeletonPages(settings, store_, content_->count(), this);
     connect(pages_, &SkeletonPages::pageSelected, this, [this](int page, int) { showPage(page); });
     connect(group, &QButtonGroup::idClicked, pages_, &SkeletonPages::pressPage);
