@@ -136,6 +136,7 @@
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "src/mail/module/safebox_key.h"
+#include "web_container/zorvel_gen/web_startup.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
 #include "UI/Components/Common/kvm_buttons.h"
@@ -597,6 +598,9 @@ void AppShell::showMain(const WANAccount& account) {
     // Before any screen asks: the screens read the account through the
     // context, which answers this session's alone.
     if (sdkContext_) sdkContext_->beginSession(account);
+    // The service's pages and the compose window lean on the account's
+    // directory and navigation caches: they start filling now.
+    if (auto startup = zorvel_gen::WebStartup::GetStartupInstance(account.email().toStdString())) startup->Warmup();
     biz_->loginSucceed();
     registerFeedbackInstruction();
     ui_->start();

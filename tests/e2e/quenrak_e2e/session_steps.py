@@ -102,6 +102,12 @@ class SessionSteps:
         self.check(password, "the service names no password for bob")
         win = self.sign_in_as(self.screen.window(name=LOGIN), BOB, password)
         self.check(win, "signing in as bob showed no main window of his")
+        # The sign-in starts filling bob's company directory for the web
+        # pages and the compose window.
+        warmed = self.screen.wait(lambda: any(
+            "getCompanyContactNavData" in str(r.get("path")) and BOB in json.dumps(r)
+            for r in self.service.requests()), 20)
+        self.check(warmed, "signing in as bob asked the service for no company directory of his")
         # The window opens on the page last shown: the mail page first.
         self.mail_page(win)
         side = self.screen.wait(lambda: self.sidebar(win), 30)
