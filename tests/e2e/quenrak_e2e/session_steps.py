@@ -27,6 +27,7 @@ class SessionSteps:
     def session_steps(self):
         return [
             ("two second starts while signed out leave one login window", self.one_login_window),
+            ("the login window's arrow opens its extension panel and closes it again", self.login_extension_panel),
             ("signed in as bob after Sign Out, the program shows bob's mailbox", self.second_account),
             ("signing back in as demo shows demo's mailbox again", self.back_to_first_account),
             ("the avatar button opens the Account pane", self.avatar_account_pane),
@@ -95,6 +96,23 @@ class SessionSteps:
         shown = self.login_windows()
         self.check(len(shown) == 1, f"after two second starts {len(shown)} login windows are shown")
         self.picture("one-login-window")
+
+    def login_extension_panel(self):
+        self.need("two second starts while signed out leave one login window")
+        login = self.screen.window(name=LOGIN)
+        self.check(login, "no login window is shown")
+        arrow = self.screen.find(login, "button", "More")
+        self.check(arrow, "the login window shows no arrow named More")
+        height = lambda: S.extents(login)[3]
+        first = height()
+        self.screen.press(arrow)
+        grown = self.screen.wait(lambda: height() == first + 64, 5)
+        time.sleep(0.5)
+        self.picture("login-extension-panel")
+        self.check(grown, f"the open panel made the login window {height()} high, not {first + 64}")
+        self.screen.press(arrow)
+        back = self.screen.wait(lambda: height() == first, 5)
+        self.check(back, f"the closed panel left the login window {height()} high, not {first}")
 
     def second_account(self):
         self.need("two second starts while signed out leave one login window")
@@ -257,6 +275,15 @@ class SessionSteps:
             with open(os.path.join(data, "quenrak.lock")) as f:
                 relaunched = int(f.readline().strip() or 0)
             self.check(not self.user_databases(), f"the recovery kept {self.user_databases()}")
+            # The recovery's time is kept with the other settings: the
+            # reports it answered offer no second recovery.
+            store = os.path.join(self.world.program_env()["XDG_CONFIG_HOME"], "quenrak", "settings.ini")
+            with open(store, encoding="utf-8") as f:
+                kept = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+            stamp = float(kept.get("KVMCrashReporterLastRecoveryTimeStampKey", "0") or 0)
+            self.check(stamp >= max(os.path.getmtime(p) for p in made),
+                       f"the settings hold no recovery time after the reports: {sorted(kept)}")
+            self.check("LastRunningAppVersionKey" in kept, f"the recovery lost the settings' keys: {sorted(kept)}")
             self.picture("recovery-signed-out")
         finally:
             if first.poll() is None:
