@@ -109,7 +109,8 @@ public:
     PersistentService* GetPersistentService() override { return nullptr; }
     void LoadAccountIndependentService(SDKRoot* root) override;
     void CreateService(const std::shared_ptr<User>&) override {}
-    // A user's session ends: its cached names go (`dropSession`).
+    // A user's session ends (its sign-out, or the user leaves the SDK):
+    // its cached names go (`dropSession`).
     void ReleaseService(User& user) override;
     void ResetService(const std::shared_ptr<User>&) override {}
 

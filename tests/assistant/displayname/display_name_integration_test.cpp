@@ -346,18 +346,11 @@ TEST_F(DisplayNameTest, SigningOutDropsTheAccountsCachedNamesOnly) {
     ASSERT_EQ(module->displayNameFromMemoryCache(bob, "", 2, account), "Bob");
     const int searched = searchesFor(bob);
 
-    // The way out the SDK takes at Sign Out: the user leaves the user
-    // cache and its services are released.
-    struct Answer final : zorvel_gen::UserCallback {
-        void call(const std::shared_ptr<zorvel_gen::User>&, const std::string&, const zorvel_gen::FaceCertParams&,
-                  int64_t, const std::string&) override {
-            ++calls;
-        }
-        std::atomic<int> calls{0};
-    };
-    auto answer = std::make_shared<Answer>();
-    AccountWorld::sdk()->Logout(kOwner, answer);
-    ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
+    // The shell's Sign Out: the account module's logout, whose observers
+    // hear of it once the account's queues have stopped.
+    std::atomic<bool> out{false};
+    world.module()->logout(account, true, [&out] { out = true; }, [&out](const auto&) { out = true; });
+    ASSERT_TRUE(runMainUntil([&] { return out.load(); }));
     drainMain();
     EXPECT_EQ(module->displayNameFromMemoryCache(bob, "bob", 2, account), "bob");
     EXPECT_EQ(module->displayNameFromMemoryCache(bob, "", 2, second), "Bob");
