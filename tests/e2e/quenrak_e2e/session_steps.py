@@ -29,6 +29,7 @@ class SessionSteps:
             ("two second starts while signed out leave one login window", self.one_login_window),
             ("the login window's arrow opens its extension panel and closes it again", self.login_extension_panel),
             ("signed in as bob after Sign Out, the program shows bob's mailbox", self.second_account),
+            ("signed in as bob, a reply to his mail goes out From bob", self.reply_from_second_account),
             ("signing back in as demo shows demo's mailbox again", self.back_to_first_account),
             ("the avatar button opens the Account pane", self.avatar_account_pane),
             ("the notification folder chooser picks a folder and the push setting reaches the service",
@@ -148,9 +149,13 @@ class SessionSteps:
         self.screen.click(to)
         self.screen.type(self.world.email)
         self.screen.key("Return")
+        # To bob as well: the next step answers it from his inbox.
+        self.screen.type(BOB)
+        self.screen.key("Return")
         subject = self.screen.find(mail, "text", name="Subject") or self.screen.find(mail, name="Subject")
         self.check(subject, "bob's new mail has no Subject field")
         marker = f"From bob after a second sign-in {int(time.time())}"
+        self.bob_marker = marker
         self.screen.click(subject)
         self.screen.type(marker)
         time.sleep(0.5)
@@ -171,6 +176,42 @@ class SessionSteps:
                            if f["name"] == "Sent" for m in f.get("mails", [])),
                    "bob's mail went out from demo's Sent folder")
         self.picture("second-account")
+
+    def reply_from_second_account(self):
+        self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
+        win = self.screen.window(contains=MAIN + BOB)
+        self.check(win, "bob's main window is gone")
+        self.screen.focus_window(win)
+        self.mail_page(win)
+        marker = self.bob_marker
+        # The mail reaches his inbox on the service; a refresh brings it in.
+        for _ in range(6):
+            if self.screen.wait(lambda: self.row_named(self.mail_list(win), marker), 5):
+                break
+            refresh = self.screen.find(win, "button", "Refresh")
+            if refresh is not None:
+                self.screen.press(refresh)
+        self.choose_row(win, marker)
+        before = {S.name_of(w) for w in self.compose_windows()}
+        self.screen.key("r")
+        opened = self.screen.wait(lambda: [w for w in self.compose_windows() if S.name_of(w) not in before], 20)
+        self.check(opened, "R on bob's mail opened no reply")
+        reply = opened[0]
+        self.screen.focus_window(reply)
+        time.sleep(1.0)
+        self.picture("second-account-reply")
+        self.screen.key("ctrl+shift+Return")
+
+        def replied():
+            for folder in self.service.state(BOB)["folders"]:
+                for m in folder.get("mails", []):
+                    if m.get("subject", "").startswith("Re:") and marker in m.get("subject", ""):
+                        return folder["name"], json.dumps(m.get("from"))
+            return None
+
+        sent = self.screen.wait(replied, 30)
+        self.check(sent, "the service holds no reply bob sent to his mail")
+        self.check(BOB in sent[1], f"bob's reply is from {sent[1]}")
 
     def back_to_first_account(self):
         self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
