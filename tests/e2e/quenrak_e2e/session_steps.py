@@ -21,6 +21,8 @@ CONVERSATION = "Quarterly plan"
 # A mail of demo's to demo alone: no step sends it to bob (the reply to the
 # conversation above does go to bob).
 DEMO_ONLY = "Note to self"
+# One of demo's contacts, as his Contacts page lists them.
+DEMO_CONTACT = "contact1@example.com"
 
 
 class SessionSteps:
@@ -30,6 +32,7 @@ class SessionSteps:
             ("the login window's arrow opens its extension panel and closes it again", self.login_extension_panel),
             ("signed in as bob after Sign Out, the program shows bob's mailbox", self.second_account),
             ("signed in as bob, a reply to his mail goes out From bob", self.reply_from_second_account),
+            ("signed in as bob, the contacts page shows none of demo's contacts", self.second_account_contacts),
             ("signing back in as demo shows demo's mailbox again", self.back_to_first_account),
             ("the avatar button opens the Account pane", self.avatar_account_pane),
             ("the notification folder chooser picks a folder and the push setting reaches the service",
@@ -213,6 +216,22 @@ class SessionSteps:
         self.check(sent, "the service holds no reply bob sent to his mail")
         self.check(BOB in sent[1], f"bob's reply is from {sent[1]}")
 
+    def second_account_contacts(self):
+        self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
+        from .story import document_text, shown_documents
+        win = self.screen.window(contains=MAIN + BOB)
+        self.check(win, "bob's main window is gone")
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+3")
+        text = lambda: " ".join(document_text(d) for d in shown_documents(win))
+        shown = self.screen.wait(lambda: "All contacts" in text() and text(), 30) or text()
+        time.sleep(1.0)
+        self.picture("second-account-contacts")
+        self.check("All contacts" in shown, f"bob's Contacts page shows {shown[:200]!r}")
+        # demo's contacts, which bob's address book does not hold.
+        self.check(DEMO_CONTACT not in text(), f"bob's Contacts page shows demo's contacts: {text()[:300]!r}")
+        self.mail_page(win)
+
     def back_to_first_account(self):
         self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
         login = self.sign_out_to_login()
@@ -222,6 +241,15 @@ class SessionSteps:
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION), 30)
         self.check(listing, "after signing in as demo again the inbox does not list demo's conversation")
         self.picture("first-account-again")
+        # And demo's contacts again, where bob's page showed none of them.
+        from .story import document_text, shown_documents
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+3")
+        text = lambda: " ".join(document_text(d) for d in shown_documents(win))
+        again = self.screen.wait(lambda: DEMO_CONTACT in text(), 40)
+        self.picture("first-account-contacts-again")
+        self.check(again, f"demo's Contacts page shows {text()[:300]!r}, not his contact {DEMO_CONTACT}")
+        self.mail_page(win)
 
     def avatar_account_pane(self):
         self.need("sign in through the login window")
