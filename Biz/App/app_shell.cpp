@@ -4,7 +4,7 @@
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/App/app_shell.h"
 
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "Biz/App/calendar_wiring.h"
 #include "Biz/Feedback/feedback_instruction.h"
 #include "UI/Calendar/Page/calendar_page.h"
@@ -93,7 +93,9 @@
 #include "UI/Components/Zorvel/H5/wan_container_web_view_controller.h"
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
+#include "driver/platform/platform_imp_holder.h"
 #include "driver/rpc/rpc_config.h"
+#include "driver/zorvel_gen/security_util.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/notification_folder_chooser.h"
 #include "UI/Mail/Session/session_list_actions.h"
@@ -111,8 +113,10 @@
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
+#include "Infrastructure/Shell/tmp_content.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/assistant/wan_face_feedback.h"
@@ -131,6 +135,8 @@
 #include "bridge/start.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
+#include "src/mail/module/safebox_key.h"
+#include "web_container/zorvel_gen/web_startup.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
 #include "UI/Components/Common/kvm_buttons.h"
@@ -394,6 +400,15 @@ void AppShell::createContexts() {
     sdkContext_ = std::make_shared<SDKContext>();
     kvm::setSDKContext(sdkContext_);
     appContextData_ = std::make_unique<AppContextData>();
+    installAppContextData(appContextData_.get());
+    // The compose window's kept content is a mail: sealed under the
+    // installation's backup key, as the compose backups are, or not kept.
+    installTmpContentSealer([](const QByteArray& plain) -> QByteArray {
+        auto security = wan::PlatformImpHolder::sharedInstance()->security_util.load();
+        const std::string key = wan::SafeBoxKey::Get();
+        if (!security || key.empty()) return {};
+        return QByteArray::fromStdString(security->Encrypt(plain.toStdString(), key));
+    });
 }
 
 void AppShell::runPatch() {
@@ -584,6 +599,9 @@ void AppShell::showMain(const WANAccount& account) {
     // Before any screen asks: the screens read the account through the
     // context, which answers this session's alone.
     if (sdkContext_) sdkContext_->beginSession(account);
+    // The service's pages and the compose window lean on the account's
+    // directory and navigation caches: they start filling now.
+    if (auto startup = zorvel_gen::WebStartup::GetStartupInstance(account.email().toStdString())) startup->Warmup();
     biz_->loginSucceed();
     registerFeedbackInstruction();
     ui_->start();
@@ -1290,7 +1308,10 @@ void AppShell::endSession() {
     // answers the next one.
     mailsession::FolderTypeRidMap::shared().resetAllMap();
     if (calendarReminders_) calendarReminders_->setSourceModel(nullptr);
-    if (!account.isNull()) calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
+    if (!account.isNull()) {
+        calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
+        KVMWebViewURLCache::forgetAccount(account.email());
+    }
     if (sdkContext_) sdkContext_->endSession();
     if (appContextData_) appContextData_->clear();
     if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
@@ -1360,6 +1381,10 @@ void AppShell::shutdown() {
     dayNotifier_.reset();
     if (sdkContext_) kvm::setSDKContext(nullptr);
     sdkContext_.reset();
+    if (appContextData_ && installedAppContextData() == appContextData_.get()) installAppContextData(nullptr);
+    // What the compose windows handed over is on disk before the core goes.
+    flushTmpContent();
+    installTmpContentSealer({});
     biz_.reset();
     accounts_.reset();
     entrance_.reset();

@@ -12,12 +12,12 @@
 #include <memory>
 
 #include "Biz/App/preferences_window.h"
-#include "Biz/Context/app_context_data.h"
+#include "Infrastructure/Shell/app_context_data.h"
 #include "Biz/Context/sdk_context.h"
 #include "Biz/Layer/biz_layer.h"
 #include "Biz/Layer/ui_layer.h"
 #include "Biz/Layer/update_check.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Time/significant_time_change_notifier.h"
 
 #include "Biz/App/main_window.h"

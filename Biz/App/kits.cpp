@@ -1,6 +1,6 @@
 #include "Biz/App/kits.h"
 
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "bridge/assistant/wan_big_attachment.h"
 #include "bridge/assistant/wan_display_name.h"
 #include "bridge/assistant/wan_face_feedback.h"

@@ -1,6 +1,6 @@
 #include "Biz/App/main_window.h"
 
-#include "Biz/Router/url_router.h"
+#include "Infrastructure/Shell/url_router.h"
 #include "Biz/App/toast_dispatcher.h"
 #include "Biz/App/web_inspector.h"
 #include "Infrastructure/Category/kvm_localized.h"
@@ -28,8 +28,8 @@
 
 #include "Biz/App/send_feedback.h"
 #include "Biz/Windows/quick_search_window.h"
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
@@ -133,6 +133,12 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     progress_->setFixedWidth(80);
     progress_->setTextVisible(false);
     progress_->hide();
+    sendingIcon_ = new QLabel(header);
+    sendingIcon_->setFixedSize(20 + SendFeedback::kIconShift, 20);
+    sendingIcon_->setPixmap(QPixmap::fromImage(
+        kvm::icon::imageWithIconName(QStringLiteral("sent"), 16, QColor(54, 144, 255))));
+    sendingIcon_->hide();
+    headerLayout->addWidget(sendingIcon_);
     headerLayout->addWidget(progress_);
     feedbackButton_ = headerButton("feedback", 20, QStringLiteral("Feedback"), header);
     connect(feedbackButton_, &QAbstractButton::clicked, this, &MainWindow::feedbackRequested);
@@ -176,7 +182,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
         if (pages_) pages_->selectMailPage();
     });
 
-    send_ = new SendFeedback(progress_, central, this);
+    send_ = new SendFeedback(progress_, central, this, sendingIcon_);
     pages_ = new SkeletonPages(settings, store_, content_->count(), this);
     connect(pages_, &SkeletonPages::pageSelected, this, [this](int page, int) { showPage(page); });
     connect(group, &QButtonGroup::idClicked, pages_, &SkeletonPages::pressPage);

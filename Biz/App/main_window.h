@@ -14,9 +14,9 @@
 #include <QSettings>
 #include <memory>
 
-#include "Biz/MainWindow/skeleton_page.h"
+#include "Infrastructure/Shell/skeleton_page.h"
 #include "Biz/MainWindow/skeleton_pages.h"
-#include "Biz/Router/page_router.h"
+#include "Infrastructure/Shell/page_router.h"
 #include "Biz/Windows/quick_search_controller.h"
 #include "UI/Mail/Session/mail_page_view.h"
 #include "bridge/records/wan_account.h"
@@ -26,6 +26,7 @@ class QAbstractButton;
 class QAction;
 class QListView;
 class QMenu;
+class QLabel;
 class QProgressBar;
 class QStackedWidget;
 
@@ -76,6 +77,7 @@ public:
     void setPageRouter(std::unique_ptr<PageRouter> router);
     PageRouter* pageRouter() const { return pageRouter_.get(); }
     QProgressBar* sendProgress() const { return progress_; }
+    QLabel* sendingIcon() const { return sendingIcon_; }
     // Told of the mail module's sends (the shell registers it).
     SendFeedback* sendFeedback() const { return send_; }
     mailsession::KVMMailPageViewController* mailPage() const { return mailPage_; }
@@ -161,6 +163,7 @@ private:
     QAbstractButton* avatarButton_ = nullptr;
     std::unique_ptr<PageRouter> pageRouter_;
     QProgressBar* progress_ = nullptr;
+    QLabel* sendingIcon_ = nullptr;
     SendFeedback* send_ = nullptr;
     QAbstractButton* refreshButton_ = nullptr;
     // Declared before the page, which uses it.

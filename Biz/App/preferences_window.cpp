@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "Biz/MainWindow/skeleton_pages.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Mail/Compose/compose_window.h"

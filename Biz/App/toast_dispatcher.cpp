@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 
 namespace biz {

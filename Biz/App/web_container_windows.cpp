@@ -1,6 +1,6 @@
 #include "Biz/App/web_container_windows.h"
 
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
 ProgramWebContainerWindows::ProgramWebContainerWindows(std::shared_ptr<kvm::SessionComposeWindows> compose,

@@ -1,6 +1,6 @@
 #include "Biz/Context/sdk_context.h"
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"

@@ -5,7 +5,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "bridge/sdk/notification_relay.h"
 

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "Biz/Launch/mail_link.h"
-#include "Biz/Router/page_router.h"
+#include "Infrastructure/Shell/page_router.h"
 
 namespace biz {
 

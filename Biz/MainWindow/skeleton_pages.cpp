@@ -1,6 +1,6 @@
 #include "Biz/MainWindow/skeleton_pages.h"
 
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 
 namespace biz {
 

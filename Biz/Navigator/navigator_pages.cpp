@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 

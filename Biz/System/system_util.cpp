@@ -4,10 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QSaveFile>
-#include <QThreadPool>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,38 +22,6 @@ bool relaunch(const QStringList& arguments, const QString& program) {
     vector += arguments;
     return QProcess::startDetached(file, vector);
 }
-
-
-namespace {
-
-// One thread: the writes run in the order they were asked for.
-QThreadPool& tmpContentQueue() {
-    static QThreadPool* const pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        return made;
-    }();
-    return *pool;
-}
-
-}  // namespace
-
-void saveTmpContent(const QString& folder, const QString& key, const QString& content) {
-    if (key.isEmpty() || content.isEmpty()) return;
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5).toHex());
-    const QString path = QDir(folder).filePath(name);
-    const QByteArray bytes = content.toUtf8();
-    tmpContentQueue().start([folder, path, bytes] {
-        QDir().mkpath(folder);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return;
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(bytes);
-        file.commit();
-    });
-}
-
-void flushTmpContent() { tmpContentQueue().waitForDone(); }
 
 QString dataLockFile(const QString& dataFolder) { return QDir(dataFolder).filePath(QStringLiteral("quenrak.lock")); }
 

@@ -15,13 +15,6 @@ namespace biz {
 // vector: no shell reads the path. True when it started.
 bool relaunch(const QStringList& arguments = {}, const QString& program = QString());
 
-// Writes `content` (UTF-8, atomically, 0600) to the file named by the MD5
-// of `key` in `folder`, in the background, one write after another in call
-// order; an empty key or content writes nothing, a failed write is ignored.
-void saveTmpContent(const QString& folder, const QString& key, const QString& content);
-// Waits for the background writes so far (tests, and the end of the program).
-void flushTmpContent();
-
 // The lock a running copy holds on its data folder.
 QString dataLockFile(const QString& dataFolder);
 // What a wipe of the data folder leaves in place: files the program did not

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 
 namespace biz {
 

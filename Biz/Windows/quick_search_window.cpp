@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <map>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Session/quick_search_rows.h"
 #include "UI/Mail/Session/session_windows.h"

@@ -1,5 +1,8 @@
 // Strings two screens hand each other for the life of a session (say,
-// "mailId": the mail whose content was last copied). Main thread.
+// "mailId": the mail whose content was last copied). The shell makes one
+// and installs it for the screens (`installedAppContextData`); a screen
+// made before, or in a test without a shell, finds none and hands nothing
+// over. Main thread.
 #pragma once
 
 #include <QHash>
@@ -26,5 +29,10 @@ public:
 private:
     QHash<QString, QString> values_;
 };
+
+// The shell's store, or null before the shell made it (and after it went).
+AppContextData* installedAppContextData();
+// Not owned; null uninstalls.
+void installAppContextData(AppContextData* data);
 
 }  // namespace biz

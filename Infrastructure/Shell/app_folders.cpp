@@ -1,23 +1,15 @@
 #include "Infrastructure/Shell/app_folders.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include "bridge/sdk/app_folders.h"
+
 #include <cstdlib>
 #include <filesystem>
 
 namespace biz {
 
-QString dataFolder(const QString& bundleId) {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    return base + u'/' + bundleId;
-}
+QString dataFolder(const QString& bundleId) { return bridge::dataFolder(bundleId); }
 
-QString cacheFolder(const QString& bundleId) {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    return base + u'/' + bundleId;
-}
+QString cacheFolder(const QString& bundleId) { return bridge::cacheFolder(bundleId); }
 
 std::string stateFolder(const std::string& bundleId) {
     std::string state;

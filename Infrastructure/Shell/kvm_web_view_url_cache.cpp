@@ -14,6 +14,8 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "Infrastructure/Shell/app_folders.h"
@@ -52,10 +54,60 @@ KVMWebViewURLCache& KVMWebViewURLCache::shared() {
     return *cache;
 }
 
-QString KVMWebViewURLCache::defaultCachePath() {
+namespace {
+
+QString urlCacheBundleId() {
     QString bundleId = QCoreApplication::applicationName();
-    if (bundleId.isEmpty()) bundleId = QStringLiteral("quenrak");
-    return cacheFolder(bundleId) + QStringLiteral("/urlcache.db");
+    return bundleId.isEmpty() ? QStringLiteral("quenrak") : bundleId;
+}
+
+QString accountKeyOf(const QString& address) { return address.trimmed().toLower(); }
+
+// The GUI thread's caches of the accounts, kept for the process: a reader
+// may still hold one while its account signs out.
+std::map<QString, std::unique_ptr<KVMWebViewURLCache>>& accountCaches() {
+    static auto* const caches = new std::map<QString, std::unique_ptr<KVMWebViewURLCache>>;
+    return *caches;
+}
+
+}  // namespace
+
+QString KVMWebViewURLCache::defaultCachePath() { return cacheFolder(urlCacheBundleId()) + QStringLiteral("/urlcache.db"); }
+
+QString KVMWebViewURLCache::accountCachePath(const QString& address) {
+    const QByteArray digest =
+        QCryptographicHash::hash(accountKeyOf(address).toUtf8(), QCryptographicHash::Sha256).toHex();
+    return cacheFolder(urlCacheBundleId()) + QStringLiteral("/urlcache/") + QString::fromLatin1(digest);
+}
+
+KVMWebViewURLCache& KVMWebViewURLCache::forAccount(const QString& address) {
+    const QString key = accountKeyOf(address);
+    if (key.isEmpty()) return shared();
+    auto& caches = accountCaches();
+    auto found = caches.find(key);
+    if (found == caches.end()) {
+        found = caches
+                    .emplace(key, std::make_unique<KVMWebViewURLCache>(kMemoryCapacity, kDiskCapacity,
+                                                                       accountCachePath(key)))
+                    .first;
+    }
+    return *found->second;
+}
+
+void KVMWebViewURLCache::forgetAccount(const QString& address) {
+    const QString key = accountKeyOf(address);
+    if (key.isEmpty()) return;
+    auto& caches = accountCaches();
+    if (const auto found = caches.find(key); found != caches.end()) {
+        found->second->clear();
+    } else {
+        QDir(accountCachePath(key)).removeRecursively();
+    }
+}
+
+void KVMWebViewURLCache::clear() {
+    memory_.clear();
+    QDir(cachePath_).removeRecursively();
 }
 
 KVMWebViewURLCache::KVMWebViewURLCache(qint64 memoryCapacity, qint64 diskCapacity, QString diskPath)

@@ -48,10 +48,20 @@ public:
     // network failure, refused address).
     using FetchDone = std::function<void(const std::optional<Image>& image, const QString& error)>;
 
-    // The process's cache at defaultCachePath(), made on first use.
+    // The process's cache at defaultCachePath(), made on first use: for
+    // images that belong to no account.
     static KVMWebViewURLCache& shared();
     // $XDG_CACHE_HOME/<bundle id>/urlcache.db
     static QString defaultCachePath();
+    // The cache of one account's mails (address compared without case),
+    // made on first use and kept for the process; an empty address is the
+    // shared one. One account's images are never another's hits.
+    static KVMWebViewURLCache& forAccount(const QString& address);
+    // $XDG_CACHE_HOME/<bundle id>/urlcache/<SHA-256 of the lower-case
+    // address>: the address chooses no path.
+    static QString accountCachePath(const QString& address);
+    // At the account's sign-out: its images leave memory and disk.
+    static void forgetAccount(const QString& address);
 
     // The folder is made (0700) when the first file is written.
     KVMWebViewURLCache(qint64 memoryCapacity, qint64 diskCapacity, QString diskPath);
@@ -88,6 +98,8 @@ public:
 
     // Files in the folder and their bytes (tests and the disk trim).
     qint64 diskUsage() const;
+    // Empties memory and the folder.
+    void clear();
 
 private:
     void trimDisk();

@@ -7,14 +7,17 @@
 
 #include <QCompleter>
 #include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QUrlQuery>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_fields.h"
+#include "UI/Components/Common/wan_ui_util.h"
 #include "UI/Login/kvm_login_challenge_output.h"
 #include "bridge/presenters/wan_login_ui.h"
 #include "bridge/foundation/deliver.h"
@@ -135,9 +138,32 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
         link->setCursor(Qt::PointingHandCursor);
         link->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: 14px; border: none;"));
     }
+    // The expand button sits between the links; the extension panel below
+    // them stays hidden, transparent, until it is opened.
+    expand_ = new QPushButton(links);
+    expand_->setFlat(true);
+    expand_->setCursor(Qt::PointingHandCursor);
+    expand_->setStyleSheet(QStringLiteral("border: none;"));
+    expand_->setFixedSize(24, 24);
+    expand_->setToolTip(loginText("login.expand", "More"));
+    expand_->setAccessibleName(expand_->toolTip());
+    kvm::button::setImageWithIconName(expand_, QStringLiteral("line_arrow_down"), QColor(0xCC, 0xCC, 0xCC));
+    connect(expand_, &QPushButton::clicked, this, [this] { extendWindowPressed(); });
     linkRow->addWidget(forgot_);
     linkRow->addStretch();
+    linkRow->addWidget(expand_);
+    linkRow->addStretch();
     linkRow->addWidget(signUp_);
+    extension_ = new QWidget(this);
+    extension_->setFixedHeight(kExtensionHeight);
+    extension_->setAutoFillBackground(true);
+    QPalette extensionPalette = extension_->palette();
+    extensionPalette.setColor(QPalette::Window, QColor(0xCC, 0xCC, 0xCC, 102));
+    extension_->setPalette(extensionPalette);
+    auto* fade = new QGraphicsOpacityEffect(extension_);
+    fade->setOpacity(0.0);
+    extension_->setGraphicsEffect(fade);
+    extension_->hide();
     forgot_->setVisible(!hooks_.serviceSsoBase.isEmpty());
     signUp_->setVisible(!hooks_.signUpUrl.isEmpty());
     const auto open = [this](const QUrl& url) {
@@ -154,6 +180,7 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
     layout->addWidget(links);
+    layout->addWidget(extension_);
 
     screen_ = std::make_shared<Screen>(this);
     if (hooks_.createPresenter) presenter_ = hooks_.createPresenter(screen_);
@@ -164,6 +191,30 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
 }
 
 KVMLoginWindowController::~KVMLoginWindowController() = default;
+
+void KVMLoginWindowController::extendWindowPressed() {
+    expanded_ = !expanded_;
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(extension_->graphicsEffect());
+    if (expanded_) {
+        resize(width(), height() + kExtensionHeight);
+        kvm::button::setImageWithIconName(expand_, QStringLiteral("line_arrow_up"), QColor(0xCC, 0xCC, 0xCC));
+        extension_->show();
+        if (fade && isVisible()) {
+            auto* appear = new QPropertyAnimation(fade, "opacity", extension_);
+            appear->setDuration(300);
+            appear->setStartValue(0.0);
+            appear->setEndValue(1.0);
+            appear->start(QAbstractAnimation::DeleteWhenStopped);
+        } else if (fade) {
+            fade->setOpacity(1.0);
+        }
+    } else {
+        extension_->hide();
+        if (fade) fade->setOpacity(0.0);
+        resize(width(), height() - kExtensionHeight);
+        kvm::button::setImageWithIconName(expand_, QStringLiteral("line_arrow_down"), QColor(0xCC, 0xCC, 0xCC));
+    }
+}
 
 QWidget* KVMLoginWindowController::currentScene() const { return stack_->currentWidget(); }
 

@@ -89,6 +89,13 @@ public:
     // page each opens now: the organisation's password page once an
     // address located as one of its own (type 0), else the service's.
     QPushButton* forgotPasswordButton() const { return forgot_; }
+    // The button under the scenes that opens and closes the extension
+    // panel below them; the window grows by the panel's height while open.
+    static constexpr int kExtensionHeight = 64;
+    QPushButton* expandButton() const { return expand_; }
+    QWidget* extensionPanel() const { return extension_; }
+    bool expanded() const { return expanded_; }
+    void extendWindowPressed();
     QPushButton* signUpButton() const { return signUp_; }
     QUrl forgotPasswordUrl() const;
     // What the address field offers for a typed text: none for an address,
@@ -122,6 +129,9 @@ private:
     int locateType_ = -1;
     QPushButton* forgot_ = nullptr;
     QPushButton* signUp_ = nullptr;
+    QPushButton* expand_ = nullptr;
+    QWidget* extension_ = nullptr;
+    bool expanded_ = false;
     std::function<void(const QString&)> oauthHandler_;
     QStringList alerts_;
 };

@@ -421,4 +421,13 @@ void DisplayNameHandler::clearCache(const std::vector<std::string>& addresses, i
     }
 }
 
+void DisplayNameHandler::dropSession() {
+    cancelAll();
+    addressBookLoaded_.store(false);
+    for (Shard& shard : shards_) {
+        std::lock_guard<ShortLock> lock(shard.lock);
+        shard.caches.clear();
+    }
+}
+
 }  // namespace wan

@@ -74,6 +74,10 @@ public:
     void setRefreshDataDuration(int32_t kind, int64_t seconds);
     void setExpired(int32_t kind);
     void clearCache(const std::vector<std::string>& addresses, int32_t kind);
+    // The account's session ended: running lookups are cancelled and every
+    // cached name goes, so that the next session of the account asks its
+    // sources afresh. Entries a caller still holds stay valid.
+    void dropSession();
 
 private:
     using Entry = std::shared_ptr<DisplayNameObj>;

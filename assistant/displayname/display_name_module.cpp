@@ -5,7 +5,10 @@
 #include "account.h"
 #include "assistant/displayname/display_name_handler.h"
 #include "assistant/displayname/web_display_names.h"
+#include "src/skeleton/account/account_module.h"
+#include "src/skeleton/account/account_observers.h"
 #include "src/skeleton/registry/service_manager.h"
+#include "src/skeleton/sdk/sdk_entrance.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
@@ -43,13 +46,59 @@ std::shared_ptr<DisplayNameModule> processModule() {
 
 }  // namespace
 
+namespace {
+
+// Tells the module of each sign-out, so that the account's cached names go
+// with its session.
+class DisplayNameLogoutObserver final : public ILoginObserver {
+public:
+    explicit DisplayNameLogoutObserver(std::weak_ptr<DisplayNameModule> module) : module_(std::move(module)) {}
+    void OnLoginSuccess(const std::shared_ptr<Account>&) override {}
+    void OnLogout(const std::shared_ptr<Account>& account) override {
+        auto module = module_.lock();
+        if (module && account) module->dropSession(account->userID());
+    }
+
+private:
+    const std::weak_ptr<DisplayNameModule> module_;
+};
+
+}  // namespace
+
 void DisplayNameFactory::LoadAccountIndependentService(SDKRoot* root) {
     if (!root) return;
     auto module = std::make_shared<DisplayNameModule>(SDKContext::sharedInstance());
     module->webDisplayNames()->Install();
     module->observeContactChanges();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        module_ = module;
+    }
     root->Set(module);
     root->Set(std::make_shared<DisplayNameService>());
+    auto entrance = root->entrance();
+    if (auto accounts = entrance ? std::dynamic_pointer_cast<AccountModule>(entrance->accountModule()) : nullptr) {
+        accounts->AddLoginObserver(std::make_shared<DisplayNameLogoutObserver>(module));
+    }
+}
+
+void DisplayNameFactory::ReleaseService(User& user) {
+    std::shared_ptr<DisplayNameModule> module;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        module = module_.lock();
+    }
+    if (module) module->dropSession(user.userId());
+}
+
+void DisplayNameModule::dropSession(const std::string& userID) {
+    std::shared_ptr<DisplayNameHandler> own;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (const auto found = resolvers_.find(userID); found != resolvers_.end()) own = found->second;
+    }
+    if (own) own->dropSession();
+    if (auto web = webNames_->existingResolver(userID)) web->dropSession();
 }
 
 DisplayNameModule::DisplayNameModule(std::shared_ptr<SDKContext> sdkContext)

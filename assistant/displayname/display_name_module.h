@@ -69,6 +69,9 @@ public:
 
     // Registers the "contactChanged" observer once.
     void observeContactChanges();
+    // The user with this id signed out: the names its resolvers (the
+    // module's and the web container's) cached go with the session.
+    void dropSession(const std::string& userID);
 
 private:
 
@@ -106,8 +109,14 @@ public:
     PersistentService* GetPersistentService() override { return nullptr; }
     void LoadAccountIndependentService(SDKRoot* root) override;
     void CreateService(const std::shared_ptr<User>&) override {}
-    void ReleaseService(User&) override {}
+    // A user's session ends (its sign-out, or the user leaves the SDK):
+    // its cached names go (`dropSession`).
+    void ReleaseService(User& user) override;
     void ResetService(const std::shared_ptr<User>&) override {}
+
+private:
+    std::mutex mutex_;
+    std::weak_ptr<DisplayNameModule> module_;
 };
 
 }  // namespace wan

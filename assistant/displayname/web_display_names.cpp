@@ -42,6 +42,12 @@ std::shared_ptr<DisplayNameHandler> WebDisplayNames::resolverFor(const std::shar
     return resolver;
 }
 
+std::shared_ptr<DisplayNameHandler> WebDisplayNames::existingResolver(const std::string& userID) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = resolvers_.find(userID);
+    return found == resolvers_.end() ? nullptr : found->second;
+}
+
 size_t WebDisplayNames::resolverCount() {
     std::lock_guard<std::mutex> lock(mutex_);
     return resolvers_.size();

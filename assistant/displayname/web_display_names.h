@@ -29,6 +29,8 @@ public:
     std::shared_ptr<DisplayNameHandler> resolverFor(const std::shared_ptr<Account>& account);
     size_t resolverCount();
     std::vector<std::shared_ptr<DisplayNameHandler>> resolvers();
+    // The resolver of the user id, if one was made.
+    std::shared_ptr<DisplayNameHandler> existingResolver(const std::string& userID);
 
 private:
     const std::shared_ptr<SDKContext> sdkContext_;

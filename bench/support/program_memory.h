@@ -30,7 +30,7 @@
 
 #include "Biz/App/app_shell.h"
 #include "bench/support/tree_pss.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 #include "UI/Components/Zorvel/Login/login_callback_scheme.h"

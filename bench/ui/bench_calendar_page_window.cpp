@@ -28,7 +28,7 @@
 #include "Biz/App/calendar_wiring.h"
 #include "Biz/App/main_window.h"
 #include "Biz/MainWindow/skeleton_pages.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "bench/support/calendar_occurrences.h"

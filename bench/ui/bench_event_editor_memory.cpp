@@ -23,7 +23,7 @@
 
 #include "Biz/App/main_window.h"
 #include "bench/support/program_memory.h"
-#include "Biz/Router/page_router.h"
+#include "Infrastructure/Shell/page_router.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
 

@@ -42,11 +42,11 @@
 #include <string>
 
 #include "Biz/App/main_window.h"
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "Biz/Navigator/Window/navigator_mail_panes.h"
 #include "Biz/Navigator/Window/navigator_window.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "attendee.h"
 #include "acd/filter_sort_sql_model.h"
 #include "bench/support/mail_common_database.h"

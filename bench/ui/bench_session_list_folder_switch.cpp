@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/stored_mails.h"

@@ -11,6 +11,7 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "bridge/account/wan_account_module.h"
+#include "bridge/sdk/app_folders.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
@@ -40,20 +41,6 @@ struct ResourceSlot {
 ResourceSlot& resourceSlot() {
     static auto* const slot = new ResourceSlot;
     return *slot;
-}
-
-// The data folder of the application: $XDG_DATA_HOME/<bundle id> (the
-// system's temporary folder when the system names none), made 0700.
-QString dataFolder(const QString& bundleId) {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    return base + u'/' + bundleId;
-}
-
-QString cacheFolder(const QString& bundleId) {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (base.isEmpty()) base = QDir::tempPath();
-    return base + u'/' + bundleId;
 }
 
 void makePrivateFolder(const QString& path) {
@@ -159,7 +146,7 @@ void WANSDKEntrance::Bootstrap() {
                 kept.rpc = rpc;
                 kept.push = push;
             }
-            const QString data = dataFolder(resources().bundleId);
+            const QString data = bridge::dataFolder(resources().bundleId);
             makePrivateFolder(data);
             zorvel_gen::SDKEntrance::InjectImp(rpc, push, std::make_shared<zorvel::platform::LinuxSecurityUtil>(),
                                                bridge::NotificationRelay::observer(),
@@ -331,8 +318,8 @@ QString WANSDKEntrance::currentLanguage() {
 WANAppParam WANSDKEntrance::startupParameters(const QString& appVersion) {
     const Resources found = resources();
     WANAppParam param;
-    param.appDocPath = dataFolder(found.bundleId);
-    param.appCachePath = cacheFolder(found.bundleId);
+    param.appDocPath = bridge::dataFolder(found.bundleId);
+    param.appCachePath = bridge::cacheFolder(found.bundleId);
     param.appDbPath = param.appDocPath;
     param.appLanguage = getCurrentLanguage();
     param.osVersion = systemVersion(found.osReleaseFile);

@@ -20,8 +20,8 @@
 #include <QVBoxLayout>
 
 #include "Biz/Navigator/Window/new_hover_window.h"
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
 #include "Infrastructure/Category/unset_seam.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"

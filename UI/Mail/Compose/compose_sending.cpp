@@ -1,13 +1,14 @@
 // Sending, saving to the server, the local autosave and their tips.
 //
-// The local copy of the content lives only in the presenter's composing
-// folder (with its encrypted backup): the window writes no clear-text copy
-// of the mail anywhere.
+// The local copy of the content lives in the presenter's composing folder
+// (with its encrypted backup) and, sealed, in the program's temporary
+// folder: the window writes no clear-text copy of the mail anywhere.
 #include <QDateTime>
 #include <QRegularExpression>
 #include <utility>
 
 #include "UI/Mail/Compose/compose_window_controller.h"
+#include "Infrastructure/Shell/tmp_content.h"
 
 namespace compose {
 
@@ -260,6 +261,13 @@ void ComposeWindowController::saveDraft(const QString& content, bool isFullBody)
 
 void ComposeWindowController::onAutoSaveBegin() {
     ++autoSaveCount_;
+    // A copy of what the editor last handed over, beside the presenter's
+    // own save; nothing reads it back (an empty body writes nothing).
+    if (environment_.saveTmpContent) {
+        environment_.saveTmpContent(QStringLiteral("composing_mail"), currentContent_);
+    } else {
+        biz::saveTmpContent(QStringLiteral("composing_mail"), currentContent_);
+    }
     // A save made before the body was ever typed in (a subject or a
     // recipient changed) would keep an empty body, and the mail would come
     // back without the signature it showed: the editor hands over what it

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Infrastructure/Shell/app_context_data.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/wan_file_open_util.h"
@@ -427,7 +428,9 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     // A picture copied from a mail in the reader comes with that mail's id;
     // pasted, it is read from the mail's own attachments and becomes an
     // inline attachment of this mail.
-    editor_->jsEditor().copiedMailId = [] { return PasteHandler::copiedMailId(QGuiApplication::clipboard()->mimeData()); };
+    editor_->jsEditor().copiedMailId = [] {
+        return PasteHandler::copiedMailId(biz::installedAppContextData(), QGuiApplication::clipboard()->mimeData());
+    };
     editor_->jsEditor().readAttachment = [this, firstAccount = program.firstAccount,
                                           signedIn = program.signedInAccount](
                                              const QString& mailId, const QString& cid,

@@ -166,6 +166,10 @@ struct ComposeEnvironment {
     // its signature's pictures while it is open); empty: none.
     std::function<void(zorvel::KVMInlineImageProvider*)> addImageProvider;
     std::function<void(zorvel::KVMInlineImageProvider*)> removeImageProvider;
+    // Keeps a text under a name in the background (the content at each
+    // local save, as "composing_mail"); empty: the program's temporary
+    // folder (`biz::saveTmpContent`).
+    std::function<void(const QString& key, const QString& content)> saveTmpContent;
 };
 
 class ComposeWindowController final : public ComposeEditorEvents,

@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
+#include "Infrastructure/Shell/app_context_data.h"
 #include "UI/Components/Zorvel/H5/kv_base_js_editor.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 
@@ -107,6 +108,14 @@ QString PasteHandler::copiedMailId(const QMimeData* data) {
     for (const QChar c : id)
         if (c.isSpace() || c == u'/' || c == u'\\') return {};
     return id;
+}
+
+QString PasteHandler::copiedMailId(const biz::AppContextData* context, const QMimeData* data) {
+    if (context) {
+        const QString recorded = context->readString(QStringLiteral("mailId")).value_or(QString());
+        if (!recorded.isEmpty()) return recorded;
+    }
+    return copiedMailId(data);
 }
 
 QString PasteHandler::plainTextHtml(const QString& text, const biz::DisplayFontSetting& font) {

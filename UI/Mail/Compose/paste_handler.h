@@ -24,6 +24,10 @@
 
 class QMimeData;
 
+namespace biz {
+class AppContextData;
+}
+
 namespace zorvel {
 class KVBaseJSEditor;
 }
@@ -62,6 +66,9 @@ public:
     // The id of the mail a copy in the reader came from (the clipboard's
     // "application/x-quenrak-mail-id" part); empty for any other copy.
     static QString copiedMailId(const QMimeData* data);
+    // The mail a paste's pictures are read from: the one the reader last
+    // recorded in the hand-over store ("mailId"), else the clipboard's.
+    static QString copiedMailId(const biz::AppContextData* context, const QMimeData* data);
     // The address of the account that mail belongs to; empty when the copy
     // does not say.
     static QString copiedMailAccount(const QMimeData* data);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "Biz/App/kits.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "calendar/service/calendar_service.h"
 #include "calendar/system/ics_calendar_source.h"
 

@@ -9,7 +9,7 @@
 #include <QStringList>
 
 #include "Biz/App/web_container_windows.h"
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
 #include "tests/Biz/biz_test_app.h"

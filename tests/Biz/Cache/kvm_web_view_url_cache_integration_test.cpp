@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "tests/Biz/biz_test_app.h"
 #include "tests/service/remote_hosts.h"
 #include "tests/support/temp_dir.h"

@@ -9,8 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QUrl>
 
-#include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "tests/Biz/biz_test_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -143,6 +144,34 @@ TEST_F(UrlCacheTest, KeepsTheFolderWithinItsDiskCapacityOldestFirst) {
     EXPECT_LE(cache.diskUsage(), png.size() * 3);
     EXPECT_FALSE(QFileInfo::exists(paths.first()));
     EXPECT_TRUE(QFileInfo::exists(paths.last()));
+}
+
+// Each account's mails have a cache of their own, in a folder the address
+// does not name; one account's image is no hit for another, and a
+// sign-out takes the account's images from memory and disk.
+TEST_F(UrlCacheTest, EachAccountKeepsItsOwnImagesUntilItSignsOut) {
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QString::fromStdString(temp_.file("cache")).toUtf8());
+    using Cache = biz::KVMWebViewURLCache;
+    const QUrl url(QStringLiteral("http://a.example/logo.png"));
+    Cache& demo = Cache::forAccount(QStringLiteral("demo@quenrak.test"));
+    Cache& bob = Cache::forAccount(QStringLiteral("bob@quenrak.test"));
+    EXPECT_NE(&demo, &bob);
+    EXPECT_EQ(&Cache::forAccount(QStringLiteral(" Demo@Quenrak.test")), &demo);
+    EXPECT_EQ(&Cache::forAccount(QString()), &Cache::shared());
+    EXPECT_TRUE(demo.cachePath().startsWith(QString::fromStdString(temp_.file("cache"))));
+    EXPECT_FALSE(demo.cachePath().contains(QStringLiteral("demo")));
+    EXPECT_FALSE(Cache::accountCachePath(QStringLiteral("../../x")).contains(QStringLiteral("..")));
+
+    ASSERT_FALSE(demo.storeResponse(url, encodedImage("PNG")).isEmpty());
+    EXPECT_TRUE(demo.cachedImage(url).has_value());
+    EXPECT_FALSE(bob.cachedImage(url).has_value());
+    EXPECT_TRUE(bob.localFilePathOfCachedImage(url).isEmpty());
+
+    Cache::forgetAccount(QStringLiteral("demo@quenrak.test"));
+    EXPECT_FALSE(demo.cachedImage(url).has_value());
+    EXPECT_FALSE(QDir(demo.cachePath()).exists());
+    qputenv("XDG_CACHE_HOME", oldCache);
 }
 
 }  // namespace kvm_web_view_url_cache_test_cases

@@ -9,8 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "Biz/Context/app_context_data.h"
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/app_context_data.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "Biz/Context/sdk_context.h"
 #include "account.h"
 #include "tests/Biz/biz_test_app.h"

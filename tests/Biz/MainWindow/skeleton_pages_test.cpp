@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "Biz/MainWindow/skeleton_pages.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "tests/Biz/biz_test_app.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 
 #include "Biz/Navigator/navigator_pages.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "tests/Biz/biz_test_app.h"
 

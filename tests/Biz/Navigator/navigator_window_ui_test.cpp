@@ -16,7 +16,7 @@
 #include "Biz/App/main_window.h"
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Navigator/Window/new_hover_window.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_button1.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "Infrastructure/Category/unset_seam.h"

@@ -9,10 +9,10 @@
 #include <QEvent>
 #include <QPointer>
 
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "Biz/Layer/ui_layer.h"
-#include "Biz/Router/page_router.h"
-#include "Biz/Router/url_router.h"
+#include "Infrastructure/Shell/page_router.h"
+#include "Infrastructure/Shell/url_router.h"
 #include "tests/Biz/biz_test_app.h"
 
 namespace biz_page_router_test {

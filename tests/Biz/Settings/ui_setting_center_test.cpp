@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "Biz/Preferences/desktop_integration.h"
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "tests/Biz/biz_test_app.h"
 #include "tests/support/temp_dir.h"
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 
 #include "Biz/App/calendar_wiring.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Calendar/Page/calendar_page.h"

@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "Biz/App/main_window.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Time/significant_time_change_notifier.h"
 #include "UI/Calendar/Page/calendar_page.h"
 #include "tests/UI/ui_test_app.h"

@@ -18,14 +18,14 @@
 #include <QToolButton>
 
 #include "Biz/App/main_window.h"
-#include "Biz/Router/page_router.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/page_router.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_button1.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/compact_folder_list_view.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/mail_page_controller.h"
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/unset_seam.h"
 #include "UI/Mail/Session/session_filter_view.h"

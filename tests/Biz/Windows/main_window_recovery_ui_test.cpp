@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "Biz/App/main_window.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"

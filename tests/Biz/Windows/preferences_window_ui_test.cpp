@@ -22,10 +22,10 @@
 #include "Biz/App/toast_dispatcher.h"
 #include "Biz/Desktop/status_item.h"
 #include "Biz/Navigator/Window/navigator_window.h"
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Contacts/contact_editor.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "UI/Mail/Compose/default_font_window.h"
@@ -623,9 +623,22 @@ TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) 
         biz::SendFeedback& feedback = *window.sendFeedback();
         QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&window);
         EXPECT_FALSE(holdsAccessibleName(tree, QStringLiteral("Mail sent")));
+        EXPECT_TRUE(window.sendingIcon()->isHidden());
         feedback.onMailSendProgressUpdate("1", 50, 200, 0, 3);
         EXPECT_FALSE(window.sendProgress()->isHidden());
         EXPECT_EQ(window.sendProgress()->value(), 25);
+        // The sending icon loops while the batch runs: a cycle of 0.4 s, then
+        // 0.1 s back in place and 0.1 s before the next; more progress starts
+        // no second loop.
+        EXPECT_FALSE(window.sendingIcon()->isHidden());
+        EXPECT_TRUE(feedback.iconAnimating());
+        EXPECT_EQ(feedback.iconCycles(), 1);
+        feedback.onMailSendProgressUpdate("1", 100, 200, 0, 3);
+        EXPECT_EQ(feedback.iconCycles(), 1);
+        clock->advance(599);
+        EXPECT_EQ(feedback.iconCycles(), 1);
+        clock->advance(1);
+        EXPECT_EQ(feedback.iconCycles(), 2);
         feedback.onMailSendComplete("1", false, 0, 3);
         EXPECT_EQ(feedback.lastToast(), QStringLiteral("Mail sent"));
         feedback.onMailSendFailure("2", false, 1, 3);
@@ -634,7 +647,12 @@ TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) 
         // The toast shown is read through the accessibility tree.
         EXPECT_TRUE(holdsAccessibleName(tree, QStringLiteral("The mail was not sent")));
         feedback.onMailSendComplete("3", true, 2, 3);
-        clock->advance(2999);
+        // The batch's last mail stops the loop once its cycle has run.
+        EXPECT_TRUE(feedback.iconAnimating());
+        clock->advance(600);
+        EXPECT_FALSE(feedback.iconAnimating());
+        EXPECT_TRUE(window.sendingIcon()->isHidden());
+        clock->advance(2399);
         EXPECT_EQ(feedback.toastCount(), 2);
         clock->advance(1);
         EXPECT_EQ(feedback.toastCount(), 3);

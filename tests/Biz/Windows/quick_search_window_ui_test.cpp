@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 
 #include "Biz/App/main_window.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "bridge/records/wan_mail.h"

@@ -13,7 +13,7 @@
 #include <QMenu>
 #include <QTimer>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Contacts/contacts_page.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "tests/UI/ui_test_app.h"

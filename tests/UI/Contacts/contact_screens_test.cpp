@@ -6,7 +6,7 @@
 
 #include <QSignalSpy>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Contacts/contact_card.h"
 #include "UI/Contacts/contact_detail.h"
 #include "UI/Contacts/contact_editor.h"

@@ -39,7 +39,7 @@
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contacts_page.h"
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "gem/sql_query.h"

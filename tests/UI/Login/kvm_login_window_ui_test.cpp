@@ -9,7 +9,9 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <QCoreApplication>
@@ -123,6 +125,28 @@ TEST_F(LoginWindowTest, TheLinksOpenTheirPagesAndOnlyWhenTheyLeadSomewhere) {
     const QUrl service(QStringLiteral("https://sso.quenrak.example/html/forgetpassword/index.htm?network_env=1"));
     EXPECT_EQ(opened, (QList<QUrl>{service, QUrl(signUp), service,
                                    QUrl(QStringLiteral("https://sso.corp.example/updatePassword.htm")), service}));
+}
+
+// The expand button opens the extension panel below the links, growing the
+// window by the panel's height, and closes it again: twice is the first size.
+TEST_F(LoginWindowTest, TheExpandButtonTogglesTheExtensionPanel) {
+    auto window = makeWindow();
+    window->show();
+    const QSize first = window->size();
+    EXPECT_FALSE(window->expanded());
+    EXPECT_TRUE(window->extensionPanel()->isHidden());
+    EXPECT_FALSE(window->expandButton()->accessibleName().isEmpty());
+    const QImage down = window->expandButton()->icon().pixmap(24, 24).toImage();
+    window->expandButton()->click();
+    EXPECT_TRUE(window->expanded());
+    EXPECT_FALSE(window->extensionPanel()->isHidden());
+    EXPECT_EQ(window->size(), QSize(first.width(), first.height() + KVMLoginWindowController::kExtensionHeight));
+    EXPECT_NE(window->expandButton()->icon().pixmap(24, 24).toImage(), down) << "the arrow points up";
+    window->expandButton()->click();
+    EXPECT_FALSE(window->expanded());
+    EXPECT_TRUE(window->extensionPanel()->isHidden());
+    EXPECT_EQ(window->size(), first);
+    EXPECT_EQ(window->expandButton()->icon().pixmap(24, 24).toImage(), down);
 }
 
 // A bare name is completed at the organisation's domain; an address, or no

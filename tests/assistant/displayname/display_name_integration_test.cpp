@@ -334,6 +334,31 @@ TEST_F(DisplayNameTest, ContactChangeClearsTheAddressesInEveryResolver) {
     EXPECT_EQ(searchesFor(a), 3);
 }
 
+// A sign-out ends the names the account's resolvers cached: the next
+// session asks its sources again, while another account keeps its own.
+TEST_F(DisplayNameTest, SigningOutDropsTheAccountsCachedNamesOnly) {
+    ASSERT_TRUE(module);
+    const std::string bob = "bob@quenrak.example";
+    contactKnows(bob, "Bob");
+    auto second = otherAccount("second-user", 0);
+    lookUp(bob, "", 2, account);
+    lookUp(bob, "", 2, second);
+    ASSERT_EQ(module->displayNameFromMemoryCache(bob, "", 2, account), "Bob");
+    const int searched = searchesFor(bob);
+
+    // The shell's Sign Out: the account module's logout, whose observers
+    // hear of it once the account's queues have stopped.
+    std::atomic<bool> out{false};
+    world.module()->logout(account, true, [&out] { out = true; }, [&out](const auto&) { out = true; });
+    ASSERT_TRUE(runMainUntil([&] { return out.load(); }));
+    drainMain();
+    EXPECT_EQ(module->displayNameFromMemoryCache(bob, "bob", 2, account), "bob");
+    EXPECT_EQ(module->displayNameFromMemoryCache(bob, "", 2, second), "Bob");
+    contactKnows(bob, "Bob Again");
+    EXPECT_EQ(lookUp(bob, "", 2, account)->names.back(), "Bob Again");
+    EXPECT_EQ(searchesFor(bob), searched + 1);
+}
+
 // The answers of one batch.
 struct BatchAnswers {
     std::mutex mutex;

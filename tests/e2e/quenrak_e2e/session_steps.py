@@ -21,13 +21,18 @@ CONVERSATION = "Quarterly plan"
 # A mail of demo's to demo alone: no step sends it to bob (the reply to the
 # conversation above does go to bob).
 DEMO_ONLY = "Note to self"
+# One of demo's contacts, as his Contacts page lists them.
+DEMO_CONTACT = "contact1@example.com"
 
 
 class SessionSteps:
     def session_steps(self):
         return [
             ("two second starts while signed out leave one login window", self.one_login_window),
+            ("the login window's arrow opens its extension panel and closes it again", self.login_extension_panel),
             ("signed in as bob after Sign Out, the program shows bob's mailbox", self.second_account),
+            ("signed in as bob, a reply to his mail goes out From bob", self.reply_from_second_account),
+            ("signed in as bob, the contacts page shows none of demo's contacts", self.second_account_contacts),
             ("signing back in as demo shows demo's mailbox again", self.back_to_first_account),
             ("the avatar button opens the Account pane", self.avatar_account_pane),
             ("the notification folder chooser picks a folder and the push setting reaches the service",
@@ -96,12 +101,35 @@ class SessionSteps:
         self.check(len(shown) == 1, f"after two second starts {len(shown)} login windows are shown")
         self.picture("one-login-window")
 
+    def login_extension_panel(self):
+        self.need("two second starts while signed out leave one login window")
+        login = self.screen.window(name=LOGIN)
+        self.check(login, "no login window is shown")
+        arrow = self.screen.find(login, "button", "More")
+        self.check(arrow, "the login window shows no arrow named More")
+        height = lambda: S.extents(login)[3]
+        first = height()
+        self.screen.press(arrow)
+        grown = self.screen.wait(lambda: height() == first + 64, 5)
+        time.sleep(0.5)
+        self.picture("login-extension-panel")
+        self.check(grown, f"the open panel made the login window {height()} high, not {first + 64}")
+        self.screen.press(arrow)
+        back = self.screen.wait(lambda: height() == first, 5)
+        self.check(back, f"the closed panel left the login window {height()} high, not {first}")
+
     def second_account(self):
         self.need("two second starts while signed out leave one login window")
         password = self.account_password(BOB)
         self.check(password, "the service names no password for bob")
         win = self.sign_in_as(self.screen.window(name=LOGIN), BOB, password)
         self.check(win, "signing in as bob showed no main window of his")
+        # The sign-in starts filling bob's company directory for the web
+        # pages and the compose window.
+        warmed = self.screen.wait(lambda: any(
+            "getCompanyContactNavData" in str(r.get("path")) and BOB in json.dumps(r)
+            for r in self.service.requests()), 20)
+        self.check(warmed, "signing in as bob asked the service for no company directory of his")
         # The window opens on the page last shown: the mail page first.
         self.mail_page(win)
         side = self.screen.wait(lambda: self.sidebar(win), 30)
@@ -124,9 +152,13 @@ class SessionSteps:
         self.screen.click(to)
         self.screen.type(self.world.email)
         self.screen.key("Return")
+        # To bob as well: the next step answers it from his inbox.
+        self.screen.type(BOB)
+        self.screen.key("Return")
         subject = self.screen.find(mail, "text", name="Subject") or self.screen.find(mail, name="Subject")
         self.check(subject, "bob's new mail has no Subject field")
         marker = f"From bob after a second sign-in {int(time.time())}"
+        self.bob_marker = marker
         self.screen.click(subject)
         self.screen.type(marker)
         time.sleep(0.5)
@@ -148,6 +180,58 @@ class SessionSteps:
                    "bob's mail went out from demo's Sent folder")
         self.picture("second-account")
 
+    def reply_from_second_account(self):
+        self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
+        win = self.screen.window(contains=MAIN + BOB)
+        self.check(win, "bob's main window is gone")
+        self.screen.focus_window(win)
+        self.mail_page(win)
+        marker = self.bob_marker
+        # The mail reaches his inbox on the service; a refresh brings it in.
+        for _ in range(6):
+            if self.screen.wait(lambda: self.row_named(self.mail_list(win), marker), 5):
+                break
+            refresh = self.screen.find(win, "button", "Refresh")
+            if refresh is not None:
+                self.screen.press(refresh)
+        self.choose_row(win, marker)
+        before = {S.name_of(w) for w in self.compose_windows()}
+        self.screen.key("r")
+        opened = self.screen.wait(lambda: [w for w in self.compose_windows() if S.name_of(w) not in before], 20)
+        self.check(opened, "R on bob's mail opened no reply")
+        reply = opened[0]
+        self.screen.focus_window(reply)
+        time.sleep(1.0)
+        self.picture("second-account-reply")
+        self.screen.key("ctrl+shift+Return")
+
+        def replied():
+            for folder in self.service.state(BOB)["folders"]:
+                for m in folder.get("mails", []):
+                    if m.get("subject", "").startswith("Re:") and marker in m.get("subject", ""):
+                        return folder["name"], json.dumps(m.get("from"))
+            return None
+
+        sent = self.screen.wait(replied, 30)
+        self.check(sent, "the service holds no reply bob sent to his mail")
+        self.check(BOB in sent[1], f"bob's reply is from {sent[1]}")
+
+    def second_account_contacts(self):
+        self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
+        from .story import document_text, shown_documents
+        win = self.screen.window(contains=MAIN + BOB)
+        self.check(win, "bob's main window is gone")
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+3")
+        text = lambda: " ".join(document_text(d) for d in shown_documents(win))
+        shown = self.screen.wait(lambda: "All contacts" in text() and text(), 30) or text()
+        time.sleep(1.0)
+        self.picture("second-account-contacts")
+        self.check("All contacts" in shown, f"bob's Contacts page shows {shown[:200]!r}")
+        # demo's contacts, which bob's address book does not hold.
+        self.check(DEMO_CONTACT not in text(), f"bob's Contacts page shows demo's contacts: {text()[:300]!r}")
+        self.mail_page(win)
+
     def back_to_first_account(self):
         self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
         login = self.sign_out_to_login()
@@ -157,6 +241,15 @@ class SessionSteps:
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION), 30)
         self.check(listing, "after signing in as demo again the inbox does not list demo's conversation")
         self.picture("first-account-again")
+        # And demo's contacts again, where bob's page showed none of them.
+        from .story import document_text, shown_documents
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+3")
+        text = lambda: " ".join(document_text(d) for d in shown_documents(win))
+        again = self.screen.wait(lambda: DEMO_CONTACT in text(), 40)
+        self.picture("first-account-contacts-again")
+        self.check(again, f"demo's Contacts page shows {text()[:300]!r}, not his contact {DEMO_CONTACT}")
+        self.mail_page(win)
 
     def avatar_account_pane(self):
         self.need("sign in through the login window")
@@ -251,6 +344,15 @@ class SessionSteps:
             with open(os.path.join(data, "quenrak.lock")) as f:
                 relaunched = int(f.readline().strip() or 0)
             self.check(not self.user_databases(), f"the recovery kept {self.user_databases()}")
+            # The recovery's time is kept with the other settings: the
+            # reports it answered offer no second recovery.
+            store = os.path.join(self.world.program_env()["XDG_CONFIG_HOME"], "quenrak", "settings.ini")
+            with open(store, encoding="utf-8") as f:
+                kept = dict(line.split("=", 1) for line in f.read().splitlines() if "=" in line)
+            stamp = float(kept.get("KVMCrashReporterLastRecoveryTimeStampKey", "0") or 0)
+            self.check(stamp >= max(os.path.getmtime(p) for p in made),
+                       f"the settings hold no recovery time after the reports: {sorted(kept)}")
+            self.check("LastRunningAppVersionKey" in kept, f"the recovery lost the settings' keys: {sorted(kept)}")
             self.picture("recovery-signed-out")
         finally:
             if first.poll() is None:

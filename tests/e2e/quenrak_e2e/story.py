@@ -126,8 +126,20 @@ def _set_window_form(world, form):
         if "[General]" not in lines:
             lines.insert(0, "[General]")
         lines.insert(lines.index("[General]") + 1, f"{CONTACTS_FORM_KEY}={form}")
-    with open(path, "w") as f:
+    _replace_settings_store(path, lines)
+
+
+def _replace_settings_store(path, lines):
+    """Writes the store whole, as the program's own writes do: a reader
+    never meets a half-written file, whose missing keys it would write
+    back as gone."""
+    partial = path + ".driver"
+    with open(partial, "w", encoding="utf-8") as f:
         f.write("\n".join(lines) + "\n")
+        f.flush()
+        os.fsync(f.fileno())
+    os.chmod(partial, 0o600)
+    os.replace(partial, path)
 
 
 class ContactsSteps:
@@ -1028,8 +1040,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             if "[General]" not in lines:
                 lines.insert(0, "[General]")
             lines.insert(lines.index("[General]") + 1, f"{key}={form}")
-            with open(store, "w", encoding="utf-8") as f:
-                f.write("\n".join(lines) + "\n")
+            _replace_settings_store(store, lines)
         self.world.start_program()
         return self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 30)
 

@@ -18,8 +18,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include "Biz/Context/dissociate_window_manager.h"
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Calendar/Editor/calendar_editor_drawing.h"
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/calendar_instance_detail.h"

@@ -20,8 +20,8 @@
 #include <QMenu>
 #include <QWheelEvent>
 
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Calendar/Grid/month_view.h"
 #include "UI/Calendar/Page/calendar_folder_rows.h"

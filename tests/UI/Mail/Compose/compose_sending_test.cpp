@@ -4,11 +4,17 @@
 // attachments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include "Infrastructure/Shell/app_folders.h"
+#include "Infrastructure/Shell/tmp_content.h"
 #include "UI/Mail/Compose/compose_attachments.h"
 #include "tests/UI/Mail/Compose/compose_window_fakes.h"
 
@@ -397,7 +403,7 @@ TEST(ComposeSending, LocalAutosavesFlashTheTipOnceAtTheNextCheck) {
     EXPECT_EQ(rig.window.autoSaveFlashes, 1);
 }
 
-TEST(ComposeSending, NoClearTextCopyOfTheMailIsWrittenByAutosaves) {
+TEST(ComposeSending, AutosavesKeepTheContentOnlySealed) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
@@ -413,10 +419,36 @@ TEST(ComposeSending, NoClearTextCopyOfTheMailIsWrittenByAutosaves) {
         }
         EXPECT_EQ(rig.composer->drafts, 40);
     }
+    biz::flushTmpContent();
     QStringList found;
     QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) found.push_back(it.next());
     EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char(' ')).toStdString();
+
+    // With the program's sealer each local save keeps the content, sealed,
+    // as "composing_mail" in the temporary folder; the last save is what stays.
+    biz::installTmpContentSealer([](const QByteArray& plain) {
+        QByteArray sealed = plain;
+        std::reverse(sealed.begin(), sealed.end());
+        return sealed;
+    });
+    {
+        ComposeRig rig;
+        rig.open();
+        rig.editor.events->saveDraft(QStringLiteral("<p>secret 1</p>"), false);
+        rig.editor.events->saveDraft(QStringLiteral("<p>secret 2</p>"), false);
+    }
+    biz::flushTmpContent();
+    biz::installTmpContentSealer({});
+    const QString name =
+        QString::fromLatin1(QCryptographicHash::hash("composing_mail", QCryptographicHash::Md5).toHex());
+    QFile kept(QDir(biz::applicationTmpDir(QCoreApplication::applicationName().isEmpty()
+                                               ? QStringLiteral("quenrak")
+                                               : QCoreApplication::applicationName()))
+                   .filePath(name));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << kept.fileName().toStdString();
+    EXPECT_TRUE(kept.fileName().startsWith(home.path()));
+    EXPECT_EQ(kept.readAll(), QByteArray(">p/<2 terces>p<"));
     qputenv("XDG_CACHE_HOME", oldCache);
     qputenv("XDG_DATA_HOME", oldData);
 }

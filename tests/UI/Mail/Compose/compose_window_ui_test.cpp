@@ -23,8 +23,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "Biz/Context/dissociate_window_manager.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Mail/Compose/default_font_window.h"
 #include "UI/Mail/Compose/format_toolbar.h"
 #include "UI/Mail/Compose/compose_editor_client.h"

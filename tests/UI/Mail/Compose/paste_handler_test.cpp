@@ -7,6 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "Infrastructure/Shell/app_context_data.h"
 #include "UI/Mail/Compose/paste_handler.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -105,6 +106,21 @@ TEST(PasteHandlerTest, TheCopiedMailIsTheReadersClipboardPart) {
         EXPECT_EQ(PasteHandler::copiedMailId(&data), QString::fromUtf8(c.id)) << (c.part ? c.part : "none");
     }
     EXPECT_TRUE(PasteHandler::copiedMailId(nullptr).isEmpty());
+}
+
+// A paste reads the mail the reader last recorded in the hand-over store;
+// only without one does the clipboard's part say.
+TEST(PasteHandlerTest, TheCopiedMailIsTheOneTheReaderRecorded) {
+    QMimeData data;
+    data.setData(QStringLiteral("application/x-quenrak-mail-id"), QByteArray("from-clipboard"));
+    biz::AppContextData context;
+    EXPECT_EQ(PasteHandler::copiedMailId(&context, &data), QStringLiteral("from-clipboard"));
+    EXPECT_EQ(PasteHandler::copiedMailId(nullptr, &data), QStringLiteral("from-clipboard"));
+    context.writeString(QStringLiteral("recorded"), QStringLiteral("mailId"));
+    EXPECT_EQ(PasteHandler::copiedMailId(&context, &data), QStringLiteral("recorded"));
+    EXPECT_EQ(PasteHandler::copiedMailId(&context, nullptr), QStringLiteral("recorded"));
+    context.writeString(std::nullopt, QStringLiteral("mailId"));
+    EXPECT_TRUE(PasteHandler::copiedMailId(&context, nullptr).isEmpty());
 }
 
 }  // namespace

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Biz/Context/sdk_context.h"
-#include "Biz/Router/page_router.h"
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/page_router.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_button1.h"
 #include "UI/Mail/Session/compact_folder_list.h"
 #include "UI/Mail/Session/compact_folder_list_view.h"

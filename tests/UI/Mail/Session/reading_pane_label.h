@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QMetaType>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_session.h"
 

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "tests/UI/Mail/Session/session_world.h"
 #include "tests/service/fault_script.h"

@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_list_controller.h"

@@ -28,8 +28,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "Biz/Settings/notification_bus.h"
-#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Shell/notification_bus.h"
+#include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
 #include "UI/Mail/Session/session_filter_view.h"

@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "bridge/mail_common/wan_folder_module.h"

@@ -14,7 +14,7 @@
 #include <map>
 #include <optional>
 
-#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_mail_rules.h"

@@ -308,7 +308,8 @@ QMenu* KVMMailReaderView::createContextMenu() {
 void KVMMailReaderView::recordCopiedMail() {
     const ReaderMailAddress mail = controller_->mail();
     if (!mail.isValid()) return;
-    if (appContext_) appContext_->writeString(mail.itemId, QStringLiteral("mailId"));
+    if (biz::AppContextData* context = appContext_ ? appContext_ : biz::installedAppContextData())
+        context->writeString(mail.itemId, QStringLiteral("mailId"));
     QClipboard* clipboard = QGuiApplication::clipboard();
     QObject::disconnect(clipboardWatch_);
     const QString itemId = mail.itemId;

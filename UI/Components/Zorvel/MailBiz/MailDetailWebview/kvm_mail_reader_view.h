@@ -129,6 +129,7 @@ public:
     // and the waits.
     void prepareForReuse();
     // Where a copy records the mail it came from ("mailId"); not owned.
+    // Unset: the shell's installed store.
     void setAppContextData(biz::AppContextData* data) { appContext_ = data; }
     // The engine's menu for a point of the page, filtered (the caller owns
     // it); shown on a right click.

@@ -83,12 +83,14 @@ ReaderMailSchemeHandler::ReaderMailSchemeHandler(std::shared_ptr<ReaderMailSourc
                                                  biz::KVMWebViewURLCache* urlCache, QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), source_(std::move(source)),
       inlineEnvironment_(std::move(inlineEnvironment)),
-      urlCache_(urlCache ? urlCache : &biz::KVMWebViewURLCache::shared()) {}
+      urlCache_(urlCache) {}
 
 ReaderMailSchemeHandler::~ReaderMailSchemeHandler() = default;
 
-void ReaderMailSchemeHandler::setUrlCache(biz::KVMWebViewURLCache* urlCache) {
-    urlCache_ = urlCache ? urlCache : &biz::KVMWebViewURLCache::shared();
+void ReaderMailSchemeHandler::setUrlCache(biz::KVMWebViewURLCache* urlCache) { urlCache_ = urlCache; }
+
+biz::KVMWebViewURLCache& ReaderMailSchemeHandler::urlCacheOf(const QString& account) const {
+    return urlCache_ ? *urlCache_ : biz::KVMWebViewURLCache::forAccount(account);
 }
 
 void ReaderMailSchemeHandler::allowRemoteContent(const ReaderMailAddress& mail) { remoteAllowed_.insert(mail.key()); }
@@ -117,7 +119,7 @@ QString ReaderMailSchemeHandler::remoteImageFile(const ReaderMailAddress& mail, 
     const auto it = served_.constFind(mail.key());
     if (it == served_.constEnd() || index < 0 || index >= it->remoteImages.size()) return {};
     if (!remoteAllowed_.contains(mail.key())) return {};
-    return urlCache_->localFilePathOfCachedImage(it->remoteImages.at(index));
+    return urlCacheOf(mail.account).localFilePathOfCachedImage(it->remoteImages.at(index));
 }
 
 WANImageCache& ReaderMailSchemeHandler::inlineImageCache() const {
@@ -260,7 +262,7 @@ void ReaderMailSchemeHandler::serveRemote(QWebEngineUrlRequestJob* job, const Re
         return;
     }
     QPointer<QWebEngineUrlRequestJob> guard(job);
-    urlCache_->fetch(served->remoteImages.at(index), job,
+    urlCacheOf(mail.account).fetch(served->remoteImages.at(index), job,
                      [guard](const std::optional<biz::KVMWebViewURLCache::Image>& image, const QString&) {
                          if (!guard) return;
                          if (!image) {

@@ -107,7 +107,7 @@ public:
 
     void setMailSource(std::shared_ptr<ReaderMailSource> source) { source_ = std::move(source); }
     void setInlineEnvironment(InlineProtocolEnvironment environment) { inlineEnvironment_ = std::move(environment); }
-    // Null: the shared one.
+    // Null: each mail's account's own (`KVMWebViewURLCache::forAccount`).
     void setUrlCache(biz::KVMWebViewURLCache* urlCache);
 
 signals:
@@ -134,6 +134,8 @@ private:
 
     std::shared_ptr<ReaderMailSource> source_;
     InlineProtocolEnvironment inlineEnvironment_;
+    // The given cache, else the mail's account's.
+    biz::KVMWebViewURLCache& urlCacheOf(const QString& account) const;
     biz::KVMWebViewURLCache* urlCache_;
     QHash<QString, Served> served_;
     QSet<QString> remoteAllowed_;

@@ -17,7 +17,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include "Biz/Context/app_context_data.h"
+#include "Infrastructure/Shell/app_context_data.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
@@ -158,8 +158,12 @@ TEST_F(MailBodyPageTest, HostileBodiesRunNoScriptNavigateNowhereAndRequestNothin
 TEST_F(MailBodyPageTest, ACopyNamesItsMailAndTheMenuOffersNoWindowDownloadOrNavigation) {
     ASSERT_TRUE(showBody(QStringLiteral("copied"),
                          QStringLiteral("<p><a href=\"https://www.example.com/\">a link to copy</a></p>")));
+    // The shell's installed store, as every reader in the program finds it.
     biz::AppContextData context;
-    view_.setAppContextData(&context);
+    biz::installAppContextData(&context);
+    struct Uninstall {
+        ~Uninstall() { biz::installAppContextData(nullptr); }
+    } uninstall;
     view_.page().triggerAction(QWebEnginePage::SelectAll);
     view_.recordCopiedMail();
     view_.page().triggerAction(QWebEnginePage::Copy);

@@ -21,7 +21,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 
-#include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "UI/Components/Common/wan_file_open_util.h"
 #include "UI/Components/Common/wan_image_cache.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/html_preview_controller.h"

@@ -10,7 +10,7 @@
 #include "tests/UI/Components/Zorvel/MailBiz/quiet_detail_cell.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_windows.h"
-#include "Biz/Context/dissociate_window_manager.h"
+#include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "attendee.h"
 #include "bridge/mail/mail_class_map.h"
 #include "folder.h"

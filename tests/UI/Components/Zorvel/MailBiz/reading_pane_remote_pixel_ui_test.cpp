@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QWebEngineView>
 
-#include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "UI/Components/Common/wan_image_cache.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"

@@ -1,1 +1,0 @@
-#include "Infrastructure/Shell/app_context_data.h"  // moved below the screens

@@ -1,1 +1,0 @@
-#include "Infrastructure/Shell/skeleton_page.h"  // moved below the screens

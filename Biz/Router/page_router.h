@@ -1,1 +1,0 @@
-#include "Infrastructure/Shell/page_router.h"  // moved below the screens

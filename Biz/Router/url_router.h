@@ -1,1 +1,0 @@
-#include "Infrastructure/Shell/url_router.h"  // moved below the screens

@@ -1,1 +1,0 @@
-#include "Infrastructure/Shell/notification_bus.h"  // moved below the screens

@@ -1,1 +1,0 @@
-#include "Infrastructure/Shell/ui_setting_center.h"  // moved below the screens

@@ -1,1 +1,0 @@
-#include "Infrastructure/Shell/version_compare.h"  // moved below the screens
