@@ -17,7 +17,7 @@ const QStringList kInterfaceIconNames = {
     "defalut_anantar", "delete",     "delete_h",        "desktop_nav_contact", "desktop_nav_mail", "draft",
     "edit",        "error",          "exclamatory_mark", "expand_small",    "feedback",    "flag",        "folder",
     "folder_action_create", "folder_favoriate", "folder_un_favoriate",
-    "font_bg_color", "icon_clock",   "icon_eye",        "line_arrow_down",  "line_arrow_right", "mail",
+    "font_bg_color", "icon_clock",   "icon_eye",        "line_arrow_down",  "line_arrow_right", "line_arrow_up", "mail",
     "mark",        "move",           "refresh",         "refuse",           "sent",        "spam",
     "spell_check", "star",           "table",           "unread",           "view_2",      "view_3",
     "U+E625",      "U+E61D",         "contact_add",     "group",            "searchlist_search"};
