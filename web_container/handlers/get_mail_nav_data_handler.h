@@ -28,8 +28,9 @@ public:
 
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
 
-    // The answer for these folders: {"email", "folders": [...]}, in the
-    // order the set gives them.
+    // The answer for these folders: {"email", "folders": [...]}, by the
+    // folders' order and then their ids, so that two reads of the same
+    // folders give the same list.
     static json11::Json NavData(const Account& account, const std::unordered_set<std::shared_ptr<Folder>>& folders);
 
 };
