@@ -3,6 +3,7 @@
 
 #include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QGridLayout>
@@ -26,6 +27,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
+#include "bridge/assistant/wan_display_name.h"
 #include "bridge/mail/wan_mail_models.h"
 #include "bridge/mail/wan_mail_module.h"
 
@@ -98,6 +100,17 @@ CalendarSessionEnvironment defaultCalendarSessionEnvironment() {
         DetachedReaderWindow::openSession(QStringLiteral("1001:") + session.sessionID(), session);
     };
     e.makeContactCard = [](const QString& name, const QString& email) { return makeContactCard(name, email); };
+    e.matchNames = [](const WANDisplayNameMaps& people, std::function<void()> learned) {
+        const auto module = WANDisplayNameModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!module || !account || people.isEmpty()) return;
+        // Every source: contacts, the organisation and the service.
+        constexpr qint32 kAllMatchDomains = 255;
+        module->matchDisplayNames(people, kAllMatchDomains, *account, nullptr,
+                                  WANMatchDisplayNamesCallbackImp::create([learned](const WANDisplayNameMaps&) {
+                                      if (learned) learned();
+                                  }));
+    };
     e.toast = [](const QString& text) {
         biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"), {{QStringLiteral("msg"), text}});
     };
@@ -273,13 +286,30 @@ void KVMCalendarSessionCell::setupWithViewModel(std::shared_ptr<KVMCalendarSessi
     subject_->setText(m.subject());
     subject_->setToolTip(m.subject());
     const WANAttendee sender = m.sender();
-    const WANAttendee from = m.from();
-    const QString name = wan_displayName(sender);
-    if (!sender.isNull() && !sender.email().isEmpty()) avatar::wan_setImageWithAttendee(avatar_, sender);
-    sender_->setText(sender.email() == from.email()
-                         ? name
-                         : QStringLiteral("%1 %2 %3").arg(name, localized(QStringLiteral("mail.detail.on_behalf_of")),
-                                                          wan_displayName(from)));
+    const bool hasSender = !sender.isNull() && !sender.email().isEmpty();
+    if (hasSender) {
+        avatar::wan_setImageWithAttendee(avatar_, sender);
+    } else {
+        // A card bound again shows no avatar of the invitation it showed.
+        avatar_->setIcon(QIcon());
+    }
+    sender_->setText(senderLine());
+    if (hasSender && environment_.matchNames) {
+        // A name the directory learns later replaces the first one; an answer
+        // for an invitation this card no longer shows changes nothing.
+        std::weak_ptr<bool> alive = alive_;
+        QPointer<KVMCalendarSessionCell> self(this);
+        const WANDisplayNameMaps people{QMap<QString, QString>{{sender.email(), wan_displayName(sender)}}};
+        environment_.matchNames(people, [alive, self] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [alive, self] {
+                    const auto flag = alive.lock();
+                    if (flag && *flag && self && self->viewModel_) self->sender_->setText(self->senderLine());
+                },
+                Qt::QueuedConnection);
+        });
+    }
     QVariantList required, optional;
     for (const auto& a : m.requiredRecipients()) required << QVariant::fromValue(a);
     for (const auto& a : m.optionalRecipients()) optional << QVariant::fromValue(a);
@@ -297,9 +327,10 @@ void KVMCalendarSessionCell::setupWithViewModel(std::shared_ptr<KVMCalendarSessi
     // An ended invitation is shown grey, its body half transparent.
     const QString colour = QStringLiteral("color: %1;").arg((expired ? kGrey : ui.t3Color()).name());
     for (QLabel* label : {month_, day_, weekDay_, sender_, subject_, requiredTitle_, optionalTitle_, timeTitle_, time_,
-                          locationTitle_, location_, more_}) {
+                          locationTitle_, location_}) {
         label->setStyleSheet(colour);
     }
+    more_->setStyleSheet(QStringLiteral("color: %1;").arg((expired ? kGrey : ui.t2Color()).name()));
     auto* fade = new QGraphicsOpacityEffect(reader_);
     fade->setOpacity(expired ? 0.5 : 1.0);
     reader_->setGraphicsEffect(fade);
@@ -336,6 +367,16 @@ void KVMCalendarSessionCell::setupWithViewModel(std::shared_ptr<KVMCalendarSessi
     const zorvel::ReaderMailAddress address = MailDetailReaderMailSource::addressOf(*page);
     if (address.isValid()) sharedReaderMailSource()->registerViewModel(address, page);
     reader_->showMail(address);
+}
+
+QString KVMCalendarSessionCell::senderLine() const {
+    const WANAttendee sender = viewModel_->sender();
+    const WANAttendee from = viewModel_->from();
+    const QString name = wan_displayName(sender);
+    // Sent for someone else: "sender on behalf of from".
+    if (sender.email() == from.email()) return name;
+    return QStringLiteral("%1 %2 %3").arg(name, localized(QStringLiteral("mail.detail.on_behalf_of")),
+                                          wan_displayName(from));
 }
 
 void KVMCalendarSessionCell::prepareForReuse() {

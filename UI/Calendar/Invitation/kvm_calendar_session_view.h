@@ -40,6 +40,10 @@ struct CalendarSessionEnvironment {
     std::function<void(const WANSession& session)> openSession;
     // The address card of a person (p1's, by default).
     std::function<QWidget*(const QString& name, const QString& email)> makeContactCard;
+    // Asks the display-name module for these people's names (address to the
+    // name shown now); `learned` runs, on any thread, once it has answered
+    // and its cache holds what it found.
+    std::function<void(const WANDisplayNameMaps& people, std::function<void()> learned)> matchNames;
 };
 CalendarSessionEnvironment defaultCalendarSessionEnvironment();
 
@@ -62,6 +66,7 @@ public:
     std::function<void(KVMCalendarSessionCell* cell)> responseStatusChanged;
 
     QLabel* subjectLabel() const { return subject_; }
+    QLabel* senderNameLabel() const { return sender_; }
     QPushButton* acceptButton() const { return accept_; }
     QPushButton* suspendButton() const { return suspend_; }
     QPushButton* declineButton() const { return decline_; }
@@ -91,6 +96,7 @@ protected:
 private:
     void answer(int status);
     void fitAttendees();
+    QString senderLine() const;
 
     CalendarSessionEnvironment environment_;
     std::shared_ptr<KVMCalendarSessionViewModel> viewModel_;

@@ -16,7 +16,9 @@
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <set>
+#include <thread>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/ui_env.h"
 #include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
@@ -229,6 +231,73 @@ TEST(CalendarSessionCard, TheAvatarOpensOneAddressCardWhileItIsOpen) {
     card.contactCard()->hide();
     card.senderAvatarButton()->click();
     EXPECT_EQ(asked.size(), 2) << "once it is closed, the avatar opens it again";
+}
+
+// The sender line asks the directory for the sender's name and takes the
+// name it learns; an answer for an invitation the card no longer shows
+// changes nothing. A card bound again to a mail without a sender keeps no
+// avatar of the last one.
+TEST(CalendarSessionCard, TheSenderLineTakesTheNameTheDirectoryLearns) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    invitation_fakes::FakeInvitation fake;
+    QMap<QString, QString> known;
+    kvm::setDisplayNameLookup([&](const QString& email, const QString& placeholder, bool* hasAccount) {
+        *hasAccount = true;
+        return known.value(email, placeholder);
+    });
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    QList<WANDisplayNameMaps> asked;
+    QList<std::function<void()>> answers;
+    env.matchNames = [&](const WANDisplayNameMaps& people, std::function<void()> learned) {
+        asked << people;
+        answers << learned;
+    };
+    kvm::calendar::KVMCalendarSessionCell card(env);
+    const auto bind = [&](const char* sessionId, const char* senderEmail, const char* fromEmail) {
+        auto row = std::make_shared<wan::MutableSession>();
+        row->setSessionID(sessionId);
+        row->setBizType(1);
+        row->setBizKey("item-1");
+        if (senderEmail) {
+            auto sender = std::make_shared<wan::MutableAttendee>();
+            sender->setEmail(senderEmail);
+            row->setSender(sender);
+            auto from = std::make_shared<wan::MutableAttendee>();
+            from->setEmail(fromEmail);
+            row->setFrom(from);
+        }
+        card.setupWithViewModel(
+            std::make_shared<kvm::calendar::KVMCalendarSessionViewModel>(WANSession(row), env.services), 0);
+    };
+    bind("child-1", "bob@quenrak.test", "ann@quenrak.test");
+    const QString behalf = kvm::localized(QStringLiteral("mail.detail.on_behalf_of"));
+    EXPECT_EQ(card.senderNameLabel()->text(), QStringLiteral("bob %1 ann").arg(behalf));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0], (WANDisplayNameMaps{{{QStringLiteral("bob@quenrak.test"), QStringLiteral("bob")}}}));
+
+    known[QStringLiteral("bob@quenrak.test")] = QStringLiteral("Bob Stone");
+    known[QStringLiteral("ann@quenrak.test")] = QStringLiteral("Ann Lee");
+    // The module may answer on its own thread.
+    std::thread([answer = answers[0]] { answer(); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.senderNameLabel()->text(), QStringLiteral("Bob Stone %1 Ann Lee").arg(behalf));
+
+    // The picture the first invitation's sender got.
+    QPixmap picture(32, 32);
+    picture.fill(Qt::red);
+    card.senderAvatarButton()->setIcon(QIcon(picture));
+    card.prepareForReuse();
+    bind("child-2", nullptr, nullptr);
+    EXPECT_EQ(asked.size(), 1) << "nobody to ask about";
+    EXPECT_TRUE(card.senderAvatarButton()->icon().isNull());
+    const QString shown = card.senderNameLabel()->text();
+    known[QStringLiteral("bob@quenrak.test")] = QStringLiteral("Robert");
+    answers[0]();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card.senderNameLabel()->text(), shown) << "the earlier invitation's answer is dropped";
+    kvm::setDisplayNameLookup(nullptr);
 }
 
 TEST(CalendarSessionCard, EachAttendeesMenuCopiesThatAttendeesAddress) {
