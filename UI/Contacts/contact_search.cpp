@@ -1,5 +1,6 @@
 #include "UI/Contacts/contact_search.h"
 
+#include <QHash>
 #include <QPointer>
 #include <algorithm>
 
@@ -92,10 +93,13 @@ void ContactSearchResults::watchRows() {
     if (!watched_) return;
     QAbstractItemModel* model = watched_.get();
     // The first load brings the rows as they are; what comes after it is
-    // a change.
-    const auto loaded = [this] {
+    // a change. A shown row the first load does not find as it is shown
+    // (gone, or edited, between the search's answer and the watch's read)
+    // changed too: nothing later would tell of it.
+    const auto loaded = [this, model] {
         if (!watchLoaded_) {
             watchLoaded_ = true;
+            if (!watchedRowsAsShown(*model)) emit contactsChanged();
             return;
         }
         emit contactsChanged();
@@ -108,6 +112,21 @@ void ContactSearchResults::watchRows() {
     connect(model, &QAbstractItemModel::rowsRemoved, this, changed);
     connect(model, &QAbstractItemModel::dataChanged, this, changed);
     connect(model, &QAbstractItemModel::layoutChanged, this, changed);
+}
+
+bool ContactSearchResults::watchedRowsAsShown(const QAbstractItemModel& model) const {
+    QHash<qint64, WANContact> stored;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const WANContact contact = model.index(row, 0).data(bridge::ACDItemModel::ObjectRole).value<WANContact>();
+        if (contact.rid() != 0) stored.insert(qint64(contact.rid()), contact);
+    }
+    for (const WANContact& shown : results_) {
+        if (shown.rid() == 0) continue;
+        const auto it = stored.constFind(qint64(shown.rid()));
+        if (it == stored.constEnd()) return false;
+        if (it->email() != shown.email() || it->displayName() != shown.displayName()) return false;
+    }
+    return true;
 }
 
 int ContactSearchResults::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(results_.size()); }

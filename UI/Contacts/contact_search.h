@@ -60,6 +60,9 @@ signals:
 
 private:
     void watchRows();
+    // Whether every shown row with a row id is in the watch's rows with the
+    // address and name it is shown with.
+    bool watchedRowsAsShown(const QAbstractItemModel& model) const;
 
     Source source_;
     QString searchKey_;

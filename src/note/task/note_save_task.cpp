@@ -176,6 +176,19 @@ void NoteSaveTask::saveNote() {
     auto database = GetContext();
     if (!database) return fail(std::make_shared<Error>(-999, "the account's database is not open", false));
     std::weak_ptr<NoteSaveTask> weak = weak_from_this();
+    // The save of a new note takes its turn before it reads the row: the
+    // reads of two saves may end in either order, and the save made first
+    // must be the one that creates the note (and answers first). Another
+    // save of this note holding the turn runs this one again once it has
+    // its answer; the row read then holds the note's ids and this save
+    // updates.
+    if (isNewNote_ && !holdsCreate_.load()) {
+        const bool claimed = createsInFlight().claim(localId_, [weak] {
+            if (auto waiting = weak.lock()) waiting->saveNote();
+        });
+        if (!claimed) return;
+        holdsCreate_.store(true);
+    }
     const std::string localId = localId_;
     const bool started = database->executeRead([weak, localId](const std::shared_ptr<gem::ReadConnection>& connection) {
         auto row = noteWithLocalId(localId, connection);
@@ -184,8 +197,8 @@ void NoteSaveTask::saveNote() {
             if (!self) return;
             if (!row) return self->fail(std::make_shared<Error>(-1, "save note failed ", false));
             if (row->linkId().empty() && !self->holdsCreate_.load()) {
-                // Another save of this note is creating it: once that one
-                // has its answer, this one reads the row again and updates.
+                // A note saved as stored whose row has no ids yet: it too
+                // waits for a create on its way.
                 const bool claimed = createsInFlight().claim(self->localId_, [weak] {
                     if (auto waiting = weak.lock()) waiting->saveNote();
                 });

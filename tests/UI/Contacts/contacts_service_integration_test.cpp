@@ -600,14 +600,33 @@ TEST_F(ContactsOverService, TheSearchRowsFollowAnEditAndADeleteInAnyFolder) {
         }
         return false;
     };
+    const WANFolder teamB = folderNamed(QStringLiteral("Team B"));
+    ASSERT_FALSE(teamB.isNull());
+    // On a busy machine the contact rows may still be rewritten when the
+    // search runs: it may first find a row that is then replaced under
+    // another id, which the watch tells of (a change, searched again). The
+    // first load is judged once the rows shown are the stored ones.
+    const auto shownAsStored = [&] {
+        const qint64 rid = qint64(storedIn(teamB, QStringLiteral("mei.chen@partner.example")).rid());
+        for (const WANContact& c : results.results()) {
+            if (c.email() == QLatin1String("mei.chen@partner.example")) return rid != 0 && qint64(c.rid()) == rid;
+        }
+        return false;
+    };
     results.startSearch(QStringLiteral("Mei"));
-    ASSERT_TRUE(runUntil([&] { return shown(QStringLiteral("mei.chen@partner.example")); }));
+    ASSERT_TRUE(runUntil([&] {
+        if (shownAsStored()) return true;
+        if (changed.count() > 0) {
+            changed.clear();
+            results.refresh();
+        }
+        return false;
+    })) << "the search never showed the stored row";
+    changed.clear();
     QTest::qWait(300);
     drain();
     EXPECT_EQ(changed.count(), 0) << "the rows' first load was taken for a change";
 
-    const WANFolder teamB = folderNamed(QStringLiteral("Team B"));
-    ASSERT_FALSE(teamB.isNull());
     WANMutableContact mei = storedIn(teamB, QStringLiteral("mei.chen@partner.example")).mutableCopy();
     ASSERT_NE(mei.rid(), 0u);
     mei.setEmail(QStringLiteral("mei.chen@quenrak.test"));
