@@ -473,10 +473,10 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
             web = program.webCompose(account);
         } else if (account) {
             web = zorvel_gen::WebCompose::GetWebCompose(WANAccount(account).email().toStdString(),
-                                                        PlainWebComposeRequests::kMailComposeType);
+                                                        AccountWebComposeRequests::kMailComposeType);
         }
         if (web) {
-            pageRequests_ = std::make_unique<PlainWebComposeRequests>(std::move(web));
+            pageRequests_ = std::make_unique<AccountWebComposeRequests>(std::move(web));
             interceptor_ = new H5AppInterceptor(*pageRequests_, editor_);
             editor_->bindPageObject(QStringLiteral("AppInterceptor"), interceptor_);
         }

@@ -38,20 +38,20 @@ private:
 
 }  // namespace
 
-PlainWebComposeRequests::PlainWebComposeRequests(std::shared_ptr<zorvel_gen::WebCompose> webCompose)
+AccountWebComposeRequests::AccountWebComposeRequests(std::shared_ptr<zorvel_gen::WebCompose> webCompose)
     : webCompose_(std::move(webCompose)), context_(std::make_unique<QObject>()) {}
 
-PlainWebComposeRequests::~PlainWebComposeRequests() = default;
+AccountWebComposeRequests::~AccountWebComposeRequests() = default;
 
-QVariantMap PlainWebComposeRequests::userProfile() const {
+QVariantMap AccountWebComposeRequests::userProfile() const {
     return webCompose_ ? H5ComposeController::profileForPage(webCompose_->GetUserProfile()) : QVariantMap{};
 }
 
-void PlainWebComposeRequests::setSignatureEditing(bool editing) {
+void AccountWebComposeRequests::setSignatureEditing(bool editing) {
     if (webCompose_) webCompose_->setSignatureEditing(editing);
 }
 
-void PlainWebComposeRequests::ajaxRequest(const QString& module, const QString& method, const QString& data,
+void AccountWebComposeRequests::ajaxRequest(const QString& module, const QString& method, const QString& data,
                                           Answer done) {
     if (!webCompose_) return;
     webCompose_->AjaxRequest(module.toStdString(), method.toStdString(), data.toStdString(),
@@ -106,7 +106,8 @@ private:
 
 H5ComposeController::H5ComposeController(std::shared_ptr<zorvel_gen::WebCompose> webCompose,
                                          H5ComposeSurface& surface)
-    : webCompose_(std::move(webCompose)), surface_(surface), context_(std::make_unique<QObject>()) {
+    : webCompose_(std::move(webCompose)), requests_(webCompose_), surface_(surface),
+      context_(std::make_unique<QObject>()) {
     listener_ = std::make_shared<Listener>(*this, context_.get());
     listener_->weakSelf = listener_;
     if (webCompose_) {
@@ -141,25 +142,20 @@ QVariantMap H5ComposeController::profileForPage(const std::map<std::string, std:
     return out;
 }
 
-QVariantMap H5ComposeController::userProfile() const {
-    return webCompose_ ? profileForPage(webCompose_->GetUserProfile()) : QVariantMap{};
-}
+QVariantMap H5ComposeController::userProfile() const { return requests_.userProfile(); }
 
-void H5ComposeController::setSignatureEditing(bool editing) {
-    if (webCompose_) webCompose_->setSignatureEditing(editing);
-}
+void H5ComposeController::setSignatureEditing(bool editing) { requests_.setSignatureEditing(editing); }
 
 void H5ComposeController::ajaxRequest(const QString& module, const QString& method, const QString& data,
                                       Answer done) {
     if (!webCompose_) return;
-    auto callback = std::make_shared<H5AjaxAnswer>(QPointer<QObject>(context_.get()), std::move(done));
-    auto send = [web = webCompose_, module, method, data, callback] {
-        web->AjaxRequest(module.toStdString(), method.toStdString(), data.toStdString(), callback);
-    };
     if (method != QLatin1String("saveMimeItem")) {
-        send();
+        requests_.ajaxRequest(module, method, data, std::move(done));
         return;
     }
+    auto send = [this, module, method, data, done = std::move(done)] {
+        requests_.ajaxRequest(module, method, data, done);
+    };
     // The page's answer about its pictures comes later: the list is brought
     // up to date first, then the save goes to the core.
     QPointer<QObject> context = context_.get();

@@ -69,14 +69,15 @@ public:
     virtual void ajaxRequest(const QString& module, const QString& method, const QString& data, Answer done) = 0;
 };
 
-// The requests of the mail compose page, straight to the account's
-// web-compose object (type 0); without one the page gets an empty profile
-// and no answers. GUI thread.
-class PlainWebComposeRequests final : public WebComposeRequests {
+// A page's requests as they go to the account's web-compose object itself:
+// the mail compose page's (type 0) and, beneath its picture bookkeeping,
+// the calendar page's. Without an object the page gets an empty profile and
+// no answers. GUI thread.
+class AccountWebComposeRequests final : public WebComposeRequests {
 public:
     static constexpr int32_t kMailComposeType = 0;
-    explicit PlainWebComposeRequests(std::shared_ptr<zorvel_gen::WebCompose> webCompose);
-    ~PlainWebComposeRequests() override;
+    explicit AccountWebComposeRequests(std::shared_ptr<zorvel_gen::WebCompose> webCompose);
+    ~AccountWebComposeRequests() override;
 
     const std::shared_ptr<zorvel_gen::WebCompose>& webCompose() const { return webCompose_; }
     QVariantMap userProfile() const override;
@@ -136,6 +137,7 @@ private:
     std::shared_ptr<zorvel_gen::AttachmentsUI> attachments() const;
 
     std::shared_ptr<zorvel_gen::WebCompose> webCompose_;
+    AccountWebComposeRequests requests_;
     H5ComposeSurface& surface_;
     std::shared_ptr<Listener> listener_;
     QStringList lastCids_;
