@@ -222,6 +222,21 @@ void KVMCalendarMonthlyViewController::refreshData() {
         // The week's Sunday, for assistive tools.
         rows_[w]->setAccessibleDescription(week.date().toString(Qt::ISODate));
     }
+    // A reload comes with every sync, often between a click and the key
+    // that follows it: the selection follows its occurrence while the grid
+    // still shows it unchanged, and is gone otherwise.
+    if (selectedRid_ != 0) {
+        for (const auto& i : all) {
+            if (i.rid() != selectedRid_ || i.eventRID() != selected_.eventRID() ||
+                i.startTime() != selected_.startTime() || i.endTime() != selected_.endTime() ||
+                !cache_.contains(qint64(i.eventRID())))
+                continue;
+            selected_ = i;
+            selectedEvent_ = cache_.value(qint64(i.eventRID()));
+            selectedGeneration_ = generation_;
+            break;
+        }
+    }
     QStringList subjects;
     for (const auto& i : all) subjects << subjectText(cache_.value(qint64(i.eventRID())));
     subjects.removeDuplicates();

@@ -1,5 +1,7 @@
 #include "UI/Calendar/Grid/week_view.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -160,7 +162,29 @@ void KVMCalendarWeeklyViewController::refreshData() {
         if (eventCache_.contains(qint64(i.eventRID()))) known.push_back(i);
     strip_->setInstances(weekStart_, known, eventCache_);
     strip_->updateGeometry();
+    keepSelectionShown();
     updateAccessibleSummary();
+}
+
+void KVMCalendarWeeklyViewController::keepSelectionShown() {
+    // A reload comes with every sync, often between a click and the key
+    // that follows it: the selection follows its occurrence while the week
+    // still shows it unchanged, and is gone otherwise.
+    for (auto& s : selected_) {
+        const auto same = [&s](const WANCalendarInstance& i) {
+            return i.rid() == s.instanceRID && i.eventRID() == s.instance.eventRID() &&
+                   i.startTime() == s.instance.startTime() && i.endTime() == s.instance.endTime();
+        };
+        const auto found = std::find_if(instances_.cbegin(), instances_.cend(), same);
+        const auto allDay = std::find_if(allDay_.cbegin(), allDay_.cend(), same);
+        const WANCalendarInstance* now = found != instances_.cend() ? &*found
+                                         : allDay != allDay_.cend() ? &*allDay
+                                                                    : nullptr;
+        if (!now) continue;
+        s.instance = *now;
+        s.event = eventCache_.value(qint64(now->eventRID()));
+        s.generation = generation_;
+    }
 }
 
 QList<WANCalendarInstance> KVMCalendarWeeklyViewController::instancesForDay(const QDateTime& day) const {

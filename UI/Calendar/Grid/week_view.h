@@ -34,7 +34,8 @@ class WeekStripView;
 class WeekHeaderView;
 
 // A selected box: its occurrence and the layout generation it was painted
-// in; a reload makes it gone (the rid stays).
+// in; a reload that no longer shows the occurrence unchanged makes it gone
+// (the rid stays).
 struct SelectedInstanceInfo {
     WANCalendarInstance instance;
     WANCalendarEvent event;
@@ -98,6 +99,7 @@ private:
     void expandCalendarForCurrentView();
     void scheduleUpdateAtNextMinute();
     void updateAccessibleSummary();
+    void keepSelectionShown();
 
     CalendarGridEnv env_;
     KVMCalendarOperationDelegate* delegate_ = nullptr;

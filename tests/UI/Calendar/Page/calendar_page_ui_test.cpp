@@ -348,10 +348,16 @@ TEST_F(CalendarScreens, DeleteAsksThroughTheDetailAndPassesOnWithNothingSelected
     EXPECT_EQ(delegate.calendars, (std::vector<QString>{"item-Review", "item-Review", "item-Review"}))
         << "each call names the event's calendar";
 
-    // A reload makes the selection gone: nothing is deleted through it.
+    // A reload that still shows the occurrence (a sync landing between the
+    // click and the key) keeps it selected; one that moves it makes the
+    // selection gone, and nothing is deleted through it.
     list->appendObjects({variant(occurrence(secs(2026, 3, 12, 9), secs(2026, 3, 12, 10), 1, 1))});
+    QKeyEvent afterSync(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(&week, &afterSync);
+    ASSERT_EQ(delegate.deletes.size(), 3u) << "a reload that keeps the occurrence keeps the selection";
+    list->updateObjects({variant(occurrence(secs(2026, 3, 11, 11), secs(2026, 3, 11, 12), 1, 1))}, {makeACDIP(0, 0)});
     week.onDeleteCalendar();
-    EXPECT_EQ(delegate.deletes.size(), 2u);
+    EXPECT_EQ(delegate.deletes.size(), 3u) << "a moved occurrence is no longer selected";
 }
 
 // A system calendar's occurrence as the service hands it to the screens.
@@ -725,6 +731,11 @@ TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnas
     EXPECT_EQ(delegate.deletes, (std::vector<std::pair<QString, bool>>{{"Review", true}, {"Review", false}}))
         << "the Delete key asks, the menu does not";
     EXPECT_EQ(delegate.calendars, (std::vector<QString>{"item-Review", "item-Review"}));
+
+    // A sync's reload that leaves the occurrence as it was keeps it selected.
+    list->appendObjects({variant(storedOccurrence(32, secs(2026, 3, 13, 10), secs(2026, 3, 13, 11), 1))});
+    QTest::keyClick(&month, Qt::Key_Delete);
+    EXPECT_EQ(delegate.deletes.size(), 3u) << "the selection outlives a reload that keeps its occurrence";
 }
 
 TEST_F(CalendarScreens, TheMonthsDayNamesEnd15PxBeforeEachColumnsRightEdge) {
