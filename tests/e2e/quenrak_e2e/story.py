@@ -2953,6 +2953,16 @@ class BigAttachmentSteps:
         return sum(1 for line in self.service.requests() if line.get("path", "").endswith("openfile/uploadchunk")
                    and (line.get("fields") or {}).get("uploadid") in upload_ids)
 
+    def compose_has_keyboard(self, compose):
+        """Whether the X server gives `compose` the keyboard; if not, it is
+        given again."""
+        found = self.screen.xdo("search", "--onlyvisible", "--name", "^" + S._regex(S.name_of(compose)) + "$")
+        focused = self.screen.xdo("getwindowfocus").stdout.strip()
+        if focused in found.stdout.split():
+            return True
+        self.screen.focus_window(compose)
+        return False
+
     def big_attachment_upload_resumed(self):
         self.need("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service")
         blocks = BIG_ATTACHMENT_BYTES // (512 * 1024)
@@ -2991,7 +3001,11 @@ class BigAttachmentSteps:
             time.sleep(0.3)
             self.picture("big-attachment-upload-resumed")
             self.check(done, "the upload did not end after the restart")
+            # The restart's main window, shown late on a busy machine, can
+            # take the keyboard back: the shortcut goes once the mail has it.
             self.screen.focus_window(compose)
+            self.check(self.screen.wait(lambda: self.compose_has_keyboard(compose), 10),
+                       "the restored mail's window does not get the keyboard")
             self.screen.key("ctrl+shift+Return")
         finally:
             self.slow_drive(0)
