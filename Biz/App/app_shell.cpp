@@ -609,9 +609,11 @@ void AppShell::showMain(const WANAccount& account) {
     WANAttendeeCompletionFromContacts::setPopoverMaker([]() -> QWidget* {
         return new kvm::KVMChooseContactViewController();
     });
-    // A mail result keeps its text preview: the reading view is built, but an
-    // invitation shown there first leaves the reading window opened next
-    // without the directory's names.
+    // A mail result is shown in the reading view, read-only.
+    QuickSearchWindow::setResultPreview(QuickSearchRow::Mail, [](const QVariant& object, QWidget* parent) -> QWidget* {
+        if (!object.canConvert<WANMail>()) return nullptr;
+        return kvm::KVMMailTableViewController::searchResultReader(object.value<WANMail>(), parent);
+    });
     QuickSearchWindow::setResultPreview(QuickSearchRow::Contact, [](const QVariant& contact, QWidget*) -> QWidget* {
         return kvm::ContactCardWidget::summaryCard(contact.value<WANContact>());
     });

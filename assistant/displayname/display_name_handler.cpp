@@ -333,6 +333,17 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
     const int64_t refresh = serviceDuration_.load();
     const int32_t remaining = mask & ~kService;
     const std::string lang = language();
+    const std::string pendingKey = cacheName(kService, lang) + '\n' + address;
+    {
+        // The service is being asked for this address already: this lookup
+        // waits for that answer. The entry was stamped when the question
+        // went out, so without waiting it would end at once with no name.
+        std::lock_guard<std::mutex> lock(pendingMutex_);
+        if (auto waiting = pendingService_.find(pendingKey); waiting != pendingService_.end()) {
+            waiting->second.push_back([completion, remaining](const Entry& answered) { completion(answered, remaining); });
+            return;
+        }
+    }
     auto entry = displayNameObj(address, kService, lang);
     const int64_t updated = updateTimeOf(address, entry);
     const bool due = updated <= 0 || now - updated >= refresh;
@@ -361,9 +372,17 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
     task->language = lang;
     std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
     std::weak_ptr<DisplayNameTask> weakTask = task;
-    auto finish = [weak, weakTask, address, lang, remaining, completion, now] {
+    auto finish = [weak, weakTask, address, lang, pendingKey, remaining, completion, now] {
         auto self = weak.lock();
         if (!self) return;
+        std::vector<std::function<void(const Entry&)>> waiters;
+        {
+            std::lock_guard<std::mutex> lock(self->pendingMutex_);
+            if (auto waiting = self->pendingService_.find(pendingKey); waiting != self->pendingService_.end()) {
+                waiters = std::move(waiting->second);
+                self->pendingService_.erase(waiting);
+            }
+        }
         auto obj = self->displayNameObj(address, kService, lang);
         auto lookup = weakTask.lock();
         {
@@ -374,6 +393,7 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
             obj->updateTime = now;
         }
         completion(obj, remaining);
+        for (const auto& waiter : waiters) waiter(obj);
     };
     task->successCallback = finish;
     task->failureCallback = [finish](const ErrorPtr&) { finish(); };
@@ -382,6 +402,10 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
     // be its last, and the centre must end on "main", where its queues'
     // timers stop.
     if (auto center = SDKRoot::GetTaskCenter()) {
+        {
+            std::lock_guard<std::mutex> lock(pendingMutex_);
+            pendingService_[pendingKey];
+        }
         center->addTask(task, account->userID());
     } else {
         completion(entry, remaining);
@@ -423,6 +447,12 @@ void DisplayNameHandler::clearCache(const std::vector<std::string>& addresses, i
 
 void DisplayNameHandler::dropSession() {
     cancelAll();
+    {
+        // The lookups waiting for a question of the old session are
+        // cancelled; that question's answer finds no one waiting.
+        std::lock_guard<std::mutex> lock(pendingMutex_);
+        pendingService_.clear();
+    }
     addressBookLoaded_.store(false);
     for (Shard& shard : shards_) {
         std::lock_guard<ShortLock> lock(shard.lock);

@@ -5,7 +5,9 @@
 // address book (1), contacts (2), service (4); otherwise with the caller's
 // placeholder, or the address when that is empty. Contact names are
 // searched again after an hour, the service's after a day (a failed lookup
-// counts as asked); the address book is loaded whole, once.
+// counts as asked); the address book is loaded whole, once. A lookup that
+// finds the service already asked about its address waits for that answer
+// rather than asking again or ending without it.
 //
 // Threads: the public operations are called on any thread (the user
 // interface's as a rule). Every source step runs on the handler's own
@@ -160,6 +162,11 @@ private:
     std::atomic<int64_t> addressBookLoadTime_{0};
 
     std::array<Shard, kShards> shards_;
+    // The service questions under way, by service cache and address, with
+    // the lookups that came for the same address meanwhile: each gets the
+    // answer of the one question.
+    std::mutex pendingMutex_;
+    std::unordered_map<std::string, std::vector<std::function<void(const Entry&)>>> pendingService_;
 };
 
 }  // namespace wan

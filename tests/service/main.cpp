@@ -299,6 +299,9 @@ int main(int argc, char** argv) {
         bob.password = kBobPassword;
         bob.nickname = "bob";
         service.auth().seedAccount(std::move(bob));
+        // The directory names him as his profile does: without this the
+        // display-name lookup would answer his nickname.
+        service.auth().setDisplayName(kSecondMailbox, "Bob");
         accounts.emplace_back(kSecondMailbox, kBobPassword);
     }
     for (const auto& [email, token] : tokens) service.addAccount(email, token);

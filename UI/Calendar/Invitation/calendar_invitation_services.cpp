@@ -1,5 +1,8 @@
 #include "UI/Calendar/Invitation/calendar_invitation_services.h"
 
+#include <atomic>
+#include <memory>
+
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/calendar/wan_calendar_rows.h"
@@ -53,14 +56,19 @@ InvitationServices bridgeInvitationServices() {
         module->responseCalendar(calendar, event, status, folder, account(), false, receiver, std::move(done),
                                  std::move(fail));
     };
-    services.matchDisplayNames = [](const WANDisplayNameMaps& people) {
+    services.matchDisplayNames = [](const WANDisplayNameMaps& people, std::function<void()> learned) {
         const auto module = WANDisplayNameModule::GetInstance();
         const auto first = sdkContext().firstAccount();
         if (!module || !first || people.isEmpty()) return;
         // Every source: contacts, the organisation and the service.
         constexpr qint32 kAllMatchDomains = 255;
+        // The module answers from its memory at once, then once more with
+        // what its sources found: only that second answer is news.
+        auto answers = std::make_shared<std::atomic<int>>(0);
         module->matchDisplayNames(people, kAllMatchDomains, *first, nullptr,
-                                  WANMatchDisplayNamesCallbackImp::create([](const WANDisplayNameMaps&) {}));
+                                  WANMatchDisplayNamesCallbackImp::create([answers, learned](const WANDisplayNameMaps&) {
+                                      if (answers->fetch_add(1) == 1 && learned) learned();
+                                  }));
     };
     services.markRead = [account](const WANMail& mail, QObject* receiver, std::function<void()> done) {
         const auto module = WANMailModule::GetInstance();

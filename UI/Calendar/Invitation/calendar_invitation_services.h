@@ -40,9 +40,10 @@ struct InvitationServices {
         respond;
     // Asks the display-name module for the names of these people (address
     // to the name shown now); the module keeps what it finds in its cache,
-    // which the token texts read when they are made again. Nothing waits
-    // for the answer.
-    std::function<void(const WANDisplayNameMaps& people)> matchDisplayNames;
+    // which the token texts read when they are made again. `learned` runs
+    // once, on any thread, when the module has given its last answer, so
+    // that a card filled before the names came can make its texts again.
+    std::function<void(const WANDisplayNameMaps& people, std::function<void()> learned)> matchDisplayNames;
     // Marks the mail read; `done` runs on success and on failure.
     std::function<void(const WANMail&, QObject* receiver, std::function<void()> done)> markRead;
 };

@@ -125,7 +125,18 @@ void InvitationCellController::askDisplayNames(const InvitationCellContent& cont
         }
     }
     if (content.sender) people.push_back({{content.sender->email(), wan_displayName(*content.sender)}});
-    if (!people.isEmpty() && environment_.services.matchDisplayNames) environment_.services.matchDisplayNames(people);
+    if (people.isEmpty() || !environment_.services.matchDisplayNames) return;
+    // The names found after the card was filled (the service answers
+    // later) replace the ones it shows; the texts are made again from the
+    // cache, without asking once more.
+    const QString itemId = mailModel_ ? mailModel_->mail().itemID() : QString();
+    environment_.services.matchDisplayNames(people, guarded([this, itemId, content] {
+        if (!mailModel_ || mailModel_->mail().itemID() != itemId) return;
+        view_.bindContent(content);
+        view_.setAttendeesExpanded(showingAll_);
+        if (content.hasEvent) view_.setResponseStatus(content.responseStatus);
+        report();
+    }));
 }
 
 void InvitationCellController::attachmentsAnswered(const WANMail& delivered,

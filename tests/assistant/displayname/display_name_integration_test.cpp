@@ -450,6 +450,45 @@ TEST_F(DisplayNameTest, ExpiringAndClearingDropExactlyTheirAddressesFromTheConta
     }
 }
 
+TEST_F(DisplayNameTest, ALookupWhileTheServiceIsAskedForItsAddressGetsThatAnswer) {
+    ASSERT_TRUE(module);
+    // A reading view asks first; a second view of the same mail (a batch,
+    // as an invitation card asks) comes while the service's answer is on
+    // its way, with the first view still waiting or already closed.
+    struct Case {
+        std::string address;
+        bool firstGone;
+    };
+    const std::vector<Case> cases = {{"early@quenrak.example", false}, {"closed@quenrak.example", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        serverKnows(c.address, "Name Of " + c.address);
+        world.service.script("api", kLookupPath, faults::delay(std::chrono::milliseconds(300)));
+        const size_t before = lookups();
+        auto first = std::make_shared<Answers>();
+        auto firstHandle = module->matchDisplayName(c.address, "first", 255, account, recorder(first));
+        ASSERT_TRUE(firstHandle);
+        // The question is out before the second view asks.
+        ASSERT_TRUE(runMainUntil([&] { return lookups() > before; }));
+        if (c.firstGone) firstHandle->cancel();
+        auto second = std::make_shared<BatchAnswers>();
+        module->matchDisplayNames({{{c.address, "second"}}}, 255, account, batchRecorder(second));
+        EXPECT_TRUE(runMainUntil([&] { return second->count() >= 2; }));
+        drainMain();
+        ASSERT_EQ(second->count(), 2u);
+        EXPECT_EQ(second->calls.back().at(0).at(c.address), "Name Of " + c.address);
+        if (!c.firstGone) {
+            EXPECT_TRUE(runMainUntil([&] { return first->count() >= 2; }));
+            EXPECT_EQ(first->names.back(), "Name Of " + c.address);
+        } else {
+            EXPECT_EQ(first->names, (std::vector<std::string>{"first"}));
+        }
+        // One question for both views.
+        EXPECT_EQ(lookups(), before + 1);
+        EXPECT_EQ(module->displayNameFromMemoryCache(c.address, "", 255, account), "Name Of " + c.address);
+    }
+}
+
 TEST_F(DisplayNameTest, CancelledLookupsGiveOnlyTheImmediateAnswer) {
     ASSERT_TRUE(module);
     serverKnows(kColleague, "Colleague From Server");

@@ -399,4 +399,39 @@ TEST_F(CalendarMailDetailCell, PaintingAsksForNoNames) {
     EXPECT_EQ(fake.nameRequests.size(), 1) << "the token texts are made from the cache";
 }
 
+TEST_F(CalendarMailDetailCell, NamesLearnedAfterTheCardWasFilledReplaceTheOnesItShows) {
+    // The cache knows nothing until the module has its last answer.
+    bool learned = false;
+    kvm::setDisplayNameLookup([&](const QString& email, const QString& placeholder, bool* hasAccount) {
+        if (hasAccount) *hasAccount = true;
+        if (!learned) return placeholder;
+        return email == QLatin1String("ann@x.test") ? QStringLiteral("Ann From The Directory") : placeholder;
+    });
+    for (const bool sameMail : {true, false}) {
+        SCOPED_TRACE(sameMail ? "the card still shows the mail" : "the card shows another mail");
+        learned = false;
+        fake.nameRequests.clear();
+        fake.namesLearned.clear();
+        auto c = cell();
+        c->show();
+        c->setupWithViewModel(mail(), 0, 600, 1);
+        EXPECT_EQ(c->senderNameLabel()->accessibleName(), QStringLiteral("Ann"));
+        ASSERT_EQ(fake.namesLearned.size(), 1);
+        auto lastAnswer = fake.namesLearned.first();
+        if (!sameMail) {
+            c->setupWithViewModel(
+                kvm::MailDetailViewModel::viewModelWithMail(WANMail(mailRow("ann@x.test", nullptr, "invitation-2"))),
+                0, 600, 1);
+        }
+        learned = true;
+        ASSERT_TRUE(lastAnswer);
+        lastAnswer();
+        QCoreApplication::processEvents();
+        // Another mail's answer leaves the card as its own binding made it.
+        EXPECT_EQ(c->senderNameLabel()->accessibleName(),
+                  sameMail ? QStringLiteral("Ann From The Directory") : QStringLiteral("Ann"));
+        EXPECT_EQ(fake.nameRequests.size(), sameMail ? 1 : 2) << "the texts are made again without asking";
+    }
+}
+
 }  // namespace calendar_mail_detail_cell_ui_test

@@ -49,6 +49,8 @@ struct FakeInvitation {
     int storedLookups = 0;
     // The addresses of each display-name request, in order.
     QList<QStringList> nameRequests;
+    // Each request's call for its last answer, kept for the test to make.
+    QList<std::function<void()>> namesLearned;
 
     kvm::calendar::InvitationServices services() {
         kvm::calendar::InvitationServices s;
@@ -75,10 +77,11 @@ struct FakeInvitation {
             folder.setFolderID(QStringLiteral("own-") + QString::number(c.folderRID()));
             return WANFolder(folder);
         };
-        s.matchDisplayNames = [this](const WANDisplayNameMaps& people) {
+        s.matchDisplayNames = [this](const WANDisplayNameMaps& people, std::function<void()> learned) {
             QStringList emails;
             for (const auto& one : people) emails << one.firstKey();
             nameRequests << emails;
+            namesLearned << std::move(learned);
         };
         s.respond = [this](const WANMutableCalendar& c, const WANMutableCalendarEvent&, int answer,
                            const WANFolder& folder, QObject*, kvm::calendar::InvitationServices::DoneBlock done,
