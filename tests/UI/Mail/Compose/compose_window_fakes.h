@@ -370,7 +370,7 @@ public:
 class FakeHeader final : public ComposeHeaderUI {
 public:
     void setEvents(ComposeHeaderEvents* e) override { events = e; }
-    void setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& c) override { composer = c; }
+    void setMailComposer(const std::shared_ptr<WANMailComposer>& c) override { composer = c; }
     void bindData() override { ++binds; }
     QString subject() const override { return subjectText; }
     void setSubject(const QString& s) override { subjectText = s; }
@@ -380,7 +380,7 @@ public:
     void setPreferredTokenFieldWidth(int w) override { width = w; }
 
     ComposeHeaderEvents* events = nullptr;
-    std::shared_ptr<zorvel_gen::MailComposer> composer;
+    std::shared_ptr<WANMailComposer> composer;
     int binds = 0;
     QString subjectText;
     std::map<int32_t, QStringList> fields;
