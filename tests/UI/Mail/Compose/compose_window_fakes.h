@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,7 @@ public:
               const std::shared_ptr<zorvel_gen::ProgressCallback>&) override {
         ++saves;
         log.push_back(std::string("save") + (closeAfterSave ? " close" : ""));
+        if (saveThrows) throw std::runtime_error("the draft's database is gone");
         if (saveFailure) {
             if (interface) interface->onComposeFailure(saveFailure->first, saveFailure->second);
             failure(nullptr);
@@ -291,6 +293,7 @@ public:
     std::optional<std::pair<int32_t, std::string>> sendFailure;
     std::optional<std::pair<int32_t, std::string>> saveFailure;
     std::function<void(bool)> pendingServer;
+    bool saveThrows = false;
     bool changed = false;
     bool sendable = true;
     bool canSave = true;
