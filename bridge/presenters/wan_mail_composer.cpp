@@ -269,14 +269,10 @@ void WANMailComposer::Save(bool closeAfterSave, Done localDone, Done serverDone,
     auto localEnd = [localDone = std::move(localDone)] {
         if (localDone) localDone();
     };
+    auto coreFail = [fail](const std::shared_ptr<zorvel_gen::Error>& error) { fail(WANError::fromCore(error)); };
     bridge::guardedAsync(
         "Save:toLocalCompleteBlock:toServerCompleteBlock:failBlock:progressBlock:",
-        [&] {
-            need(core_)->Save(closeAfterSave, localEnd, serverEnd,
-                              [fail](const std::shared_ptr<zorvel_gen::Error>& error) { fail(WANError::fromCore(error)); },
-                              progress);
-        },
-        fail);
+        [&] { need(core_)->Save(closeAfterSave, localEnd, serverEnd, coreFail, progress); }, fail);
 }
 
 void WANMailComposer::Discard() { guardedVoid("Discard", [&] { need(core_)->Discard(); }); }

@@ -231,8 +231,9 @@ TEST(ComposeWindowController, AChosenSenderGoesToThePresenter) {
     ComposeSource source;
     source.enableMultiAccounts = true;
     auto& controller = rig.open(source);
-    controller.onLoadProposedSender(WANMailProposeSender::fromCore(std::vector<std::shared_ptr<zorvel_gen::MailProposeSender>>{
-        std::make_shared<FakeSender>("me@q.test"), std::make_shared<FakeSender>("team@q.test")}));
+    const std::vector<std::shared_ptr<zorvel_gen::MailProposeSender>> senders{
+        std::make_shared<FakeSender>("me@q.test"), std::make_shared<FakeSender>("team@q.test")};
+    controller.onLoadProposedSender(WANMailProposeSender::fromCore(senders));
     EXPECT_EQ(rig.window.senders, (QStringList{QStringLiteral("me@q.test"), QStringLiteral("team@q.test")}));
     EXPECT_EQ(rig.window.senderTitle, QStringLiteral("me@q.test"));
     rig.composer->log.clear();
