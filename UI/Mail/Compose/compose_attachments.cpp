@@ -155,7 +155,7 @@ void ComposeWindowController::applyAttachmentAsSubject(const AssetPtr& asset) {
     views_.header.setSubject(name);
     title_ = name;
     views_.window.setWindowTitle(title_);
-    if (presenter_) presenter_->SetSubject(name.toStdString());
+    if (presenter_) presenter_->SetSubject(name);
 }
 
 void ComposeWindowController::didAddFileFromWebView(const AssetPtr& asset, bool isBigAttachment) {

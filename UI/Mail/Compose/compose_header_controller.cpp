@@ -10,7 +10,7 @@
 #include "UI/Mail/Compose/compose_contact_seams.h"
 #include "bridge/assistant/wan_display_name.h"
 #include "presenters/zorvel_gen/attendee_token.h"
-#include "presenters/zorvel_gen/mail_composer.h"
+#include "bridge/presenters/wan_mail_composer.h"
 
 namespace compose {
 
@@ -21,10 +21,9 @@ constexpr qint32 kHeaderMatchDomains = 255;
 
 class PresenterHeaderComposer final : public ComposeHeaderComposer {
 public:
-    explicit PresenterHeaderComposer(std::shared_ptr<zorvel_gen::MailComposer> composer)
-        : composer_(std::move(composer)) {}
-    WANAccount account() override { return WANAccount(composer_->account()); }
-    void setSubject(const QString& subject) override { composer_->SetSubject(subject.toStdString()); }
+    explicit PresenterHeaderComposer(std::shared_ptr<WANMailComposer> composer) : composer_(std::move(composer)) {}
+    WANAccount account() override { return composer_->account(); }
+    void setSubject(const QString& subject) override { composer_->SetSubject(subject); }
     void addAttendeeTokensAsRecipients(const QList<WANAttendeeToken>& tokens, int type) override {
         composer_->AddAttendeeTokensAsRecipients(WANAttendeeToken::toCore(tokens), type);
     }
@@ -39,7 +38,7 @@ public:
     }
 
 private:
-    const std::shared_ptr<zorvel_gen::MailComposer> composer_;
+    const std::shared_ptr<WANMailComposer> composer_;
 };
 
 bool isRecipientType(int type) { return type == kRecipientTo || type == kRecipientCc || type == kRecipientBcc; }
@@ -82,7 +81,7 @@ ComposeHeaderEnvironment withHeaderDefaults(ComposeHeaderEnvironment environment
 
 }  // namespace
 
-std::shared_ptr<ComposeHeaderComposer> composeHeaderComposerOver(std::shared_ptr<zorvel_gen::MailComposer> composer) {
+std::shared_ptr<ComposeHeaderComposer> composeHeaderComposerOver(std::shared_ptr<WANMailComposer> composer) {
     if (!composer) return nullptr;
     return std::make_shared<PresenterHeaderComposer>(std::move(composer));
 }

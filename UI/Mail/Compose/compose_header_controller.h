@@ -21,9 +21,7 @@
 #include "UI/Mail/Compose/attendee_completion_token.h"
 #include "bridge/records/wan_account.h"
 
-namespace zorvel_gen {
-class MailComposer;
-}
+class WANMailComposer;
 
 namespace compose {
 
@@ -47,7 +45,7 @@ public:
 };
 
 // The seam over the presenter itself; null for a null presenter.
-std::shared_ptr<ComposeHeaderComposer> composeHeaderComposerOver(std::shared_ptr<zorvel_gen::MailComposer> composer);
+std::shared_ptr<ComposeHeaderComposer> composeHeaderComposerOver(std::shared_ptr<WANMailComposer> composer);
 
 // What the header reaches outside the presenter. Each member left empty
 // takes the default named beside it.

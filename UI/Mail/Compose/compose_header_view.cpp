@@ -193,7 +193,7 @@ void ComposeHeaderWidget::setSubject(const QString& subject) {
     subject_->setText(subject);
 }
 
-void ComposeHeaderWidget::setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& composer) {
+void ComposeHeaderWidget::setMailComposer(const std::shared_ptr<WANMailComposer>& composer) {
     controller_->setMailComposer(composeHeaderComposerOver(composer));
 }
 

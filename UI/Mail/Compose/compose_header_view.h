@@ -41,7 +41,7 @@ public:
 
     // ---- what the compose window calls
     // The presenter the fields commit to (null: none).
-    void setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& composer);
+    void setMailComposer(const std::shared_ptr<WANMailComposer>& composer);
     void setDelegate(ComposeHeaderViewControllerDelegate* delegate) { controller_->setDelegate(delegate); }
     // Turns text typed but not yet a token into tokens, then writes the
     // subject to the composer.

@@ -101,8 +101,7 @@ void ComposeWindowController::gatherBody(std::function<void()> next) {
                 gatheredReadable_ = body.has_value();
                 // An unread body leaves the presenter the last one it kept.
                 if (presenter_ && body)
-                    presenter_->SetMailBody(body ? composeSendingUtf8(body->body) : std::string(),
-                                            body ? body->isFullbody : false, true);
+                    presenter_->SetMailBody(body ? body->body : QString(), body ? body->isFullbody : false, true);
                 next();
             });
         });
@@ -164,8 +163,7 @@ void ComposeWindowController::saveDraftToServer(bool quiet) {
                 if (auto a = guard.lock(); a && *a && !closed_) views_.editor.resumeAutoSave();
             });
         };
-        presenter_->Save(
-            shouldClose_, [] {}, resume, [resume](const std::shared_ptr<zorvel_gen::Error>&) { resume(); }, nullptr);
+        presenter_->Save(shouldClose_, {}, resume, [resume](const WANError&) { resume(); });
     }));
 }
 
@@ -256,7 +254,7 @@ void ComposeWindowController::saveDraft(const QString& content, bool isFullBody)
     editorDraftHanded_ = true;
     contentChanged_ = content != currentContent_;
     currentContent_ = content;
-    if (presenter_) presenter_->SetMailDraft(composeSendingUtf8(content), isFullBody);
+    if (presenter_) presenter_->SetMailDraft(content, isFullBody);
 }
 
 void ComposeWindowController::onAutoSaveBegin() {

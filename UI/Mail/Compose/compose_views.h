@@ -30,6 +30,8 @@
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "presenters/zorvel_gen/mail_composer.h"
 
+class WANMailComposer;
+
 namespace compose {
 
 using Token = std::shared_ptr<zorvel_gen::AttendeeToken>;
@@ -160,7 +162,7 @@ public:
     virtual ~ComposeHeaderUI() = default;
     virtual void setEvents(ComposeHeaderEvents* events) = 0;
     // The presenter the fields commit to; null without an account.
-    virtual void setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& composer) = 0;
+    virtual void setMailComposer(const std::shared_ptr<WANMailComposer>& composer) = 0;
     // Commits the fields (recipients typed but not yet tokens) to the presenter.
     virtual void bindData() = 0;
     virtual QString subject() const = 0;

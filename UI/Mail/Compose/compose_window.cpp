@@ -236,7 +236,7 @@ public:
     explicit HeaderAdapter(ComposeHeaderWidget& header) : header_(header) { header_.setDelegate(this); }
 
     void setEvents(ComposeHeaderEvents* events) override { events_ = events; }
-    void setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& c) override { header_.setMailComposer(c); }
+    void setMailComposer(const std::shared_ptr<WANMailComposer>& c) override { header_.setMailComposer(c); }
     void bindData() override { header_.bindData(); }
     QString subject() const override { return header_.subject(); }
     void setSubject(const QString& s) override { header_.setSubject(s); }

@@ -13,6 +13,10 @@
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Mail/Compose/compose_attachments.h"
 #include "UI/Mail/Session/session_mail_rules.h"
+#include "bridge/mail_common/wan_signatures.h"
+#include "bridge/records/wan_account.h"
+#include "bridge/records/wan_calendar_event.h"
+#include "bridge/records/wan_calendar_instance.h"
 
 namespace compose {
 
@@ -197,7 +201,7 @@ public:
     void onSaveDraftBegin() override { deliver([](auto& c) { c.onSaveDraftBegin(); }); }
     void onSaveDraftFinish(bool success) override { deliver([success](auto& c) { c.onSaveDraftFinish(success); }); }
     void onLoadBody(const std::shared_ptr<zorvel_gen::MailBodyContent>& content) override {
-        deliver([content](auto& c) { c.onLoadBody(content); });
+        deliver([content = WANMailBodyContent::fromCore(content)](auto& c) { c.onLoadBody(content); });
     }
     void onLoadSubject(const std::string& subject) override {
         deliver([s = qs(subject)](auto& c) { c.onLoadSubject(s); });
@@ -207,7 +211,7 @@ public:
         deliver([tokens, kind](auto& c) { c.onLoadAttendeeTokens(tokens, kind); });
     }
     void onLoadProposedSender(const std::vector<std::shared_ptr<zorvel_gen::MailProposeSender>>& senders) override {
-        deliver([senders](auto& c) { c.onLoadProposedSender(senders); });
+        deliver([senders = WANMailProposeSender::fromCore(senders)](auto& c) { c.onLoadProposedSender(senders); });
     }
     void onSendSeparatelyChanged(bool) override {}
     void onSendableChanged(bool sendable) override { deliver([sendable](auto& c) { c.onSendableChanged(sendable); }); }
@@ -332,36 +336,37 @@ void ComposeWindowController::registerHotKey() {
     if (environment_.storeSendShortcut) environment_.storeSendShortcut();
 }
 
-std::shared_ptr<zorvel_gen::MailComposer> ComposeWindowController::createPresenter(
-    const std::shared_ptr<wan::Account>& account) {
-    if (environment_.makeComposer) return environment_.makeComposer(source_, account);
-    using zorvel_gen::MailComposer;
+std::shared_ptr<WANMailComposer> ComposeWindowController::createPresenter(
+    const std::shared_ptr<wan::Account>& core) {
+    if (environment_.makeComposer) return WANMailComposer::fromCore(environment_.makeComposer(source_, core));
+    const WANAccount account(core);
     if (!source_.referMail.isNull()) {
-        const auto& mail = source_.referMail.toCore();
+        const WANMail& mail = source_.referMail;
         switch (source_.composeAction) {
         case kComposeReply:
         case kComposeReplyAll:
-            return MailComposer::CreateInstanceForReplyMail(mail, source_.composeAction == kComposeReplyAll,
-                                                            source_.forwardAttachmentsOnReply, account);
-        case kComposeForward: return MailComposer::CreateInstanceForForwardMail(mail, account);
-        case kComposeEditDraft: return MailComposer::CreateInstanceForUpdateDraft(mail, account);
-        default: return MailComposer::CreateInstance(account);
+            return WANMailComposer::CreateInstanceForReplyMail(mail, source_.composeAction == kComposeReplyAll,
+                                                               source_.forwardAttachmentsOnReply, account);
+        case kComposeForward: return WANMailComposer::CreateInstanceForForwardMail(mail, account);
+        case kComposeEditDraft: return WANMailComposer::CreateInstanceForUpdateDraft(mail, account);
+        default: return WANMailComposer::CreateInstance(account);
         }
     }
     if (source_.referCalendarEvent && source_.referCalendarInstance)
-        return MailComposer::CreateInstanceForForwardCalendar(source_.referCalendarEvent,
-                                                              source_.referCalendarInstance, account);
+        return WANMailComposer::CreateInstanceForForwardCalendar(WANCalendarEvent(source_.referCalendarEvent),
+                                                                 WANCalendarInstance(source_.referCalendarInstance),
+                                                                 account);
     if (!source_.restoredComposingMail.isNull())
-        return MailComposer::CreateInstanceForComposingMail(source_.restoredComposingMail.toCore(), account);
+        return WANMailComposer::CreateInstanceForComposingMail(source_.restoredComposingMail, account);
     if (!source_.mailForSendAgain.isNull())
-        return MailComposer::CreateInstanceForSendAgain(source_.mailForSendAgain.toCore(), account);
-    return MailComposer::CreateInstance(account);
+        return WANMailComposer::CreateInstanceForSendAgain(source_.mailForSendAgain, account);
+    return WANMailComposer::CreateInstance(account);
 }
 
 void ComposeWindowController::applyInitialValues() {
     if (!source_.takesInitialValues() || !presenter_) return;
-    if (!source_.subject.isEmpty()) presenter_->SetSubject(utf8(source_.subject));
-    if (!source_.body.isEmpty()) presenter_->SetMailBody(utf8(source_.body), false, source_.isHtml);
+    if (!source_.subject.isEmpty()) presenter_->SetSubject(source_.subject);
+    if (!source_.body.isEmpty()) presenter_->SetMailBody(source_.body, false, source_.isHtml);
     auto tokens = [this](const QList<ComposeRecipient>& list, bool to) {
         Tokens out;
         for (const ComposeRecipient& r : list) {
@@ -426,7 +431,7 @@ void ComposeWindowController::windowDidLoad() {
     imageProvider_ = std::make_unique<SignatureImageProvider>(
         [guard = std::weak_ptr<bool>(alive_), this]() -> std::shared_ptr<zorvel_gen::Signature> {
             auto a = guard.lock();
-            return a && *a && presenter_ ? presenter_->CurrentSignature() : nullptr;
+            return a && *a && presenter_ ? presenter_->CurrentSignature().toCore() : nullptr;
         },
         environment_.post);
     if (environment_.addImageProvider) environment_.addImageProvider(imageProvider_.get());
@@ -449,7 +454,7 @@ void ComposeWindowController::onLoadSubject(const QString& subject) {
     }
 }
 
-void ComposeWindowController::onLoadBody(const std::shared_ptr<zorvel_gen::MailBodyContent>& content) {
+void ComposeWindowController::onLoadBody(const std::shared_ptr<WANMailBodyContent>& content) {
     // The body goes to the editor once; but a body whose quote was still
     // being fetched is followed by the one with the quote, which must
     // reach the editor too or the reply shows no quote.
@@ -458,10 +463,10 @@ void ComposeWindowController::onLoadBody(const std::shared_ptr<zorvel_gen::MailB
     quoteStillLoading_ = content && content->isQuotedBodyLoading();
     zorvel::KVMEditorBody body;
     if (content) {
-        body.body = qs(content->body());
-        body.quotedBody = qs(content->quotedBody());
-        body.quotedBodyHeader = qs(content->quotedBodyHeader());
-        body.signature = qs(content->signature());
+        body.body = content->body();
+        body.quotedBody = content->quotedBody();
+        body.quotedBodyHeader = content->quotedBodyHeader();
+        body.signature = content->signature();
         body.isDraft = content->isDraft();
         body.isFullBody = content->isFullBody();
         body.isQuotedBodyLoading = content->isQuotedBodyLoading();
@@ -486,14 +491,14 @@ void ComposeWindowController::onLoadProposedSender(const QStringList& senders) {
     }
 }
 
-void ComposeWindowController::onLoadProposedSender(const std::vector<ProposedSender>& senders) {
+void ComposeWindowController::onLoadProposedSender(const QList<ProposedSender>& senders) {
     if (!source_.enableMultiAccounts) return;
     proposedSenders_.clear();
     QStringList list;
     for (const auto& sender : senders) {
         if (!sender) continue;
         proposedSenders_.push_back(sender);
-        list.push_back(qs(sender->email()));
+        list.push_back(sender->email());
     }
     onLoadProposedSender(list);
 }
@@ -504,7 +509,7 @@ void ComposeWindowController::onSelectSender(const QString& title) {
     // account when it prepares the send or the save.
     if (!presenter_) return;
     for (const auto& sender : proposedSenders_) {
-        if (qs(sender->email()) == title) {
+        if (sender->email() == title) {
             presenter_->SelectSender(sender);
             return;
         }
@@ -519,7 +524,7 @@ void ComposeWindowController::subjectTextDidChange(const QString& textValue) {
         title_ = trimmed;
         views_.window.setWindowTitle(title_);
     }
-    if (presenter_) presenter_->SetSubject(utf8(textValue));
+    if (presenter_) presenter_->SetSubject(textValue);
 }
 
 // ---- closing

@@ -32,6 +32,7 @@
 
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Mail/Compose/compose_views.h"
+#include "bridge/presenters/wan_mail_composer.h"
 #include "bridge/records/wan_mail.h"
 
 namespace wan {
@@ -142,8 +143,9 @@ struct ComposeEnvironment {
     std::function<void(std::function<void()>)> post;
     // The first account of the account module; empty: the module's.
     std::function<std::shared_ptr<wan::Account>()> firstAccount;
-    // The presenter for a source and an account; empty: the composer's
-    // factory for the kind.
+    // The core presenter for a source and an account (the controller
+    // reaches it through `WANMailComposer`); empty: the composer's factory
+    // for the kind.
     std::function<std::shared_ptr<zorvel_gen::MailComposer>(const ComposeSource&,
                                                             const std::shared_ptr<wan::Account>&)>
         makeComposer;
@@ -224,13 +226,13 @@ public:
     void onAutoSaveSuccess();
     void onSaveDraftBegin();
     void onSaveDraftFinish(bool success);
-    void onLoadBody(const std::shared_ptr<zorvel_gen::MailBodyContent>& content);
+    void onLoadBody(const std::shared_ptr<WANMailBodyContent>& content);
     void onLoadSubject(const QString& subject);
     void onLoadAttendeeTokens(const Tokens& tokens, int32_t kind);
-    using ProposedSender = std::shared_ptr<zorvel_gen::MailProposeSender>;
+    using ProposedSender = std::shared_ptr<WANMailProposeSender>;
     // The presenter's senders; a title chosen later with `onSelectSender`
     // hands the sender of that address to the presenter.
-    void onLoadProposedSender(const std::vector<ProposedSender>& senders);
+    void onLoadProposedSender(const QList<ProposedSender>& senders);
     // The addresses alone (nothing to hand to the presenter on a choice).
     void onLoadProposedSender(const QStringList& senders);
     void onSendableChanged(bool sendable);
@@ -291,7 +293,7 @@ public:
     // State, for the window and for tests.
     const ComposeSource& source() const { return source_; }
     int64_t composeAction() const { return source_.composeAction; }
-    const std::shared_ptr<zorvel_gen::MailComposer>& presenter() const { return presenter_; }
+    const std::shared_ptr<WANMailComposer>& presenter() const { return presenter_; }
     const QString& title() const { return title_; }
     bool isSavingDraft() const { return isSavingDraft_; }
     bool shouldClose() const { return shouldClose_; }
@@ -323,7 +325,7 @@ private:
     Token makeToken(const QString& email, const QString& name) const;
     void setWindowTitleByKind();
     void registerHotKey();
-    std::shared_ptr<zorvel_gen::MailComposer> createPresenter(const std::shared_ptr<wan::Account>& account);
+    std::shared_ptr<WANMailComposer> createPresenter(const std::shared_ptr<wan::Account>& account);
     void applyInitialValues();
     std::shared_ptr<zorvel_gen::AttachmentsUI> attachments() const;
 
@@ -357,7 +359,7 @@ private:
     ComposeEnvironment environment_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
-    std::shared_ptr<zorvel_gen::MailComposer> presenter_;
+    std::shared_ptr<WANMailComposer> presenter_;
     std::shared_ptr<ComposerProxy> composerProxy_;
     std::shared_ptr<AttachmentProxy> attachmentProxy_;
     std::function<void()> stopTipTimer_;
@@ -383,7 +385,7 @@ private:
     QSet<QString> uncarriedPictures_;
     bool gatheredUncarried_ = false;
     Tokens atMentionedRecipients_;
-    std::vector<ProposedSender> proposedSenders_;
+    QList<ProposedSender> proposedSenders_;
     uint64_t autoSaveCount_ = 0;
     bool isSavingDraft_ = false;
     bool shouldClose_ = false;

@@ -1,8 +1,8 @@
 // The presenters' Qt faces over recording cores: arguments reach the core
 // converted (numbers narrowed, rows as their core rows, texts as UTF-8), a
 // throw in the core stays in the bridge as the empty value, a null folder
-// never reaches a core that reads it, and the search controller is one
-// object while it is held.
+// never reaches a core that reads it, the search controller is one object
+// while it is held, and the composer's save answers its screen once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,8 +12,13 @@
 
 #include "bridge/presenters/wan_folder_list_presenter.h"
 #include "bridge/presenters/wan_login_ui.h"
+#include "bridge/presenters/wan_mail_composer.h"
 #include "bridge/presenters/wan_reader_services.h"
 #include "bridge/account/login_values.h"
+#include "bridge/calendar/wan_calendar_views.h"
+#include "bridge/mail_common/wan_signatures.h"
+#include "bridge/records/wan_calendar_event.h"
+#include "bridge/records/wan_calendar_instance.h"
 #include "bridge/presenters/wan_session_list_presenter.h"
 #include "bridge/presenters/wan_signature_presenters.h"
 #include "bridge/user/wan_user.h"
@@ -27,6 +32,7 @@
 #include "folder.h"
 #include "mail.h"
 #include "session.h"
+#include "presenters/zorvel_gen/attendee_token.h"
 #include "tag.h"
 
 namespace {
@@ -347,6 +353,291 @@ TEST(PresenterProxies, ServicesAreOneProxyAndASearchWithoutAFailureBlockIgnoresF
     EXPECT_EQ(calls.names, (std::vector<std::string>{"search:发票:none", "search:q:none"}));
     calls.throwing = true;
     EXPECT_EQ(module.search("q", WANAccount(), nullptr, {}), nullptr);
+}
+
+class RecordingComposer final : public zorvel_gen::MailComposer {
+public:
+    explicit RecordingComposer(Calls& calls) : calls_(calls) {}
+    // What `Save` does with its ends before it returns.
+    std::function<void(Done&, Done&, Failure&)> onSave;
+    std::vector<std::shared_ptr<wan::Folder>> calendarFolders;
+
+    std::shared_ptr<wan::Account> account() override {
+        calls_.note("account");
+        return account_;
+    }
+    std::shared_ptr<wan::Mail> mail() override { return nullptr; }
+    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi() override { return nullptr; }
+    void AddInterface(const std::shared_ptr<zorvel_gen::MailComposerInterface>& ui) override {
+        calls_.note(ui ? "ui" : "ui:null");
+    }
+    void AssignComposingMail(const std::shared_ptr<wan::Mail>& m) override {
+        calls_.note(m ? "assign:" + m->subject() : "assign:null");
+    }
+    void SetSubject(const std::string& subject) override { calls_.note("subject:[" + subject + "]"); }
+    void SetMailBody(const std::string& body, bool full, bool html) override {
+        calls_.note("body:" + body + flags(full, html));
+    }
+    void SetMailDraft(const std::string& body, bool full) override { calls_.note("draft:" + body + flags(full)); }
+    void SetSendSeparately(bool b) override { calls_.note("separately" + flags(b)); }
+    void SetNeedReceipt(bool b) override { calls_.note("receipt" + flags(b)); }
+    void SetIsUrgent(bool b) override { calls_.note("urgent" + flags(b)); }
+    void SetTimingSend(const std::string& t) override { calls_.note("timing:[" + t + "]"); }
+    bool GetNeedReceipt() override {
+        calls_.note("getReceipt");
+        return true;
+    }
+    bool GetIsUrgent() override {
+        calls_.note("getUrgent");
+        return true;
+    }
+    std::string GetTimingSend() override {
+        calls_.note("getTiming");
+        return "";
+    }
+    void SelectSender(const std::shared_ptr<zorvel_gen::MailProposeSender>& s) override {
+        calls_.note(s ? "sender:" + s->email() : "sender:null");
+    }
+    void SetUseLocalSignature(bool b) override { calls_.note("localSignature" + flags(b)); }
+    void AddAttendeeTokensAsRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& t,
+                                       int32_t kind) override {
+        calls_.note("add:" + emails(t) + ":" + std::to_string(kind));
+    }
+    void RemoveAttendeeTokensFromRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& t,
+                                            int32_t kind) override {
+        calls_.note("remove:" + emails(t) + ":" + std::to_string(kind));
+    }
+    void ResetAttendeeTokens(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& t, int32_t kind) override {
+        calls_.note("reset:" + emails(t) + ":" + std::to_string(kind));
+    }
+    void SetAtRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& t) override {
+        calls_.note("at:" + emails(t));
+    }
+    std::vector<int32_t> AllPossibleMailSizeIfCompressEnabled() override {
+        calls_.note("sizes");
+        return {3000000, 1200000, 2147483647};
+    }
+    bool HasChanged() override {
+        calls_.note("changed");
+        return true;
+    }
+    void Send(float unused) override { calls_.note("send:" + std::to_string(unused)); }
+    bool isSendable() override { return true; }
+    bool canSaveDraftToServer() override { return true; }
+    void Save(bool close, Done localDone, Done serverDone, Failure failure,
+              const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) override {
+        calls_.note("save" + flags(close, progress != nullptr));
+        if (onSave) onSave(localDone, serverDone, failure);
+    }
+    void Discard() override { calls_.note("discard"); }
+    int64_t GetComposeId() override {
+        calls_.note("id");
+        return int64_t{1} << 40;
+    }
+    std::shared_ptr<zorvel_gen::Signature> CurrentSignature() override { return nullptr; }
+    void SetAsCalendar(bool b) override { calls_.note("asCalendar" + flags(b)); }
+    bool GetAsCalendar() override { return false; }
+    void SetIsAllDay(bool b) override { calls_.note("allDay" + flags(b)); }
+    void SetLocation(const std::string& l) override { calls_.note("location:" + l); }
+    void SetEventTime(int64_t start, int64_t end) override {
+        calls_.note("time:" + std::to_string(start) + "-" + std::to_string(end));
+    }
+    void SetAlarm(int64_t alarm) override { calls_.note("alarm:" + std::to_string(alarm)); }
+    std::shared_ptr<wan::RecurrenceRule> GetEditableRecurrenceRule() override { return nullptr; }
+    std::vector<std::shared_ptr<wan::Folder>> CandidateCalendarFolders() override {
+        calls_.note("folders");
+        return calendarFolders;
+    }
+    void SetCalendarFolder(const std::shared_ptr<wan::Folder>& f) override {
+        calls_.note(f ? "calendarFolder:" + f->name() : "calendarFolder:null");
+    }
+    void FixSendError() override { calls_.note("fix"); }
+
+private:
+    static std::string flags(bool a) { return a ? ":1" : ":0"; }
+    static std::string flags(bool a, bool b) { return flags(a) + flags(b); }
+    static std::string emails(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens) {
+        std::string out = "[";
+        for (const auto& t : tokens) out += (out.size() > 1 ? "," : "") + t->email();
+        return out + "]";
+    }
+    Calls& calls_;
+    std::shared_ptr<wan::Account> account_ = std::make_shared<wan::MutableAccount>();
+};
+
+class PlainError final : public zorvel_gen::Error {
+public:
+    int64_t error_code() override { return 7; }
+    std::string error_msg() override { return "refused"; }
+    std::string domain() override { return "MailCompose"; }
+};
+
+std::shared_ptr<zorvel_gen::AttendeeToken> token(const char* address) {
+    return zorvel_gen::AttendeeToken::GenerateAttendeeToken(address, "");
+}
+
+TEST(PresenterProxies, TheComposerForwardsConverted) {
+    Calls calls;
+    auto core = std::make_shared<RecordingComposer>(calls);
+    auto composer = WANMailComposer::fromCore(core);
+    ASSERT_TRUE(composer);
+    EXPECT_FALSE(WANMailComposer::fromCore(nullptr));
+
+    composer->SetSubject(QString());
+    composer->SetSubject(QString::fromUtf8("季度计划"));
+    composer->SetMailBody("<p>Hi</p>", true, false);
+    composer->SetMailDraft(QString(), false);
+    composer->SetTimingSend(QString());
+    composer->AddAttendeeTokensAsRecipients({}, 1);
+    // Kinds are narrowed to the core's 32 bits.
+    composer->AddAttendeeTokensAsRecipients({token("ann@quenrak.test"), token("bob@quenrak.test")},
+                                            (qint64{1} << 32) + 2);
+    composer->RemoveAttendeeTokensFromRecipients({token("bob@quenrak.test")}, 2);
+    composer->ResetAttendeeTokens({token("cy@quenrak.test")}, 0);
+    composer->SetAtRecipients({});
+    composer->Send(0.25f);
+    composer->SetEventTime(qint64{1} << 40, (qint64{1} << 40) + 3600);
+    composer->SetAlarm(-900);
+    composer->SelectSender(nullptr);
+    composer->SetCalendarFolder(WANFolder());
+    composer->SetCalendarFolder(folderNamed("Calendar"));
+    composer->AssignComposingMail(WANMail());
+    composer->AddInterface(nullptr);
+    EXPECT_EQ(composer->GetComposeId(), qint64{1} << 40);
+    EXPECT_EQ(composer->AllPossibleMailSizeIfCompressEnabled(), (QList<float>{3000000.0f, 1200000.0f, 2147483647.0f}));
+    EXPECT_EQ(composer->GetTimingSend(), "");
+    EXPECT_FALSE(composer->GetTimingSend().isNull());
+    EXPECT_EQ(calls.names,
+              (std::vector<std::string>{"subject:[]", "subject:[季度计划]", "body:<p>Hi</p>:1:0", "draft::0",
+                                        "timing:[]", "add:[]:1", "add:[ann@quenrak.test,bob@quenrak.test]:2",
+                                        "remove:[bob@quenrak.test]:2", "reset:[cy@quenrak.test]:0", "at:[]",
+                                        "send:0.250000", "time:1099511627776-1099511631376", "alarm:-900",
+                                        "sender:null", "calendarFolder:null", "calendarFolder:Calendar",
+                                        "assign:null", "ui:null", "id", "sizes", "getTiming", "getTiming"}));
+}
+
+TEST(PresenterProxies, TheComposerAnswersRowsAsNewWrappersAndLeavesNullRowsOut) {
+    Calls calls;
+    auto core = std::make_shared<RecordingComposer>(calls);
+    WANMailComposer composer(core);
+    const WANAccount first = composer.account();
+    const WANAccount second = composer.account();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.toCore(), second.toCore());
+    EXPECT_TRUE(composer.mail().isNull());
+    EXPECT_TRUE(composer.CurrentSignature().isNull());
+    EXPECT_TRUE(composer.GetEditableRecurrenceRule().isNull());
+    EXPECT_EQ(composer.attachmentsUi(), nullptr);
+
+    core->calendarFolders = {folderNamed("Work").toCore(), nullptr, folderNamed("Home").toCore()};
+    const QList<WANFolder> folders = composer.CandidateCalendarFolders();
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[0].name(), "Work");
+    EXPECT_EQ(folders[1].name(), "Home");
+
+    // Senders: a null entry has no wrapper; a sender's fields cross as Qt values.
+    class Sender final : public zorvel_gen::MailProposeSender {
+    public:
+        std::string email() override { return "ops@quenrak.test"; }
+        std::shared_ptr<zorvel_gen::User> belongTo() override { return nullptr; }
+        int32_t type() override { return 1; }
+    };
+    const auto senders = WANMailProposeSender::fromCore(
+        std::vector<std::shared_ptr<zorvel_gen::MailProposeSender>>{nullptr, std::make_shared<Sender>()});
+    ASSERT_EQ(senders.size(), 1);
+    EXPECT_EQ(senders[0]->email(), "ops@quenrak.test");
+    EXPECT_TRUE(senders[0]->belongTo().isNull());
+    EXPECT_EQ(senders[0]->type(), 1);
+    composer.SelectSender(senders[0]);
+    EXPECT_EQ(calls.names.back(), "sender:ops@quenrak.test");
+    EXPECT_FALSE(WANMailBodyContent::fromCore(nullptr));
+
+    // Without an account or a mail to start from, no factory makes a presenter.
+    EXPECT_FALSE(WANMailComposer::CreateInstance(WANAccount()));
+    EXPECT_FALSE(WANMailComposer::CreateInstanceForReplyMail(WANMail(), true, true, first));
+    EXPECT_FALSE(WANMailComposer::CreateInstanceForForwardMail(WANMail(), first));
+    EXPECT_FALSE(WANMailComposer::CreateInstanceForForwardCalendar(WANCalendarEvent(), WANCalendarInstance(), first));
+    EXPECT_FALSE(WANMailComposer::CreateInstanceForUpdateDraft(WANMail(), first));
+    EXPECT_FALSE(WANMailComposer::CreateInstanceForSendAgain(WANMail(), first));
+    EXPECT_FALSE(WANMailComposer::CreateInstanceForComposingMail(WANMail(), first));
+    EXPECT_FALSE(WANMailComposer::CreateInstanceForForwardAsAttachment(WANMail(), first));
+}
+
+TEST(PresenterProxies, TheComposersSaveAnswersOnceAndAThrowStaysInTheBridge) {
+    Calls calls;
+    auto core = std::make_shared<RecordingComposer>(calls);
+    WANMailComposer composer(core);
+    std::vector<std::string> heard;
+    auto local = [&] { heard.push_back("local"); };
+    auto server = [&] { heard.push_back("server"); };
+    auto failed = [&](const WANError& e) { heard.push_back("failed:" + e.domain().toStdString()); };
+
+    struct Case {
+        const char* name;
+        std::function<void(zorvel_gen::MailComposer::Done&, zorvel_gen::MailComposer::Done&,
+                           zorvel_gen::MailComposer::Failure&)>
+            core;
+        std::vector<std::string> heard;
+    };
+    const std::shared_ptr<zorvel_gen::Error> coreError = std::make_shared<PlainError>();
+    const std::vector<Case> cases = {
+        {"both ends", [](auto& l, auto& s, auto&) { l(), s(); }, {"local", "server"}},
+        {"a core failure", [&](auto&, auto&, auto& f) { f(coreError); }, {"failed:MailCompose"}},
+        {"a null core error", [](auto&, auto&, auto& f) { f(nullptr); }, {"failed:"}},
+        {"a throw", [](auto&, auto&, auto&) { throw std::runtime_error("disk full"); }, {"failed:exception"}},
+        {"a failure, then a throw",
+         [&](auto&, auto&, auto& f) {
+             f(coreError);
+             throw std::runtime_error("late");
+         },
+         {"failed:MailCompose"}},
+        {"a local save, then a server failure", [&](auto& l, auto&, auto& f) { l(), f(coreError); },
+         {"local", "failed:MailCompose"}},
+        {"a local save, then a throw",
+         [](auto& l, auto&, auto&) {
+             l();
+             throw std::runtime_error("late");
+         },
+         {"local", "failed:exception"}},
+        {"a server save, then a throw",
+         [](auto& l, auto& s, auto&) {
+             l(), s();
+             throw std::runtime_error("late");
+         },
+         {"local", "server"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        core->onSave = c.core;
+        composer.Save(true, local, server, failed);
+        EXPECT_EQ(heard, c.heard);
+    }
+    // Empty closures are accepted: the core may still call every end.
+    core->onSave = [&](auto& l, auto& s, auto& f) { l(), s(), f(coreError); };
+    composer.Save(false, {}, {}, {});
+    EXPECT_EQ(calls.names.back(), "save:0:0");
+
+    // Every other operation answers its empty value when the core throws.
+    calls.throwing = true;
+    EXPECT_TRUE(composer.account().isNull());
+    EXPECT_FALSE(composer.HasChanged());
+    EXPECT_FALSE(composer.GetNeedReceipt());
+    EXPECT_EQ(composer.GetComposeId(), 0);
+    EXPECT_FALSE(composer.GetTimingSend().isNull());
+    EXPECT_TRUE(composer.AllPossibleMailSizeIfCompressEnabled().isEmpty());
+    EXPECT_TRUE(composer.CandidateCalendarFolders().isEmpty());
+    composer.Send(1.0f);
+    composer.SetSubject("x");
+    heard.clear();
+    composer.Save(true, local, server, failed);
+    EXPECT_EQ(heard, std::vector<std::string>{"failed:exception"});
+    // A proxy over nothing answers as empty, a save with a failure.
+    WANMailComposer nothing(nullptr);
+    EXPECT_FALSE(nothing.isSendable());
+    heard.clear();
+    nothing.Save(true, local, server, failed);
+    EXPECT_EQ(heard, std::vector<std::string>{"failed:bridge"});
 }
 
 }  // namespace

@@ -271,6 +271,21 @@ TEST(ComposeSending, ADraftRefusedForAnUploadSavesAgainWhenItEnds) {
     EXPECT_FALSE(controller.isClosed());
 }
 
+// A presenter that throws while saving ends the save as a failure: the
+// window stays open and its editor saves again.
+TEST(ComposeSending, ASaveThePresenterThrowsOnEndsAsAFailure) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.composer->saveThrows = true;
+    controller.saveDocument();
+    EXPECT_EQ(rig.composer->saves, 1);
+    EXPECT_TRUE(rig.editor.autoSaveOn);
+    EXPECT_FALSE(controller.isClosed());
+    rig.composer->saveThrows = false;
+    controller.saveDocument();
+    EXPECT_EQ(rig.composer->saves, 2);
+}
+
 TEST(ComposeSending, TheSaveCommandSavesWithoutClosingAndShowsTheTime) {
     ComposeRig rig;
     auto& controller = rig.open();

@@ -177,17 +177,17 @@ TEST(ComposeWindowController, LoadCallbacksTakeTheFirstSubjectAndBodyAndEveryTok
     rig.clock.advance(0);
     EXPECT_TRUE(rig.header.ccShown);
 
-    controller.onLoadBody(std::make_shared<FakeBody>("first"));
-    controller.onLoadBody(std::make_shared<FakeBody>("second"));
+    controller.onLoadBody(WANMailBodyContent::fromCore(std::make_shared<FakeBody>("first")));
+    controller.onLoadBody(WANMailBodyContent::fromCore(std::make_shared<FakeBody>("second")));
     EXPECT_EQ(rig.editor.bodies, QStringList{QStringLiteral("first")});
 }
 
 TEST(ComposeWindowController, ABodyWhoseQuoteWasLoadingIsFollowedByTheOneWithTheQuote) {
     ComposeRig rig;
     auto& controller = rig.open(ComposeSource::forReply(mailWithReferType(0), false, false));
-    controller.onLoadBody(std::make_shared<FakeBody>("", true));
-    controller.onLoadBody(std::make_shared<FakeBody>("with quote", false));
-    controller.onLoadBody(std::make_shared<FakeBody>("third", false));
+    controller.onLoadBody(WANMailBodyContent::fromCore(std::make_shared<FakeBody>("", true)));
+    controller.onLoadBody(WANMailBodyContent::fromCore(std::make_shared<FakeBody>("with quote", false)));
+    controller.onLoadBody(WANMailBodyContent::fromCore(std::make_shared<FakeBody>("third", false)));
     EXPECT_EQ(rig.editor.bodies, (QStringList{QString(), QStringLiteral("with quote")}));
 }
 
@@ -231,8 +231,9 @@ TEST(ComposeWindowController, AChosenSenderGoesToThePresenter) {
     ComposeSource source;
     source.enableMultiAccounts = true;
     auto& controller = rig.open(source);
-    controller.onLoadProposedSender(std::vector<ComposeWindowController::ProposedSender>{
-        std::make_shared<FakeSender>("me@q.test"), std::make_shared<FakeSender>("team@q.test")});
+    const std::vector<std::shared_ptr<zorvel_gen::MailProposeSender>> senders{
+        std::make_shared<FakeSender>("me@q.test"), std::make_shared<FakeSender>("team@q.test")};
+    controller.onLoadProposedSender(WANMailProposeSender::fromCore(senders));
     EXPECT_EQ(rig.window.senders, (QStringList{QStringLiteral("me@q.test"), QStringLiteral("team@q.test")}));
     EXPECT_EQ(rig.window.senderTitle, QStringLiteral("me@q.test"));
     rig.composer->log.clear();

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,7 @@ public:
               const std::shared_ptr<zorvel_gen::ProgressCallback>&) override {
         ++saves;
         log.push_back(std::string("save") + (closeAfterSave ? " close" : ""));
+        if (saveThrows) throw std::runtime_error("the draft's database is gone");
         if (saveFailure) {
             if (interface) interface->onComposeFailure(saveFailure->first, saveFailure->second);
             failure(nullptr);
@@ -291,6 +293,7 @@ public:
     std::optional<std::pair<int32_t, std::string>> sendFailure;
     std::optional<std::pair<int32_t, std::string>> saveFailure;
     std::function<void(bool)> pendingServer;
+    bool saveThrows = false;
     bool changed = false;
     bool sendable = true;
     bool canSave = true;
@@ -370,7 +373,7 @@ public:
 class FakeHeader final : public ComposeHeaderUI {
 public:
     void setEvents(ComposeHeaderEvents* e) override { events = e; }
-    void setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& c) override { composer = c; }
+    void setMailComposer(const std::shared_ptr<WANMailComposer>& c) override { composer = c; }
     void bindData() override { ++binds; }
     QString subject() const override { return subjectText; }
     void setSubject(const QString& s) override { subjectText = s; }
@@ -380,7 +383,7 @@ public:
     void setPreferredTokenFieldWidth(int w) override { width = w; }
 
     ComposeHeaderEvents* events = nullptr;
-    std::shared_ptr<zorvel_gen::MailComposer> composer;
+    std::shared_ptr<WANMailComposer> composer;
     int binds = 0;
     QString subjectText;
     std::map<int32_t, QStringList> fields;
