@@ -72,8 +72,15 @@ class ContactDetailSteps:
         self.picture("contacts-detail-bar")
         missing = [t for t, b in buttons.items() if b is None]
         self.check(not missing, f"the detail pane's bar has no button named {missing}")
-        # Pictures of 16 points, not words.
-        wide = [t for t, b in buttons.items() if S.extents(b)[2] > 40]
+        # Pictures of 16 points, not words. (A sync can rebuild the bar
+        # between the look and the measure: a button gone is found again.)
+        def width(title):
+            box = S.extents(buttons[title])
+            if box is None:
+                again = self.screen.wait(lambda: self.screen.find(win, "button", title), 10)
+                box = S.extents(again) if again is not None else None
+            return box[2] if box else 0
+        wide = [t for t in buttons if width(t) > 40]
         self.check(not wide, f"the bar's buttons {wide} are wider than a picture: they show words")
         self.check(header is not None, "no label of the detail header is named with lin's address")
         # Each row says its label and its value.
