@@ -68,9 +68,28 @@ void FolderSidebarController::viewDidLoad() {
                     if (name == notification_name::kForceFullSync) onForceFullSyncOccured();
                 });
     }
+    // The inbox is chosen once its row is laid out, at the latest half a
+    // second after the view loaded: a start on stored data shows the
+    // inbox's conversations with its first painted window, not after the
+    // wait.
+    awaitingDefaultSelection_ = true;
     QPointer<FolderSidebarController> self(this);
     kvm::uiClock().schedule(kDefaultSelectionDelayMs, this, [self] {
-        if (self) self->setupDefaultSelecteRow();
+        if (!self) return;
+        self->awaitingDefaultSelection_ = false;
+        self->setupDefaultSelecteRow();
+    });
+    chooseInboxOnceShown();
+}
+
+void FolderSidebarController::chooseInboxOnceShown() {
+    if (!awaitingDefaultSelection_ || inboxRowIndex_ < 0 || !view_ || view_->selectedRow() >= 0) return;
+    awaitingDefaultSelection_ = false;
+    // On the next turn: the views that follow the selection (the mail list
+    // among them) are made in the same turn as the sidebar.
+    QPointer<FolderSidebarController> self(this);
+    kvm::uiClock().schedule(0, this, [self] {
+        if (self && self->view_ && self->view_->selectedRow() < 0) self->setupDefaultSelecteRow();
     });
 }
 
@@ -91,6 +110,7 @@ void FolderSidebarController::noteInboxRow() {
         if (!e->header && e->group == sidebar_group::kFavorite && !e->folder.isNull() &&
             e->folder.type() == folder_type::kInbox) {
             inboxRowIndex_ = row;
+            chooseInboxOnceShown();
             return;
         }
     }

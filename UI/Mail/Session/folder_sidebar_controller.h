@@ -145,6 +145,9 @@ private:
     void acceptSessionDrop(const QList<QMap<QString, QString>>& items, const WANFolder& target);
     void acceptFolderDrop(const QString& folderId, const WANFolder& target, bool above);
     void noteInboxRow();
+    // Chooses the inbox on the next turn when the default selection is
+    // still due and no row is selected.
+    void chooseInboxOnceShown();
     void selectRowObject(int row);
 
     FolderSidebarCore& core_;
@@ -161,6 +164,7 @@ private:
     WANTag operationTag_;
     qint64 lastSelectedRow_ = -1;
     qint64 inboxRowIndex_ = -1;
+    bool awaitingDefaultSelection_ = false;
     bool observing_ = false;
 };
 

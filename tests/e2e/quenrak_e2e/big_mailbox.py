@@ -115,8 +115,9 @@ class BigMailbox(Story):
         frames.sort()
         median = frames[len(frames) // 2]
         p95 = frames[max(0, int(len(frames) * 0.95) - 1)]
+        p99 = frames[max(0, int(len(frames) * 0.99) - 1)]
         self.figure(f"big inbox: {len(frames)} wheel steps to row {reached} of the list; wheel to changed screen "
-                    f"median {median:.1f} ms, 95th {p95:.1f} ms, worst {frames[-1]:.1f} ms "
+                    f"median {median:.1f} ms, 95th {p95:.1f} ms, 99th {p99:.1f} ms, worst {frames[-1]:.1f} ms "
                     f"(a picture of the list alone takes {capture_ms:.1f} ms)")
         self.picture("big-inbox-scrolled")
         self.check(reached >= target, f"the wheel stopped moving the list at row {reached}")

@@ -229,12 +229,12 @@ class Screen:
     def xdo(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
 
-    def click(self, node, button=1, double=False):
+    def click(self, node, button=1, double=False, settle=0.15):
         box = extents(node)
         if box is None:
             raise AssertionError(f"\"{name_of(node)}\" has no place on the screen")
         x, y, w, h = box
-        self.click_at(x + w // 2, y + h // 2, button, double)
+        self.click_at(x + w // 2, y + h // 2, button, double, settle)
 
     def pointer(self):
         found = self.xdo("getmouselocation", "--shell")
@@ -244,7 +244,7 @@ class Screen:
         except ValueError:
             return None
 
-    def click_at(self, x, y, button=1, double=False):
+    def click_at(self, x, y, button=1, double=False, settle=0.15):
         # "mousemove --sync" to where the pointer already is waits out
         # xdotool's own 15 s for a move that never comes: a second click on
         # the same place steps off by a pixel and back, so that the window
@@ -257,7 +257,7 @@ class Screen:
         if double:
             args += ["--repeat", "2", "--delay", "80"]
         self.xdo(*args, str(button))
-        time.sleep(0.15)
+        time.sleep(settle)
 
     def press(self, node):
         """The node's own action (a button's "Press"), else a click on it."""

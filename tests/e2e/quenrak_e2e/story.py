@@ -1450,21 +1450,28 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         # columns only: a walk of the whole window takes far longer than a
         # step.
         pane = self.reading_pane(win)
-        self.screen.click(row)
+        # Timed from the moment the click is sent, not from after the
+        # click's usual pause, which the body may well beat.
         clicked = time.monotonic()
+        self.screen.click(row, settle=0)
         first_body = None
         foreign = []
         looks = 0
         while time.monotonic() - clicked < 3.0:
+            began = time.monotonic() - clicked
             texts = [t for t in (document_text(d) for d in shown_documents(pane)) if t]
             looks += 1
             seen = time.monotonic() - clicked
-            foreign += [(round(seen, 2), t[:80]) for t in texts if not own(t)]
+            # The conversation shown before stays until the pane has laid
+            # out the new one; after the click's usual pause it is gone.
+            if began >= 0.15:
+                foreign += [(round(seen, 2), t[:80]) for t in texts if not own(t)]
             if first_body is None and any(own(t) for t in texts):
-                first_body = seen
+                first_body, first_look = seen, began
             time.sleep(max(0.0, 0.05 - (time.monotonic() - clicked - seen)))
         took = time.monotonic() - clicked
-        self.figure(f"second conversation: first body's text {first_body * 1000:.0f} ms after the click"
+        self.figure(f"second conversation: first body's text {first_body * 1000:.0f} ms after the click was sent "
+                    f"(the look that found it began {first_look * 1000:.0f} ms after it)"
                     if first_body is not None else "second conversation: no body's text within 3 s of the click")
         self.figure(f"second conversation: {looks} looks at the cells' documents in {took:.1f} s")
         self.check(not foreign, f"the reader showed other mails' text: {foreign[:5]}")

@@ -93,14 +93,18 @@ TEST_F(SidebarFixture, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
     open([&] { return rowOf("f:Inbox") >= 0 && rowOf("f:Inbox") < rowOf("#1") && hasRow("t:Travel"); });
     const int inbox = rowOf("f:Inbox");
     EXPECT_EQ(controller->inboxRowIndex(), inbox);
-    // The favourite inbox is chosen half a second after the view loaded.
-    clock->advance(499);
+    // The favourite inbox is chosen on the turn after its row is laid out,
+    // not half a second later; the half-second default selection then
+    // finds it chosen and posts nothing more.
     EXPECT_EQ(widget->selectedRow(), -1);
-    clock->advance(1);
+    clock->advance(0);
     EXPECT_EQ(widget->selectedRow(), inbox);
     const std::string inboxId = controller->rows()->entry(inbox)->folder.folderID().toStdString();
     ASSERT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "refresh " + inboxId}));
     EXPECT_EQ(core.infos.back().value("folder").value<WANFolder>().type(), 0);
+    clock->advance(600);
+    EXPECT_EQ(widget->selectedRow(), inbox);
+    ASSERT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "refresh " + inboxId}));
 
     core.calls.clear();
     const int projects = rowOf("f:Projects");
@@ -134,6 +138,20 @@ TEST_F(SidebarFixture, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
     EXPECT_EQ(core.infos.back().value("tag").value<WANTag>().tagName(), "Family");
     EXPECT_EQ(controller->currentTag().tagName(), "Family");
     EXPECT_EQ(controller->currentFolder().folderID(), "22");
+}
+
+TEST_F(SidebarFixture, ARowClickedBeforeTheInboxIsChosenKeepsItsSelectionUntilTheDefaultOne) {
+    world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE type = 0");
+    open([&] { return rowOf("f:Inbox") >= 0 && rowOf("f:Inbox") < rowOf("#1") && hasRow("f:Projects"); });
+    const int projects = rowOf("f:Projects");
+    click(projects);
+    const std::vector<std::string> clicked = core.calls;
+    clock->advance(0);
+    EXPECT_EQ(widget->selectedRow(), projects);
+    EXPECT_EQ(core.calls, clicked);
+    // Half a second after the view loaded the inbox is chosen, as before.
+    clock->advance(500);
+    EXPECT_EQ(widget->selectedRow(), rowOf("f:Inbox"));
 }
 
 TEST_F(SidebarFixture, WithoutAFavouriteInboxNothingIsChosen) {
