@@ -214,7 +214,7 @@ TEST(PresenterProxies, ARowReadsItsMailAndDate) {
 class RecordingSignatureEditor final : public zorvel_gen::SignatureComposeUI {
 public:
     explicit RecordingSignatureEditor(Calls& calls) : calls_(calls) {}
-    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi() override { return nullptr; }
+    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi() override { return list; }
     std::string signatureBody() override {
         calls_.note("body");
         return "<p>Regards</p>";
@@ -224,6 +224,7 @@ public:
     }
     void LoadSignature() override { calls_.note("load"); }
     void UpdateSignature(const std::string& body) override { calls_.note("update:[" + body + "]"); }
+    std::shared_ptr<zorvel_gen::AttachmentsUI> list;
 
 private:
     Calls& calls_;
@@ -459,6 +460,12 @@ TEST(PresenterProxies, TheAttachmentListKeepsOneProxyPerRowAndConvertsArguments)
     ASSERT_TRUE(list);
     EXPECT_EQ(WANAttachmentsUI::fromCore(core), list);
     EXPECT_EQ(WANAttachmentsUI::fromCore(nullptr), nullptr);
+    // The signature editor hands out the same list proxy.
+    auto signatureCore = std::make_shared<RecordingSignatureEditor>(calls);
+    WANSignatureComposeUI editor(signatureCore);
+    EXPECT_EQ(editor.attachmentsUi(), nullptr);
+    signatureCore->list = core;
+    EXPECT_EQ(editor.attachmentsUi(), list);
 
     const auto rows = list->attachments();
     ASSERT_EQ(rows.size(), 2);
