@@ -48,7 +48,7 @@ QList<WANInlineImageSource> WANRichBodyProcessor::GetInlineImageSource(const WAN
         QList<WANInlineImageSource> out;
         for (const auto& source : need(core_)->GetInlineImageSource(account.toCore(), toStd(hostItemId),
                                                                     toStd(ownerEmail), rows)) {
-            out.push_back({toQString(source.cid), toQString(source.src), source.download});
+            out.push_back(WANInlineImageSource::fromCore(source));
         }
         return out;
     });

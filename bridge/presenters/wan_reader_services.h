@@ -12,20 +12,13 @@
 #include <memory>
 
 #include "bridge/foundation/wan_error.h"
+#include "bridge/presenters/wan_attachments_ui.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
 #include "presenters/zorvel_gen/search_module.h"
 
 class WANAccount;
 class WANAttachment;
 class WANICancel;
-
-// Where an inline image of a body comes from: its content id, the address
-// it is shown from, and whether it must be downloaded first.
-struct WANInlineImageSource {
-    QString cid;
-    QString src;
-    bool download = false;
-};
 
 class WANRichBodyProcessor {
 public:

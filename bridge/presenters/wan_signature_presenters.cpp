@@ -3,6 +3,7 @@
 #include "account.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
+#include "bridge/presenters/wan_attachments_ui.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/user/wan_user.h"
 #include "src/skeleton/zorvel_gen/user.h"
@@ -17,8 +18,8 @@ std::shared_ptr<WANSignatureComposeUI> WANSignatureComposeUI::CreateInstance(con
     return core ? std::make_shared<WANSignatureComposeUI>(std::move(core)) : nullptr;
 }
 
-std::shared_ptr<zorvel_gen::AttachmentsUI> WANSignatureComposeUI::attachmentsUi() {
-    return guarded("attachmentsUi", [&] { return need(core_)->attachmentsUi(); });
+std::shared_ptr<WANAttachmentsUI> WANSignatureComposeUI::attachmentsUi() {
+    return WANAttachmentsUI::fromCore(guarded("attachmentsUi", [&] { return need(core_)->attachmentsUi(); }));
 }
 
 QString WANSignatureComposeUI::signatureBody() {

@@ -12,6 +12,7 @@
 #include "presenters/zorvel_gen/signature_compose.h"
 
 class WANAccount;
+class WANAttachmentsUI;
 class WANUser;
 
 class WANSignatureComposeUI {
@@ -21,7 +22,8 @@ public:
     static std::shared_ptr<WANSignatureComposeUI> CreateInstance(const WANAccount& account);
     const std::shared_ptr<zorvel_gen::SignatureComposeUI>& toCore() const { return core_; }
 
-    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi();
+    // The same proxy while it is held; null when the editor has no list.
+    std::shared_ptr<WANAttachmentsUI> attachmentsUi();
     // Never null: "" when there is none.
     QString signatureBody();
     void AddInterface(std::shared_ptr<zorvel_gen::SignatureComposeInterface> ui);

@@ -45,7 +45,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "bridge/assistant/wan_display_name.h"
-#include "presenters/zorvel_gen/attachments_ui.h"
+#include "bridge/presenters/wan_attachments_ui.h"
 
 namespace kvm {
 namespace {
@@ -727,8 +727,7 @@ void EventEditorWidget::didAddFileFromWebView(const std::shared_ptr<zorvel::WANA
     file.byteSize = asset->byteSize();
     file.embedded = asset->isEmbedded();
     if (file.embedded) {
-        file.contentID = QString::fromStdString(
-            zorvel_gen::AttachmentViewModel::GenerateCIDFromURL(file.localPath.toStdString()));
+        file.contentID = WANAttachmentViewModel::GenerateCIDFromURL(file.localPath);
     }
     controller_->didAddFileFromWebView(file);
     refreshAttachments();

@@ -107,6 +107,16 @@ QSize WANHorizonalListView::sizeHint() const {
     return QSizeF(width(), emptySize.height()).toSize();
 }
 
+int WANHorizonalListView::heightForWidth(int width) const {
+    // Asking the data source for sizes changes nothing in the view.
+    auto& self = const_cast<WANHorizonalListView&>(*this);
+    const int n = dataSource ? dataSource->numberOfItemsInListView(self) : 0;
+    QList<QSizeF> sizes;
+    for (int i = 0; i < n; ++i) sizes.append(dataSource->cellSizeAtRow(self, i).value_or(itemSize));
+    const double content = wanHorizonalListLayout(sizes, itemSize, itemMargin, width, useSingleLineMode).contentHeight;
+    return static_cast<int>(std::ceil(content > 0 ? content : emptySize.height()));
+}
+
 double WANHorizonalListView::widthForCellWithIdentifier(const QString& identifier,
                                                         const std::function<void(QWidget*)>& configure) {
     if (identifier.isEmpty()) return 0;

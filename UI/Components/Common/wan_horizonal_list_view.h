@@ -4,7 +4,8 @@
 // row's cell (normally from `dequeueCellForIdentifier`) and optionally its
 // size; cells are made by makers registered per identifier and reused by
 // position. The size hint is the content size found by the last reload;
-// a change of width reloads. An empty single-line list is 0 wide.
+// a change of width reloads. An empty single-line list is 0 wide. In a
+// layout, a wrapping list is as tall as its rows at the width it is given.
 // GUI thread.
 #pragma once
 
@@ -70,6 +71,10 @@ public:
     double widthForCellWithIdentifier(const QString& identifier, const std::function<void(QWidget*)>& configure);
 
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return !useSingleLineMode; }
+    // The content height the data source's items take at `width` (the
+    // `emptySize` height without any).
+    int heightForWidth(int width) const override;
     int reloadCount() const { return reloads_; }
 
 protected:

@@ -80,7 +80,7 @@ std::shared_ptr<zorvel_gen::Asset> toCoreAsset(const AssetPtr& asset) {
     return std::make_shared<ComposeCoreAsset>(*asset);
 }
 
-double uploadProgressOf(zorvel_gen::AttachmentViewModel& row) {
+double uploadProgressOf(const WANAttachmentViewModel& row) {
     return row.isBigAttachment() && !row.isBigAttachmentCompleted() ? 0.0 : 1.0;
 }
 
@@ -137,10 +137,10 @@ void ComposeWindowController::addAssets(const QList<AssetPtr>& assets, bool big)
             return;
         }
     }
-    std::vector<std::shared_ptr<zorvel_gen::Asset>> core;
+    QList<std::shared_ptr<zorvel_gen::Asset>> core;
     for (const AssetPtr& asset : assets)
         if (auto c = toCoreAsset(asset)) core.push_back(c);
-    if (core.empty()) return;
+    if (core.isEmpty()) return;
     if (big)
         list->AddAssetsAsBigAttachment(core);
     else
@@ -165,14 +165,13 @@ void ComposeWindowController::didAddFileFromWebView(const AssetPtr& asset, bool 
 }
 
 void ComposeWindowController::didAddInlineAttachment(const WANAttachment& attachment, const QString& mailId) {
-    if (auto list = attachments()) list->AddInlineAttachment(attachment.toCore(), mailId.toStdString());
+    if (auto list = attachments()) list->AddInlineAttachment(attachment, mailId);
 }
 
 QList<zorvel::KVMInlineImageSource> ComposeWindowController::inlineResources() {
     QList<zorvel::KVMInlineImageSource> out;
     if (auto list = attachments()) {
-        for (const auto& s : list->inlineResources())
-            out.push_back({QString::fromStdString(s.cid), QString::fromStdString(s.src), s.download});
+        for (const WANInlineImageSource& s : list->inlineResources()) out.push_back({s.cid, s.src, s.download});
     }
     return out;
 }
@@ -185,13 +184,13 @@ void ComposeWindowController::toolbarOnInsertImage(const QString& path) {
     addAssets({asset}, false);
 }
 
-void ComposeWindowController::removeAttachments(const zorvel_gen::AttachmentViewModels& rows) {
+void ComposeWindowController::removeAttachments(const QList<WANAttachmentViewModelPtr>& rows) {
     for (const auto& row : rows)
         if (row) row->pauseBigAttachmentUpload();
     if (auto list = attachments()) list->RemoveAttachments(rows);
 }
 
-void ComposeWindowController::retryUploadAttachment(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row) {
+void ComposeWindowController::retryUploadAttachment(const WANAttachmentViewModelPtr& row) {
     if (row) row->restartBigAttachmentUpload();
 }
 
@@ -209,19 +208,19 @@ void ComposeWindowController::onUpdateAttachmentFailure(int64_t type, const QStr
     showAlert(type, message, suggest);
 }
 
-void ComposeWindowController::onAttachmentUploadProgressChanged(
-    const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, int64_t sent, int64_t total) {
+void ComposeWindowController::onAttachmentUploadProgressChanged(const WANAttachmentViewModelPtr& row, int64_t sent,
+                                                                int64_t total) {
     const double progress = total > 0 ? static_cast<double>(sent) / static_cast<double>(total) : 0.0;
     views_.window.updateAttachmentProgress(row, progress);
 }
 
-void ComposeWindowController::onAttachmentUploadFinished(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row) {
+void ComposeWindowController::onAttachmentUploadFinished(const WANAttachmentViewModelPtr& row) {
     views_.window.updateAttachmentProgress(row, 1.0);
     tryAutoSend();
 }
 
-void ComposeWindowController::onAttachmentUploadFailed(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
-                                                       qint64 code, const QString& error) {
+void ComposeWindowController::onAttachmentUploadFailed(const WANAttachmentViewModelPtr& row, qint64 code,
+                                                       const QString& error) {
     views_.window.updateAttachmentError(row, code, error);
 }
 

@@ -7,6 +7,7 @@
 
 #include "UI/Mail/Compose/compose_views.h"
 #include "driver/zorvel_gen/asset.h"
+#include "bridge/presenters/wan_attachments_ui.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
 
 namespace compose {
@@ -22,7 +23,7 @@ inline constexpr qint64 kMaxAttachmentBytes = 52428800;
 // The upload progress a chip starts from, as the row itself tells it: a
 // big attachment not yet on the cloud drive is under way (0), any other
 // row is done (1). The list's later reports move it on.
-double uploadProgressOf(zorvel_gen::AttachmentViewModel& row);
+double uploadProgressOf(const WANAttachmentViewModel& row);
 
 // A file on disk (`embedded`: an image put into the body).
 AssetPtr makePlainFileAsset(const QString& path, bool embedded);

@@ -86,10 +86,7 @@ void ComposeWindowController::gatherBody(std::function<void()> next) {
             if (uncarriedPictures_.contains(withScheme)) gatheredUncarried_ = true;
         }
         if (auto list = attachments()) {
-            std::vector<std::string> ids;
-            ids.reserve(cids.size());
-            for (const QString& cid : cids) ids.push_back(composeSendingUtf8(cid));
-            list->UpdateInlineAttachments(ids);
+            list->UpdateInlineAttachments(cids);
         }
         views_.editor.processAtContent([this, live, next = std::move(next)](const auto& mentions) mutable {
             if (!live()) return;

@@ -25,6 +25,7 @@
 
 #include "UI/Components/Zorvel/H5/kv_base_js_editor.h"
 #include "UI/Components/Zorvel/H5/wan_web_kit_file.h"
+#include "bridge/presenters/wan_attachments_ui.h"
 #include "bridge/records/wan_attachment.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
 #include "presenters/zorvel_gen/attendee_token.h"
@@ -273,12 +274,10 @@ public:
     virtual void showAutoSendTip(bool isDraft) = 0;
     virtual void hideAutoSendTip() = 0;
     virtual void setAttachmentListHidden(bool hidden) = 0;
-    virtual void refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) = 0;
-    virtual void updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
-                                          double progress) = 0;
+    virtual void refreshAttachments(const QList<WANAttachmentViewModelPtr>& rows) = 0;
+    virtual void updateAttachmentProgress(const WANAttachmentViewModelPtr& row, double progress) = 0;
     // A failed upload: the core's error code and text.
-    virtual void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, qint64 code,
-                                       const QString& error) = 0;
+    virtual void updateAttachmentError(const WANAttachmentViewModelPtr& row, qint64 code, const QString& error) = 0;
     // Fades the window out (0.6 s), keeps the frame it had for the next
     // compose window, then closes it; `closed` runs after the close.
     virtual void animateClose(std::function<void()> closed) = 0;

@@ -32,6 +32,7 @@
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/wan_file_open_util.h"
+#include "UI/Components/Common/wan_horizonal_list_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
@@ -71,62 +72,10 @@ constexpr const char* kSendShortcutSetting = "values.HotKey.Compose.Send";
 // At most this many rows of chips show at once; more scroll.
 constexpr int kVisibleChipRows = 3;
 
-// Lays the chips out left to right and wraps them onto the next row, so
-// that no number of attachments makes the window wider than one chip.
-class ChipFlowLayout final : public QLayout {
-public:
-    ChipFlowLayout(QWidget* parent, int gap) : QLayout(parent), gap_(gap) {}
-    ~ChipFlowLayout() override {
-        while (QLayoutItem* item = ChipFlowLayout::takeAt(0)) delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.append(item); }
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem* takeAt(int index) override {
-        return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override {
-        QSize size(0, 0);
-        for (QLayoutItem* item : items_) size = size.expandedTo(item->sizeHint());
-        const QMargins m = contentsMargins();
-        return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-    }
-
-private:
-    // The height the items take in `rect`'s width; lays them out too when
-    // `apply`.
-    int place(const QRect& rect, bool apply) const {
-        const QMargins m = contentsMargins();
-        const int left = rect.x() + m.left();
-        const int right = rect.x() + rect.width() - m.right();
-        int x = left;
-        int y = rect.y() + m.top();
-        int rowHeight = 0;
-        for (QLayoutItem* item : items_) {
-            const QSize size = item->sizeHint();
-            if (x > left && x + size.width() > right) {
-                x = left;
-                y += rowHeight + gap_;
-                rowHeight = 0;
-            }
-            if (apply) item->setGeometry(QRect(QPoint(x, y), size));
-            x += size.width() + gap_;
-            rowHeight = std::max(rowHeight, size.height());
-        }
-        return y + rowHeight + m.bottom() - rect.y();
-    }
-
-    QList<QLayoutItem*> items_;
-    const int gap_;
-};
+// The gap between chips, across and down.
+constexpr int kChipGap = 8;
+// Around the chips inside their scrolled area.
+constexpr QMargins kChipAreaMargins(24, 6, 24, 6);
 
 // What a screen reader says of a chip: its name, and while it uploads or
 // after its upload failed, that too.
@@ -146,10 +95,10 @@ QString chipSpokenName(const kvm::attachment::AttachmentChip& chip, const QStrin
 // How long the service keeps a big attachment the mail carries: "Expires
 // 2027-01-29" (or "Expired ..."), empty for an ordinary attachment or one
 // with no expiry named.
-QString chipExpiry(zorvel_gen::AttachmentViewModel& row) {
+QString chipExpiry(const WANAttachmentViewModel& row) {
     if (!row.isBigAttachment()) return QString();
-    const auto big = row.bigDataModel();
-    return big ? kvm::attachment::bigAttachmentExpiryText(big->expireTime()) : QString();
+    const WANBigAttachment big = row.bigDataModel();
+    return big.isNull() ? QString() : kvm::attachment::bigAttachmentExpiryText(big.toCore()->expireTime());
 }
 
 // Answers of the company directory, handed to the GUI thread; nothing
@@ -193,8 +142,8 @@ std::shared_ptr<zorvel_gen::CompanyContactQuery> companyDirectoryOf(const Compos
     return startup ? startup->companyContactQuery() : nullptr;
 }
 
-QString chipFilePath(zorvel_gen::AttachmentViewModel& row) {
-    const QString url = QString::fromStdString(row.localUrl());
+QString chipFilePath(const WANAttachmentViewModel& row) {
+    const QString url = row.localUrl();
     if (url.isEmpty()) return {};
     const QUrl parsed(url);
     return parsed.isLocalFile() ? parsed.toLocalFile() : (parsed.scheme().isEmpty() ? url : QString());
@@ -306,7 +255,7 @@ private:
 // upload, and open, save or copy the file the mail will carry.
 class ComposeWindow::ChipLink final : public kvm::attachment::AttachmentChipDelegate {
 public:
-    ChipLink(ComposeWindow& window, std::shared_ptr<zorvel_gen::AttachmentViewModel> row)
+    ChipLink(ComposeWindow& window, WANAttachmentViewModelPtr row)
         : window_(window), row_(std::move(row)) {}
 
     void onRemove(kvm::attachment::AttachmentChip&) override {
@@ -375,7 +324,7 @@ public:
     QString saveInto(const QString& folder) {
         const QString path = filePath();
         if (path.isEmpty() || folder.isEmpty() || !QDir().mkpath(folder)) return {};
-        const QString name = QString::fromStdString(row_->fileName());
+        const QString name = row_->fileName();
         const QString target =
             kvm::attachment::uniqueTargetPath(folder, QFileInfo(name.isEmpty() ? path : name).fileName());
         QFile source(path);
@@ -398,8 +347,22 @@ private:
     }
 
     ComposeWindow& window_;
-    std::shared_ptr<zorvel_gen::AttachmentViewModel> row_;
+    WANAttachmentViewModelPtr row_;
     QHash<QString, QString> applications_;
+};
+
+// The chips in the list's order: each row keeps its own chip, with the
+// progress or failure it shows, for as long as the row is listed.
+class ComposeWindow::ChipSource final : public WANHorizonalListViewDataSource {
+public:
+    explicit ChipSource(ComposeWindow& window) : window_(window) {}
+    int numberOfItemsInListView(WANHorizonalListView&) override { return static_cast<int>(window_.chips_.size()); }
+    QWidget* cellViewAtRow(WANHorizonalListView&, int row) override {
+        return row >= 0 && row < static_cast<int>(window_.chips_.size()) ? window_.chips_[row].view : nullptr;
+    }
+
+private:
+    ComposeWindow& window_;
 };
 
 // ---------------------------------------------------------------- window
@@ -511,8 +474,19 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     attachmentScroll_->setFocusPolicy(Qt::NoFocus);
     attachmentArea_ = new QWidget(attachmentScroll_);
     attachmentArea_->setObjectName(QStringLiteral("attachmentBgPart1"));
-    chipRow_ = new ChipFlowLayout(attachmentArea_, 8);
-    chipRow_->setContentsMargins(24, 6, 24, 6);
+    // The chips wrap onto further rows inside the window's width, so that
+    // no number of attachments makes the window wider than one chip.
+    chipList_ = new WANHorizonalListView(attachmentArea_);
+    chipList_->setObjectName(QStringLiteral("attachmentList"));
+    chipList_->useSingleLineMode = false;
+    chipList_->itemSize = QSizeF(kvm::attachment::KVMSimpleAttachmentView::kWidth,
+                                 kvm::attachment::KVMSimpleAttachmentView::kHeight);
+    chipList_->itemMargin = QSizeF(kChipGap, kChipGap);
+    chipSource_ = std::make_unique<ChipSource>(*this);
+    chipList_->dataSource = chipSource_.get();
+    auto* chipColumn = new QVBoxLayout(attachmentArea_);
+    chipColumn->setContentsMargins(kChipAreaMargins);
+    chipColumn->addWidget(chipList_);
     attachmentScroll_->setWidget(attachmentArea_);
     attachmentScroll_->hide();
 
@@ -632,6 +606,8 @@ ComposeWindow::~ComposeWindow() {
     controller_.reset();
     // The page's object goes before the requests it holds.
     delete interceptor_.data();
+    // The list outlives the chips' book while the children go.
+    chipList_->dataSource = nullptr;
 }
 
 ComposeWindow* ComposeWindow::open(ComposeSource source) {
@@ -708,15 +684,17 @@ void ComposeWindow::fitAttachmentArea() {
     attachmentScroll_->setVisible(shown);
     if (!shown) return;
     // As tall as the chips' rows, up to a few; the rest scroll.
-    const int width = std::max(attachmentScroll_->viewport()->width(), this->width());
-    const int rows = chipRow_->heightForWidth(width);
-    const int most = chipRow_->contentsMargins().top() + chipRow_->contentsMargins().bottom() +
-                     kVisibleChipRows * kvm::attachment::KVMSimpleAttachmentView::kHeight + (kVisibleChipRows - 1) * 8;
+    const int margins = kChipAreaMargins.top() + kChipAreaMargins.bottom();
+    const int width = std::max(attachmentScroll_->viewport()->width(), this->width()) - kChipAreaMargins.left() -
+                      kChipAreaMargins.right();
+    const int rows = chipList_->heightForWidth(width) + margins;
+    const int most = margins + kVisibleChipRows * kvm::attachment::KVMSimpleAttachmentView::kHeight +
+                     (kVisibleChipRows - 1) * kChipGap;
     attachmentScroll_->setVerticalScrollBarPolicy(rows > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     attachmentScroll_->setFixedHeight(std::min(rows, most));
 }
 
-void ComposeWindow::refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) {
+void ComposeWindow::refreshAttachments(const QList<WANAttachmentViewModelPtr>& rows) {
     // A row still listed keeps its chip, with the progress or failure it
     // shows; a row no longer listed takes its chip with it.
     std::vector<Chip> kept;
@@ -730,14 +708,14 @@ void ComposeWindow::refreshAttachments(const zorvel_gen::AttachmentViewModels& r
         }
         Chip chip;
         chip.row = row;
-        chip.view = new kvm::attachment::KVMSimpleAttachmentView(attachmentArea_);
+        chip.view = new kvm::attachment::KVMSimpleAttachmentView(chipList_);
         chip.link = std::make_unique<ChipLink>(*this, row);
         chip.view->setDelegate(chip.link.get());
         chip.view->setEditable(true);
         chip.view->setAttchmentType(row->isBigAttachment() ? kvm::attachment::AttachmentChip::kBigAttachmentType : 0);
-        const QString name = QString::fromStdString(row->fileName());
+        const QString name = row->fileName();
         chip.view->setFileName(name);
-        const QString size = QStringLiteral("(%1)").arg(QString::fromStdString(row->displaySize()));
+        const QString size = QStringLiteral("(%1)").arg(row->displaySize());
         const QString expiry = chipExpiry(*row);
         chip.view->setFileSize(expiry.isEmpty() ? size : QStringLiteral("%1 %2").arg(size, expiry));
         chip.view->setProgress(uploadProgressOf(*row));
@@ -750,14 +728,14 @@ void ComposeWindow::refreshAttachments(const zorvel_gen::AttachmentViewModels& r
     }
     for (Chip& gone : chips_) {
         gone.view->setDelegate(nullptr);
+        gone.view->hide();
         gone.view->deleteLater();
     }
     chips_ = std::move(kept);
     renderChips();
 }
 
-void ComposeWindow::updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
-                                             double progress) {
+void ComposeWindow::updateAttachmentProgress(const WANAttachmentViewModelPtr& row, double progress) {
     for (Chip& chip : chips_) {
         if (chip.row != row) continue;
         chip.view->setProgress(progress);
@@ -765,8 +743,7 @@ void ComposeWindow::updateAttachmentProgress(const std::shared_ptr<zorvel_gen::A
     }
 }
 
-void ComposeWindow::updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, qint64 code,
-                                          const QString& error) {
+void ComposeWindow::updateAttachmentError(const WANAttachmentViewModelPtr& row, qint64 code, const QString& error) {
     for (Chip& chip : chips_) {
         if (chip.row != row) continue;
         chip.view->setError(code);
@@ -776,8 +753,7 @@ void ComposeWindow::updateAttachmentError(const std::shared_ptr<zorvel_gen::Atta
 }
 
 void ComposeWindow::renderChips() {
-    while (chipRow_->count() > 0) delete chipRow_->takeAt(0);
-    for (const Chip& chip : chips_) chipRow_->addWidget(chip.view);
+    chipList_->reloadData();
     fitAttachmentArea();
 }
 

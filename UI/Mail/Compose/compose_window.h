@@ -25,7 +25,7 @@
 #include "UI/Mail/Session/session_windows.h"
 
 class QHBoxLayout;
-class QLayout;
+class WANHorizonalListView;
 class QScrollArea;
 class QShortcut;
 
@@ -147,11 +147,9 @@ public:
     void showAutoSendTip(bool isDraft) override;
     void hideAutoSendTip() override;
     void setAttachmentListHidden(bool hidden) override;
-    void refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) override;
-    void updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
-                                  double progress) override;
-    void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, qint64 code,
-                               const QString& error) override;
+    void refreshAttachments(const QList<WANAttachmentViewModelPtr>& rows) override;
+    void updateAttachmentProgress(const WANAttachmentViewModelPtr& row, double progress) override;
+    void updateAttachmentError(const WANAttachmentViewModelPtr& row, qint64 code, const QString& error) override;
     void animateClose(std::function<void()> closed) override;
     void closeWindow() override;
 
@@ -166,10 +164,11 @@ private:
     class HeaderAdapter;
     class ToolbarAdapter;
     class ChipLink;
+    class ChipSource;
     // One attachment's chip. The row is held, so that what a chip shows
     // stays tied to its own row and not to an address a freed row leaves.
     struct Chip {
-        std::shared_ptr<zorvel_gen::AttachmentViewModel> row;
+        WANAttachmentViewModelPtr row;
         kvm::attachment::KVMSimpleAttachmentView* view = nullptr;
         std::unique_ptr<ChipLink> link;
     };
@@ -195,7 +194,8 @@ private:
     QLabel* savedIndicator_ = nullptr;
     QScrollArea* attachmentScroll_ = nullptr;
     QWidget* attachmentArea_ = nullptr;
-    QLayout* chipRow_ = nullptr;
+    WANHorizonalListView* chipList_ = nullptr;
+    std::unique_ptr<ChipSource> chipSource_;
     bool listHidden_ = false;
     AutoSendTipView* autoSendTip_ = nullptr;
     std::unique_ptr<ComposeDialogPrompts> prompts_;

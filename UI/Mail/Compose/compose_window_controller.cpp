@@ -249,16 +249,20 @@ public:
     }
     void OnAttachmentUploadProgressChanged(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, int64_t sent,
                                            int64_t total) override {
-        deliver([row, sent, total](auto& c) { c.onAttachmentUploadProgressChanged(row, sent, total); });
+        deliver([row = WANAttachmentViewModel::fromCore(row), sent, total](auto& c) {
+            c.onAttachmentUploadProgressChanged(row, sent, total);
+        });
     }
     void onAttachmentUploadFinished(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row) override {
-        deliver([row](auto& c) { c.onAttachmentUploadFinished(row); });
+        deliver([row = WANAttachmentViewModel::fromCore(row)](auto& c) { c.onAttachmentUploadFinished(row); });
     }
     void onAttachmentUploadFailed(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
                                   const std::shared_ptr<zorvel_gen::Error>& error) override {
         QString text = error ? qs(error->error_msg()) : QString();
         const qint64 code = error ? error->error_code() : 0;
-        deliver([row, code, text](auto& c) { c.onAttachmentUploadFailed(row, code, text); });
+        deliver([row = WANAttachmentViewModel::fromCore(row), code, text](auto& c) {
+            c.onAttachmentUploadFailed(row, code, text);
+        });
     }
 
 private:
@@ -382,8 +386,8 @@ void ComposeWindowController::applyInitialValues() {
     if (!bcc.empty()) presenter_->AddAttendeeTokensAsRecipients(bcc, kBcc);
 }
 
-std::shared_ptr<zorvel_gen::AttachmentsUI> ComposeWindowController::attachments() const {
-    return presenter_ ? presenter_->attachmentsUi() : nullptr;
+std::shared_ptr<WANAttachmentsUI> ComposeWindowController::attachments() const {
+    return WANAttachmentsUI::fromCore(presenter_ ? presenter_->attachmentsUi() : nullptr);
 }
 
 void ComposeWindowController::windowDidLoad() {

@@ -242,14 +242,12 @@ public:
     // ---- attachment list callbacks (through the proxy)
     void onAttachmentsUpdate(int64_t event);
     void onUpdateAttachmentFailure(int64_t type, const QString& message);
-    void onAttachmentUploadProgressChanged(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
-                                           int64_t sent, int64_t total);
-    void onAttachmentUploadFinished(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row);
-    void onAttachmentUploadFailed(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, qint64 code,
-                                  const QString& error);
+    void onAttachmentUploadProgressChanged(const WANAttachmentViewModelPtr& row, int64_t sent, int64_t total);
+    void onAttachmentUploadFinished(const WANAttachmentViewModelPtr& row);
+    void onAttachmentUploadFailed(const WANAttachmentViewModelPtr& row, qint64 code, const QString& error);
     // From the attachment list.
-    void removeAttachments(const zorvel_gen::AttachmentViewModels& rows);
-    void retryUploadAttachment(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row);
+    void removeAttachments(const QList<WANAttachmentViewModelPtr>& rows);
+    void retryUploadAttachment(const WANAttachmentViewModelPtr& row);
     // Names the mail after a not embedded file while the subject is empty.
     void applyAttachmentAsSubject(const AssetPtr& asset);
 
@@ -327,7 +325,7 @@ private:
     void registerHotKey();
     std::shared_ptr<WANMailComposer> createPresenter(const std::shared_ptr<wan::Account>& account);
     void applyInitialValues();
-    std::shared_ptr<zorvel_gen::AttachmentsUI> attachments() const;
+    std::shared_ptr<WANAttachmentsUI> attachments() const;
 
     // Sending and saving.
     void startSend();

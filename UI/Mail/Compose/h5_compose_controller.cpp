@@ -121,8 +121,8 @@ H5ComposeController::~H5ComposeController() {
     if (webCompose_ && !done_) webCompose_->AddDelegate(nullptr);
 }
 
-std::shared_ptr<zorvel_gen::AttachmentsUI> H5ComposeController::attachments() const {
-    return webCompose_ ? webCompose_->attachmentManager() : nullptr;
+std::shared_ptr<WANAttachmentsUI> H5ComposeController::attachments() const {
+    return WANAttachmentsUI::fromCore(webCompose_ ? webCompose_->attachmentManager() : nullptr);
 }
 
 // AppInterceptor -------------------------------------------------------------------
@@ -172,11 +172,11 @@ void H5ComposeController::ajaxRequest(const QString& module, const QString& meth
 void H5ComposeController::addAssets(const QList<std::shared_ptr<zorvel::WANAsset>>& assets) {
     auto list = attachments();
     if (!list || !coreAsset) return;
-    std::vector<std::shared_ptr<zorvel_gen::Asset>> core;
+    QList<std::shared_ptr<zorvel_gen::Asset>> core;
     for (const auto& asset : assets) {
         if (auto made = coreAsset(asset)) core.push_back(made);
     }
-    if (!core.empty()) list->AddAssetsAsAttachment(core);
+    if (!core.isEmpty()) list->AddAssetsAsAttachment(core);
 }
 
 void H5ComposeController::pickFilesForAttachments() {
@@ -205,9 +205,9 @@ void H5ComposeController::pickImagesForInlineAttachments() {
 void H5ComposeController::removeAttachment(const QString& id) {
     auto list = attachments();
     if (!list || id.size() < 4) return;
-    const std::string name = id.mid(4).toStdString();
+    const QString name = id.mid(4);
     for (const auto& row : list->attachments()) {
-        if (row && row->fileName() == name) {
+        if (row->fileName() == name) {
             list->RemoveAttachments({row});
             return;
         }
@@ -223,9 +223,7 @@ void H5ComposeController::didAddFileFromWebView(const std::shared_ptr<zorvel::WA
 void H5ComposeController::beforeSend() {
     auto list = attachments();
     if (!list) return;
-    std::vector<std::string> ids;
-    for (const QString& cid : lastCids_) ids.push_back(cid.toStdString());
-    list->UpdateInlineAttachments(ids);
+    list->UpdateInlineAttachments(lastCids_);
 }
 
 void H5ComposeController::composeDone() {
@@ -240,17 +238,15 @@ void H5ComposeController::onAttachmentsUpdate(zorvel_gen::AttachmentType type) {
     if (type == zorvel_gen::AttachmentType::Normal || type == zorvel_gen::AttachmentType::All) {
         QVariantList rows;
         for (const auto& row : list->attachments()) {
-            if (!row) continue;
-            rows.push_back(QVariantMap{{QStringLiteral("name"), QString::fromStdString(row->fileName())},
-                                       {QStringLiteral("size"), QString::fromStdString(row->displaySize())}});
+            rows.push_back(
+                QVariantMap{{QStringLiteral("name"), row->fileName()}, {QStringLiteral("size"), row->displaySize()}});
         }
         surface_.refreshAttachments(rows);
         return;
     }
     QList<zorvel::KVMInlineImageSource> sources;
-    for (const auto& source : list->inlineResources()) {
-        sources.push_back({QString::fromStdString(source.cid), QString::fromStdString(source.src), source.download});
-    }
+    for (const WANInlineImageSource& source : list->inlineResources())
+        sources.push_back({source.cid, source.src, source.download});
     surface_.markInlineAttachments(sources);
 }
 

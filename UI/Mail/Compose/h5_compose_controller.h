@@ -29,6 +29,7 @@
 #include <string>
 
 #include "UI/Components/Zorvel/H5/kv_base_js_editor.h"
+#include "bridge/presenters/wan_attachments_ui.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
 #include "web_container/zorvel_gen/web_compose.h"
 
@@ -134,7 +135,7 @@ public:
 private:
     class Listener;
     void addAssets(const QList<std::shared_ptr<zorvel::WANAsset>>& assets);
-    std::shared_ptr<zorvel_gen::AttachmentsUI> attachments() const;
+    std::shared_ptr<WANAttachmentsUI> attachments() const;
 
     std::shared_ptr<zorvel_gen::WebCompose> webCompose_;
     AccountWebComposeRequests requests_;

@@ -20,8 +20,8 @@
 #include "UI/Components/Zorvel/H5/wan_inline_image.h"
 #include "UI/Mail/Compose/editor_page.h"
 #include "UI/Mail/Compose/signature_cell_view.h"
+#include "bridge/presenters/wan_attachments_ui.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
-#include "presenters/zorvel_gen/attachments_ui.h"
 
 namespace compose {
 
@@ -85,8 +85,7 @@ SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const 
             path, true, zorvel::WANInlineImage::defaultFolders(WANSDKEntrance::resources().bundleId));
     };
     controller_->assetCid = [](const zorvel::WANAsset& asset) {
-        return QString::fromStdString(
-            zorvel_gen::AttachmentViewModel::GenerateCIDFromURL(asset.localUrl().toStdString()));
+        return WANAttachmentViewModel::GenerateCIDFromURL(asset.localUrl());
     };
     editorInlineImages().addImageProvider(controller_.get());
 

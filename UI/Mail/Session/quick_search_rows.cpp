@@ -3,14 +3,19 @@
 #include <QIcon>
 #include <QPainter>
 
+#include "UI/Components/Common/kvm_table_row_view.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 
 namespace kvm {
 
 namespace {
 
-// The row's own highlight; the title is drawn over it unchanged.
-const QColor kRowSelection(232, 232, 232);
+// Every row's view: a light grey selection filling the whole row, no
+// separator. The title is drawn over it unchanged.
+const KVMTableRowView& rowView() {
+    static const KVMTableRowView view(QColor(238, 238, 238), 0.0, 0.0, 0);
+    return view;
+}
 
 }  // namespace
 
@@ -38,7 +43,8 @@ void KVMSpotlightRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
         painter->setPen(style.t4Color());
         painter->drawText(rect.adjusted(12, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
     } else {
-        if (option.state & QStyle::State_Selected) painter->fillRect(rect, kRowSelection);
+        rowView().drawBackground(*painter, rect, rect);
+        if (option.state & QStyle::State_Selected) rowView().drawSelection(*painter, rect, false);
         const QRect iconRect(rect.left() + 12, rect.center().y() - 9, 18, 18);
         const QVariant decoration = index.data(Qt::DecorationRole);
         if (decoration.canConvert<QIcon>()) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/presenters/wan_attachments_ui.h"
 #include "bridge/presenters/wan_folder_list_presenter.h"
 #include "bridge/presenters/wan_login_ui.h"
 #include "bridge/presenters/wan_mail_composer.h"
@@ -29,6 +30,8 @@
 #include "bridge/records/wan_session.h"
 #include "bridge/records/wan_tag.h"
 #include "account.h"
+#include "attachment.h"
+#include "driver/error/error.h"
 #include "folder.h"
 #include "mail.h"
 #include "session.h"
@@ -217,7 +220,7 @@ TEST(PresenterProxies, ARowReadsItsMailAndDate) {
 class RecordingSignatureEditor final : public zorvel_gen::SignatureComposeUI {
 public:
     explicit RecordingSignatureEditor(Calls& calls) : calls_(calls) {}
-    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi() override { return nullptr; }
+    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi() override { return list; }
     std::string signatureBody() override {
         calls_.note("body");
         return "<p>Regards</p>";
@@ -227,6 +230,7 @@ public:
     }
     void LoadSignature() override { calls_.note("load"); }
     void UpdateSignature(const std::string& body) override { calls_.note("update:[" + body + "]"); }
+    std::shared_ptr<zorvel_gen::AttachmentsUI> list;
 
 private:
     Calls& calls_;
@@ -638,6 +642,211 @@ TEST(PresenterProxies, TheComposersSaveAnswersOnceAndAThrowStaysInTheBridge) {
     heard.clear();
     nothing.Save(true, local, server, failed);
     EXPECT_EQ(heard, std::vector<std::string>{"failed:bridge"});
+}
+
+class RecordingRow final : public zorvel_gen::AttachmentViewModel {
+public:
+    RecordingRow(std::string name, Calls& calls) : name_(std::move(name)), calls_(calls) {}
+    int32_t modelId() override { return 7; }
+    std::string localUrl() override { return "file:///tmp/" + name_; }
+    std::string thumbnailUrl() override { return {}; }
+    std::shared_ptr<wan::Attachment> dataModel() override { return row; }
+    std::shared_ptr<wan::BigAttachment> bigDataModel() override { return nullptr; }
+    std::string hostItemId() override { return {}; }
+    std::string contentId() override { return {}; }
+    std::string fileName() override {
+        calls_.note("fileName");
+        return name_;
+    }
+    std::string extension() override { return {}; }
+    std::string displaySize() override { return {}; }
+    bool isLocalExist() override { return true; }
+    bool isBigAttachment() override { return false; }
+    bool isBigAttachmentCompleted() override { return false; }
+    void restartBigAttachmentUpload() override {}
+    void pauseBigAttachmentUpload() override {}
+    void download(DownloadSuccess success, DownloadFailure failure,
+                  const std::shared_ptr<zorvel_gen::ProgressCallback>&) override {
+        calls_.note("download");
+        if (fail)
+            failure(std::make_shared<wan::Error>(404, "gone", false));
+        else
+            success();
+    }
+    std::shared_ptr<wan::Attachment> row = std::make_shared<wan::MutableAttachment>();
+    bool fail = false;
+
+private:
+    std::string name_;
+    Calls& calls_;
+};
+
+class RecordingAttachments final : public zorvel_gen::AttachmentsUI {
+public:
+    explicit RecordingAttachments(Calls& calls) : calls_(calls) {}
+    void LoadAttachments(int64_t id, int32_t parentType, const std::string& bizId, zorvel_gen::AttachmentType type) override {
+        calls_.note("load:" + std::to_string(id) + ":" + std::to_string(parentType) + ":" + bizId + ":" +
+                    std::to_string(static_cast<int32_t>(type)));
+    }
+    void AddAssetsAsAttachment(const std::vector<std::shared_ptr<zorvel_gen::Asset>>& assets) override {
+        calls_.note("add:" + std::to_string(assets.size()));
+    }
+    int64_t getAttachmentSize() override {
+        calls_.note("size");
+        return int64_t{1} << 40;
+    }
+    void AddAssetsAsBigAttachment(const std::vector<std::shared_ptr<zorvel_gen::Asset>>&) override {}
+    void AddInlineAttachment(const std::shared_ptr<wan::Attachment>& row, const std::string& mailId) override {
+        calls_.note(std::string(row ? "inline:" : "inline:null:") + mailId);
+    }
+    void RemoveAttachments(const zorvel_gen::AttachmentViewModels& removed) override {
+        std::string names = "remove";
+        for (const auto& row : removed) names += ":" + row->fileName();
+        calls_.note(names);
+    }
+    void UpdateInlineAttachments(const std::vector<std::string>& ids) override {
+        std::string joined = "cids";
+        for (const auto& id : ids) joined += ":" + id;
+        calls_.note(joined);
+    }
+    std::vector<std::shared_ptr<wan::Attachment>> GenerateDataModel() override { return {nullptr, rows[0]->row}; }
+    std::vector<std::shared_ptr<wan::BigAttachment>> GenerateBigAttachmentDataModel() override { return {}; }
+    void Discard() override {}
+    void AddInterface(const std::shared_ptr<zorvel_gen::AttachmentsInterface>&) override {}
+    bool hasChanged() override { return true; }
+    int64_t totalByteSize() override { return 0; }
+    std::vector<zorvel_gen::InlineImageSource> inlineResources() override {
+        return {{"cid:a", "https://files.test/a", true}};
+    }
+    zorvel_gen::AttachmentViewModels inlineAttachments() override { return {}; }
+    zorvel_gen::AttachmentViewModels attachments() override {
+        calls_.note("attachments");
+        return {rows.begin(), rows.end()};
+    }
+    zorvel_gen::AttachmentViewModels bigAttachments() override { return {}; }
+    zorvel_gen::AttachmentViewModels attachmentsIncludeBigAttachment() override { return {rows.begin(), rows.end()}; }
+    void SetAsCalendarMode(bool) override {}
+
+    std::vector<std::shared_ptr<RecordingRow>> rows;
+    zorvel_gen::AttachmentViewModels withNull() const { return {nullptr, rows[0], rows[1]}; }
+
+private:
+    Calls& calls_;
+};
+
+// A row of the screens' own, over no core row.
+class ScreenRow final : public WANAttachmentViewModel {
+public:
+    QString fileName() const override { return QStringLiteral("stored.pdf"); }
+};
+
+// The list hands out one proxy per core row while it is held, so that a
+// screen finds a callback's row among its own; arguments cross converted
+// and a throw stays in the bridge.
+TEST(PresenterProxies, TheAttachmentListKeepsOneProxyPerRowAndConvertsArguments) {
+    Calls calls;
+    auto core = std::make_shared<RecordingAttachments>(calls);
+    core->rows = {std::make_shared<RecordingRow>("a.pdf", calls), std::make_shared<RecordingRow>("b.txt", calls)};
+    auto list = WANAttachmentsUI::fromCore(core);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(WANAttachmentsUI::fromCore(core), list);
+    EXPECT_EQ(WANAttachmentsUI::fromCore(nullptr), nullptr);
+    // The signature editor hands out the same list proxy.
+    auto signatureCore = std::make_shared<RecordingSignatureEditor>(calls);
+    WANSignatureComposeUI editor(signatureCore);
+    EXPECT_EQ(editor.attachmentsUi(), nullptr);
+    signatureCore->list = core;
+    EXPECT_EQ(editor.attachmentsUi(), list);
+
+    const auto rows = list->attachments();
+    ASSERT_EQ(rows.size(), 2);
+    // A callback's core row is the row the screen holds.
+    EXPECT_EQ(WANAttachmentViewModel::fromCore(core->rows[1]), rows[1]);
+    EXPECT_EQ(list->attachments(), rows);
+    // Null rows never reach the screen.
+    const auto shown = WANAttachmentViewModel::fromCore(core->withNull());
+    EXPECT_EQ(shown, rows);
+    EXPECT_EQ(rows[0]->fileName(), QStringLiteral("a.pdf"));
+    EXPECT_EQ(rows[0]->modelId(), 7);
+    EXPECT_EQ(rows[0]->fullPath(), QStringLiteral("/tmp/a.pdf"));
+    // Each read is a new wrapper over the same row.
+    EXPECT_EQ(rows[0]->dataModel().toCore(), core->rows[0]->row);
+    EXPECT_EQ(list->GenerateDataModel().size(), 1);
+
+    calls.names.clear();
+    // The type narrows to its 32 bits; the parent id keeps its 64.
+    list->LoadAttachments(int64_t{1} << 33, 4, QString::fromUtf8("项目"), (int64_t{1} << 32) + 1);
+    list->AddAssetsAsAttachment({nullptr});
+    ScreenRow stored;
+    list->RemoveAttachments({rows[1], nullptr, std::shared_ptr<WANAttachmentViewModel>(&stored, [](auto*) {}), rows[0]});
+    list->UpdateInlineAttachments({QStringLiteral("cid:x"), QString()});
+    list->AddInlineAttachment(WANAttachment(), QStringLiteral("m1"));
+    EXPECT_EQ(list->getAttachmentSize(), int64_t{1} << 40);
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"load:8589934592:4:项目:1", "add:0", "fileName", "fileName",
+                                                     "remove:b.txt:a.pdf", "cids:cid:x:", "inline:null:m1", "size"}));
+
+    const auto sources = list->inlineResources();
+    ASSERT_EQ(sources.size(), 1);
+    EXPECT_EQ(sources[0].src, QStringLiteral("https://files.test/a"));
+    EXPECT_TRUE(sources[0].download);
+
+    calls.throwing = true;
+    EXPECT_EQ(list->getAttachmentSize(), 0);
+    EXPECT_TRUE(list->attachments().isEmpty());
+    EXPECT_TRUE(rows[0]->fileName().isEmpty());
+    // A row of the screens' own answers for itself and empty for the rest.
+    EXPECT_EQ(stored.fileName(), QStringLiteral("stored.pdf"));
+    EXPECT_TRUE(stored.localUrl().isEmpty());
+    EXPECT_TRUE(stored.fullPath().isEmpty());
+}
+
+// A download answers exactly once: the core's success or its error, a
+// throw as a failure, and a row over no core row fails at once.
+TEST(PresenterProxies, ARowsDownloadAnswersOnce) {
+    Calls calls;
+    auto core = std::make_shared<RecordingRow>("a.pdf", calls);
+    auto row = WANAttachmentViewModel::fromCore(core);
+    int done = 0;
+    std::vector<WANError> errors;
+    auto success = [&] { ++done; };
+    auto failure = [&](const WANError& e) { errors.push_back(e); };
+    row->download(success, failure, nullptr);
+    core->fail = true;
+    row->download(success, failure, nullptr);
+    calls.throwing = true;
+    row->download(success, failure, nullptr);
+    ScreenRow stored;
+    stored.download(success, failure, nullptr);
+    // Empty closures are allowed.
+    calls.throwing = false;
+    row->download({}, {}, nullptr);
+
+    EXPECT_EQ(done, 1);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0].code(), 404);
+    EXPECT_EQ(errors[0].message(), QStringLiteral("gone"));
+    EXPECT_EQ(errors[1].domain(), QStringLiteral("exception"));
+    EXPECT_EQ(errors[2].message(), QStringLiteral("null object"));
+}
+
+TEST(PresenterProxies, InlineImageSourcesAndContentIds) {
+    const auto empty = WANInlineImageSource::InlineImageSourceWithCid(QString(), QString(), false);
+    EXPECT_TRUE(empty.cid.isNull());
+    const zorvel_gen::InlineImageSource core = empty.toCore();
+    EXPECT_EQ(core.cid, "");
+    EXPECT_EQ(core.src, "");
+    EXPECT_FALSE(core.download);
+    EXPECT_TRUE(empty.description().startsWith(QStringLiteral("<WANInlineImageSource 0x")));
+    EXPECT_TRUE(empty.description().endsWith(QStringLiteral(" cid: src: download:0>"))) << empty.description().toStdString();
+    const auto back = WANInlineImageSource::fromCore({"cid:1", "file:///p.png", true});
+    EXPECT_EQ(back.cid, QStringLiteral("cid:1"));
+    EXPECT_TRUE(back.description().endsWith(QStringLiteral("download:1>")));
+
+    const QString url = QStringLiteral("file:///tmp/%E5%9B%BE.png");
+    const QString cid = WANAttachmentViewModel::GenerateCIDFromURL(url);
+    EXPECT_TRUE(cid.startsWith(QStringLiteral("__nimbra_"))) << cid.toStdString();
+    EXPECT_EQ(WANAttachmentViewModel::GenerateCIDFromURL(url), cid);
+    EXPECT_NE(WANAttachmentViewModel::GenerateCIDFromURL(QStringLiteral("file:///tmp/other.png")), cid);
 }
 
 }  // namespace

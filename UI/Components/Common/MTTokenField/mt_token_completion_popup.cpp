@@ -12,10 +12,17 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "UI/Components/Common/kvm_table_row_view.h"
+
 namespace {
 
 const QColor kBackground = QColor::fromRgbF(0.98f, 0.98f, 0.98f);
-const QColor kSelection = QColor::fromRgbF(0.9333f, 0.9333f, 0.9333f);
+// Every row's view: an opaque grey 238 selection over the whole row, no
+// separator.
+const KVMTableRowView& rowView() {
+    static const KVMTableRowView view(QColor(238, 238, 238), 0.0, 0.0, 0);
+    return view;
+}
 constexpr int kRadius = 8;
 
 class CompletionRowDelegate final : public QStyledItemDelegate {
@@ -27,7 +34,8 @@ public:
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const QRect row = option.rect.adjusted(0, 0, 0, -static_cast<int>(MTTokenCompletionWindowController::kRowSpacing));
-        if (option.state & QStyle::State_Selected) painter->fillRect(row, kSelection);
+        rowView().drawBackground(*painter, row, row);
+        if (option.state & QStyle::State_Selected) rowView().drawSelection(*painter, row, false);
         // A row the source draws itself shows its own view over the fill.
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
         if (view && view->indexWidget(index)) return;

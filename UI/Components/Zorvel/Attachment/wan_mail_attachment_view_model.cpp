@@ -11,14 +11,6 @@
 #include "bridge/mail_common/wan_attachments.h"
 #include "src/mail_common/attachment/preview_service.h"
 
-QString WANAttachmentViewModel::fullPath() const {
-    const QString url = localUrl();
-    if (url.isEmpty()) return QString();
-    const QUrl parsed(url);
-    if (!parsed.isValid()) return QString();
-    return parsed.path(QUrl::FullyDecoded);
-}
-
 WANMailAttachmentViewModel::WANMailAttachmentViewModel(WANAttachment attachment, WANMail mail, WANAccount account)
     : attachment_(std::move(attachment)), mail_(std::move(mail)), account_(std::move(account)) {}
 

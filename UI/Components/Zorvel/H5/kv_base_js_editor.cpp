@@ -14,7 +14,7 @@
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
-#include "presenters/zorvel_gen/attachments_ui.h"
+#include "bridge/presenters/wan_attachments_ui.h"
 
 namespace zorvel {
 
@@ -363,8 +363,7 @@ void KVBaseJSEditor::shouldShowDraggingZone() {
 // Inline images ---------------------------------------------------------------
 
 QString KVBaseJSEditor::registerAsset(const std::shared_ptr<WANAsset>& asset) {
-    const QString cid = QString::fromStdString(
-        zorvel_gen::AttachmentViewModel::GenerateCIDFromURL(asset->localUrl().toStdString()));
+    const QString cid = WANAttachmentViewModel::GenerateCIDFromURL(asset->localUrl());
     cidSourceSet_->addSource(QStringLiteral("cid:%1").arg(cid), QUrl(asset->localUrl()));
     return cid;
 }

@@ -271,6 +271,36 @@ TEST_F(ControlsTest, HorizontalListWrapsAndSizesItself) {
     list.useSingleLineMode = true;
     list.reloadData();
     EXPECT_EQ(list.width(), 0);
+
+    // In a layout a wrapping list takes the height of its rows at the width
+    // the layout gives it, and follows that width.
+    QWidget holder;
+    auto* column = new QVBoxLayout(&holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* wrapped = new WANHorizonalListView(&holder);
+    column->addWidget(wrapped);
+    column->addStretch();
+    chips.names = {"one", "two", "three"};
+    wrapped->dataSource = &chips;
+    wrapped->itemSize = item;
+    wrapped->itemMargin = margin;
+    wrapped->emptySize = QSizeF(0, 12);
+    wrapped->useSingleLineMode = false;
+    wrapped->registerCellView([] { return new QLabel(); }, "chip");
+    EXPECT_EQ(wrapped->heightForWidth(100), 45);
+    EXPECT_EQ(wrapped->heightForWidth(200), 20);
+    holder.resize(100, 300);
+    holder.show();
+    wrapped->reloadData();
+    QApplication::processEvents();
+    EXPECT_EQ(wrapped->geometry(), QRect(0, 0, 100, 45));
+    EXPECT_EQ(wrapped->cellForRow(2)->geometry(), QRect(0, 25, 40, 20));
+    holder.resize(200, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(wrapped->geometry(), QRect(0, 0, 200, 20));
+    EXPECT_EQ(wrapped->cellForRow(2)->geometry(), QRect(100, 0, 40, 20));
+    chips.names.clear();
+    EXPECT_EQ(wrapped->heightForWidth(200), 12);
 }
 
 TEST_F(ControlsTest, WheelBlockProgressAndFields) {

@@ -600,10 +600,10 @@ TEST(ComposeAttachments, TheListsNewsReachTheWindowWhileItLives) {
     list->onAttachmentUploadFinished(row);
     EXPECT_EQ(rig.window.progress, (std::vector<double>{0.25, 1.0}));
 
-    controller.removeAttachments(rig.composer->list->rows);
+    controller.removeAttachments(WANAttachmentViewModel::fromCore(rig.composer->list->rows));
     EXPECT_EQ(rowLog, (std::vector<std::string>{"pause a", "pause b"}));
     EXPECT_EQ(rig.composer->list->log.back(), "remove 2");
-    controller.retryUploadAttachment(row);
+    controller.retryUploadAttachment(WANAttachmentViewModel::fromCore(row));
     EXPECT_EQ(rowLog.back(), "restart a");
 
     // After the window is gone a late callback does nothing.

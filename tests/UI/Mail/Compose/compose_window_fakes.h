@@ -460,12 +460,11 @@ public:
     void showAutoSendTip(bool isDraft) override { autoSendTip = isDraft ? 2 : 1; }
     void hideAutoSendTip() override { autoSendTip = 0; }
     void setAttachmentListHidden(bool h) override { attachmentsHidden = h; }
-    void refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) override { refreshed.push_back(rows.size()); }
-    void updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>&, double p) override {
+    void refreshAttachments(const QList<WANAttachmentViewModelPtr>& rows) override { refreshed.push_back(rows.size()); }
+    void updateAttachmentProgress(const WANAttachmentViewModelPtr&, double p) override {
         progress.push_back(p);
     }
-    void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>&, qint64,
-                               const QString& e) override {
+    void updateAttachmentError(const WANAttachmentViewModelPtr&, qint64, const QString& e) override {
         errors.push_back(e);
     }
     void animateClose(std::function<void()> closed) override {

@@ -1,5 +1,6 @@
 // The quick-search window's rows: headers 24 high, results 32, and a
-// selected result's title in the colour it has unselected.
+// selected result's title in the colour it has unselected, over a grey
+// selection that fills the row.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -39,9 +40,8 @@ TEST(QuickSearchRows, HeadersAre24HighAndResults32) {
     }
 }
 
-// The darkest pixel of a result row painted with the title "WWWW", which
-// is the title's colour where a stem is fully covered.
-QColor darkestOf(bool selected) {
+// A result row with the title "WWWWWWWW", painted on white.
+QImage paintedRow(bool selected) {
     QStandardItemModel model;
     model.appendRow(row(QStringLiteral("WWWWWWWW"), false));
     kvm::KVMSpotlightRowDelegate delegate(kGroupRole);
@@ -53,6 +53,13 @@ QColor darkestOf(bool selected) {
     option.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
     delegate.paint(&painter, option, model.index(0, 0));
     painter.end();
+    return image;
+}
+
+// The darkest pixel of a result row, which is the title's colour where a
+// stem is fully covered.
+QColor darkestOf(bool selected) {
+    const QImage image = paintedRow(selected);
     QColor darkest = Qt::white;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -68,6 +75,12 @@ TEST(QuickSearchRows, ASelectedResultKeepsItsTitleColour) {
     const QColor title = KVMUIConfiguration::shared().t3Color();
     EXPECT_EQ(darkestOf(false).rgb(), title.rgb());
     EXPECT_EQ(darkestOf(true).rgb(), title.rgb());
+    // The selection fills the whole row in grey 238, to its edges; an
+    // unselected row leaves the white.
+    const QImage selected = paintedRow(true);
+    for (const QPoint p : {QPoint(290, 16), QPoint(0, 0), QPoint(299, 31)})
+        EXPECT_EQ(selected.pixelColor(p).rgb(), QColor(238, 238, 238).rgb()) << p.x() << "," << p.y();
+    EXPECT_EQ(paintedRow(false).pixelColor(290, 16).rgb(), QColor(Qt::white).rgb());
 }
 
 }  // namespace quick_search_rows
