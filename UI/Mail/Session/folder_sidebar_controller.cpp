@@ -75,7 +75,9 @@ void FolderSidebarController::viewDidLoad() {
     awaitingDefaultSelection_ = true;
     QPointer<FolderSidebarController> self(this);
     kvm::uiClock().schedule(kDefaultSelectionDelayMs, this, [self] {
-        if (!self) return;
+        // Once the inbox was chosen early, a row picked since is the
+        // user's and stays.
+        if (!self || !self->awaitingDefaultSelection_) return;
         self->awaitingDefaultSelection_ = false;
         self->setupDefaultSelecteRow();
     });

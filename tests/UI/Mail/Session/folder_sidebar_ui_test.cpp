@@ -140,7 +140,7 @@ TEST_F(SidebarFixture, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
     EXPECT_EQ(controller->currentFolder().folderID(), "22");
 }
 
-TEST_F(SidebarFixture, ARowClickedBeforeTheInboxIsChosenKeepsItsSelectionUntilTheDefaultOne) {
+TEST_F(SidebarFixture, ARowClickedBeforeOrAfterTheInboxIsChosenKeepsItsSelection) {
     world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE type = 0");
     open([&] { return rowOf("f:Inbox") >= 0 && rowOf("f:Inbox") < rowOf("#1") && hasRow("f:Projects"); });
     const int projects = rowOf("f:Projects");
@@ -149,9 +149,21 @@ TEST_F(SidebarFixture, ARowClickedBeforeTheInboxIsChosenKeepsItsSelectionUntilTh
     clock->advance(0);
     EXPECT_EQ(widget->selectedRow(), projects);
     EXPECT_EQ(core.calls, clicked);
-    // Half a second after the view loaded the inbox is chosen, as before.
+    // Half a second after the view loaded the user's row stays: the
+    // default is not forced over a choice.
     clock->advance(500);
-    EXPECT_EQ(widget->selectedRow(), rowOf("f:Inbox"));
+    EXPECT_EQ(widget->selectedRow(), projects);
+}
+
+TEST_F(SidebarFixture, ARowClickedAfterTheInboxWasChosenEarlyIsNotTakenBackByTheHalfSecondDefault) {
+    world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE type = 0");
+    open([&] { return rowOf("f:Inbox") >= 0 && rowOf("f:Inbox") < rowOf("#1") && hasRow("f:Projects"); });
+    clock->advance(0);
+    ASSERT_EQ(widget->selectedRow(), rowOf("f:Inbox"));
+    const int projects = rowOf("f:Projects");
+    click(projects);
+    clock->advance(600);
+    EXPECT_EQ(widget->selectedRow(), projects) << "a click made while the window was new was undone";
 }
 
 TEST_F(SidebarFixture, WithoutAFavouriteInboxNothingIsChosen) {
