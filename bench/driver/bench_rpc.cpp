@@ -3,7 +3,10 @@
 // platform client) and, as the baseline in the same run, the same requests
 // through plain libcurl (a multi handle with five reused easy handles). After
 // the benchmarks the client's throughput is printed as a ratio to the
-// baseline's, with the TCP connections each side opened.
+// baseline's, with the TCP connections each side opened. The client keeps its
+// connections from one round to the next (the service closes one after 1,000
+// requests), so its new connections a round are fewer than the connections
+// it uses; the most open at once shows those.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -121,6 +124,7 @@ void BM_SignedRequests2000(benchmark::State& state) {
     const bool throughClient = state.range(0) == 1;
     uint64_t connections = 0;
     uint32_t maxInFlight = 0;
+    uint32_t mostOpen = 0;
     int failures = 0;
     for (auto _ : state) {
         service->resetStats();
@@ -128,6 +132,7 @@ void BM_SignedRequests2000(benchmark::State& state) {
         const auto traffic = service->trafficStats();
         connections += traffic.connectionsOpened;
         maxInFlight = std::max(maxInFlight, traffic.maxRequestsInFlight);
+        mostOpen = std::max(mostOpen, traffic.maxConnectionsOpen);
     }
     state.counters["requests_per_s"] =
         benchmark::Counter(static_cast<double>(kRequests) * static_cast<double>(state.iterations()),
@@ -135,6 +140,10 @@ void BM_SignedRequests2000(benchmark::State& state) {
     state.counters["tcp_connections"] =
         static_cast<double>(connections) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["max_in_flight"] = maxInFlight;
+    // New connections alone undercount a client that keeps its connections
+    // from one round to the next: the most open at once shows how many it
+    // uses.
+    state.counters["most_open"] = mostOpen;
     state.counters["failures"] = failures;
 }
 
@@ -152,6 +161,8 @@ public:
             figures.realTime = run.GetAdjustedRealTime();
             auto connections = run.counters.find("tcp_connections");
             if (connections != run.counters.end()) figures.connections = connections->second.value;
+            auto open = run.counters.find("most_open");
+            if (open != run.counters.end()) figures.mostOpen = open->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -165,14 +176,17 @@ public:
         std::printf("\nRPC client / plain libcurl, %d signed requests at concurrency %d (medians):\n", kRequests,
                     kConcurrency);
         std::printf("  throughput ratio %.3f (goal >= 0.9)\n", plain->second.realTime / ours->second.realTime);
-        std::printf("  TCP connections opened: client %.0f, plain libcurl %.0f\n", ours->second.connections,
+        std::printf("  TCP connections opened a round: client %.0f, plain libcurl %.0f\n", ours->second.connections,
                     plain->second.connections);
+        std::printf("  most open at once: client %.0f, plain libcurl %.0f\n", ours->second.mostOpen,
+                    plain->second.mostOpen);
     }
 
 private:
     struct Figures {
         double realTime = 0;
         double connections = 0;
+        double mostOpen = 0;
     };
     std::map<std::string, Figures> figures_;
 };
