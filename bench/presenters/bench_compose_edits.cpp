@@ -5,7 +5,10 @@
 // in one run over the same account database. Each iteration ends when every
 // save it started has been written and answered, so that both figures hold
 // the whole work. The presenter's time is printed as a ratio to the direct
-// saves'.
+// saves', of the medians of repetitions that take turns at random: the first
+// repetition in a run, whichever side it falls on, pays for the database's
+// first writes (about twice a later one), which one run of each counted
+// against the side that ran first.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/support/recording_reporter.h"
 #include "presenters/attachment/attendee_token_imp.h"
@@ -76,14 +80,18 @@ BENCHMARK(BM_SubjectEdits_DirectSaveDraft)->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter;
+    // Defaults that the command line may override (later flags win).
+    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=7"),
+                            const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    quenrak::bench::MedianReporter reporter;
     // Made before the runs, so that neither pays for the set-up.
     world();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_SubjectEdits_Presenter/iterations:5/real_time",
-                                "BM_SubjectEdits_DirectSaveDraft/iterations:5/real_time",
-                                "200 subject edits, presenter / direct local saveDraft", "at most 1.3");
+    reporter.printMedianRatio("BM_SubjectEdits_Presenter", "BM_SubjectEdits_DirectSaveDraft",
+                              "200 subject edits, presenter / direct local saveDraft", "at most 1.3", "ms");
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(quenrak::test::runRoot(), ignored);
