@@ -153,11 +153,17 @@ TEST_F(UrlCacheTest, EachAccountKeepsItsOwnImagesUntilItSignsOut) {
     const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_CACHE_HOME", QString::fromStdString(temp_.file("cache")).toUtf8());
     using Cache = biz::KVMWebViewURLCache;
+    // An account's cache is kept for the process, under the folder of its
+    // first use, even after its account signs out (a reader may still hold
+    // it): each run of this test uses addresses of its own.
+    static int run = 0;
+    const int n = ++run;
+    const QString demoAddress = QStringLiteral("demo%1@quenrak.test").arg(n);
     const QUrl url(QStringLiteral("http://a.example/logo.png"));
-    Cache& demo = Cache::forAccount(QStringLiteral("demo@quenrak.test"));
-    Cache& bob = Cache::forAccount(QStringLiteral("bob@quenrak.test"));
+    Cache& demo = Cache::forAccount(demoAddress);
+    Cache& bob = Cache::forAccount(QStringLiteral("bob%1@quenrak.test").arg(n));
     EXPECT_NE(&demo, &bob);
-    EXPECT_EQ(&Cache::forAccount(QStringLiteral(" Demo@Quenrak.test")), &demo);
+    EXPECT_EQ(&Cache::forAccount(QStringLiteral(" Demo%1@Quenrak.test").arg(n)), &demo);
     EXPECT_EQ(&Cache::forAccount(QString()), &Cache::shared());
     EXPECT_TRUE(demo.cachePath().startsWith(QString::fromStdString(temp_.file("cache"))));
     EXPECT_FALSE(demo.cachePath().contains(QStringLiteral("demo")));
@@ -168,7 +174,7 @@ TEST_F(UrlCacheTest, EachAccountKeepsItsOwnImagesUntilItSignsOut) {
     EXPECT_FALSE(bob.cachedImage(url).has_value());
     EXPECT_TRUE(bob.localFilePathOfCachedImage(url).isEmpty());
 
-    Cache::forgetAccount(QStringLiteral("demo@quenrak.test"));
+    Cache::forgetAccount(demoAddress);
     EXPECT_FALSE(demo.cachedImage(url).has_value());
     EXPECT_FALSE(QDir(demo.cachePath()).exists());
     qputenv("XDG_CACHE_HOME", oldCache);

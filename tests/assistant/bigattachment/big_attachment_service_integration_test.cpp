@@ -7,6 +7,7 @@
 
 #include "assistant/bigattachment/big_attachment_service.h"
 #include "big_attachment.h"
+#include "src/mail_common/root/common_biz_factory.h"
 #include "src/skeleton/registry/service_manager.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "tests/service/fault_script.h"
@@ -73,6 +74,9 @@ TEST_F(BigAttachmentKit, InstallsItsKitsOnceInOrderAndItsServiceIsInSlot18) {
     auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
     EXPECT_EQ(std::count(names.begin(), names.end(), "netdisk"), 1);
     EXPECT_EQ(std::count(names.begin(), names.end(), "bigattachment"), 1);
+    // The mail kit's tables stand on the common kit's: in a process where
+    // this kit is the first installed, the common kit still comes first.
+    EXPECT_LT(at(wan::CommonBizFactory::kName), at("mail"));
     EXPECT_LT(at("mail"), at("netdisk"));
     EXPECT_LT(at("netdisk"), at("bigattachment"));
     auto service = zorvel_gen::BigAttachmentService::GetInstance();

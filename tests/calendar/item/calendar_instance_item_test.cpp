@@ -101,6 +101,11 @@ struct ItemTest : ::testing::Test {
         // waited for run now, into this test's no-op queue, not into the
         // recording tasks of the next test of the process.
         zorvel::platform::MainLoop::instance()->runUntilIdle();
+        // As a sign-out does: the user's pool lets go of what a test put
+        // there (a folder cache holds the user back, and with it the
+        // database and its thread, until the process ends).
+        user->Unload();
+        zorvel::platform::MainLoop::instance()->runUntilIdle();
         wan::CalendarTasks::Set({});
         zorvel::date::set_wall_clock(nullptr);
         sdk->RemoveDataContext("items@example.com");

@@ -270,6 +270,12 @@ public:
 
     ~SdkWorld() {
         Stop();
+        // An unload keeps the account database open for the next start; the
+        // world is done with it, and its connections' threads would
+        // otherwise run until the process ends, where the leak check at
+        // exit may fail to stop some of them and report what only they
+        // point to.
+        wan::SDKContext::sharedInstance()->CloseRootContext();
         wan::RPCClientFactory::sharedInstance()->ClearConfig(folder.path());
         wan::AccountModule::SetFactory(nullptr);
         zorvel_gen::SDKEntrance::InjectImp(nullptr, nullptr, nullptr, nullptr, nullptr);
