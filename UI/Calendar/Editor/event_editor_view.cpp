@@ -200,7 +200,16 @@ void EventEditorWidget::build() {
     attachmentList_->setDelegate(this);
     attachmentList_->setEditable(controller_->mode() != EventEditorController::AttendeeMode);
     if (controller_->account()) attachmentList_->setAccount(*controller_->account());
-    attachmentList_->setMaximumHeight(72);
+    // At most 72 high: further rows of chips scroll into view.
+    auto* attachmentArea = new QScrollArea(content);
+    attachmentArea->setFrameShape(QFrame::NoFrame);
+    attachmentArea->setWidgetResizable(true);
+    attachmentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    attachmentArea->setMaximumHeight(72);
+    attachmentArea->setFocusPolicy(Qt::NoFocus);
+    attachmentArea->setWidget(attachmentList_);
+    attachmentArea->viewport()->setAutoFillBackground(false);
+    attachmentList_->setAutoFillBackground(false);
     // 6 description.
     if (attendeeMode || !editableDescription_) {
         // Written by whoever sent the invitation: shown as the reader shows
@@ -304,7 +313,7 @@ void EventEditorWidget::build() {
     row->addWidget(response_);
     row->addWidget(send_);
 
-    areas_ = {organizer_, subject_, location_, dateView_, attendeeRow, attachmentList_,
+    areas_ = {organizer_, subject_, location_, dateView_, attendeeRow, attachmentArea,
               body_ ? static_cast<QWidget*>(body_) : descriptionScroll_, buttons};
     for (QWidget* area : areas_) column_->addWidget(area);
     column_->addStretch();

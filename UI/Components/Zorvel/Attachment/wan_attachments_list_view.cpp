@@ -1,12 +1,17 @@
 #include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QHelpEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QToolTip>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/Attachment/attachment_cell_delegate.h"
@@ -17,26 +22,71 @@ namespace kvm::attachment {
 
 namespace {
 QString text(const char* key) { return kvm::localized(QString::fromLatin1(key)); }
+
+const QString kCellIdentifier = QStringLiteral("attachment");
+
+// The strip is heard as a list, its cells as its items.
+QAccessibleInterface* accessibleAttachments(const QString& className, QObject* object) {
+    // Only the class name may be asked first: the factory also sees
+    // objects of other kinds, some of them half made.
+    if (className == QLatin1String("kvm::attachment::AttachmentCell")) {
+        return new QAccessibleWidget(static_cast<AttachmentCell*>(object), QAccessible::ListItem);
+    }
+    if (className == QLatin1String("kvm::attachment::WANAttachmentsListView")) {
+        return new QAccessibleWidget(static_cast<WANAttachmentsListView*>(object), QAccessible::List);
+    }
+    return nullptr;
+}
+
+void installAccessibleAttachments() {
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleAttachments);
+        return true;
+    }();
+    (void)installed;
+}
 }  // namespace
 
+AttachmentCell::AttachmentCell(WANAttachmentsListView& list) : QWidget(&list), list_(list) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void AttachmentCell::refresh(int row) {
+    const QModelIndex index = list_.model()->index(row, 0);
+    setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
+    update();
+}
+
+void AttachmentCell::paintEvent(QPaintEvent*) {
+    const int row = list_.rowForCell(this);
+    if (row < 0 || row >= list_.model()->rowCount()) return;
+    QPainter painter(this);
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    option.rect = rect();
+    list_.cellPainter().paint(&painter, option, list_.model()->index(row, 0));
+}
+
 WANAttachmentsListView::WANAttachmentsListView(QWidget* parent, std::shared_ptr<AttachmentListServices> services)
-    : QListView(parent), controller_(std::make_unique<AttachmentListController>(this, std::move(services))) {
+    : WANHorizonalListView(parent),
+      controller_(std::make_unique<AttachmentListController>(this, std::move(services))) {
+    installAccessibleAttachments();
     model_ = new AttachmentListModel(*controller_, this);
     delegate_ = new AttachmentCellDelegate(this);
-    setModel(model_);
-    setItemDelegate(delegate_);
-    setViewMode(QListView::ListMode);
-    setFlow(QListView::LeftToRight);
-    setWrapping(true);
-    setResizeMode(QListView::Adjust);
-    setSpacing(4);  // 8 between cells
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
+    // Wrapping rows, 8 between cells; an empty strip is 20 high.
+    useSingleLineMode = false;
+    itemSize = delegate_->itemSize();
+    itemMargin = QSizeF(8, 8);
+    emptySize = QSizeF(200, 20);
+    // Said in the size policy as well: a scroll area asks only that.
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    registerCellView([this] { return new AttachmentCell(*this); }, kCellIdentifier);
+    dataSource = this;
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
     connect(controller_.get(), &AttachmentListController::styleChanged, this, &WANAttachmentsListView::applyStyle);
 }
 
@@ -54,50 +104,69 @@ void WANAttachmentsListView::setEditable(bool editable) {
 
 void WANAttachmentsListView::applyStyle() {
     delegate_->setStyle(controller_->attachmentStyle());
-    scheduleDelayedItemsLayout();
-    updateGeometry();
-    viewport()->update();
+    itemSize = delegate_->itemSize();
+    reloadData();
+    update();
 }
 
-int WANAttachmentsListView::heightForWidth(int width) const {
-    const int rows = model_->rowCount();
-    if (rows == 0) return 20;
-    // The list view's own flow: each cell takes its width plus the spacing
-    // on both sides, and a row wraps when the next cell would pass the edge.
-    const int gap = 2 * spacing();
-    const int available = std::max(1, width - 2 * frameWidth());
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    int x = 0, height = 0, rowHeight = 0;
-    for (int row = 0; row < rows; ++row) {
-        const QSize cell = delegate_->sizeHint(option, model_->index(row, 0)) + QSize(gap, gap);
-        if (x > 0 && x + cell.width() > available) {
-            height += rowHeight;
-            x = 0;
-            rowHeight = 0;
-        }
-        x += cell.width();
-        rowHeight = std::max(rowHeight, cell.height());
-    }
-    return height + rowHeight + 2 * frameWidth();
+int WANAttachmentsListView::numberOfItemsInListView(WANHorizonalListView&) { return model_->rowCount(); }
+
+QWidget* WANAttachmentsListView::cellViewAtRow(WANHorizonalListView&, int row) {
+    auto* cell = static_cast<AttachmentCell*>(dequeueCellForIdentifier(kCellIdentifier, row));
+    if (cell) cell->refresh(row);
+    return cell;
 }
+
+std::optional<QSizeF> WANAttachmentsListView::cellSizeAtRow(WANHorizonalListView&, int row) {
+    QStyleOptionViewItem option;
+    option.initFrom(this);
+    return QSizeF(delegate_->sizeHint(option, model_->index(row, 0)));
+}
+
+int WANAttachmentsListView::heightForWidth(int width) const { return WANHorizonalListView::heightForWidth(width); }
 
 QSize WANAttachmentsListView::sizeHint() const {
     if (model_->rowCount() == 0) return QSize(200, 20);
-    const int width = std::max(200, QListView::sizeHint().width());
+    const int width = 256;
     return QSize(width, heightForWidth(width));
+}
+
+QRect WANAttachmentsListView::visualRect(const QModelIndex& index) const {
+    if (!index.isValid() || index.row() >= model_->rowCount()) return {};
+    QWidget* cell = cellForRow(index.row());
+    return cell ? cell->geometry() : QRect();
+}
+
+int WANAttachmentsListView::rowAt(const QPoint& point) const {
+    const int rows = model_->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        QWidget* cell = cellForRow(row);
+        if (cell && cell->isVisibleTo(this) && cell->geometry().contains(point)) return row;
+    }
+    return -1;
 }
 
 // ---- the controller's view
 
 void WANAttachmentsListView::reloadAll() {
-    const int before = model_->rowCount();
     model_->reloadAll();
-    if (model_->rowCount() != before) updateGeometry();
-    viewport()->update();
+    reloadData();
+    update();
 }
 
-void WANAttachmentsListView::reloadRow(int row) { model_->reloadRow(row); }
+void WANAttachmentsListView::reloadRow(int row) {
+    model_->reloadRow(row);
+    if (row < 0 || row >= model_->rowCount()) return;
+    // A failure text can change the cell's width: the rows are laid out
+    // again; otherwise the cell takes up its texts where it is.
+    QWidget* cell = cellForRow(row);
+    const std::optional<QSizeF> size = cellSizeAtRow(*this, row);
+    if (!cell || !size || cell->size() != size->toSize()) {
+        reloadData();
+    } else {
+        reloadItem(row);
+    }
+}
 
 bool WANAttachmentsListView::askDangerousAttachment() {
     QMessageBox box(QMessageBox::Critical, QString(), text("mail.openAttachWarning.title"), QMessageBox::NoButton,
@@ -150,8 +219,7 @@ void WANAttachmentsListView::closePreview() {
 // ---- events
 
 void WANAttachmentsListView::press(QMouseEvent* event, int clickCount) {
-    const QModelIndex index = indexAt(event->position().toPoint());
-    const int row = index.isValid() ? index.row() : -1;
+    const int row = rowAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
         // The menu acts on the row under the pointer (contextMenuEvent);
         // a right press on empty space clears the selection.
@@ -169,8 +237,25 @@ void WANAttachmentsListView::mousePressEvent(QMouseEvent* event) { press(event, 
 
 void WANAttachmentsListView::mouseDoubleClickEvent(QMouseEvent* event) { press(event, 2); }
 
-// The base class would start a rubber band or drag selection of its own.
+// Moving the pointer selects nothing and drags nothing.
 void WANAttachmentsListView::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+
+bool WANAttachmentsListView::event(QEvent* event) {
+    // The file name as the tooltip of the cell under the pointer.
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = rowAt(help->pos());
+        if (row < 0) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), model_->index(row, 0).data(Qt::ToolTipRole).toString(), this,
+                           visualRect(model_->index(row, 0)));
+        return true;
+    }
+    return WANHorizonalListView::event(event);
+}
 
 void WANAttachmentsListView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::SelectAll)) {
@@ -208,18 +293,18 @@ QMenu* WANAttachmentsListView::makeCellMenu(int row, QWidget* parent) {
 }
 
 void WANAttachmentsListView::contextMenuEvent(QContextMenuEvent* event) {
-    const QModelIndex index = indexAt(event->pos());
-    if (!index.isValid()) return;
+    const int row = rowAt(event->pos());
+    if (row < 0) return;
     // A chip's menu acts on that chip alone; a tile's adds it.
     if (controller_->attachmentStyle() == 0) controller_->deselectAll();
-    controller_->onSelect(index.row());
-    QMenu* menu = makeCellMenu(index.row(), this);
+    controller_->onSelect(row);
+    QMenu* menu = makeCellMenu(row, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }
 
 void WANAttachmentsListView::showEvent(QShowEvent* event) {
-    QListView::showEvent(event);
+    WANHorizonalListView::showEvent(event);
     if (!filtering_) {
         qApp->installEventFilter(this);
         filtering_ = true;
@@ -227,7 +312,7 @@ void WANAttachmentsListView::showEvent(QShowEvent* event) {
 }
 
 void WANAttachmentsListView::hideEvent(QHideEvent* event) {
-    QListView::hideEvent(event);
+    WANHorizonalListView::hideEvent(event);
     if (filtering_) {
         qApp->removeEventFilter(this);
         filtering_ = false;
@@ -248,7 +333,7 @@ bool WANAttachmentsListView::eventFilter(QObject* watched, QEvent* event) {
             if (!rect().contains(local)) controller_->pressOutside();
         }
     }
-    return QListView::eventFilter(watched, event);
+    return WANHorizonalListView::eventFilter(watched, event);
 }
 
 }  // namespace kvm::attachment

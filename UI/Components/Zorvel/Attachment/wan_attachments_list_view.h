@@ -1,16 +1,18 @@
 // The attachment strip under a mail (reader), in the compose window and in
-// the calendar screens: a wrapping `QListView` of painted cells over the
-// strip's controller, which holds every decision. This widget maps mouse
+// the calendar screens: a wrapping horizontal list of painted cells (one
+// widget per row, drawn by the cell painter from the rows' item model)
+// over the strip's controller, which holds every decision. This widget maps mouse
 // and keys to the controller (Ctrl-click toggles a row in an editable
 // list, Shift-click toggles and focuses, a double click opens, a press
 // anywhere else in the application deselects), shows the cells' menu, the
 // spam warning, the folder chooser and the preview. GUI thread.
 #pragma once
 
-#include <QListView>
+#include <QModelIndex>
 #include <QPointer>
 #include <memory>
 
+#include "UI/Components/Common/wan_horizonal_list_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
 
 namespace kvm::attachment {
@@ -19,7 +21,29 @@ class AttachmentCellDelegate;
 class AttachmentListModel;
 class AttachmentPreviewDialog;
 
-class WANAttachmentsListView final : public QListView, public AttachmentListView {
+class WANAttachmentsListView;
+
+// One row's cell: painted by the strip's cell painter from the row's model
+// index. The strip takes every mouse event (the cell lets them through), so
+// a press between cells lands on no row. A screen reader hears it as a list
+// item named by the row's accessible text.
+class AttachmentCell final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AttachmentCell(WANAttachmentsListView& list);
+    // Takes up the row's texts again (name, tooltip) and repaints.
+    void refresh(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    WANAttachmentsListView& list_;
+};
+
+class WANAttachmentsListView final : public WANHorizonalListView,
+                                     public AttachmentListView,
+                                     private WANHorizonalListViewDataSource {
     Q_OBJECT
 public:
     explicit WANAttachmentsListView(QWidget* parent = nullptr,
@@ -48,6 +72,17 @@ public:
     // The open preview, if any.
     AttachmentPreviewDialog* preview() const { return preview_; }
 
+    // The rows as an item model (what cells paint and screen readers hear).
+    AttachmentListModel* model() const { return model_; }
+    AttachmentCellDelegate& cellPainter() const { return *delegate_; }
+    // The strip paints its cells itself: events arrive in its own
+    // coordinates.
+    QWidget* viewport() { return this; }
+    // Where a row's cell lies in the strip (empty for a row not shown).
+    QRect visualRect(const QModelIndex& index) const;
+    // The row whose cell lies under a point, -1 between cells.
+    int rowAt(const QPoint& point) const;
+
     // AttachmentListView
     void reloadAll() override;
     void reloadRow(int row) override;
@@ -66,6 +101,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -78,6 +114,11 @@ protected:
 private:
     void press(QMouseEvent* event, int clickCount);
     void applyStyle();
+
+    // WANHorizonalListViewDataSource
+    int numberOfItemsInListView(WANHorizonalListView& list) override;
+    QWidget* cellViewAtRow(WANHorizonalListView& list, int row) override;
+    std::optional<QSizeF> cellSizeAtRow(WANHorizonalListView& list, int row) override;
 
     std::unique_ptr<AttachmentListController> controller_;
     AttachmentListModel* model_ = nullptr;

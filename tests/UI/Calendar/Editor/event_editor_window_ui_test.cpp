@@ -37,6 +37,9 @@
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "UI/Mail/Compose/attendee_completion_cell.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
+#include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
+#include "UI/Components/Zorvel/Attachment/wan_calendar_attachment_view_model.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
@@ -171,6 +174,43 @@ TEST(EventEditorWindow, TheLockTurnsBackExactlyWhatWasOn) {
         EXPECT_FALSE(editor->folderButton()->isEnabled()) << "what was off stays off";
         window->closeDirectly();
     }
+}
+
+// The event's chips take at most 72 pixels of the window; rows beyond
+// that scroll into view instead of being cut off.
+TEST(EventEditorWindow, ManyAttachmentsScrollInsideTheirBand) {
+    WindowWorld w;
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    ASSERT_TRUE(window);
+    kvm::attachment::WANAttachmentsListView* list = window->editor()->attachmentList();
+    QList<WANAttachment> files;
+    for (int i = 0; i < 9; ++i) {
+        WANMutableAttachment file;
+        file.setFileNameInServer(QStringLiteral("agenda-part-%1.pdf").arg(i));
+        file.setByteLength(2048);
+        files.append(file);
+    }
+    list->refreshAttachments(WANCalendarAttachmentViewModel::modelsOf(files, WANMutableCalendar(),
+                                                                       WANMutableCalendarEvent(), WANAccount()));
+    window->resize(640, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    auto* band = qobject_cast<QScrollArea*>(list->parentWidget() ? list->parentWidget()->parentWidget() : nullptr);
+    ASSERT_NE(band, nullptr);
+    band->setVisible(true);
+    QTest::qWait(20);
+    EXPECT_LE(band->height(), 72);
+    const QRect last = list->visualRect(list->model()->index(8, 0));
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_GT(last.bottom(), band->viewport()->height()) << "the fixture needs more rows than the band holds";
+    EXPECT_GE(list->height(), last.bottom()) << "the last row is cut off";
+    band->ensureWidgetVisible(list->cellForRow(8));
+    const QPoint seen = list->mapTo(band->viewport(), last.bottomLeft());
+    EXPECT_TRUE(band->viewport()->rect().contains(seen))
+        << "the last row cannot be scrolled to: " << seen.y() << " in " << band->viewport()->height() << ", list "
+        << list->height() << ", range " << band->verticalScrollBar()->maximum() << " at "
+        << band->verticalScrollBar()->value();
+    window->closeDirectly();
 }
 
 TEST(EventEditorWindow, KeyboardMovesThroughTheFieldsAndTheSubjectCollapsesTheDate) {

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "UI/Components/Zorvel/Attachment/attachment_cell_delegate.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/kvm_preview_window_controller.h"
@@ -96,6 +97,49 @@ TEST_F(WANAttachmentsListViewTest, CtrlClickTogglesInAComposeListAndAPressElsewh
     // A double click opens the row it lands on.
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, centreOf(1));
     EXPECT_EQ(opener_->opened, QStringList{list_->controller().at(1)->fullPath()});
+}
+
+// Screen readers (and the whole-program driver) find the cells as the
+// strip's list items; a press between two cells lands on neither; a row
+// that grows (a failure's text in place of its size) gets the room for it.
+TEST_F(WANAttachmentsListViewTest, CellsAreListItemsThatKeepTheirPlaceAndGrowWithTheirText) {
+    list_->setEditable(true);
+    list_->refreshAttachments({store_.model("a.txt", "a"), store_.model("b.txt", "b"), store_.model("c.txt", "c")});
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(list_);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->role(), QAccessible::List);
+    QStringList heard;
+    for (int i = 0; i < strip->childCount(); ++i) {
+        QAccessibleInterface* child = strip->child(i);
+        if (!child || child->state().invisible) continue;
+        EXPECT_EQ(child->role(), QAccessible::ListItem) << child->text(QAccessible::Name).toStdString();
+        heard << child->text(QAccessible::Name);
+    }
+    QStringList rows;
+    for (int row = 0; row < 3; ++row) rows << list_->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
+    EXPECT_EQ(heard, rows);
+
+    const QRect first = list_->visualRect(list_->model()->index(0, 0));
+    const QRect second = list_->visualRect(list_->model()->index(1, 0));
+    ASSERT_EQ(first.top(), second.top());
+    ASSERT_GT(second.left(), first.right() + 1);
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, centreOf(0));
+    ASSERT_EQ(list_->controller().selectedRows(), QList<int>{0});
+    const QPoint between((first.right() + second.left()) / 2, first.center().y());
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, between);
+    EXPECT_TRUE(list_->controller().selectedRows().isEmpty()) << "a press between the cells chose one";
+
+    list_->controller().updateAttachmentError(list_->controller().at(0), WANError(-3, "timeout", "upload"));
+    QStyleOptionViewItem option;
+    const QSize wanted = list_->cellPainter().sizeHint(option, list_->model()->index(0, 0));
+    const QRect failed = list_->visualRect(list_->model()->index(0, 0));
+    EXPECT_GT(failed.width(), first.width());
+    EXPECT_EQ(failed.size(), wanted);
+    const QRect moved = list_->visualRect(list_->model()->index(1, 0));
+    EXPECT_FALSE(moved.intersects(failed)) << "the next cell lies under the grown one";
 }
 
 // The press that chooses a command of a tile's menu lies outside the strip:
