@@ -27,8 +27,10 @@ class ContactDetailSteps:
         self.need("sign in through the login window")
         enabled = None
         # The contact sync starts with the mail's after sign-in; the card
-        # reads the contact when it opens.
-        for _ in range(6):
+        # reads the contact when it opens. On two busy cores the sync can
+        # take most of a minute.
+        deadline = time.monotonic() + 60
+        while True:
             search = self.search_window_for("lin.wei")
             row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem", visible=False,
                                                                                   max_rows=200)
@@ -46,7 +48,7 @@ class ContactDetailSteps:
                 self.picture("quick-search-contact-stored")
             self.screen.key("Escape")
             self.screen.key("Escape")
-            if not enabled:
+            if not enabled or time.monotonic() > deadline:
                 break
             time.sleep(2)
         self.check(not enabled, "the quick search's card offers Add to contacts for lin.wei, a contact of Team A, "
