@@ -4,7 +4,11 @@
 //    and 100 changed rows per commit: from the end of the write function (on
 //    the write queue; the COMMIT is inside the figure) to the delta's arrival
 //    on "main". Baseline: a plain
-//    re-query of the same window on a read connection.
+//    re-query of the same window on a read connection. Each sample is also
+//    split at the commit's completion (the COMMIT and the time after it), and
+//    each is followed by three bare hops through the same threads the change
+//    takes after the commit (write queue -> change queue -> read queue ->
+//    "main"): what waking those threads costs on this machine at that moment.
 // 2. The filter-sort proxy following 1 to 100 changed rows of a 10,000-row
 //    source incrementally. Baseline: a full reindex.
 //
@@ -18,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <thread>
 #include <unistd.h>
 
 #include "acd/filter_sort_proxy_model.h"
@@ -132,10 +137,15 @@ struct LiveWindow {
     // One commit's sample. The write function stamps the end of its work
     // into a record it shares, so a job that runs late writes into memory
     // that is still there, and the stamp comes before the commit and its
-    // delta in every run (the completion is no mark: it is called after the
-    // changes are handed on, and a delta can reach "main" before it).
+    // delta in every run. The completion stamps the same record; it is
+    // called after the changes are handed on, so a delta can reach "main"
+    // before it: the split at the completion is only a guide (the time
+    // after it is then taken as 0 and counted as early).
     struct Sample {
         double ms = 0;
+        double commit_ms = 0;  // end of the write function to the completion
+        double after_ms = 0;   // the completion to the delta on "main"
+        bool early = false;    // the delta came before the completion
         bool lost = false;
     };
 
@@ -152,6 +162,8 @@ struct LiveWindow {
         struct Written {
             std::atomic<bool> stamped{false};
             Clock::time_point at;  // written before `stamped`, read after it
+            std::atomic<bool> completed{false};
+            Clock::time_point completedAt;  // written before `completed`, read after it
         };
         auto written = std::make_shared<Written>();
         const int before = deltas->count;
@@ -168,7 +180,10 @@ struct LiveWindow {
                 written->at = Clock::now();
                 written->stamped.store(true, std::memory_order_release);
             },
-            nullptr);
+            [written](const gem::TransactionResult&) {
+                written->completedAt = Clock::now();
+                written->completed.store(true, std::memory_order_release);
+            });
         Sample sample;
         auto loop = zorvel::platform::MainLoop::instance();
         sample.lost = !loop->runUntil([&] { return deltas->count > before; }, std::chrono::seconds(10));
@@ -179,8 +194,48 @@ struct LiveWindow {
         context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>&) {});
         settle();
         if (!written->stamped.load(std::memory_order_acquire)) sample.lost = true;
-        if (!sample.lost) sample.ms = std::chrono::duration<double, std::milli>(arrived - written->at).count();
+        if (!written->completed.load(std::memory_order_acquire)) sample.lost = true;
+        if (sample.lost) return sample;
+        const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+        sample.ms = ms(arrived - written->at);
+        sample.commit_ms = ms(written->completedAt - written->at);
+        sample.early = arrived < written->completedAt;
+        sample.after_ms = sample.early ? 0 : ms(arrived - written->completedAt);
         return sample;
+    }
+
+    // Three bare hops from the write queue through the change queue and the
+    // list's read queue to "main", the threads a change passes after its
+    // commit, each woken from sleep as after a commit. Returns their time in
+    // ms, or a negative value when they did not come back within 10 s.
+    double bareHops() {
+        struct Hops {
+            std::atomic<bool> done{false};
+            Clock::time_point start;  // written on the write queue, read on "main" after `done`
+            Clock::time_point end;
+        };
+        auto hops = std::make_shared<Hops>();
+        auto change = context->database()->changeQueue();
+        auto read = model->engine()->readConnection()->queue();
+        auto main = model->engine()->deliveryThread();
+        // Long enough for every queue to have gone back to sleep.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        context->database()->writeQueue()->DispatchAsync([hops, change, read, main] {
+            hops->start = Clock::now();
+            change->DispatchAsync([hops, read, main] {
+                read->DispatchAsync([hops, main] {
+                    main->DispatchAsync([hops] {
+                        hops->end = Clock::now();
+                        hops->done.store(true, std::memory_order_release);
+                    });
+                });
+            });
+        });
+        auto loop = zorvel::platform::MainLoop::instance();
+        if (!loop->runUntil([&] { return hops->done.load(std::memory_order_acquire); }, std::chrono::seconds(10))) {
+            return -1;
+        }
+        return std::chrono::duration<double, std::milli>(hops->end - hops->start).count();
     }
 };
 
@@ -191,7 +246,14 @@ LiveWindow& liveWindow() {
 
 double g_requery_p50 = 0;
 double g_requery_p99 = 0;
-std::map<int64_t, double> g_commit_p99;  // by rows changed a commit
+struct CommitFigures {
+    double p99 = 0;
+    double commit_p99 = 0;
+    double after_p99 = 0;
+    double hops_p99 = 0;
+    int early = 0;
+};
+std::map<int64_t, CommitFigures> g_commit;  // by rows changed a commit
 
 void BM_WindowRequery(benchmark::State& state) {
     LiveWindow& w = liveWindow();
@@ -222,23 +284,36 @@ BENCHMARK(BM_WindowRequery)->UseManualTime()->Iterations(300)->Unit(benchmark::k
 void BM_CommitToDelta(benchmark::State& state) {
     LiveWindow& w = liveWindow();
     std::vector<double> ms;
+    std::vector<double> commit_ms;
+    std::vector<double> after_ms;
+    std::vector<double> hops_ms;
     int lost = 0;
+    int early = 0;
     for (auto _ : state) {
         const LiveWindow::Sample sample = w.commitAndWait(static_cast<int>(state.range(0)));
-        if (sample.lost) {
+        const double hops = w.bareHops();
+        if (sample.lost || hops < 0) {
             ++lost;
             state.SetIterationTime(0);
             continue;
         }
         ms.push_back(sample.ms);
+        commit_ms.push_back(sample.commit_ms);
+        after_ms.push_back(sample.after_ms);
+        hops_ms.push_back(hops);
+        if (sample.early) ++early;
         state.SetIterationTime(sample.ms / 1000);
     }
-    if (lost > 0) state.SkipWithError("a commit's delta or completion did not come within 10 s");
+    if (lost > 0) state.SkipWithError("a commit's delta or completion, or the bare hops, did not come within 10 s");
     const double p50 = percentile(ms, 0.5);
     const double p99 = percentile(ms, 0.99);
-    g_commit_p99[state.range(0)] = p99;
+    g_commit[state.range(0)] = CommitFigures{p99, percentile(commit_ms, 0.99), percentile(after_ms, 0.99),
+                                             percentile(hops_ms, 0.99), early};
     state.counters["p50_ms"] = p50;
     state.counters["p99_ms"] = p99;
+    state.counters["commit_p50_ms"] = percentile(commit_ms, 0.5);
+    state.counters["after_p50_ms"] = percentile(after_ms, 0.5);
+    state.counters["hops_p50_ms"] = percentile(hops_ms, 0.5);
     if (g_requery_p50 > 0) {
         state.counters["p50_vs_requery"] = p50 / g_requery_p50;
         state.counters["p99_vs_requery"] = p99 / g_requery_p99;
@@ -337,13 +412,19 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (!g_commit_p99.empty()) {
+    if (!g_commit.empty()) {
         std::printf("\ncommit to delta on main, p99 (goal: under 1 ms); "
                     "baseline: re-query of the window, p99 %.3f ms\n",
                     g_requery_p99);
-        for (const auto& [rows, p99] : g_commit_p99) {
-            std::printf("  %3lld rows a commit: %.3f ms (%.2f of the re-query)\n", static_cast<long long>(rows), p99,
-                        g_requery_p99 > 0 ? p99 / g_requery_p99 : 0.0);
+        for (const auto& [rows, f] : g_commit) {
+            std::printf("  %3lld rows a commit: %.3f ms (%.2f of the re-query)\n", static_cast<long long>(rows), f.p99,
+                        g_requery_p99 > 0 ? f.p99 / g_requery_p99 : 0.0);
+        }
+        std::printf("split at the commit's completion, p99: the COMMIT / after it (deltas before the completion); "
+                    "three bare hops through the same threads\n");
+        for (const auto& [rows, f] : g_commit) {
+            std::printf("  %3lld rows a commit: %.3f / %.3f ms (%d early); hops %.3f ms\n", static_cast<long long>(rows),
+                        f.commit_p99, f.after_p99, f.early, f.hops_p99);
         }
     }
     benchmark::Shutdown();
