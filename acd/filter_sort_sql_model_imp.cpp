@@ -159,12 +159,40 @@ bool FilterSortSQLModelImp::setup(const std::shared_ptr<gem::Context>& context, 
     return true;
 }
 
+FilterSortSQLModelImp::~FilterSortSQLModelImp() {
+    if (keptStatements_.empty() || !readConn_ || !readConn_->queue() || onReadQueue()) return;
+    // SQLite's statements are used on their connection's queue only, their
+    // finalizing too; the connection stays until they are.
+    std::vector<std::shared_ptr<gem::SQLQuery>> statements = std::move(keptStatements_);
+    keptStatements_.clear();
+    readConn_->queue()->DispatchAsync([statements, connection = readConn_]() mutable { statements.clear(); });
+}
+
+std::shared_ptr<gem::SQLQuery> FilterSortSQLModelImp::keptStatement(const std::string& sql) {
+    for (auto it = keptStatements_.begin(); it != keptStatements_.end(); ++it) {
+        if ((*it)->sql() != sql) continue;
+        std::shared_ptr<gem::SQLQuery> statement = std::move(*it);
+        keptStatements_.erase(it);
+        gem::SQLQuery::recordOnThread(sql);
+        return statement;
+    }
+    return nullptr;
+}
+
+void FilterSortSQLModelImp::keepStatement(std::shared_ptr<gem::SQLQuery> statement) {
+    // Reset, so that no read transaction stays open between changes.
+    statement->reset();
+    if (keptStatements_.size() >= kKeptStatements) keptStatements_.erase(keptStatements_.begin());
+    keptStatements_.push_back(std::move(statement));
+}
+
 FilterSortSQLModelImp::ReadResult FilterSortSQLModelImp::read(const std::string& sql,
                                                               const std::vector<ACDVariant>& parameters,
-                                                              bool capturePosition) {
+                                                              bool capturePosition, bool keep) {
     ZORVEL_DCHECK(onReadQueue(), "a live list keeps its window state on its read queue");
     ReadResult result;
-    auto query = readConn_->query(sql);
+    std::shared_ptr<gem::SQLQuery> query = keep ? keptStatement(sql) : nullptr;
+    if (!query) query = readConn_->query(sql);
     if (!query) return result;  // the statement layer logged why
     result.prepared = true;
     if (bind_) bind_(query);
@@ -200,6 +228,7 @@ FilterSortSQLModelImp::ReadResult FilterSortSQLModelImp::read(const std::string&
         }
         if (keyed.first != 0) result.rows.emplace_back(rid, keyed.first, std::move(keyed.second));
     }
+    if (keep) keepStatement(std::move(query));
     std::sort(result.rows.begin(), result.rows.end(),
               [](const auto& a, const auto& b) { return std::get<1>(a) < std::get<1>(b); });
     return result;
@@ -218,7 +247,7 @@ void FilterSortSQLModelImp::firstLoadStep(bool blocking, Items* out) {
 
     std::vector<ACDVariant> parameters;
     const std::string sql = maker_->windowSQL(readConn_, windowSize_, nullptr, parameters);
-    ReadResult result = read(sql, parameters, windowSize_ >= 0);
+    ReadResult result = read(sql, parameters, windowSize_ >= 0, false);
     if (!result.prepared) logError("firstLoad", "window of " + tableName_ + " could not be read; shown empty");
 
     Items items;
@@ -278,7 +307,7 @@ void FilterSortSQLModelImp::handleChangesInBackground(const std::shared_ptr<RidS
     if (!rids || rids->empty()) return;
     std::vector<ACDVariant> parameters;
     const std::string sql = maker_->refreshSQL(*rids, readConn_, anchor(), parameters);
-    ReadResult result = read(sql, parameters, false);
+    ReadResult result = read(sql, parameters, false, true);
     if (!result.prepared) {
         // Nothing is known about these rows; keep them for the next change.
         logError("handleChanges", "changed rows of " + tableName_ + " could not be read; kept for the next change");
@@ -452,7 +481,7 @@ void FilterSortSQLModelImp::loadMoreStep(std::shared_ptr<LoadRequest> request, i
     }
     std::vector<ACDVariant> parameters;
     const std::string sql = maker_->windowSQL(readConn_, n, anchor(), parameters);
-    ReadResult result = read(sql, parameters, true);
+    ReadResult result = read(sql, parameters, true, false);
     if (!result.prepared) {
         logError("loadMore", "more rows of " + tableName_ + " could not be read");
         answerLoads(std::move(requests), 0);

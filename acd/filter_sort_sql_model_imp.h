@@ -70,7 +70,7 @@ public:
     // `deliveryThread` null: the platform thread "main".
     FilterSortSQLModelImp(const std::string& tableName, KeyFunction keyFunction,
                           std::shared_ptr<zorvel_gen::PlatformThread> deliveryThread);
-    ~FilterSortSQLModelImp() override = default;
+    ~FilterSortSQLModelImp() override;
 
     // Kept weakly. Without one the first load is never shown and changes are
     // never handled. Set before `setup`.
@@ -147,8 +147,12 @@ private:
     };
 
     // One statement: prepare, bind the condition then the anchor values,
-    // read every row. Read queue.
-    ReadResult read(const std::string& sql, const std::vector<ACDVariant>& parameters, bool capturePosition);
+    // read every row. With `keep` the statement is kept compiled for the
+    // next read of the same text. Read queue.
+    ReadResult read(const std::string& sql, const std::vector<ACDVariant>& parameters, bool capturePosition,
+                    bool keep);
+    std::shared_ptr<gem::SQLQuery> keptStatement(const std::string& sql);
+    void keepStatement(std::shared_ptr<gem::SQLQuery> statement);
     const ACDVariant* anchor() const;
 
     void firstLoadStep(bool blocking, Items* out);
@@ -197,6 +201,11 @@ private:
     LoadRequests pendingLoads_;
     int64_t pendingLoadCount_ = 0;
     std::shared_ptr<RidSet> pendingChanges_;
+    // The refresh statements of the last few texts, compiled (a change of
+    // one row compiled its statement anew otherwise, which cost more than
+    // the read), the one used longest ago first.
+    static constexpr size_t kKeptStatements = 4;
+    std::vector<std::shared_ptr<gem::SQLQuery>> keptStatements_;
 };
 
 }  // namespace acd

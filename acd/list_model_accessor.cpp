@@ -24,6 +24,9 @@ bool ListModelAccessor::applyChange(const IndexPathDelta& delta, const std::vect
     }
     notifyChange(delta, [&] {
         for (size_t i = 0; i < delta.updated.size(); ++i) objects_[rowOfACDIP(delta.updated[i])] = updatedItems[i];
+        // Most changes only update rows: the list keeps its places, and is
+        // not moved item by item into a new one.
+        if (delta.removed.empty() && delta.inserted.empty()) return;
         std::vector<ACDVariant> next;
         next.reserve(n - delta.removed.size() + delta.inserted.size());
         size_t removed = 0;

@@ -143,11 +143,23 @@ std::string SQLMaker::windowSQL(const std::shared_ptr<gem::ReadConnection>&, int
 std::string SQLMaker::refreshSQL(const std::set<int64_t>& rids, const std::shared_ptr<gem::ReadConnection>&,
                                  const ACDVariant* anchor, std::vector<ACDVariant>& parameters) {
     std::string rowids = "rowid IN (";
-    bool first = true;
-    for (int64_t rid : rids) {
-        if (!first) rowids += ",";
-        rowids += std::to_string(rid);
-        first = false;
+    if (!rids.empty() && rids.size() <= kMaxBoundRids) {
+        // Bound, in as many places as the next power of two, the last rid
+        // repeated (IN ignores the repeats): a change of one row and the next
+        // one of another row read with the same text, which the model keeps
+        // compiled instead of compiling a new text for every change.
+        size_t places = 1;
+        while (places < rids.size()) places *= 2;
+        for (int64_t rid : rids) parameters.emplace_back(rid);
+        for (size_t i = rids.size(); i < places; ++i) parameters.emplace_back(*rids.rbegin());
+        for (size_t i = 0; i < places; ++i) rowids += i == 0 ? "?" : ",?";
+    } else {
+        bool first = true;
+        for (int64_t rid : rids) {
+            if (!first) rowids += ",";
+            rowids += std::to_string(rid);
+            first = false;
+        }
     }
     rowids += ") ";
     if (anchor) rowids += " AND (" + positionPredicateBefore(*anchor, "", parameters) + ")";

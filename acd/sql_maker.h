@@ -62,7 +62,11 @@ public:
     // `limit` < 0: no LIMIT. `anchor` may be null.
     virtual std::string windowSQL(const std::shared_ptr<gem::ReadConnection>& connection, int64_t limit,
                                   const ACDVariant* anchor, std::vector<ACDVariant>& parameters);
-    // `anchor` may be null. Reads the rows by rowid only (NOT INDEXED).
+    // `anchor` may be null. Reads the rows by rowid only (NOT INDEXED). Up
+    // to `kMaxBoundRids` rids are bound (before the anchor's values), in a
+    // number of places rounded up to a power of two, so that the text
+    // depends on their count only roughly; more are written into the text.
+    static constexpr size_t kMaxBoundRids = 512;
     virtual std::string refreshSQL(const std::set<int64_t>& rids, const std::shared_ptr<gem::ReadConnection>& connection,
                                    const ACDVariant* anchor, std::vector<ACDVariant>& parameters);
 

@@ -77,5 +77,49 @@ TEST(SQLMakerIntegrationTest, PagesNeitherSkipNorRepeatRows) {
     }
 }
 
+// A refresh names its rows in bound places up to a limit and in the text
+// beyond it; either way it reads exactly the named rows that exist, match
+// the condition and sort no later than the anchor, in order.
+TEST(SQLMakerIntegrationTest, RefreshReadsExactlyTheNamedRowsThatQualify) {
+    ItemDatabase db;
+    ASSERT_TRUE(db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        for (int64_t rid = 1; rid <= 600; ++rid) ItemDatabase::insert(c, rid, rid % 3, rid, "s");
+    }));
+    SQLMaker maker("Item", "folder = 1 OR folder = 2", "sendDate:0");
+    const ACDVariant anchor = test::row({{"sendDate", int64_t{300}}, {"rid", int64_t{300}}});
+    const auto range = [](int64_t from, int64_t to) {
+        std::set<int64_t> rids;
+        for (int64_t rid = from; rid <= to; ++rid) rids.insert(rid);
+        return rids;
+    };
+    std::set<int64_t> past_the_table = range(1, 600);
+    past_the_table.insert(700);
+    const size_t limit = SQLMaker::kMaxBoundRids;
+    struct Case {
+        const char* what;
+        std::set<int64_t> rids;
+    };
+    const std::vector<Case> cases = {
+        {"one row", {5}},
+        {"three rows in four places", {5, 6, 9}},
+        {"a row that does not match and one that does not exist", {3, 4, 900}},
+        {"as many as are bound", range(1, static_cast<int64_t>(limit))},
+        {"one more than are bound", range(1, static_cast<int64_t>(limit) + 1)},
+        {"every row and one past the table", past_the_table},
+    };
+    for (const auto& c : cases) {
+        for (const bool bounded : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (bounded ? ", bounded" : ""));
+            std::vector<int64_t> expected;
+            for (auto it = c.rids.rbegin(); it != c.rids.rend(); ++it) {
+                if (*it <= 600 && *it % 3 != 0 && (!bounded || *it >= 300)) expected.push_back(*it);
+            }
+            std::vector<ACDVariant> parameters;
+            const std::string sql = maker.refreshSQL(c.rids, nullptr, bounded ? &anchor : nullptr, parameters);
+            EXPECT_EQ(run(db, sql, parameters).rids, expected);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace acd

@@ -42,12 +42,13 @@ TEST(SQLMakerTest, WindowAndRefreshTexts) {
          "SELECT rowid, * FROM T WHERE (c = ? OR d = ?) AND ((T.rid>?)) ORDER BY rid LIMIT 10", {int64_t{42}}},
         {"refresh without condition or anchor", "", "a:0",
          [](SQLMaker& m, auto& p) { return m.refreshSQL({5, 3, 9}, nullptr, nullptr, p); },
-         "SELECT rowid, * FROM T NOT INDEXED WHERE rowid IN (3,5,9)  ORDER BY a DESC, rid", {}},
+         "SELECT rowid, * FROM T NOT INDEXED WHERE rowid IN (?,?,?,?)  ORDER BY a DESC, rid",
+         {int64_t{3}, int64_t{5}, int64_t{9}, int64_t{9}}},
         {"refresh with condition and anchor", "c = ? OR d = ?", "a:0",
          [&](SQLMaker& m, auto& p) { return m.refreshSQL({1}, nullptr, &anchor, p); },
-         "SELECT rowid, * FROM T NOT INDEXED WHERE (c = ? OR d = ?) AND rowid IN (1)  AND ((T.a>?) OR (T.a=? AND T.rid<=?)) "
+         "SELECT rowid, * FROM T NOT INDEXED WHERE (c = ? OR d = ?) AND rowid IN (?)  AND ((T.a>?) OR (T.a=? AND T.rid<=?)) "
          "ORDER BY a DESC, rid",
-         {int64_t{7}, int64_t{7}, int64_t{42}}},
+         {int64_t{1}, int64_t{7}, int64_t{7}, int64_t{42}}},
     };
     for (const auto& c : cases) {
         SQLMaker maker("T", c.condition, c.terms);
