@@ -244,9 +244,17 @@ std::optional<int64_t> readStamp(const std::shared_ptr<gem::ReadConnection>& con
     return stamp;
 }
 
+// Per database: the copy last made, and the stamp a copy is being made at
+// (one making at a time; a search meanwhile queries).
+struct Kept {
+    std::weak_ptr<gem::Context> database;
+    std::shared_ptr<const Copy> copy;
+    std::optional<int64_t> making;
+};
+
 struct Copies {
     std::mutex lock;
-    std::vector<std::pair<std::weak_ptr<gem::Context>, std::shared_ptr<const Copy>>> byDatabase;
+    std::vector<Kept> byDatabase;
 };
 
 Copies& copies() {
@@ -254,31 +262,26 @@ Copies& copies() {
     return *kept;
 }
 
+// The entry of `context`, made when missing; under the lock. A database
+// closed since takes its copy with it.
+Kept& keptFor(Copies& all, const std::shared_ptr<gem::Context>& context) {
+    std::erase_if(all.byDatabase, [](const Kept& entry) { return entry.database.expired(); });
+    for (auto& entry : all.byDatabase) {
+        if (entry.database.lock() == context) return entry;
+    }
+    all.byDatabase.push_back(Kept{context, nullptr, std::nullopt});
+    return all.byDatabase.back();
+}
+
 std::shared_ptr<const Copy> copyAt(const std::shared_ptr<gem::ReadConnection>& connection, int64_t stamp) {
     const auto context = connection->getContext();
     if (!context) return nullptr;
-    auto& kept = copies();
-    {
-        std::lock_guard<std::mutex> hold(kept.lock);
-        // A database closed since takes its copy with it.
-        std::erase_if(kept.byDatabase, [](const auto& entry) { return entry.first.expired(); });
-        for (const auto& [database, copy] : kept.byDatabase) {
-            if (database.lock() == context && copy->stamp == stamp) return copy;
-        }
-    }
-    // Built outside the lock: another database's searches need not wait.
-    auto copy = build(connection, stamp);
-    if (!copy) return nullptr;
-    std::lock_guard<std::mutex> hold(kept.lock);
-    bool stored = false;
-    for (auto& [database, kept_copy] : kept.byDatabase) {
-        if (database.lock() != context) continue;
-        kept_copy = copy;
-        stored = true;
-    }
-    if (!stored) kept.byDatabase.emplace_back(context, copy);
-    return copy;
+    auto& all = copies();
+    std::lock_guard<std::mutex> hold(all.lock);
+    const Kept& entry = keptFor(all, context);
+    return entry.copy && entry.copy->stamp == stamp ? entry.copy : nullptr;
 }
+
 
 // The first place of `needle` (not empty) in `text`, or nullptr: memmem's
 // answer. A folder's text is megabytes and most searches are one to three
@@ -380,6 +383,29 @@ std::optional<std::vector<int64_t>> Find(const std::shared_ptr<gem::ReadConnecti
         std::inplace_merge(hits.begin(), hits.begin() + middle, hits.end());
     }
     return hits;
+}
+
+void Refresh(const std::shared_ptr<gem::ReadConnection>& connection) {
+    if (!connection) return;
+    const auto context = connection->getContext();
+    if (!context) return;
+    // The stamp and the rows copied from one state of the tables.
+    const ReadTransaction transaction(connection->handle());
+    const auto stamp = readStamp(connection);
+    if (!stamp) return;
+    auto& all = copies();
+    {
+        std::lock_guard<std::mutex> hold(all.lock);
+        Kept& entry = keptFor(all, context);
+        if ((entry.copy && entry.copy->stamp == *stamp) || entry.making) return;
+        entry.making = *stamp;
+    }
+    // Made outside the lock: searches of other databases need not wait.
+    auto copy = build(connection, *stamp);
+    std::lock_guard<std::mutex> hold(all.lock);
+    Kept& entry = keptFor(all, context);
+    entry.making.reset();
+    if (copy) entry.copy = std::move(copy);
 }
 
 }  // namespace wan::contact_keyword_index

@@ -179,26 +179,6 @@ std::vector<std::shared_ptr<Contact>> contactsWithRIDs(const std::shared_ptr<gem
     return rows;
 }
 
-// A read transaction for the rest of a job, unless one is open already.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(const std::shared_ptr<gem::ReadConnection>& connection)
-        : handle_(connection ? connection->handle() : nullptr) {
-        if (!handle_ || !sqlite3_get_autocommit(handle_)) {
-            handle_ = nullptr;
-            return;
-        }
-        if (sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) handle_ = nullptr;
-    }
-    ~ReadTransaction() {
-        if (handle_ && !sqlite3_get_autocommit(handle_)) sqlite3_exec(handle_, "COMMIT", nullptr, nullptr, nullptr);
-    }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-
-private:
-    sqlite3* handle_;
-};
 
 }  // namespace
 
@@ -472,10 +452,11 @@ ContactModule::CancelPtr ContactModule::searchLocalContactsWithCompareOption(
                                                 const std::shared_ptr<gem::ReadConnection>& c) {
         // One state of the tables for the folders, the keyword copy's stamp
         // and the rows read.
-        const ReadTransaction transaction(c);
+        const contact_keyword_index::ReadTransaction transaction(c->handle());
         const auto folders = GetFoldersWithTypes(c, folderTypes);
         if (folders.empty()) return answer({});
-        if (matchable && (scope & contact_keyword_index::kIndexedScope)) {
+        const bool copyable = matchable && (scope & contact_keyword_index::kIndexedScope);
+        if (copyable) {
             std::vector<uint64_t> folderRIDs;
             for (const auto& folder : folders) folderRIDs.push_back(folder->rid());
             if (auto rids = contact_keyword_index::Find(c, folderRIDs, contactQueryLower(keyword), scope)) {
@@ -504,6 +485,8 @@ ContactModule::CancelPtr ContactModule::searchLocalContactsWithCompareOption(
         for (const auto& folder : folders) query->bind(folder->rid());
         for (size_t i = 0; i < conditions.size(); ++i) query->bind(value);
         answer(contactsOf(query));
+        // Once answered: the next search of this state finds the copy.
+        if (copyable) contact_keyword_index::Refresh(c);
     });
     if (!read) answer({});
     return handle;

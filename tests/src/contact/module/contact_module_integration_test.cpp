@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/event/notification_center.h"
+#include "src/contact/module/contact_keyword_index.h"
 #include "src/contact/module/contact_module.h"
 #include "src/contact/service/contact_persistent_service.h"
 #include "src/mail_common/folder/folder_sync_entity.h"
@@ -373,6 +374,14 @@ std::vector<uint64_t> loweredLike(const std::shared_ptr<gem::Context>& database,
     return rids;
 }
 
+// Has the search's copy of the searched fields made for the tables' state
+// now, as a search that had to query does once it has answered (there in
+// the background); the searches after it, up to the next write, use it.
+void makeKeywordCopy(const std::shared_ptr<gem::Context>& database) {
+    database->executeReadAndWait(
+        [](const std::shared_ptr<gem::ReadConnection>& c) { wan::contact_keyword_index::Refresh(c); });
+}
+
 // The keyword query finds the rows that the plain statement of lowered
 // LIKE comparisons finds, in its order, over stored values that compare in
 // odd ways: case, a blob, a number, a NUL inside the text, bytes that are
@@ -431,6 +440,7 @@ TEST_F(ContactModuleTest, KeywordQueryFindsWhatLoweredLikeFinds) {
         ASSERT_EQ(sqlite3_exec(c->handle(), further.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     });
     const uint64_t abbot = addLocal(recent, "Abbot", "abbot@example.com");
+    makeKeywordCopy(world.database);
 
     auto search = [&](const std::string& keyword, int32_t scope, const std::vector<int32_t>& types) {
         std::vector<uint64_t> rids;
@@ -571,8 +581,12 @@ TEST_F(ContactModuleTest, KeywordQuerySeesEveryWriteToWhatItCompares) {
          }},
         {"a folder deleted", [&] { exec("DELETE FROM Folder WHERE rid = " + std::to_string(group->rid())); }},
     };
+    // Right after the write the search queries, then with the copy made
+    // anew it reads that.
     for (const auto& step : steps) {
         step.write();
+        EXPECT_EQ(search("li"), loweredLike(world.database, "li", 0xFF, {100, 104})) << step.what;
+        makeKeywordCopy(world.database);
         for (const std::string keyword : {"li", "LI", ""}) {
             EXPECT_EQ(search(keyword), loweredLike(world.database, keyword, 0xFF, {100, 104}))
                 << step.what << " / " << keyword;
@@ -586,9 +600,11 @@ TEST_F(ContactModuleTest, KeywordQuerySeesEveryWriteToWhatItCompares) {
     exec("DROP TRIGGER contact_search_stamp_update");
     exec("UPDATE Contact SET name = 'Ada Park' WHERE rid = " + adaRid);
     EXPECT_TRUE(search("li").empty());
+    makeKeywordCopy(world.database);
     world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
         EXPECT_TRUE(wan::ContactPersistentService::SetupAllTables(world.database, c));
     });
+    makeKeywordCopy(world.database);
     EXPECT_TRUE(search("li").empty());
     exec("UPDATE Contact SET name = 'Li Again' WHERE rid = " + adaRid);
     EXPECT_EQ(search("li"), std::vector<uint64_t>{ada});
