@@ -4,8 +4,14 @@
 // five lowered fields, bound alike, every row's columns read) on the same
 // database in the same run. The module's answer is posted to "main" (the
 // headless main loop, which the benchmark runs while it waits), so the
-// figure is the folder look-up, the query, the rows read and their hand-over
-// to "main".
+// figure is the folder look-up, the search, the rows read and their
+// hand-over to "main". The figures are the medians of interleaved
+// repetitions, so that both sides see the same moments of a busy machine.
+//
+// The module keeps a copy of the searched fields while the contacts do not
+// change; "AfterChange" renames one contact before each search (the write
+// not timed), so that every search pays for making the copy again: the
+// first search after a sync.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -14,6 +20,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "account.h"
 #include "bench/support/mail_common_database.h"
@@ -75,19 +82,36 @@ std::shared_ptr<gem::Context> searchDatabase() {
             }
             sqlite3_finalize(s);
         });
+        // The database refreshes its planner statistics after that job,
+        // between jobs; a job queued behind waits for it, so that no run
+        // starts before the statistics and sees its plan change halfway.
+        c->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>&) {});
         wan::SDKContext::sharedInstance()->SetDataContext(kAccount, c);
         return c;
     }();
     return context;
 }
 
-void BM_SearchLocalContacts_Module(benchmark::State& state) {
-    searchDatabase();
+void searchWithModule(benchmark::State& state, bool changeFirst) {
+    auto context = searchDatabase();
     auto module = std::make_shared<wan::ContactModule>(wan::SDKContext::sharedInstance());
     auto account = std::make_shared<wan::MutableAccount>();
     account->setEmail(kAccount);
     size_t found = 0;
+    int round = 0;
     for (auto _ : state) {
+        if (changeFirst) {
+            state.PauseTiming();
+            const std::string name = "Ada Park " + std::to_string(round++ % 2);
+            context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& rw) {
+                sqlite3_stmt* s = nullptr;
+                sqlite3_prepare_v2(rw->handle(), "UPDATE Contact SET name = ? WHERE rid = 1000", -1, &s, nullptr);
+                sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_step(s);
+                sqlite3_finalize(s);
+            });
+            state.ResumeTiming();
+        }
         bool done = false;
         module->searchLocalContacts(
             "li", 0xFF, {100, 104}, 0, 0, true, account,
@@ -103,6 +127,9 @@ void BM_SearchLocalContacts_Module(benchmark::State& state) {
     }
     state.counters["found"] = static_cast<double>(found);
 }
+
+void BM_SearchLocalContacts_Module(benchmark::State& state) { searchWithModule(state, false); }
+void BM_SearchLocalContacts_ModuleAfterChange(benchmark::State& state) { searchWithModule(state, true); }
 
 void BM_SearchLocalContacts_RawLike(benchmark::State& state) {
     auto context = searchDatabase();
@@ -130,18 +157,29 @@ void BM_SearchLocalContacts_RawLike(benchmark::State& state) {
     state.counters["found"] = static_cast<double>(found);
 }
 
-BENCHMARK(BM_SearchLocalContacts_Module)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_SearchLocalContacts_RawLike)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SearchLocalContacts_Module)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
+BENCHMARK(BM_SearchLocalContacts_ModuleAfterChange)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
+BENCHMARK(BM_SearchLocalContacts_RawLike)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    // Defaults that the command line may override (later flags win).
+    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=7"),
+                            const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    quenrak::bench::MedianReporter reporter;
+    // Made before the runs, so that none pays for it.
+    searchDatabase();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_SearchLocalContacts_Module", "BM_SearchLocalContacts_RawLike",
-                                "50,000 contacts, module's local search / raw prepared LIKE query",
-                                "under 20 ms for the module");
+    reporter.printMedianRatio("BM_SearchLocalContacts_Module", "BM_SearchLocalContacts_RawLike",
+                              "50,000 contacts, module's local search / raw prepared LIKE query",
+                              "under 10 ms for the module", "ms");
+    reporter.printMedianRatio("BM_SearchLocalContacts_ModuleAfterChange", "BM_SearchLocalContacts_RawLike",
+                              "50,000 contacts, first search after a change / raw prepared LIKE query",
+                              "no goal; the copy of the searched fields is made again", "ms");
     quenrak::bench::removeBenchFolder(searchBenchDir());
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "folder.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
+#include "src/contact/module/contact_keyword_index.h"
 #include "src/contact/module/contact_module.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -58,9 +59,6 @@ std::string contactQueryLower(std::string text) {
 // call per row in place of one LIKE per column, each of which reads its
 // pattern again.
 constexpr const char* kKeywordMatch = "contact_keyword_in";
-// Far below SQLite's longest LIKE pattern, which fails the statement.
-constexpr size_t kLongestMatchedKeyword = 1000;
-
 unsigned char foldAscii(unsigned char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch + 32) : ch; }
 
 bool holdsKeyword(const unsigned char* text, size_t size, const unsigned char* keyword, size_t length) {
@@ -128,15 +126,6 @@ bool haveKeywordMatch(sqlite3* handle) {
     return true;
 }
 
-// Whether the lowered keyword can be matched by the function.
-bool matchableKeyword(const std::string& lowered) {
-    if (lowered.size() > kLongestMatchedKeyword) return false;
-    for (unsigned char ch : lowered) {
-        if (ch == 0 || ch >= 0x80 || ch == '%' || ch == '_') return false;
-    }
-    return true;
-}
-
 // The local query's conditions through the function: one over the scope's
 // columns, in the builder's order, and one in the further addresses.
 std::vector<std::string> keywordMatchConditions(int32_t scope) {
@@ -158,6 +147,38 @@ std::vector<std::string> keywordMatchConditions(int32_t scope) {
 std::vector<std::shared_ptr<Contact>> contactsOf(const std::shared_ptr<gem::SQLQuery>& query) {
     return Contact::objectsFromQuery(query);
 }
+
+// The rows of `rids`, in that order, read in one statement: the list of
+// row ids goes in as one bound JSON array, which the join walks in order,
+// seeking each row with a cursor that stays open. The rows bypass the
+// connection's row cache: a search may hand back thousands of rows, which
+// would push out every row the cache keeps for other readers, and a cached
+// row holds the same values as the one read here.
+std::vector<std::shared_ptr<Contact>> contactsWithRIDs(const std::shared_ptr<gem::ReadConnection>& connection,
+                                                       const std::vector<int64_t>& rids) {
+    std::vector<std::shared_ptr<Contact>> rows;
+    if (rids.empty()) return rows;
+    rows.reserve(rids.size());
+    std::string list = "[";
+    for (int64_t rid : rids) {
+        if (list.size() > 1) list += ',';
+        list += std::to_string(rid);
+    }
+    list += ']';
+    static const std::string* const sql = new std::string("SELECT Contact.* FROM json_each(?) AS wanted CROSS JOIN " +
+                                                          Contact::tableName() + " ON Contact.rid = wanted.value");
+    auto query = gem::SQLQuery::prepare(connection, *sql, true);
+    if (!query) {
+        for (int64_t rid : rids) {
+            if (auto row = Contact::objectWithRID(static_cast<uint64_t>(rid), connection)) rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+    query->bind(list);
+    while (query->next()) rows.push_back(Contact::objectFromQuery(query, 0, false));
+    return rows;
+}
+
 
 }  // namespace
 
@@ -426,11 +447,22 @@ ContactModule::CancelPtr ContactModule::searchLocalContactsWithCompareOption(
         });
         return handle;
     }
-    const bool matchable = compareOption == 1 && matchableKeyword(contactQueryLower(keyword));
+    const bool matchable = compareOption == 1 && contact_keyword_index::Matchable(contactQueryLower(keyword));
     const bool read = database->executeRead([keyword, compareOption, scope, matchable, folderTypes, answer](
                                                 const std::shared_ptr<gem::ReadConnection>& c) {
+        // One state of the tables for the folders, the keyword copy's stamp
+        // and the rows read.
+        const contact_keyword_index::ReadTransaction transaction(c->handle());
         const auto folders = GetFoldersWithTypes(c, folderTypes);
         if (folders.empty()) return answer({});
+        const bool copyable = matchable && (scope & contact_keyword_index::kIndexedScope);
+        if (copyable) {
+            std::vector<uint64_t> folderRIDs;
+            for (const auto& folder : folders) folderRIDs.push_back(folder->rid());
+            if (auto rids = contact_keyword_index::Find(c, folderRIDs, contactQueryLower(keyword), scope)) {
+                return answer(contactsWithRIDs(c, *rids));
+            }
+        }
         const bool matching = matchable && haveKeywordMatch(c->handle());
         const auto conditions =
             matching ? keywordMatchConditions(scope) : searchConditions(scope, compareOption, true);
@@ -453,6 +485,8 @@ ContactModule::CancelPtr ContactModule::searchLocalContactsWithCompareOption(
         for (const auto& folder : folders) query->bind(folder->rid());
         for (size_t i = 0; i < conditions.size(); ++i) query->bind(value);
         answer(contactsOf(query));
+        // Once answered: the next search of this state finds the copy.
+        if (copyable) contact_keyword_index::Refresh(c);
     });
     if (!read) answer({});
     return handle;

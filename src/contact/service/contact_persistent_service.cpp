@@ -59,6 +59,18 @@ bool ContactPersistentService::SetupAllTables(const std::shared_ptr<gem::Context
     for (const auto& [name, step] : steps) note(name, step(context, connection));
     note("contact_folder_trigger", executeStatement(connection, kFolderTrigger));
     note("contact_extension_trigger", executeStatement(connection, kExtensionTrigger));
+    // The table before its triggers: a trigger whose table is missing would
+    // fail every contact write. A trigger that could not be made leaves the
+    // search without its copy, not with a stale one (it checks them all).
+    // Moved at every set-up too: writes made while a trigger was missing
+    // (before a set-up put it back) were never counted.
+    const bool stamp = executeStatement(connection, kSearchStampTable) &&
+                       executeStatement(connection, kSearchStampSeed) &&
+                       executeStatement(connection, "UPDATE ContactSearchStamp SET stamp = stamp + 1");
+    note("ContactSearchStamp", stamp);
+    if (stamp) {
+        for (const auto& trigger : kSearchStampTriggers) note(trigger.name, executeStatement(connection, trigger.statement));
+    }
     return ok;
 }
 

@@ -36,10 +36,47 @@ public:
         "CREATE TRIGGER IF NOT EXISTS contact_extension_trigger AFTER DELETE ON Contact BEGIN DELETE FROM "
         "BadKeyValue WHERE belongToRID = OLD.rid; END;";
 
+    // The number the local keyword search keeps its in-memory copy of the
+    // searched fields against (see contact_keyword_index.h): one row, seeded
+    // at random so that a table made again never repeats the numbers of the
+    // one before, and bumped by the triggers below on every write that
+    // changes what the search compares, by whatever statement.
+    static constexpr const char* kSearchStampTable =
+        "CREATE TABLE IF NOT EXISTS ContactSearchStamp (id INTEGER PRIMARY KEY CHECK (id = 1), stamp INTEGER NOT "
+        "NULL)";
+    static constexpr const char* kSearchStampSeed =
+        "INSERT OR IGNORE INTO ContactSearchStamp (id, stamp) VALUES (1, random() & 281474976710655)";
+    struct SearchStampTrigger {
+        const char* name;
+        const char* statement;
+    };
+    static constexpr SearchStampTrigger kSearchStampTriggers[] = {
+        {"contact_search_stamp_insert",
+         "CREATE TRIGGER IF NOT EXISTS contact_search_stamp_insert AFTER INSERT ON Contact BEGIN UPDATE "
+         "ContactSearchStamp SET stamp = stamp + 1; END;"},
+        {"contact_search_stamp_update",
+         "CREATE TRIGGER IF NOT EXISTS contact_search_stamp_update AFTER UPDATE OF rid, name, pinYinName, jianPinName, "
+         "email, folderRID ON Contact BEGIN UPDATE ContactSearchStamp SET stamp = stamp + 1; END;"},
+        {"contact_search_stamp_delete",
+         "CREATE TRIGGER IF NOT EXISTS contact_search_stamp_delete AFTER DELETE ON Contact BEGIN UPDATE "
+         "ContactSearchStamp SET stamp = stamp + 1; END;"},
+        {"contact_further_stamp_insert",
+         "CREATE TRIGGER IF NOT EXISTS contact_further_stamp_insert AFTER INSERT ON BadKeyValue BEGIN UPDATE "
+         "ContactSearchStamp SET stamp = stamp + 1; END;"},
+        {"contact_further_stamp_update",
+         "CREATE TRIGGER IF NOT EXISTS contact_further_stamp_update AFTER UPDATE OF flag, value, belongToRID ON "
+         "BadKeyValue BEGIN UPDATE ContactSearchStamp SET stamp = stamp + 1; END;"},
+        {"contact_further_stamp_delete",
+         "CREATE TRIGGER IF NOT EXISTS contact_further_stamp_delete AFTER DELETE ON BadKeyValue BEGIN UPDATE "
+         "ContactSearchStamp SET stamp = stamp + 1; END;"},
+    };
+
     // Contact, BadKeyValue and CompanyContact under their class ids.
     void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
     // Brings the three tables to their schema, records their column
-    // positions, seeds their row ids and creates the two triggers.
+    // positions, seeds their row ids and creates the two triggers and the
+    // search stamp with its triggers (a database of an older build gets
+    // them here, on its next opening).
     void SetupTables(const std::shared_ptr<gem::Context>& context,
                      const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
     void Upgrade(int32_t version, const std::shared_ptr<gem::ReadWriteConnection>& connection) override;

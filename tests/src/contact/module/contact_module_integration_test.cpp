@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/event/notification_center.h"
+#include "src/contact/module/contact_keyword_index.h"
 #include "src/contact/module/contact_module.h"
+#include "src/contact/service/contact_persistent_service.h"
 #include "src/mail_common/folder/folder_sync_entity.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "tests/src/contact/contact_world.h"
@@ -349,11 +352,41 @@ TEST_F(ContactModuleTest, LocalQueriesFindByNameAddressAndFurtherAddress) {
     EXPECT_FALSE(module->isContactExistedInDefaultFolder(std::make_shared<wan::MutableContact>(), world.account));
 }
 
+// The rows, in order, that the plain statement of lowered LIKE comparisons
+// finds in the folders of `types` (the table read in row order, as the
+// query always read it).
+std::vector<uint64_t> loweredLike(const std::shared_ptr<gem::Context>& database, const std::string& keyword,
+                                  int32_t scope, const std::vector<int32_t>& types) {
+    std::vector<uint64_t> rids;
+    const auto conditions = wan::ContactSearchConditions(scope, 1);
+    std::string sql = "SELECT rid FROM Contact NOT INDEXED WHERE folderRID IN (SELECT rid FROM Folder WHERE type IN (";
+    for (size_t i = 0; i < types.size(); ++i) sql += i ? ", ?" : "?";
+    sql += "))";
+    for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " OR " : " AND (") + conditions[i];
+    if (!conditions.empty()) sql += ")";
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = gem::SQLQuery::prepare(c, sql, false);
+        ASSERT_TRUE(q);
+        for (int32_t type : types) q->bind(type);
+        for (size_t i = 0; i < conditions.size(); ++i) q->bind(wan::ContactSearchValue(keyword, 1));
+        while (q->next()) rids.push_back(static_cast<uint64_t>(q->int64ValueAtIndex(0)));
+    });
+    return rids;
+}
+
+// Has the search's copy of the searched fields made for the tables' state
+// now, as a search that had to query does once it has answered (there in
+// the background); the searches after it, up to the next write, use it.
+void makeKeywordCopy(const std::shared_ptr<gem::Context>& database) {
+    database->executeReadAndWait(
+        [](const std::shared_ptr<gem::ReadConnection>& c) { wan::contact_keyword_index::Refresh(c); });
+}
+
 // The keyword query finds the rows that the plain statement of lowered
-// LIKE comparisons finds, over stored values that compare in odd ways:
-// case, a blob, a number, a NUL inside the text, bytes that are not UTF-8,
-// characters beyond ASCII, LIKE's wildcards in the keyword, NULLs, and
-// further addresses of each kind.
+// LIKE comparisons finds, in its order, over stored values that compare in
+// odd ways: case, a blob, a number, a NUL inside the text, bytes that are
+// not UTF-8, characters beyond ASCII, LIKE's wildcards and quotes in the
+// keyword, empty texts, NULLs, and further addresses of each kind.
 TEST_F(ContactModuleTest, KeywordQueryFindsWhatLoweredLikeFinds) {
     auto personal = world.addContactFolder(100, "9", "ungrouped");
     auto recent = world.addContactFolder(101, "15");
@@ -386,6 +419,9 @@ TEST_F(ContactModuleTest, KeywordQueryFindsWhatLoweredLikeFinds) {
             {"\xe5\xbc\xa0\xe4\xb8\x89", "null", "null", "null"},
             {"null", "null", "null", "null"},
             {"null", "null", "null", "null"},
+            {"O'Brien \"Ab\"", "null", "null", "null"},
+            {"", "", "null", "null"},
+            {"ab\xc3\x89", "null", "null", "\xc3\xa9@AB.example"},
         };
         int64_t rid = 900000;
         for (const auto& row : rows) {
@@ -399,37 +435,24 @@ TEST_F(ContactModuleTest, KeywordQueryFindsWhatLoweredLikeFinds) {
         sqlite3_finalize(s);
         const std::string further =
             "INSERT INTO BadKeyValue (rid, flag, key, value, belongToRID) VALUES "
-            "(950001, 1, 'email', 'Boss@AB.example', 900010), (950002, 2, 'phone', 'ab', 900011)";
+            "(950001, 1, 'email', 'Boss@AB.example', 900010), (950002, 2, 'phone', 'ab', 900011), "
+            "(950003, 1, 'email', '', 900011), (950004, 1, 'email', 'x@y', 900099)";
         ASSERT_EQ(sqlite3_exec(c->handle(), further.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     });
-    addLocal(recent, "Abbot", "abbot@example.com");
+    const uint64_t abbot = addLocal(recent, "Abbot", "abbot@example.com");
+    makeKeywordCopy(world.database);
 
-    auto search = [&](const std::string& keyword, int32_t scope) {
-        std::set<uint64_t> rids;
+    auto search = [&](const std::string& keyword, int32_t scope, const std::vector<int32_t>& types) {
+        std::vector<uint64_t> rids;
         bool done = false;
         module->searchLocalContacts(
-            keyword, scope, {100}, 0, 0, false, world.account,
+            keyword, scope, types, 0, 0, false, world.account,
             [&](const wan::ContactModule::Contacts& rows) {
-                for (const auto& row : rows) rids.insert(row->rid());
+                for (const auto& row : rows) rids.push_back(row->rid());
                 done = true;
             },
             nullptr);
         EXPECT_TRUE(runMainUntil([&] { return done; }, std::chrono::seconds(10)));
-        return rids;
-    };
-    auto lowered = [&](const std::string& keyword, int32_t scope) {
-        std::set<uint64_t> rids;
-        const auto conditions = wan::ContactSearchConditions(scope, 1);
-        std::string sql = "SELECT rid FROM Contact WHERE folderRID = ?";
-        for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " OR " : " AND (") + conditions[i];
-        if (!conditions.empty()) sql += ")";
-        world.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-            auto q = gem::SQLQuery::prepare(c, sql, false);
-            ASSERT_TRUE(q);
-            q->bind(personal->rid());
-            for (size_t i = 0; i < conditions.size(); ++i) q->bind(wan::ContactSearchValue(keyword, 1));
-            while (q->next()) rids.insert(static_cast<uint64_t>(q->int64ValueAtIndex(0)));
-        });
         return rids;
     };
     struct Case {
@@ -438,26 +461,153 @@ TEST_F(ContactModuleTest, KeywordQueryFindsWhatLoweredLikeFinds) {
         std::set<uint64_t> found;
     };
     const std::vector<Case> cases = {
-        {"AB", 0xFF, {900001, 900002, 900003, 900004, 900007, 900010}},
-        {"ab", 1, {900001, 900007}},
+        {"AB", 0xFF, {900001, 900002, 900003, 900004, 900007, 900010, 900012, 900014}},
+        {"ab", 1, {900001, 900007, 900012, 900014}},
         {"ab@", 8, {900001, 900004}},
         {"23", 0xFF, {900005}},
-        {"b%", 0xFF, {900001, 900002, 900003, 900004, 900007, 900008, 900010}},
+        {"b%", 0xFF, {900001, 900002, 900003, 900004, 900007, 900008, 900010, 900012, 900014}},
         {"a_b", 0xFF, {900008}},
         {"\xe5\xbc\xa0", 0xFF, {900009}},
         {"\xc7\x90", 4, {900003}},
         {"boss@ab", 16, {900010}},
         {"boss@ab", 15, {}},
-        {"", 0xFF, {900001, 900002, 900003, 900004, 900005, 900006, 900007, 900008, 900009, 900010}},
+        // The empty keyword takes every row with a field of the scope that is
+        // not NULL, an empty text or an empty further address too.
+        {"",
+         0xFF,
+         {900001, 900002, 900003, 900004, 900005, 900006, 900007, 900008, 900009, 900010, 900011, 900012, 900013,
+          900014}},
+        {"", 16, {900010, 900011}},
         {"ABLE", 2, {900002}},
         {"zz", 0xFF, {}},
-        {"ab", 0, {900001, 900002, 900003, 900004, 900005, 900006, 900007, 900008, 900009, 900010, 900011}},
+        {"ab", 0,
+         {900001, 900002, 900003, 900004, 900005, 900006, 900007, 900008, 900009, 900010, 900011, 900012, 900013,
+          900014}},
+        {"o'b", 0xFF, {900012}},
+        {"\"ab\"", 1, {900012}},
+        {"'", 0xFF, {900012}},
+        {"ab\xc3\x89", 1, {900014}},
+        {"ab\xc3\xa9", 1, {}},
+        {"\xc3\xa9@ab", 8, {900014}},
+        {"ab\"; DROP TABLE Contact; --", 0xFF, {}},
+        {"x@y", 16, {}},
     };
+    const std::vector<int32_t> personalOnly{100};
     for (const auto& c : cases) {
-        const auto found = search(c.keyword, c.scope);
-        EXPECT_EQ(found, lowered(c.keyword, c.scope)) << c.keyword << " / " << c.scope;
-        EXPECT_EQ(found, c.found) << c.keyword << " / " << c.scope;
+        const auto found = search(c.keyword, c.scope, personalOnly);
+        const auto expected = loweredLike(world.database, c.keyword, c.scope, personalOnly);
+        // Without a field to compare, the folder's rows come in the order of
+        // its index, as they always have.
+        if (c.scope & 0x1F) {
+            EXPECT_EQ(found, expected) << c.keyword << " / " << c.scope;
+        } else {
+            EXPECT_EQ(std::set<uint64_t>(found.begin(), found.end()), std::set<uint64_t>(expected.begin(), expected.end()));
+        }
+        EXPECT_EQ(std::set<uint64_t>(found.begin(), found.end()), c.found) << c.keyword << " / " << c.scope;
     }
+
+    // Two folders: the rows of both in the table's order.
+    const std::vector<int32_t> both{101, 100};
+    for (const std::string keyword : {"ab", "AB", "b", "", "@", "zz"}) {
+        const auto found = search(keyword, 0xFF, both);
+        EXPECT_EQ(found, loweredLike(world.database, keyword, 0xFF, both)) << keyword;
+        EXPECT_EQ(std::count(found.begin(), found.end(), abbot), keyword == "zz" ? 0 : 1) << keyword;
+    }
+    drainMain();
+}
+
+// After each write that changes what the search compares, whichever
+// statement makes it, the next search finds what the lowered LIKE finds:
+// none answers from the state before.
+TEST_F(ContactModuleTest, KeywordQuerySeesEveryWriteToWhatItCompares) {
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    auto group = world.addContactFolder(104, "14", "b");
+    auto recent = world.addContactFolder(101, "15");
+    const uint64_t ada = addLocal(personal, "Ada Li", "ada@example.com");
+    const uint64_t bo = addLocal(group, "Bo", "bo@example.com", {"bo.li@x"});
+    addLocal(recent, "Lin", "lin@example.com");
+    EXPECT_TRUE(world.database->executeReadAndWait([](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = gem::SQLQuery::prepare(c, "SELECT count(*) FROM ContactSearchStamp", false);
+        ASSERT_TRUE(q && q->next());
+        EXPECT_EQ(q->int64ValueAtIndex(0), 1) << "the database keeps the search stamp";
+    }));
+
+    auto search = [&](const std::string& keyword) {
+        std::vector<uint64_t> rids;
+        bool done = false;
+        module->searchLocalContacts(
+            keyword, 0xFF, {100, 104}, 0, 0, false, world.account,
+            [&](const wan::ContactModule::Contacts& rows) {
+                for (const auto& row : rows) rids.push_back(row->rid());
+                done = true;
+            },
+            nullptr);
+        EXPECT_TRUE(runMainUntil([&] { return done; }, std::chrono::seconds(10)));
+        return rids;
+    };
+    auto exec = [&](const std::string& sql) {
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            ASSERT_EQ(sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        });
+    };
+    const std::string adaRid = std::to_string(ada);
+    const std::string boRid = std::to_string(bo);
+    struct Step {
+        std::string what;
+        std::function<void()> write;
+    };
+    const std::vector<Step> steps = {
+        {"nothing yet", [] {}},
+        {"a new contact", [&] { addLocal(group, "Lily", "lily@example.com"); }},
+        {"a name changed", [&] { exec("UPDATE Contact SET name = 'Ada Park' WHERE rid = " + adaRid); }},
+        {"an address in capitals", [&] { exec("UPDATE Contact SET email = 'ADA.LI@X' WHERE rid = " + adaRid); }},
+        {"a pinyin name", [&] { exec("UPDATE Contact SET pinYinName = 'LI' WHERE rid = " + boRid); }},
+        {"a contact moved out", [&] {
+             exec("UPDATE Contact SET folderRID = " + std::to_string(recent->rid()) + " WHERE rid = " + adaRid);
+         }},
+        {"a further address changed", [&] { exec("UPDATE BadKeyValue SET value = 'li@q' WHERE belongToRID = " + boRid); }},
+        {"a further address no longer one", [&] { exec("UPDATE BadKeyValue SET flag = 2 WHERE belongToRID = " + boRid); }},
+        {"a further address added", [&] {
+             exec("INSERT INTO BadKeyValue (flag, key, value, belongToRID) VALUES (1, 'email', 'LI@Z', " + boRid + ")");
+         }},
+        {"a contact deleted", [&] {
+             world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                 ASSERT_TRUE(wan::Contact::objectWithRID(bo, c)->mutableCopy()->deleteObject(c));
+             });
+         }},
+        {"a contact replaced", [&] {
+             exec("INSERT OR REPLACE INTO Contact (rid, name, folderRID) VALUES (" + adaRid + ", 'Li Again', " +
+                  std::to_string(personal->rid()) + ")");
+         }},
+        {"a folder deleted", [&] { exec("DELETE FROM Folder WHERE rid = " + std::to_string(group->rid())); }},
+    };
+    // Right after the write the search queries, then with the copy made
+    // anew it reads that.
+    for (const auto& step : steps) {
+        step.write();
+        EXPECT_EQ(search("li"), loweredLike(world.database, "li", 0xFF, {100, 104})) << step.what;
+        makeKeywordCopy(world.database);
+        for (const std::string keyword : {"li", "LI", ""}) {
+            EXPECT_EQ(search(keyword), loweredLike(world.database, keyword, 0xFF, {100, 104}))
+                << step.what << " / " << keyword;
+        }
+    }
+    EXPECT_EQ(search("li"), std::vector<uint64_t>{ada});
+
+    // A database whose stamp lost a trigger (a build that could not bring it
+    // up to date) is searched by the query, which sees every write too.
+    // Set up again, it has its copy made anew: the write it missed counts.
+    exec("DROP TRIGGER contact_search_stamp_update");
+    exec("UPDATE Contact SET name = 'Ada Park' WHERE rid = " + adaRid);
+    EXPECT_TRUE(search("li").empty());
+    makeKeywordCopy(world.database);
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        EXPECT_TRUE(wan::ContactPersistentService::SetupAllTables(world.database, c));
+    });
+    makeKeywordCopy(world.database);
+    EXPECT_TRUE(search("li").empty());
+    exec("UPDATE Contact SET name = 'Li Again' WHERE rid = " + adaRid);
+    EXPECT_EQ(search("li"), std::vector<uint64_t>{ada});
     drainMain();
 }
 

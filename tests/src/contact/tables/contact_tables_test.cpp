@@ -4,6 +4,7 @@
 // that keep contacts and their extension fields together.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 namespace {
 
 using contacttest::addContact;
+
 using contacttest::addFolder;
 using contacttest::ContactDatabase;
 
@@ -69,6 +71,9 @@ TEST(ContactTables, AnUpdateWritesOnlyTheChangedColumns) {
         contact->setName("Ana");
         ASSERT_TRUE(contact->updateObject(c));
     });
+    // The trace names a trigger's programs (the search stamp's) by the text
+    // of the statement that fired them.
+    statements.erase(std::unique(statements.begin(), statements.end()), statements.end());
     ASSERT_EQ(statements.size(), 1u);
     EXPECT_EQ(statements[0], "UPDATE Contact SET [name] = (:name), [smtpAccounts] = (:smtpAccounts) WHERE rid = ?");
     db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
@@ -252,7 +257,58 @@ TEST(ContactTables, AFailedTableLeavesTheLaterTablesAndTriggersSetUp) {
     });
     EXPECT_EQ(failed, std::vector<std::string>{"CompanyContact"});
     EXPECT_EQ(made, (std::vector<std::string>{"CompanyName", "Department", "Member", "Organization",
-                                              "contact_extension_trigger", "contact_folder_trigger"}));
+                                              "contact_extension_trigger", "contact_folder_trigger",
+                                              "contact_further_stamp_delete", "contact_further_stamp_insert",
+                                              "contact_further_stamp_update", "contact_search_stamp_delete",
+                                              "contact_search_stamp_insert", "contact_search_stamp_update"}));
+}
+
+// A database of a build without the search stamp (its contact tables and
+// the extension trigger, with rows) gains the stamp and its triggers when it is set
+// up, keeps its rows, and from then on every write that changes what the
+// keyword search compares moves the stamp, and no other write does.
+TEST(ContactTables, AnOlderDatabaseGainsTheSearchStampAndKeepsItsRows) {
+    const std::string older =
+        wan::Contact::tableSchema() + wan::BadKeyValue::tableSchema() +
+        wan::ContactPersistentService::kExtensionTrigger +
+        "INSERT INTO Contact (rid, name, email, folderRID) VALUES (5, 'Old Friend', 'old@example.com', 1);"
+        "INSERT INTO BadKeyValue (rid, flag, key, value, belongToRID) VALUES (9, 1, 'email', 'o2@example.com', 5);";
+    ContactDatabase db(older);
+    EXPECT_EQ(db.column("SELECT name || '/' || email FROM Contact"), std::vector<std::string>{"Old Friend/old@example.com"});
+    EXPECT_EQ(db.value("SELECT value FROM BadKeyValue WHERE belongToRID = 5"), "o2@example.com");
+    EXPECT_EQ(db.value("SELECT count(*) FROM ContactSearchStamp"), "1");
+    EXPECT_EQ(db.value("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'contact_%stamp%'"), "6");
+
+    auto stamp = [&] { return db.value("SELECT stamp FROM ContactSearchStamp"); };
+    struct Case {
+        const char* write;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"UPDATE Contact SET name = 'New Friend' WHERE rid = 5", true},
+        {"UPDATE Contact SET email = 'NEW@example.com' WHERE rid = 5", true},
+        {"UPDATE Contact SET pinYinName = 'xin' WHERE rid = 5", true},
+        {"UPDATE Contact SET jianPinName = 'x' WHERE rid = 5", true},
+        {"UPDATE Contact SET folderRID = 2 WHERE rid = 5", true},
+        {"UPDATE Contact SET rid = 6 WHERE rid = 5", true},
+        {"UPDATE Contact SET remark = 'met at work', mobile = '1' WHERE rid = 6", false},
+        {"INSERT INTO BadKeyValue (flag, key, value, belongToRID) VALUES (1, 'email', 'o3@example.com', 6)", true},
+        {"UPDATE BadKeyValue SET value = 'o4@example.com' WHERE rid = 9", true},
+        {"UPDATE BadKeyValue SET flag = 2 WHERE rid = 9", true},
+        {"UPDATE BadKeyValue SET key = 'phone' WHERE rid = 9", false},
+        {"DELETE FROM BadKeyValue WHERE rid = 9", true},
+        {"INSERT INTO Contact (rid, name, folderRID) VALUES (7, 'Another', 1)", true},
+        {"INSERT OR REPLACE INTO Contact (rid, name, folderRID) VALUES (7, 'Replaced', 1)", true},
+        {"DELETE FROM Contact WHERE rid = 7", true},
+    };
+    for (const auto& c : cases) {
+        const std::string before = stamp();
+        db.exec(c.write);
+        EXPECT_EQ(stamp() != before, c.moves) << c.write;
+    }
+    db.reopen();
+    EXPECT_EQ(db.value("SELECT count(*) FROM ContactSearchStamp"), "1") << "set up again, the stamp stays one row";
+    EXPECT_EQ(db.value("SELECT name FROM Contact WHERE rid = 6"), "New Friend");
 }
 
 }  // namespace
