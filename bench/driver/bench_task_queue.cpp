@@ -5,12 +5,14 @@
 // running slot (adding), then the five are released and the queue drains on
 // the headless main loop (draining). Measured for 1,000, 10,000 and 100,000 tasks,
 // next to a baseline of the same number of bare posts to "main"; the time per
-// task must not grow with N.
+// task must not grow with N. The figures are medians of repetitions that take
+// turns at random, so that each size sees the same moments of a busy machine.
 //
 // Responsiveness: a 1 ms heartbeat timer runs on "main" while 10,000 tasks
 // drain; the longest gap between beats is printed next to the longest gap
 // while "main" is idle.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -66,25 +68,36 @@ struct HeldQueue {
 };
 
 // Adding N tasks behind busy slots: wrapping their callbacks and queueing
-// them (the tasks themselves are made outside the timing).
+// them. A caller makes a task and adds it; so the tasks are made in small
+// batches just before they are added, outside the timing, rather than all
+// N first (that left most of them out of the cache by the time they were
+// added, a cost of the benchmark's order that grew with N).
+constexpr int kBatch = 256;
+
 void BM_QueueAdd(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     for (auto _ : state) {
-        state.PauseTiming();
         int done = 0;
         auto held = std::make_unique<HeldQueue>();
-        auto tasks = HeldQueue::makeTasks(count, done);
-        state.ResumeTiming();
-        held->add(tasks);
-        state.PauseTiming();
+        Clock::duration adding{};
+        for (int added = 0; added < count; added += kBatch) {
+            const auto tasks = HeldQueue::makeTasks(std::min(kBatch, count - added), done);
+            const auto start = Clock::now();
+            held->add(tasks);
+            adding += Clock::now() - start;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(adding).count());
         held->drain();
-        held.reset();
-        tasks.clear();
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_QueueAdd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueAdd)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->MinTime(0.1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Draining N waiting tasks: starting each, its report, and taking it off.
 void BM_QueueDrain(benchmark::State& state) {
@@ -105,7 +118,7 @@ void BM_QueueDrain(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_QueueDrain)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueueDrain)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(0.1)->Unit(benchmark::kMillisecond);
 
 // Baseline: the same number of bare posts to "main", run by the same loop.
 void BM_BarePosts(benchmark::State& state) {
@@ -119,7 +132,7 @@ void BM_BarePosts(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_BarePosts)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePosts)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(0.1)->Unit(benchmark::kMillisecond);
 
 // The longest gap between 1 ms heartbeats on "main" while `work` runs there
 // (posted once the heartbeat is going), over `window` of real time.
@@ -156,18 +169,29 @@ void BM_HeartbeatGapWhileDraining(benchmark::State& state) {
     state.counters["gap_draining_ms"] = drainingGap;
     state.counters["gap_idle_ms"] = idleGap;
 }
-BENCHMARK(BM_HeartbeatGapWhileDraining)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeartbeatGapWhileDraining)->Iterations(3)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
-// Keeps the per-task times to print the ratios at the end.
+// Keeps the per-task time of every repetition to print the ratios of their
+// medians at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
-            if (run.iterations == 0) continue;
-            perItemNs[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e6 /  // reported in ms
-                                              static_cast<double>(itemsOf(run.benchmark_name()));
+            if (run.iterations == 0 || run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            // "BM_x/<count>", without the time settings that follow.
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            perItemNs[name].push_back(run.GetAdjustedRealTime() * 1e6 /  // reported in ms
+                                      static_cast<double>(itemsOf(name)));
         }
+    }
+    // The median per-task time of a run's repetitions; 0 when it did not run.
+    double median(const std::string& name) const {
+        const auto found = perItemNs.find(name);
+        if (found == perItemNs.end() || found->second.empty()) return 0;
+        auto values = found->second;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
     }
     // The task count of "BM_x/<count>"; 1 for other names.
     static int64_t itemsOf(const std::string& name) {
@@ -180,22 +204,42 @@ public:
         }
         return count;
     }
-    std::map<std::string, double> perItemNs;
+    std::map<std::string, std::vector<double>> perItemNs;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The allocator keeps what it was given. By default it hands the top of
+    // the heap back to the system when a run frees its tasks, and how much it
+    // keeps depends on what ran before; so the runs of 1,000 and 10,000
+    // tasks reused memory the last run had warmed while the run of 100,000
+    // took fresh pages, and paid a page fault for every few tasks it added
+    // (the bare posts drifted the same way). With the top kept, every size
+    // measures a heap that is already as large as it needs, as a program
+    // does once it has held that many tasks. The heap grows to that size
+    // once, here, rather than in the first run of whichever size comes first.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    {
+        int done = 0;
+        HeldQueue held;
+        held.add(HeldQueue::makeTasks(100000, done));
+        held.drain();
+    }
+    // Defaults that the command line may override (later flags win).
+    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=9"),
+                            const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.perItemNs;
-    auto get = [&](const std::string& name) { return t.count(name) ? t[name] : 0.0; };
+    auto get = [&](const std::string& name) { return reporter.median(name); };
     const int counts[] = {1000, 10000, 100000};
     for (const char* phase : {"BM_QueueAdd", "BM_QueueDrain", "BM_BarePosts"}) {
         const double first = get(std::string(phase) + "/1000");
         if (first <= 0) continue;
-        std::printf("%s%s: %.0f ns/task at 1,000", phase, std::string(phase) == "BM_BarePosts" ? " (baseline)" : "",
+        std::printf("%s%s, medians: %.0f ns/task at 1,000", phase, std::string(phase) == "BM_BarePosts" ? " (baseline)" : "",
                     first);
         for (int count : counts) {
             if (count == 1000) continue;

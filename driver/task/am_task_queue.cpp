@@ -35,19 +35,20 @@ bool isTakenOver(const ErrorPtr& error) {
 
 }  // namespace
 
-// One stay of a task in the queue: the owner's callbacks, taken when the task
-// was added, and the one outcome they may deliver.
+// One stay of a task in the queue: the owner's callbacks, taken off the task
+// when it was added, and the one outcome they may deliver. The stay is the
+// only copy of them while it lasts: putting them back copies them from here.
 struct AMTaskQueue::Admission {
-    Admission(const AMTaskPtr& t)
-        : task(t), outcome(t->successCallback, t->failureCallback), ownerProgress(t->progressCallback) {}
+    explicit Admission(const AMTaskPtr& t)
+        : task(t),
+          outcome(std::move(t->successCallback), std::move(t->failureCallback)),
+          ownerProgress(std::move(t->progressCallback)) {}
 
     std::weak_ptr<AMBaseTask> task;
     TaskOutcome outcome;
     std::function<void(uint64_t, uint64_t, const std::string&)> ownerProgress;
     // The queue of the stay: the wrappers of the task's callbacks hold the
-    // stay alone, so that each fits in its function without an allocation
-    // of its own (adding a task to a long queue pays for no more than it
-    // must).
+    // stay alone, so that each carries one pointer.
     std::weak_ptr<AMTaskQueue> queue;
     // Until the stay ends: the task leaves the list, or is added again (the
     // new stay replaces this one). Read and written on the queue's thread.
@@ -56,21 +57,19 @@ struct AMTaskQueue::Admission {
 
 // What a stay installs as the task's `restoreCallbacks`: puts the owner's
 // callbacks back, and names the stay, so that adding the task again ends the
-// stay it replaces.
+// stay it replaces. It holds the stay as the wrappers do, so it costs no copy
+// of the owner's callbacks until they are put back.
 struct AMTaskQueue::StayRestore {
-    std::weak_ptr<AMBaseTask> task;
-    std::function<void()> success;
-    std::function<void(const ErrorPtr&)> failure;
-    std::function<void(uint64_t, uint64_t, const std::string&)> progress;
+    std::shared_ptr<Admission> stay;
     const AMTaskQueue* queue = nullptr;
-    std::weak_ptr<Admission> stay;
 
     void operator()() const {
-        auto strong = task.lock();
+        const auto keep = stay;
+        auto strong = keep->task.lock();
         if (!strong) return;
-        strong->successCallback = success;
-        strong->failureCallback = failure;
-        strong->progressCallback = progress;
+        strong->successCallback = keep->outcome.success();
+        strong->failureCallback = keep->outcome.failure();
+        strong->progressCallback = keep->ownerProgress;
         // Clearing the slot destroys this object: nothing of it is used
         // after this line.
         strong->restoreCallbacks = nullptr;
@@ -392,25 +391,14 @@ AMTaskQueue::AdmissionPtr AMTaskQueue::wrapCallbacks(const AMTaskPtr& task) {
     // its last stay; its owner's callbacks are put back first, so that they,
     // and not the old wrappers, are what gets wrapped.
     if (const auto* previous = task->restoreCallbacks.target<StayRestore>(); previous && previous->queue == this) {
-        if (auto replaced = previous->stay.lock()) replaced->current = false;
+        previous->stay->current = false;
     }
     if (auto restore = task->restoreCallbacks) restore();
 
     auto admission = std::make_shared<Admission>(task);
+    admission->queue = weak_from_this();
+    task->setRestoreCallbacks(StayRestore{admission, this});
 
-    std::weak_ptr<AMBaseTask> weakTask = task;
-    std::weak_ptr<AMTaskQueue> weakQueue = weak_from_this();
-
-    StayRestore restore;
-    restore.task = weakTask;
-    restore.success = task->successCallback;
-    restore.failure = task->failureCallback;
-    restore.progress = task->progressCallback;
-    restore.queue = this;
-    restore.stay = admission;
-    task->setRestoreCallbacks(std::move(restore));
-
-    admission->queue = weakQueue;
     // Each wrapper hands its report to the queue's thread; a report of a task
     // that is no longer in this stay is dropped there.
     task->successCallback = [admission] {

@@ -188,6 +188,41 @@ TEST_F(AMTaskQueueTest, CancellingAWaitingTaskAnswersItsOwnerWith213) {
     EXPECT_EQ(t.log->failures, 2);
 }
 
+// The queue takes the owner's callbacks off the task for each stay and puts
+// them back when the task leaves; a task added again must still reach its
+// owner, once per stay, and a wrapper kept from an earlier stay nobody.
+TEST_F(AMTaskQueueTest, ATaskAddedAgainReachesItsOwnerOncePerStay) {
+    auto queue = makeQueue();
+    auto t = makeTask("t");
+    queue->addTask(t.task);
+    const auto firstStaySuccess = t.task->successCallback;
+    t.task->succeed();
+    EXPECT_EQ(t.log->successes, 1);
+    EXPECT_TRUE(queue->taskList.empty());
+
+    // Waiting in its second stay: a late report of the first reaches nobody,
+    // and a cancel reaches the owner.
+    queue->maxConcurrentCount = 0;
+    queue->addTask(t.task);
+    firstStaySuccess();
+    EXPECT_EQ(t.log->successes, 1);
+    ASSERT_EQ(queue->taskList.size(), 1u);
+    queue->cancelTask(t.task->taskID);
+    EXPECT_EQ(t.log->failureCodes, (std::vector<int64_t>{213}));
+
+    // Taken up again by its owner, the third stay runs and its success is
+    // heard.
+    t.task->clearCancelState();
+    queue->maxConcurrentCount = 5;
+    queue->addTask(t.task);
+    EXPECT_EQ(t.task->starts, 2);
+    t.task->succeed();
+    EXPECT_EQ(t.log->successes, 2);
+    EXPECT_EQ(t.log->failures, 1);
+    EXPECT_TRUE(queue->taskList.empty());
+    EXPECT_EQ(queue->runningCount, 0);
+}
+
 TEST_F(AMTaskQueueTest, ATaskTakenOverIsRemovedWithoutAWord) {
     auto queue = makeQueue();
     queue->maxConcurrentCount = 0;
