@@ -175,7 +175,6 @@ void ACDItemModel::insertShownRows(size_t section, size_t first, size_t last, co
 }
 
 void ACDItemModel::willChange(const IndexPathDelta& delta) {
-    forgetWrappers();
     const size_t updated = delta.updated.size();
     const size_t inserted = delta.inserted.size();
     if (!allowDeltaUpdate_ || updated > kMaxDeltaUpdated || inserted > kMaxDeltaInserted ||
@@ -183,6 +182,7 @@ void ACDItemModel::willChange(const IndexPathDelta& delta) {
         // Too much (or no deltas wanted): the view reloads once the source
         // has changed; until then it answers no rows.
         reloading_ = true;
+        forgetWrappers();
         beginResetModel();
         shadow_.clear();
         return;
@@ -217,7 +217,6 @@ void ACDItemModel::willChange(const IndexPathDelta& delta) {
 }
 
 void ACDItemModel::didChange(const IndexPathDelta& delta) {
-    forgetWrappers();
     if (deltaCallback_) deltaCallback_(delta.updated, delta.removed, delta.inserted);
     if (reloading_) {
         reloading_ = false;
@@ -228,6 +227,7 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
     if (!source_) return;
     auto resetFromSource = [this] {
         zorvel::Logger::warning("bridge: a list change did not add up to the list's new content; the view is reset");
+        forgetWrappers();
         beginResetModel();
         rebuildShadow();
         endResetModel();
@@ -289,6 +289,11 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
             const ACDIP now = makeACDIP(s, r);
             if (!updatedOld.empty() && std::binary_search(updatedOld.begin(), updatedOld.end(), rows[next])) {
                 oldToNew[rows[next]] = now;
+                // An updated row is wrapped again; the others keep theirs.
+                if (next < shadow_[kept].wrapped.size()) {
+                    shadow_[kept].wrapped[next] = false;
+                    shadow_[kept].wrappers[next] = QVariant();
+                }
             }
             rows[next++] = now;
         }
@@ -477,8 +482,8 @@ QVariant ACDItemModel::data(const QModelIndex& at, int role) const {
     size_t section = 0;
     size_t row = 0;
     if (!locate(at, section, row)) return {};
-    // A view asks for the same rows on every paint: the wrapper made for a
-    // row is kept until the source announces a change or a reset.
+    // A view asks for the same rows on every paint and every layout: the
+    // wrapper made for a row is kept until the row is updated, or a reset.
     const Section& shown = shadow_[section];
     if (shown.wrappers.size() <= row) {
         shown.wrappers.resize(shown.rows.size());

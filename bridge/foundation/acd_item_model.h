@@ -29,8 +29,9 @@
 //
 // `data()` reads only what the source has loaded (`objectAtACDIP`); the row
 // object is given by `ObjectRole` as its registered wrapper
-// (`ACDVariantUiConvertor`), made once per row until the source announces a
-// change. Belongs to the GUI thread, which is the source's delivery thread
+// (`ACDVariantUiConvertor`), made once per row and kept while the row stays:
+// a change wraps again only the rows it updates or inserts (a view lays out
+// every row after each change), a reset all of them. Belongs to the GUI thread, which is the source's delivery thread
 // "main".
 #pragma once
 

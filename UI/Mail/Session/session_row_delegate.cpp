@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QToolTip>
 #include <cmath>
 
@@ -65,25 +66,70 @@ void defaultMatcher(const WANDisplayNameMaps& addresses, QObject* receiver, std:
                                   [answered = std::move(answered)](const WANDisplayNameMaps&) { answered(); }));
 }
 
-// Draws `text` elided into `rect`, with every case-insensitive occurrence of
-// `term` on a highlight background.
-void drawText(QPainter* painter, const QRect& rect, const QFont& font, const QFontMetrics& metrics, const QColor& color,
-              const QString& text, const QString& term, int flags = Qt::AlignLeft | Qt::AlignVCenter) {
-    const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
-    if (!term.isEmpty()) {
-        const int textLeft = (flags & Qt::AlignRight) ? rect.right() + 1 - metrics.horizontalAdvance(shown) : rect.left();
-        qsizetype from = 0;
-        while ((from = shown.indexOf(term, from, Qt::CaseInsensitive)) >= 0) {
-            const int x = textLeft + metrics.horizontalAdvance(shown.left(from));
-            const int w = metrics.horizontalAdvance(shown.mid(from, term.size()));
-            painter->fillRect(QRect(x, rect.center().y() - metrics.height() / 2, w, metrics.height()),
-                              QColor(255, 222, 120));
-            from += term.size();
+}  // namespace
+
+// One line of a row's text as last drawn: elided to its rectangle's width,
+// laid out once, with the search term's marks; made again when the text,
+// the term, the font or the rectangle's size changes.
+struct SessionRowPaintedText {
+    QString source;
+    QString term;
+    const QFont* font = nullptr;
+    QSize size;
+    QStaticText laid;
+    QPointF offset;  // of the laid text's top left in the rectangle
+    std::vector<std::pair<int, int>> marks;  // left (from the rectangle's left) and width
+};
+
+struct SessionRowDelegate::Painted {
+    SessionRowPaintedText sender, date, subject, summary;
+    int geometryWidth = -1;
+    Geometry geometry;  // of a row at the origin, geometryWidth wide
+};
+
+namespace {
+
+constexpr QRgb kMarkColor = 0xffffde78;
+
+// Draws `text` elided into `rect`, vertically centred, with every
+// case-insensitive occurrence of `term` on a highlight background; lays the
+// text out only when `kept` holds another one.
+void drawText(QPainter* painter, SessionRowPaintedText& kept, const QRect& rect, const QFont& font,
+              const QFontMetrics& metrics, const QColor& color, const QString& text, const QString& term,
+              bool alignRight = false) {
+    if (kept.font != &font || kept.size != rect.size() || kept.source != text || kept.term != term) {
+        kept.source = text;
+        kept.term = term;
+        kept.font = &font;
+        kept.size = rect.size();
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
+        kept.laid = QStaticText(shown);
+        kept.laid.setTextFormat(Qt::PlainText);
+        kept.laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        kept.laid.prepare(QTransform(), font);
+        // Where a single line drawn into the rectangle with the vertical
+        // centre alignment sits.
+        const QFontMetricsF exact(font);
+        const qreal width = exact.horizontalAdvance(shown);
+        kept.offset = QPointF(alignRight ? rect.width() - width : 0, (rect.height() - (exact.ascent() + exact.descent())) / 2);
+        kept.marks.clear();
+        if (!term.isEmpty()) {
+            const int textLeft = alignRight ? rect.width() - metrics.horizontalAdvance(shown) : 0;
+            qsizetype from = 0;
+            while ((from = shown.indexOf(term, from, Qt::CaseInsensitive)) >= 0) {
+                kept.marks.emplace_back(textLeft + metrics.horizontalAdvance(shown.left(from)),
+                                        metrics.horizontalAdvance(shown.mid(from, term.size())));
+                from += term.size();
+            }
         }
+    }
+    for (const auto& [left, width] : kept.marks) {
+        painter->fillRect(QRect(rect.left() + left, rect.center().y() - metrics.height() / 2, width, metrics.height()),
+                          QColor::fromRgb(kMarkColor));
     }
     painter->setFont(font);
     painter->setPen(color);
-    painter->drawText(rect, flags | Qt::TextSingleLine, shown);
+    painter->drawStaticText(QPointF(rect.topLeft()) + kept.offset, kept.laid);
 }
 
 }  // namespace
@@ -179,11 +225,54 @@ void SessionRowDelegate::dropEntry(const QPersistentModelIndex& index) {
     entries_.erase(found);
 }
 
+namespace {
+
+bool sameAttendee(const WANAttendee& a, const WANAttendee& b) {
+    return a.isNull() == b.isNull() && (a.isNull() || (a.email() == b.email() && a.name() == b.name()));
+}
+
+// Whether a row would show, say and watch the same with `b` as with `a`.
+bool sameAnswers(const SessionRowAnswers& a, const SessionRowAnswers& b) {
+    const auto sameTags = [&] {
+        if (a.tags.size() != b.tags.size()) return false;
+        for (qsizetype i = 0; i < a.tags.size(); ++i) {
+            const RowTag &x = a.tags[i], &y = b.tags[i];
+            if (x.value != y.value || x.name != y.name || x.type != y.type || x.color != y.color) return false;
+        }
+        return true;
+    };
+    const auto sameSenders = [&] {
+        if (a.senders.size() != b.senders.size()) return false;
+        for (qsizetype i = 0; i < a.senders.size(); ++i) {
+            if (!sameAttendee(a.senders[i], b.senders[i])) return false;
+        }
+        return true;
+    };
+    return a.hasRedFlag == b.hasRedFlag && a.isRead == b.isRead && a.hasAttachment == b.hasAttachment &&
+           a.hasReply == b.hasReply && a.hasForward == b.hasForward && a.mailCount == b.mailCount &&
+           a.shouldShowSendError == b.shouldShowSendError && a.sendErrorDesc == b.sendErrorDesc &&
+           a.senderName == b.senderName && a.sendDate == b.sendDate && a.subject == b.subject && a.brief == b.brief &&
+           sameAttendee(a.sender, b.sender) && a.latestSentMail.isNull() == b.latestSentMail.isNull() &&
+           (a.latestSentMail.isNull() || a.latestSentMail.itemID() == b.latestSentMail.itemID()) &&
+           a.mailFrom == b.mailFrom && a.senderEmail == b.senderEmail && a.fromEmail == b.fromEmail &&
+           a.showSecurityWarning == b.showSecurityWarning && a.securityWarning == b.securityWarning &&
+           a.isSentFolder == b.isSentFolder && a.isDraftFolder == b.isDraftFolder && sameTags() && sameSenders();
+}
+
+}  // namespace
+
 void SessionRowDelegate::dropRows(const QModelIndex& parent, int first, int last) {
+    // A change announces one span from its first updated row to its last,
+    // and a list being synchronised announces many: a kept row whose record
+    // still answers the same keeps its answers and laid-out texts, so the
+    // rows on screen are not worked out again for a change elsewhere.
     std::vector<QPersistentModelIndex> gone;
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
         const QPersistentModelIndex& key = it.key();
-        if (key.parent() == parent && key.row() >= first && key.row() <= last) gone.push_back(key);
+        if (key.parent() != parent || key.row() < first || key.row() > last) continue;
+        WANSessionViewModel now(key.data(objectRole_), searching_);
+        now.fill();
+        if (!sameAnswers(now.answers(), it->model->answers())) gone.push_back(key);
     }
     for (const auto& key : gone) dropEntry(key);
 }
@@ -214,7 +303,7 @@ SessionRowDelegate::Entry SessionRowDelegate::entryFor(const QModelIndex& index)
     model->fill();
     const SessionRowAnswers& a = model->answers();
     if (a.sender.isNull()) qInfo("sender is nil");
-    const Entry made{model, dateText(a)};
+    const Entry made{model, dateText(a), std::make_shared<Painted>()};
     entries_.insert(key, made);
 
     // Read progress: the row shows the cached value and keeps it current.
@@ -253,6 +342,7 @@ SessionRowDelegate::Entry SessionRowDelegate::entryFor(const QModelIndex& index)
             const std::shared_ptr<WANSessionViewModel> asker = found->model;
             const QString before = asker->answers().senderName;
             asker->fill();
+            found->painted->geometryWidth = -1;
             if (asker->answers().senderName != before) self->repaint(key);
         });
     }
@@ -260,11 +350,29 @@ SessionRowDelegate::Entry SessionRowDelegate::entryFor(const QModelIndex& index)
 }
 
 SessionRowDelegate::Geometry SessionRowDelegate::geometry(const QRect& rect, const QModelIndex& index) const {
-    Geometry g;
-    const int w = rect.width();
-    const auto at = [&](int x, int y, int width, int height) { return QRect(rect.left() + x, rect.top() + y, width, height); };
-    const bool business = isBusiness(index.data(objectRole_));
+    // Worked out once per row and width, at the origin, and moved to the
+    // row's place.
     const Entry entry = entryFor(index);
+    Painted& painted = *entry.painted;
+    if (painted.geometryWidth != rect.width()) {
+        painted.geometry = geometryAtOrigin(rect.width(), isBusiness(index.data(objectRole_)), entry);
+        painted.geometryWidth = rect.width();
+    }
+    Geometry g = painted.geometry;
+    const QPoint by = rect.topLeft();
+    for (QRect* part : {&g.avatar, &g.dot, &g.failIndicator, &g.sender, &g.date, &g.subject, &g.summary, &g.badge}) {
+        if (!part->isNull()) part->translate(by);
+    }
+    for (auto& icon : g.icons) icon.second.translate(by);
+    for (QRect& square : g.tagSquares) {
+        if (!square.isNull()) square.translate(by);
+    }
+    return g;
+}
+
+SessionRowDelegate::Geometry SessionRowDelegate::geometryAtOrigin(int w, bool business, const Entry& entry) const {
+    Geometry g;
+    const auto at = [](int x, int y, int width, int height) { return QRect(x, y, width, height); };
     const SessionRowAnswers& a = entry.model->answers();
     const int dateWidth = std::max(kDateWidth, look_->dateMetrics.horizontalAdvance(entry.dateText) + 2);
     const int dateLeft = w - kDateRight - dateWidth;
@@ -601,13 +709,13 @@ void SessionRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem&
     }
 
     const QString& term = searchTerm_;
-    drawText(painter, g.sender, a.isRead ? look.senderRead : look.senderUnread,
+    Painted& kept = *entry.painted;
+    drawText(painter, kept.sender, g.sender, a.isRead ? look.senderRead : look.senderUnread,
              a.isRead ? look.senderReadMetrics : look.senderUnreadMetrics, look.senderColor, a.senderName, {});
-    drawText(painter, g.date, look.date, look.dateMetrics, look.dateColor, date,
-             {}, Qt::AlignRight | Qt::AlignVCenter);
+    drawText(painter, kept.date, g.date, look.date, look.dateMetrics, look.dateColor, date, {}, true);
     const bool markSubject = !term.isEmpty() && (searchScope_ == 0 || searchScope_ == 2);
     const bool markSummary = !term.isEmpty() && searchScope_ == 0;
-    drawText(painter, g.subject, look.subject, look.subjectMetrics, look.subjectColor, a.subject,
+    drawText(painter, kept.subject, g.subject, look.subject, look.subjectMetrics, look.subjectColor, a.subject,
              markSubject ? term : QString());
     if (g.summary.height() > kSummaryHeight) {
         painter->setFont(look.summary);
@@ -615,7 +723,7 @@ void SessionRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem&
         painter->drawText(g.summary, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                           look.summaryMetrics.elidedText(a.brief, Qt::ElideRight, g.summary.width() * 2 - 20));
     } else {
-        drawText(painter, g.summary, look.summary, look.summaryMetrics, look.summaryColor, a.brief,
+        drawText(painter, kept.summary, g.summary, look.summary, look.summaryMetrics, look.summaryColor, a.brief,
                  markSummary ? term : QString());
     }
 

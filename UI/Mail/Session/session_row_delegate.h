@@ -129,9 +129,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What painting keeps of a row between paints: its texts as laid out
+    // and its parts' places, for the width they were made for.
+    struct Painted;
     struct Entry {
         std::shared_ptr<WANSessionViewModel> model;
         QString dateText;  // formatted once: formatting reads the time zone
+        std::shared_ptr<Painted> painted;
     };
     // A copy: a model change may drop the kept one.
     Entry entryFor(const QModelIndex& index) const;
@@ -142,6 +146,7 @@ private:
     void repaint(const QPersistentModelIndex& index) const;
     void paintGroupRow(QPainter* painter, const QRect& rect, qint64 number) const;
     void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    Geometry geometryAtOrigin(int width, bool business, const Entry& entry) const;
     // The sender's picture once it has come, else the letter avatar;
     // painting asks nothing.
     QImage avatarFor(const WANAttendee& attendee) const;

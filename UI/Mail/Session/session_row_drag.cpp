@@ -1,8 +1,13 @@
 #include "UI/Mail/Session/session_row_drag.h"
 
+#include <QCoreApplication>
 #include <QDrag>
+#include <QHoverEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
@@ -50,6 +55,46 @@ void KVMSessionListView::startDrag(Qt::DropActions supportedActions) {
     // default is a copy, which the sidebar refuses).
     const Qt::DropAction done = drag->exec(supportedActions | Qt::MoveAction, Qt::MoveAction);
     qInfo() << "drag end with operation =" << static_cast<unsigned long>(done);
+}
+
+bool KVMSessionListView::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+            pointer_ = static_cast<QMouseEvent*>(event)->position();
+            break;
+        case QEvent::HoverEnter:
+        case QEvent::HoverMove:
+            pointer_ = static_cast<QHoverEvent*>(event)->position();
+            break;
+        case QEvent::Wheel:
+            pointer_ = static_cast<QWheelEvent*>(event)->position();
+            break;
+        case QEvent::Leave:
+        case QEvent::HoverLeave:
+        case QEvent::DragEnter:
+        case QEvent::Hide:
+            pointer_.reset();
+            break;
+        default:
+            break;
+    }
+    return QListView::viewportEvent(event);
+}
+
+void KVMSessionListView::verticalScrollbarValueChanged(int value) {
+    if (!pointer_ || !viewport()->rect().contains(pointer_->toPoint())) {
+        QListView::verticalScrollbarValueChanged(value);
+        return;
+    }
+    // What the item view does on a scroll, less asking where the pointer is.
+    if (model() && verticalScrollBar()->maximum() == value && model()->canFetchMore(rootIndex())) {
+        model()->fetchMore(rootIndex());
+    }
+    const QPointF at = *pointer_;
+    QHoverEvent moved(QEvent::HoverMove, at, viewport()->mapToGlobal(at), at);
+    QCoreApplication::sendEvent(viewport(), &moved);
 }
 
 QMimeData* SessionRowDrag::writeRows(const QList<int>& rows) {

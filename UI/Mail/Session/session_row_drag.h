@@ -7,6 +7,7 @@
 #include <QList>
 #include <QListView>
 #include <functional>
+#include <optional>
 
 class QMimeData;
 
@@ -16,6 +17,11 @@ class KVMMailSessionViewController;
 
 // The list view: a flat QListView whose drags carry the session list's
 // mime data (the controller writes it) under a 48 x 48 placeholder.
+//
+// A scroll moves the hovered row to the one now under the pointer, as the
+// item view does, but from where the pointer was last seen over the rows
+// rather than by asking the display server on every scroll step (a round
+// trip that waits behind everything the server has to do).
 class KVMSessionListView final : public QListView {
 public:
     using QListView::QListView;
@@ -26,6 +32,12 @@ public:
 protected:
     QMimeData* mimeDataFor(const QModelIndexList& indexes) const;
     void startDrag(Qt::DropActions supportedActions) override;
+    bool viewportEvent(QEvent* event) override;
+    void verticalScrollbarValueChanged(int value) override;
+
+private:
+    // The pointer in the viewport, while it is over it.
+    std::optional<QPointF> pointer_;
 };
 
 class SessionRowDrag {

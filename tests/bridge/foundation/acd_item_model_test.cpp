@@ -95,11 +95,15 @@ std::vector<std::string> direct(const acd::Model& source, ACDItemModel::Layout l
     return out;
 }
 
+// How many rows have been wrapped for the view so far.
+int wrapsMade = 0;
+
 class BridgeItemModel : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         quenrak::test::qtApp();
         ACDVariantUiConvertor::registerClassWithName("ItemModelTestRow", [](const std::shared_ptr<acd::IACDKV>& object) {
+            ++wrapsMade;
             return QVariant(QString::fromStdString(object->valueForKey("name").stringValue()));
         });
     }
@@ -378,6 +382,53 @@ TEST_F(BridgeItemModel, FetchMoreLoadsAWindowWhileTheLastLoadFilledOne) {
     auto few = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{row("a")});
     small.setSourceModel(few, paging);
     EXPECT_FALSE(small.canFetchMore(QModelIndex()));
+}
+
+// A view lays out every row after each change of a long list: rows that
+// stay are not wrapped again, only the ones a change updates or inserts,
+// and each row still shows its own object afterwards.
+TEST_F(BridgeItemModel, AChangeWrapsAgainOnlyTheRowsItUpdatesOrInserts) {
+    for (const auto layout : {ACDItemModel::Layout::Flat, ACDItemModel::Layout::Sections}) {
+        SCOPED_TRACE(layout == ACDItemModel::Layout::Flat ? "flat" : "sections");
+        auto source = std::make_shared<SectionedModel>();
+        ACDItemModel model(layout);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setSourceModel(source);
+        source->replace({{"today", {"a", "b", "c", "d"}}, {"older", {"e", "f"}}});
+        (void)shown(model, layout);
+        struct Step {
+            SectionedModel::Content next;
+            IndexPathDelta delta;
+            int wraps;  // rows wrapped when every row is read again
+        };
+        const std::vector<Step> steps{
+            {{{"today", {"a", "B", "c", "d"}}, {"older", {"e", "F"}}},
+             IndexPathDelta{.updated = {makeACDIP(0, 1), makeACDIP(1, 1)}}, 2},
+            {{{"today", {"x", "a", "B", "c", "d"}}, {"older", {"e", "F", "y"}}},
+             IndexPathDelta{.inserted = {makeACDIP(0, 0), makeACDIP(1, 2)}}, 2},
+            {{{"today", {"x", "B", "d"}}, {"older", {"e", "F", "y"}}},
+             IndexPathDelta{.removed = {makeACDIP(0, 1), makeACDIP(0, 3)}}, 0},
+            // Moved by removals and insertions around it, and updated: "d"
+            // was row 2 before the change and is row 0 after it.
+            {{{"today", {"D", "z"}}, {"older", {"w", "e", "F", "y"}}},
+             IndexPathDelta{.updated = {makeACDIP(0, 2)},
+                            .removed = {makeACDIP(0, 0), makeACDIP(0, 1)},
+                            .inserted = {makeACDIP(0, 1), makeACDIP(1, 0)}},
+             3},
+            {{{"older", {"w", "e", "F", "y"}}}, IndexPathDelta{.removedSections = {0}}, 0},
+        };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const int before = wrapsMade;
+            source->change(steps[i].next, steps[i].delta);
+            EXPECT_EQ(shown(model, layout), direct(*source, layout)) << "after step " << i;
+            EXPECT_EQ(wrapsMade - before, steps[i].wraps) << "after step " << i;
+        }
+        // A reset wraps every row again.
+        const int before = wrapsMade;
+        source->replace({{"older", {"w", "e"}}});
+        EXPECT_EQ(shown(model, layout), direct(*source, layout));
+        EXPECT_EQ(wrapsMade - before, 2);
+    }
 }
 
 }  // namespace

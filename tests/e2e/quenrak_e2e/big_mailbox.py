@@ -89,6 +89,8 @@ class BigMailbox(Story):
         capture_ms = (time.monotonic() - started) * 1000 / 5
         centre = (box[0] + box[2] // 2, box[1] + box[3] // 2)
         frames = []
+        when = []  # each step's start, in seconds after the password was sent
+        signed = self.signed_in_at or time.monotonic()
         deadline = time.monotonic() + 180 * self.screen.scale
         still = 0
         while time.monotonic() < deadline and still < 3:
@@ -105,6 +107,7 @@ class BigMailbox(Story):
                 continue
             still = 0
             frames.append((changed - turned) * 1000)
+            when.append(turned - signed)
             if len(frames) % 50 == 0 and self.top_row_index(listing) >= min(self.TARGET_ROW,
                                                                             self.world.seed_mails - 20):
                 break
@@ -112,13 +115,20 @@ class BigMailbox(Story):
         reached = self.top_row_index(listing)
         target = min(self.TARGET_ROW, self.world.seed_mails - 20)
         self.check(frames, "the wheel never moved the list")
+        slowest = sorted(range(len(frames)), key=lambda i: -frames[i])[:5]
+        slow = ", ".join(f"step {i} at {when[i]:.1f} s: {frames[i]:.1f} ms" for i in sorted(slowest))
+        # The steps once the sign-in's first writes are some seconds behind.
+        later = sorted(f for f, w in zip(frames, when) if w >= 3.0)
+        settled = (f"; from 3 s after the password: {len(later)} steps, 99th "
+                   f"{later[max(0, int(len(later) * 0.99) - 1)]:.1f} ms, worst {later[-1]:.1f} ms") if later else ""
         frames.sort()
         median = frames[len(frames) // 2]
         p95 = frames[max(0, int(len(frames) * 0.95) - 1)]
         p99 = frames[max(0, int(len(frames) * 0.99) - 1)]
         self.figure(f"big inbox: {len(frames)} wheel steps to row {reached} of the list; wheel to changed screen "
                     f"median {median:.1f} ms, 95th {p95:.1f} ms, 99th {p99:.1f} ms, worst {frames[-1]:.1f} ms "
-                    f"(a picture of the list alone takes {capture_ms:.1f} ms)")
+                    f"(a picture of the list alone takes {capture_ms:.1f} ms); "
+                    f"the slowest: {slow}{settled}")
         self.picture("big-inbox-scrolled")
         self.check(reached >= target, f"the wheel stopped moving the list at row {reached}")
         if self.timing_checked:

@@ -329,6 +329,50 @@ TEST_F(SessionRows, AnswersAreKeptUntilTheRowChangesOrANameArrives) {
     EXPECT_EQ(fresh->answers().subject, "Later");
 }
 
+// A list being synchronised announces its updates as one span from the
+// first updated row to the last: the rows in between that still answer the
+// same keep their answers (no new name request, the same model) and their
+// painting, and the updated one shows its new state, painted anew.
+TEST_F(SessionRows, ASpanOfChangedRowsRedoesOnlyTheRowsThatChanged) {
+    std::vector<std::shared_ptr<wan::MutableMail>> rows;
+    std::vector<QModelIndex> indexes;
+    for (int i = 0; i < 3; ++i) {
+        auto row = std::make_shared<wan::MutableMail>();
+        row->setSubject("Subject " + std::to_string(i));
+        row->setSender(person("Ann", "ann@x.test"));
+        row->setIsRead(true);
+        rows.push_back(row);
+        indexes.push_back(add(QVariant::fromValue(WANMail(row))));
+    }
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(delegate.get());
+    delegate->attach(&view);
+    std::vector<QImage> before;
+    std::vector<std::shared_ptr<kvm::WANSessionViewModel>> models;
+    for (const QModelIndex& index : indexes) {
+        before.push_back(paint(index));
+        models.push_back(delegate->modelFor(index));
+    }
+    asked.clear();
+
+    rows[1]->setSubject("Renamed");
+    rows[1]->setIsRead(false);
+    emit model.dataChanged(indexes[0], indexes[2]);
+    EXPECT_EQ(delegate->modelFor(indexes[0]), models[0]);
+    EXPECT_EQ(delegate->modelFor(indexes[2]), models[2]);
+    EXPECT_NE(delegate->modelFor(indexes[1]), models[1]);
+    EXPECT_EQ(delegate->modelFor(indexes[1])->answers().subject, "Renamed");
+    EXPECT_FALSE(delegate->modelFor(indexes[1])->answers().isRead);
+    EXPECT_EQ(asked.size(), 1u);  // only the changed row asks for its names again
+    EXPECT_EQ(paint(indexes[0]), before[0]);
+    EXPECT_EQ(paint(indexes[2]), before[2]);
+    const QImage changed = paint(indexes[1]);
+    const SessionRowDelegate::Geometry g = delegate->geometry(rowRect(indexes[1]), indexes[1]);
+    EXPECT_NE(changed.copy(g.subject), before[1].copy(g.subject));
+    EXPECT_NE(changed.copy(g.dot), before[1].copy(g.dot));
+}
+
 // The display-name module answers each request twice: at once from its
 // memory cache, and again once every address has a name. Painting a list
 // asks once per row, the second answer shows the names, and painting the
