@@ -161,6 +161,10 @@ void SessionListHolder::onNetworkMails(size_t received, const Completion& comple
     });
 }
 
+void SessionListHolder::folderRowChanged(const std::shared_ptr<Folder>& row) {
+    if (row && folder_ && row->folderID() == folder_->folderID()) folder_ = row;
+}
+
 bool SessionListHolder::hasMore() { return hasMoreFromNetwork() || dbHasMore_; }
 
 bool SessionListHolder::hasMoreFromNetwork() {

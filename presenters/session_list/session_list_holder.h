@@ -71,6 +71,9 @@ public:
     bool dbHasMore() const { return dbHasMore_; }
     bool networkHasMore() const { return networkHasMore_; }
     const std::shared_ptr<Folder>& folder() const { return folder_; }
+    // The folder's row as stored now: whether the server holds older mail
+    // is judged by it, and a sync moves it after the list was made.
+    void folderRowChanged(const std::shared_ptr<Folder>& row);
     const std::shared_ptr<Tag>& tag() const { return tag_; }
 
 private:

@@ -459,7 +459,15 @@ void dropLists(const std::string& key, SessionCache& sessions, MailCache& mails,
 
 void SessionListPresenter::onFolderRow(const std::string& key, const std::shared_ptr<Folder>& row) {
     if (row) {
-        if (currentFolder_ && currentFolder_->rid() == row->rid()) currentFolder_ = row;
+        if (!currentFolder_ || currentFolder_->rid() != row->rid()) return;
+        currentFolder_ = row;
+        // The first sync writes the folder's paging state after its list was
+        // made: a list that said it had reached the end learns that the
+        // server holds more, and its footer asks again.
+        if (!listHolder_) return;
+        const bool before = listHolder_->hasMore();
+        listHolder_->folderRowChanged(row);
+        if (listHolder_->hasMore() != before) updateHasMore();
         return;
     }
     dropLists(key, folderSessionModels_, folderMailModels_, folderObservers_);

@@ -105,6 +105,34 @@ TEST_F(SessionListPagingTest, ReplacingTheListWhileItsPageIsOnTheWayCancelsIt) {
     EXPECT_EQ(lw.screen->journal.count("LoadMoreFinished:"), answers);
 }
 
+// The list is made before the first sync says the server holds older mail:
+// once the stored pages are shown it has reached the end, until the folder's
+// row says more exists; then the footer is told, and asking reaches the
+// service.
+TEST_F(SessionListPagingTest, AListThatReachedItsEndOffersMoreOnceTheFolderRowSaysSo) {
+    lw.w.world.exec("UPDATE Folder SET hasMore = 0, syncKey = 'k1', mailCountInServer = 200 WHERE folderID = '1'");
+    loadMore();
+    EXPECT_EQ(loadMore(), "LoadMoreFinished:0");
+    ASSERT_EQ(lw.rows(), 120u);
+    ASSERT_FALSE(lw.presenter->hasMore());
+    const size_t offers = lw.screen->journal.count("HasMoreChanged:1");
+
+    lw.w.world.exec("UPDATE Folder SET hasMore = 1 WHERE folderID = '1'");
+    EXPECT_TRUE(quenrak::test::runMainUntil([&] { return lw.screen->journal.count("HasMoreChanged:1") > offers; }))
+        << "the changed row reaches the list's footer";
+    EXPECT_TRUE(lw.presenter->hasMore());
+    const size_t before = requests();
+    loadMore();
+    EXPECT_GT(requests(), before);
+    EXPECT_TRUE(quenrak::test::runMainUntil([&] { return lw.rows() > 120u; })) << lw.rows();
+
+    // A row change that leaves the answer alone tells nobody.
+    const size_t told = lw.screen->journal.count("HasMoreChanged:");
+    lw.w.world.exec("UPDATE Folder SET name = 'Inbox again' WHERE folderID = '1'");
+    lw.settle();
+    EXPECT_EQ(lw.screen->journal.count("HasMoreChanged:"), told);
+}
+
 // A pager with nothing to ask still answers its caller, once.
 TEST(SessionListHolderAnswers, APagerWithoutFolderTagOrListAnswersNoMoreOnce) {
     ListWorld lw;
