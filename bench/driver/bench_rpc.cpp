@@ -7,11 +7,32 @@
 // connections from one round to the next (the service closes one after 1,000
 // requests), so its new connections a round are fewer than the connections
 // it uses; the most open at once shows those.
+// 2,000 small signed requests at one and at five at a time against the
+// local test service: through the core's RPC client (signing, serialising,
+// the libcurl platform client, the answer on "main") and, as the baseline in
+// the same run, the same requests through plain libcurl (a multi handle with
+// as many reused easy handles). After the benchmarks, for each concurrency,
+// the client's throughput is printed as a ratio to the baseline's, and its
+// CPU time per request as a ratio to the baseline's, with the TCP
+// connections each side opened. The client keeps its connections from one
+// round to the next (the service closes one after 1,000 requests), so its
+// new connections a round are fewer than the connections it uses; the most
+// open at once shows those.
+//
+// The service runs in a child process, so that the CPU time this process
+// spends (every thread: the caller, the client's network thread, "main") is
+// the client's alone and not the server's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,13 +51,161 @@
 namespace {
 
 constexpr int kRequests = 2000;
-constexpr int kConcurrency = 5;
+constexpr int kConcurrencies[] = {1, 5};
 constexpr const char* kPath = "v1/bench";
 
-quenrak::testservice::TestService* service = nullptr;
+// The test service in a child process, driven through two pipes: one
+// command letter a line, one answer a line.
+class ServiceProcess {
+public:
+    struct Traffic {
+        uint64_t connectionsOpened = 0;
+        uint32_t maxRequestsInFlight = 0;
+        uint32_t maxConnectionsOpen = 0;
+    };
+
+    // Forks the child; call before any thread starts.
+    bool start() {
+        int commands[2];
+        int answers[2];
+        if (pipe(commands) != 0 || pipe(answers) != 0) return false;
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            close(commands[1]);
+            close(answers[0]);
+            serve(commands[0], answers[1], parent);
+        }
+        close(commands[0]);
+        close(answers[1]);
+        to_ = fdopen(commands[1], "w");
+        from_ = fdopen(answers[0], "r");
+        clientId_ = readLine();
+        clientSecret_ = readLine();
+        // "key url" lines up to an empty one.
+        for (std::string line = readLine(); !line.empty(); line = readLine()) {
+            const size_t space = line.find(' ');
+            if (space != std::string::npos) baseUrls_[line.substr(0, space)] = line.substr(space + 1);
+        }
+        return !clientId_.empty() && baseUrls_.count("api") == 1;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        std::fclose(to_);  // the child ends when its command pipe closes
+        std::fclose(from_);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+    void resetStats() { ask('r'); }
+    Traffic traffic() {
+        Traffic traffic;
+        unsigned long long opened = 0;
+        unsigned inFlight = 0;
+        unsigned open = 0;
+        if (std::sscanf(ask('s').c_str(), "%llu %u %u", &opened, &inFlight, &open) == 3) {
+            traffic = Traffic{opened, inFlight, open};
+        }
+        return traffic;
+    }
+    // The body of the last request the service received.
+    std::string lastBody() { return ask('b'); }
+
+    const std::map<std::string, std::string>& baseUrls() const { return baseUrls_; }
+    const std::string& clientId() const { return clientId_; }
+    const std::string& clientSecret() const { return clientSecret_; }
+
+private:
+    [[noreturn]] static void serve(int commands, int answers, pid_t parent) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(0);
+        FILE* in = fdopen(commands, "r");
+        FILE* out = fdopen(answers, "w");
+        {
+            quenrak::testservice::TestService service;
+            service.router().add(quenrak::testservice::Route{
+                .name = "bench",
+                .service = "api",
+                .method = "POST",
+                .pattern = kPath,
+                .policy = {.signature = quenrak::testservice::SignaturePolicy::Required,
+                           .checkTimestamp = false,
+                           .tokenRequired = false,
+                           .tokenPlace = std::nullopt},
+                .handler = [](const quenrak::testservice::RouteRequest&, quenrak::testservice::ServiceState&) {
+                    return quenrak::testservice::Reply::success({{"ok", true}});
+                },
+            });
+            const auto started = service.start();
+            if (!started.ok) {
+                std::fprintf(stderr, "test service: %s\n", started.message.c_str());
+                std::fprintf(out, "\n\n\n");
+            } else {
+                std::fprintf(out, "%s\n%s\n", service.clientId().c_str(), service.clientSecret().c_str());
+                for (const auto& [key, url] : service.baseUrls()) std::fprintf(out, "%s %s\n", key.c_str(), url.c_str());
+                std::fprintf(out, "\n");
+            }
+            std::fflush(out);
+            char line[16];
+            while (started.ok && std::fgets(line, sizeof line, in)) {
+                if (line[0] == 'r') {
+                    service.resetStats();
+                    std::fprintf(out, "ok\n");
+                } else if (line[0] == 'b') {
+                    const auto recorded = service.requests();
+                    const bool known = !recorded.empty() && recorded.back().body;
+                    std::fprintf(out, "%s\n", known ? recorded.back().body->c_str() : "");
+                } else {
+                    const auto traffic = service.trafficStats();
+                    std::fprintf(out, "%llu %u %u\n", static_cast<unsigned long long>(traffic.connectionsOpened),
+                                 traffic.maxRequestsInFlight, traffic.maxConnectionsOpen);
+                }
+                std::fflush(out);
+            }
+            service.stop();
+        }
+        _exit(0);
+    }
+
+    std::string ask(char command) {
+        std::fprintf(to_, "%c\n", command);
+        std::fflush(to_);
+        return readLine();
+    }
+
+    std::string readLine() {
+        std::string text;
+        char chunk[4096];
+        while (std::fgets(chunk, sizeof chunk, from_)) {
+            text += chunk;
+            if (!text.empty() && text.back() == '\n') break;
+        }
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    pid_t pid_ = 0;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+    std::map<std::string, std::string> baseUrls_;
+    std::string clientId_;
+    std::string clientSecret_;
+};
+
+ServiceProcess service;
+std::shared_ptr<zorvel::platform::LinuxRpcClient> platformClient;
 std::string benchUrl;
 // The form body of one request as the client sends it, for the baseline.
 std::string capturedBody;
+
+// CPU time of the whole process (every thread), in microseconds.
+double processCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 class BenchRequest : public wan::ApiBaseRequest {
 public:
@@ -55,7 +224,8 @@ const wan::ApiDefinition& benchDefinition() {
     return *definition;
 }
 
-int runClient(int count) {
+int runClient(int count, int concurrency) {
+    platformClient->setCocurrentOperationCount(concurrency);
     auto client = wan::RPCClientFactory::sharedInstance()->get_client("bench@quenrak.test");
     int answered = 0;
     int failed = 0;
@@ -74,9 +244,9 @@ int runClient(int count) {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-int runPlainCurl(int count) {
+int runPlainCurl(int count, int concurrency) {
     CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(kConcurrency));
+    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(concurrency));
     std::vector<CURL*> handles;
     curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
     headers = curl_slist_append(headers, "Expect:");
@@ -91,7 +261,7 @@ int runPlainCurl(int count) {
     int started = 0;
     int finished = 0;
     int failed = 0;
-    for (int i = 0; i < kConcurrency && started < count; ++i, ++started) {
+    for (int i = 0; i < concurrency && started < count; ++i, ++started) {
         handles.push_back(curl_easy_init());
         start(handles.back());
     }
@@ -122,23 +292,32 @@ int runPlainCurl(int count) {
 
 void BM_SignedRequests2000(benchmark::State& state) {
     const bool throughClient = state.range(0) == 1;
+    const int concurrency = static_cast<int>(state.range(1));
     uint64_t connections = 0;
     uint32_t maxInFlight = 0;
     uint32_t mostOpen = 0;
     int failures = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        service->resetStats();
-        failures += throughClient ? runClient(kRequests) : runPlainCurl(kRequests);
-        const auto traffic = service->trafficStats();
+        state.PauseTiming();
+        service.resetStats();
+        state.ResumeTiming();
+        const double cpuAtStart = processCpuMicros();
+        failures += throughClient ? runClient(kRequests, concurrency) : runPlainCurl(kRequests, concurrency);
+        cpu += processCpuMicros() - cpuAtStart;
+        state.PauseTiming();
+        const auto traffic = service.traffic();
+        state.ResumeTiming();
         connections += traffic.connectionsOpened;
         maxInFlight = std::max(maxInFlight, traffic.maxRequestsInFlight);
         mostOpen = std::max(mostOpen, traffic.maxConnectionsOpen);
     }
+    const double iterations = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.counters["requests_per_s"] =
         benchmark::Counter(static_cast<double>(kRequests) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
-    state.counters["tcp_connections"] =
-        static_cast<double>(connections) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["cpu_us_per_request"] = cpu / (iterations * kRequests);
+    state.counters["tcp_connections"] = static_cast<double>(connections) / iterations;
     state.counters["max_in_flight"] = maxInFlight;
     // New connections alone undercount a client that keeps its connections
     // from one round to the next: the most open at once shows how many it
@@ -147,102 +326,117 @@ void BM_SignedRequests2000(benchmark::State& state) {
     state.counters["failures"] = failures;
 }
 
-// Repetitions of the two sides are interleaved at random (see main), so that
-// a change of load on a shared machine falls on both; the ratio is taken of
-// the medians.
-BENCHMARK(BM_SignedRequests2000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+// Repetitions of the four are interleaved at random (see main), so that a
+// change of load on a shared machine falls on both sides; the ratios are
+// taken of the medians.
+BENCHMARK(BM_SignedRequests2000)
+    ->ArgNames({"client", "concurrency"})
+    ->ArgsProduct({{0, 1}, {1, 5}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(0.5);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median") continue;
-            Figures& figures = figures_[run.run_name.str()];
+            const std::string name = run.run_name.str();
+            const size_t clientAt = name.find("/client:");
+            const size_t concurrencyAt = name.find("/concurrency:");
+            if (clientAt == std::string::npos || concurrencyAt == std::string::npos) continue;
+            const bool ours = std::atoi(name.c_str() + clientAt + 8) == 1;
+            const int concurrency = std::atoi(name.c_str() + concurrencyAt + 13);
+            Figures& figures = (ours ? ours_ : plain_)[concurrency];
             figures.realTime = run.GetAdjustedRealTime();
-            auto connections = run.counters.find("tcp_connections");
-            if (connections != run.counters.end()) figures.connections = connections->second.value;
-            auto open = run.counters.find("most_open");
-            if (open != run.counters.end()) figures.mostOpen = open->second.value;
+            auto counter = [&](const char* key) {
+                auto it = run.counters.find(key);
+                return it == run.counters.end() ? 0.0 : it->second.value;
+            };
+            figures.cpuMicrosPerRequest = counter("cpu_us_per_request");
+            figures.connections = counter("tcp_connections");
+            figures.mostOpen = counter("most_open");
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
     void printRatios() const {
-        auto plain = figures_.find("BM_SignedRequests2000/0/min_time:0.500/real_time");
-        auto ours = figures_.find("BM_SignedRequests2000/1/min_time:0.500/real_time");
-        if (plain == figures_.end() || ours == figures_.end() || ours->second.realTime <= 0) {
-            std::printf("\n(no ratio: a run is missing)\n");
-            return;
+        std::printf("\nRPC client / plain libcurl, %d signed requests (medians; baseline measured in the same run):\n",
+                    kRequests);
+        for (int concurrency : kConcurrencies) {
+            auto ours = ours_.find(concurrency);
+            auto plain = plain_.find(concurrency);
+            if (ours == ours_.end() || plain == plain_.end() || ours->second.realTime <= 0 ||
+                plain->second.cpuMicrosPerRequest <= 0) {
+                std::printf("  concurrency %d: no ratio, a run is missing\n", concurrency);
+                continue;
+            }
+            const Figures& mine = ours->second;
+            const Figures& base = plain->second;
+            // The goals: throughput at five at a time, CPU at one at a time.
+            const char* throughputGoal = concurrency == 5 ? " (goal >= 1.0)" : "";
+            const char* cpuGoal = concurrency == 1 ? " (goal <= 1.1)" : "";
+            std::printf("  concurrency %d\n", concurrency);
+            std::printf("    throughput ratio       %.3f%s   client %.0f/s, plain libcurl %.0f/s\n",
+                        base.realTime / mine.realTime, throughputGoal, kRequests * 1000.0 / mine.realTime,
+                        kRequests * 1000.0 / base.realTime);
+            std::printf("    CPU per request ratio  %.3f%s   client %.1f us, plain libcurl %.1f us\n",
+                        mine.cpuMicrosPerRequest / base.cpuMicrosPerRequest, cpuGoal, mine.cpuMicrosPerRequest,
+                        base.cpuMicrosPerRequest);
+            std::printf("    TCP connections opened a round: client %.0f, plain libcurl %.0f\n", mine.connections,
+                        base.connections);
+            std::printf("    most open at once: client %.0f, plain libcurl %.0f\n", mine.mostOpen, base.mostOpen);
         }
-        std::printf("\nRPC client / plain libcurl, %d signed requests at concurrency %d (medians):\n", kRequests,
-                    kConcurrency);
-        std::printf("  throughput ratio %.3f (goal >= 0.9)\n", plain->second.realTime / ours->second.realTime);
-        std::printf("  TCP connections opened a round: client %.0f, plain libcurl %.0f\n", ours->second.connections,
-                    plain->second.connections);
-        std::printf("  most open at once: client %.0f, plain libcurl %.0f\n", ours->second.mostOpen,
-                    plain->second.mostOpen);
     }
 
 private:
     struct Figures {
         double realTime = 0;
+        double cpuMicrosPerRequest = 0;
         double connections = 0;
         double mostOpen = 0;
     };
-    std::map<std::string, Figures> figures_;
+    std::map<int, Figures> ours_;
+    std::map<int, Figures> plain_;
 };
 
 bool setUp() {
     benchDefinition();
-    service->router().add(quenrak::testservice::Route{
-        .name = "bench",
-        .service = "api",
-        .method = "POST",
-        .pattern = kPath,
-        .policy = {.signature = quenrak::testservice::SignaturePolicy::Required,
-                   .checkTimestamp = false,
-                   .tokenRequired = false,
-                   .tokenPlace = std::nullopt},
-        .handler = [](const quenrak::testservice::RouteRequest&, quenrak::testservice::ServiceState&) {
-            return quenrak::testservice::Reply::success({{"ok", true}});
-        },
-    });
-    const auto started = service->start();
-    if (!started.ok) {
-        std::fprintf(stderr, "bench_rpc: %s\n", started.message.c_str());
-        return false;
-    }
-    benchUrl = service->baseUrl("api") + "/" + kPath;
+    benchUrl = service.baseUrls().at("api") + "/" + kPath;
 
     auto holder = wan::PlatformImpHolder::sharedInstance();
-    auto rpc = std::make_shared<zorvel::platform::LinuxRpcClient>();
-    rpc->setCocurrentOperationCount(kConcurrency);
-    holder->rpc_client = rpc;
+    platformClient = std::make_shared<zorvel::platform::LinuxRpcClient>();
+    holder->rpc_client = platformClient;
     holder->security_util = std::make_shared<zorvel::platform::LinuxSecurityUtil>();
     holder->app_monitor = std::make_shared<wan::DummyAppMonitor>();
 
     wan::RPCStringMap urls;
-    for (const auto& [key, url] : service->baseUrls()) urls[key] = url;
+    for (const auto& [key, url] : service.baseUrls()) urls[key] = url;
     wan::RPCConfig::SetEnvironmentTable(1, urls, {}, "", true);
     wan::RPCConfig::SetEnvironment(1);
     auto factory = wan::RPCClientFactory::sharedInstance();
-    factory->SetAuthInfo(service->clientId(), service->clientSecret());
+    factory->SetAuthInfo(service.clientId(), service.clientSecret());
     factory->SetAppInfo("Quenrak", "bench-key", "1.0.0");
     factory->get_client("bench@quenrak.test")->setToken("bench-token");
 
     // One request through the client gives the body the baseline sends.
-    if (runClient(1) != 0) {
+    if (runClient(1, 1) != 0) {
         std::fprintf(stderr, "bench_rpc: the first request failed\n");
         return false;
     }
-    const auto recorded = service->requests();
-    if (recorded.empty() || !recorded.back().body) return false;
-    capturedBody = *recorded.back().body;
-    return true;
+    capturedBody = service.lastBody();
+    return !capturedBody.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread exists: the child gets a copy of one thread only.
+    if (!service.start()) {
+        std::fprintf(stderr, "bench_rpc: the test service did not start\n");
+        service.stop();
+        return 1;
+    }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     // Defaults that the command line may override (later flags win).
     std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=9"),
@@ -250,13 +444,15 @@ int main(int argc, char** argv) {
     args.insert(args.end(), argv + 1, argv + argc);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-    quenrak::testservice::TestService testService;
-    service = &testService;
-    if (!setUp()) return 1;
+    if (!setUp()) {
+        service.stop();
+        return 1;
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     wan::PlatformImpHolder::sharedInstance()->rpc_client = nullptr;
-    testService.stop();
+    platformClient.reset();
+    service.stop();
     return 0;
 }

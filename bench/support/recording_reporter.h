@@ -104,16 +104,19 @@ public:
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     }
-    // The medians are in the runs' time unit, named by `unit`.
+    // The medians are in the runs' time unit, named by `unit`; a null goal
+    // prints none.
     void printMedianRatio(const std::string& measured, const std::string& baseline, const char* what,
                           const char* goal, const char* unit = "ns") const {
         const double a = median(measured);
         const double b = median(baseline);
         if (a <= 0 || b <= 0) return;
         const bool nanoseconds = std::string(unit) == "ns";
-        std::printf(nanoseconds ? "\n%s (median real time): %.0f %s / %.0f %s = %.3f (goal: %s)\n"
-                                : "\n%s (median real time): %.3f %s / %.3f %s = %.3f (goal: %s)\n",
-                    what, a, unit, b, unit, a / b, goal);
+        std::printf(nanoseconds ? "\n%s (median real time): %.0f %s / %.0f %s = %.3f"
+                                : "\n%s (median real time): %.3f %s / %.3f %s = %.3f",
+                    what, a, unit, b, unit, a / b);
+        if (goal) std::printf(" (goal: %s)", goal);
+        std::printf("\n");
     }
 
 private:

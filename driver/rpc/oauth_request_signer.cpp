@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "driver/platform/platform_imp_holder.h"
@@ -20,8 +21,11 @@ bool isSignedService(const std::string& service) {
 }
 
 // The keys of the signed text, in the order they are concatenated.
-constexpr const char* kSignedKeys[] = {"accessToken", "appName", "appVer",  "clientId", "data",
-                                       "nonce",       "sdkVer",  "signVer", "timestamp"};
+const std::vector<std::string>& signedKeys() {
+    static const auto* keys = new std::vector<std::string>{"accessToken", "appName", "appVer",  "clientId", "data",
+                                                           "nonce",       "sdkVer",  "signVer", "timestamp"};
+    return *keys;
+}
 
 }  // namespace
 
@@ -71,13 +75,14 @@ void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
     request->setParam("signVer", kSignVersion);
     request->setParam("timestamp", timestampText);
 
-    const auto params = request->getParams();
+    // Looked up one by one: a copy of every parameter (the data payload
+    // among them) for nine values cost more than the digest.
     std::string text;
-    for (const char* key : kSignedKeys) {
-        auto it = params.find(key);
-        if (it == params.end() || it->second.empty()) continue;
+    for (const std::string& key : signedKeys()) {
+        const std::string* value = request->findParam(key);
+        if (!value || value->empty()) continue;
         text += key;
-        text += it->second;
+        text += *value;
     }
 
     auto security = PlatformImpHolder::sharedInstance()->security_util.load();

@@ -183,10 +183,20 @@ bool RPCHttpClient::route(const std::shared_ptr<ApiBaseRequest>& request, const 
         failure = kNoBaseUrl;
         return false;
     }
+    // A client sends to a handful of addresses: the last one found allowed
+    // is not parsed again for every request.
+    const bool localTest = RPCConfig::IsLocalTestEnvironment();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (allowedLocalTest_ == localTest && allowedBase_ == out.baseUrl) return true;
+    }
     if (!allowed(out.baseUrl, request->requestId)) {
         failure = kInsecureBaseUrl;
         return false;
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    allowedBase_ = out.baseUrl;
+    allowedLocalTest_ = localTest;
     return true;
 }
 

@@ -83,6 +83,10 @@ private:
     std::string token_;
     std::string language_;
     std::shared_ptr<RPCConfig> config_;
+    // The base address of the last send found allowed, and the environment
+    // it was found allowed in.
+    std::string allowedBase_;
+    bool allowedLocalTest_ = false;
     const std::shared_ptr<OAuthRequestSigner> signer_;
     std::atomic<bool> aserverEnabled_{false};
 };

@@ -101,6 +101,11 @@ std::string RPCHttpRequest::getService() { return definition->service; }
 
 std::unordered_map<std::string, std::string> RPCHttpRequest::getParams() { return params; }
 
+const std::string* RPCHttpRequest::findParam(const std::string& key) {
+    auto it = params.find(key);
+    return it == params.end() ? nullptr : &it->second;
+}
+
 void RPCHttpRequest::setParam(const std::string& key, const std::string& value) { params[key] = value; }
 
 bool RPCHttpRequest::removeParam(const std::string& key) { return params.erase(key) > 0; }

@@ -141,6 +141,11 @@ std::string RPCWebProxyRequest::getService() { return "webmail"; }
 
 std::unordered_map<std::string, std::string> RPCWebProxyRequest::getParams() { return params_; }
 
+const std::string* RPCWebProxyRequest::findParam(const std::string& key) {
+    auto it = params_.find(key);
+    return it == params_.end() ? nullptr : &it->second;
+}
+
 void RPCWebProxyRequest::setParam(const std::string& key, const std::string& value) { params_[key] = value; }
 
 bool RPCWebProxyRequest::removeParam(const std::string& key) { return params_.erase(key) > 0; }

@@ -72,6 +72,7 @@ public:
     // ISignable
     std::string getService() override;
     std::unordered_map<std::string, std::string> getParams() override;
+    const std::string* findParam(const std::string& key) override;
     void setParam(const std::string& key, const std::string& value) override;
     bool removeParam(const std::string& key) override;
 

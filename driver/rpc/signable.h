@@ -17,6 +17,9 @@ public:
     virtual std::string getService() = 0;
     // A copy of the request's parameters.
     virtual std::unordered_map<std::string, std::string> getParams() = 0;
+    // One parameter's value, or null when it is not set; valid until the
+    // parameters change.
+    virtual const std::string* findParam(const std::string& key) = 0;
     // Sets or replaces one parameter.
     virtual void setParam(const std::string& key, const std::string& value) = 0;
     // Removes one parameter; answers whether it was present.

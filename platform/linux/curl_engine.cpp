@@ -153,7 +153,7 @@ void CurlEngine::run() {
         postOutcomes();
         postProgress();
         if (commandsWaitingElsePoll()) continue;
-        curl_multi_poll(multi_, nullptr, 0, kPollMillis, nullptr);
+        curl_multi_poll(multi_, nullptr, 0, pollMillis(), nullptr);
         std::lock_guard lock(mutex_);
         polling_ = false;
     }
@@ -303,10 +303,24 @@ void CurlEngine::finishRunning(CurlTransfer* transfer, CURLcode result) {
     endPlan(std::move(plan), std::move(outcome), std::move(body), std::move(progress));
 }
 
+int CurlEngine::pollMillis() const {
+    if (!progressDue_) return kPollMillis;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*progressDue_ - std::chrono::steady_clock::now());
+    return static_cast<int>(std::clamp<int64_t>(wait.count(), 0, kPollMillis));
+}
+
 void CurlEngine::postProgress() {
     std::shared_ptr<zorvel_gen::PlatformThread> main;
+    const auto now = std::chrono::steady_clock::now();
+    progressDue_.reset();
     for (auto& [id, transfer] : running_) {
         if (!transfer->hasProgress()) continue;
+        // Held while the transfer is young: a short request's progress goes
+        // with its outcome, in the same task on "main".
+        if (const auto heldUntil = transfer->progressHeldUntil(); now < heldUntil) {
+            if (!progressDue_ || heldUntil < *progressDue_) progressDue_ = heldUntil;
+            continue;
+        }
         if (!main) main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
         std::vector<ProgressReport> progress = transfer->takeProgress();
         if (!main) continue;

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -92,8 +93,12 @@ private:
     bool startWaiting();
     bool collectFinished();
     void finishRunning(CurlTransfer* transfer, CURLcode result);
-    // Sends the progress of the transfers still running to "main".
+    // Sends the progress of the transfers still running to "main", but for
+    // that of transfers too young, which waits (see `progressDue_`).
     void postProgress();
+    // How long the network thread may sleep: no longer than until held
+    // progress is due.
+    int pollMillis() const;
     // Sends the outcomes of the transfers that ended in this pass to "main",
     // in the order they ended.
     void postOutcomes();
@@ -133,6 +138,9 @@ private:
         std::vector<ProgressReport> progress;
     };
     std::vector<Ended> ended_;
+    // When the earliest progress held back becomes due; none while no
+    // progress waits.
+    std::optional<std::chrono::steady_clock::time_point> progressDue_;
 };
 
 }  // namespace zorvel::platform

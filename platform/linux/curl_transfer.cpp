@@ -13,8 +13,9 @@ namespace {
 // Progress is reported at most this often per direction, counted from the
 // transfer's start (and once more when the last byte moved), so that a fast
 // transfer does not flood "main": one that moves all its bytes within the
-// interval reports only the last, and wakes "main" once before its answer
-// rather than twice.
+// interval reports only the last. Until the interval has passed the reports
+// are held back, so that a transfer that ends within it brings them with its
+// answer and wakes "main" once rather than twice.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr long kMaxRedirects = 5;
 // A JSON error answer is far smaller than this; a longer body is the file.
@@ -33,7 +34,7 @@ void set(CURL* easy, CURLoption option, T value) {
 
 CurlTransfer::CurlTransfer(std::unique_ptr<TransferPlan> plan, EasyHandlePool& pool)
     : plan_(std::move(plan)), pool_(pool) {
-    up_.at = down_.at = std::chrono::steady_clock::now();
+    startedAt_ = up_.at = down_.at = std::chrono::steady_clock::now();
 }
 
 CurlTransfer::~CurlTransfer() {
@@ -285,6 +286,8 @@ bool CurlTransfer::idleTooLong(curl_off_t downNow, curl_off_t upNow) {
     idleTimedOut_ = now - lastMoved_ >= std::chrono::seconds(plan_->idleTimeoutSeconds);
     return idleTimedOut_;
 }
+
+std::chrono::steady_clock::time_point CurlTransfer::progressHeldUntil() const { return startedAt_ + kProgressInterval; }
 
 void CurlTransfer::noteProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total) {
     if (now <= state.posted) return;

@@ -41,6 +41,9 @@ public:
     // short request costs "main" one wake-up rather than two.
     std::vector<ProgressReport> takeProgress() { return std::move(progress_); }
     bool hasProgress() const { return !progress_.empty(); }
+    // Until when the progress of the running transfer is held back: one
+    // that ends by then brings its progress with its outcome, in one task.
+    std::chrono::steady_clock::time_point progressHeldUntil() const;
     TransferPlan& plan() { return *plan_; }
     std::unique_ptr<TransferPlan> releasePlan() { return std::move(plan_); }
 
@@ -97,6 +100,7 @@ private:
     bool redirectRefused_ = false;
     // Whether the body of the reply has begun to arrive.
     bool bodyStarted_ = false;
+    std::chrono::steady_clock::time_point startedAt_{};
     ProgressState up_;
     ProgressState down_;
     std::vector<ProgressReport> progress_;

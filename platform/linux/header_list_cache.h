@@ -1,6 +1,7 @@
-// The libcurl header list of a set of header lines, kept while transfers
-// send the same set (most requests share one), so that a transfer does not
-// build and free the same list every time. Network thread only.
+// The libcurl header lists of the sets of header lines transfers sent last,
+// kept while transfers send the same sets (most requests share one of a few:
+// a query's, a form's), so that a transfer does not build and free the same
+// list every time. Network thread only.
 #pragma once
 
 #include <curl/curl.h>
@@ -19,10 +20,15 @@ public:
     std::shared_ptr<curl_slist> listFor(const std::shared_ptr<const std::vector<std::string>>& lines);
 
 private:
-    // Held, so that no other set can come to live at the address it is
-    // known by.
-    std::shared_ptr<const std::vector<std::string>> lines_;
-    std::shared_ptr<curl_slist> list_;
+    // The sets asked for last, the latest first.
+    static constexpr size_t kSets = 4;
+    struct Entry {
+        // Held, so that no other set can come to live at the address it is
+        // known by.
+        std::shared_ptr<const std::vector<std::string>> lines;
+        std::shared_ptr<curl_slist> list;
+    };
+    std::vector<Entry> entries_;
 };
 
 }  // namespace zorvel::platform

@@ -60,6 +60,16 @@ std::shared_ptr<const std::vector<std::string>> defaultHeaderLines() {
     return *lines;
 }
 
+// The same for a form body: most API calls are forms, and a list of their
+// own made the network thread build and free a libcurl list every time.
+std::shared_ptr<const std::vector<std::string>> defaultFormHeaderLines() {
+    static const auto* lines =
+        new std::shared_ptr<const std::vector<std::string>>(std::make_shared<const std::vector<std::string>>(
+            std::vector<std::string>{"Expect:", "Accept: application/json",
+                                     "Content-Type: application/x-www-form-urlencoded; charset=utf-8"}));
+    return *lines;
+}
+
 }  // namespace
 
 LinuxRpcClient::LinuxRpcClient() : engine_(CurlEngine::create()) {}
@@ -240,10 +250,9 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
     }
     if (proxy) plan->proxy = proxy->proxyFor(plan->url);
 
-    if (defaultHeaders && !formFields) {
-        plan->headerLines = defaultHeaderLines();
+    if (defaultHeaders) {
+        plan->headerLines = formFields ? defaultFormHeaderLines() : defaultHeaderLines();
     } else {
-        if (defaultHeaders) headers = {{"Accept", "application/json"}};
         if (formFields && !hasField(headers, "Content-Type")) {
             headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
         }

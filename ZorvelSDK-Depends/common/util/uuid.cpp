@@ -1,11 +1,15 @@
 #include "ZorvelSDK-Depends/common/util/uuid.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace zorvel {
 
@@ -45,11 +49,40 @@ bool strongRandom(uint8_t* out, size_t len) {
     return true;
 }
 
+// Counts the forks of this process: a child must not hand out the
+// identifiers its parent hands out from the same pooled bytes.
+std::atomic<uint32_t> g_forks{0};
+
+// 16 strong random bytes for one identifier. They are read from the kernel
+// for many identifiers at a time: every request sent makes two (its "fp" and
+// its nonce), and a system call for each was a tenth of the sending
+// thread's work per request.
+bool identifierBytes(uint8_t out[16]) {
+    constexpr size_t kIdentifiers = 32;
+    static const bool watched = ::pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1); }) == 0;
+    if (!watched) return strongRandom(out, 16);
+    thread_local uint8_t pool[kIdentifiers * 16];
+    thread_local size_t used = kIdentifiers;
+    thread_local uint32_t poolFork = 0;
+    const uint32_t forks = g_forks.load();
+    if (used == kIdentifiers || poolFork != forks) {
+        used = kIdentifiers;  // nothing left to take until the pool is full again
+        if (!strongRandom(pool, sizeof pool)) return false;
+        used = 0;
+        poolFork = forks;
+    }
+    uint8_t* taken = pool + 16 * used++;
+    std::memcpy(out, taken, 16);
+    // Handed out once: the pool keeps no copy of an identifier in use.
+    std::memset(taken, 0, 16);
+    return true;
+}
+
 }  // namespace
 
 std::string random_uuid() {
     uint8_t bytes[16];
-    if (!strongRandom(bytes, sizeof(bytes))) return std::string();
+    if (!identifierBytes(bytes)) return std::string();
     return uuid_from_random_bytes(bytes);
 }
 
@@ -72,12 +105,8 @@ std::string uuid_from_random_bytes(uint8_t bytes[16]) {
 
 std::string nonce() {
     std::string text = random_uuid();
-    std::string out;
-    out.reserve(32);
-    for (char c : text) {
-        if (c != '-') out.push_back(c);
-    }
-    return out;
+    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+    return text;
 }
 
 }  // namespace zorvel

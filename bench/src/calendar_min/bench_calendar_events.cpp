@@ -11,6 +11,9 @@
 // Every read and write runs on a database queue while the calling thread
 // waits, so each benchmark uses real time: counted in the caller's CPU,
 // a minimum time of 2 s took minutes.
+// The repetitions of the six take turns in a random order and each ratio is
+// taken of the medians: run one after the other, a change of load on a
+// shared machine fell on one side of a ratio alone.
 #include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
@@ -181,48 +184,55 @@ void timeReads(benchmark::State& state, Read read) {
 void BM_Read10k_Generated(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readGenerated(c, On::Writer, kAll, false); });
 }
-BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 
 void BM_Read10k_RawParsed(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readRaw(c, On::Writer, kAll); });
 }
-BENCHMARK(BM_Read10k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Read10k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 
 void BM_Read10k_ReaderNoLookUp(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readGenerated(c, On::Reader, kAll, false); });
 }
-BENCHMARK(BM_Read10k_ReaderNoLookUp)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Read10k_ReaderNoLookUp)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 
 void BM_Read10k_ReaderRawParsed(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readRaw(c, On::Reader, kAll); });
 }
-BENCHMARK(BM_Read10k_ReaderRawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Read10k_ReaderRawParsed)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 
 void BM_Read500_WarmCache(benchmark::State& state) {
     readGenerated(filledDatabase(), On::Reader, kWindow, true);  // fills the cache
     timeReads(state, [](const auto& c) { return readGenerated(c, On::Reader, kWindow, true); });
 }
-BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->UseRealTime();
 
 void BM_Read500_RawParsed(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readRaw(c, On::Reader, kWindow); });
 }
-BENCHMARK(BM_Read500_RawParsed)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Read500_RawParsed)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     filledDatabase();  // the rows are written before any timing
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    // Defaults that the command line may override (later flags win).
+    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=9"),
+                            const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    quenrak::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_Read10k_Generated", "BM_Read10k_RawParsed",
-                                "read of 10,000 events, generated rows without cache / raw statements parsing the BLOBs",
-                                "at most 1.5");
-    reporter.printRealTimeRatio("BM_Read10k_ReaderNoLookUp", "BM_Read10k_ReaderRawParsed",
-                                "read of 10,000 events on a reader, no look-ups but every row kept / raw statements");
-    reporter.printRealTimeRatio("BM_Read500_WarmCache", "BM_Read500_RawParsed",
-                                "read of 500 events, warm row cache / raw statements parsing the BLOBs");
+    reporter.printMedianRatio("BM_Read10k_Generated", "BM_Read10k_RawParsed",
+                              "read of 10,000 events, generated rows without cache / raw statements parsing the BLOBs",
+                              "at most 1.5", "ms");
+    reporter.printMedianRatio("BM_Read10k_ReaderNoLookUp", "BM_Read10k_ReaderRawParsed",
+                              "read of 10,000 events on a reader, no look-ups but every row kept / raw statements",
+                              nullptr, "ms");
+    reporter.printMedianRatio("BM_Read500_WarmCache", "BM_Read500_RawParsed",
+                              "read of 500 events, warm row cache / raw statements parsing the BLOBs", nullptr, "us");
+    benchmark::Shutdown();
     quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -1,8 +1,13 @@
 #include "ZorvelSDK-Depends/common/util/uuid.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +68,48 @@ TEST(Uuid, NonceIsAUuidWithoutDashes) {
         EXPECT_EQ(n[12], '4');
     }
     EXPECT_TRUE(isVersion4(zorvel::StringUtils::generateUUID()));
+}
+
+// Random bytes are read for many identifiers at a time: neither another
+// thread nor a forked child may hand out the identifiers this thread has
+// still to hand out.
+TEST(Uuid, NoOtherThreadOrForkedChildRepeatsThisThreadsNext) {
+    (void)zorvel::random_uuid();  // the pool is filled, and most of it is left
+
+    std::vector<std::string> other;
+    std::thread([&other] {
+        for (int i = 0; i < 8; ++i) other.push_back(zorvel::random_uuid());
+    }).join();
+
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::string texts;
+        for (int i = 0; i < 8; ++i) texts += zorvel::random_uuid();
+        const ssize_t written = write(pipeEnds[1], texts.data(), texts.size());
+        _exit(written == static_cast<ssize_t>(texts.size()) ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string fromChild;
+    char chunk[512];
+    for (ssize_t n; (n = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) fromChild.append(chunk, static_cast<size_t>(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(fromChild.size(), 8u * 36u);
+
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < 8; ++i) {
+        const std::string mine = zorvel::random_uuid();
+        ASSERT_TRUE(isVersion4(mine));
+        seen.insert(mine);
+        seen.insert(other[static_cast<size_t>(i)]);
+        seen.insert(fromChild.substr(static_cast<size_t>(i) * 36, 36));
+    }
+    EXPECT_EQ(seen.size(), 24u);
 }
 
 }  // namespace

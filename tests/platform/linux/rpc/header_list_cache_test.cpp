@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace zorvel::platform {
 namespace {
 
@@ -36,6 +38,33 @@ TEST(HeaderListCache, TransfersOfOneSetShareItsListAndAnotherSetGetsItsOwn) {
 
     // The list a transfer holds stays whole after the cache moved on.
     EXPECT_EQ(linesOf(first.get()), *common);
+}
+
+// Queries and forms take turns: each keeps its list while a few other sets
+// come and go, and the set not asked for longest is the one rebuilt.
+TEST(HeaderListCache, SetsTakingTurnsKeepTheirLists) {
+    HeaderListCache cache;
+    auto query = std::make_shared<const Lines>(Lines{"Expect:", "Accept: application/json"});
+    auto form = std::make_shared<const Lines>(
+        Lines{"Expect:", "Accept: application/json", "Content-Type: application/x-www-form-urlencoded; charset=utf-8"});
+    const std::shared_ptr<curl_slist> queryList = cache.listFor(query);
+    const std::shared_ptr<curl_slist> formList = cache.listFor(form);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(cache.listFor(query), queryList);
+        EXPECT_EQ(cache.listFor(form), formList);
+        // A transfer's own set goes through between them.
+        auto own = std::make_shared<const Lines>(Lines{"Expect:", "X-Round: " + std::to_string(round)});
+        EXPECT_EQ(linesOf(cache.listFor(own).get()), *own);
+    }
+    EXPECT_EQ(cache.listFor(query), queryList);
+    EXPECT_EQ(cache.listFor(form), formList);
+    EXPECT_EQ(linesOf(formList.get()), *form);
+
+    // Four other sets later, the query's list is built again, from its lines.
+    for (int i = 0; i < 4; ++i) cache.listFor(std::make_shared<const Lines>(Lines{"X-Other: " + std::to_string(i)}));
+    const std::shared_ptr<curl_slist> rebuilt = cache.listFor(query);
+    EXPECT_NE(rebuilt, queryList);
+    EXPECT_EQ(linesOf(rebuilt.get()), *query);
 }
 
 TEST(HeaderListCache, NoLinesMeanNoList) {

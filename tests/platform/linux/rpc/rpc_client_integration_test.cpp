@@ -637,6 +637,48 @@ TEST_F(RpcClient, ProgressArrivesOnMainBeforeTheOutcome) {
     }
 }
 
+// A short form request brings its upload progress with its outcome: "main"
+// runs one task for it rather than one for the progress and one for the
+// answer. A round whose request took longer than the progress interval
+// proves nothing and is tried again.
+TEST_F(RpcClient, AShortRequestBringsItsProgressWithItsOutcomeInOneTask) {
+    using namespace std::chrono_literals;
+    using zorvel::platform::MainLoop;
+    int conclusive = 0;
+    for (int round = 0; round < 20 && conclusive < 3; ++round) {
+        auto request = send({.path = kEchoPath, .method = "POST", .params = {{"folderId", "inbox"}}});
+        std::this_thread::sleep_for(60ms);
+        const size_t tasks = MainLoop::instance()->runUntilIdle();
+        if (!request->done()) {
+            ASSERT_TRUE(runUntilDone(request));
+            continue;
+        }
+        ++conclusive;
+        ASSERT_TRUE(request->outcome().success);
+        ASSERT_FALSE(request->progress().empty());
+        for (const auto& p : request->progress()) EXPECT_FALSE(p.afterOutcome);
+        EXPECT_EQ(tasks, 1u) << "round " << round;
+    }
+    EXPECT_GT(conclusive, 0) << "no request ended within the progress interval";
+}
+
+// Progress held back while a transfer is young still comes while the
+// answer is held, not only with it.
+TEST_F(RpcClient, HeldProgressComesWhileTheAnswerIsHeld) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    using zorvel::platform::MainLoop;
+    service.script("api", kEchoPath, faults::delay(2s));
+    const auto sentAt = Clock::now();
+    auto request = send({.path = kEchoPath, .method = "POST", .params = {{"folderId", "inbox"}}});
+    ASSERT_TRUE(MainLoop::instance()->runUntil([&] { return !request->progress().empty() || request->done(); }, 5s));
+    EXPECT_FALSE(request->done());
+    // Soon after the interval it was held for, long before the answer.
+    EXPECT_LT(Clock::now() - sentAt, 700ms);
+    ASSERT_TRUE(runUntilDone(request, 10s));
+    EXPECT_TRUE(request->outcome().success);
+}
+
 class RecordingMonitor final : public zorvel::platform::RpcNetworkMonitor {
 public:
     void trackCostWithModule(const std::string& module, const std::string& point, double cost,
