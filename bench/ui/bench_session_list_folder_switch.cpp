@@ -16,6 +16,7 @@
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "bridge/presenters/wan_session_list_presenter.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/stored_mails.h"
 #include "presenters/session_list/session_list_presenter.h"
