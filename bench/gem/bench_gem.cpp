@@ -291,15 +291,15 @@ void Raw_Window(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Gem_BulkInsert10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(Raw_BulkInsert10k)->Unit(benchmark::kMillisecond);
-BENCHMARK(Gem_PointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Gem_ContextPointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Gem_PointReadOnQueue)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Gem_EmptyWaitingRead)->Unit(benchmark::kMicrosecond);
-BENCHMARK(Raw_PointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Gem_Window)->Arg(50)->Arg(500)->ArgName("rows")->Unit(benchmark::kMicrosecond);
-BENCHMARK(Raw_Window)->Arg(50)->Arg(500)->ArgName("rows")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Gem_BulkInsert10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Raw_BulkInsert10k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Gem_PointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Gem_ContextPointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Gem_PointReadOnQueue)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Gem_EmptyWaitingRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Raw_PointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Gem_Window)->Arg(50)->Arg(500)->ArgName("rows")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(Raw_Window)->Arg(50)->Arg(500)->ArgName("rows")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 namespace {
 

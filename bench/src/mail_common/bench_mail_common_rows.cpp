@@ -257,7 +257,7 @@ void BM_MailRows_Entities(benchmark::State& state) {
     }
     reportRows(state, context);
 }
-BENCHMARK(BM_MailRows_Entities)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MailRows_Entities)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 void BM_MailRows_Raw(benchmark::State& state) {
     std::shared_ptr<gem::Context> context;
@@ -270,7 +270,7 @@ void BM_MailRows_Raw(benchmark::State& state) {
     }
     reportRows(state, context);
 }
-BENCHMARK(BM_MailRows_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_MailRows_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 
 }  // namespace
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     quenrak::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_MailRows_Entities/min_time:2.000", "BM_MailRows_Raw/min_time:2.000",
+    reporter.printRealTimeRatio("BM_MailRows_Entities/min_time:2.000/real_time", "BM_MailRows_Raw/min_time:2.000/real_time",
                                 "entities / raw statements");
     quenrak::bench::removeBenchFolder(benchDir());
     return 0;
