@@ -225,12 +225,12 @@ void BM_MixedSession(benchmark::State& state) {
     sqlite3_close(db);
 }
 
-BENCHMARK(BM_BulkInsert10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SingleRowCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowQuery500of100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowQueryLargeCache)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowQueryColdCache)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MixedSession)->Arg(0)->Arg(1)->Arg(2)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkInsert10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SingleRowCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WindowQuery500of100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WindowQueryLargeCache)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WindowQueryColdCache)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_MixedSession)->Arg(0)->Arg(1)->Arg(2)->Repetitions(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Collects real times per benchmark so that the ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -240,6 +240,7 @@ public:
             if (run.run_type != Run::RT_Iteration) continue;
             std::string name = run.benchmark_name();
             name = name.substr(0, name.find("/repeats:"));
+            name = name.substr(0, name.find("/real_time"));
             times_[name].push_back(run.GetAdjustedRealTime());
         }
         ConsoleReporter::ReportRuns(runs);
