@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QStringDecoder>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <mutex>
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
@@ -485,11 +487,23 @@ QColor kv_webColorToNSColor(const QString& s) {
 QString iconForFileType(const QString& extension) { return WANFileType::iconForFileType(extension); }
 
 QImage namedImage(const QString& name) {
-    for (const char* suffix : {".png", ".svg"}) {
-        QImage image(QStringLiteral(":/images/") + name + QLatin1String(suffix));
-        if (!image.isNull()) return image;
+    // The resources never change, and a list's cells ask for the same
+    // button images each time they are set up again: each is decoded once
+    // and its pixels shared from then on.
+    static std::mutex lock;
+    static QHash<QString, QImage> decoded;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (auto found = decoded.constFind(name); found != decoded.constEnd()) return *found;
     }
-    return QImage();
+    QImage image;
+    for (const char* suffix : {".png", ".svg"}) {
+        image = QImage(QStringLiteral(":/images/") + name + QLatin1String(suffix));
+        if (!image.isNull()) break;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    decoded.insert(name, image);
+    return image;
 }
 
 namespace {

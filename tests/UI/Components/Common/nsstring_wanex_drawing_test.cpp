@@ -29,6 +29,19 @@ TEST(StringDrawingTest, FileTypeImagesAreTheTypeIconAtTheSizeTheBadgeAtTheTopLef
     EXPECT_TRUE(kvm::string::fileTypeImage(QStringLiteral("a.txt"), QSize(0, 0)).isNull());
 }
 
+// A resource image is decoded once: asking again shares its pixels, and a
+// caller that draws on its copy leaves the next caller's alone.
+TEST(StringDrawingTest, NamedImagesAreDecodedOnceAndSharedUntilDrawnOn) {
+    quenrak::test::uiApp();
+    const QImage first = kvm::string::namedImage(QStringLiteral("file_icon_null"));
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(kvm::string::namedImage(QStringLiteral("file_icon_null")).constBits(), first.constBits());
+    QImage drawn = kvm::string::namedImage(QStringLiteral("file_icon_null"));
+    drawn.fill(Qt::green);
+    EXPECT_EQ(kvm::string::namedImage(QStringLiteral("file_icon_null")).pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_TRUE(kvm::string::namedImage(QStringLiteral("no such image")).isNull());
+}
+
 TEST(StringDrawingTest, BoundingRectsWrapWithinTheWidthAndGrowByLines) {
     quenrak::test::uiApp();
     QFont font(QStringLiteral("DejaVu Sans"));
