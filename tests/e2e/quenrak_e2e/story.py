@@ -1442,7 +1442,18 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.need("a click on a conversation shows its mails' bodies")
         win = self.main_window()
         row, name = self.first_inbox_conversation()
-        subject = self.row_subject(name, self.known_subjects())
+        self.timed_open(win, row, self.row_subject(name, self.known_subjects()), "second conversation")
+        self.picture("reader-second-conversation")
+        # And back to the three mails of the story's own conversation, whose
+        # cells' bodies load side by side.
+        row = self.row_named(self.mail_list(win), CONVERSATION)
+        self.check(row is not None, f"no row \"{CONVERSATION}\"")
+        self.timed_open(win, row, CONVERSATION, "three-mail conversation")
+
+    def timed_open(self, win, row, subject, what):
+        """Clicks a conversation's row and watches the reading pane for 3 s:
+        when its first body's text is painted, when the pane is at rest, and
+        that it never shows another mail's body."""
         expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain"))
                            for folder, m in self.service_mails(subject)} - {""})
         self.check(expected, f"the service holds no mail of \"{subject}\"")
@@ -1458,10 +1469,6 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         window_box, list_box = S.extents(win), S.extents(self.mail_list(win))
         right = list_box[0] + list_box[2]
         pane_box = (right, window_box[1], window_box[0] + window_box[2] - right, window_box[3])
-        # The pane is pictured every 10 ms from before the click: a look over
-        # the bus takes 140-460 ms, and the pictures say since when the body
-        # it found has been on the screen as the look's own picture shows it,
-        # and when the pane last changed.
         # The pointer rests on the row first, as a user's hand does before the
         # press; the figures count from the press.
         x, y, w, h = S.extents(row)
@@ -1471,6 +1478,10 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         # one, and never after: once a look has seen the new one, a look
         # begun later finds nothing else.
         previous = {t for t in (document_text(d) for d in shown_documents(pane)) if t}
+        # The pane is pictured every 10 ms from before the click: a look over
+        # the bus takes 140-460 ms, and the pictures say since when the body
+        # it found has been on the screen as the look's own picture shows it,
+        # and when the pane last changed.
         with self.screen.watch(pane_box) as watch:
             clicked = self.screen.click_here()
             first_body = None
@@ -1499,23 +1510,22 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         took = time.monotonic() - clicked
         if first_body is not None:
             picture, box = first_body
-            shown = watch.shown_since(picture, [box]) - clicked
+            since = watch.shown_since(picture, [box])
+            shown = since - clicked
             rest = max(0.0, watch.frames[-1][0] - clicked)
-            self.figure(f"second conversation: first body's text {shown * 1000:.0f} ms after the click was sent "
+            self.figure(f"{what}: first body's text {shown * 1000:.0f} ms after the press "
                         f"(as the look that began {first_look * 1000:.0f} ms after it found it, in its picture at "
                         f"{(picture.taken - clicked) * 1000:.0f} ms); the pane at rest {rest * 1000:.0f} ms after "
-                        f"the click ({len(watch.frames)} pictures of it changed)")
-        else:
-            self.figure("second conversation: no body's text painted within 3 s of the click")
-        self.figure(f"second conversation: {looks} looks at the cells' documents in {took:.1f} s")
-        if first_body is not None:
+                        f"the press ({len(watch.frames)} pictures of it changed)")
             self.shot_number += 1
-            watch.keep(clicked + shown, os.path.join(self.screen.shots_dir,
-                                                     f"{self.shot_number:02d}-reader-second-first-body.png"))
+            watch.keep(since, os.path.join(self.screen.shots_dir,
+                                                     f"{self.shot_number:02d}-{what.replace(' ', '-')}-first-body.png"))
+        else:
+            self.figure(f"{what}: no body's text painted within 3 s of the press")
+        self.figure(f"{what}: {looks} looks at the cells' documents in {took:.1f} s")
         self.check(not foreign, f"the reader showed other mails' text: {foreign[:5]}")
         if self.timing_checked:
             self.check(first_body is not None, f"no body of \"{subject}\" was shown within 3 s")
-        self.picture("reader-second-conversation")
 
     def painted_text(self, document, within):
         """A picture of this moment and the place of the document's first

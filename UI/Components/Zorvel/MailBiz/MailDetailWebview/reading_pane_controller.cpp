@@ -60,7 +60,9 @@ int ReadingPaneController::beginContentChange(const QString& title) {
     return current_;
 }
 
-void ReadingPaneController::scheduleSwap(int target) {
+void ReadingPaneController::changeContent(const QString& title, std::function<void(ReadingPaneTable&)> layOut) {
+    const int target = beginContentChange(title);
+    const uint64_t generation = ++contentGeneration_[target];
     // Each delayed swap shows the table it chose, so after quick changes
     // the last one's table is the one left shown.
     auto swap = [this, alive = std::weak_ptr<bool>(alive_), target] {
@@ -68,22 +70,32 @@ void ReadingPaneController::scheduleSwap(int target) {
         view_.table(target).setHidden(false);
         view_.table(1 - target).setHidden(true);
     };
-    if (environment_.after) environment_.after(kSwapDelayMs, std::move(swap));
-    else swap();
+    // The tenth of a second runs from the moment the pane takes the content,
+    // so the time the hidden table takes to lay its cells out is part of it.
+    if (environment_.after) environment_.after(kSwapDelayMs, swap);
+    if (environment_.layOutSoon) {
+        environment_.layOutSoon([this, alive = std::weak_ptr<bool>(alive_), target, generation,
+                                 layOut = std::move(layOut)] {
+            if (alive.expired() || contentGeneration_[target] != generation) return;
+            laidOutGeneration_[target] = generation;
+            layOut(view_.table(target));
+        });
+    } else {
+        laidOutGeneration_[target] = generation;
+        layOut(view_.table(target));
+    }
+    if (!environment_.after) swap();
 }
 
 void ReadingPaneController::updateWithMail(const WANMail& mail) {
-    const int target = beginContentChange(mail.subject());
-    ReadingPaneTable& table = view_.table(target);
-    table.updateWithMail(mail);
-    table.setSearch(searchTerm_, searchTarget_);
-    scheduleSwap(target);
+    changeContent(mail.subject(), [mail, term = searchTerm_, searched = searchTarget_](ReadingPaneTable& table) {
+        table.updateWithMail(mail);
+        table.setSearch(term, searched);
+    });
 }
 
 void ReadingPaneController::updateWithSession(const WANSession& session) {
-    const int target = beginContentChange(session.subject());
-    view_.table(target).updateWithSession(session);
-    scheduleSwap(target);
+    changeContent(session.subject(), [session](ReadingPaneTable& table) { table.updateWithSession(session); });
 }
 
 void ReadingPaneController::setShouldShowSession(bool shows) {
@@ -149,7 +161,10 @@ void ReadingPaneController::sessionSelected(const QVariantMap& info) {
 
 void ReadingPaneController::showEmptyView() {
     if (ignoreSessionChange_) return;
-    if (current_ >= 0) view_.table(current_).showEmptyView();
+    if (current_ >= 0) {
+        laidOutGeneration_[current_] = ++contentGeneration_[current_];
+        view_.table(current_).showEmptyView();
+    }
     view_.setActions({}, {});
     title_.clear();
     view_.setSessionTitle(QString());
@@ -166,6 +181,9 @@ void ReadingPaneController::bodyDidLoad(int tableIndex, uint32_t row) {
     // Only the current table's cells count: a cell of the table being
     // replaced never marks a mail read.
     if (current_ < 0 || tableIndex != current_) return;
+    // Nor does a cell of the content it held before, while the new one waits
+    // to be laid out.
+    if (laidOutGeneration_[current_] != contentGeneration_[current_]) return;
     const WANMail mail = view_.table(current_).mailAtRow(row);
     if (mail.isNull() || mail.itemID().isEmpty()) return;
     if (!mail.isRead() && !readMarkedMails_.count(mail.itemID()) && environment_.changeReadStatus) {

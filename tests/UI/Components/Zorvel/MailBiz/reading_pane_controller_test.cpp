@@ -82,6 +82,8 @@ protected:
         kvm::ReadingPaneEnvironment e;
         e.after = [this](int ms, std::function<void()> work) {
             delays.push_back(ms);
+            // What the tables had been asked to lay out when the delay began.
+            laidOutAtDelay.push_back(view.tables[0].calls + view.tables[1].calls);
             pending.push_back(std::move(work));
         };
         e.readSession = [this](const QString& id) -> std::optional<WANSession> {
@@ -116,6 +118,7 @@ protected:
 
     FakeView view;
     std::vector<int> delays;
+    std::vector<QStringList> laidOutAtDelay;
     std::deque<std::function<void()>> pending;
     std::map<QString, WANSession> sessions;
     QStringList sessionReads;
@@ -132,6 +135,9 @@ TEST_F(ReadingPaneControllerTest, ContentAlternatesTablesAndShowsEachOneTenthOfA
     EXPECT_EQ(pane.currentTable(), 0);
     EXPECT_EQ(view.tables[0].calls, QStringList{"session:s1"});
     EXPECT_EQ(delays, std::vector<int>{100});
+    // The tenth of a second counts from the change, not from after the
+    // hidden table has laid the conversation out.
+    EXPECT_EQ(laidOutAtDelay, std::vector<QStringList>{QStringList{}});
     // Until the delay has run both keep their visibility.
     EXPECT_TRUE(view.tables[0].hidden);
     runDelayed();
@@ -145,10 +151,63 @@ TEST_F(ReadingPaneControllerTest, ContentAlternatesTablesAndShowsEachOneTenthOfA
     EXPECT_EQ(pane.currentTable(), 0);
     EXPECT_EQ(view.tables[1].calls, QStringList{"mail:m1"});
     EXPECT_EQ(view.tables[0].calls, (QStringList{"session:s1", "mail:m2"}));
+    EXPECT_EQ(laidOutAtDelay.back(), (QStringList{"session:s1", "mail:m1"}));
     EXPECT_EQ(view.title, QStringLiteral("no title"));
     runDelayed();
     EXPECT_FALSE(view.tables[0].hidden);
     EXPECT_TRUE(view.tables[1].hidden);
+}
+
+TEST_F(ReadingPaneControllerTest, ALayoutLeftForLaterIsTheLatestContentOfItsTableOrNone) {
+    kvm::ReadingPaneEnvironment e = environment();
+    std::deque<std::function<void()>> soon;
+    e.layOutSoon = [&soon](std::function<void()> work) { soon.push_back(std::move(work)); };
+    kvm::ReadingPaneController pane(view, std::move(e));
+    pane.viewDidLoad();
+    const auto runSoon = [&soon] {
+        while (!soon.empty()) {
+            auto work = std::move(soon.front());
+            soon.pop_front();
+            work();
+        }
+    };
+
+    // The title and the swap's delay at once; the table's layout later.
+    pane.updateWithSession(sessionOf("s1", "Quarterly plan"));
+    EXPECT_EQ(view.title, QStringLiteral("Quarterly plan"));
+    EXPECT_EQ(delays, std::vector<int>{100});
+    EXPECT_TRUE(view.tables[0].calls.isEmpty());
+    runSoon();
+    EXPECT_EQ(view.tables[0].calls, QStringList{"session:s1"});
+
+    // While a table's new content waits, a body its old cells load marks
+    // none of the old mails read.
+    view.tables[1].rows = {mailOf("old", false)};
+    pane.updateWithSession(sessionOf("s0", "Zero"));
+    pane.bodyDidLoad(1, 0);
+    EXPECT_TRUE(marks.isEmpty());
+    runSoon();
+    view.tables[1].rows = {mailOf("new0", false)};
+    pane.bodyDidLoad(1, 0);
+    EXPECT_EQ(marks, QStringList{"new0:read"});
+
+    // Three quick changes: each table lays out only its latest content.
+    pane.updateWithSession(sessionOf("s2", "Two"));
+    pane.updateWithMail(mailOf("m3"));
+    pane.updateWithSession(sessionOf("s4", "Four"));
+    runSoon();
+    EXPECT_EQ(view.tables[0].calls, (QStringList{"session:s1", "session:s4"}));
+    EXPECT_EQ(view.tables[1].calls, (QStringList{"session:s0", "mail:m3"}));
+
+    // An emptied list empties the pane, and a layout still waiting does not
+    // bring its content back.
+    pane.updateWithSession(sessionOf("s5", "Five"));
+    pane.handleNotification("kMailNotificationSessionListEmpty", {});
+    runSoon();
+    EXPECT_EQ(view.tables[1].calls, (QStringList{"session:s0", "mail:m3", "empty"}));
+    runDelayed();
+    EXPECT_FALSE(view.tables[1].hidden);
+    EXPECT_TRUE(view.tables[0].hidden);
 }
 
 TEST_F(ReadingPaneControllerTest, AMailIsMarkedReadOncePerLoad) {
