@@ -837,10 +837,6 @@ mailsession::MailPageSeams AppShell::mailPageSeams() {
     };
     mailSeams.readingPane = [this](QWidget* parent) -> QWidget* {
         kvm::ReadingPaneEnvironment pane = kvm::KVMMailTableViewController::defaultReadingPaneEnvironment();
-        // The conversation a press chose is laid out on the turn after the
-        // press, so the list paints its selection (and, at start, its rows)
-        // before the reader's cells and pages are made.
-        pane.layOutSoon = [](std::function<void()> work) { QTimer::singleShot(0, std::move(work)); };
         pane.mailShowMode = [settings = settings_.get()] { return settings->mailShowMode(); };
         pane.folderShowsSessions = [](const WANFolder& folder) {
             return !folder.isNull() && mailsession::shouldShowSession(folder);

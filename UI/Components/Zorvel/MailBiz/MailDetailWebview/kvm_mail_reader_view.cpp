@@ -40,32 +40,27 @@ namespace zorvel {
 
 namespace {
 
-// The handler is there from the first ask; the profile, which starts the
-// web engine's side of it, only once a reader page is made: a start that
-// installs the mail source before its window is not kept waiting for it.
-ReaderMailSchemeHandler& readerHandler() {
-    static ReaderMailSchemeHandler* handler = new ReaderMailSchemeHandler(
-        nullptr, InlineProtocolEnvironment{nullptr, fileModuleInlineDownloads(), nullptr, {}}, nullptr,
-        QCoreApplication::instance());
-    return *handler;
-}
+struct ReaderProfile {
+    QWebEngineProfile* profile = nullptr;
+    ReaderMailSchemeHandler* handler = nullptr;
+};
 
-QWebEngineProfile& readerProfile() {
-    static QWebEngineProfile* profile = [] {
+ReaderProfile& readerProfile() {
+    static ReaderProfile reader = [] {
+        ReaderProfile made;
         // No storage name: off the record.
-        auto* made = new QWebEngineProfile(QCoreApplication::instance());
-        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        made->setSpellCheckEnabled(false);
-        lockPageSettings(*made->settings());
-        // The profile holds its handler from now on, as it did when both
-        // were made together.
-        ReaderMailSchemeHandler& handler = readerHandler();
-        handler.setParent(made);
-        made->installUrlSchemeHandler(kQuenrakScheme, &handler);
+        made.profile = new QWebEngineProfile(QCoreApplication::instance());
+        made.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        made.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        made.profile->setSpellCheckEnabled(false);
+        lockPageSettings(*made.profile->settings());
+        made.handler = new ReaderMailSchemeHandler(
+            nullptr, InlineProtocolEnvironment{nullptr, fileModuleInlineDownloads(), nullptr, {}}, nullptr,
+            made.profile);
+        made.profile->installUrlSchemeHandler(kQuenrakScheme, made.handler);
         return made;
     }();
-    return *profile;
+    return reader;
 }
 
 QString readerPageScript() {
@@ -103,8 +98,8 @@ bool isLeftOut(QWebEnginePage::WebAction action) {
 
 }  // namespace
 
-QWebEngineProfile& readerWebProfile() { return readerProfile(); }
-ReaderMailSchemeHandler& readerSchemeHandler() { return readerHandler(); }
+QWebEngineProfile& readerWebProfile() { return *readerProfile().profile; }
+ReaderMailSchemeHandler& readerSchemeHandler() { return *readerProfile().handler; }
 
 ReaderWebPage::ReaderWebPage(QObject* parent)
     : QWebEnginePage(&readerWebProfile(), parent), interceptor_(std::make_unique<ReaderRequestInterceptor>()) {

@@ -60,9 +60,9 @@ int ReadingPaneController::beginContentChange(const QString& title) {
     return current_;
 }
 
-void ReadingPaneController::changeContent(const QString& title, std::function<void(ReadingPaneTable&)> layOut) {
+void ReadingPaneController::changeContent(const QString& title,
+                                          const std::function<void(ReadingPaneTable&)>& layOut) {
     const int target = beginContentChange(title);
-    const uint64_t generation = ++contentGeneration_[target];
     // Each delayed swap shows the table it chose, so after quick changes
     // the last one's table is the one left shown.
     auto swap = [this, alive = std::weak_ptr<bool>(alive_), target] {
@@ -73,29 +73,19 @@ void ReadingPaneController::changeContent(const QString& title, std::function<vo
     // The tenth of a second runs from the moment the pane takes the content,
     // so the time the hidden table takes to lay its cells out is part of it.
     if (environment_.after) environment_.after(kSwapDelayMs, swap);
-    if (environment_.layOutSoon) {
-        environment_.layOutSoon([this, alive = std::weak_ptr<bool>(alive_), target, generation,
-                                 layOut = std::move(layOut)] {
-            if (alive.expired() || contentGeneration_[target] != generation) return;
-            laidOutGeneration_[target] = generation;
-            layOut(view_.table(target));
-        });
-    } else {
-        laidOutGeneration_[target] = generation;
-        layOut(view_.table(target));
-    }
+    layOut(view_.table(target));
     if (!environment_.after) swap();
 }
 
 void ReadingPaneController::updateWithMail(const WANMail& mail) {
-    changeContent(mail.subject(), [mail, term = searchTerm_, searched = searchTarget_](ReadingPaneTable& table) {
+    changeContent(mail.subject(), [this, &mail](ReadingPaneTable& table) {
         table.updateWithMail(mail);
-        table.setSearch(term, searched);
+        table.setSearch(searchTerm_, searchTarget_);
     });
 }
 
 void ReadingPaneController::updateWithSession(const WANSession& session) {
-    changeContent(session.subject(), [session](ReadingPaneTable& table) { table.updateWithSession(session); });
+    changeContent(session.subject(), [&session](ReadingPaneTable& table) { table.updateWithSession(session); });
 }
 
 void ReadingPaneController::setShouldShowSession(bool shows) {
@@ -161,10 +151,7 @@ void ReadingPaneController::sessionSelected(const QVariantMap& info) {
 
 void ReadingPaneController::showEmptyView() {
     if (ignoreSessionChange_) return;
-    if (current_ >= 0) {
-        laidOutGeneration_[current_] = ++contentGeneration_[current_];
-        view_.table(current_).showEmptyView();
-    }
+    if (current_ >= 0) view_.table(current_).showEmptyView();
     view_.setActions({}, {});
     title_.clear();
     view_.setSessionTitle(QString());
@@ -181,9 +168,6 @@ void ReadingPaneController::bodyDidLoad(int tableIndex, uint32_t row) {
     // Only the current table's cells count: a cell of the table being
     // replaced never marks a mail read.
     if (current_ < 0 || tableIndex != current_) return;
-    // Nor does a cell of the content it held before, while the new one waits
-    // to be laid out.
-    if (laidOutGeneration_[current_] != contentGeneration_[current_]) return;
     const WANMail mail = view_.table(current_).mailAtRow(row);
     if (mail.isNull() || mail.itemID().isEmpty()) return;
     if (!mail.isRead() && !readMarkedMails_.count(mail.itemID()) && environment_.changeReadStatus) {

@@ -53,10 +53,6 @@ public:
 struct ReadingPaneEnvironment {
     // Runs `work` once, `ms` milliseconds from now.
     std::function<void(int ms, std::function<void()> work)> after;
-    // Where set, the hidden table lays new content out through it (on a
-    // later turn of the event loop), so that what the same press changed
-    // elsewhere, the list's selection, is painted first. Empty: at once.
-    std::function<void(std::function<void()> work)> layOutSoon;
     // The mail's conversation; none when it cannot be read.
     std::function<std::optional<WANSession>(const QString& sessionId)> readSession;
     // 0: conversations, 1: single mails.
@@ -121,7 +117,7 @@ private:
     int beginContentChange(const QString& title);
     // Lays the content out in the hidden table (`layOut`) and shows that
     // table a tenth of a second after the change began.
-    void changeContent(const QString& title, std::function<void(ReadingPaneTable&)> layOut);
+    void changeContent(const QString& title, const std::function<void(ReadingPaneTable&)>& layOut);
 
     ReadingPaneView& view_;
     ReadingPaneEnvironment environment_;
@@ -136,12 +132,6 @@ private:
     bool shouldShowSession_ = false;
     bool shouldFilter_ = false;
     int current_ = -1;
-    // Each table's latest content, and the content it has laid out: a
-    // layout still waiting that is no longer the latest for its table is
-    // dropped, and until the latest is laid out the table's rows are still
-    // the ones before.
-    uint64_t contentGeneration_[2] = {0, 0};
-    uint64_t laidOutGeneration_[2] = {0, 0};
     std::set<QString> readMarkedMails_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -158,58 +158,6 @@ TEST_F(ReadingPaneControllerTest, ContentAlternatesTablesAndShowsEachOneTenthOfA
     EXPECT_TRUE(view.tables[1].hidden);
 }
 
-TEST_F(ReadingPaneControllerTest, ALayoutLeftForLaterIsTheLatestContentOfItsTableOrNone) {
-    kvm::ReadingPaneEnvironment e = environment();
-    std::deque<std::function<void()>> soon;
-    e.layOutSoon = [&soon](std::function<void()> work) { soon.push_back(std::move(work)); };
-    kvm::ReadingPaneController pane(view, std::move(e));
-    pane.viewDidLoad();
-    const auto runSoon = [&soon] {
-        while (!soon.empty()) {
-            auto work = std::move(soon.front());
-            soon.pop_front();
-            work();
-        }
-    };
-
-    // The title and the swap's delay at once; the table's layout later.
-    pane.updateWithSession(sessionOf("s1", "Quarterly plan"));
-    EXPECT_EQ(view.title, QStringLiteral("Quarterly plan"));
-    EXPECT_EQ(delays, std::vector<int>{100});
-    EXPECT_TRUE(view.tables[0].calls.isEmpty());
-    runSoon();
-    EXPECT_EQ(view.tables[0].calls, QStringList{"session:s1"});
-
-    // While a table's new content waits, a body its old cells load marks
-    // none of the old mails read.
-    view.tables[1].rows = {mailOf("old", false)};
-    pane.updateWithSession(sessionOf("s0", "Zero"));
-    pane.bodyDidLoad(1, 0);
-    EXPECT_TRUE(marks.isEmpty());
-    runSoon();
-    view.tables[1].rows = {mailOf("new0", false)};
-    pane.bodyDidLoad(1, 0);
-    EXPECT_EQ(marks, QStringList{"new0:read"});
-
-    // Three quick changes: each table lays out only its latest content.
-    pane.updateWithSession(sessionOf("s2", "Two"));
-    pane.updateWithMail(mailOf("m3"));
-    pane.updateWithSession(sessionOf("s4", "Four"));
-    runSoon();
-    EXPECT_EQ(view.tables[0].calls, (QStringList{"session:s1", "session:s4"}));
-    EXPECT_EQ(view.tables[1].calls, (QStringList{"session:s0", "mail:m3"}));
-
-    // An emptied list empties the pane, and a layout still waiting does not
-    // bring its content back.
-    pane.updateWithSession(sessionOf("s5", "Five"));
-    pane.handleNotification("kMailNotificationSessionListEmpty", {});
-    runSoon();
-    EXPECT_EQ(view.tables[1].calls, (QStringList{"session:s0", "mail:m3", "empty"}));
-    runDelayed();
-    EXPECT_FALSE(view.tables[1].hidden);
-    EXPECT_TRUE(view.tables[0].hidden);
-}
-
 TEST_F(ReadingPaneControllerTest, AMailIsMarkedReadOncePerLoad) {
     kvm::ReadingPaneController pane(view, environment());
     pane.viewDidLoad();
