@@ -445,13 +445,34 @@ class Picture:
     def uncovered(self, box, title_prefix):
         """Whether `box` lies inside the shown window whose title begins with
         `title_prefix`, and no window above it covers any of the box."""
+        return self.visible_part(box, title_prefix) == box
+
+    def visible_part(self, box, title_prefix):
+        """The band of `box` that the shown window whose title begins with
+        `title_prefix` holds and no window above it covers, once windows
+        across its whole width have taken its top or bottom; None if a
+        window covers it otherwise or less than 12 pixels are left."""
         below = None
         for index, (place, title) in enumerate(self.windows):
             if title.startswith(title_prefix) and inside(box, place):
                 below = index
         if below is None:
-            return False
-        return not any(_overlap(box, place) for place, _ in self.windows[below + 1:])
+            return None
+        x, top, w, bottom = box[0], box[1], box[2], box[1] + box[3]
+        for place in [p for p, _ in self.windows[below + 1:]]:
+            if not _overlap((x, top, w, bottom - top), place):
+                continue
+            if place[0] > x or place[0] + place[2] < x + w:
+                return None
+            if place[1] <= top:
+                top = max(top, place[1] + place[3])
+            elif place[1] + place[3] >= bottom:
+                bottom = min(bottom, place[1])
+            else:
+                return None
+            if bottom - top < 12:
+                return None
+        return (x, top, w, bottom - top)
 
     def ink(self, box):
         """How many pixels of `box` (x, y, w, h on the screen) differ from

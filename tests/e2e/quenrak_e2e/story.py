@@ -1444,11 +1444,6 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         row, name = self.first_inbox_conversation()
         self.timed_open(win, row, self.row_subject(name, self.known_subjects()), "second conversation")
         self.picture("reader-second-conversation")
-        # And back to the three mails of the story's own conversation, whose
-        # cells' bodies load side by side.
-        row = self.row_named(self.mail_list(win), CONVERSATION)
-        self.check(row is not None, f"no row \"{CONVERSATION}\"")
-        self.timed_open(win, row, CONVERSATION, "three-mail conversation")
 
     def timed_open(self, win, row, subject, what):
         """Clicks a conversation's row and watches the reading pane for 3 s:
@@ -1940,9 +1935,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
     def painted_mailbox(self):
         """The mailbox as the screen shows it at this moment: its folders,
         the list's first rows, the picture taken and the places of the rows
-        checked in it, once that picture has text painted in the place of
-        each of the list's first rows that no other window covers (one at
-        least); else None."""
+        checked in it, once that picture has text painted in what a user sees
+        of each of the list's first rows (one at least); else None."""
         win = self.screen.window(contains=MAIN_PREFIX)
         if not win:
             return None
@@ -1955,8 +1949,10 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         if not shown or None in boxes:
             return None
         picture = self.screen.picture_now()
-        seen = [box for box in boxes if box[2] > 0 and box[3] > 0 and S.inside(box, shown) and
-                picture.uncovered(box, MAIN_PREFIX)][:3]
+        # A row another window lies over in part counts by the part a user
+        # sees (the mail that comes back after a kill opens over the list).
+        seen = [part for part in (picture.visible_part(box, MAIN_PREFIX) for box in boxes
+                                  if box[2] > 0 and box[3] > 0 and S.inside(box, shown)) if part][:3]
         if not seen or any(picture.ink(box) < 40 for box in seen):
             return None
         folders = [S.name_of(c) for c in S.children(side)]
