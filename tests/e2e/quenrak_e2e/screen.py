@@ -2,9 +2,11 @@
 shows them (roles, names, texts, states), the pointer and keyboard through
 xdotool, and pictures of the screen."""
 
+import collections
 import os
 import struct
 import subprocess
+import threading
 import time
 import zlib
 
@@ -74,10 +76,10 @@ def showing(node):
     return has_state(node, pyatspi.STATE_SHOWING)
 
 
-def children(node):
+def children(node, limit=2000):
     count = safe(lambda: node.childCount, 0) or 0
     out = []
-    for i in range(min(count, 2000)):
+    for i in range(min(count, limit)):
         child = safe(lambda: node.getChildAtIndex(i))
         if child is not None:
             out.append(child)
@@ -99,6 +101,50 @@ def walk(node, depth=0, max_depth=40, max_rows=60, skip=None):
         kids = kids[:max_rows]
     for child in kids:
         yield from walk(child, depth + 1, max_depth, max_rows, skip)
+
+
+def first_found(root, pred, prune=None, max_nodes=3000):
+    """The first node below `root`, breadth first, that `pred` answers true
+    for; hidden subtrees and those `prune` answers true for are not entered.
+    A look that stops at its find asks the bus far less than a whole walk."""
+    queue = collections.deque(children(root))
+    seen = 0
+    while queue and seen < max_nodes:
+        node = queue.popleft()
+        seen += 1
+        if not showing(node):
+            continue
+        if pred(node):
+            return node
+        if prune is not None and prune(node):
+            continue
+        queue.extend(children(node))
+    return None
+
+
+def index_path(node, top):
+    """The child indexes that lead from `top` down to `node`, or None."""
+    path = []
+    for _ in range(60):
+        if node == top:
+            return path[::-1]
+        index = safe(lambda: node.getIndexInParent(), -1)
+        parent = safe(lambda: node.parent)
+        if parent is None or index is None or index < 0:
+            return None
+        path.append(index)
+        node = parent
+    return None
+
+
+def follow(top, path):
+    """The node the child indexes `path` lead to from `top`, or None."""
+    node = top
+    for index in path:
+        node = safe(lambda: node.getChildAtIndex(index))
+        if node is None:
+            return None
+    return node
 
 
 def text_of(node):
@@ -236,6 +282,22 @@ class Screen:
         x, y, w, h = box
         self.click_at(x + w // 2, y + h // 2, button, double, settle)
 
+    def click_here(self, button=1):
+        """A press and release where the pointer is, sent straight to the X
+        server (no program started for it); returns the moment the press
+        was sent."""
+        from Xlib import X, display as xdisplay
+        from Xlib.ext import xtest
+        d = xdisplay.Display(self.env.get("DISPLAY"))
+        try:
+            sent = time.monotonic()
+            xtest.fake_input(d, X.ButtonPress, button)
+            xtest.fake_input(d, X.ButtonRelease, button)
+            d.sync()
+        finally:
+            d.close()
+        return sent
+
     def pointer(self):
         found = self.xdo("getmouselocation", "--shell")
         place = dict(line.split("=", 1) for line in found.stdout.split() if "=" in line)
@@ -345,10 +407,196 @@ class Screen:
             d.close()
 
     # ---- seeing
+    def picture_now(self):
+        return Picture(self.env.get("DISPLAY"))
+
+    def watch(self, box, period=0.01):
+        return RegionWatch(self.env.get("DISPLAY"), box, period)
+
+    def keep(self, picture, name):
+        path = os.path.join(self.shots_dir, name if name.endswith(".png") else name + ".png")
+        picture.save(path)
+        return path
+
     def shot(self, name):
         path = os.path.join(self.shots_dir, name if name.endswith(".png") else name + ".png")
         write_screen_png(self.env.get("DISPLAY"), path)
         return path
+
+
+class Picture:
+    """What the X server shows at one moment, as its raw pixels (one 32-bit
+    word a pixel): taken in a few milliseconds, so a figure can be stamped
+    with the picture that proves it; encoded as a PNG only when saved."""
+
+    def __init__(self, display):
+        from Xlib import X, display as xdisplay
+        d = xdisplay.Display(display)
+        try:
+            root = d.screen().root
+            geo = root.get_geometry()
+            self.width, self.height = geo.width, geo.height
+            self.raw = root.get_image(0, 0, self.width, self.height, X.ZPixmap, 0xffffffff).data
+            self.taken = time.monotonic()
+            self.windows = _shown_windows(d, root)
+        finally:
+            d.close()
+
+    def uncovered(self, box, title_prefix):
+        """Whether `box` lies inside the shown window whose title begins with
+        `title_prefix`, and no window above it covers any of the box."""
+        return self.visible_part(box, title_prefix) == box
+
+    def visible_part(self, box, title_prefix):
+        """The band of `box` that the shown window whose title begins with
+        `title_prefix` holds and no window above it covers, once windows
+        across its whole width have taken its top or bottom; None if a
+        window covers it otherwise or less than 12 pixels are left."""
+        below = None
+        for index, (place, title) in enumerate(self.windows):
+            if title.startswith(title_prefix) and inside(box, place):
+                below = index
+        if below is None:
+            return None
+        x, top, w, bottom = box[0], box[1], box[2], box[1] + box[3]
+        for place in [p for p, _ in self.windows[below + 1:]]:
+            if not _overlap((x, top, w, bottom - top), place):
+                continue
+            if place[0] > x or place[0] + place[2] < x + w:
+                return None
+            if place[1] <= top:
+                top = max(top, place[1] + place[3])
+            elif place[1] + place[3] >= bottom:
+                bottom = min(bottom, place[1])
+            else:
+                return None
+            if bottom - top < 12:
+                return None
+        return (x, top, w, bottom - top)
+
+    def ink(self, box):
+        """How many pixels of `box` (x, y, w, h on the screen) differ from
+        its most common colour: 0 for a box painted in one colour or not
+        painted at all, hundreds for a line of text."""
+        x, y, w, h = box
+        x0, y0 = max(0, x), max(0, y)
+        x1, y1 = min(self.width, x + w), min(self.height, y + h)
+        if x1 <= x0 or y1 <= y0:
+            return 0
+        words = memoryview(self.raw).cast("I")
+        counts = collections.Counter()
+        for row in range(y0, y1):
+            start = row * self.width
+            counts.update(words[start + x0:start + x1].tolist())
+        total = (x1 - x0) * (y1 - y0)
+        return total - counts.most_common(1)[0][1]
+
+    def pixels(self, box):
+        return _box_bytes(self.raw, (0, 0, self.width, self.height), box)
+
+    def save(self, path):
+        write_png(self.width, self.height, self.raw, path)
+
+
+class RegionWatch:
+    """Pictures of one region of the screen, taken every few milliseconds by
+    a thread of its own and kept when they change. A slow look over the
+    accessibility bus finds what a picture shows; the pictures kept say
+    since when the screen has shown it."""
+
+    def __init__(self, display, box, period=0.01):
+        self.display = display
+        self.box = box
+        self.period = period
+        self.frames = []  # (moment the picture was in, raw pixels)
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def __enter__(self):
+        self._thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self._stop.set()
+        self._thread.join(5)
+
+    def _run(self):
+        from Xlib import X, display as xdisplay
+        d = xdisplay.Display(self.display)
+        try:
+            root = d.screen().root
+            x, y, w, h = self.box
+            while not self._stop.is_set():
+                raw = root.get_image(x, y, w, h, X.ZPixmap, 0xffffffff).data
+                now = time.monotonic()
+                if not self.frames or self.frames[-1][1] != raw:
+                    self.frames.append((now, raw))
+                self._stop.wait(self.period)
+        finally:
+            d.close()
+
+    def shown_since(self, picture, boxes):
+        """The earliest moment from which every picture up to `picture` has
+        shown in `boxes` just what `picture` shows there; `picture`'s own
+        moment if the pictures kept do not reach back before it (or do not
+        hold the boxes)."""
+        if not all(inside(b, self.box) for b in boxes):
+            return picture.taken
+        wanted = [picture.pixels(b) for b in boxes]
+        since = picture.taken
+        for moment, raw in reversed([f for f in self.frames if f[0] <= picture.taken]):
+            if [_box_bytes(raw, self.box, b) for b in boxes] != wanted:
+                break
+            since = moment
+        return since
+
+    def keep(self, moment, path):
+        """Saves the picture kept at `moment` (of the watched region alone)."""
+        for taken, raw in self.frames:
+            if taken == moment:
+                write_png(self.box[2], self.box[3], raw, path)
+                return path
+        return None
+
+
+def _shown_windows(d, root):
+    """The screen's shown top-level windows, lowest first: (place, title)."""
+    from Xlib import X, error
+    net_name, utf8 = d.intern_atom("_NET_WM_NAME"), d.intern_atom("UTF8_STRING")
+    out = []
+    for window in root.query_tree().children:
+        try:
+            if window.get_attributes().map_state != X.IsViewable:
+                continue
+            geo = window.get_geometry()
+            name = window.get_full_property(net_name, utf8)
+            title = name.value.decode("utf-8", "replace") if name else (window.get_wm_name() or "")
+        except error.XError:
+            continue
+        out.append(((geo.x, geo.y, geo.width, geo.height), str(title)))
+    return out
+
+
+def _box_bytes(raw, region, box):
+    """The raw pixels of `box` (screen coordinates) out of a picture of
+    `region`, row after row."""
+    rx, ry, rw, _ = region
+    x, y, w, h = box
+    out = []
+    for row in range(y - ry, y - ry + h):
+        start = (row * rw + x - rx) * 4
+        out.append(raw[start:start + w * 4])
+    return b"".join(out)
+
+
+def inside(box, place):
+    return place[0] <= box[0] and place[1] <= box[1] and \
+        box[0] + box[2] <= place[0] + place[2] and box[1] + box[3] <= place[1] + place[3]
+
+
+def _overlap(box, place):
+    return box[0] < place[0] + place[2] and place[0] < box[0] + box[2] and \
+        box[1] < place[1] + place[3] and place[1] < box[1] + box[3]
 
 
 def _regex(text):
@@ -360,15 +608,11 @@ def _regex(text):
 
 def write_screen_png(display, path):
     """The whole screen as a PNG, from the X server's own picture of it."""
-    from Xlib import X, display as xdisplay
-    d = xdisplay.Display(display)
-    try:
-        root = d.screen().root
-        geo = root.get_geometry()
-        w, h = geo.width, geo.height
-        raw = root.get_image(0, 0, w, h, X.ZPixmap, 0xffffffff).data
-    finally:
-        d.close()
+    Picture(display).save(path)
+
+
+def write_png(w, h, raw, path):
+    """Raw 32-bit pixels (blue, green, red, unused) as a PNG."""
     rgb = bytearray(w * h * 3)
     rgb[0::3] = raw[2::4]
     rgb[1::3] = raw[1::4]

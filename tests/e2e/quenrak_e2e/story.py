@@ -37,6 +37,10 @@ from .compose_steps import ComposeSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
+# Roles below which no list of the window's own lies: a look for its lists
+# does not go down into them.
+BELOW_NO_LIST = {pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
+                 pyatspi.ROLE_DOCUMENT_WEB}
 QUICK_SEARCH_TITLE = "Quick Search"
 # Steps whose work is bulk (hundreds of conversations, 120 MiB files through
 # the drive): a sanitizer build takes them at a fraction of the speed they
@@ -517,7 +521,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         raise AssertionError("no mail list is shown")
 
     def rows(self, node, limit=200):
-        return [c for c in S.children(node)[:limit] if S.role_of(c) in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM,
+        return [c for c in S.children(node, limit) if S.role_of(c) in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM,
                                                                           pyatspi.ROLE_TABLE_CELL)]
 
     def row_named(self, node, contains):
@@ -1438,7 +1442,13 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.need("a click on a conversation shows its mails' bodies")
         win = self.main_window()
         row, name = self.first_inbox_conversation()
-        subject = self.row_subject(name, self.known_subjects())
+        self.timed_open(win, row, self.row_subject(name, self.known_subjects()), "second conversation")
+        self.picture("reader-second-conversation")
+
+    def timed_open(self, win, row, subject, what):
+        """Clicks a conversation's row and watches the reading pane for 3 s:
+        when its first body's text is painted, when the pane is at rest, and
+        that it never shows another mail's body."""
         expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain"))
                            for folder, m in self.service_mails(subject)} - {""})
         self.check(expected, f"the service holds no mail of \"{subject}\"")
@@ -1450,34 +1460,83 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         # columns only: a walk of the whole window takes far longer than a
         # step.
         pane = self.reading_pane(win)
-        # Timed from the moment the click is sent, not from after the
-        # click's usual pause, which the body may well beat.
-        clicked = time.monotonic()
-        self.screen.click(row, settle=0)
-        first_body = None
-        foreign = []
-        looks = 0
-        while time.monotonic() - clicked < 3.0:
-            began = time.monotonic() - clicked
-            texts = [t for t in (document_text(d) for d in shown_documents(pane)) if t]
-            looks += 1
-            seen = time.monotonic() - clicked
-            # The conversation shown before stays until the pane has laid
-            # out the new one; after the click's usual pause it is gone.
-            if began >= 0.15:
-                foreign += [(round(seen, 2), t[:80]) for t in texts if not own(t)]
-            if first_body is None and any(own(t) for t in texts):
-                first_body, first_look = seen, began
-            time.sleep(max(0.0, 0.05 - (time.monotonic() - clicked - seen)))
+        # The reading pane's place: the window right of the mail list.
+        window_box, list_box = S.extents(win), S.extents(self.mail_list(win))
+        right = list_box[0] + list_box[2]
+        pane_box = (right, window_box[1], window_box[0] + window_box[2] - right, window_box[3])
+        # The pointer rests on the row first, as a user's hand does before the
+        # press; the figures count from the press.
+        x, y, w, h = S.extents(row)
+        self.screen.xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+        time.sleep(0.3)
+        # The conversation shown before stays until the pane shows the new
+        # one, and never after: once a look has seen the new one, a look
+        # begun later finds nothing else.
+        previous = {t for t in (document_text(d) for d in shown_documents(pane)) if t}
+        # The pane is pictured every 10 ms from before the click: a look over
+        # the bus takes 140-460 ms, and the pictures say since when the body
+        # it found has been on the screen as the look's own picture shows it,
+        # and when the pane last changed.
+        with self.screen.watch(pane_box) as watch:
+            clicked = self.screen.click_here()
+            first_body = None
+            own_seen = None
+            foreign = []
+            looks = 0
+            while time.monotonic() - clicked < 3.0:
+                began = time.monotonic() - clicked
+                documents = [(d, document_text(d)) for d in shown_documents(pane)]
+                texts = [t for _, t in documents if t]
+                looks += 1
+                seen = time.monotonic() - clicked
+                stale_allowed = own_seen is None or began <= own_seen
+                foreign += [(round(seen, 2), t[:80]) for t in texts
+                            if not own(t) and not (stale_allowed and t in previous)]
+                if own_seen is None and any(own(t) for t in texts):
+                    own_seen = seen
+                if first_body is None:
+                    for document, text in documents:
+                        if text and own(text):
+                            first_body = self.painted_text(document, pane_box)
+                            if first_body:
+                                first_look = began
+                                break
+                time.sleep(max(0.0, 0.05 - (time.monotonic() - clicked - seen)))
         took = time.monotonic() - clicked
-        self.figure(f"second conversation: first body's text {first_body * 1000:.0f} ms after the click was sent "
-                    f"(the look that found it began {first_look * 1000:.0f} ms after it)"
-                    if first_body is not None else "second conversation: no body's text within 3 s of the click")
-        self.figure(f"second conversation: {looks} looks at the cells' documents in {took:.1f} s")
+        if first_body is not None:
+            picture, box = first_body
+            since = watch.shown_since(picture, [box])
+            shown = since - clicked
+            rest = max(0.0, watch.frames[-1][0] - clicked)
+            self.figure(f"{what}: first body's text {shown * 1000:.0f} ms after the press "
+                        f"(as the look that began {first_look * 1000:.0f} ms after it found it, in its picture at "
+                        f"{(picture.taken - clicked) * 1000:.0f} ms); the pane at rest {rest * 1000:.0f} ms after "
+                        f"the press ({len(watch.frames)} pictures of it changed)")
+            self.shot_number += 1
+            watch.keep(since, os.path.join(self.screen.shots_dir,
+                                                     f"{self.shot_number:02d}-{what.replace(' ', '-')}-first-body.png"))
+        else:
+            self.figure(f"{what}: no body's text painted within 3 s of the press")
+        self.figure(f"{what}: {looks} looks at the cells' documents in {took:.1f} s")
         self.check(not foreign, f"the reader showed other mails' text: {foreign[:5]}")
         if self.timing_checked:
             self.check(first_body is not None, f"no body of \"{subject}\" was shown within 3 s")
-        self.picture("reader-second-conversation")
+
+    def painted_text(self, document, within):
+        """A picture of this moment and the place of the document's first
+        line of text in it, when that place lies inside `within`, no other
+        window covers it and the picture has text painted there; else None."""
+        for node, _ in S.walk(document, max_rows=400):
+            if S.role_of(node) in (pyatspi.ROLE_STATIC, pyatspi.ROLE_LABEL, pyatspi.ROLE_TEXT) and \
+                    (S.name_of(node) or S.text_of(node)).strip():
+                box = S.extents(node)
+                if not box or box[2] <= 0 or box[3] <= 0 or not S.inside(box, within):
+                    return None
+                picture = self.screen.picture_now()
+                if picture.uncovered(box, MAIN_PREFIX) and picture.ink(box) >= 40:
+                    return picture, box
+                return None
+        return None
 
     def compose_windows(self):
         return [w for w in self.screen.windows()
@@ -1824,19 +1883,80 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         if self.timing_checked:
             self.check(share < 0.02, f"the idle program took {share * 100:.1f}% of a core")
 
+    def mailbox_lists(self, win):
+        """The main window's sidebar and its mail list: first where they were
+        found last (a short path down the tree each), else by a look that
+        stops once it has both. Each is taken only for what it shows (the
+        sidebar's Inbox and Sent, the list's name)."""
+        paths = getattr(self, "_mailbox_paths", {})
+        found = {}
+        for kind, path in paths.items():
+            node = S.follow(win, path)
+            if node is not None and S.showing(node) and self.mailbox_list_kind(node) == kind:
+                found[kind] = node
+        if len(found) < 2:
+            def take(node):
+                kind = self.mailbox_list_kind(node)
+                if kind and kind not in found:
+                    found[kind] = node
+                return len(found) == 2
+
+            S.first_found(win, take, prune=lambda n: S.role_of(n) in BELOW_NO_LIST)
+            for kind, node in found.items():
+                path = S.index_path(node, win)
+                if path is not None:
+                    paths[kind] = path
+            self._mailbox_paths = paths
+        return found.get("sidebar"), found.get("mail")
+
+    def mailbox_list_kind(self, node):
+        if S.role_of(node) != pyatspi.ROLE_LIST:
+            return None
+        if S.name_of(node) == "Mail list":
+            return "mail"
+        wanted = {"Inbox", "Sent"}
+        for child in S.children(node, 40):
+            wanted.discard(S.name_of(child))
+            if not wanted:
+                return "sidebar"
+        return None
+
     def shown_mailbox(self):
         win = self.screen.window(contains=MAIN_PREFIX)
         if not win:
             return None
-        side = self.sidebar(win)
+        side, mail = self.mailbox_lists(win)
         if side is None:
             return None
         folders = [S.name_of(c) for c in S.children(side)]
-        try:
-            rows = [S.name_of(r) for r in self.rows(self.mail_list(win), 10)]
-        except AssertionError:
-            rows = []
+        rows = [S.name_of(r) for r in self.rows(mail, 10)] if mail is not None else []
         return folders, rows
+
+    def painted_mailbox(self):
+        """The mailbox as the screen shows it at this moment: its folders,
+        the list's first rows, the picture taken and the places of the rows
+        checked in it, once that picture has text painted in what a user sees
+        of each of the list's first rows (one at least); else None."""
+        win = self.screen.window(contains=MAIN_PREFIX)
+        if not win:
+            return None
+        side, mail = self.mailbox_lists(win)
+        if side is None or mail is None:
+            return None
+        rows = self.rows(mail, 10)
+        shown = S.extents(mail)
+        boxes = [S.extents(r) for r in rows]
+        if not shown or None in boxes:
+            return None
+        picture = self.screen.picture_now()
+        # A row another window lies over in part counts by the part a user
+        # sees (the mail that comes back after a kill opens over the list).
+        seen = [part for part in (picture.visible_part(box, MAIN_PREFIX) for box in boxes
+                                  if box[2] > 0 and box[3] > 0 and S.inside(box, shown)) if part][:3]
+        if not seen or any(picture.ink(box) < 40 for box in seen):
+            return None
+        folders = [S.name_of(c) for c in S.children(side)]
+        return folders, [S.name_of(r) for r in rows], picture, seen
 
     UNSENT_SUBJECT = "Notes for Monday"
 
@@ -1872,17 +1992,36 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         # The list may still be coming back from an earlier step's search.
         before = self.screen.wait(lambda: (lambda m: m if m and m[1] else None)(self.shown_mailbox()), 20)
         self.check(before, f"before the kill the inbox lists nothing: {self.shown_mailbox()}")
+        list_box = S.extents(self.mailbox_lists(self.main_window())[1])
         self.unsent_started = self.start_unsent_mail()
         self.world.kill_program(signal.SIGKILL)
-        self.world.start_program()
-        start = time.monotonic()
-
-        def same():
-            now = self.shown_mailbox()
-            return now if now and now[1] and all(f in now[0] for f in DEMO_FOLDERS) else None
-
-        after = self.screen.wait(same, 10)
-        self.figure(f"second start to the mailbox shown: {time.monotonic() - start:.1f} s")
+        # Where the list was, pictured every 10 ms from before the start: a
+        # look over the bus takes up to half a second while the program
+        # starts, and the pictures say since when the rows it found have
+        # been on the screen as its own picture shows them.
+        with self.screen.watch(list_box) as watch:
+            self.world.start_program()
+            start = time.monotonic()
+            painted, looks = None, 0
+            while time.monotonic() - start < 10 * self.screen.scale:
+                self.screen.pump()
+                painted = S.safe(self.painted_mailbox)
+                looks += 1
+                if painted and all(f in painted[0] for f in DEMO_FOLDERS):
+                    break
+                painted = None
+                time.sleep(0.02)
+        if painted:
+            since = watch.shown_since(painted[2], painted[3])
+            self.figure(f"second start to the mailbox shown: {since - start:.2f} s (the rows as the look found "
+                        f"them were on the screen since then; its own picture at {painted[2].taken - start:.2f} s, "
+                        f"after {looks} looks; {len(watch.frames)} pictures of the list changed)")
+            self.shot_number += 1
+            self.screen.keep(painted[2], f"{self.shot_number:02d}-restarted-first-rows")
+            watch.keep(since, os.path.join(self.screen.shots_dir, f"{self.shot_number:02d}-restarted-list-since.png"))
+        else:
+            self.figure("second start: no mailbox with rows painted within 10 s")
+        after = painted and painted[:2]
         self.check(after, f"10 s after a plain second start the window shows {self.shown_mailbox()}")
         subjects = lambda rows: [self.row_subject(r) for r in rows[:5]]
         self.check(subjects(after[1]) == subjects(before[1]),

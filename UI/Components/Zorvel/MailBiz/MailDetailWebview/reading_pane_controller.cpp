@@ -60,7 +60,9 @@ int ReadingPaneController::beginContentChange(const QString& title) {
     return current_;
 }
 
-void ReadingPaneController::scheduleSwap(int target) {
+void ReadingPaneController::changeContent(const QString& title,
+                                          const std::function<void(ReadingPaneTable&)>& layOut) {
+    const int target = beginContentChange(title);
     // Each delayed swap shows the table it chose, so after quick changes
     // the last one's table is the one left shown.
     auto swap = [this, alive = std::weak_ptr<bool>(alive_), target] {
@@ -68,22 +70,22 @@ void ReadingPaneController::scheduleSwap(int target) {
         view_.table(target).setHidden(false);
         view_.table(1 - target).setHidden(true);
     };
-    if (environment_.after) environment_.after(kSwapDelayMs, std::move(swap));
-    else swap();
+    // The tenth of a second runs from the moment the pane takes the content,
+    // so the time the hidden table takes to lay its cells out is part of it.
+    if (environment_.after) environment_.after(kSwapDelayMs, swap);
+    layOut(view_.table(target));
+    if (!environment_.after) swap();
 }
 
 void ReadingPaneController::updateWithMail(const WANMail& mail) {
-    const int target = beginContentChange(mail.subject());
-    ReadingPaneTable& table = view_.table(target);
-    table.updateWithMail(mail);
-    table.setSearch(searchTerm_, searchTarget_);
-    scheduleSwap(target);
+    changeContent(mail.subject(), [this, &mail](ReadingPaneTable& table) {
+        table.updateWithMail(mail);
+        table.setSearch(searchTerm_, searchTarget_);
+    });
 }
 
 void ReadingPaneController::updateWithSession(const WANSession& session) {
-    const int target = beginContentChange(session.subject());
-    view_.table(target).updateWithSession(session);
-    scheduleSwap(target);
+    changeContent(session.subject(), [&session](ReadingPaneTable& table) { table.updateWithSession(session); });
 }
 
 void ReadingPaneController::setShouldShowSession(bool shows) {

@@ -115,7 +115,9 @@ public:
 private:
     bool hasRedFlag(const WANMail& mail) const { return environment_.mailHasRedFlag && environment_.mailHasRedFlag(mail); }
     int beginContentChange(const QString& title);
-    void scheduleSwap(int target);
+    // Lays the content out in the hidden table (`layOut`) and shows that
+    // table a tenth of a second after the change began.
+    void changeContent(const QString& title, const std::function<void(ReadingPaneTable&)>& layOut);
 
     ReadingPaneView& view_;
     ReadingPaneEnvironment environment_;

@@ -82,6 +82,8 @@ protected:
         kvm::ReadingPaneEnvironment e;
         e.after = [this](int ms, std::function<void()> work) {
             delays.push_back(ms);
+            // What the tables had been asked to lay out when the delay began.
+            laidOutAtDelay.push_back(view.tables[0].calls + view.tables[1].calls);
             pending.push_back(std::move(work));
         };
         e.readSession = [this](const QString& id) -> std::optional<WANSession> {
@@ -116,6 +118,7 @@ protected:
 
     FakeView view;
     std::vector<int> delays;
+    std::vector<QStringList> laidOutAtDelay;
     std::deque<std::function<void()>> pending;
     std::map<QString, WANSession> sessions;
     QStringList sessionReads;
@@ -132,6 +135,9 @@ TEST_F(ReadingPaneControllerTest, ContentAlternatesTablesAndShowsEachOneTenthOfA
     EXPECT_EQ(pane.currentTable(), 0);
     EXPECT_EQ(view.tables[0].calls, QStringList{"session:s1"});
     EXPECT_EQ(delays, std::vector<int>{100});
+    // The tenth of a second counts from the change, not from after the
+    // hidden table has laid the conversation out.
+    EXPECT_EQ(laidOutAtDelay, std::vector<QStringList>{QStringList{}});
     // Until the delay has run both keep their visibility.
     EXPECT_TRUE(view.tables[0].hidden);
     runDelayed();
@@ -145,6 +151,7 @@ TEST_F(ReadingPaneControllerTest, ContentAlternatesTablesAndShowsEachOneTenthOfA
     EXPECT_EQ(pane.currentTable(), 0);
     EXPECT_EQ(view.tables[1].calls, QStringList{"mail:m1"});
     EXPECT_EQ(view.tables[0].calls, (QStringList{"session:s1", "mail:m2"}));
+    EXPECT_EQ(laidOutAtDelay.back(), (QStringList{"session:s1", "mail:m1"}));
     EXPECT_EQ(view.title, QStringLiteral("no title"));
     runDelayed();
     EXPECT_FALSE(view.tables[0].hidden);
