@@ -81,11 +81,7 @@ BENCHMARK(BM_SubjectEdits_DirectSaveDraft)->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char** argv) {
     // Defaults that the command line may override (later flags win).
-    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=7"),
-                            const_cast<char*>("--benchmark_enable_random_interleaving=true")};
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    quenrak::bench::initializeInterleaved(argc, argv, 7);
     quenrak::bench::MedianReporter reporter;
     // Made before the runs, so that neither pays for the set-up.
     world();

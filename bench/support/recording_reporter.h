@@ -75,10 +75,17 @@ private:
 // Initialises the benchmark library with the repetitions of different
 // benchmarks taking turns (a flag the command line may still override), so
 // that a figure and its baseline see the same moments of a busy machine.
-inline void initializeInterleaved(int argc, char** argv) {
+// With `repetitions` above zero, each benchmark also runs that many times
+// by default (for `MedianReporter`).
+inline void initializeInterleaved(int argc, char** argv, int repetitions = 0) {
     std::vector<char*> args(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     args.insert(args.begin() + 1, interleave);
+    static std::string repeat;
+    if (repetitions > 0) {
+        repeat = "--benchmark_repetitions=" + std::to_string(repetitions);
+        args.insert(args.begin() + 1, repeat.data());
+    }
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
 }

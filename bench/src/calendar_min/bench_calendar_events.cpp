@@ -217,11 +217,7 @@ BENCHMARK(BM_Read500_RawParsed)->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Us
 int main(int argc, char** argv) {
     filledDatabase();  // the rows are written before any timing
     // Defaults that the command line may override (later flags win).
-    std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=9"),
-                            const_cast<char*>("--benchmark_enable_random_interleaving=true")};
-    args.insert(args.end(), argv + 1, argv + argc);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    quenrak::bench::initializeInterleaved(argc, argv, 9);
     quenrak::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printMedianRatio("BM_Read10k_Generated", "BM_Read10k_RawParsed",
