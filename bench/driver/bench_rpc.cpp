@@ -24,9 +24,6 @@
 // the client's alone and not the server's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,6 +43,7 @@
 #include "platform/linux/linux_rpc_client.h"
 #include "platform/linux/linux_security_util.h"
 #include "platform/linux/main_loop.h"
+#include "bench/support/piped_child.h"
 #include "tests/service/test_service.h"
 
 namespace {
@@ -64,65 +62,41 @@ public:
         uint32_t maxConnectionsOpen = 0;
     };
 
-    // Forks the child; call before any thread starts.
+    // Starts the child; call before any thread starts.
     bool start() {
-        int commands[2];
-        int answers[2];
-        if (pipe(commands) != 0 || pipe(answers) != 0) return false;
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            close(commands[1]);
-            close(answers[0]);
-            serve(commands[0], answers[1], parent);
-        }
-        close(commands[0]);
-        close(answers[1]);
-        to_ = fdopen(commands[1], "w");
-        from_ = fdopen(answers[0], "r");
-        clientId_ = readLine();
-        clientSecret_ = readLine();
+        if (!child_.start(serve)) return false;
+        clientId_ = child_.readLine();
+        clientSecret_ = child_.readLine();
         // "key url" lines up to an empty one.
-        for (std::string line = readLine(); !line.empty(); line = readLine()) {
+        for (std::string line = child_.readLine(); !line.empty(); line = child_.readLine()) {
             const size_t space = line.find(' ');
             if (space != std::string::npos) baseUrls_[line.substr(0, space)] = line.substr(space + 1);
         }
         return !clientId_.empty() && baseUrls_.count("api") == 1;
     }
 
-    void stop() {
-        if (pid_ <= 0) return;
-        std::fclose(to_);  // the child ends when its command pipe closes
-        std::fclose(from_);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
+    void stop() { child_.stop(); }
 
-    void resetStats() { ask('r'); }
+    void resetStats() { child_.ask('r'); }
     Traffic traffic() {
         Traffic traffic;
         unsigned long long opened = 0;
         unsigned inFlight = 0;
         unsigned open = 0;
-        if (std::sscanf(ask('s').c_str(), "%llu %u %u", &opened, &inFlight, &open) == 3) {
+        if (std::sscanf(child_.ask('s').c_str(), "%llu %u %u", &opened, &inFlight, &open) == 3) {
             traffic = Traffic{opened, inFlight, open};
         }
         return traffic;
     }
     // The body of the last request the service received.
-    std::string lastBody() { return ask('b'); }
+    std::string lastBody() { return child_.ask('b'); }
 
     const std::map<std::string, std::string>& baseUrls() const { return baseUrls_; }
     const std::string& clientId() const { return clientId_; }
     const std::string& clientSecret() const { return clientSecret_; }
 
 private:
-    [[noreturn]] static void serve(int commands, int answers, pid_t parent) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(0);
-        FILE* in = fdopen(commands, "r");
-        FILE* out = fdopen(answers, "w");
+    static void serve(FILE* in, FILE* out) {
         {
             quenrak::testservice::TestService service;
             service.router().add(quenrak::testservice::Route{
@@ -166,29 +140,9 @@ private:
             }
             service.stop();
         }
-        _exit(0);
     }
 
-    std::string ask(char command) {
-        std::fprintf(to_, "%c\n", command);
-        std::fflush(to_);
-        return readLine();
-    }
-
-    std::string readLine() {
-        std::string text;
-        char chunk[4096];
-        while (std::fgets(chunk, sizeof chunk, from_)) {
-            text += chunk;
-            if (!text.empty() && text.back() == '\n') break;
-        }
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    }
-
-    pid_t pid_ = 0;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
+    quenrak::bench::PipedChild child_;
     std::map<std::string, std::string> baseUrls_;
     std::string clientId_;
     std::string clientSecret_;

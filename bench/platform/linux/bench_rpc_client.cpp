@@ -10,9 +10,6 @@
 // the client's alone and not the server's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +27,7 @@
 #include "platform/linux/linux_rpc_client.h"
 #include "platform/linux/linux_security_util.h"
 #include "platform/linux/main_loop.h"
+#include "bench/support/piped_child.h"
 #include "tests/service/test_service.h"
 
 namespace {
@@ -42,50 +40,26 @@ constexpr const char* kPath = "v1/system/switchconfig";
 // command letter a line, one answer a line.
 class ServiceProcess {
 public:
-    // Forks the child; call before any thread starts.
+    // Starts the child; call before any thread starts.
     bool start() {
-        int commands[2];
-        int answers[2];
-        if (pipe(commands) != 0 || pipe(answers) != 0) return false;
-        const pid_t parent = getpid();
-        pid_ = fork();
-        if (pid_ < 0) return false;
-        if (pid_ == 0) {
-            close(commands[1]);
-            close(answers[0]);
-            serve(commands[0], answers[1], parent);
-        }
-        close(commands[0]);
-        close(answers[1]);
-        to_ = fdopen(commands[1], "w");
-        from_ = fdopen(answers[0], "r");
-        baseUrl_ = readLine();
-        clientId_ = readLine();
-        clientSecret_ = readLine();
+        if (!child_.start(serve)) return false;
+        baseUrl_ = child_.readLine();
+        clientId_ = child_.readLine();
+        clientSecret_ = child_.readLine();
         return !baseUrl_.empty();
     }
 
-    void stop() {
-        if (pid_ <= 0) return;
-        std::fclose(to_);  // the child ends when its command pipe closes
-        std::fclose(from_);
-        waitpid(pid_, nullptr, 0);
-        pid_ = 0;
-    }
+    void stop() { child_.stop(); }
 
-    void resetStats() { ask('r'); }
-    uint64_t connectionsOpened() { return std::strtoull(ask('c').c_str(), nullptr, 10); }
+    void resetStats() { child_.ask('r'); }
+    uint64_t connectionsOpened() { return std::strtoull(child_.ask('c').c_str(), nullptr, 10); }
 
     const std::string& baseUrl() const { return baseUrl_; }
     const std::string& clientId() const { return clientId_; }
     const std::string& clientSecret() const { return clientSecret_; }
 
 private:
-    [[noreturn]] static void serve(int commands, int answers, pid_t parent) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent) _exit(0);
-        FILE* in = fdopen(commands, "r");
-        FILE* out = fdopen(answers, "w");
+    static void serve(FILE* in, FILE* out) {
         {
             quenrak::testservice::TestService service;
             const auto started = service.start();
@@ -110,26 +84,9 @@ private:
             }
             service.stop();
         }
-        _exit(0);
     }
 
-    std::string ask(char command) {
-        std::fprintf(to_, "%c\n", command);
-        std::fflush(to_);
-        return readLine();
-    }
-
-    std::string readLine() {
-        char line[512];
-        if (!std::fgets(line, sizeof line, from_)) return "";
-        std::string text(line);
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
-    }
-
-    pid_t pid_ = 0;
-    FILE* to_ = nullptr;
-    FILE* from_ = nullptr;
+    quenrak::bench::PipedChild child_;
     std::string baseUrl_;
     std::string clientId_;
     std::string clientSecret_;
