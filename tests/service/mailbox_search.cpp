@@ -41,7 +41,8 @@ bool contains(const std::string& text, const std::string& keyword) { return text
 
 bool keywordMatches(const json& mail, const std::string& keyword, int filterType) {
     if (keyword.empty()) return true;
-    const std::string from = address(mail.value("from", json()));
+    const auto fromField = mail.find("from");
+    const std::string from = fromField != mail.end() ? address(*fromField) : std::string();
     const auto to = recipients(mail);
     const bool body = contains(auth_support::text(mail, "bodyHTML"), keyword) ||
                       contains(auth_support::text(mail, "bodyPlain"), keyword);
@@ -99,7 +100,14 @@ json MailboxStore::search(const std::string& account, const json& data) const {
     const int64_t start = number(extend, "startTime", INT64_MIN);
     const int64_t end = number(extend, "endTime", INT64_MAX);
 
-    std::vector<const json*> found;
+    // Each match with its sort keys, read once: a search over a seeded
+    // mailbox of tens of thousands sorts them all for every page.
+    struct Found {
+        int64_t date;
+        std::string itemId;
+        const json* mail;
+    };
+    std::vector<Found> found;
     if (auto box = boxes_.find(account); box != boxes_.end()) {
         for (const auto& [id, stored] : box->second.mails) {
             const json& mail = stored.mail;
@@ -121,21 +129,19 @@ json MailboxStore::search(const std::string& account, const json& data) const {
             }
             const int64_t date = number(mail, "date", 0);
             if (date < start || date > end) continue;
-            found.push_back(&mail);
+            found.push_back({date, auth_support::text(mail, "itemId"), &mail});
         }
     }
     // Newest first; the id breaks ties so that pages never overlap.
-    std::stable_sort(found.begin(), found.end(), [](const json* a, const json* b) {
-        const int64_t da = number(*a, "date", 0);
-        const int64_t db = number(*b, "date", 0);
-        if (da != db) return da > db;
-        return auth_support::text(*a, "itemId") > auth_support::text(*b, "itemId");
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.date != b.date) return a.date > b.date;
+        return a.itemId > b.itemId;
     });
     const int64_t offset = std::max<int64_t>(0, number(data, "offset", 0));
     const int64_t length = number(data, "length", 50);
     json page = json::array();
     for (int64_t i = offset; i < static_cast<int64_t>(found.size()) && (length <= 0 || i < offset + length); ++i) {
-        page.push_back(syncForm(*found[static_cast<size_t>(i)]));
+        page.push_back(syncForm(*found[static_cast<size_t>(i)].mail));
     }
     return {{"mailList", page}, {"total", found.size()}, {"unreadTotalIgnoreDate", 0}};
 }
