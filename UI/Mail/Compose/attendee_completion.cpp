@@ -211,6 +211,11 @@ QString WANAttendeeCompletionFromContacts::titleForSearchResultAtRow(int row) {
     return record ? record->email : QString();
 }
 
+QString WANAttendeeCompletionFromContacts::addressForSearchResultAtRow(int row) {
+    const auto record = recordAtRow(row);
+    return record ? record->email : QString();
+}
+
 QString WANAttendeeCompletionFromContacts::matchedCompletionForTerm(const QString& term, int row,
                                                                     std::optional<MTRange>& effectiveRange) {
     if (term.isEmpty()) return QString();

@@ -93,6 +93,7 @@ public:
     void cancelLoad() override;
     int searchResultsCount() override;
     QString titleForSearchResultAtRow(int row) override;
+    QString addressForSearchResultAtRow(int row) override;
     QString matchedCompletionForTerm(const QString& term, int row, std::optional<MTRange>& effectiveRange) override;
     QVariant representedObjectFromSelectedResultAtRow(int row) override;
     // A `WANAttendeeCellView` of the row (avatar, display name, address,

@@ -188,6 +188,8 @@ void MTTokenCompletionWindowController::tearDownWindow(bool forgetStems) {
     if (forgetStems) {
         completionStem_ = QString();
         rawStem_ = QString();
+        // The lookup still running answers a stem that is gone.
+        ++lookupGeneration_;
     }
 }
 
@@ -197,16 +199,56 @@ void MTTokenCompletionWindowController::chooseCompletion(const QVariant& object,
     if (range) textView->insertToken(object, *range);
 }
 
-bool MTTokenCompletionWindowController::chooseSelectedRow() {
-    const int row = popup_ && hasWindow_ ? popup_->selectedRow() : -1;
+QString MTTokenCompletionWindowController::wholeAddressOf(const QString& typed) {
+    QString address = typed.trimmed();
+    const qsizetype open = address.lastIndexOf(u'<');
+    if (open >= 0) {
+        if (!address.endsWith(u'>')) return {};
+        address = address.mid(open + 1, address.size() - open - 2).trimmed();
+    }
+    for (const QChar c : address) {
+        if (c.isSpace() || c == u'<' || c == u'>' || c == u',' || c == u';' || c == u'"') return {};
+    }
+    return kvm::string::isValidEmailAddress(address) ? address : QString();
+}
+
+bool MTTokenCompletionWindowController::chooseSelectedRow(bool commitTyped) {
+    const int selected = popup_ && hasWindow_ ? popup_->selectedRow() : -1;
     MTTokenFieldCompletionSource* s = source();
+    const int rows = s ? s->searchResultsCount() : 0;
     // No row (its first selection still pending, or the results shrank), or
-    // rows that answer an older stem: nothing is inserted.
-    if (!s || row < 0 || row >= s->searchResultsCount() || shownGeneration_ != lookupGeneration_) {
+    // rows that answer an older stem: no row is offered for this text.
+    int row = s && shownGeneration_ == lookupGeneration_ && selected >= 0 && selected < rows ? selected : -1;
+    // A whole address typed is the recipient the user means; a row that
+    // merely matched it (through a name, or another of the person's
+    // addresses) must not replace it.
+    const QString address = row >= 0 ? wholeAddressOf(completionStem_) : QString();
+    if (!address.isEmpty()) {
+        auto standsFor = [&](int r) {
+            return s->addressForSearchResultAtRow(r).compare(address, Qt::CaseInsensitive) == 0;
+        };
+        if (!standsFor(row)) {
+            row = -1;
+            for (int r = 0; r < rows && row < 0; ++r) {
+                if (standsFor(r)) row = r;
+            }
+        }
+    }
+    if (row >= 0) {
+        chooseCompletion(s->representedObjectFromSelectedResultAtRow(row), textView_);
+        return true;
+    }
+    const QString typed = completionStem_;
+    const std::optional<MTRange> range =
+        commitTyped && textView_ && !typed.trimmed().isEmpty() ? textView_->rangeForCompletion() : std::nullopt;
+    if (!range) {
         tearDownWindow(false);
         return false;
     }
-    chooseCompletion(s->representedObjectFromSelectedResultAtRow(row), textView_);
+    // The typed text goes back in place of any completion shown inline,
+    // and becomes a token as it would with no list shown.
+    textView_->replaceCharacters(*range, typed);
+    textView_->insertTokenForText(typed, MTRange{range->location, typed.size()});
     return true;
 }
 
@@ -278,7 +320,7 @@ void MTTokenCompletionWindowController::doCommandBySelector(MTTextCommand comman
             }
             return;
         case MTTextCommand::MoveRight:
-            if (chooseSelectedRow()) tearDownWindow(true);
+            if (chooseSelectedRow(false)) tearDownWindow(true);
             return;
         case MTTextCommand::DeleteBackward: {
             if (completionStem_.isEmpty()) return;
@@ -319,10 +361,10 @@ bool MTTokenCompletionWindowController::handleKeyDown(const MTKeyPress& key) {
     switch (key.key) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (chooseSelectedRow()) tearDownWindow(true);
+            if (chooseSelectedRow(true)) tearDownWindow(true);
             return true;
         case Qt::Key_Tab: {
-            if (chooseSelectedRow()) tearDownWindow(true);
+            if (chooseSelectedRow(true)) tearDownWindow(true);
             MTTokenCompletionTextView* view = textView_;
             view->moveFocusToNext();
             return true;
@@ -350,7 +392,7 @@ bool MTTokenCompletionWindowController::handleKeyDown(const MTKeyPress& key) {
             break;
     }
     if (!key.text.isEmpty() && tokenizingCharacterSet.contains(key.text.front())) {
-        if (chooseSelectedRow()) tearDownWindow(true);
+        if (chooseSelectedRow(true)) tearDownWindow(true);
         return true;
     }
     // Everything else types into the text view as usual.

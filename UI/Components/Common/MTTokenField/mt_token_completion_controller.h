@@ -10,10 +10,12 @@
 // a click elsewhere puts the raw typed text back. Choosing inserts the
 // selected result as a token.
 //
-// Two rules keep a choice honest: only the answer to the newest lookup is
-// shown (an older lookup answered late changes nothing), and a choice
+// Three rules keep a choice honest. Only the answer to the newest lookup is
+// shown (an older lookup answered late changes nothing). A choosing key
 // while no row is selected, or while the shown rows answer an older stem,
-// inserts nothing: the list closes and the typed text stays.
+// makes a token of what the user typed, as it would with no list shown.
+// And typed text that is a whole address becomes that address: a row gives
+// it its name only when the row stands for that very address.
 //
 // Headless: the text view, the completion source and the pop-up are
 // interfaces (the token field's text view and the list widget implement
@@ -61,6 +63,12 @@ public:
     }
     // Stops a running load: a token is about to be inserted or moved.
     virtual void cancelLoad() {}
+    // The address a row stands for; empty when its results are not
+    // addresses (the default).
+    virtual QString addressForSearchResultAtRow(int row) {
+        (void)row;
+        return {};
+    }
     // A source that draws its own rows answers a new view for the row, made
     // as a child of `parent` (the list owns it and drops it at the next
     // reload); the list then draws only the selection under it. Null (the
@@ -94,6 +102,8 @@ public:
     // the field's tokens); `loaded` runs when the source has them.
     virtual void getCompletionsForStem(const QString& stem, std::function<void()> loaded) = 0;
     virtual void insertToken(const QVariant& object, MTRange replacement) = 0;
+    // Makes a token of typed text, as Return does with no list shown.
+    virtual void insertTokenForText(const QString& text, MTRange replacement) { insertToken(QVariant(text), replacement); }
     virtual void abandonCompletion() = 0;
     virtual void insertText(const QString& text, MTRange replacement, bool beginCompletion) = 0;
     virtual MTTokenFieldCompletionSource* completionSource() = 0;
@@ -161,6 +171,10 @@ public:
     // The application's controller; the widget library installs the pop-up
     // and the screens before the first field asks.
     static MTTokenCompletionWindowController& sharedController();
+
+    // The address typed text names in full ("ann@x.example", or the part in
+    // angle brackets of "Ann <ann@x.example>"); empty when it names none.
+    static QString wholeAddressOf(const QString& typed);
     static void setSharedFactories(PopupFactory popups, ScreenList screens);
 
     void displayCompletionsForStem(const QString& stem, MTTokenCompletionTextView* textView, MTRange range,
@@ -199,9 +213,11 @@ private:
     void placeBelowCompletion();
     void selectFirstRow();
     void scrollSelectedRowToVisibleIfNeed(int row);
-    // Inserts the selected row's object; false (the list closed, the typed
-    // text kept) when there is no row to choose.
-    bool chooseSelectedRow();
+    // Inserts the selected row's object (or, for typed text that is a whole
+    // address, the object of the row with that address). Without such a
+    // row, `commitTyped` makes a token of the typed text; otherwise the
+    // list closes and the text stays. False when nothing was inserted.
+    bool chooseSelectedRow(bool commitTyped);
     MTRange fromIndexToSelectionEnd();
 
     PopupFactory popups_;

@@ -62,7 +62,7 @@ public:
     // text is inserted and starts a completion query.
     void typeText(const QString& text);
     void insertTextWithoutCompletion(const QString& text);
-    void insertTokenForText(const QString& text, MTRange replacement);
+    void insertTokenForText(const QString& text, MTRange replacement) override;
     // Deletes every token with that title; the field hears of a change.
     void removeTokenForText(const QString& title);
     void tokenizeRemainingText();

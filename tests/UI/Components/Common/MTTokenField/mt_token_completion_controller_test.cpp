@@ -1,6 +1,7 @@
 // The completion list's decisions over a fake text view, source and pop-up:
 // its size and place, the keys, a click elsewhere, the raw typed text, and
-// the two guards (no token for no row; no rows from an older lookup).
+// the guards of a choice (no row or rows of an older lookup take the typed
+// text; a whole address typed stays that address).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -19,12 +20,20 @@ public:
     QVariant representedObjectFromSelectedResultAtRow(int row) override {
         return row >= 0 && row < results.size() ? QVariant(results[row]) : QVariant();
     }
+    // A row that begins with the stem completes it; any other is shown
+    // after the stem, marked by a leading blank.
     QString matchedCompletionForTerm(const QString& stem, int row, std::optional<MTRange>& range) override {
         const QString result = results.value(row);
+        if (!result.startsWith(stem)) {
+            range = MTRange{0, result.size() + 1};
+            return QStringLiteral(" ") + result;
+        }
         range = MTRange{stem.size(), result.size() - stem.size()};
         return result;
     }
+    QString addressForSearchResultAtRow(int row) override { return addresses.value(row); }
     QStringList results;
+    QStringList addresses;
 };
 
 // A one-line text view: the text after `start` is being completed.
@@ -65,10 +74,11 @@ public:
     void moveFocusToNext() override { focusMoved = true; }
 
     // Answers the oldest outstanding lookup with these results.
-    void answer(const QStringList& results) {
+    void answer(const QStringList& results, const QStringList& addresses = {}) {
         auto [stem, loaded] = std::move(pending.front());
         pending.pop_front();
         source.results = results;
+        source.addresses = addresses;
         loaded();
     }
 
@@ -286,15 +296,14 @@ TEST_F(CompletionTest, DeletingTheLastStemCharacterClosesTheList) {
     EXPECT_FALSE(controller->isDisplayingCompletions());
 }
 
-TEST_F(CompletionTest, NoRowSelectedInsertsNothing) {
+TEST_F(CompletionTest, NoRowSelectedTakesTheTypedText) {
     firstRowReady = false;  // the first selection waits for the next turn
     type("an");
     view.answer({"ann@x.example"});
     EXPECT_EQ(popup->row, -1);
     EXPECT_TRUE(controller->handleKeyDown({Qt::Key_Return, {}, "\r"}));
-    EXPECT_TRUE(view.tokens.isEmpty());
+    EXPECT_EQ(view.tokens, QStringList{"an"});
     EXPECT_FALSE(controller->isDisplayingCompletions());
-    EXPECT_EQ(controller->completionStem(), "an");
     drain();  // the deferred selection finds the list closed
     EXPECT_EQ(popup->row, -1);
 }
@@ -307,10 +316,96 @@ TEST_F(CompletionTest, AnOlderLookupAnsweredLateChangesNothing) {
     view.answer({"abe@x.example"});
     ASSERT_TRUE(controller->isDisplayingCompletions());
 
-    // A newer lookup is outstanding: the rows shown answer "ab", not "abz".
+    // A newer lookup is outstanding: the rows shown answer "ab", not "abz",
+    // so Return takes what was typed, and the late answer shows nothing.
     type("z");
     EXPECT_TRUE(controller->handleKeyDown({Qt::Key_Return, {}, "\r"}));
-    EXPECT_TRUE(view.tokens.isEmpty());
+    EXPECT_EQ(view.tokens, QStringList{"abz"});
+    EXPECT_EQ(view.text, "#");
+    view.answer({"abzu@x.example"});
+    EXPECT_FALSE(controller->isDisplayingCompletions());
+    EXPECT_EQ(view.tokens, QStringList{"abz"});
+}
+
+// The user typed a whole address while the list still showed the answer to
+// its first letters, then pressed a choosing key at once.
+TEST_F(CompletionTest, ChoosingBeforeTheAnswerToTheTypedTextTakesTheTypedText) {
+    const std::vector<std::pair<const char*, MTKeyPress>> keys = {
+        {"return", {Qt::Key_Return, {}, "\r"}},
+        {"tab", {Qt::Key_Tab, {}, "\t"}},
+        {"comma", {Qt::Key_Comma, {}, ","}},
+    };
+    for (const auto& [name, key] : keys) {
+        SCOPED_TRACE(name);
+        view.text.clear();
+        view.selection = MTRange{};
+        view.start = 0;
+        view.tokens.clear();
+        view.pending.clear();
+        type("b");
+        view.answer({"Assistant"}, {"assistant@x.example"});
+        ASSERT_TRUE(controller->isDisplayingCompletions());
+        type("ob@x.example");
+        EXPECT_TRUE(controller->handleKeyDown(key));
+        EXPECT_EQ(view.tokens, QStringList{"bob@x.example"});
+        EXPECT_EQ(view.text, "#");
+        EXPECT_FALSE(controller->isDisplayingCompletions());
+        view.answer({"Assistant"}, {"assistant@x.example"});
+        EXPECT_FALSE(controller->isDisplayingCompletions());
+    }
+}
+
+TEST_F(CompletionTest, AWholeAddressTypedBecomesThatAddress) {
+    struct Case {
+        const char* typed;
+        QStringList rows;
+        QStringList addresses;
+        QString token;
+    };
+    const std::vector<Case> cases = {
+        // A row that matched through another column does not replace it.
+        {"bob@x.example", {"Assistant"}, {"assistant@x.example"}, "bob@x.example"},
+        {"bob@x.example", {"Bobby"}, {"bob@x.example.org"}, "bob@x.example"},
+        // A row of that very address gives it its name, wherever it is.
+        {"bob@x.example", {"Assistant", "Bob"}, {"assistant@x.example", "bob@x.example"}, "Bob"},
+        {"Bob <BOB@x.example>", {"Bob"}, {"bob@x.example"}, "Bob"},
+        // A source whose rows are no addresses cannot stand for it.
+        {"bob@x.example", {"Assistant"}, {}, "bob@x.example"},
+        // A partial word still takes the first row offered for it.
+        {"bo", {"Assistant", "Bob"}, {"assistant@x.example", "bob@x.example"}, "Assistant"},
+        {"bob@x", {"Assistant"}, {"assistant@x.example"}, "Assistant"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        view.text.clear();
+        view.selection = MTRange{};
+        view.start = 0;
+        view.tokens.clear();
+        type(c.typed);
+        view.answer(c.rows, c.addresses);
+        ASSERT_TRUE(controller->isDisplayingCompletions());
+        EXPECT_TRUE(controller->handleKeyDown({Qt::Key_Return, {}, "\r"}));
+        EXPECT_EQ(view.tokens, QStringList{c.token});
+        EXPECT_EQ(view.text, "#");
+    }
+}
+
+TEST(WholeAddressTest, NamesTheAddressOnlyWhenTheTextIsOne) {
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"ann@x.example", "ann@x.example"},
+        {"  ann@x.example ", "ann@x.example"},
+        {"Ann Lee <ann@x.example>", "ann@x.example"},
+        {"ann", ""},
+        {"ann@", ""},
+        {"ann@x", ""},
+        {"ann@x.", ""},
+        {"ann lee@x.example", ""},
+        {"Ann <ann@x.example", ""},
+        {"ann@x.example, bo@x.example", ""},
+    };
+    for (const auto& [typed, address] : cases) {
+        EXPECT_EQ(MTTokenCompletionWindowController::wholeAddressOf(typed), address) << typed.toStdString();
+    }
 }
 
 }  // namespace

@@ -88,14 +88,32 @@ public:
         range.reset();
         return QString();
     }
+    QString addressForSearchResultAtRow(int row) override {
+        return parseAddress(results.value(row)).value("address").toString();
+    }
     void loadWithSearchString(const QString& stem, const QVariantList& exclude, std::function<void()> loaded) override {
         queries << stem;
         excluded = exclude;
-        results = answer ? answer(stem) : QStringList();
-        loaded();
+        auto load = [this, stem, loaded = std::move(loaded)] {
+            results = answer ? answer(stem) : QStringList();
+            loaded();
+        };
+        if (late) pending.push_back(std::move(load));
+        else load();
     }
     void cancelLoad() override { ++cancels; }
+    // Answers the loads held back while `late` was on, oldest first.
+    void answerLate() {
+        while (!pending.empty()) {
+            auto load = std::move(pending.front());
+            pending.pop_front();
+            load();
+        }
+        QCoreApplication::processEvents();
+    }
     std::function<QStringList(const QString&)> answer;
+    bool late = false;
+    std::deque<std::function<void()>> pending;
     QStringList results;
     QStringList queries;
     QVariantList excluded;
@@ -250,6 +268,38 @@ TEST_F(TokenFieldTest, ReturnTokenizesTheTextBeforeTheCaret) {
     // Return with nothing typed adds nothing.
     key(Qt::Key_Return);
     EXPECT_EQ(view->tokenArray().size(), 1);
+}
+
+TEST_F(TokenFieldTest, ReturnAfterAWholeAddressMakesThatAddressWhateverTheListShows) {
+    source.answer = [](const QString&) { return QStringList{"Assistant <assistant@x.com>"}; };
+    MTTokenTextView* view = edit();
+    type("bob@x.com");
+    ASSERT_TRUE(listShown());
+    key(Qt::Key_Return);
+    EXPECT_EQ(addressesOf(view->tokenArray()), QStringList{"bob@x.com"});
+    EXPECT_TRUE(typed().isEmpty());
+    EXPECT_FALSE(listShown());
+
+    // The row of that very address gives the token its name.
+    source.answer = [](const QString&) { return QStringList{"Assistant <assistant@x.com>", "Bob <bob@x.com>"}; };
+    type("bob@x.com");
+    ASSERT_TRUE(listShown());
+    key(Qt::Key_Return);
+    EXPECT_EQ(addressesOf(view->tokenArray()).last(), "bob@x.com");
+    EXPECT_EQ(view->attachments().last()->title(), "Bob");
+
+    // Return while the list still shows the answer to the first letter.
+    source.late = true;
+    type("c");
+    source.answerLate();
+    ASSERT_TRUE(listShown());
+    type("y@x.com");
+    key(Qt::Key_Return);
+    EXPECT_EQ(addressesOf(view->tokenArray()).last(), "cy@x.com");
+    EXPECT_TRUE(typed().isEmpty());
+    source.answerLate();
+    EXPECT_FALSE(listShown());
+    EXPECT_EQ(view->tokenArray().size(), 3);
 }
 
 TEST_F(TokenFieldTest, BackspaceSelectsATokenThenRemovesIt) {
