@@ -314,8 +314,11 @@ void MTTokenTextView::typeText(const QString& typed) {
 
 void MTTokenTextView::insertText(const QString& typed, MTRange replacement, bool beginCompletion) {
     MTTokenCompletionWindowController& c = controller();
-    // The raw stem: what the user has typed for the query.
-    if (c.popup()) {
+    // The raw stem: what the user has typed for the query. While the list
+    // shows, the controller holds it and each key adds to it; without one
+    // (or with a list shown after the stems were forgotten) it is the whole
+    // text being completed.
+    if (c.popup() && !c.rawStem().isNull()) {
         c.insertText(typed);
     } else {
         const MTRange run = *rangeForCompletion();
@@ -744,8 +747,13 @@ void MTTokenTextView::keyPressEvent(QKeyEvent* event) {
         if (listShown && c.handleKeyDown(key)) return;
         return typeText(event->text());
     }
+    // A modifier pressed alone (Shift for a capital or an "@") is no
+    // command: the list stays for the character it brings.
+    const bool modifierAlone = event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control ||
+                               event->key() == Qt::Key_Alt || event->key() == Qt::Key_AltGr ||
+                               event->key() == Qt::Key_Meta || event->key() == Qt::Key_CapsLock;
     // Every other command closes the list and acts as usual.
-    if (listShown) c.tearDownWindow(true);
+    if (listShown && !modifierAlone) c.tearDownWindow(true);
     QTextEdit::keyPressEvent(event);
 }
 

@@ -327,6 +327,16 @@ TEST_F(CompletionTest, AnOlderLookupAnsweredLateChangesNothing) {
     EXPECT_EQ(view.tokens, QStringList{"abz"});
 }
 
+TEST_F(CompletionTest, ClosingTheListForgetsTheLookupStillRunning) {
+    type("a");
+    view.answer({"amy@x.example"});
+    type("b");
+    controller->tearDownWindow(true);  // a key that closes the list
+    view.answer({"abe@x.example"});
+    EXPECT_FALSE(controller->isDisplayingCompletions());
+    EXPECT_TRUE(controller->rawStem().isNull());
+}
+
 // The user typed a whole address while the list still showed the answer to
 // its first letters, then pressed a choosing key at once.
 TEST_F(CompletionTest, ChoosingBeforeTheAnswerToTheTypedTextTakesTheTypedText) {

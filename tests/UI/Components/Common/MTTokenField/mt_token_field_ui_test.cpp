@@ -302,6 +302,34 @@ TEST_F(TokenFieldTest, ReturnAfterAWholeAddressMakesThatAddressWhateverTheListSh
     EXPECT_EQ(view->tokenArray().size(), 3);
 }
 
+// Shift pressed for the "@" of an address, while the answer to the letters
+// before it is still to come.
+TEST_F(TokenFieldTest, ShiftAloneKeepsTheListAndTheStemHoldsAllThatWasTyped) {
+    source.answer = [](const QString& stem) {
+        return stem.startsWith(u'b') ? QStringList{"Bob <bob@x.com>"} : QStringList{"Assistant <assistant@x.com>"};
+    };
+    source.late = true;
+    MTTokenTextView* view = edit();
+    type("b");
+    source.answerLate();
+    ASSERT_TRUE(listShown());
+    type("o");
+    QTest::keyPress(view, Qt::Key_Shift);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listShown());
+    source.answerLate();
+    // The "@" itself (QTest would press Shift again for a modifier).
+    QTest::keyClick(view, '@');
+    QTest::keyRelease(view, Qt::Key_Shift);
+    type("x.com");
+    source.answerLate();
+    EXPECT_EQ(source.queries.last(), "bo@x.com");
+    ASSERT_TRUE(listShown());
+    key(Qt::Key_Return);
+    EXPECT_EQ(addressesOf(view->tokenArray()), QStringList{"bo@x.com"});
+    EXPECT_TRUE(typed().isEmpty());
+}
+
 TEST_F(TokenFieldTest, BackspaceSelectsATokenThenRemovesIt) {
     field->setObjectValue({address("a@x.com"), address("b@y.com")});
     MTTokenTextView* view = edit();
