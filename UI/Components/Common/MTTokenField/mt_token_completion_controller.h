@@ -11,11 +11,12 @@
 // selected result as a token.
 //
 // Three rules keep a choice honest. Only the answer to the newest lookup is
-// shown (an older lookup answered late changes nothing). A choosing key
-// while no row is selected, or while the shown rows answer an older stem,
-// makes a token of what the user typed, as it would with no list shown.
-// And typed text that is a whole address becomes that address: a row gives
-// it its name only when the row stands for that very address.
+// shown (an older lookup answered late changes nothing, and neither does
+// one answered after the list was closed and its stems forgotten). A
+// choosing key while no row is selected, or while the shown rows answer an
+// older stem, makes a token of what the user typed, as it would with no
+// list shown. And typed text that is a whole address becomes that address:
+// a row gives it its name only when the row stands for that very address.
 //
 // Headless: the text view, the completion source and the pop-up are
 // interfaces (the token field's text view and the list widget implement
@@ -103,7 +104,9 @@ public:
     virtual void getCompletionsForStem(const QString& stem, std::function<void()> loaded) = 0;
     virtual void insertToken(const QVariant& object, MTRange replacement) = 0;
     // Makes a token of typed text, as Return does with no list shown.
-    virtual void insertTokenForText(const QString& text, MTRange replacement) { insertToken(QVariant(text), replacement); }
+    virtual void insertTokenForText(const QString& text, MTRange replacement) {
+        insertToken(QVariant(text), replacement);
+    }
     virtual void abandonCompletion() = 0;
     virtual void insertText(const QString& text, MTRange replacement, bool beginCompletion) = 0;
     virtual MTTokenFieldCompletionSource* completionSource() = 0;

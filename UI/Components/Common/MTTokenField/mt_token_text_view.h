@@ -9,7 +9,8 @@
 // completion and moves, Return and Enter make a token of the text before
 // the caret, Tab and Backtab move along the focus chain, and a tokenizing
 // character ends a token. While the completion list shows, every command
-// but Backspace and Left goes to the controller (Right chooses).
+// but Backspace and Left goes to the controller (Right chooses), and a
+// modifier key pressed alone leaves the list as it is.
 //
 // Text on the clipboard is plain text; moving tokens inside the field
 // carries their positions under a type of our own. GUI thread.
