@@ -59,12 +59,16 @@ size_t ItemStore::append(Log& log, const std::string& id, int action, json item)
 void ItemStore::notePlace(Log& log, const std::string& id, int action) {
     if (!log.placesKept) return;
     const auto it = log.placeOfId.find(id);
+    const size_t position = log.changes.size();
     if (action == kDelete) {
         if (it == log.placeOfId.end()) return;
         log.places.erase(it->second);
         log.placeOfId.erase(it);
-    } else if (it == log.placeOfId.end()) {
-        const size_t position = log.changes.size();
+        log.lastOfId.erase(id);
+        return;
+    }
+    log.lastOfId[id] = position;
+    if (it == log.placeOfId.end()) {
         log.placeOfId.emplace(id, position);
         log.places.insert(position);
     }
@@ -353,6 +357,28 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             result["items"] = json::array();
             result["oldestItemId"] = itemStoreTextOf(entry, "oldestItemId");
             result["more"] = true;
+            result["forceFullSync"] = false;
+        } else if (intOf(entry, "filterType", 0) == 9 && log->placesKept) {
+            // The page the replay below gives, read from the log's places:
+            // a replay copies every item of a folder of tens of thousands for
+            // each page of 200, and the other requests wait behind it.
+            const std::string oldest = itemStoreTextOf(entry, "oldestItemId");
+            auto it = log->places.end();
+            if (auto at = log->placeOfId.find(oldest); at != log->placeOfId.end()) it = log->places.find(at->second);
+            json items = json::array();
+            size_t taken = 0;
+            while (it != log->places.begin() && taken < static_cast<size_t>(windowSize > 0 ? windowSize : 20)) {
+                --it;
+                json item = log->changes[log->lastOfId.at(log->changes[*it]["id"].get<std::string>())];
+                item["action"] = kCreate;
+                items.push_back(std::move(item));
+                taken++;
+            }
+            const bool older = it != log->places.begin();
+            result["syncKey"] = itemStoreTextOf(entry, "syncKey");
+            result["items"] = std::move(items);
+            result["oldestItemId"] = older ? log->changes[*it]["id"].get<std::string>() : std::string();
+            result["more"] = older;
             result["forceFullSync"] = false;
         } else if (intOf(entry, "filterType", 0) == 9) {
             // Older than the given id, newest of those first.

@@ -146,6 +146,9 @@ private:
         // change names itself by a string id; a raw change that does not
         // leaves `oldestCurrentId` to the replay.
         std::unordered_map<std::string, size_t> placeOfId;
+        // For each current item, the position of its last change: what the
+        // replay holds for it.
+        std::unordered_map<std::string, size_t> lastOfId;
         std::set<size_t> places;
         bool placesKept = true;
     };

@@ -42,6 +42,18 @@ json MailboxStore::syncForm(const json& mail) {
     return form;
 }
 
+namespace {
+
+// Counts `stored` in or out of its folder's unread mails.
+void countUnread(std::map<std::string, int>& unread, const std::string& folderId, const nlohmann::json& mail,
+                 int step) {
+    const auto read = mail.find("read");
+    if (read != mail.end() && read->is_boolean() && read->get<bool>()) return;
+    unread[folderId] += step;
+}
+
+}  // namespace
+
 std::string MailboxStore::file(ItemStore& items, const std::string& account, const std::string& folderId, json mail,
                                std::string id) {
     auto& box = boxes_[account];
@@ -50,6 +62,10 @@ std::string MailboxStore::file(ItemStore& items, const std::string& account, con
     mail["itemId"] = id;
     mail["folderId"] = folderId;
     json form = syncForm(mail);
+    if (auto old = box.mails.find(id); old != box.mails.end()) {
+        countUnread(box.unreadByFolder, old->second.folderId, old->second.mail, -1);
+    }
+    countUnread(box.unreadByFolder, folderId, mail, 1);
     box.mails[id] = Stored{folderId, std::move(mail)};
     items.put(account, folderId, id, std::move(form));
     return id;
@@ -60,7 +76,9 @@ bool MailboxStore::change(ItemStore& items, const std::string& account, const st
     auto& box = boxes_[account];
     auto it = box.mails.find(id);
     if (it == box.mails.end()) return false;
+    countUnread(box.unreadByFolder, it->second.folderId, it->second.mail, -1);
     it->second.mail.merge_patch(changes);
+    countUnread(box.unreadByFolder, it->second.folderId, it->second.mail, 1);
     items.change(account, it->second.folderId, id, action, syncForm(it->second.mail));
     return true;
 }
@@ -71,6 +89,7 @@ bool MailboxStore::remove(ItemStore& items, const std::string& account, const st
     if (it == box.mails.end()) return false;
     // Mail items name themselves by "itemId", deletions too.
     items.change(account, it->second.folderId, id, ItemStore::kDelete, {{"itemId", id}});
+    countUnread(box.unreadByFolder, it->second.folderId, it->second.mail, -1);
     box.mails.erase(it);
     return true;
 }
@@ -278,11 +297,8 @@ json MailboxStore::decorateSyncV1(const std::string& account, const json& reques
         const json param = i < asked.size() ? asked[i] : json::object();
         const std::string folderId = auth_support::text(folder, "folderId");
         if (param.value("getUnreadCount", 0) == 1 && box != boxes_.end()) {
-            int unread = 0;
-            for (const auto& [id, stored] : box->second.mails) {
-                if (stored.folderId == folderId && !stored.mail.value("read", false)) ++unread;
-            }
-            folder["unreadCount"] = unread;
+            const auto unread = box->second.unreadByFolder.find(folderId);
+            folder["unreadCount"] = unread == box->second.unreadByFolder.end() ? 0 : unread->second;
         }
         const int summarySize = param.value("summarySize", 0);
         if (!folder.contains("items") || !folder["items"].is_array()) continue;

@@ -151,6 +151,10 @@ private:
     };
     struct Mailbox {
         std::map<std::string, Stored> mails;
+        // The unread mails of each folder, kept as mails are filed, changed
+        // and removed: every sync page asks for the count, and a count over
+        // tens of thousands of mails made each page wait.
+        std::map<std::string, int> unreadByFolder;
         uint64_t nextId = kFirstMailId;
         uint64_t nextAttachmentId = 1;
         std::string sentFolderId;

@@ -1,5 +1,6 @@
 #include "src/mail/task/refresh_mails_task.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "account.h"
@@ -8,6 +9,7 @@
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/folder/mail_folder_sync_entity.h"
+#include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/sync/sync_registry.h"
 #include "src/mail_common/sync/sync_service_common.h"
 #include "src/mail_common/sync/sync_service_v1.h"
@@ -33,9 +35,13 @@ RefreshMailsTask::RefreshMailsTask(std::shared_ptr<SDKContext> context, std::sha
 
 void RefreshMailsTask::process() {
     std::weak_ptr<RefreshMailsTask> weak = weak_from_this();
-    std::vector<uint64_t> rids;
+    // Each folder by its row, and by its service id should the row be gone:
+    // a full folder sync replaces every row (a new row id for the same
+    // folder), and at sign-in two of them can run while the caller still
+    // holds the rows of the first.
+    std::vector<std::pair<uint64_t, std::string>> wanted;
     for (const auto& folder : folders_) {
-        if (folder) rids.push_back(folder->rid());
+        if (folder) wanted.emplace_back(folder->rid(), folder->folderID());
     }
     auto toMain = [weak](std::vector<std::shared_ptr<Folder>> kept) {
         postToMain([weak, kept = std::move(kept)] {
@@ -43,14 +49,16 @@ void RefreshMailsTask::process() {
         });
     };
     auto database = GetContext();
-    const bool queued = database && database->executeRead([weak, rids, toMain](const std::shared_ptr<gem::ReadConnection>& c) {
+    const bool queued = database && database->executeRead([weak, wanted, toMain](const std::shared_ptr<gem::ReadConnection>& c) {
         if (weak.expired()) return;
         // Folders deleted since the task was made, and local ones, have
         // nothing on the service.
         std::vector<std::shared_ptr<Folder>> kept;
-        for (uint64_t rid : rids) {
+        std::unordered_set<uint64_t> seen;
+        for (const auto& [rid, folderID] : wanted) {
             auto row = Folder::objectWithRID(rid, c);
-            if (row && !row->isLocalFolder()) kept.push_back(std::move(row));
+            if (!row && !folderID.empty()) row = GetFolderWithFolderId(c, folderID);
+            if (row && !row->isLocalFolder() && seen.insert(row->rid()).second) kept.push_back(std::move(row));
         }
         toMain(std::move(kept));
     });

@@ -1,5 +1,6 @@
 // Brings the mails of some folders up to date: every folder that still
-// exists and is not local becomes one mail folder sync parent, and the
+// exists and is not local becomes one mail folder sync parent (a folder
+// whose row a full folder sync replaced is found by its service id), and the
 // account's folder sync fetches "v1/items/sync" (five parents a request,
 // a window of 20) and stores the items.
 //

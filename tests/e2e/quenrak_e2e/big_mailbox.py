@@ -3,12 +3,14 @@ more mails, the program signs in through the login window, and the driver
 measures how soon the inbox lists its first rows and how long each screen
 takes to change while the list is scrolled by keyboard to its 2,000th row."""
 
+import threading
 import time
+import zlib
 
 import pyatspi
 
 from . import screen as S
-from .story import Story
+from .story import LOGIN_TITLE, Story
 
 
 class _Xserver:
@@ -45,6 +47,72 @@ class _Xserver:
         self.d.close()
 
 
+class _ScreenWatch:
+    """Pictures of the whole screen every few milliseconds, kept packed when
+    they change: the list's place is known only once the main window is
+    there, and the pictures must reach back to the password's Return."""
+
+    def __init__(self, display, period=0.02):
+        self.display = display
+        self.period = period
+        self.frames = []  # (moment the picture was in, packed raw pixels)
+        self.width = 0
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def start(self):
+        self._thread.start()
+        return self
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(5)
+
+    def _run(self):
+        from Xlib import X, display as xdisplay
+        d = xdisplay.Display(self.display)
+        try:
+            root = d.screen().root
+            geo = root.get_geometry()
+            self.width = geo.width
+            last = None
+            while not self._stop.is_set():
+                raw = root.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xffffffff).data
+                now = time.monotonic()
+                if raw != last:
+                    self.frames.append((now, zlib.compress(raw, 1)))
+                    last = raw
+                self._stop.wait(self.period)
+        finally:
+            d.close()
+
+    def _boxes(self, packed, boxes):
+        raw = zlib.decompress(packed)
+        return [S._box_bytes(raw, (0, 0, self.width, 0), b) for b in boxes]
+
+    def shown_since(self, picture, boxes):
+        """The earliest moment from which every picture up to `picture`
+        showed in `boxes` what `picture` shows there."""
+        wanted = [picture.pixels(b) for b in boxes]
+        since = picture.taken
+        for moment, packed in reversed([f for f in self.frames if f[0] <= picture.taken]):
+            if self._boxes(packed, boxes) != wanted:
+                break
+            since = moment
+        return since
+
+    def changes(self, box, after):
+        """The moments after `after` at which `box` showed other pixels than
+        the picture before."""
+        out, last = [], None
+        for moment, packed in self.frames:
+            now = self._boxes(packed, [box])[0]
+            if last is not None and now != last and moment > after:
+                out.append(moment)
+            last = now
+        return out
+
+
 class BigMailbox(Story):
     TARGET_ROW = 2000
     # How many of the seeded mails the paging steps scroll through: every
@@ -63,9 +131,23 @@ class BigMailbox(Story):
              self.search_pages),
         ]
 
+    # How long the list is watched, untouched, after its first rows.
+    SETTLE_SECONDS = 5
+
     def sign_in(self):
         self.signed_in_at = None
-        super().sign_in()
+        self.password_at = None
+        self.world.start_program()
+        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        self.check(login, "the login window did not open")
+
+        def on_password():
+            self.picture("login-password")
+            # The screen is pictured from just before the Return.
+            self.screen_watch = _ScreenWatch(self.world.env["DISPLAY"]).start()
+            self.password_at = time.monotonic()
+
+        self.type_sign_in(login, lambda: self.picture("login-account"), on_password)
         self.signed_in_at = time.monotonic()
 
     def first_rows(self):
@@ -73,11 +155,44 @@ class BigMailbox(Story):
         win = self.main_window()
         rows = self.screen.wait(lambda: (lambda l: l if len(self.rows(l, 20)) >= 5 else None)(self.mail_list(win)), 60)
         took = time.monotonic() - self.signed_in_at
-        self.figure(f"big inbox: first rows listed {took:.1f} s after the password was sent")
+        self.figure(f"big inbox: first rows listed {took:.1f} s after the main window was found")
+        watch = getattr(self, "screen_watch", None)
+        if rows and watch and self.password_at:
+            self.settle_figures(watch, rows)
+        elif watch:
+            watch.stop()
         self.check(rows, "the big inbox lists no rows after 60 s")
         if self.timing_checked:
             self.check(took < 5, f"the first rows took {took:.1f} s")
         self.picture("big-inbox")
+
+    def settle_figures(self, watch, listing):
+        """From the pictures since the password: since when the rows the look
+        found were on the screen, and whether the list changed after that
+        while nobody touched it."""
+        picture = self.screen.picture_now()
+        box = S.extents(listing)
+        count = S.safe(lambda: listing.childCount, 0) or 0
+        first = self.rows(listing, 20)
+        top = S.name_of(first[0])[:60] if first else ""
+        shown = [S.extents(r) for r in first]
+        shown = [b for b in shown if b and b[2] > 0 and b[3] > 0 and box and S.inside(b, box)]
+        painted = [b for b in shown if picture.ink(b) >= 40]
+        try:
+            if not box or not painted:
+                self.figure("big inbox: no painted row to stamp from the pictures")
+                return
+            since = watch.shown_since(picture, painted)
+            time.sleep(self.SETTLE_SECONDS)
+            later = S.safe(lambda: listing.childCount, 0) or 0
+        finally:
+            watch.stop()
+        changes = watch.changes(box, since)
+        last = f", the last {changes[-1] - self.password_at:.2f} s after the password" if changes else ""
+        self.figure(f"big inbox: first rows painted {since - self.password_at:.2f} s after the password's Return "
+                    f"({len(painted)} rows as the look found them at {picture.taken - self.password_at:.2f} s; "
+                    f"{count} rows listed then, {later} after {self.SETTLE_SECONDS} s untouched); the list's "
+                    f"pictures changed {len(changes)} times after that{last}; the top row then: {top!r}")
 
     def scroll(self):
         self.need("the big inbox lists its first rows within 5 s")

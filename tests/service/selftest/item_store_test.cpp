@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace quenrak::testservice {
 namespace {
@@ -58,6 +59,52 @@ TEST(ItemStore, SyncNamesTheOldestCurrentItemAsTheLogChanges) {
         const auto held = store.items("acc", "f");
         if (held.empty() || held.front()["id"].is_string()) EXPECT_EQ(oldestNamed(store), oldestHeld(store)) << s.step;
     }
+}
+
+// Pages of older items, as a load more asks for them, from `oldest` on.
+std::vector<json> olderPages(ItemStore& store, int window, std::string oldest = "") {
+    std::vector<json> out;
+    for (int page = 0; page < 50; ++page) {
+        const json request = {{"folders", json::array({{{"folderId", "f"},
+                                                          {"filterType", 9},
+                                                          {"oldestItemId", oldest},
+                                                          {"windowSize", window}}})}};
+        const json answer = store.syncV1("acc", request)["folders"][0];
+        for (const auto& item : answer["items"]) out.push_back(item);
+        oldest = answer["oldestItemId"].get<std::string>();
+        EXPECT_EQ(answer["more"].get<bool>(), !oldest.empty()) << answer.dump();
+        if (!answer["more"].get<bool>()) break;
+    }
+    return out;
+}
+
+// A load more pages through what the replay holds, newest first, each item
+// as its last change left it, whether the log keeps its places or not.
+TEST(ItemStore, LoadMorePagesGoThroughTheReplayNewestFirst) {
+    ItemStore store;
+    store.addFolder("acc", "f");
+    for (const char* id : {"a", "b", "c", "d", "e"}) store.put("acc", "f", id, {{"subject", id}});
+    store.put("acc", "f", "b", {{"subject", "b again"}});
+    store.remove("acc", "f", "c");
+    store.put("acc", "f", "c", {{"subject", "c back"}});
+    store.remove("acc", "f", "d");
+    store.change("acc", "f", "a", 4, {{"subject", "a changed"}});
+    auto expected = [&] {
+        auto held = store.items("acc", "f");
+        return std::vector<json>(held.rbegin(), held.rend());
+    };
+    const std::vector<json> replayed = expected();
+    ASSERT_EQ(replayed.size(), 4u);
+    EXPECT_EQ(replayed.front()["subject"], "c back");
+    EXPECT_EQ(replayed.back()["subject"], "a changed");
+    for (int window : {1, 2, 3, 4, 20}) EXPECT_EQ(olderPages(store, window), replayed) << window;
+    // From an item on, only those older than it.
+    EXPECT_EQ(olderPages(store, 2, "e"), std::vector<json>(replayed.begin() + 2, replayed.end()));
+    EXPECT_EQ(olderPages(store, 2, "a"), std::vector<json>());
+
+    // A raw change that names no string id leaves the pages to the replay.
+    store.appendRaw("acc", "f", {{"id", 7}, {"action", ItemStore::kCreate}});
+    EXPECT_EQ(olderPages(store, 2), expected());
 }
 
 }  // namespace

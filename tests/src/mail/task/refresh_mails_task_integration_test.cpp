@@ -116,6 +116,43 @@ TEST_F(RefreshMails, LocalAndDeletedFoldersAreLeftOutAndNothingLeftEndsAtOnce) {
     EXPECT_EQ(finished.all().size(), 1u);
 }
 
+// A full folder sync gives every folder a new row while the caller still
+// holds the old one (two of them run at sign-in): the folder is synced
+// under the row that holds it now, not dropped as deleted.
+TEST_F(RefreshMails, AFolderWhoseRowWasReplacedIsSyncedUnderItsNewRow) {
+    auto before = world.folder("9");
+    world.file("9", mailworld::serverMail("kept", "a@example.com", 1700000000000));
+    // Deleted as the full sync deletes the service's folders, then filed again.
+    auto removed = world.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        EXPECT_TRUE(wan::Folder::deleteWithCondition("folderID = '9'", c, nullptr));
+    });
+    ASSERT_TRUE(removed.committed());
+    world.exec("INSERT INTO Folder (folderID, type, ancestorType, name, path) VALUES ('9', 8, 8, 'Folder 9', 'Folder 9/')");
+    auto after = world.folder("9");
+    ASSERT_TRUE(before && after);
+    ASSERT_NE(before->rid(), after->rid());
+
+    auto sentIn = [&](size_t request) {
+        std::vector<std::string> ids;
+        const auto requests = syncRequests();
+        for (const auto& folder : requests.at(request)) ids.push_back(folder.value("folderId", std::string()));
+        return ids;
+    };
+    auto outcome = world.run(task({before, world.folder("1")}, false));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_TRUE(outcome.ok);
+    ASSERT_EQ(syncRequests().size(), 1u);
+    EXPECT_EQ(sentIn(0), (std::vector<std::string>{"9", "1"}));
+    EXPECT_EQ(world.value("SELECT COUNT(*) FROM Mail"), "1");
+    EXPECT_EQ(world.value("SELECT folderRID FROM Mail"), std::to_string(after->rid()));
+
+    // Named by both rows, the folder is synced once.
+    outcome = world.run(task({before, after}, false));
+    EXPECT_TRUE(outcome.ok);
+    ASSERT_EQ(syncRequests().size(), 2u);
+    EXPECT_EQ(sentIn(1), (std::vector<std::string>{"9"}));
+}
+
 // A failed request answers once for its parents; the task still waits for
 // the other request's results, then fails once with the request's code.
 TEST_F(RefreshMails, AFailedRequestFailsTheTaskOnceAfterEveryResult) {
