@@ -540,6 +540,10 @@ double KVMMailComplexCellView::headerHeight() const {
 }
 
 void KVMMailComplexCellView::applyViewMode(int mode) {
+    // A style sheet set again restyles the whole card: a binding in the
+    // same mode keeps it.
+    if (appliedViewMode_ == mode) return;
+    appliedViewMode_ = mode;
     const bool boxed = mode == 0;
     cardMargins_ = QMargins(8, boxed ? 6 : 0, boxed ? 13 : 10, boxed ? 6 : 0);
     placeCard();
