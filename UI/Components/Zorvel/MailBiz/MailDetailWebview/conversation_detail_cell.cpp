@@ -1,5 +1,6 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 
+#include <QStyle>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -9,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyle>
 #include <QWebEngineView>
 #include <QtMath>
 
@@ -540,12 +542,25 @@ double KVMMailComplexCellView::headerHeight() const {
 }
 
 void KVMMailComplexCellView::applyViewMode(int mode) {
+    if (appliedViewMode_ == mode) return;
+    const bool first = !appliedViewMode_;
+    appliedViewMode_ = mode;
     const bool boxed = mode == 0;
     cardMargins_ = QMargins(8, boxed ? 6 : 0, boxed ? 13 : 10, boxed ? 6 : 0);
     placeCard();
-    card_->setStyleSheet(boxed ? QStringLiteral("#mailCard { background: white; border: 1px solid rgb(221,221,221);"
-                                                " border-radius: 8px; }")
-                               : QStringLiteral("#mailCard { background: white; border: none; }"));
+    // Both looks are in the one style sheet, chosen by a property: a new
+    // style sheet would restyle everything in the card each time a cell is
+    // reset and bound again, a changed property restyles the card alone.
+    card_->setProperty("boxed", boxed);
+    if (first) {
+        card_->setStyleSheet(QStringLiteral("#mailCard[boxed=\"true\"] { background: white; border: 1px solid "
+                                            "rgb(221,221,221); border-radius: 8px; }"
+                                            " #mailCard[boxed=\"false\"] { background: white; border: none; }"));
+    } else {
+        card_->style()->unpolish(card_);
+        card_->style()->polish(card_);
+        card_->update();
+    }
 }
 
 bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {

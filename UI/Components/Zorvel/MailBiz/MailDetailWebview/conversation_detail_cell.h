@@ -5,6 +5,8 @@
 // its decisions are `MailCellController`'s. GUI thread.
 #pragma once
 
+#include <optional>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -137,6 +139,9 @@ private:
 
     QWidget* card_;
     QMargins cardMargins_;
+    // The mode whose insets and style sheet the card has; none before the
+    // first binding.
+    std::optional<int> appliedViewMode_;
     KVMFloatingDetailHeaderView* header_;
     QGridLayout* recipientsGrid_ = nullptr;
     QLabel* recipientTitle_;

@@ -206,10 +206,18 @@ void ConversationDetailColumn::applyRowChanges(const std::vector<uint32_t>& relo
         layOutRows(true);
         return;
     }
+    // Rows updated in place keep their places: each is bound again, and the
+    // column is laid out again only when a row now takes another widget (a
+    // mail that became an invitation, say). A new height comes through the
+    // cell's own report.
+    bool sameWidgets = true;
     for (uint32_t row : reloaded) {
-        if (row < table_->numberOfRows()) table_->cellForRow(row);
+        if (row >= table_->numberOfRows()) continue;
+        ConversationDetailCell* cell = table_->cellForRow(row);
+        QLayoutItem* item = rows_->itemAt(static_cast<int>(row));
+        if (!cell || !item || item->widget() != dynamic_cast<QWidget*>(cell)) sameWidgets = false;
     }
-    layOutRows(false);
+    if (!sameWidgets) layOutRows(false);
 }
 
 void ConversationDetailColumn::rowHeightChanged(uint32_t row) {

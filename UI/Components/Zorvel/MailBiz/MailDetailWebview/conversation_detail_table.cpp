@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
@@ -15,7 +16,9 @@
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail/wan_mail_revoke_controller.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/records/wan_attachment.h"
 #include "bridge/records/wan_attendee.h"
+#include "bridge/records/wan_big_attachment.h"
 #include "bridge/records/wan_folder.h"
 
 namespace kvm {
@@ -38,6 +41,60 @@ qint64 sendDateOf(const acd::ACDVariant& value) {
 
 WANAttendee attendeeOfVariant(const QVariant& value) {
     return value.canConvert<WANAttendee>() ? value.value<WANAttendee>() : WANAttendee();
+}
+
+bool sameAttendee(const QVariant& a, const QVariant& b) {
+    const WANAttendee left = attendeeOfVariant(a);
+    const WANAttendee right = attendeeOfVariant(b);
+    if (left.isNull() || right.isNull()) return left.isNull() == right.isNull();
+    return left.name() == right.name() && left.email() == right.email();
+}
+
+bool sameAttendees(const QVariantList& a, const QVariantList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (!sameAttendee(a[i], b[i])) return false;
+    }
+    return true;
+}
+
+bool sameAttachments(const QVariantList& a, const QVariantList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const WANAttachment left = a[i].canConvert<WANAttachment>() ? a[i].value<WANAttachment>() : WANAttachment();
+        const WANAttachment right = b[i].canConvert<WANAttachment>() ? b[i].value<WANAttachment>() : WANAttachment();
+        if (left.isNull() || right.isNull()) {
+            if (left.isNull() != right.isNull()) return false;
+            continue;
+        }
+        if (left.attachmentID() != right.attachmentID() || left.fileNameInServer() != right.fileNameInServer() ||
+            left.byteLength() != right.byteLength() || left.isInline() != right.isInline() ||
+            left.contentID() != right.contentID()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool sameBigAttachments(const QVariantList& a, const QVariantList& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto of = [](const QVariant& v) {
+            return v.canConvert<WANBigAttachment>() ? v.value<WANBigAttachment>() : WANBigAttachment();
+        };
+        const WANBigAttachment left = of(a[i]);
+        const WANBigAttachment right = of(b[i]);
+        if (left.isNull() || right.isNull()) {
+            if (left.isNull() != right.isNull()) return false;
+            continue;
+        }
+        if (left.bigAttachmentID() != right.bigAttachmentID() || left.name() != right.name() ||
+            left.size() != right.size() || left.expireTime() != right.expireTime() ||
+            left.downloadUrl() != right.downloadUrl() || left.iconUrl() != right.iconUrl()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<uint32_t> rowsOf(const std::vector<ACDIP>& ips) {
@@ -263,13 +320,78 @@ bool ConversationDetailTable::filterAccepts(const WANMail& mail) const {
 
 // ---- deltas
 
+bool ConversationDetailTable::showsSameMail(const WANMail& shown, const WANMail& next) {
+    if (shown.isNull() || next.isNull()) return shown.isNull() == next.isNull();
+    // What a cell, its header, the filter and the order read of a mail:
+    // anything else a sync writes again (visit dates, server ids, body
+    // parts) leaves the cell as it is.
+    return shown.rid() == next.rid() && shown.itemID() == next.itemID() && shown.subject() == next.subject() &&
+           shown.sendDate() == next.sendDate() && shown.isRead() == next.isRead() &&
+           shown.isReplied() == next.isReplied() && shown.isForwarded() == next.isForwarded() &&
+           shown.priority() == next.priority() && shown.flagType() == next.flagType() &&
+           shown.tags() == next.tags() && shown.localTags() == next.localTags() &&
+           shown.folderRID() == next.folderRID() && shown.contentType() == next.contentType() &&
+           shown.bizType() == next.bizType() && shown.mailBodyRID() == next.mailBodyRID() &&
+           shown.hasAttachment() == next.hasAttachment() && shown.hasBigAttachment() == next.hasBigAttachment() &&
+           shown.mailfrom() == next.mailfrom() && shown.sendErrorCode() == next.sendErrorCode() &&
+           shown.sendErrorMsg() == next.sendErrorMsg() && shown.referHtmlMailBody() == next.referHtmlMailBody() &&
+           shown.referHtmlHeader() == next.referHtmlHeader() &&
+           shown.unReadReceiverCount() == next.unReadReceiverCount() &&
+           shown.totoalReceiverCount() == next.totoalReceiverCount() && sameAttendee(shown.sender(), next.sender()) &&
+           sameAttendee(shown.from(), next.from()) && sameAttendees(shown.toRecipients(), next.toRecipients()) &&
+           sameAttendees(shown.ccRecipients(), next.ccRecipients()) &&
+           sameAttendees(shown.bccRecipients(), next.bccRecipients()) &&
+           sameAttachments(shown.attachList(), next.attachList()) &&
+           sameBigAttachments(shown.bigAttachList(), next.bigAttachList());
+}
+
+bool ConversationDetailTable::rowShowsItsMail(uint32_t row) {
+    ConversationDetailCell* cell = cachedCellForRow(row);
+    const auto model = cell ? cell->viewModel() : nullptr;
+    if (!model) return false;
+    const WANMail next = mailAtRow(row);
+    if (!showsSameMail(model->mail(), next)) return false;
+    // The cell keeps its binding; what it hands on (replies, moves) is the
+    // newest record.
+    model->setMail(next);
+    return true;
+}
+
+bool ConversationDetailTable::rowsKeepTheirMails() const {
+    const uint32_t rows = numberOfRows();
+    for (uint32_t row = 0; row < rows; ++row) {
+        ConversationDetailCell* cell = cachedCellForRow(row);
+        const auto model = cell ? cell->viewModel() : nullptr;
+        const WANMail mail = mailAtRow(row);
+        if (!model || model->mail().isNull() || mail.isNull() || model->mail().itemID() != mail.itemID()) return false;
+    }
+    return true;
+}
+
 void ConversationDetailTable::applyDelta(const IndexPathDelta& before, const IndexPathDelta& after) {
     if (!before.updated.empty()) post([this] { tableViewDidScroll(); });
-    if (deltaGoesRowByRow(before.updated.size(), after.inserted.size())) {
-        view_->applyRowChanges(rowsOf(before.updated), rowsOf(before.removed), rowsOf(after.inserted));
-    } else {
+    if (before.empty() && after.empty()) return;
+    if (!deltaGoesRowByRow(before.updated.size(), after.inserted.size())) {
         view_->reloadAllRows();
+        return;
     }
+    // The order is newest first by a function, so the list reports every
+    // updated mail as one that left its row and came back. When afterwards
+    // every row still holds the mail its cell is bound to, nothing moved:
+    // only the rows whose cells would now show something else are bound
+    // again, and the column keeps its layout. A sync writes a conversation's
+    // mails again and again with the same values; binding a cell costs its
+    // header, buttons and recipients.
+    if (after.removed.size() == after.inserted.size() && rowsKeepTheirMails()) {
+        std::vector<uint32_t> touched = rowsOf(before.updated);
+        for (uint32_t row : rowsOf(after.inserted)) touched.push_back(row);
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        std::erase_if(touched, [this](uint32_t row) { return row >= numberOfRows() || rowShowsItsMail(row); });
+        if (!touched.empty()) view_->applyRowChanges(touched, {}, {});
+        return;
+    }
+    view_->applyRowChanges(rowsOf(before.updated), rowsOf(before.removed), rowsOf(after.inserted));
 }
 
 // ---- rows

@@ -163,6 +163,11 @@ public:
     static constexpr size_t kMaxRowInserts = 100;
     static constexpr size_t kMaxRowUpdatesAndInserts = 150;
     static bool deltaGoesRowByRow(size_t updated, size_t inserted);
+    // Whether a cell bound to `shown` would show `next` the same: the same
+    // mail, with the same values of every field the cell, its header, the
+    // conversation filter and the order read. A delta that changes only
+    // other fields leaves the row's cell bound as it is.
+    static bool showsSameMail(const WANMail& shown, const WANMail& next);
 
     static constexpr qint32 kSentFolderType = 4;
     static constexpr qint32 kCalendarBizType = 1;
@@ -240,6 +245,11 @@ private:
     void post(std::function<void()> work);
     void log(const QString& line);
     void applyDelta(const IndexPathDelta& before, const IndexPathDelta& after);
+    // True (and the cell's record the row's newest) when the row's cell is
+    // bound and shows the row's mail as it now is.
+    bool rowShowsItsMail(uint32_t row);
+    // Whether every row's cell is bound to the mail now at its row.
+    bool rowsKeepTheirMails() const;
     void forgetSource();
 
     ConversationDetailView* const view_;

@@ -175,6 +175,12 @@ void KVMFloatingDetailHeaderView::setSendTime(const QString& text) {
 }
 
 void KVMFloatingDetailHeaderView::setActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) {
+    // A cell bound again to its mail (a sync wrote it again) asks for the
+    // buttons it shows: making them anew costs their pictures and layout.
+    if (actionButtons_->style() == 1 && actionButtons_->visibleActions == visible &&
+        actionButtons_->invisibleActions == invisible) {
+        return;
+    }
     actionButtons_->setStyle(1);
     actionButtons_->updateWithVisibleActions(visible, invisible);
     // The buttons show pictures only: a screen reader reads their tips.

@@ -105,6 +105,73 @@ TEST_F(ConversationDetailColumnTest, ShowsOneCellPerRowAtTheReportedHeights) {
     EXPECT_EQ(subjectAt(column, 2), QStringLiteral("First"));
 }
 
+// A subject card that counts its bindings.
+class CountingCard : public readertest::SubjectCardCell {
+public:
+    using SubjectCardCell::SubjectCardCell;
+    void setupWithViewModel(const std::shared_ptr<kvm::MailDetailViewModel>& model, uint32_t row, double width,
+                            int mode) override {
+        ++setups;
+        SubjectCardCell::setupWithViewModel(model, row, width, mode);
+    }
+    int setups = 0;
+};
+
+// Counts the layout requests of the column's content, that is the rows
+// being placed again.
+class LayoutRequests : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) ++count;
+        return false;
+    }
+    int count = 0;
+};
+
+TEST_F(ConversationDetailColumnTest, AnUpdateInPlaceBindsOnlyTheRowThatShowsSomethingElse) {
+    kvm::ConversationDetailColumn column(environment, 0, nullptr,
+                                         [](auto, uint32_t, QWidget* parent) -> kvm::ConversationDetailCell* {
+                                             return new CountingCard(parent);
+                                         });
+    column.resize(600, 500);
+    column.show();
+    auto source = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{
+        mailObject("a", "First", 100), mailObject("b", "Second", 200), mailObject("c", "Third", 300)});
+    column.table()->updateWithModel(source);
+    runPosted();
+    column.table()->rowHeightChanged(1, 333);
+    runPosted();
+    ASSERT_EQ(column.rowWidgets().size(), 3);
+    QList<CountingCard*> cards;
+    QList<int> setups;
+    for (QWidget* widget : column.rowWidgets()) {
+        cards << dynamic_cast<CountingCard*>(widget);
+        ASSERT_NE(cards.back(), nullptr);
+        setups << cards.back()->setups;
+    }
+    LayoutRequests requests;
+    column.rowWidgets().at(0)->parentWidget()->installEventFilter(&requests);
+
+    // The sync writes "Second" again as it was: nothing is bound or placed.
+    std::vector<ACDIP> second = {makeACDIP(0, 1)};
+    ASSERT_TRUE(source->updateObjects(std::vector<acd::ACDVariant>{mailObject("b", "Second", 200)}, second));
+    runPosted();
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(cards[row]->setups, setups[row]) << row;
+    EXPECT_EQ(requests.count, 0);
+
+    // Its subject changes: that card alone shows it, at its height.
+    ASSERT_TRUE(source->updateObjects(std::vector<acd::ACDVariant>{mailObject("b", "Second, revised", 200)}, second));
+    runPosted();
+    EXPECT_EQ(cards[0]->setups, setups[0]);
+    EXPECT_EQ(cards[1]->setups, setups[1] + 1);
+    EXPECT_EQ(cards[2]->setups, setups[2]);
+    EXPECT_EQ(column.rowWidgets(), (QList<QWidget*>{cards[0], cards[1], cards[2]}));
+    EXPECT_EQ(subjectAt(column, 1), QStringLiteral("Second, revised"));
+    EXPECT_EQ(subjectAt(column, 0), QStringLiteral("Third"));
+    EXPECT_EQ(column.rowWidgets().at(1)->height(), 333);
+    EXPECT_EQ(column.rowWidgets().at(2)->y(), 120 + 333);
+}
+
 TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
     kvm::ConversationDetailColumn column(environment, 0, nullptr, readertest::subjectCards());
     column.resize(600, 500);

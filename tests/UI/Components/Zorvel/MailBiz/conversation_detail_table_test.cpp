@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "acd/manual_list_model.h"
+#include "attachment.h"
 #include "attendee.h"
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
@@ -109,7 +111,7 @@ public:
     void reloadAllRows() override { ++reloads; }
     void applyRowChanges(const std::vector<uint32_t>& reloaded, const std::vector<uint32_t>& removed,
                          const std::vector<uint32_t>& inserted) override {
-        changes.push_back({reloaded.size(), removed.size(), inserted.size()});
+        changes.push_back({reloaded.size(), removed.size(), inserted.size(), reloaded});
     }
     void rowHeightChanged(uint32_t row) override { relaid << row; }
     double defaultRowHeight() const override { return 120; }
@@ -135,6 +137,7 @@ public:
     int reloads = 0;
     struct Change {
         size_t reloaded, removed, inserted;
+        std::vector<uint32_t> reloadedRows;
     };
     std::vector<Change> changes;
     QList<uint32_t> relaid;
@@ -272,6 +275,130 @@ TEST_F(ConversationDetailTableTest, SmallDeltasGoRowByRowAndLargeOnesReloadTheCo
     ASSERT_TRUE(source->updateObjects(std::vector<acd::ACDVariant>{objectOf({.itemId = "mail0"})}, ips));
     EXPECT_EQ(view.changes.back().reloaded, 1u);
     EXPECT_EQ(posted.size(), 1u);
+}
+
+// A sync writes a conversation's mails again and again, mostly with the
+// values they had. A cell whose mail would show the same is neither bound
+// again nor laid out (it hands on the newest record); a cell whose mail now
+// shows something else is bound again, alone, in its place.
+TEST_F(ConversationDetailTableTest, AnUpdateBindsAgainOnlyTheCellsWhoseMailNowShowsSomethingElse) {
+    using Change = std::function<void(wan::MutableMail&)>;
+    struct Case {
+        const char* name;
+        Change change;
+        bool shown;
+    };
+    auto attachment = [] {
+        auto row = std::make_shared<wan::MutableAttachment>();
+        row->setAttachmentID("att1");
+        row->setFileNameInServer("plan.pdf");
+        row->setByteLength(2048);
+        return std::vector<std::shared_ptr<wan::Attachment>>{row};
+    };
+    const Case cases[] = {
+        {"the same values", [](wan::MutableMail&) {}, false},
+        {"a visit date", [](wan::MutableMail& m) { m.setLastVisitDate(1'700'000'900); }, false},
+        {"a server uid and body part", [](wan::MutableMail& m) { m.setUid(77); m.setBodyPart("1.2"); }, false},
+        {"read", [](wan::MutableMail& m) { m.setIsRead(true); }, true},
+        {"flagged", [](wan::MutableMail& m) { m.setFlagType(1); }, true},
+        {"labelled", [](wan::MutableMail& m) { m.setTags({"work"}); }, true},
+        {"another subject", [](wan::MutableMail& m) { m.setSubject("Re: plan"); }, true},
+        {"its body stored", [](wan::MutableMail& m) { m.setMailBodyRID(9); }, true},
+        {"another recipient", [](wan::MutableMail& m) { m.setToRecipients({person("carol@x.test")}); }, true},
+        {"an attachment", [attachment](wan::MutableMail& m) { m.setAttachList(attachment()); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.cells.clear();
+        view.changes.clear();
+        view.reloads = 0;
+        auto table = makeTable();
+        auto source = std::make_shared<acd::ManualListModel>(mails(2));
+        table->updateWithModel(source);
+        runPosted();
+        // The column binds every row as it lays them out.
+        auto* newer = static_cast<FakeCell*>(table->cellForRow(0));
+        auto* older = static_cast<FakeCell*>(table->cellForRow(1));
+        ASSERT_EQ(older->viewModel()->mail().itemID(), QStringLiteral("mail0"));
+        const int newerSetups = newer->setups, olderSetups = older->setups;
+
+        auto again = mailRow({.itemId = "mail0", .sendDate = 1'700'000'000});
+        c.change(*again);
+        std::vector<ACDIP> ips = {makeACDIP(0, 0)};
+        ASSERT_TRUE(source->updateObjects(
+            std::vector<acd::ACDVariant>{acd::ACDVariant(std::shared_ptr<acd::IACDKV>(again))}, ips));
+        EXPECT_EQ(table->numberOfRows(), 2u);
+        EXPECT_EQ(newer->setups, newerSetups);
+        EXPECT_EQ(older->setups, olderSetups);
+        if (!c.shown) {
+            EXPECT_TRUE(view.changes.empty());
+            EXPECT_EQ(view.reloads, 1);  // only the load's own
+            EXPECT_EQ(older->viewModel()->mail().toCore().get(), again.get());
+            continue;
+        }
+        ASSERT_EQ(view.changes.size(), 1u);
+        EXPECT_EQ(view.changes[0].reloadedRows, std::vector<uint32_t>{1});
+        EXPECT_EQ(view.changes[0].removed, 0u);
+        EXPECT_EQ(view.changes[0].inserted, 0u);
+        // The column binds the row it was told of: the same cell, the new state.
+        EXPECT_EQ(table->cellForRow(1), older);
+        EXPECT_EQ(older->viewModel()->mail().toCore().get(), again.get());
+        EXPECT_EQ(newer->setups, newerSetups);
+        EXPECT_TRUE(posted.size() <= 1u);  // the header's re-placing, nothing else
+        runPosted();
+        EXPECT_EQ(older->resets, 0);
+    }
+}
+
+// Rows that move, come or go are still laid out row by row as before: an
+// updated date that makes the older mail the newest, a new mail, a removed
+// one; an update of a mail the filter hides shows nothing.
+TEST_F(ConversationDetailTableTest, UpdatesThatMoveRowsAndNewOrRemovedMailsStillReachTheView) {
+    auto table = makeTable();
+    auto source = std::make_shared<acd::ManualListModel>(mails(2));
+    table->updateWithModel(source);
+    runPosted();
+    table->cellForRow(0);
+    table->cellForRow(1);
+
+    std::vector<ACDIP> first = {makeACDIP(0, 0)};
+    ASSERT_TRUE(source->updateObjects(std::vector<acd::ACDVariant>{objectOf({.itemId = "mail0", .sendDate = 1'800'000'000})},
+                                      first));
+    ASSERT_EQ(view.changes.size(), 1u);
+    EXPECT_EQ(view.changes.back().inserted, 1u);
+    EXPECT_EQ(table->mailAtRow(0).itemID(), QStringLiteral("mail0"));
+    EXPECT_EQ(table->cellForRow(0)->viewModel()->mail().itemID(), QStringLiteral("mail0"));
+    runPosted();
+    table->cellForRow(0);
+    table->cellForRow(1);
+
+    ASSERT_TRUE(source->appendObjects(mails(1, 1'900'000'000, 7)));
+    ASSERT_EQ(view.changes.size(), 2u);
+    EXPECT_EQ(view.changes.back().inserted, 1u);
+    EXPECT_EQ(table->mailAtRow(0).itemID(), QStringLiteral("mail7"));
+    runPosted();
+
+    ASSERT_TRUE(source->removeObjects({makeACDIP(0, 2)}));
+    ASSERT_EQ(view.changes.size(), 3u);
+    EXPECT_EQ(view.changes.back().removed, 1u);
+    EXPECT_EQ(table->numberOfRows(), 2u);
+
+    // A sent copy of the user's own mail is hidden in a conversation; its
+    // update changes no row.
+    table->shouldFilter = true;
+    table->shouldShowSession = true;
+    auto hidden = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{
+        objectOf({.itemId = "mail0"}), objectOf({.itemId = "copy", .sendDate = 1'600'000'000, .folder = kSent, .to = kMe})});
+    table->updateWithModel(hidden);
+    runPosted();
+    ASSERT_EQ(table->numberOfRows(), 1u);
+    table->cellForRow(0);
+    view.changes.clear();
+    std::vector<ACDIP> copy = {makeACDIP(0, 1)};
+    ASSERT_TRUE(hidden->updateObjects(
+        std::vector<acd::ACDVariant>{objectOf({.itemId = "copy", .sendDate = 1'600'000'000, .folder = kSent, .to = kMe})},
+        copy));
+    EXPECT_TRUE(view.changes.empty());
 }
 
 TEST_F(ConversationDetailTableTest, HeightsAreReportedOrTheDefault) {

@@ -112,6 +112,29 @@ TEST_F(MailCellViewTest, TheBodyViewGrowsToItsPageAndTheCellReportsItsHeight) {
     }
 }
 
+// The boxed card of mode 0 has a grey border, the flat one of mode 1 none;
+// a cell reset and bound again switches between them both ways.
+TEST_F(MailCellViewTest, TheCardIsBoxedOrFlatByItsViewMode) {
+    kvm::KVMMailComplexCellView cell;
+    cell.resize(640, 300);
+    cell.show();
+    QCoreApplication::processEvents();
+    // Just inside the card's left edge, halfway down: the border's pixel
+    // when boxed (the card starts 8 points in), the card's white when flat.
+    auto edge = [&] { return cell.grab().toImage().pixelColor(8, 150); };
+    const QColor grey(221, 221, 221);
+    EXPECT_EQ(edge(), grey);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        cell.applyViewMode(1);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edge(), QColor(Qt::white));
+        cell.applyViewMode(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(edge(), grey);
+    }
+}
+
 TEST_F(MailCellViewTest, TheBodyIsPaintedInTheCell) {
     source->put("m9", {QStringLiteral("<p><img src=\"data:image/png;base64,%1\" width=\"80\" height=\"80\"></p>")
                            .arg(QString::fromLatin1(readertest::solidImage(QColor(40, 180, 60)).toBase64())),

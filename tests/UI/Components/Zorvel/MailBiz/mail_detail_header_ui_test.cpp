@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include "Infrastructure/Category/kvm_localized.h"
@@ -379,6 +380,32 @@ TEST_F(FloatingHeaderWidgetTest, ShowsTheMailAndPassesPressesOn) {
     header.updateReadStatus(mailOf(read));
     EXPECT_EQ(header.unreadDotView()->tintColor, QColor(Qt::white));
     EXPECT_EQ(header.unreadDotView()->borderColor, QColor(230, 230, 230));
+}
+
+// A cell bound again to its mail asks for the same buttons: those shown
+// stay, while other actions still get buttons of their own.
+TEST_F(FloatingHeaderWidgetTest, TheSameActionsAgainKeepTheirButtons) {
+    KVMFloatingDetailHeaderView header;
+    header.resize(720, KVMFloatingDetailHeaderView::kHeight);
+    header.show();
+    const QList<int64_t> visible{KVMMailActionReply, KVMMailActionReplyAll, KVMMailActionForward};
+    const QList<int64_t> more{KVMMailActionDelete, KVMMailActionPrint};
+    header.setActions(visible, more);
+    header.setActionButtonsHidden(false);
+    QPointer<QAbstractButton> reply = header.mailActionButtons()->buttonWithAction(KVMMailActionReply);
+    ASSERT_NE(reply, nullptr);
+    const QRect place = reply->geometry();
+
+    header.setActions(visible, more);
+    EXPECT_EQ(header.mailActionButtons()->buttonWithAction(KVMMailActionReply), reply.data());
+    EXPECT_EQ(reply->geometry(), place);
+    EXPECT_EQ(header.mailActionButtons()->numberOfButtons(), 4);
+
+    header.setActions({KVMMailActionDelete, KVMMailActionEdit}, {});
+    EXPECT_TRUE(reply.isNull());
+    EXPECT_EQ(header.mailActionButtons()->buttonWithAction(KVMMailActionReply), nullptr);
+    EXPECT_NE(header.mailActionButtons()->buttonWithAction(KVMMailActionEdit), nullptr);
+    EXPECT_EQ(header.mailActionButtons()->numberOfButtons(), 2);
 }
 
 TEST_F(FloatingHeaderWidgetTest, ADraftShowsDeleteAloneAndAnOutboxMailNoButtonsOfTheMailBefore) {
