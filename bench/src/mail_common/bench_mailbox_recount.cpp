@@ -82,9 +82,10 @@ std::shared_ptr<gem::Context> database() {
                 sqlite3_step(insert);
             }
             sqlite3_finalize(insert);
-            // The rows written go into the database file now: left in the
-            // log, the first timed side read them through it until a commit
-            // of its own moved them, and the other side did not.
+            // The rows written go into the database file before any timing,
+            // so that neither side's reads depend on when a checkpoint
+            // (which only the data source's commits could set off) moves
+            // them out of the log.
             exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
         });
         return ctx;
