@@ -24,6 +24,7 @@
 #include "calendar_event.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/calendar/service/calendar_service_world.h"
+#include "tests/src/skeleton/main_loop_wait.h"
 
 namespace {
 
@@ -43,7 +44,10 @@ struct MonthOfEvents {
 
     MonthOfEvents() {
         auto folder = world.addCalendarFolder("cal");
-        quenrak::bench::syncEmptyCalendars(world, quenrak::test::runQtUntil);
+        // The sync answers on the SDK's own main loop, which the Qt loop
+        // does not run before the bridge is started: waiting on the Qt loop
+        // here never saw it end and gave up after its whole minute.
+        quenrak::bench::syncEmptyCalendars(world, quenrak::test::runMainUntil);
         // March and the months either side recorded as expanded.
         quenrak::bench::storeSingleEvents(
             world, folder, quenrak::bench::monthsFrom(QDate(2025, 2, 1), 3), kEvents,
@@ -93,7 +97,7 @@ void BM_CoreCreateDataViewToInstances(benchmark::State& state) {
     if (items != kEvents) state.SkipWithError("the view does not hold the month");
     state.counters["items"] = static_cast<double>(items);
 }
-BENCHMARK(BM_CoreCreateDataViewToInstances)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_CoreCreateDataViewToInstances)->Unit(benchmark::kMillisecond)->MinTime(0.4)->UseRealTime();
 
 void BM_BridgeCreateDataViewToInstances(benchmark::State& state) {
     auto& m = month();
@@ -114,7 +118,7 @@ void BM_BridgeCreateDataViewToInstances(benchmark::State& state) {
     if (items != kEvents) state.SkipWithError("the view does not hold the month");
     state.counters["items"] = static_cast<double>(items);
 }
-BENCHMARK(BM_BridgeCreateDataViewToInstances)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_BridgeCreateDataViewToInstances)->Unit(benchmark::kMillisecond)->MinTime(0.4)->UseRealTime();
 
 }  // namespace
 
@@ -122,13 +126,16 @@ int main(int argc, char** argv) {
     QCoreApplication& app = quenrak::test::qtApp();
     (void)app;
     month();  // the events are written and expanded before any timing
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    // Five repetitions of each side, taking turns, compared by their
+    // medians: one run of each, seconds apart, moved the ratio from 0.90 to
+    // 1.38 between three runs of the program.
+    quenrak::bench::initializeInterleaved(argc, argv, 5);
+    quenrak::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_BridgeCreateDataViewToInstances", "BM_CoreCreateDataViewToInstances",
-                                "month view of 5,000 occurrences, CreateDataView to instances, through the bridge / "
-                                "the core service's view",
-                                "at most 1.2, the bridge's view under 30 ms");
+    reporter.printMedianRatio("BM_BridgeCreateDataViewToInstances", "BM_CoreCreateDataViewToInstances",
+                              "month view of 5,000 occurrences, CreateDataView to instances, through the bridge / "
+                              "the core service's view",
+                              "at most 1.2, the bridge's view under 30 ms", "ms");
     benchmark::Shutdown();
     // The world stays: the SDK it started outlives main's locals.
     return 0;

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -317,8 +318,11 @@ void applyRaw(const std::shared_ptr<gem::Context>& context) {
 void forgetAnswer(const std::shared_ptr<gem::Context>& context) {
     const auto& before = recorded().before;
     context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        for (const char* table : kTables) {
-            execOrAbort(c, std::string("DELETE FROM ") + table + " WHERE rid > " + std::to_string(before.at(table)));
+        // Last table first: the occurrences and events go before their
+        // items, so that the trigger deleting an item's occurrences and
+        // events with it finds none left to look for.
+        for (auto table = std::rbegin(kTables); table != std::rend(kTables); ++table) {
+            execOrAbort(c, std::string("DELETE FROM ") + *table + " WHERE rid > " + std::to_string(before.at(*table)));
         }
     });
 }

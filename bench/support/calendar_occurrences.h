@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,11 @@ template <typename Wait>
 inline void syncEmptyCalendars(calservicetest::CalendarWorld& world, Wait wait) {
     bool synced = false;
     world.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr&) { synced = true; });
-    wait([&] { return synced; }, std::chrono::seconds(60));
+    // A wait on a loop that does not run the answer's turn sits out its
+    // whole minute: said, since what follows then runs beside the sync.
+    if (!wait([&] { return synced; }, std::chrono::seconds(60))) {
+        std::fprintf(stderr, "the first calendar sync did not end within a minute\n");
+    }
 }
 
 // `count` months from the month of `firstDay`, as expansion records them.

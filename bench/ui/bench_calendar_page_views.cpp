@@ -145,10 +145,13 @@ void BM_MonthPagedLaidOutAndPainted(benchmark::State& state) {
     state.counters["weeks"] = double(month.weekCount());
 }
 
-BENCHMARK(BM_RawWeekRangeQuery)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_WeekRefresh)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_RawMonthGridRangeQuery)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_MonthPagedLaidOutAndPainted)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// Timed by the clock: the raw range queries wait on the database's reader
+// threads, so the main thread's CPU time (a fifteenth of the wait) made
+// the library run them for twenty seconds to reach a second of it.
+BENCHMARK(BM_RawWeekRangeQuery)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_WeekRefresh)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_RawMonthGridRangeQuery)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_MonthPagedLaidOutAndPainted)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 

@@ -193,7 +193,11 @@ void BM_InTurns(benchmark::State& state) {
 BENCHMARK(BM_QPainterTexts)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DelegateRowsKept)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DelegateRowsFilled)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_InTurns)->UseManualTime()->MinTime(3)->Unit(benchmark::kMicrosecond);
+// A fixed number of turns: a turn paints four times but reports only the
+// kept repaint, so a minimum time of that repaint alone ran about 2,500
+// turns, trials included, for 50 s; the averages of 300 turns hold as
+// still from one run to the next.
+BENCHMARK(BM_InTurns)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -327,9 +327,21 @@ void checkApplied(benchmark::State& state, const std::shared_ptr<gem::Context>& 
     state.counters["stored"] = stored;
 }
 
+// Each benchmark's database, made once per program: the library calls a
+// benchmark's function again for each of its trial runs, and each call
+// stored the 50,000 mails again. Every iteration leaves the database as it
+// found it.
+std::shared_ptr<gem::Context> sharedDatabase(const std::string& file, int stored) {
+    // Kept to the end: the databases' queues outlive main's locals.
+    static auto* const made = new std::map<std::string, std::shared_ptr<gem::Context>>;
+    auto& context = (*made)[file];
+    if (!context) context = openDatabase(file, stored);
+    return context;
+}
+
 template <bool kRaw>
 void runApply(benchmark::State& state, const char* file, int stored) {
-    auto context = openDatabase(file, stored);
+    auto context = sharedDatabase(file, stored);
     recorded();
     for (auto _ : state) {
         if (kRaw) {

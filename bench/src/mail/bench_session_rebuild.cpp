@@ -448,10 +448,22 @@ void check(benchmark::State& state, const std::shared_ptr<gem::Context>& context
     if (written != kPageSessions) state.SkipWithError("the page's conversations were not all written");
 }
 
+// Each benchmark's database, made once per program: the library calls a
+// benchmark's function again for each of its trial runs, and each call
+// stored the 50,000 mails again. Every iteration leaves the database as it
+// found it.
+const Database& sharedDatabase(const std::string& file, bool stored, bool relationIndexes) {
+    // Kept to the end: the databases' queues outlive main's locals.
+    static auto* const made = new std::map<std::string, Database>;
+    auto found = made->find(file);
+    if (found == made->end()) found = made->emplace(file, openDatabase(file, stored, relationIndexes)).first;
+    return found->second;
+}
+
 template <bool kRaw>
 void run(benchmark::State& state, const char* file, bool stored, bool relationIndexes) {
     recorded();
-    Database db = openDatabase(file, stored, relationIndexes);
+    const Database& db = sharedDatabase(file, stored, relationIndexes);
     for (auto _ : state) {
         if (kRaw) {
             rebuildRaw(db);

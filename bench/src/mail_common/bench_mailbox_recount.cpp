@@ -82,6 +82,11 @@ std::shared_ptr<gem::Context> database() {
                 sqlite3_step(insert);
             }
             sqlite3_finalize(insert);
+            // The rows written go into the database file before any timing,
+            // so that neither side's reads depend on when a checkpoint
+            // (which only the data source's commits could set off) moves
+            // them out of the log.
+            exec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
         });
         return ctx;
     }();
@@ -110,7 +115,7 @@ void BM_Recount_DataSource(benchmark::State& state) {
     state.counters["since_visit"] = static_cast<double>(
         quenrak::bench::firstValueOf(context, "SELECT unreadCountSinceLastVisit FROM Account WHERE rid = 1"));
 }
-BENCHMARK(BM_Recount_DataSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Recount_DataSource)->Unit(benchmark::kMillisecond)->MinTime(0.1)->UseRealTime();
 
 void BM_Recount_SixCounts(benchmark::State& state) {
     auto context = database();
@@ -130,17 +135,23 @@ void BM_Recount_SixCounts(benchmark::State& state) {
     state.counters["unread"] = static_cast<double>(unread);
     state.counters["since_visit"] = static_cast<double>(since);
 }
-BENCHMARK(BM_Recount_SixCounts)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Recount_SixCounts)->Unit(benchmark::kMillisecond)->MinTime(0.1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     database();  // the rows are written before the timing
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter;
+    // Timed by the clock (the counts run on the database's write thread;
+    // by the main thread's CPU the library ran 1,100 rounds of each side,
+    // 40 s). On this shared machine a round takes either about 19 ms or
+    // 30-38 ms, in spells of a second or so: 25 short repetitions of each
+    // side taking turns see the same spells, and their medians compare
+    // (nine of 0.3 s gave ratios from 0.95 to 1.59).
+    quenrak::bench::initializeInterleaved(argc, argv, 25);
+    quenrak::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_Recount_DataSource/min_time:2.000", "BM_Recount_SixCounts/min_time:2.000",
-                                "data source recount / six COUNT statements", "at most 1.2");
+    reporter.printMedianRatio("BM_Recount_DataSource", "BM_Recount_SixCounts",
+                              "data source recount / six COUNT statements", "at most 1.2", "ms");
     quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }
