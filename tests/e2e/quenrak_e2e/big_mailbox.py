@@ -284,14 +284,23 @@ class BigMailbox(Story):
         box = S.extents(listing_of(win))
         self.check(box, "the list has no place on the screen")
         x, y = box[0] + box[2] // 2, box[1] + box[3] // 2
+        # The turns go straight to the X server: "xdotool mousemove --sync"
+        # to where the pointer already is waits out xdotool's own 15 s for a
+        # move that never comes, which would pace every page of the list.
+        wheel = _Xserver(self.world.env["DISPLAY"])
         count, still = -1, 0
         deadline = time.monotonic() + seconds * self.screen.scale / 3
-        while still < 4 and time.monotonic() < deadline and (enough is None or count < enough):
-            self.screen.xdo("mousemove", "--sync", str(x), str(y), "click", "--repeat", "25", "--delay", "15", "5")
-            time.sleep(0.8)
-            now = S.safe(lambda: listing_of(win).childCount, 0) or 0
-            still = still + 1 if now == count else 0
-            count = now
+        try:
+            while still < 4 and time.monotonic() < deadline and (enough is None or count < enough):
+                for _ in range(25):
+                    wheel.wheel_down(x, y)
+                    time.sleep(0.015)
+                time.sleep(0.8)
+                now = S.safe(lambda: listing_of(win).childCount, 0) or 0
+                still = still + 1 if now == count else 0
+                count = now
+        finally:
+            wheel.close()
         listing = listing_of(win)
         return [S.name_of(r) for r in self.rows(listing, 100000)]
 
@@ -321,6 +330,24 @@ class BigMailbox(Story):
                    f"after the search the inbox lists {len(stored)} of its {len(sessions)} seeded conversations, "
                    f"not the newest {want}")
 
+    def page_gaps(self, asked):
+        """Prints how far apart the search's later pages reached the service
+        and what else the program asked for in the widest gap (the first
+        sync of a big mailbox runs beside the search)."""
+        pages = [i for i, r in enumerate(asked) if r.get("path") == "v1/items/search" and
+                 ((r.get("fields") or {}).get("data") or {}).get("offset", 0) > 0]
+        if len(pages) < 2:
+            return
+        gaps = [((asked[b]["ms"] - asked[a]["ms"]) / 1000, a, b) for a, b in zip(pages, pages[1:])]
+        widest, a, b = max(gaps)
+        between = {}
+        for r in asked[a + 1:b]:
+            between[r.get("path")] = between.get(r.get("path"), 0) + 1
+        others = ", ".join(f"{n} {p}" for p, n in sorted(between.items(), key=lambda kv: -kv[1])[:3]) or "nothing"
+        ordered = sorted(g for g, _, _ in gaps)
+        self.figure(f"big search: {len(pages)} later pages asked, {ordered[len(ordered) // 2]:.2f} s apart "
+                    f"(median), widest {widest:.2f} s, with {others} asked in between")
+
     def search_pages(self):
         self.need("sign in through the login window")
         win = self.home()
@@ -332,7 +359,9 @@ class BigMailbox(Story):
         self.picture("big-search-first-page")
         seeded = self.world.seed_mails
         want = min(seeded, self.PAGED_ENOUGH)
+        asked_before = len(self.service.requests())
         names = self.scroll_to_end(lambda w: self.mail_list(w), enough=None if want == seeded else want + 1)
+        self.page_gaps(self.service.requests()[asked_before:])
         under_folder = [n for n in names if "[Inbox]stored mail " in n]
         self.figure(f"big search: {len(names)} results listed, {len(under_folder)} of the {seeded} seeded mails "
                     f"under [Inbox]")
