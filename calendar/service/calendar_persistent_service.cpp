@@ -40,7 +40,8 @@ void CalendarPersistentService::SetupTables(const std::shared_ptr<gem::Context>&
     // Each trigger on its own: one that fails leaves the other in place.
     const bool folderTrigger = d::execute(connection, kFolderTrigger);
     const bool calendarTrigger = d::execute(connection, kCalendarTrigger);
-    const bool indexes = d::execute(connection, kEventIndex) && d::execute(connection, kItemIndex);
+    const bool indexes = d::execute(connection, kEventIndex) && d::execute(connection, kItemIndex) &&
+                         d::execute(connection, kInstanceIndex);
     if (!tables || !folderTrigger || !calendarTrigger || !indexes) {
         LogError("CalendarPersistentService", "SetupTables", "", "a calendar table, trigger or index could not be set up");
     }

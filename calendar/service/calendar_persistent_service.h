@@ -31,6 +31,10 @@ public:
         "CREATE INDEX IF NOT EXISTS CalendarEvent_calendarRID ON CalendarEvent (calendarRID);";
     static constexpr const char* kItemIndex =
         "CREATE INDEX IF NOT EXISTS Calendar_folderRID_itemID ON Calendar (folderRID, itemID);";
+    // The calendar trigger removes an item's occurrences by this column: a
+    // folder of N items removed would read every occurrence N times.
+    static constexpr const char* kInstanceIndex =
+        "CREATE INDEX IF NOT EXISTS CalendarInstance_calendarRID ON CalendarInstance (calendarRID);";
 
     void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
     void SetupTables(const std::shared_ptr<gem::Context>& context,

@@ -61,6 +61,22 @@ TEST(CalendarServicePersistence, TriggersFollowFolderTypesAndAResetEmptiesTheCal
     EXPECT_EQ(w.count("SELECT count(*) FROM LocalTime WHERE rid = 9002"), 1);
 }
 
+TEST(CalendarServicePersistence, TheCalendarTriggerFindsAnItemsEventsAndOccurrencesByIndex) {
+    CalendarWorld w;
+    // What the trigger deletes for each removed item: with no index each
+    // delete reads the whole table once per item.
+    for (const char* table : {"CalendarEvent", "CalendarInstance"}) {
+        std::string plan;
+        w.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = gem::SQLQuery::prepare(
+                c, std::string("EXPLAIN QUERY PLAN SELECT rid FROM ") + table + " WHERE calendarRID = 7", false);
+            while (q && q->next()) plan += q->stringValueAtIndex(3);
+        });
+        EXPECT_NE(plan.find("INDEX"), std::string::npos) << table << ": " << plan;
+        EXPECT_NE(plan.find("(calendarRID=?)"), std::string::npos) << table << ": " << plan;
+    }
+}
+
 TEST(CalendarServiceSync, TheFirstSyncAnswersEveryWaiterOnceAndItsItemsAreStored) {
     CalendarWorld w;
     auto folder = w.addCalendarFolder("cal");
