@@ -522,7 +522,8 @@ bool SessionRowDelegate::eventFilter(QObject* watched, QEvent* event) {
 QSize SessionRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     int height = 0;
     const size_t row = static_cast<size_t>(index.row());
-    const bool kept = heightsInStep_ && index.model() == heightsModel_ && row < heights_.size() && !index.parent().isValid();
+    const bool kept =
+        heightsInStep_ && index.model() == heightsModel_ && row < heights_.size() && !index.parent().isValid();
     if (kept) height = heights_[row];
     if (height == 0) height = heightOf(index);
     if (kept) heights_[row] = static_cast<quint8>(height);
@@ -539,6 +540,10 @@ void SessionRowDelegate::followHeights(QAbstractItemModel* model) {
     heightsModel_ = model;
     heights_.assign(static_cast<size_t>(model->rowCount()), 0);
     heightsInStep_ = true;
+    // A layout between a change's announcement and its end (a slot of the
+    // announcement that asks the view for a row's place) would read the
+    // heights of the old numbering: until the end, heights come from the
+    // records.
     const auto pause = [this] { heightsInStep_ = false; };
     const auto renew = [this, model] {
         heights_.assign(static_cast<size_t>(model->rowCount()), 0);
@@ -552,19 +557,26 @@ void SessionRowDelegate::followHeights(QAbstractItemModel* model) {
     connect(model, &QAbstractItemModel::rowsMoved, this, renew);
     connect(model, &QAbstractItemModel::layoutChanged, this, renew);
     connect(model, &QAbstractItemModel::modelReset, this, renew);
+    connect(model, &QObject::destroyed, this, [this] {
+        heightsModel_ = nullptr;
+        heightsInStep_ = false;
+        heights_.clear();
+    });
     // Rows under another row are not the list's: any change there renews.
-    connect(model, &QAbstractItemModel::rowsInserted, this, [this, renew](const QModelIndex& parent, int first, int last) {
-        if (parent.isValid() || first < 0 || last < first || size_t(first) > heights_.size()) return renew();
-        heights_.insert(heights_.begin() + first, size_t(last - first + 1), quint8(0));
-        if (heights_.size() != size_t(heightsModel_->rowCount())) return renew();
-        heightsInStep_ = true;
-    });
-    connect(model, &QAbstractItemModel::rowsRemoved, this, [this, renew](const QModelIndex& parent, int first, int last) {
-        if (parent.isValid() || first < 0 || last < first || size_t(last) >= heights_.size()) return renew();
-        heights_.erase(heights_.begin() + first, heights_.begin() + last + 1);
-        if (heights_.size() != size_t(heightsModel_->rowCount())) return renew();
-        heightsInStep_ = true;
-    });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this, renew](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid() || first < 0 || last < first || size_t(first) > heights_.size()) return renew();
+                heights_.insert(heights_.begin() + first, size_t(last - first + 1), quint8(0));
+                if (heights_.size() != size_t(heightsModel_->rowCount())) return renew();
+                heightsInStep_ = true;
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this, renew](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid() || first < 0 || last < first || size_t(last) >= heights_.size()) return renew();
+                heights_.erase(heights_.begin() + first, heights_.begin() + last + 1);
+                if (heights_.size() != size_t(heightsModel_->rowCount())) return renew();
+                heightsInStep_ = true;
+            });
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 if (topLeft.parent().isValid()) return;
