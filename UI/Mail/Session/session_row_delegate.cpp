@@ -1,5 +1,7 @@
 #include "UI/Mail/Session/session_row_delegate.h"
 
+#include <algorithm>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDebug>
@@ -173,6 +175,7 @@ void SessionRowDelegate::attach(QAbstractItemView* view) {
     view->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
     if (QAbstractItemModel* model = view->model()) {
+        followHeights(model);
         connect(model, &QAbstractItemModel::dataChanged, this,
                 [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                     dropRows(topLeft.parent(), topLeft.row(), bottomRight.row());
@@ -517,9 +520,73 @@ bool SessionRowDelegate::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QSize SessionRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const QVariant record = index.data(objectRole_);
-    const int height = isGroupRow(record) ? kGroupRowHeight : isBusiness(record) ? kBusinessRowHeight : kRowHeight;
+    int height = 0;
+    const size_t row = static_cast<size_t>(index.row());
+    const bool kept =
+        heightsInStep_ && index.model() == heightsModel_ && row < heights_.size() && !index.parent().isValid();
+    if (kept) height = heights_[row];
+    if (height == 0) height = heightOf(index);
+    if (kept) heights_[row] = static_cast<quint8>(height);
     return QSize(option.rect.width() > 0 ? option.rect.width() : 320, height);
+}
+
+int SessionRowDelegate::heightOf(const QModelIndex& index) const {
+    const QVariant record = index.data(objectRole_);
+    return isGroupRow(record) ? kGroupRowHeight : isBusiness(record) ? kBusinessRowHeight : kRowHeight;
+}
+
+void SessionRowDelegate::followHeights(QAbstractItemModel* model) {
+    static_assert(kRowHeight < 256 && kBusinessRowHeight < 256 && kGroupRowHeight < 256);
+    heightsModel_ = model;
+    heights_.assign(static_cast<size_t>(model->rowCount()), 0);
+    heightsInStep_ = true;
+    // A layout between a change's announcement and its end (a slot of the
+    // announcement that asks the view for a row's place) would read the
+    // heights of the old numbering: until the end, heights come from the
+    // records.
+    const auto pause = [this] { heightsInStep_ = false; };
+    const auto renew = [this, model] {
+        heights_.assign(static_cast<size_t>(model->rowCount()), 0);
+        heightsInStep_ = true;
+    };
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, pause);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, pause);
+    connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, pause);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, pause);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, pause);
+    connect(model, &QAbstractItemModel::rowsMoved, this, renew);
+    connect(model, &QAbstractItemModel::layoutChanged, this, renew);
+    connect(model, &QAbstractItemModel::modelReset, this, renew);
+    connect(model, &QObject::destroyed, this, [this] {
+        heightsModel_ = nullptr;
+        heightsInStep_ = false;
+        heights_.clear();
+    });
+    // Rows under another row are not the list's: any change there renews.
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this, renew](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid() || first < 0 || last < first || size_t(first) > heights_.size()) return renew();
+                heights_.insert(heights_.begin() + first, size_t(last - first + 1), quint8(0));
+                if (heights_.size() != size_t(heightsModel_->rowCount())) return renew();
+                heightsInStep_ = true;
+            });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this, renew](const QModelIndex& parent, int first, int last) {
+                if (parent.isValid() || first < 0 || last < first || size_t(last) >= heights_.size()) return renew();
+                heights_.erase(heights_.begin() + first, heights_.begin() + last + 1);
+                if (heights_.size() != size_t(heightsModel_->rowCount())) return renew();
+                heightsInStep_ = true;
+            });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                if (topLeft.parent().isValid()) return;
+                forgetHeights(topLeft.row(), bottomRight.row());
+            });
+}
+
+void SessionRowDelegate::forgetHeights(int first, int last) {
+    const int end = std::min<int>(last + 1, static_cast<int>(heights_.size()));
+    for (int row = std::max(first, 0); row < end; ++row) heights_[row] = 0;
 }
 
 QString SessionRowDelegate::spokenText(const QModelIndex& index) const {

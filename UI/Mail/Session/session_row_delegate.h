@@ -142,6 +142,12 @@ private:
     struct Look;
 
     void dropRows(const QModelIndex& parent, int first, int last);
+    // The row's height from its record: a date-group row, a business
+    // conversation or any other row.
+    int heightOf(const QModelIndex& index) const;
+    // Keeps `heights_` in step with the attached view's model.
+    void followHeights(QAbstractItemModel* model);
+    void forgetHeights(int first, int last);
     void dropEntry(const QPersistentModelIndex& index);
     void repaint(const QPersistentModelIndex& index) const;
     void paintGroupRow(QPainter* painter, const QRect& rect, qint64 number) const;
@@ -166,6 +172,14 @@ private:
     QPersistentModelIndex hoveredEye_;
     std::unique_ptr<Look> look_;
     mutable QHash<QPersistentModelIndex, Entry> entries_;
+    // A view lays out every row after each change of its model, asking each
+    // row's height: the height of each top-level row of the attached view's
+    // model (0 until asked), so that only rows a change touches read their
+    // record again. Off from a change's announcement until it is done, and
+    // for any other model.
+    mutable std::vector<quint8> heights_;
+    const QAbstractItemModel* heightsModel_ = nullptr;
+    bool heightsInStep_ = false;
     mutable QHash<QString, QImage> images_;
     // Photos by address once loaded, and the loads under way (one per
     // address; a failed one is not asked again by this delegate).

@@ -576,3 +576,114 @@ TEST_F(SessionRows, TheSpokenNameSaysUnreadOnlyWhereTheRowShowsIt) {
     }
     SessionRowDelegate::setCalendarRowPainter({});
 }
+
+// A list lays out every row after each change of its model, asking each
+// row's height. Only the rows a change touches read their record again, and
+// the heights stay those of the records, whatever the change.
+TEST_F(SessionRows, ALayoutReadsOnlyTheRecordsOfRowsAChangeTouched) {
+    class CountingRows : public QStandardItemModel {
+    public:
+        mutable int recordReads = 0;
+        QVariant data(const QModelIndex& index, int role) const override {
+            if (role == kRole) ++recordReads;
+            return QStandardItemModel::data(index, role);
+        }
+    };
+    enum Kind { Group, Normal, Business };
+    const auto recordOf = [](Kind kind) {
+        if (kind == Group) return QVariant::fromValue<qint64>(-1'700'000'000);
+        if (kind == Business) return QVariant::fromValue(conversationOf({.mailCount = 2, .bizType = 2}));
+        return QVariant::fromValue(conversationOf({.mailCount = 2}));
+    };
+    const auto heightOf = [](Kind kind) {
+        return kind == Group      ? SessionRowDelegate::kGroupRowHeight
+               : kind == Business ? SessionRowDelegate::kBusinessRowHeight
+                                  : SessionRowDelegate::kRowHeight;
+    };
+    const auto itemOf = [&](Kind kind) {
+        auto* item = new QStandardItem;
+        item->setData(recordOf(kind), kRole);
+        return item;
+    };
+    constexpr int kRows = 300;
+    CountingRows rows;
+    std::vector<Kind> kinds;
+    for (int i = 0; i < kRows; ++i) {
+        kinds.push_back(i % 20 == 0 ? Group : i % 7 == 0 ? Business : Normal);
+        rows.appendRow(itemOf(kinds.back()));
+    }
+    QListView view;
+    view.resize(kWidth, 400);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view.setModel(&rows);
+    view.setItemDelegate(delegate.get());
+    delegate->attach(&view);
+    const auto expectHeights = [&](const char* after) {
+        SCOPED_TRACE(after);
+        ASSERT_EQ(rows.rowCount(), static_cast<int>(kinds.size()));
+        for (int i = 0; i < rows.rowCount(); ++i) {
+            ASSERT_EQ(view.visualRect(rows.index(i, 0)).height(), heightOf(kinds[i])) << "row " << i;
+        }
+    };
+    view.doItemsLayout();
+    expectHeights("the first layout");
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        int reads;  // of records, by the layout after it
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, 0},
+        {"a business row inserted",
+         [&] {
+             rows.insertRow(50, itemOf(Business));
+             kinds.insert(kinds.begin() + 50, Business);
+         },
+         1},
+        {"three rows removed",
+         [&] {
+             rows.removeRows(10, 3);
+             kinds.erase(kinds.begin() + 10, kinds.begin() + 13);
+         },
+         0},
+        {"a row turned business",
+         [&] {
+             rows.setData(rows.index(5, 0), recordOf(Business), kRole);
+             kinds[5] = Business;
+         },
+         1},
+        {"a business row turned a group row",
+         [&] {
+             rows.setData(rows.index(7, 0), recordOf(Group), kRole);
+             kinds[7] = Group;
+         },
+         1},
+        {"the model reset",
+         [&] {
+             rows.clear();
+             kinds.clear();
+             for (int i = 0; i < 40; ++i) {
+                 kinds.push_back(i % 3 == 0 ? Business : Normal);
+                 rows.appendRow(itemOf(kinds.back()));
+             }
+         },
+         40},
+        {"rows appended after the reset",
+         [&] {
+             for (int i = 0; i < 5; ++i) {
+                 rows.appendRow(itemOf(Group));
+                 kinds.push_back(Group);
+             }
+         },
+         5},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        rows.recordReads = 0;
+        view.doItemsLayout();
+        EXPECT_EQ(rows.recordReads, c.reads);
+        expectHeights(c.what);
+    }
+}
