@@ -3,9 +3,7 @@ more mails, the program signs in through the login window, and the driver
 measures how soon the inbox lists its first rows and how long each screen
 takes to change while the list is scrolled by keyboard to its 2,000th row."""
 
-import threading
 import time
-import zlib
 
 import pyatspi
 
@@ -47,72 +45,6 @@ class _Xserver:
         self.d.close()
 
 
-class _ScreenWatch:
-    """Pictures of the whole screen every few milliseconds, kept packed when
-    they change: the list's place is known only once the main window is
-    there, and the pictures must reach back to the password's Return."""
-
-    def __init__(self, display, period=0.02):
-        self.display = display
-        self.period = period
-        self.frames = []  # (moment the picture was in, packed raw pixels)
-        self.width = 0
-        self._stop = threading.Event()
-        self._thread = threading.Thread(target=self._run, daemon=True)
-
-    def start(self):
-        self._thread.start()
-        return self
-
-    def stop(self):
-        self._stop.set()
-        self._thread.join(5)
-
-    def _run(self):
-        from Xlib import X, display as xdisplay
-        d = xdisplay.Display(self.display)
-        try:
-            root = d.screen().root
-            geo = root.get_geometry()
-            self.width = geo.width
-            last = None
-            while not self._stop.is_set():
-                raw = root.get_image(0, 0, geo.width, geo.height, X.ZPixmap, 0xffffffff).data
-                now = time.monotonic()
-                if raw != last:
-                    self.frames.append((now, zlib.compress(raw, 1)))
-                    last = raw
-                self._stop.wait(self.period)
-        finally:
-            d.close()
-
-    def _boxes(self, packed, boxes):
-        raw = zlib.decompress(packed)
-        return [S._box_bytes(raw, (0, 0, self.width, 0), b) for b in boxes]
-
-    def shown_since(self, picture, boxes):
-        """The earliest moment from which every picture up to `picture`
-        showed in `boxes` what `picture` shows there."""
-        wanted = [picture.pixels(b) for b in boxes]
-        since = picture.taken
-        for moment, packed in reversed([f for f in self.frames if f[0] <= picture.taken]):
-            if self._boxes(packed, boxes) != wanted:
-                break
-            since = moment
-        return since
-
-    def changes(self, box, after):
-        """The moments after `after` at which `box` showed other pixels than
-        the picture before."""
-        out, last = [], None
-        for moment, packed in self.frames:
-            now = self._boxes(packed, [box])[0]
-            if last is not None and now != last and moment > after:
-                out.append(moment)
-            last = now
-        return out
-
-
 class BigMailbox(Story):
     TARGET_ROW = 2000
     # How many of the seeded mails the paging steps scroll through: every
@@ -144,7 +76,7 @@ class BigMailbox(Story):
         def on_password():
             self.picture("login-password")
             # The screen is pictured from just before the Return.
-            self.screen_watch = _ScreenWatch(self.world.env["DISPLAY"]).start()
+            self.screen_watch = S.RegionWatch(self.world.env["DISPLAY"], period=0.02, packed=True).start()
             self.password_at = time.monotonic()
 
         self.type_sign_in(login, lambda: self.picture("login-account"), on_password)

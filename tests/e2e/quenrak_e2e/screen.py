@@ -499,26 +499,42 @@ class Picture:
 
 
 class RegionWatch:
-    """Pictures of one region of the screen, taken every few milliseconds by
-    a thread of its own and kept when they change. A slow look over the
-    accessibility bus finds what a picture shows; the pictures kept say
-    since when the screen has shown it."""
+    """Pictures of one region of the screen (of all of it when `box` is
+    None), taken every few milliseconds by a thread of its own and kept when
+    they change. A slow look over the accessibility bus finds what a picture
+    shows; the pictures kept say since when the screen has shown it. Kept
+    `packed` they cost a tenth of the memory, for watches of many seconds."""
 
-    def __init__(self, display, box, period=0.01):
+    def __init__(self, display, box=None, period=0.01, packed=False):
         self.display = display
         self.box = box
         self.period = period
-        self.frames = []  # (moment the picture was in, raw pixels)
+        self.packed = packed
+        self.frames = []  # (moment the picture was in, raw pixels, packed if asked)
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
+        if box is None:
+            from Xlib import display as xdisplay
+            d = xdisplay.Display(display)
+            try:
+                geo = d.screen().root.get_geometry()
+                self.box = (0, 0, geo.width, geo.height)
+            finally:
+                d.close()
 
-    def __enter__(self):
+    def start(self):
         self._thread.start()
         return self
 
-    def __exit__(self, *_):
+    def stop(self):
         self._stop.set()
         self._thread.join(5)
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *_):
+        self.stop()
 
     def _run(self):
         from Xlib import X, display as xdisplay
@@ -526,14 +542,19 @@ class RegionWatch:
         try:
             root = d.screen().root
             x, y, w, h = self.box
+            last = None
             while not self._stop.is_set():
                 raw = root.get_image(x, y, w, h, X.ZPixmap, 0xffffffff).data
                 now = time.monotonic()
-                if not self.frames or self.frames[-1][1] != raw:
-                    self.frames.append((now, raw))
+                if raw != last:
+                    self.frames.append((now, zlib.compress(raw, 1) if self.packed else raw))
+                    last = raw
                 self._stop.wait(self.period)
         finally:
             d.close()
+
+    def _raw(self, kept):
+        return zlib.decompress(kept) if self.packed else kept
 
     def shown_since(self, picture, boxes):
         """The earliest moment from which every picture up to `picture` has
@@ -544,17 +565,29 @@ class RegionWatch:
             return picture.taken
         wanted = [picture.pixels(b) for b in boxes]
         since = picture.taken
-        for moment, raw in reversed([f for f in self.frames if f[0] <= picture.taken]):
+        for moment, kept in reversed([f for f in self.frames if f[0] <= picture.taken]):
+            raw = self._raw(kept)
             if [_box_bytes(raw, self.box, b) for b in boxes] != wanted:
                 break
             since = moment
         return since
 
+    def changes(self, box, after):
+        """The moments after `after` at which `box` showed other pixels than
+        the picture before."""
+        out, last = [], None
+        for moment, kept in self.frames:
+            now = _box_bytes(self._raw(kept), self.box, box)
+            if last is not None and now != last and moment > after:
+                out.append(moment)
+            last = now
+        return out
+
     def keep(self, moment, path):
         """Saves the picture kept at `moment` (of the watched region alone)."""
-        for taken, raw in self.frames:
+        for taken, kept in self.frames:
             if taken == moment:
-                write_png(self.box[2], self.box[3], raw, path)
+                write_png(self.box[2], self.box[3], self._raw(kept), path)
                 return path
         return None
 
