@@ -108,6 +108,7 @@ void BM_CoreFetches(benchmark::State& state) {
                 [&](const std::optional<WANError>&) { ++answered; });
             if (!started) state.SkipWithError("no mail root to fetch through");
         }
+        if (state.error_occurred()) break;
         if (!quenrak::test::runQtUntil([&] { return answered == kAddresses; })) {
             state.SkipWithError("fetches unanswered");
             break;

@@ -81,7 +81,10 @@ void BM_Parse(benchmark::State& state) {
         std::string err;
         Json value = Json::parse(text, err);
         benchmark::DoNotOptimize(value);
-        if (!err.empty()) state.SkipWithError(err.c_str());
+        if (!err.empty()) {
+            state.SkipWithError(err.c_str());
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -94,7 +97,10 @@ void BM_ParseRapidJson(benchmark::State& state) {
         rapidjson::Document value;
         value.Parse(text.data(), text.size());
         benchmark::DoNotOptimize(value);
-        if (value.HasParseError()) state.SkipWithError(rapidjson::GetParseError_En(value.GetParseError()));
+        if (value.HasParseError()) {
+            state.SkipWithError(rapidjson::GetParseError_En(value.GetParseError()));
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -105,7 +111,10 @@ void BM_ParseNlohmann(benchmark::State& state) {
     for (auto _ : state) {
         nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
         benchmark::DoNotOptimize(value);
-        if (value.is_discarded()) state.SkipWithError("nlohmann: parse error");
+        if (value.is_discarded()) {
+            state.SkipWithError("nlohmann: parse error");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -121,7 +130,10 @@ void BM_ParseSimdjson(benchmark::State& state) {
         simdjson::dom::element value;
         const auto error = parser.parse(text).get(value);
         benchmark::DoNotOptimize(value);
-        if (error) state.SkipWithError(simdjson::error_message(error));
+        if (error) {
+            state.SkipWithError(simdjson::error_message(error));
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -167,7 +179,10 @@ void BM_Equal(benchmark::State& state) {
     for (auto _ : state) {
         const bool same = a == b;
         benchmark::DoNotOptimize(same);
-        if (!same) state.SkipWithError("documents differ");
+        if (!same) {
+            state.SkipWithError("documents differ");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -181,7 +196,10 @@ void BM_Less(benchmark::State& state) {
     for (auto _ : state) {
         const bool less = a < b;
         benchmark::DoNotOptimize(less);
-        if (less) state.SkipWithError("documents differ");
+        if (less) {
+            state.SkipWithError("documents differ");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -194,7 +212,10 @@ void BM_EqualNlohmann(benchmark::State& state) {
     for (auto _ : state) {
         const bool same = a == b;
         benchmark::DoNotOptimize(same);
-        if (!same) state.SkipWithError("documents differ");
+        if (!same) {
+            state.SkipWithError("documents differ");
+            break;
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

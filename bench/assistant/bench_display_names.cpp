@@ -182,13 +182,19 @@ World& world() {
 void BM_BatchOf200Contacts(benchmark::State& state) {
     for (auto _ : state) {
         world().module->setExpired(kContactsOnly, world().account);
-        if (!world().resolveBatch()) state.SkipWithError("the batch did not end with the stored names");
+        if (!world().resolveBatch()) {
+            state.SkipWithError("the batch did not end with the stored names");
+            break;
+        }
     }
 }
 
 void BM_200DirectContactSearches(benchmark::State& state) {
     for (auto _ : state) {
-        if (!world().searchDirectly()) state.SkipWithError("a direct search did not find its contact");
+        if (!world().searchDirectly()) {
+            state.SkipWithError("a direct search did not find its contact");
+            break;
+        }
     }
 }
 

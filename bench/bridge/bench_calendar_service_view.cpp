@@ -92,7 +92,10 @@ void BM_CoreCreateDataViewToInstances(benchmark::State& state) {
                 return true;
             },
             std::chrono::seconds(60));
-        if (!ok) state.SkipWithError("the view was never installed");
+        if (!ok) {
+            state.SkipWithError("the view was never installed");
+            break;
+        }
     }
     if (items != kEvents) state.SkipWithError("the view does not hold the month");
     state.counters["items"] = static_cast<double>(items);
@@ -113,7 +116,10 @@ void BM_BridgeCreateDataViewToInstances(benchmark::State& state) {
                 return true;
             },
             std::chrono::seconds(60));
-        if (!ok) state.SkipWithError("the view was never installed");
+        if (!ok) {
+            state.SkipWithError("the view was never installed");
+            break;
+        }
     }
     if (items != kEvents) state.SkipWithError("the view does not hold the month");
     state.counters["items"] = static_cast<double>(items);

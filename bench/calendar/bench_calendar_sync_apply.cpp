@@ -342,6 +342,7 @@ void runApply(benchmark::State& state, const char* file) {
                 static_cast<int64_t>(instances) ||
             quenrak::bench::firstValueOf(context, "SELECT COUNT(*) FROM Calendar") != kItems) {
             state.SkipWithError("the answer's rows are not all stored");
+            break;
         }
         forgetAnswer(context);
         state.ResumeTiming();

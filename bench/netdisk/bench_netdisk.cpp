@@ -216,7 +216,10 @@ void BM_UploadTask(benchmark::State& state) {
         const bool ok = runTask(b, task, "openfile_upload");
         state.PauseTiming();
         peaks[0] = std::max(peaks[0], growth.finish());
-        if (!ok || row->fileInfo().empty()) state.SkipWithError("the upload failed");
+        if (!ok || row->fileInfo().empty()) {
+            state.SkipWithError("the upload failed");
+            break;
+        }
         b.capture("content", "v1/openfile/uploadchunk", b.chunkAddress, b.chunkHeaders);
         state.ResumeTiming();
     }
@@ -297,7 +300,10 @@ void BM_PlainCurlChunks(benchmark::State& state) {
         peaks[1] = std::max(peaks[1], growth.finish());
         const int64_t received = b.w.world.service.state().with(
             [&](testservice::StateData& d) { return static_cast<int64_t>(d.drive.uploads[id].received.size()); });
-        if (!ok || received != kSize) state.SkipWithError("the plain upload failed");
+        if (!ok || received != kSize) {
+            state.SkipWithError("the plain upload failed");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["peak_rss_growth_MB"] = static_cast<double>(peaks[1]) / (1 << 20);
@@ -326,6 +332,7 @@ void BM_DownloadTask(benchmark::State& state) {
         peaks[2] = std::max(peaks[2], growth.finish());
         if (!ok || std::filesystem::file_size(task->targetPath()) != static_cast<uintmax_t>(kSize)) {
             state.SkipWithError("the download failed");
+            break;
         }
         std::filesystem::remove(task->targetPath());
         b.capture("content", "v1/openfile/download", b.downloadAddress, b.downloadHeaders);
@@ -370,7 +377,10 @@ void BM_BigAttachmentUpload(benchmark::State& state) {
         const int64_t received = b.w.world.service.state().with([](testservice::StateData& d) {
             return d.drive.uploads.empty() ? 0 : static_cast<int64_t>(d.drive.uploads.begin()->second.received.size());
         });
-        if (!ok || received != kSize) state.SkipWithError("the big attachment's upload failed");
+        if (!ok || received != kSize) {
+            state.SkipWithError("the big attachment's upload failed");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kSize);
@@ -392,6 +402,7 @@ void BM_BigAttachmentDownload(benchmark::State& state) {
         std::error_code error;
         if (!ok || std::filesystem::file_size(target, error) != static_cast<uintmax_t>(kSize)) {
             state.SkipWithError("the big attachment's download failed");
+            break;
         }
         std::filesystem::remove(target, error);
         state.ResumeTiming();
@@ -443,6 +454,7 @@ void BM_PlainCurlRangedGets(benchmark::State& state) {
         peak = std::max(peak, growth.finish());
         if (!ok || std::filesystem::file_size(target) != static_cast<uintmax_t>(kSize)) {
             state.SkipWithError("the plain download failed");
+            break;
         }
         std::filesystem::remove(target);
         state.ResumeTiming();
@@ -482,6 +494,7 @@ void BM_ClientRangedGets(benchmark::State& state) {
         state.PauseTiming();
         if (!ok || std::filesystem::file_size(target) != static_cast<uintmax_t>(kSize)) {
             state.SkipWithError("the client's download failed");
+            break;
         }
         std::filesystem::remove(target);
         state.ResumeTiming();
@@ -524,7 +537,10 @@ void BM_ListingTask(benchmark::State& state) {
                                                      b.w.aliases, b.w.cache, page > 0, false, 0);
             ok = runTask(b, task, "openfile_biz") && task->results.size() == 50;
         }
-        if (!ok) state.SkipWithError("the listing failed");
+        if (!ok) {
+            state.SkipWithError("the listing failed");
+            break;
+        }
         state.PauseTiming();
         b.captureListing();
         state.ResumeTiming();
@@ -589,7 +605,10 @@ void BM_DirectRowsUnflushed(benchmark::State& state) {
                 gem::WriteDurability::kProcess);
             ok = committed.get_future().get() && ok;
         }
-        if (!ok) state.SkipWithError("a page was not written");
+        if (!ok) {
+            state.SkipWithError("a page was not written");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
@@ -650,7 +669,10 @@ void BM_ServicePagesDirectRows(benchmark::State& state) {
             });
         }
         curl_easy_cleanup(curl);
-        if (!ok) state.SkipWithError("the repeated list requests failed");
+        if (!ok) {
+            state.SkipWithError("the repeated list requests failed");
+            break;
+        }
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }

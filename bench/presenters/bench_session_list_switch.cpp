@@ -60,7 +60,10 @@ void BM_ChangeFolder_Cold(benchmark::State& state) {
         auto screen = std::make_shared<sessionlistworld::Screen>();
         auto presenter = newPresenter(screen);
         show(presenter, screen, folder);
-        if (presenter->proxyModel()->numberOfObjects() != 50) state.SkipWithError("not 50 rows shown");
+        if (presenter->proxyModel()->numberOfObjects() != 50) {
+            state.SkipWithError("not 50 rows shown");
+            break;
+        }
         state.PauseTiming();
         presenter.reset();
         quenrak::test::drainMain();
@@ -98,7 +101,10 @@ void BM_RawFirstWindowRead(benchmark::State& state) {
                 if (wan::Mail::objectFromQuery(query, 0, false)) ++rows;
             }
         });
-        if (rows != 50) state.SkipWithError("not 50 rows read");
+        if (rows != 50) {
+            state.SkipWithError("not 50 rows read");
+            break;
+        }
     }
 }
 

@@ -115,19 +115,28 @@ World& world() {
 
 void BM_LoginThroughRouter(benchmark::State& state) {
     for (auto _ : state) {
-        if (!world().login(true)->account) state.SkipWithError("the router's login failed");
+        if (!world().login(true)->account) {
+            state.SkipWithError("the router's login failed");
+            break;
+        }
     }
 }
 
 void BM_LoginThroughAccountModule(benchmark::State& state) {
     for (auto _ : state) {
-        if (!world().login(false)->account) state.SkipWithError("the module's login failed");
+        if (!world().login(false)->account) {
+            state.SkipWithError("the module's login failed");
+            break;
+        }
     }
 }
 
 void BM_RefreshFiftySignedIn(benchmark::State& state) {
     for (auto _ : state) {
-        if (!world().refresh()) state.SkipWithError("the refresh failed");
+        if (!world().refresh()) {
+            state.SkipWithError("the refresh failed");
+            break;
+        }
         state.PauseTiming();
         flushWrites(world().accounts.accountDatabase());
         drainMain();
@@ -149,7 +158,10 @@ void BM_UpsertFiftyRowsInOneTransaction(benchmark::State& state) {
                 if (row->updateObject(c)) ++written;
             }
         });
-        if (written != kCollected) state.SkipWithError("not 50 rows upserted");
+        if (written != kCollected) {
+            state.SkipWithError("not 50 rows upserted");
+            break;
+        }
     }
 }
 

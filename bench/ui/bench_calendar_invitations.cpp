@@ -129,7 +129,10 @@ void showInTurns(benchmark::State& state, int bizType) {
     for (auto _ : state) {
         set ^= 1;
         column.table()->updateWithModel(sets[set]);
-        if (!quenrak::bench::waitForText(body, kColours[set], kTextPixels)) state.SkipWithError("the body never painted");
+        if (!quenrak::bench::waitForText(body, kColours[set], kTextPixels)) {
+            state.SkipWithError("the body never painted");
+            break;
+        }
     }
 }
 

@@ -153,6 +153,7 @@ void BM_LiveModelFirstLoad(benchmark::State& state) {
         std::unique_ptr<WANContactSQLModel> live = module->contactModel(filter, kSort, kGroup, account());
         if (!runUntil([&] { return live->imp()->numberOfObjects() == uint32_t(kContacts); })) {
             state.SkipWithError("the live model did not load its rows");
+            break;
         }
         state.PauseTiming();
         live.reset();
@@ -315,6 +316,7 @@ void BM_KeystrokeToPaintedDropDown(benchmark::State& state) {
                 return results.searchKey() == key && results.rowCount() > 0 && screen.widget.dropDown().isShown();
             })) {
             state.SkipWithError("the drop-down did not show the key's contacts");
+            break;
         }
         if (QListView* list = screen.widget.dropDown().tableView()) list->viewport()->grab();
     }
@@ -353,7 +355,10 @@ void BM_PageMemory(benchmark::State& state) {
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
         memory().without = pssKiB();
         state.ResumeTiming();
-        if (!page->showAll()) state.SkipWithError("the list did not show the 10,000 contacts");
+        if (!page->showAll()) {
+            state.SkipWithError("the list did not show the 10,000 contacts");
+            break;
+        }
         page->tree().viewport()->grab();
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
         memory().with = pssKiB();

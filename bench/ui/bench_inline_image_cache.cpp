@@ -94,7 +94,10 @@ void BM_InlinePictureWithItsFileRead(benchmark::State& state) {
     int i = 0;
     const int readsBefore = world->protocol->fileReads();
     for (auto _ : state) {
-        if (!loadPicture(ids.at(i++))) state.SkipWithError("the picture did not load");
+        if (!loadPicture(ids.at(i++))) {
+            state.SkipWithError("the picture did not load");
+            break;
+        }
     }
     state.counters["file_reads"] = world->protocol->fileReads() - readsBefore;
 }
@@ -111,7 +114,10 @@ void BM_InlinePictureFromMemory(benchmark::State& state) {
     int i = 0;
     const int readsBefore = world->protocol->fileReads();
     for (auto _ : state) {
-        if (!loadPicture(ids.at(i++))) state.SkipWithError("the picture did not load");
+        if (!loadPicture(ids.at(i++))) {
+            state.SkipWithError("the picture did not load");
+            break;
+        }
     }
     state.counters["file_reads"] = world->protocol->fileReads() - readsBefore;
 }

@@ -64,7 +64,10 @@ void BM_ReaderMailToPaintedText(benchmark::State& state) {
     for (auto _ : state) {
         which ^= 1;
         view.showMail(mailOf(which));
-        if (!waitForText(view, kColours[which])) state.SkipWithError("the mail's text never painted");
+        if (!waitForText(view, kColours[which])) {
+            state.SkipWithError("the mail's text never painted");
+            break;
+        }
     }
 }
 
@@ -83,7 +86,10 @@ void BM_SetHtmlOfTheSamePage(benchmark::State& state) {
     for (auto _ : state) {
         which ^= 1;
         view.setHtml(html[which], base);
-        if (!waitForText(view, kColours[which])) state.SkipWithError("the page's text never painted");
+        if (!waitForText(view, kColours[which])) {
+            state.SkipWithError("the page's text never painted");
+            break;
+        }
     }
 }
 

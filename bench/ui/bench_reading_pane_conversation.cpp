@@ -276,7 +276,10 @@ void BM_ConversationToAllBodiesPainted(benchmark::State& state) {
     for (auto _ : state) {
         set ^= 1;
         showSet(set);
-        if (!watch.waitForAll(kColours[set])) state.SkipWithError("a body never painted");
+        if (!watch.waitForAll(kColours[set])) {
+            state.SkipWithError("a body never painted");
+            break;
+        }
     }
 }
 
@@ -312,7 +315,10 @@ void BM_SetHtmlOfTheSameBodiesInto20Views(benchmark::State& state) {
     for (auto _ : state) {
         s ^= 1;
         showSet(s);
-        if (!watch.waitForAll(kColours[s])) state.SkipWithError("a page never painted");
+        if (!watch.waitForAll(kColours[s])) {
+            state.SkipWithError("a page never painted");
+            break;
+        }
     }
 }
 

@@ -96,7 +96,10 @@ void BM_StoredConversationToFirstPaintedBody(benchmark::State& state) {
     for (auto _ : state) {
         set ^= 1;
         column.table()->updateWithModel(conversations[set]);
-        if (!waitForText(firstBody, kColours[set])) state.SkipWithError("the first body never painted");
+        if (!waitForText(firstBody, kColours[set])) {
+            state.SkipWithError("the first body never painted");
+            break;
+        }
     }
 }
 
@@ -120,7 +123,10 @@ void BM_SetHtmlOfTheSameBody(benchmark::State& state) {
     for (auto _ : state) {
         s ^= 1;
         view.setHtml(html[s], base);
-        if (!waitForText(shown, kColours[s])) state.SkipWithError("the page's text never painted");
+        if (!waitForText(shown, kColours[s])) {
+            state.SkipWithError("the page's text never painted");
+            break;
+        }
     }
 }
 

@@ -76,7 +76,10 @@ void BM_SessionListSwitch(benchmark::State& state) {
     for (auto _ : state) {
         const WANFolder& folder = toFirst ? world().first : world().second;
         switchList(list, folder);
-        if (!showsFolder(list, folder)) state.SkipWithError("the folder's rows were not shown");
+        if (!showsFolder(list, folder)) {
+            state.SkipWithError("the folder's rows were not shown");
+            break;
+        }
         toFirst = !toFirst;
     }
     sessionworld::drain();
@@ -96,7 +99,10 @@ void BM_PresenterChangeFolder(benchmark::State& state) {
     bool toFirst = true;
     for (auto _ : state) {
         show(toFirst ? world().first : world().second);
-        if (presenter->proxyModel()->numberOfObjects() < kFirstWindow) state.SkipWithError("not 50 rows shown");
+        if (presenter->proxyModel()->numberOfObjects() < kFirstWindow) {
+            state.SkipWithError("not 50 rows shown");
+            break;
+        }
         toFirst = !toFirst;
     }
     presenter.reset();

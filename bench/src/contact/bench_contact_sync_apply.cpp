@@ -240,6 +240,7 @@ void runApply(benchmark::State& state, const char* file) {
         state.PauseTiming();
         if (quenrak::bench::firstValueOf(context, "SELECT COUNT(*) FROM Contact") != kContacts) {
             state.SkipWithError("the answer's contacts are not all stored");
+            break;
         }
         forgetAnswer(context);
         state.ResumeTiming();

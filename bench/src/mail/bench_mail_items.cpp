@@ -128,6 +128,7 @@ void buildItems(benchmark::State& state, bool touch) {
             // replace the shown ones once they are all made.
             shown.swap(items);
         });
+        if (state.error_occurred()) break;
     }
 }
 void BM_MailItems1k_Builder(benchmark::State& state) { buildItems(state, false); }
@@ -160,6 +161,7 @@ void BM_MailItems1k_DecodedRows(benchmark::State& state) {
             if (rows.size() != kMails) state.SkipWithError("rows missing");
             shown.swap(rows);
         });
+        if (state.error_occurred()) break;
     }
 }
 BENCHMARK(BM_MailItems1k_DecodedRows)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->MinTime(0.5)->UseManualTime();
@@ -203,6 +205,7 @@ void BM_MailItems1k_RawRead(benchmark::State& state) {
             if (rows.size() != kMails) state.SkipWithError("rows missing");
             kept.swap(rows);
         });
+        if (state.error_occurred()) break;
     }
 }
 BENCHMARK(BM_MailItems1k_RawRead)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->MinTime(0.5)->UseManualTime();

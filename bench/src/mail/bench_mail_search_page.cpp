@@ -74,7 +74,10 @@ void runPage(benchmark::State& state) {
     for (auto _ : state) {
         const bool ok = kSearch ? w.searchPage() : w.syncFolder();
         state.PauseTiming();
-        if (!ok || w.pageMails() != kPage) state.SkipWithError("the page's mails are not all stored");
+        if (!ok || w.pageMails() != kPage) {
+            state.SkipWithError("the page's mails are not all stored");
+            break;
+        }
         w.forgetPage();
         state.ResumeTiming();
     }

@@ -145,7 +145,10 @@ void BM_DownloadAttachmentTask(benchmark::State& state) {
         }
         state.PauseTiming();
         peak = std::max(peak, growth.finish());
-        if (std::filesystem::file_size(w.path) != kSize) state.SkipWithError("the file is incomplete");
+        if (std::filesystem::file_size(w.path) != kSize) {
+            state.SkipWithError("the file is incomplete");
+            break;
+        }
         state.ResumeTiming();
     }
     taskPeak[replace] = peak;
@@ -198,6 +201,7 @@ void BM_PlainCurlDownload(benchmark::State& state) {
         peak = std::max(peak, growth.finish());
         if (result != CURLE_OK || status != 200 || !written || std::filesystem::file_size(target) != kSize) {
             state.SkipWithError("the plain download failed");
+            break;
         }
         state.ResumeTiming();
     }
