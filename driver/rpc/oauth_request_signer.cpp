@@ -1,6 +1,7 @@
 #include "driver/rpc/oauth_request_signer.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,9 @@ bool isSignedService(const std::string& service) {
 }
 
 // The keys of the signed text, in the order they are concatenated.
-const std::vector<std::string>& signedKeys() {
-    static const auto* keys = new std::vector<std::string>{"accessToken", "appName", "appVer",  "clientId", "data",
-                                                           "nonce",       "sdkVer",  "signVer", "timestamp"};
+const std::array<std::string, 9>& signedKeys() {
+    static const auto* keys = new std::array<std::string, 9>{"accessToken", "appName", "appVer",  "clientId", "data",
+                                                             "nonce",       "sdkVer",  "signVer", "timestamp"};
     return *keys;
 }
 
@@ -77,12 +78,22 @@ void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
 
     // Looked up one by one: a copy of every parameter (the data payload
     // among them) for nine values cost more than the digest.
-    std::string text;
-    for (const std::string& key : signedKeys()) {
-        const std::string* value = request->findParam(key);
+    const auto& keys = signedKeys();
+    std::array<const std::string*, 9> values{};
+    size_t length = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::string* value = request->findParam(keys[i]);
         if (!value || value->empty()) continue;
-        text += key;
-        text += *value;
+        values[i] = value;
+        length += keys[i].size() + value->size();
+    }
+    // Sized once: the data payload alone may be most of it.
+    std::string text;
+    text.reserve(length);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (!values[i]) continue;
+        text += keys[i];
+        text += *values[i];
     }
 
     auto security = PlatformImpHolder::sharedInstance()->security_util.load();
@@ -90,7 +101,11 @@ void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
         LogError(kOauthRequestSignerModule, "sign", "", "Encrypt Method Unimplemented");
         return;
     }
-    std::string key = nonce + identity.clientSecret + timestampText;
+    std::string key;
+    key.reserve(nonce.size() + identity.clientSecret.size() + timestampText.size());
+    key += nonce;
+    key += identity.clientSecret;
+    key += timestampText;
     const std::string digest = security->HMacSHA1(text, key);
     // The key must not outlive this call in readable memory.
     std::fill(key.begin(), key.end(), '\0');

@@ -133,11 +133,28 @@ void RPCConfig::setIdentity(const RPCIdentity& identity) {
     identity_ = identity;
 }
 
-std::string RPCConfig::clientId() const { return identity().clientId; }
-std::string RPCConfig::clientSecret() const { return identity().clientSecret; }
-std::string RPCConfig::appName() const { return identity().appName; }
-std::string RPCConfig::appKey() const { return identity().appKey; }
-std::string RPCConfig::appVersion() const { return identity().appVersion; }
+// One field read under the lock, without a copy of the other four (the
+// client id is read for every request).
+std::string RPCConfig::clientId() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return identity_.clientId;
+}
+std::string RPCConfig::clientSecret() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return identity_.clientSecret;
+}
+std::string RPCConfig::appName() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return identity_.appName;
+}
+std::string RPCConfig::appKey() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return identity_.appKey;
+}
+std::string RPCConfig::appVersion() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return identity_.appVersion;
+}
 
 void RPCConfig::setAuthInfo(const std::string& clientId, const std::string& clientSecret) {
     std::lock_guard<std::mutex> lock(mutex_);

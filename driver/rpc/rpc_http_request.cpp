@@ -1,5 +1,8 @@
 #include "driver/rpc/rpc_http_request.h"
 
+#include <algorithm>
+#include <typeinfo>
+
 #include "driver/platform/platform_imp_holder.h"
 #include "driver/util/clock.h"
 #include "driver/util/log_line.h"
@@ -17,6 +20,18 @@ constexpr const char* kNetwork = MonitorPoint::kNetwork;
 
 std::string orEmpty(const char* text) { return text ? std::string(text) : std::string(); }
 
+// The monitor a request reports to; none when there is none or it is the
+// one that records nothing (the program's, unless analytics are injected),
+// whose reports would be built for every request only to be dropped. A
+// monitor derived from it may record, and gets its reports.
+std::shared_ptr<zorvel_gen::AppMonitor> recordingMonitor() {
+    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load();
+    if (!monitor) return nullptr;
+    const zorvel_gen::AppMonitor& installed = *monitor;
+    if (typeid(installed) == typeid(DummyAppMonitor)) return nullptr;
+    return monitor;
+}
+
 }  // namespace
 
 RPCHttpRequest::RPCHttpRequest(std::shared_ptr<ApiBaseRequest> request, const ApiDefinition* definition_)
@@ -29,6 +44,12 @@ void RPCHttpRequest::setCancelable(const std::shared_ptr<zorvel_gen::RpcCancelab
 std::string RPCHttpRequest::getPath() { return definition->path; }
 
 std::unordered_map<std::string, std::string> RPCHttpRequest::getParam() { return params; }
+
+std::vector<std::pair<std::string, std::string>> RPCHttpRequest::getSortedParam() {
+    std::vector<std::pair<std::string, std::string>> pairs(params.begin(), params.end());
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
 
 std::string RPCHttpRequest::getServiceHost() { return definition->service; }
 
@@ -114,7 +135,7 @@ void RPCHttpRequest::setHeader(const std::string& key, const std::string& value)
 
 void RPCHttpRequest::reportSuccess() {
     if (startMillis <= 0) return;
-    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load();
+    auto monitor = recordingMonitor();
     if (!monitor) return;
     const std::string mode = viaGateway ? "By Vemb" : "By Host";
     monitor->state(kNetwork, MonitorPoint::kRequest,
@@ -125,7 +146,7 @@ void RPCHttpRequest::reportSuccess() {
 
 void RPCHttpRequest::reportFailure(int32_t code, const std::string& message) {
     if (startMillis <= 0) return;
-    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load();
+    auto monitor = recordingMonitor();
     if (!monitor) return;
     const std::string mode = viaGateway ? "By Vemb" : "By Host";
     monitor->alarmFail(kNetwork, MonitorPoint::kRequest, std::to_string(code),

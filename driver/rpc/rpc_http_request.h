@@ -28,6 +28,7 @@ public:
     void setCancelable(const std::shared_ptr<zorvel_gen::RpcCancelable>& cancelable) override;
     std::string getPath() override;
     std::unordered_map<std::string, std::string> getParam() override;
+    std::vector<std::pair<std::string, std::string>> getSortedParam() override;
     std::string getServiceHost() override;
     std::string getHttpMethod() override;
     std::unordered_map<std::string, std::string> getHttpHeader() override;

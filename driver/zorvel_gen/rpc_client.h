@@ -39,10 +39,13 @@
 // until set. Peers are verified against the system's CA store.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
 #include "driver/zorvel_gen/callbacks.h"
@@ -72,6 +75,20 @@ public:
     virtual std::string getPath() = 0;
     // Query parameters for GET, HEAD and DELETE; a form body otherwise.
     virtual std::unordered_map<std::string, std::string> getParam() = 0;
+    // The same parameters as name/value pairs in name order, which is how
+    // the platform sends them. By default made from `getParam`; a request
+    // may make them straight from what it holds, without the map's copy.
+    virtual std::vector<std::pair<std::string, std::string>> getSortedParam() {
+        std::unordered_map<std::string, std::string> map = getParam();
+        std::vector<std::pair<std::string, std::string>> pairs;
+        pairs.reserve(map.size());
+        while (!map.empty()) {
+            auto node = map.extract(map.begin());
+            pairs.emplace_back(std::move(node.key()), std::move(node.mapped()));
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    }
     // The service key ("api", "push", "webmail", ...); the platform client
     // does not read it, the base URL comes with `send`.
     virtual std::string getServiceHost() = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +45,98 @@ ReplyOutcome cancelledOutcome() {
     outcome.code = rpc_code::kCanceled;
     outcome.message = rpc_text::kCanceled;
     return outcome;
+}
+
+// One outcome on its way to "main", with everything its calls need.
+struct Delivery {
+    std::shared_ptr<zorvel_gen::RpcRequest> request;
+    std::shared_ptr<zorvel_gen::DataCallback> data;
+    // Freed on "main", the thread that made it: memory that goes back
+    // to the thread it came from costs the allocator no lock shared with
+    // the network thread.
+    std::unique_ptr<TransferPlan> plan;
+    bool toFile = false;
+    ReplyOutcome outcome;
+    std::string body;
+    std::shared_ptr<const MonitorSettings> monitor;
+    std::string monitorPoint;
+    std::string host;
+    double costMillis = 0;
+    std::vector<ProgressReport> progress;
+
+    // On "main": the progress still due, the monitor, then the outcome.
+    void run() {
+        for (const ProgressReport& report : progress) {
+            if (report.upload) request->OnUpprogress(report.bytes, report.total);
+            else request->OnDownprogress(report.bytes, report.total);
+        }
+        if (monitor) {
+            if (outcome.success) {
+                monitor->monitor->trackCostWithModule(kMonitorModule, monitorPoint, costMillis,
+                                                      dimensionFor(host, *monitor));
+            } else {
+                monitor->monitor->trackFailWithModule(kMonitorModule, monitorPoint, std::to_string(outcome.code),
+                                                      outcome.message);
+            }
+        }
+        if (outcome.success) {
+            if (outcome.binaryBody && data && !toFile) {
+                const std::vector<uint8_t> bytes(body.begin(), body.end());
+                body.clear();
+                data->call(bytes, outcome.mimeType);
+            }
+            if (outcome.rangeFirst >= 0) request->OnContentRange(outcome.rangeFirst, outcome.rangeLast, outcome.rangeTotal);
+            if (outcome.jsonRead) {
+                request->OnSuccessWithJson(outcome.text, outcome.json);
+            } else {
+                request->OnSuccess(outcome.text);
+            }
+        } else {
+            request->OnFailure(outcome.code, outcome.message);
+        }
+        // Released here, on "main".
+        request.reset();
+        data.reset();
+        plan.reset();
+    }
+};
+
+// Logs a failure and makes its delivery; none for a plan without a request.
+std::shared_ptr<Delivery> makeDelivery(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
+                                       std::shared_ptr<const MonitorSettings> monitor,
+                                       std::vector<ProgressReport> progress) {
+    if (!plan || !plan->request) return nullptr;
+    const double costMillis =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plan->queuedAt).count();
+    if (!outcome.success) {
+        char cost[32];
+        std::snprintf(cost, sizeof cost, "%f", costMillis);
+        // The message may carry the server's words (a reason phrase) and the
+        // path a web page's: escaped, so that neither can forge log lines.
+        const std::string message = wan::LogSafeText(outcome.message);
+        zorvel::Logger::info("reuquest " + wan::LogSafeText(plan->logName) + " (cost " + cost +
+                             ") failed with: " + message);
+        zorvel::Logger::debug("request " + wan::LogSafeText(plan->baseLogName) + "/" +
+                              wan::LogSafePath(plan->requestPath) + " error (" + std::to_string(outcome.code) + ", " +
+                              message + ")");
+    }
+    auto delivery = std::make_shared<Delivery>();
+    // The request leaves the network thread here: it is released on "main",
+    // where the core expects its objects to go.
+    delivery->request = std::move(plan->request);
+    delivery->data = std::move(plan->dataCallback);
+    delivery->toFile = !plan->outputPath.empty();
+    delivery->outcome = std::move(outcome);
+    delivery->body = std::move(body);
+    if (monitor) {
+        delivery->monitorPoint = "/" + plan->requestPath;
+        delivery->host = hostOf(plan->logName);
+        delivery->monitor = std::move(monitor);
+    }
+    delivery->costMillis = costMillis;
+    delivery->progress = std::move(progress);
+    delivery->plan = std::move(plan);
+    return delivery;
 }
 
 }  // namespace
@@ -341,11 +434,37 @@ void CurlEngine::endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
 void CurlEngine::postOutcomes() {
     if (ended_.empty()) return;
     const std::shared_ptr<const MonitorSettings> monitor = monitorSettings();
+    std::vector<std::shared_ptr<Delivery>> batch;
+    batch.reserve(ended_.size());
     for (Ended& ended : ended_) {
-        deliver(std::move(ended.plan), std::move(ended.outcome), std::move(ended.body), monitor,
-                std::move(ended.progress));
+        if (auto delivery = makeDelivery(std::move(ended.plan), std::move(ended.outcome), std::move(ended.body), monitor,
+                                         std::move(ended.progress))) {
+            batch.push_back(std::move(delivery));
+        }
     }
     ended_.clear();
+    if (batch.empty()) return;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
+    if (!main) return;
+    if (batch.size() == 1) {
+        main->DispatchAsync([delivery = std::move(batch.front())] { delivery->run(); });
+        return;
+    }
+    // The answers that came in one pass reach "main" in one task, in the
+    // order they ended: one wake of "main" rather than one for each. Each
+    // is guarded on its own, so that a handler that throws costs no other
+    // request its answer.
+    main->DispatchAsync([batch = std::make_shared<std::vector<std::shared_ptr<Delivery>>>(std::move(batch))] {
+        for (const std::shared_ptr<Delivery>& delivery : *batch) {
+            try {
+                delivery->run();
+            } catch (const std::exception& e) {
+                zorvel::ReportError(std::string("<ZorvelHTTPClient> an answer's handler threw: ") + e.what());
+            } catch (...) {
+                zorvel::ReportError("<ZorvelHTTPClient> an answer's handler threw a non-standard exception");
+            }
+        }
+    });
 }
 
 void CurlEngine::shutDown() {
@@ -376,94 +495,12 @@ void CurlEngine::shutDown() {
 
 void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
                          std::shared_ptr<const MonitorSettings> monitor, std::vector<ProgressReport> progress) {
-    if (!plan || !plan->request) return;
-    const double costMillis =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plan->queuedAt).count();
-    if (!outcome.success) {
-        char cost[32];
-        std::snprintf(cost, sizeof cost, "%f", costMillis);
-        // The message may carry the server's words (a reason phrase) and the
-        // path a web page's: escaped, so that neither can forge log lines.
-        const std::string message = wan::LogSafeText(outcome.message);
-        zorvel::Logger::info("reuquest " + wan::LogSafeText(plan->logName) + " (cost " + cost +
-                             ") failed with: " + message);
-        zorvel::Logger::debug("request " + wan::LogSafeText(plan->baseLogName) + "/" +
-                              wan::LogSafePath(plan->requestPath) + " error (" + std::to_string(outcome.code) + ", " +
-                              message + ")");
-    }
+    auto delivery = makeDelivery(std::move(plan), std::move(outcome), std::move(body), std::move(monitor),
+                                 std::move(progress));
+    if (!delivery) return;
     auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main) return;
-
-    struct Delivery {
-        std::shared_ptr<zorvel_gen::RpcRequest> request;
-        std::shared_ptr<zorvel_gen::DataCallback> data;
-        // Freed on "main", the thread that made it: memory that goes back
-        // to the thread it came from costs the allocator no lock shared with
-        // the network thread.
-        std::unique_ptr<TransferPlan> plan;
-        bool toFile = false;
-        ReplyOutcome outcome;
-        std::string body;
-        std::shared_ptr<const MonitorSettings> monitor;
-        std::string monitorPoint;
-        std::string host;
-        double costMillis = 0;
-        std::vector<ProgressReport> progress;
-    };
-    auto delivery = std::make_shared<Delivery>();
-    // The request leaves the network thread here: it is released on "main",
-    // where the core expects its objects to go.
-    delivery->request = std::move(plan->request);
-    delivery->data = std::move(plan->dataCallback);
-    delivery->toFile = !plan->outputPath.empty();
-    delivery->outcome = std::move(outcome);
-    delivery->body = std::move(body);
-    if (monitor) {
-        delivery->monitorPoint = "/" + plan->requestPath;
-        delivery->host = hostOf(plan->logName);
-        delivery->monitor = std::move(monitor);
-    }
-    delivery->costMillis = costMillis;
-    delivery->progress = std::move(progress);
-    delivery->plan = std::move(plan);
-
-    main->DispatchAsync([delivery] {
-        Delivery& d = *delivery;
-        for (const ProgressReport& report : d.progress) {
-            if (report.upload) d.request->OnUpprogress(report.bytes, report.total);
-            else d.request->OnDownprogress(report.bytes, report.total);
-        }
-        if (d.monitor) {
-            if (d.outcome.success) {
-                d.monitor->monitor->trackCostWithModule(kMonitorModule, d.monitorPoint, d.costMillis,
-                                                        dimensionFor(d.host, *d.monitor));
-            } else {
-                d.monitor->monitor->trackFailWithModule(kMonitorModule, d.monitorPoint,
-                                                        std::to_string(d.outcome.code), d.outcome.message);
-            }
-        }
-        if (d.outcome.success) {
-            if (d.outcome.binaryBody && d.data && !d.toFile) {
-                const std::vector<uint8_t> bytes(d.body.begin(), d.body.end());
-                d.body.clear();
-                d.data->call(bytes, d.outcome.mimeType);
-            }
-            if (d.outcome.rangeFirst >= 0) {
-                d.request->OnContentRange(d.outcome.rangeFirst, d.outcome.rangeLast, d.outcome.rangeTotal);
-            }
-            if (d.outcome.jsonRead) {
-                d.request->OnSuccessWithJson(d.outcome.text, d.outcome.json);
-            } else {
-                d.request->OnSuccess(d.outcome.text);
-            }
-        } else {
-            d.request->OnFailure(d.outcome.code, d.outcome.message);
-        }
-        // Released here, on "main".
-        d.request.reset();
-        d.data.reset();
-        d.plan.reset();
-    });
+    main->DispatchAsync([delivery = std::move(delivery)] { delivery->run(); });
 }
 
 }  // namespace zorvel::platform

@@ -269,14 +269,15 @@ int CurlTransfer::onProgress(void* self, curl_off_t downTotal, curl_off_t downNo
                              curl_off_t upNow) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     if (transfer->plan_->control->cancelled.load()) return 1;  // stops the transfer at once
-    if (transfer->idleTooLong(downNow, upNow)) return 1;
-    transfer->noteProgress(true, transfer->up_, upNow, upTotal);
-    transfer->noteProgress(false, transfer->down_, downNow, downTotal);
+    // libcurl calls this many times a transfer: one clock read serves all.
+    const auto now = std::chrono::steady_clock::now();
+    if (transfer->idleTooLong(downNow, upNow, now)) return 1;
+    transfer->noteProgress(true, transfer->up_, upNow, upTotal, now);
+    transfer->noteProgress(false, transfer->down_, downNow, downTotal, now);
     return 0;
 }
 
-bool CurlTransfer::idleTooLong(curl_off_t downNow, curl_off_t upNow) {
-    const auto now = std::chrono::steady_clock::now();
+bool CurlTransfer::idleTooLong(curl_off_t downNow, curl_off_t upNow, std::chrono::steady_clock::time_point now) {
     if (downNow != movedDown_ || upNow != movedUp_) {
         movedDown_ = downNow;
         movedUp_ = upNow;
@@ -289,9 +290,9 @@ bool CurlTransfer::idleTooLong(curl_off_t downNow, curl_off_t upNow) {
 
 std::chrono::steady_clock::time_point CurlTransfer::progressHeldUntil() const { return startedAt_ + kProgressInterval; }
 
-void CurlTransfer::noteProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total) {
+void CurlTransfer::noteProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total,
+                                std::chrono::steady_clock::time_point at) {
     if (now <= state.posted) return;
-    const auto at = std::chrono::steady_clock::now();
     const bool last = total > 0 && now >= total;
     if (!last && at - state.at < kProgressInterval) return;
     state.posted = now;

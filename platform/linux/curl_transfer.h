@@ -70,9 +70,10 @@ private:
         curl_off_t posted = 0;
         std::chrono::steady_clock::time_point at{};
     };
-    void noteProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total);
+    void noteProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total,
+                      std::chrono::steady_clock::time_point at);
     // Whether no byte has moved either way for the plan's idle timeout.
-    bool idleTooLong(curl_off_t downNow, curl_off_t upNow);
+    bool idleTooLong(curl_off_t downNow, curl_off_t upNow, std::chrono::steady_clock::time_point now);
 
     std::unique_ptr<TransferPlan> plan_;
     EasyHandlePool& pool_;

@@ -165,7 +165,7 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
     if (plan->method.empty()) plan->method = "GET";
     if (!isToken(plan->method)) return refuse("malformed HTTP method");
 
-    const Fields params = sortedCopy(request->getParam());
+    const Fields params = request->getSortedParam();
     const Fields ownHeaders = sortedCopy(request->getHttpHeader());
     for (const auto& [name, value] : ownHeaders) {
         if (!isToken(name) || !isSafeFieldValue(value)) return refuse("malformed header field " + name);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "platform/linux/text_decoding.h"
@@ -129,9 +130,6 @@ EVP_MAC_CTX* threadHmacSha1() {
     return owned.ctx;
 }
 
-// C-string semantics of the original interface: text ends at its first NUL.
-std::string upToFirstZero(const std::string& text) { return text.substr(0, std::strlen(text.c_str())); }
-
 const EVP_CIPHER* aesCbcForKeyLength(size_t length) {
     switch (length) {
         case 16: return EVP_aes_128_cbc();
@@ -205,8 +203,10 @@ std::string LinuxSecurityUtil::RSAEncrypt(const std::string& plaintext, const st
 }
 
 std::string LinuxSecurityUtil::HMacSHA1(const std::string& data, const std::string& key) {
-    const std::string message = upToFirstZero(data);
-    const std::string secret = upToFirstZero(key);
+    // C-string semantics of the original interface: text ends at its first
+    // NUL. Views, not copies: no second copy of the key is left in memory.
+    const std::string_view message(data.c_str());
+    const std::string_view secret(key.c_str());
     unsigned char mac[EVP_MAX_MD_SIZE];
     size_t macLength = 0;
     EVP_MAC_CTX* ctx = threadHmacSha1();

@@ -299,6 +299,33 @@ TEST_F(ClientTest, AnswersReachTheRequestByTheResultCodeAndTheMonitorHearsOfThem
     }
 }
 
+// The monitor that records nothing is not given reports, but one built on
+// it hears every request through what it overrides.
+TEST_F(ClientTest, AMonitorBuiltOnTheSilentOneHearsEveryRequest) {
+    struct Counting final : wan::DummyAppMonitor {
+        void state(const std::string&, const std::string& point, const std::unordered_map<std::string, std::string>&,
+                   const std::unordered_map<std::string, double>&) override {
+            points.push_back(point);
+        }
+        void alarmFail(const std::string&, const std::string& point, const std::string& code,
+                       const std::string&) override {
+            points.push_back(point + " " + code);
+        }
+        void count(const std::string&, const std::string&, double value) override { counts.push_back(value); }
+        std::vector<std::string> points;
+        std::vector<double> counts;
+    };
+    ScopedPlatform scoped;
+    auto counting = std::make_shared<Counting>();
+    wan::PlatformImpHolder::sharedInstance()->app_monitor = counting;
+    client->send(request("api"), nullptr);
+    scoped.rpc->last().request->OnSuccess(R"({"resultCode": 200})");
+    client->send(request("api"), nullptr);
+    scoped.rpc->last().request->OnFailure(-5, "request time out");
+    EXPECT_EQ(counting->points, (std::vector<std::string>{"Request", "Request -5"}));
+    EXPECT_EQ(counting->counts, (std::vector<double>{1.0, 0.0}));
+}
+
 TEST_F(ClientTest, TransportFailuresBecomeErrorAnswersAndPushIsNeverReported) {
     auto made = request("api");
     client->send(made, nullptr);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -677,6 +678,65 @@ TEST_F(RpcClient, HeldProgressComesWhileTheAnswerIsHeld) {
     EXPECT_LT(Clock::now() - sentAt, 700ms);
     ASSERT_TRUE(runUntilDone(request, 10s));
     EXPECT_TRUE(request->outcome().success);
+}
+
+// A GET of the echo path that notes, in a log shared with others, when its
+// answer came; one may throw from its answer.
+class OrderedRequest final : public zorvel_gen::RpcRequest {
+public:
+    OrderedRequest(int id, std::vector<int>& ended, bool throws) : id_(id), ended_(ended), throws_(throws) {}
+    void setCancelable(const std::shared_ptr<zorvel_gen::RpcCancelable>&) override {}
+    std::string getPath() override { return kEchoPath; }
+    std::unordered_map<std::string, std::string> getParam() override { return {}; }
+    std::string getServiceHost() override { return "api"; }
+    std::string getHttpMethod() override { return "GET"; }
+    std::unordered_map<std::string, std::string> getHttpHeader() override { return {}; }
+    std::shared_ptr<zorvel_gen::FileRange> getFileRange() override { return nullptr; }
+    std::string getUploadFileUrl() override { return ""; }
+    std::string getUploadFileName() override { return ""; }
+    std::string getUploadKey() override { return ""; }
+    std::string getOutputPath() override { return ""; }
+    bool isBinaryResponse() override { return false; }
+    bool isForcePayloadInUrlParam() override { return false; }
+    bool isTransparentRequest() override { return false; }
+    int64_t timeout() override { return 0; }
+    void OnSuccess(const std::string&) override { end(); }
+    void OnFailure(int32_t code, const std::string&) override {
+        codes.push_back(code);
+        end();
+    }
+    void OnUpprogress(int64_t, int64_t) override {}
+    void OnDownprogress(int64_t, int64_t) override {}
+    std::vector<int32_t> codes;
+
+private:
+    void end() {
+        ended_.push_back(id_);
+        if (throws_) throw std::runtime_error("a handler that throws");
+    }
+    const int id_;
+    std::vector<int>& ended_;
+    const bool throws_;
+};
+
+// Outcomes that end in one pass of the network thread (here: a client that
+// goes away with one request running and three waiting) reach "main" in one
+// task, in the order they ended; a handler that throws costs the requests
+// after it nothing.
+TEST_F(RpcClient, OutcomesEndedTogetherReachMainInOneTaskInOrder) {
+    using namespace std::chrono_literals;
+    service.script("api", kEchoPath, faults::delay(2s));
+    client->setCocurrentOperationCount(1);
+    std::vector<int> ended;
+    std::vector<std::shared_ptr<OrderedRequest>> requests;
+    for (int id = 1; id <= 4; ++id) {
+        requests.push_back(std::make_shared<OrderedRequest>(id, ended, id == 2));
+        client->send(requests.back(), api(), nullptr);
+    }
+    client.reset();
+    EXPECT_EQ(zorvel::platform::MainLoop::instance()->runUntilIdle(), 1u);
+    EXPECT_EQ(ended, (std::vector<int>{1, 2, 3, 4}));
+    for (const auto& request : requests) EXPECT_EQ(request->codes, std::vector<int32_t>{-4});
 }
 
 class RecordingMonitor final : public zorvel::platform::RpcNetworkMonitor {
