@@ -112,7 +112,10 @@ void BM_QueueDrain(benchmark::State& state) {
         state.ResumeTiming();
         held->drain();
         state.PauseTiming();
-        if (done != count) state.SkipWithError("not every task succeeded");
+        if (done != count) {
+            state.SkipWithError("not every task succeeded");
+            break;
+        }
         held.reset();
         state.ResumeTiming();
     }
