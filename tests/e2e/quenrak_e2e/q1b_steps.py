@@ -93,10 +93,16 @@ class EventEditorSteps:
             if view[1] + 20 <= py <= view[1] + view[3] - 20:
                 return px, py
             # The wheel over the grid scrolls it towards the point, a few
-            # notches at a time.
-            self.screen.xdo("mousemove", "--sync", str(px), str(view[1] + view[3] // 2))
+            # notches at a time. "mousemove --sync" to where the pointer
+            # already is would wait out xdotool's 15 s for a move that never
+            # comes, at every turn.
+            over = (px, view[1] + view[3] // 2)
+            if self.screen.pointer() != over:
+                self.screen.xdo("mousemove", "--sync", str(over[0]), str(over[1]))
             self.screen.xdo("click", "--repeat", "4", "--delay", "15", "4" if py < view[1] else "5")
             time.sleep(0.15)
+        self.log(f"  the week grid at {box} in {view} did not bring {px},{py} into view")
+        self.picture("week-grid-not-scrolled")
         return None
 
     def event_editor_locked(self):
