@@ -572,6 +572,9 @@ void AppShell::createStatusItem() {
     hooks.setStatusBadge = [this](const QString& text) { tray_->setBadge(text); };
     hooks.setLauncherCount = [this](qint64 count) { notifier_->updateLauncherCount(count); };
     statusItem_ = std::make_unique<StatusItem>(std::move(hooks));
+    tray_->setRecount([this] {
+        if (statusItem_) statusItem_->badgeCountModeChanged();
+    });
     // The settings' changes, and the core's unread counts as they change.
     connect(&NotificationBus::shared(), &NotificationBus::posted, tray_.get(), [this](const QString& name) {
         if (name == QLatin1String("appIconModeChanged")) {
@@ -584,7 +587,7 @@ void AppShell::createStatusItem() {
     });
     connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, tray_.get(),
             [this](const QString& name, const QVariantMap&) {
-                if (name == WANNotificationConstants::FolderUnreadCountChanged) statusItem_->badgeCountModeChanged();
+                if (name == WANNotificationConstants::FolderUnreadCountChanged) tray_->unreadCountsChanged();
             });
 }
 

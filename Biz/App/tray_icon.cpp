@@ -15,6 +15,13 @@ TrayIcon::TrayIcon(std::function<void()> showWindow, std::function<bool()> avail
       available_(available ? std::move(available) : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
       menu_(std::make_unique<QMenu>()) {
     menu_->addAction(tr("Show Quenrak"), this, [this] { raiseLater(); });
+    recountTimer_.setSingleShot(true);
+    recountTimer_.setInterval(kRecountMs);
+    connect(&recountTimer_, &QTimer::timeout, this, [this] {
+        if (!recountPending_) return;
+        recountPending_ = false;
+        recountNow();
+    });
 }
 
 TrayIcon::~TrayIcon() = default;
@@ -41,6 +48,20 @@ void TrayIcon::setBadge(const QString& text) {
     if (!tray_) return;
     tray_->setIcon(iconWith(badge_));
     tray_->setToolTip(badge_.isEmpty() ? tr("Quenrak") : tr("Quenrak: %1 unread").arg(badge_));
+}
+
+void TrayIcon::unreadCountsChanged() {
+    if (recountTimer_.isActive()) {
+        recountPending_ = true;
+        return;
+    }
+    recountNow();
+}
+
+// Recounts now and holds the next recount back for the quarter second.
+void TrayIcon::recountNow() {
+    recountTimer_.start();
+    if (recount_) recount_();
 }
 
 void TrayIcon::activate(QSystemTrayIcon::ActivationReason reason) {

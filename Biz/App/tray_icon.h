@@ -3,12 +3,18 @@
 // a menu whose one entry does the same, for trays that only open menus.
 // Where the desktop has no tray nothing is made and every call does
 // nothing; the menu exists all the same.
+//
+// The unread counts change in bursts while a sync files mail (hundreds of
+// notices in a sign-in), and reading them is a synchronous read of the
+// folders on the GUI thread: a change is counted at once, and further
+// changes within the next quarter second are counted once, at its end.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -21,6 +27,7 @@ class TrayIcon : public QObject {
 
 public:
     static constexpr int kRaiseDelayMs = 200;
+    static constexpr int kRecountMs = 250;
 
     // `available` says whether the desktop has a tray (by default asked of
     // the desktop).
@@ -32,6 +39,11 @@ public:
     void setShown(bool shown);
     // The count's text ("" for none), drawn on the icon and in its tool tip.
     void setBadge(const QString& text);
+    // What reads the counts again and sets the badge.
+    void setRecount(std::function<void()> recount) { recount_ = std::move(recount); }
+    // The unread counts changed: recounted now, or once when the quarter
+    // second since the last recount is over.
+    void unreadCountsChanged();
 
     bool shown() const;
     QString badge() const { return badge_; }
@@ -47,6 +59,7 @@ public:
 
 private:
     void raiseLater();
+    void recountNow();
 
     std::function<void()> showWindow_;
     std::function<bool()> available_;
@@ -54,6 +67,9 @@ private:
     std::unique_ptr<QSystemTrayIcon> tray_;
     QString badge_;
     bool wanted_ = false;
+    std::function<void()> recount_;
+    QTimer recountTimer_;
+    bool recountPending_ = false;
 };
 
 }  // namespace biz

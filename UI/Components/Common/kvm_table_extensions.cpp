@@ -128,13 +128,19 @@ KVMLoadMoreFooter::KVMLoadMoreFooter(QAbstractItemView* view, KVMLoadMoreDelegat
     : QAbstractProxyModel(view), view_(view), delegate_(delegate) {}
 
 void KVMLoadMoreFooter::setSourceModel(QAbstractItemModel* source) {
-    if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
+    if (source_) disconnect(source_, nullptr, this, nullptr);
     beginResetModel();
     QAbstractProxyModel::setSourceModel(source);
+    source_ = source;
+    readSourceCounts();
     footerRow_ = footerShown();
     endResetModel();
     forgetFooterCell();
     if (!source) return;
+    connect(source, &QObject::destroyed, this, [this] {
+        source_ = nullptr;
+        readSourceCounts();
+    });
     // Rows that come and go are passed on as they are, so that a live list
     // keeps its selection, its scroll position and its rows' widgets; the
     // footer row follows once they are in. Moves and layout changes
@@ -145,6 +151,7 @@ void KVMLoadMoreFooter::setSourceModel(QAbstractItemModel* source) {
             });
     connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
         if (parent.isValid()) return;
+        readSourceCounts();
         endInsertRows();
         syncFooterRow();
     });
@@ -154,9 +161,13 @@ void KVMLoadMoreFooter::setSourceModel(QAbstractItemModel* source) {
             });
     connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
         if (parent.isValid()) return;
+        readSourceCounts();
         endRemoveRows();
         syncFooterRow();
     });
+    // Columns are not passed on (the lists have one); their count follows.
+    connect(source, &QAbstractItemModel::columnsInserted, this, &KVMLoadMoreFooter::readSourceCounts);
+    connect(source, &QAbstractItemModel::columnsRemoved, this, &KVMLoadMoreFooter::readSourceCounts);
     connect(source, &QAbstractItemModel::rowsMoved, this, &KVMLoadMoreFooter::reset);
     connect(source, &QAbstractItemModel::modelReset, this, &KVMLoadMoreFooter::reset);
     connect(source, &QAbstractItemModel::layoutChanged, this, &KVMLoadMoreFooter::reset);
@@ -164,6 +175,11 @@ void KVMLoadMoreFooter::setSourceModel(QAbstractItemModel* source) {
             [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
                 emit dataChanged(mapFromSource(from), mapFromSource(to), roles);
             });
+}
+
+void KVMLoadMoreFooter::readSourceCounts() {
+    sourceRows_ = source_ ? source_->rowCount() : 0;
+    sourceColumns_ = source_ ? source_->columnCount() : 0;
 }
 
 void KVMLoadMoreFooter::syncFooterRow() {
@@ -190,6 +206,7 @@ void KVMLoadMoreFooter::reset() {
         for (const QModelIndex& index : view_->selectionModel()->selectedRows()) selected.append(index.row());
     }
     beginResetModel();
+    readSourceCounts();
     footerRow_ = footerShown();
     endResetModel();
     forgetFooterCell();
@@ -205,26 +222,24 @@ void KVMLoadMoreFooter::reset() {
     checkBottomLater();
 }
 
-int KVMLoadMoreFooter::sourceRows() const { return sourceModel() ? sourceModel()->rowCount() : 0; }
-
 int KVMLoadMoreFooter::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
     return sourceRows() + (footerRow_ ? 1 : 0);
 }
 
 int KVMLoadMoreFooter::columnCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !sourceModel()) return 0;
-    return sourceModel()->columnCount();
+    if (parent.isValid()) return 0;
+    return sourceColumns_;
 }
 
 QModelIndex KVMLoadMoreFooter::index(int row, int column, const QModelIndex& parent) const {
-    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= columnCount()) return {};
+    if (parent.isValid() || row < 0 || row >= rowCount() || column < 0 || column >= sourceColumns_) return {};
     return createIndex(row, column);
 }
 
 QModelIndex KVMLoadMoreFooter::mapToSource(const QModelIndex& proxy) const {
-    if (!proxy.isValid() || !sourceModel() || proxy.row() >= sourceRows()) return {};
-    return sourceModel()->index(proxy.row(), proxy.column());
+    if (!proxy.isValid() || !source_ || proxy.row() >= sourceRows_) return {};
+    return source_->index(proxy.row(), proxy.column());
 }
 
 QModelIndex KVMLoadMoreFooter::mapFromSource(const QModelIndex& source) const {
@@ -241,12 +256,13 @@ QVariant KVMLoadMoreFooter::data(const QModelIndex& proxy, int role) const {
         if (role == Qt::AccessibleTextRole) return kvm::localized(QStringLiteral("mail.session.loadmore"));
         return {};
     }
-    return QAbstractProxyModel::data(proxy, role);
+    return source_ ? source_->data(mapToSource(proxy), role) : QVariant();
 }
 
 Qt::ItemFlags KVMLoadMoreFooter::flags(const QModelIndex& proxy) const {
     if (proxy.isValid() && proxy.row() >= sourceRows()) return Qt::NoItemFlags;
-    return QAbstractProxyModel::flags(proxy);
+    if (!source_) return QAbstractProxyModel::flags(proxy);
+    return source_->flags(mapToSource(proxy));
 }
 
 KVMLoadMoreFooter::~KVMLoadMoreFooter() {

@@ -100,7 +100,10 @@ public:
 
 private:
     KVMLoadMoreFooter(QAbstractItemView* view, KVMLoadMoreDelegate* delegate);
-    int sourceRows() const;
+    int sourceRows() const { return sourceRows_; }
+    // Reads the source's counts again; after every change the source
+    // announces, so that the view's questions per row stay in the proxy.
+    void readSourceCounts();
     bool footerShown() const { return hasMore_ && sourceRows() > 0; }
     void reset();
     // Shows or hides the footer row as `footerShown` now asks.
@@ -112,6 +115,12 @@ private:
 
     QPointer<QAbstractItemView> view_;
     KVMLoadMoreDelegate* delegate_;  // not owned
+    // The source and its top-level counts as last announced: a layout asks
+    // each row's index and data, and the base class's `sourceModel()` is a
+    // bindable property read, several per row.
+    QAbstractItemModel* source_ = nullptr;
+    int sourceRows_ = 0;
+    int sourceColumns_ = 0;
     bool hasMore_ = false;
     bool loading_ = false;
     // Whether the footer row is announced to the view.

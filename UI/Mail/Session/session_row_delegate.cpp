@@ -522,8 +522,8 @@ bool SessionRowDelegate::eventFilter(QObject* watched, QEvent* event) {
 QSize SessionRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     int height = 0;
     const size_t row = static_cast<size_t>(index.row());
-    const bool kept =
-        heightsInStep_ && index.model() == heightsModel_ && row < heights_.size() && !index.parent().isValid();
+    const bool kept = index.model() == heightsModel_ && (heightsInStep_ || catchUpHeights()) &&
+                      row < heights_.size() && !index.parent().isValid();
     if (kept) height = heights_[row];
     if (height == 0) height = heightOf(index);
     if (kept) heights_[row] = static_cast<quint8>(height);
@@ -535,22 +535,50 @@ int SessionRowDelegate::heightOf(const QModelIndex& index) const {
     return isGroupRow(record) ? kGroupRowHeight : isBusiness(record) ? kBusinessRowHeight : kRowHeight;
 }
 
+bool SessionRowDelegate::catchUpHeights() const {
+    if (!pending_ || pending_->taken || !heightsModel_) return false;
+    const size_t count = size_t(pending_->last - pending_->first + 1);
+    const size_t first = size_t(pending_->first);
+    if (pending_->inserted) {
+        if (first > heights_.size() || size_t(heightsModel_->rowCount()) != heights_.size() + count) return false;
+        heights_.insert(heights_.begin() + first, count, quint8(0));
+    } else {
+        if (first + count > heights_.size() || size_t(heightsModel_->rowCount()) != heights_.size() - count) return false;
+        heights_.erase(heights_.begin() + first, heights_.begin() + first + count);
+    }
+    pending_->taken = true;
+    heightsInStep_ = true;
+    return true;
+}
+
 void SessionRowDelegate::followHeights(QAbstractItemModel* model) {
     static_assert(kRowHeight < 256 && kBusinessRowHeight < 256 && kGroupRowHeight < 256);
     heightsModel_ = model;
     heights_.assign(static_cast<size_t>(model->rowCount()), 0);
     heightsInStep_ = true;
+    pending_.reset();
     // A layout between a change's announcement and its end (a slot of the
     // announcement that asks the view for a row's place) would read the
-    // heights of the old numbering: until the end, heights come from the
-    // records.
-    const auto pause = [this] { heightsInStep_ = false; };
+    // heights of the old numbering: until the model has made the change,
+    // heights come from the records.
+    const auto pause = [this] {
+        heightsInStep_ = false;
+        pending_.reset();
+    };
+    const auto pauseFor = [this](bool inserted) {
+        return [this, inserted](const QModelIndex& parent, int first, int last) {
+            heightsInStep_ = false;
+            pending_.reset();
+            if (!parent.isValid() && first >= 0 && last >= first) pending_ = PendingRows{first, last, inserted, false};
+        };
+    };
     const auto renew = [this, model] {
         heights_.assign(static_cast<size_t>(model->rowCount()), 0);
         heightsInStep_ = true;
+        pending_.reset();
     };
-    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, pause);
-    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, pause);
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, pauseFor(true));
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, pauseFor(false));
     connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, pause);
     connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, pause);
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, pause);
@@ -561,22 +589,22 @@ void SessionRowDelegate::followHeights(QAbstractItemModel* model) {
         heightsModel_ = nullptr;
         heightsInStep_ = false;
         heights_.clear();
+        pending_.reset();
     });
+    // The change's end: taken already by a layout of the view's, or now.
     // Rows under another row are not the list's: any change there renews.
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this, renew](const QModelIndex& parent, int first, int last) {
-                if (parent.isValid() || first < 0 || last < first || size_t(first) > heights_.size()) return renew();
-                heights_.insert(heights_.begin() + first, size_t(last - first + 1), quint8(0));
-                if (heights_.size() != size_t(heightsModel_->rowCount())) return renew();
-                heightsInStep_ = true;
-            });
-    connect(model, &QAbstractItemModel::rowsRemoved, this,
-            [this, renew](const QModelIndex& parent, int first, int last) {
-                if (parent.isValid() || first < 0 || last < first || size_t(last) >= heights_.size()) return renew();
-                heights_.erase(heights_.begin() + first, heights_.begin() + last + 1);
-                if (heights_.size() != size_t(heightsModel_->rowCount())) return renew();
-                heightsInStep_ = true;
-            });
+    const auto ended = [this, renew](bool inserted) {
+        return [this, renew, inserted](const QModelIndex& parent, int first, int last) {
+            const bool same = pending_ && pending_->inserted == inserted && pending_->first == first &&
+                              pending_->last == last && !parent.isValid();
+            if (!same || (!pending_->taken && !catchUpHeights())) return renew();
+            pending_.reset();
+            if (heights_.size() != size_t(heightsModel_->rowCount())) return renew();
+            heightsInStep_ = true;
+        };
+    };
+    connect(model, &QAbstractItemModel::rowsInserted, this, ended(true));
+    connect(model, &QAbstractItemModel::rowsRemoved, this, ended(false));
     connect(model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
                 if (topLeft.parent().isValid()) return;

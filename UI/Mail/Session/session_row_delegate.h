@@ -24,6 +24,7 @@
 #include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "UI/Mail/Session/session_row_view_model.h"
@@ -179,7 +180,22 @@ private:
     // for any other model.
     mutable std::vector<quint8> heights_;
     const QAbstractItemModel* heightsModel_ = nullptr;
-    bool heightsInStep_ = false;
+    mutable bool heightsInStep_ = false;
+    // The top-level rows a change announced that has not yet said it is
+    // done. The view's own slot of that end runs before ours, and it lays
+    // every row out when the view holds row widgets (a list's footer cell):
+    // once the model's count shows the change made, the kept heights take it
+    // then, and the end finds it taken.
+    struct PendingRows {
+        int first = 0;
+        int last = 0;
+        bool inserted = false;
+        bool taken = false;
+    };
+    mutable std::optional<PendingRows> pending_;
+    // Takes the pending change into the kept heights if the model has made
+    // it; whether they are in step.
+    bool catchUpHeights() const;
     mutable QHash<QString, QImage> images_;
     // Photos by address once loaded, and the loads under way (one per
     // address; a failed one is not asked again by this delegate).

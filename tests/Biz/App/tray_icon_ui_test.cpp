@@ -85,4 +85,41 @@ TEST(TrayIcon, WhereATrayIsTheIconCarriesTheCountAndTheMenuUntilRemoved) {
     EXPECT_FALSE(tray.shown());
 }
 
+// A burst of count changes (a sync filing mail) reads the counts once at
+// its start and once at its end, and the badge ends with the last count; a
+// change after a quiet spell is read at once.
+TEST(TrayIcon, ABurstOfCountChangesIsReadTwiceAndEndsWithTheLastCount) {
+    quenrak::test::uiApp();
+    TrayIcon tray([] {});
+    int unread = 0;
+    int reads = 0;
+    tray.setRecount([&] {
+        ++reads;
+        tray.setBadge(unread ? QString::number(unread) : QString());
+    });
+
+    for (int i = 1; i <= 200; ++i) {
+        unread = i;
+        tray.unreadCountsChanged();
+    }
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(tray.badge(), "1");
+    QTest::qWait(TrayIcon::kRecountMs + 150);
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(tray.badge(), "200");
+    // The end of the burst's window passes with nothing new to read.
+    QTest::qWait(TrayIcon::kRecountMs + 150);
+    EXPECT_EQ(reads, 2);
+
+    unread = 3;
+    tray.unreadCountsChanged();
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(tray.badge(), "3");
+    unread = 0;
+    tray.unreadCountsChanged();
+    QTest::qWait(TrayIcon::kRecountMs + 150);
+    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(tray.badge(), "");
+}
+
 }  // namespace tray_icon_test

@@ -173,6 +173,77 @@ TEST_F(FooterTest, RowsThatComeAndGoPassAsInsertionsAndRemovals) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+// A source that counts how often it is asked its size (its own index()
+// checks its list directly, so only the questions of others count).
+class CountingRows final : public QStringListModel {
+public:
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        if (parent.isValid() || column != 0 || row < 0 || row >= stringList().size()) return {};
+        return createIndex(row, column);
+    }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        ++asked;
+        return QStringListModel::rowCount(parent);
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        ++asked;
+        return parent.isValid() ? 0 : 1;
+    }
+    mutable int asked = 0;
+};
+
+// The view asks the footer each row's index several times per layout; those
+// answers come from the footer, not from a question to the source per row,
+// and stay right as rows come and go.
+TEST(FooterCountsTest, ALayoutAsksTheSourceItsSizeOnlyWhenItChanged) {
+    quenrak::test::UiAppFirst app;
+    QListView view;
+    view.resize(240, 300);
+    view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    CountingRows model;
+    model.setStringList(rows(300));
+    view.setModel(&model);
+    Pager pager;
+    KVMLoadMoreFooter* footer = KVMLoadMoreFooter::setupLoadMore(&view, &pager);
+    footer->setHasMore(true);
+    view.show();
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+
+    const auto layOut = [&] {
+        model.asked = 0;
+        view.doItemsLayout();
+        view.viewport()->repaint();
+        return model.asked;
+    };
+    const auto checkRows = [&](int expected) {
+        ASSERT_EQ(footer->rowCount(), expected + 1);
+        EXPECT_EQ(footer->columnCount(), 1);
+        for (int row = 0; row < expected; ++row) {
+            ASSERT_EQ(footer->index(row, 0).data().toString(), model.index(row, 0).data().toString()) << row;
+        }
+        const QModelIndex last = footer->index(expected, 0);
+        EXPECT_TRUE(last.data(KVMLoadMoreFooter::FooterRole).toBool());
+        EXPECT_EQ(view.visualRect(last).height(), KVMLoadMoreFooter::kFooterHeight);
+        EXPECT_FALSE(footer->index(expected + 1, 0).isValid());
+        EXPECT_FALSE(footer->index(0, 1).isValid());
+    };
+
+    EXPECT_LE(layOut(), 4);
+    checkRows(300);
+    ASSERT_TRUE(model.insertRows(0, 5));
+    EXPECT_LE(layOut(), 4);
+    checkRows(305);
+    EXPECT_EQ(footer->index(0, 0).data().toString(), QString());
+    EXPECT_EQ(footer->index(5, 0).data().toString(), QStringLiteral("Row 0"));
+    ASSERT_TRUE(model.removeRows(0, 8));
+    EXPECT_LE(layOut(), 4);
+    checkRows(297);
+    EXPECT_EQ(footer->index(0, 0).data().toString(), QStringLiteral("Row 3"));
+    model.setStringList(rows(12));
+    EXPECT_LE(layOut(), 4);
+    checkRows(12);
+}
+
 class MenuDelegate final : public KVMContextMenuDelegate {
 public:
     std::optional<bool> shouldShowMenuForRow(QAbstractItemView&, int row) override { return row != refusedRow; }

@@ -686,4 +686,39 @@ TEST_F(SessionRows, ALayoutReadsOnlyTheRecordsOfRowsAChangeTouched) {
         EXPECT_EQ(rows.recordReads, c.reads);
         expectHeights(c.what);
     }
+
+    // A shown view holding a row widget (the list's footer cell) places it
+    // in its own slot of a change's end, laying every row out before the
+    // delegate hears of the end: that layout too reads only the new rows.
+    view.show();
+    view.setIndexWidget(rows.index(rows.rowCount() - 1, 0), new QWidget);
+    view.doItemsLayout();
+    const Change ends[] = {
+        {"a business row inserted before a row widget",
+         [&] {
+             rows.insertRow(3, itemOf(Business));
+             kinds.insert(kinds.begin() + 3, Business);
+         },
+         1},
+        {"two rows removed before a row widget",
+         [&] {
+             rows.removeRows(0, 2);
+             kinds.erase(kinds.begin(), kinds.begin() + 2);
+         },
+         0},
+        {"a group row appended after the row widget",
+         [&] {
+             rows.appendRow(itemOf(Group));
+             kinds.push_back(Group);
+         },
+         1},
+    };
+    for (const Change& c : ends) {
+        SCOPED_TRACE(c.what);
+        rows.recordReads = 0;
+        c.make();
+        view.doItemsLayout();
+        EXPECT_EQ(rows.recordReads, c.reads);
+        expectHeights(c.what);
+    }
 }
