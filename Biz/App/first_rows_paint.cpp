@@ -1,6 +1,8 @@
 #include "Biz/App/first_rows_paint.h"
 
 #include <QEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -20,14 +22,17 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The filter sees the paint before the view does it; the rows reach
-        // the screen when the repaint that holds this event is flushed,
-        // before the queued call below runs.
-        if (event->type() == QEvent::Paint && watched == parent() && hasRows_ && hasRows_()) {
-            watched->removeEventFilter(this);
-            hasRows_ = nullptr;
-            QTimer::singleShot(0, this, [this] { finish(); });
-        }
+        if (event->type() != QEvent::Paint || watched != parent() || !hasRows_ || !hasRows_()) return false;
+        // A list's first paint with rows may cover part of it (the rows
+        // first laid out); what waits, waits until all of it was painted
+        // with rows. The filter sees each paint before the view does it; the
+        // rows reach the screen when the repaint that holds the paint is
+        // flushed, before the queued call below runs.
+        painted_ += static_cast<QPaintEvent*>(event)->region();
+        if (!(QRegion(static_cast<QWidget*>(watched)->rect()) - painted_).isEmpty()) return false;
+        watched->removeEventFilter(this);
+        hasRows_ = nullptr;
+        QTimer::singleShot(0, this, [this] { finish(); });
         return false;
     }
 
@@ -43,6 +48,8 @@ private:
 
     std::function<bool()> hasRows_;
     std::function<void()> then_;
+    // What was painted of the list since it had rows.
+    QRegion painted_;
 };
 
 }  // namespace

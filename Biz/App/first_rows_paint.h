@@ -10,11 +10,12 @@ class QWidget;
 
 namespace biz {
 
-// Runs `then` once, on the turn after `painted` (a list's viewport) first
-// painted while `hasRows` answered true, so the rows have reached the
-// screen; or after `waitMs` when no such paint came by then (an empty
-// folder, a hidden window). Never both. With `painted` null it runs on the
-// next turn; when `painted` is destroyed first, it never runs.
+// Runs `then` once, on the turn after the paints of `painted` (a list's
+// viewport) made while `hasRows` answered true covered all of it, so the
+// rows a user sees have reached the screen; or after `waitMs` when they
+// did not by then (an empty folder, a hidden window). Never both. With
+// `painted` null it runs on the next turn; when `painted` is destroyed
+// first, it never runs.
 void afterFirstRowsPainted(QWidget* painted, std::function<bool()> hasRows, int waitMs, std::function<void()> then);
 
 }  // namespace biz

@@ -1,7 +1,8 @@
 // Work held back until a list's first rows are painted, offscreen: it runs
-// once, after the paint that showed rows (not after an earlier paint of an
-// empty list), or after the wait when no rows are painted; never twice, and
-// never once the list is gone.
+// once, after the paints that showed rows over the whole list (not after an
+// earlier paint of an empty list, nor after a paint of part of it), or after
+// the wait when no rows are painted; never twice, and never once the list
+// is gone.
 #include <gtest/gtest.h>
 
 #include <QListView>
@@ -65,6 +66,28 @@ TEST(FirstRowsPaint, RunsOnceRightAfterThePaintThatShowedRows) {
     list.model.setStringList({QStringLiteral("Budget")});
     list.view->viewport()->repaint();
     QTest::qWait(50);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(FirstRowsPaint, WaitsUntilPaintsWithRowsCoveredTheWholeList) {
+    quenrak::test::uiApp();
+    // A list whose first paint with rows covers its upper half (the rows
+    // laid out first), the lower half being painted on a later turn.
+    QWidget viewport;
+    viewport.resize(200, 200);
+    viewport.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewport));
+    QTest::qWait(20);
+    bool rows = false;
+    int runs = 0;
+    biz::afterFirstRowsPainted(&viewport, [&] { return rows; }, 60'000, [&] { ++runs; });
+    viewport.repaint(0, 100, 200, 100);  // the lower half, before the rows came
+    rows = true;
+    viewport.repaint(0, 0, 200, 100);
+    QTest::qWait(50);
+    EXPECT_EQ(runs, 0) << "ran when half the list was painted with rows";
+    viewport.repaint(0, 100, 200, 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }, 2000));
     EXPECT_EQ(runs, 1);
 }
 
