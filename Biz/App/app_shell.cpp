@@ -6,6 +6,7 @@
 
 #include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "Biz/App/calendar_wiring.h"
+#include "Biz/App/first_rows_paint.h"
 #include "Biz/Feedback/feedback_instruction.h"
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
@@ -41,6 +42,7 @@
 #include <QScrollBar>
 #include <QPointer>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -51,12 +53,15 @@
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "UI/Calendar/Invitation/kvm_calendar_mail_detail_cell_view.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
+#include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "UI/Mail/Session/session_row_drag.h"
+#include "bridge/foundation/acd_item_model.h"
 #include "Biz/App/toast_dispatcher.h"
 #include "UI/Components/Common/contact_card_seam.h"
 #include "UI/Contacts/choose_contact.h"
@@ -151,6 +156,7 @@
 #include "retrieval/login/builtin_server_config.h"
 #include "UI/Components/Zorvel/H5/kvm_signature_inline_images.h"
 #include "UI/Components/Zorvel/H5/kv_web_contact_view_controller.h"
+
 
 namespace biz {
 
@@ -599,6 +605,8 @@ void AppShell::handleDocuments(const QStringList& documents) {
 
 void AppShell::showMain(const WANAccount& account) {
     account_ = account;
+    // The window made below holds its invitation views back until then.
+    firstRowsShown_ = false;
     // Before any screen asks: the screens read the account through the
     // context, which answers this session's alone.
     if (sdkContext_) sdkContext_->beginSession(account);
@@ -609,6 +617,7 @@ void AppShell::showMain(const WANAccount& account) {
     registerFeedbackInstruction();
     ui_->start();
     startCompose();
+    watchFirstRows();
     WANAttendeeCompletionFromContacts::setPopoverMaker([]() -> QWidget* {
         return new kvm::KVMChooseContactViewController();
     });
@@ -691,8 +700,31 @@ void AppShell::startCompose() {
         servers << QString::fromStdString(config->getUrl("webmail")) << QString::fromStdString(config->getUrl("api"));
     }
     kvm::setTrustedHostPattern(kvm::trustedHostPatternForServers(servers));
-    // Unsent mails of the last run come back, five at most.
-    compose::restoreComposingMails(account_, 5);
+}
+
+void AppShell::watchFirstRows() {
+    // At start the user looks for the list's rows: the unsent mails' windows
+    // and a calendar conversation's invitation cards (their web views) wait
+    // until the rows are painted, as they were made and painted first
+    // otherwise.
+    QWidget* viewport = nullptr;
+    std::function<bool()> hasRows;
+    QMainWindow* shown = shownWindow();
+    if (auto* list = shown ? shown->findChild<kvm::KVMMailSessionViewController*>() : nullptr) {
+        if (QAbstractItemView* table = list->sessionTableView()) {
+            viewport = table->viewport();
+            hasRows = [rows = QPointer<QAbstractItemModel>(list->rows())] { return rows && rows->rowCount() > 0; };
+        }
+    }
+    afterFirstRowsPainted(viewport, std::move(hasRows), kFirstRowsWaitMs, [this, account = account_] {
+        firstRowsShown_ = true;
+        std::vector<std::function<void()>> held = std::move(heldViews_);
+        heldViews_.clear();
+        for (const auto& fill : held) fill();
+        // Unsent mails of the last run come back, five at most; a session
+        // ended or changed in the meantime keeps them.
+        if (!account_.isNull() && account_.email() == account.email()) compose::restoreComposingMails(account_, 5);
+    });
 }
 
 void AppShell::openCompose(const MailLink& link) {
@@ -834,9 +866,22 @@ mailsession::MailPageSeams AppShell::mailPageSeams() {
             });
     }
     // The calendar conversation: its invitations as cards.
-    mailSeams.calendarSession = [](const WANSession& session, QWidget* parent) -> QWidget* {
-        return new kvm::calendar::KVMCalendarSessionViewController(
-            session, kvm::calendar::defaultCalendarSessionEnvironment(), parent);
+    mailSeams.calendarSession = [this](const WANSession& session, QWidget* parent) -> QWidget* {
+        const auto make = [](const WANSession& session, QWidget* parent) -> QWidget* {
+            return new kvm::calendar::KVMCalendarSessionViewController(
+                session, kvm::calendar::defaultCalendarSessionEnvironment(), parent);
+        };
+        if (firstRowsShown_) return make(session, parent);
+        // Until the list's first rows are painted: an empty holder in the
+        // view's own background, which takes the view then.
+        auto* holder = new QWidget(parent);
+        kvm::view::setBackgroundColor(holder, kvm::calendar::KVMCalendarSessionViewController::kBackground);
+        auto* layout = new QVBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        heldViews_.push_back([make, session, holder = QPointer<QWidget>(holder)] {
+            if (holder) holder->layout()->addWidget(make(session, holder));
+        });
+        return holder;
     };
     mailSeams.readingPane = [this](QWidget* parent) -> QWidget* {
         kvm::ReadingPaneEnvironment pane = kvm::KVMMailTableViewController::defaultReadingPaneEnvironment();

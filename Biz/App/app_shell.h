@@ -10,6 +10,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "Biz/App/preferences_window.h"
 #include "Infrastructure/Shell/app_context_data.h"
@@ -146,6 +147,12 @@ private:
     // The compose windows of the list, the links and the navigator, and the
     // unsent mails of the last run, once signed in.
     void startCompose();
+    // Once the shown window's list painted its first rows (or
+    // `kFirstRowsWaitMs` passed without): the unsent mails of the last run,
+    // each in a compose window, and the invitation views held back until
+    // then.
+    void watchFirstRows();
+    static constexpr int kFirstRowsWaitMs = 1000;
     void openCompose(const MailLink& link);
     // The login window.
     void showLogin();
@@ -232,6 +239,10 @@ private:
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;
+    // Whether the list's first rows were painted since the window showed.
+    bool firstRowsShown_ = false;
+    // What waits for those rows: each fills a holder the page shows.
+    std::vector<std::function<void()>> heldViews_;
     bool quitting_ = false;
     bool loaded_ = false;
 };

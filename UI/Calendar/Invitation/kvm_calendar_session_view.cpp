@@ -466,8 +466,8 @@ KVMCalendarSessionViewController::KVMCalendarSessionViewController(WANSession se
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setWidgetResizable(false);
-    view::setBackgroundColor(this, QColor(250, 250, 250));
-    view::setBackgroundColor(content_, QColor(250, 250, 250));
+    view::setBackgroundColor(this, kBackground);
+    view::setBackgroundColor(content_, kBackground);
     setWidget(content_);
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));

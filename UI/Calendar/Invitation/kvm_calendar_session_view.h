@@ -137,6 +137,8 @@ public:
     KVMCalendarSessionViewController(WANSession session, CalendarSessionEnvironment environment,
                                      QWidget* parent = nullptr);
     ~KVMCalendarSessionViewController() override;
+    // Behind the cards (and of a holder shown in the view's place).
+    static constexpr QColor kBackground{250, 250, 250};
 
     // How many cards that left the band are kept to be bound again.
     static constexpr size_t kSpareCards = 4;
