@@ -467,10 +467,10 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             result["syncKey"] = keyOf(*log, log->changes.size());
             result["more"] = false;
             result["forceFullSync"] = false;
-        } else if (const int initTotal = intOf(entry, "initTotal", 0);
-                   newestFirst_ && initTotal > 0 && log->placesKept &&
-                   listingOf(*log, itemStoreTextOf(entry, "syncKey"))) {
-            listNewest(*log, *listingOf(*log, itemStoreTextOf(entry, "syncKey")), initTotal, windowSize, result);
+        } else if (const auto listing = newestFirst_ && intOf(entry, "initTotal", 0) > 0 && log->placesKept
+                                            ? listingOf(*log, itemStoreTextOf(entry, "syncKey"))
+                                            : std::nullopt) {
+            listNewest(*log, *listing, intOf(entry, "initTotal", 0), windowSize, result);
         } else {
             bool force = false;
             bool more = false;
