@@ -33,10 +33,11 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs);
 // The mailbox's eight correspondents, as the people the web mail's search
 // suggestions offer `account` (part of `seedDemoMailbox`).
 void seedDemoSuggestPeople(StateData& data, const std::string& account);
-// `count` plain mails more in the inbox, older than the demo's, for trying a
-// big mailbox: mail i is "stored mail i" with summary "brief i", sent i
-// minutes after two years ago (the newest last), read when i is odd, a
-// conversation of its own; the shape of the benchmarks' stored folders.
+// `count` plain mails more in the inbox, older than the demo's (so filed
+// before them), for trying a big mailbox: mail i is "stored mail i" with
+// summary "brief i", sent i minutes after two years ago (the newest last),
+// read when i is odd, a conversation of its own; the shape of the
+// benchmarks' stored folders.
 void seedStoredMails(StateData& data, const std::string& account, int64_t nowMs, long count);
 
 }  // namespace quenrak::testservice

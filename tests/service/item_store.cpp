@@ -326,6 +326,61 @@ void ItemStore::applyShape(json& data, const std::string& list, std::optional<An
     }
 }
 
+std::optional<ItemStore::Listing> ItemStore::listingOf(const Log& log, const std::string& key) {
+    const size_t end = log.changes.size();
+    if (key.empty()) {
+        if (log.epochStart != 0) return std::nullopt;
+        return Listing{end, end, SIZE_MAX};
+    }
+    // "<epoch>:<start>/<cursor>/<left>"
+    const auto slash = key.find('/');
+    const auto second = slash == std::string::npos ? std::string::npos : key.find('/', slash + 1);
+    if (second == std::string::npos) return std::nullopt;
+    const auto start = logPosition(key.substr(0, slash), log.epoch, log.epochStart, end);
+    if (!start) return std::nullopt;
+    try {
+        size_t used = 0;
+        const std::string cursorText = key.substr(slash + 1, second - slash - 1);
+        const size_t cursor = std::stoull(cursorText, &used);
+        if (used != cursorText.size() || cursor > *start) return std::nullopt;
+        const std::string leftText = key.substr(second + 1);
+        const size_t left = std::stoull(leftText, &used);
+        if (used != leftText.size() || left == 0) return std::nullopt;
+        return Listing{*start, cursor, left};
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void ItemStore::listNewest(const Log& log, const Listing& listing, int initTotal, int windowSize, json& result) {
+    const size_t left = std::min(listing.left, static_cast<size_t>(initTotal));
+    const size_t page = std::min(left, static_cast<size_t>(windowSize > 0 ? windowSize : 20));
+    // Items that took their place after the listing began come as changes
+    // after its key, not in it.
+    auto it = log.places.lower_bound(listing.cursor);
+    json items = json::array();
+    std::string oldest;
+    while (it != log.places.begin() && items.size() < page) {
+        --it;
+        oldest = log.changes[*it]["id"].get<std::string>();
+        json item = log.changes[log.lastOfId.at(oldest)];
+        item["action"] = kCreate;
+        items.push_back(std::move(item));
+    }
+    const size_t stillLeft = left - items.size();
+    const bool older = it != log.places.begin();
+    if (stillLeft > 0 && older) {
+        result["syncKey"] = keyOf(log, listing.start) + "/" + std::to_string(*it) + "/" + std::to_string(stillLeft);
+        result["more"] = true;
+    } else {
+        result["syncKey"] = keyOf(log, listing.start);
+        result["more"] = listing.start < log.changes.size();
+    }
+    result["items"] = std::move(items);
+    result["oldestItemId"] = oldest;
+    result["forceFullSync"] = false;
+}
+
 json ItemStore::syncV1(const std::string& account, const json& request) {
     json results = json::array();
     const json folders = request.is_object() && request.contains("folders") ? request["folders"] : json::array();
@@ -412,6 +467,10 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             result["syncKey"] = keyOf(*log, log->changes.size());
             result["more"] = false;
             result["forceFullSync"] = false;
+        } else if (const auto listing = newestFirst_ && intOf(entry, "initTotal", 0) > 0 && log->placesKept
+                                            ? listingOf(*log, itemStoreTextOf(entry, "syncKey"))
+                                            : std::nullopt) {
+            listNewest(*log, *listing, intOf(entry, "initTotal", 0), windowSize, result);
         } else {
             bool force = false;
             bool more = false;
@@ -420,7 +479,11 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             result["syncKey"] = key;
             result["more"] = more;
             result["forceFullSync"] = force;
-            result["oldestItemId"] = oldestCurrentId(*log);
+            // A client that was given a folder's newest items holds the
+            // oldest of those; naming the folder's oldest to it here would
+            // leave nothing for its load more. A full resync gives it all.
+            const bool listed = newestFirst_ && intOf(entry, "initTotal", 0) > 0 && log->placesKept && !force;
+            result["oldestItemId"] = listed ? std::string() : oldestCurrentId(*log);
         }
         results.push_back(std::move(result));
     }

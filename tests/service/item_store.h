@@ -9,6 +9,15 @@
 // items. `reset` starts a new epoch, so that every key handed out before is
 // unknown. Load-more answers page the current items older than a given id.
 //
+// Once `listFirstSyncsNewestFirst` is set (the service program sets it for
+// the mailboxes it serves), a first sync (no key) that asks for an
+// "initTotal" is answered as a mail service answers one: the folder's
+// newest items, at most that many, newest first and a window a page; the
+// last page's key is the log's position when the listing began, so that
+// later changes come as changes, and the oldest item listed is the point
+// from which load-more pages the older ones. Otherwise a first sync replays
+// the whole log, oldest first, as the tests written against it expect.
+//
 // Version-2 requests are served by data scope: 0 answers the account's
 // space list, 11 a space's folders (when folders were put in it), any other
 // scope the space's items.
@@ -114,6 +123,9 @@ public:
     // as the oldest id, as a server does with a large mailbox: the older
     // items wait to be paged in.
     void startWithNewest(const std::string& account, const std::string& folderId, size_t count);
+    // First syncs that ask for an initial total get the newest items only
+    // (see above), in every folder.
+    void listFirstSyncsNewestFirst(bool on) { newestFirst_ = on; }
 
     // The answers' "data" objects.
     nlohmann::json syncV1(const std::string& account, const nlohmann::json& request);
@@ -165,6 +177,23 @@ private:
     static std::optional<size_t> positionOf(const Log& log, const std::string& key);
     static nlohmann::json window(const Log& log, const std::string& key, int windowSize, bool& forceFullSync,
                                  std::string& newKey, bool& more);
+    // Where a first sync's listing of a folder's newest items stands: the
+    // log's end when it began (its changes from there come after it as
+    // changes), the place below which it goes on, and how many items it
+    // may still give.
+    struct Listing {
+        size_t start;
+        size_t cursor;
+        size_t left;
+    };
+    // The listing a key names: a new one for no key, one under way for a
+    // key of a listing's page; none for any other key.
+    static std::optional<Listing> listingOf(const Log& log, const std::string& key);
+    // One page of a listing into `result`: the items newest first, the key
+    // of the next page, or of the listing's start after the last one, and
+    // the oldest item given so far.
+    static void listNewest(const Log& log, const Listing& listing, int initTotal, int windowSize,
+                           nlohmann::json& result);
     std::optional<AnswerShape> takeShape(const std::string& route);
     static void applyShape(nlohmann::json& data, const std::string& list, std::optional<AnswerShape> shape);
 
@@ -178,6 +207,7 @@ private:
     std::map<std::string, std::deque<AnswerShape>> shapes_;
     std::set<std::pair<std::string, std::string>> endless_;
     std::map<std::pair<std::string, std::string>, size_t> startWithNewest_;
+    bool newestFirst_ = false;
 };
 
 }  // namespace quenrak::testservice

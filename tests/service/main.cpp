@@ -252,6 +252,10 @@ int main(int argc, char** argv) {
     // The demo conversation's remote image; the hosts' log counts who asks.
     remoteHosts.put(quenrak::testservice::DemoQuarterlyPlan::kPixelPath, quenrak::testservice::RemoteHosts::evilPng(),
                     "image/png");
+    // The mailboxes are served as a mail service serves them: a folder's
+    // first sync brings its newest mails, and the older ones wait for load
+    // more.
+    service.state().with([](quenrak::testservice::StateData& d) { d.items.listFirstSyncsNewestFirst(true); });
     for (const auto& [email, password] : accounts) {
         quenrak::testservice::AccountSeed seed;
         seed.email = email;
@@ -264,6 +268,10 @@ int main(int argc, char** argv) {
                                .count();
         const std::string address = email;
         service.state().with([&](quenrak::testservice::StateData& d) {
+            // The extra mails are older than the demo's, and a mailbox's
+            // log holds its mails in the order they arrived: the service
+            // lists a folder's newest first from it.
+            quenrak::testservice::seedStoredMails(d, address, nowMs, extraMails);
             quenrak::testservice::seedDemoMailbox(d, address, nowMs);
             quenrak::testservice::seedDemoReaderMail(d, address, nowMs, remoteHosts.baseUrl());
             quenrak::testservice::seedDemoLinksMail(d, address, nowMs);
@@ -271,7 +279,6 @@ int main(int argc, char** argv) {
             quenrak::testservice::seedDemoEmlMail(d, address, nowMs);
             quenrak::testservice::seedDemoRecallMail(d, address, nowMs);
             quenrak::testservice::seedDemoInvitationMail(d, address, nowMs);
-            quenrak::testservice::seedStoredMails(d, address, nowMs, extraMails);
             if (extraContacts > 0) {
                 d.contacts.seed(d.items, address, quenrak::testservice::MailboxSeed::kContactFolderId,
                                 static_cast<int>(extraContacts));

@@ -65,6 +65,11 @@ class BigMailbox(Story):
 
     # How long the list is watched, untouched, after its first rows.
     SETTLE_SECONDS = 5
+    # The first sync brings a folder's newest mails only; the older ones
+    # reach the list as the program's background crawl loads them, a page
+    # about every ten seconds. A list that stops moving at its end is given
+    # this long to grow again before a step takes the end as final.
+    ROWS_WAIT = 15
 
     def sign_in(self):
         self.signed_in_at = None
@@ -145,6 +150,7 @@ class BigMailbox(Story):
         signed = self.signed_in_at or time.monotonic()
         deadline = time.monotonic() + 180 * self.screen.scale
         still = 0
+        waited = 0.0
         while time.monotonic() < deadline and still < 3:
             before = x.region(box)
             turned = time.monotonic()
@@ -156,6 +162,16 @@ class BigMailbox(Story):
                     break
             if changed is None:
                 still += 1  # the list moves no further, or is still loading
+                # At its end the list waits for older rows before the next
+                # turn, so that no step's time is a wait for them.
+                end = time.monotonic()
+                listed = S.safe(lambda: listing.childCount, 0) or 0
+                while time.monotonic() - end < self.ROWS_WAIT:
+                    if (S.safe(lambda: listing.childCount, 0) or 0) > listed:
+                        still = 0
+                        break
+                    time.sleep(0.2)
+                waited += time.monotonic() - turned
                 continue
             still = 0
             frames.append((changed - turned) * 1000)
@@ -180,7 +196,7 @@ class BigMailbox(Story):
         self.figure(f"big inbox: {len(frames)} wheel steps to row {reached} of the list; wheel to changed screen "
                     f"median {median:.1f} ms, 95th {p95:.1f} ms, 99th {p99:.1f} ms, worst {frames[-1]:.1f} ms "
                     f"(a picture of the list alone takes {capture_ms:.1f} ms); "
-                    f"the slowest: {slow}{settled}")
+                    f"the slowest: {slow}{settled}; {waited:.0f} s at the list's end waiting for older rows")
         self.picture("big-inbox-scrolled")
         self.check(reached >= target, f"the wheel stopped moving the list at row {reached}")
         if self.timing_checked:
@@ -220,16 +236,19 @@ class BigMailbox(Story):
         # to where the pointer already is waits out xdotool's own 15 s for a
         # move that never comes, which would pace every page of the list.
         wheel = _Xserver(self.world.env["DISPLAY"])
-        count, still = -1, 0
+        count, still, grown = -1, 0, time.monotonic()
         deadline = time.monotonic() + seconds * self.screen.scale / 3
         try:
-            while still < 4 and time.monotonic() < deadline and (enough is None or count < enough):
+            while ((still < 4 or time.monotonic() - grown < self.ROWS_WAIT) and time.monotonic() < deadline and
+                   (enough is None or count < enough)):
                 for _ in range(25):
                     wheel.wheel_down(x, y)
                     time.sleep(0.015)
                 time.sleep(0.8)
                 now = S.safe(lambda: listing_of(win).childCount, 0) or 0
                 still = still + 1 if now == count else 0
+                if now != count:
+                    grown = time.monotonic()
                 count = now
         finally:
             wheel.close()

@@ -107,5 +107,79 @@ TEST(ItemStore, LoadMorePagesGoThroughTheReplayNewestFirst) {
     EXPECT_EQ(olderPages(store, 2), expected());
 }
 
+
+// The ids of an answer's items, in order.
+std::vector<std::string> idsOf(const json& answer) {
+    std::vector<std::string> ids;
+    for (const auto& item : answer["items"]) ids.push_back(item["id"].get<std::string>());
+    return ids;
+}
+
+json firstSyncPage(ItemStore& store, const std::string& key, int initTotal, int window) {
+    json entry = {{"folderId", "f"}, {"filterType", 0}, {"syncKey", key}, {"windowSize", window}};
+    if (initTotal > 0) entry["initTotal"] = initTotal;
+    return store.syncV1("acc", {{"folders", json::array({entry})}})["folders"][0];
+}
+
+// A first sync that asks for an initial total gets the folder's newest
+// items, newest first, no more than that total; what changes meanwhile
+// comes after the listing as changes, and load more goes on below the
+// oldest item listed.
+TEST(ItemStore, AFirstSyncListsTheNewestItemsAndLeavesTheOlderOnesToLoadMore) {
+    ItemStore store;
+    store.addFolder("acc", "f");
+    for (int i = 0; i < 10; ++i) store.put("acc", "f", "i" + std::to_string(i), {{"subject", i}});
+    store.put("acc", "f", "i2", {{"subject", "i2 again"}});
+    EXPECT_EQ(firstSyncPage(store, "", 4, 3)["items"][0]["id"], "i0") << "replayed until asked otherwise";
+    store.listFirstSyncsNewestFirst(true);
+
+    const json first = firstSyncPage(store, "", 4, 3);
+    EXPECT_EQ(idsOf(first), (std::vector<std::string>{"i9", "i8", "i7"}));
+    EXPECT_TRUE(first["more"].get<bool>());
+    EXPECT_FALSE(first["forceFullSync"].get<bool>());
+    EXPECT_EQ(first["oldestItemId"], "i7");
+    for (const auto& item : first["items"]) EXPECT_EQ(item["action"], ItemStore::kCreate);
+
+    // Changes while the listing goes on: a new item, a listed one and an
+    // unlisted one changed, an unlisted one gone.
+    store.put("acc", "f", "n1", {{"subject", "new"}});
+    store.put("acc", "f", "i8", {{"subject", "i8 later"}});
+    store.put("acc", "f", "i6", {{"subject", "i6 later"}});
+    store.remove("acc", "f", "i5");
+
+    const json second = firstSyncPage(store, first["syncKey"].get<std::string>(), 4, 3);
+    EXPECT_EQ(idsOf(second), std::vector<std::string>{"i6"});
+    EXPECT_EQ(second["items"][0]["subject"], "i6 later");
+    EXPECT_EQ(second["oldestItemId"], "i6");
+    EXPECT_TRUE(second["more"].get<bool>()) << "the changes since the listing began wait";
+
+    const json changes = firstSyncPage(store, second["syncKey"].get<std::string>(), 4, 3);
+    EXPECT_EQ(idsOf(changes), (std::vector<std::string>{"n1", "i8", "i6"}));
+    EXPECT_EQ(changes["oldestItemId"], "") << "a change sync keeps the oldest item the client holds";
+    const json deleted = firstSyncPage(store, changes["syncKey"].get<std::string>(), 4, 3);
+    EXPECT_EQ(idsOf(deleted), std::vector<std::string>{"i5"});
+    EXPECT_EQ(deleted["items"][0]["action"], ItemStore::kDelete);
+    EXPECT_FALSE(deleted["more"].get<bool>());
+    EXPECT_EQ(firstSyncPage(store, deleted["syncKey"].get<std::string>(), 4, 3)["items"], json::array());
+
+    // Older items through load more, from the oldest listed one.
+    std::vector<std::string> older;
+    for (const auto& item : olderPages(store, 2, "i6")) older.push_back(item["id"].get<std::string>());
+    EXPECT_EQ(older, (std::vector<std::string>{"i4", "i3", "i2", "i1", "i0"}));
+
+    // A total above the folder's size lists it all; no total, the log from
+    // its start, as before; a listing's key from before a new epoch is not
+    // known.
+    const json all = firstSyncPage(store, "", 50, 20);
+    EXPECT_EQ(all["items"].size(), 10u);
+    EXPECT_EQ(all["items"][0]["id"], "n1") << "a changed item keeps its place; a new one is the newest";
+    EXPECT_EQ(all["oldestItemId"], "i0");
+    EXPECT_FALSE(all["more"].get<bool>());
+    EXPECT_EQ(firstSyncPage(store, "", 0, 3)["items"][0]["id"], "i0");
+    const std::string listing = firstSyncPage(store, "", 4, 1)["syncKey"].get<std::string>();
+    store.reset("acc", "f", true);
+    EXPECT_TRUE(firstSyncPage(store, listing, 4, 1)["forceFullSync"].get<bool>());
+}
+
 }  // namespace
 }  // namespace quenrak::testservice
