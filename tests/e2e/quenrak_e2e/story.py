@@ -1442,8 +1442,16 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.need("a click on a conversation shows its mails' bodies")
         win = self.main_window()
         row, name = self.first_inbox_conversation()
-        self.timed_open(win, row, self.row_subject(name, self.known_subjects()), "second conversation")
+        subject = self.row_subject(name, self.known_subjects())
+        self.timed_open(win, row, subject, "second conversation")
         self.picture("reader-second-conversation")
+        # The story's own conversation again, whose three cells' bodies load
+        # side by side; then back to the second one, where the steps after
+        # this one begin.
+        row = self.row_named(self.mail_list(win), CONVERSATION)
+        self.check(row is not None, f"no row \"{CONVERSATION}\"")
+        self.timed_open(win, row, CONVERSATION, "three-mail conversation")
+        self.choose_row(win, subject)
 
     def timed_open(self, win, row, subject, what):
         """Clicks a conversation's row and watches the reading pane for 3 s:
