@@ -173,6 +173,11 @@ public:
         // after another, for nothing a mail shown again would reuse. The
         // engine's budget for machines with little memory keeps them small.
         addEngineFlag("--enable-low-end-device-mode", "--enable-low-end-device-mode");
+        // The engine keeps a second, unsandboxed zygote for helper processes
+        // of kinds this program never starts (its network and other
+        // services run inside it): some 8 MiB of its own, for nothing.
+        // The renderers still come from their zygote.
+        addEngineFlag("--no-unsandboxed-zygote", "--no-unsandboxed-zygote");
         // Without a GPU, OpenGL would be Mesa's rasterizer in software,
         // whose compiler alone keeps some 50 MiB of the program resident
         // while drawing nothing a window needs: no OpenGL is loaded at all.

@@ -21,6 +21,17 @@ QIcon namedIcon(const char* name) {
                                                  Qt::SmoothTransformation)));
 }
 
+// The "more" button's two pictures, made once. The icon engine files each
+// picture it hands out in the process's pixmap cache under that picture's
+// own key: pictures made afresh for every bar set up (one per mail shown)
+// each left an entry there that nothing would ask for again, some 4 KiB a
+// mail until the cache's limit of megabytes.
+const QIcon& moreIcon(bool pressed) {
+    static const QIcon normal = namedIcon("function_more_normal");
+    static const QIcon down = namedIcon("function_more_press");
+    return pressed ? down : normal;
+}
+
 }  // namespace
 
 KVMActionButtons::KVMActionButtons(QWidget* parent) : QWidget(parent) {
@@ -173,10 +184,10 @@ void KVMActionButtons::menuItemPressed(int64_t action) {
 }
 
 QIcon KVMActionButtons::imageForAction(int64_t action) {
-    return action == kMoreAction ? namedIcon("function_more_normal") : QIcon();
+    return action == kMoreAction ? moreIcon(false) : QIcon();
 }
 QIcon KVMActionButtons::highlightedImageForAction(int64_t action) {
-    return action == kMoreAction ? namedIcon("function_more_press") : QIcon();
+    return action == kMoreAction ? moreIcon(true) : QIcon();
 }
 QIcon KVMActionButtons::disableImageForAction(int64_t) { return QIcon(); }
 QString KVMActionButtons::titleForAction(int64_t) { return QStringLiteral("XX"); }

@@ -181,3 +181,30 @@ TEST_F(ActionButtonsTest, TabReachesEachNamedButtonAndReturnPressesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bar set up again, or another bar, shows the very same "more" pictures:
+// pictures made afresh each time would each leave an entry in the pixmap
+// cache that nothing asks for again.
+TEST_F(ActionButtonsTest, EveryBarSetUpShowsTheSameMorePictures) {
+    const auto keys = [](KVMActionButtons& bar) {
+        QAbstractButton* more = bar.buttonWithAction(KVMActionButtons::kMoreAction);
+        EXPECT_NE(more, nullptr);
+        if (!more) return std::pair<qint64, qint64>{};
+        const QIcon icon = more->icon();
+        return std::pair{icon.pixmap(QSize(32, 32), QIcon::Normal, QIcon::Off).cacheKey(),
+                         icon.pixmap(QSize(32, 32), QIcon::Active, QIcon::On).cacheKey()};
+    };
+    ColouredBar first;
+    first.updateWithVisibleActions({1}, {2});
+    const auto shown = keys(first);
+    EXPECT_NE(shown.first, shown.second);
+    first.updateWithVisibleActions({1, 3}, {2});
+    EXPECT_EQ(keys(first), shown);
+    ColouredBar second;
+    second.updateWithVisibleActions({4}, {5});
+    EXPECT_EQ(keys(second), shown);
+}
+
+}  // namespace
