@@ -135,26 +135,15 @@ void RPCConfig::setIdentity(const RPCIdentity& identity) {
 
 // One field read under the lock, without a copy of the other four (the
 // client id is read for every request).
-std::string RPCConfig::clientId() const {
+std::string RPCConfig::identityField(std::string RPCIdentity::*field) const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return identity_.clientId;
+    return identity_.*field;
 }
-std::string RPCConfig::clientSecret() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return identity_.clientSecret;
-}
-std::string RPCConfig::appName() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return identity_.appName;
-}
-std::string RPCConfig::appKey() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return identity_.appKey;
-}
-std::string RPCConfig::appVersion() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return identity_.appVersion;
-}
+std::string RPCConfig::clientId() const { return identityField(&RPCIdentity::clientId); }
+std::string RPCConfig::clientSecret() const { return identityField(&RPCIdentity::clientSecret); }
+std::string RPCConfig::appName() const { return identityField(&RPCIdentity::appName); }
+std::string RPCConfig::appKey() const { return identityField(&RPCIdentity::appKey); }
+std::string RPCConfig::appVersion() const { return identityField(&RPCIdentity::appVersion); }
 
 void RPCConfig::setAuthInfo(const std::string& clientId, const std::string& clientSecret) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -111,6 +111,7 @@ protected:
     RPCConfig();
 
 private:
+    std::string identityField(std::string RPCIdentity::*field) const;
     bool isCurrentEnvironment() const;
 
     mutable std::mutex mutex_;
