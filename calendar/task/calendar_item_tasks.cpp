@@ -457,7 +457,7 @@ void CalendarItemTask::answered(const json11::Json& data) {
     std::string itemId;
     auto error = CalendarItemResultError(data, &itemId);
     if (error) {
-        if (kind == kDelete) refused(error);
+        if (kind == kDelete) return refused(error);
         finish(error);
         return;
     }
@@ -468,18 +468,28 @@ void CalendarItemTask::answered(const json11::Json& data) {
     finish(nullptr);
 }
 
-void CalendarItemTask::refused(const ErrorPtr&) {
+void CalendarItemTask::refused(const ErrorPtr& error) {
     // The item was removed here but stays on the service: a full resync of
-    // the folder brings it back.
+    // the folder brings it back. The refusal is told once the folder's key
+    // is cleared, so that a sync begun on hearing it (the page's refresh)
+    // is that full one and not a list of changes that never names the item.
     auto database = GetContext();
-    if (!database || folderRid == 0) return;
+    if (!database || folderRid == 0) return finish(error);
     const uint64_t rid = folderRid;
-    database->executeReadWrite2([rid](const std::shared_ptr<gem::ReadWriteConnection>& c, gem::TransactionCompletion&) {
-        auto query = gem::SQLQuery::prepare(c, "UPDATE Folder SET syncKey = '' WHERE rid = ?", false);
-        if (!query) return;
-        query->bind(rid);
-        query->execute();
-    });
+    std::weak_ptr<CalendarItemTask> weak = weak_from_this();
+    // Told also when the write could not run at all.
+    database->executeWrite(
+        [rid](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
+            auto query = gem::SQLQuery::prepare(c, "UPDATE Folder SET syncKey = '' WHERE rid = ?", false);
+            if (!query) return;
+            query->bind(rid);
+            query->execute();
+        },
+        [weak, error](const gem::TransactionResult&) {
+            postToMain([weak, error] {
+                if (auto self = weak.lock()) self->finish(error);
+            });
+        });
 }
 
 void CalendarItemTask::storeSent(const std::string& itemId) {

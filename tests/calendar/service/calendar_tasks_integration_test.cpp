@@ -4,6 +4,7 @@
 // dropped connection, a refused delete reported and its folder's next sync
 // made full, the folder right, and the reading of the per-item answer.
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -163,6 +164,62 @@ TEST(CalendarTasks, ARefusedSendOrDeleteIsReportedAndADroppedChangeIsSentAgain) 
     EXPECT_EQ(w.storedKey("cal"), "");
     EXPECT_EQ(w.sync({w.folder})->code, 0);
     EXPECT_EQ(w.storedCalendars(w.folder->rid())["kept"], "Kept, edited");
+}
+
+// The page refreshes as soon as a refusal is told: by then the folder must
+// already be set for a full sync. The account's writes are held up while
+// the refusal comes in, as a busy write queue would.
+TEST(CalendarTasks, ARefusedDeleteIsToldOnlyOnceTheFoldersNextSyncIsAFullOne) {
+    TaskWorld w;
+    const json board = CalendarItem("board", "Board", kStart);
+    w.putItem("cal", board);
+    w.world.service.state().with([&](ts::StateData& d) {
+        d.calendars.put(kEmail, board);
+        return 0;
+    });
+    ASSERT_EQ(w.sync({w.folder})->code, 0);
+    ASSERT_EQ(w.storedCalendars(w.folder->rid())["board"], "Board");
+    ASSERT_NE(w.storedKey("cal"), "");
+    w.changes([](ts::CalendarChanges& c) {
+        c.refuseDeletes(kEmail, 1201);
+        return 0;
+    });
+    w.world.service.script("api", kUpdate, ts::faults::stall());
+
+    Outcome removal;
+    std::string keyWhenTold = "<not told>";
+    auto failed = removal.failure();
+    w.module->deleteCalendar(w.module->calendarForItemID("board", w.account), w.folder, w.account, true,
+                             removal.success(), [&](const wan::ErrorPtr& e) {
+                                 keyWhenTold = w.storedKey("cal");
+                                 failed(e);
+                             });
+    ASSERT_TRUE(runMainUntil([&] { return !w.world.service.requestsTo("api", kUpdate).empty(); },
+                             std::chrono::seconds(30)));
+    // The local removal is written before the request goes out; from here
+    // on the account's write queue waits.
+    auto held = std::make_shared<std::promise<void>>();
+    w.database->executeReadWrite2(
+        [released = held->get_future().share()](const std::shared_ptr<gem::ReadWriteConnection>&,
+                                                gem::TransactionCompletion&) {
+            released.wait_for(std::chrono::seconds(30));
+        });
+    w.world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return w.world.service.waitForInFlight("api", kUpdate, 0, std::chrono::milliseconds(0)); },
+                             std::chrono::seconds(30)));
+    // Time for the answer to be handled, had it been told at once.
+    runMainUntil([&] { return removal.done(); }, std::chrono::milliseconds(1500));
+    held->set_value();
+    ASSERT_TRUE(runMainUntil([&] { return removal.done(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(removal.failures, 1);
+    EXPECT_EQ(removal.code, wan::CalendarItemTask::kBusyItemCode);
+    EXPECT_EQ(keyWhenTold, "") << "the refusal was told before the folder was set for a full sync";
+    w.changes([](ts::CalendarChanges& c) {
+        c.refuseDeletes(kEmail, 0);
+        return 0;
+    });
+    EXPECT_EQ(w.sync({w.folder})->code, 0);
+    EXPECT_EQ(w.storedCalendars(w.folder->rid())["board"], "Board");
 }
 
 TEST(CalendarTasks, AChangeMadeWhileTheServiceStaysUnreachableIsKeptUntilItIsBack) {
