@@ -305,6 +305,7 @@ void MTTokenTextView::typeText(const QString& typed) {
         if (field_->shouldAddTokens(QVariantList{object}, countOfTokensInRange(MTRange{0, range.end()})).isEmpty()) {
             return;
         }
+        forgetPendingCompletion();
         replaceWithToken(range, object);
         field_->textViewDidChangeTokens(tokenArray());
         return;
@@ -448,12 +449,21 @@ void MTTokenTextView::moveLeft() {
     moveCursor(QTextCursor::Left);
 }
 
+void MTTokenTextView::forgetPendingCompletion() {
+    if (MTTokenFieldCompletionSource* source = field_->completionSource) source->cancelLoad();
+    // Also a lookup whose list has not shown yet: its answer, once in,
+    // would open the list over the field below and write its completion
+    // after the token.
+    controller().tearDownWindow(true);
+}
+
 void MTTokenTextView::insertNewline() {
     const QString stem = completionStem();
     if (!stem.isEmpty()) {
         const MTRange run = *rangeForCompletion();
         const QVariant object = objectForText(stem);
         if (!field_->shouldAddTokens(QVariantList{object}, countOfTokensInRange(MTRange{0, run.location})).isEmpty()) {
+            forgetPendingCompletion();
             replaceWithToken(run, object);
             field_->textViewDidChangeTokens(tokenArray());
         }
@@ -776,7 +786,7 @@ void MTTokenTextView::focusOutEvent(QFocusEvent* event) {
     // completion list where showing it moves the window activation.
     if (event->reason() == Qt::PopupFocusReason) return;
     if (event->reason() == Qt::ActiveWindowFocusReason && controller().isDisplayingCompletions()) return;
-    if (controller().popup()) controller().tearDownWindow(true);
+    forgetPendingCompletion();
     tokenizeRemainingText();
     field_->editorDidEndEditing();
 }

@@ -68,6 +68,9 @@ public:
     void removeTokenForText(const QString& title);
     void tokenizeRemainingText();
     void commitTokens() { tokenizeRemainingText(); }
+    // Text that became a token (or was left) is no stem any more: the
+    // lookups still running for it are dropped and show no list.
+    void forgetPendingCompletion();
 
     // Commands.
     void deleteBackward();

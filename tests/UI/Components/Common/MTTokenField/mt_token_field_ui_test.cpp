@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
@@ -300,6 +301,47 @@ TEST_F(TokenFieldTest, ReturnAfterAWholeAddressMakesThatAddressWhateverTheListSh
     source.answerLate();
     EXPECT_FALSE(listShown());
     EXPECT_EQ(view->tokenArray().size(), 3);
+}
+
+// A quick typist ends an address before its list has come: the answers
+// still on their way show no list (which would cover the next field and
+// take its click) and write nothing after the token.
+TEST_F(TokenFieldTest, AnswersThatComeAfterTheirTextBecameATokenShowNothing) {
+    source.answer = [](const QString&) { return QStringList{"Bob <bob@x.com>"}; };
+    source.late = true;
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        bool leaves;
+    } ends[] = {
+        {"Return", [this] { key(Qt::Key_Return); }, false},
+        {"a comma", [this] { type(","); }, false},
+        {"Tab", [this] { key(Qt::Key_Tab); }, true},
+        {"a click elsewhere", [this] { next->setFocus(Qt::MouseFocusReason); }, true},
+    };
+    for (const auto& e : ends) {
+        field->setObjectValue({});
+        // The list shown offscreen takes the activation.
+        QApplication::setActiveWindow(&window);
+        MTTokenTextView* view = edit();
+        type("bob@x.com");
+        ASSERT_FALSE(listShown()) << e.name;
+        e.end();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(addressesOf(field->tokenArray()), QStringList{"bob@x.com"}) << e.name;
+        source.answerLate();
+        EXPECT_FALSE(listShown()) << e.name;
+        EXPECT_TRUE(typed().isEmpty()) << e.name << ": " << typed().toStdString();
+        EXPECT_EQ(addressesOf(field->tokenArray()), QStringList{"bob@x.com"}) << e.name;
+        EXPECT_EQ(next->hasFocus(), e.leaves) << e.name;
+        if (e.leaves) continue;
+        // The next address is completed as usual.
+        type("c");
+        source.answerLate();
+        EXPECT_TRUE(listShown()) << e.name;
+        key(Qt::Key_Escape);
+        view->setTokenArray(view->tokenArray());
+    }
 }
 
 // Shift pressed for the "@" of an address, while the answer to the letters
