@@ -60,6 +60,7 @@ public:
     std::string getPath() override;
     std::unordered_map<std::string, std::string> getParam() override;
     std::vector<std::pair<std::string, std::string>> getSortedParam() override;
+    const std::vector<std::pair<std::string, std::string>>* sortedParamView() override { return &params.sorted(); }
     std::string getServiceHost() override;
     std::string getHttpMethod() override;
     std::unordered_map<std::string, std::string> getHttpHeader() override;
