@@ -1,6 +1,7 @@
 #include "driver/rpc/rpc_http_request.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 #include <typeinfo>
 
@@ -39,19 +40,15 @@ constexpr size_t kUsualParamCount = 16;
 
 }  // namespace
 
-std::vector<RequestParams::Pair>::iterator RequestParams::lowerBound(const std::string& key) {
-    return std::lower_bound(pairs_.begin(), pairs_.end(), key,
-                            [](const Pair& pair, const std::string& name) { return pair.first < name; });
-}
-
-std::vector<RequestParams::Pair>::const_iterator RequestParams::lowerBound(const std::string& key) const {
-    return std::lower_bound(pairs_.begin(), pairs_.end(), key,
-                            [](const Pair& pair, const std::string& name) { return pair.first < name; });
+size_t RequestParams::position(const std::string& key) const {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key,
+                               [](const Pair& pair, const std::string& name) { return pair.first < name; });
+    return static_cast<size_t>(it - pairs_.begin());
 }
 
 const std::string* RequestParams::find(const std::string& key) const {
-    auto it = lowerBound(key);
-    return it != pairs_.end() && it->first == key ? &it->second : nullptr;
+    const size_t at = position(key);
+    return at < pairs_.size() && pairs_[at].first == key ? &pairs_[at].second : nullptr;
 }
 
 const std::string& RequestParams::at(const std::string& key) const {
@@ -62,18 +59,18 @@ const std::string& RequestParams::at(const std::string& key) const {
 
 void RequestParams::set(const std::string& key, const std::string& value) {
     if (pairs_.capacity() == 0) pairs_.reserve(kUsualParamCount);
-    auto it = lowerBound(key);
-    if (it != pairs_.end() && it->first == key) {
-        it->second = value;
+    const size_t at = position(key);
+    if (at < pairs_.size() && pairs_[at].first == key) {
+        pairs_[at].second = value;
         return;
     }
-    pairs_.emplace(it, key, value);
+    pairs_.emplace(pairs_.begin() + static_cast<std::ptrdiff_t>(at), key, value);
 }
 
 bool RequestParams::erase(const std::string& key) {
-    auto it = lowerBound(key);
-    if (it == pairs_.end() || it->first != key) return false;
-    pairs_.erase(it);
+    const size_t at = position(key);
+    if (at >= pairs_.size() || pairs_[at].first != key) return false;
+    pairs_.erase(pairs_.begin() + static_cast<std::ptrdiff_t>(at));
     return true;
 }
 

@@ -8,6 +8,7 @@
 // written while the client builds it and only read once it is handed over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,8 +46,8 @@ public:
     std::unordered_map<std::string, std::string> toMap() const { return {pairs_.begin(), pairs_.end()}; }
 
 private:
-    std::vector<Pair>::iterator lowerBound(const std::string& key);
-    std::vector<Pair>::const_iterator lowerBound(const std::string& key) const;
+    // Where `key` is or would go.
+    size_t position(const std::string& key) const;
 
     std::vector<Pair> pairs_;
 };
