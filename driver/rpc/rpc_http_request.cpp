@@ -1,6 +1,8 @@
 #include "driver/rpc/rpc_http_request.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "driver/platform/platform_imp_holder.h"
@@ -32,7 +34,45 @@ std::shared_ptr<zorvel_gen::AppMonitor> recordingMonitor() {
     return monitor;
 }
 
+// Enough for what the client and the signer write to a request, so that the
+// vector is allocated once.
+constexpr size_t kUsualParamCount = 16;
+
 }  // namespace
+
+size_t RequestParams::position(const std::string& key) const {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key,
+                               [](const Pair& pair, const std::string& name) { return pair.first < name; });
+    return static_cast<size_t>(it - pairs_.begin());
+}
+
+const std::string* RequestParams::find(const std::string& key) const {
+    const size_t at = position(key);
+    return at < pairs_.size() && pairs_[at].first == key ? &pairs_[at].second : nullptr;
+}
+
+const std::string& RequestParams::at(const std::string& key) const {
+    const std::string* value = find(key);
+    if (!value) throw std::out_of_range("no parameter " + key);
+    return *value;
+}
+
+void RequestParams::set(const std::string& key, const std::string& value) {
+    if (pairs_.capacity() == 0) pairs_.reserve(kUsualParamCount);
+    const size_t at = position(key);
+    if (at < pairs_.size() && pairs_[at].first == key) {
+        pairs_[at].second = value;
+        return;
+    }
+    pairs_.emplace(pairs_.begin() + static_cast<std::ptrdiff_t>(at), key, value);
+}
+
+bool RequestParams::erase(const std::string& key) {
+    const size_t at = position(key);
+    if (at >= pairs_.size() || pairs_[at].first != key) return false;
+    pairs_.erase(pairs_.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+}
 
 RPCHttpRequest::RPCHttpRequest(std::shared_ptr<ApiBaseRequest> request, const ApiDefinition* definition_)
     : apiRequest(std::move(request)), definition(definition_), uploadKey(definition_ ? definition_->uploadKey : "") {}
@@ -43,13 +83,9 @@ void RPCHttpRequest::setCancelable(const std::shared_ptr<zorvel_gen::RpcCancelab
 
 std::string RPCHttpRequest::getPath() { return definition->path; }
 
-std::unordered_map<std::string, std::string> RPCHttpRequest::getParam() { return params; }
+std::unordered_map<std::string, std::string> RPCHttpRequest::getParam() { return params.toMap(); }
 
-std::vector<std::pair<std::string, std::string>> RPCHttpRequest::getSortedParam() {
-    std::vector<std::pair<std::string, std::string>> pairs(params.begin(), params.end());
-    std::sort(pairs.begin(), pairs.end());
-    return pairs;
-}
+std::vector<std::pair<std::string, std::string>> RPCHttpRequest::getSortedParam() { return params.sorted(); }
 
 std::string RPCHttpRequest::getServiceHost() { return definition->service; }
 
@@ -120,16 +156,13 @@ void RPCHttpRequest::OnContentRange(int64_t first, int64_t last, int64_t total) 
 
 std::string RPCHttpRequest::getService() { return definition->service; }
 
-std::unordered_map<std::string, std::string> RPCHttpRequest::getParams() { return params; }
+std::unordered_map<std::string, std::string> RPCHttpRequest::getParams() { return params.toMap(); }
 
-const std::string* RPCHttpRequest::findParam(const std::string& key) {
-    auto it = params.find(key);
-    return it == params.end() ? nullptr : &it->second;
-}
+const std::string* RPCHttpRequest::findParam(const std::string& key) { return params.find(key); }
 
-void RPCHttpRequest::setParam(const std::string& key, const std::string& value) { params[key] = value; }
+void RPCHttpRequest::setParam(const std::string& key, const std::string& value) { params.set(key, value); }
 
-bool RPCHttpRequest::removeParam(const std::string& key) { return params.erase(key) > 0; }
+bool RPCHttpRequest::removeParam(const std::string& key) { return params.erase(key); }
 
 void RPCHttpRequest::setHeader(const std::string& key, const std::string& value) { headers[key] = value; }
 

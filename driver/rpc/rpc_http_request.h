@@ -8,10 +8,13 @@
 // written while the client builds it and only read once it is handed over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "driver/rpc/api_base_request.h"
 #include "driver/rpc/api_definition.h"
@@ -19,6 +22,35 @@
 #include "driver/zorvel_gen/rpc_client.h"
 
 namespace wan {
+
+// A request's parameters, kept in name order as they are written: the
+// platform sends them in that order, and a dozen names in one vector cost
+// neither a node per name nor a sort per sending.
+class RequestParams {
+public:
+    using Pair = std::pair<std::string, std::string>;
+
+    // Null when `key` is not set; valid until the parameters change.
+    const std::string* find(const std::string& key) const;
+    // Throws std::out_of_range when `key` is not set.
+    const std::string& at(const std::string& key) const;
+    size_t count(const std::string& key) const { return find(key) ? 1 : 0; }
+    void set(const std::string& key, const std::string& value);
+    bool erase(const std::string& key);
+
+    bool empty() const { return pairs_.empty(); }
+    size_t size() const { return pairs_.size(); }
+    std::vector<Pair>::const_iterator begin() const { return pairs_.begin(); }
+    std::vector<Pair>::const_iterator end() const { return pairs_.end(); }
+    const std::vector<Pair>& sorted() const { return pairs_; }
+    std::unordered_map<std::string, std::string> toMap() const { return {pairs_.begin(), pairs_.end()}; }
+
+private:
+    // Where `key` is or would go.
+    size_t position(const std::string& key) const;
+
+    std::vector<Pair> pairs_;
+};
 
 class RPCHttpRequest final : public zorvel_gen::RpcRequest, public ISignable {
 public:
@@ -29,6 +61,7 @@ public:
     std::string getPath() override;
     std::unordered_map<std::string, std::string> getParam() override;
     std::vector<std::pair<std::string, std::string>> getSortedParam() override;
+    const std::vector<std::pair<std::string, std::string>>* sortedParamView() override { return &params.sorted(); }
     std::string getServiceHost() override;
     std::string getHttpMethod() override;
     std::unordered_map<std::string, std::string> getHttpHeader() override;
@@ -62,7 +95,7 @@ public:
     const std::shared_ptr<ApiBaseRequest> apiRequest;
     const ApiDefinition* const definition;
     std::unordered_map<std::string, std::string> headers;
-    std::unordered_map<std::string, std::string> params;
+    RequestParams params;
     std::string uploadFileName;
     std::string uploadKey;
     // Wall-clock milliseconds at hand-over to the platform client; 0 until

@@ -89,6 +89,11 @@ public:
         std::sort(pairs.begin(), pairs.end());
         return pairs;
     }
+    // The same pairs as the request holds them, for a request that keeps
+    // them in name order: read during `send` only, where a copy of every
+    // value would be made just to be encoded. Null (the default): the
+    // platform asks `getSortedParam`.
+    virtual const std::vector<std::pair<std::string, std::string>>* sortedParamView() { return nullptr; }
     // The service key ("api", "push", "webmail", ...); the platform client
     // does not read it, the base URL comes with `send`.
     virtual std::string getServiceHost() = 0;

@@ -297,6 +297,8 @@ void CurlTransfer::noteProgress(bool upload, ProgressState& state, curl_off_t no
     if (!last && at - state.at < kProgressInterval) return;
     state.posted = now;
     state.at = at;
+    // Room for a report each way, the usual count of a short request.
+    if (progress_.capacity() == 0) progress_.reserve(2);
     progress_.push_back(ProgressReport{upload, static_cast<int64_t>(now), static_cast<int64_t>(total)});
 }
 

@@ -165,7 +165,15 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
     if (plan->method.empty()) plan->method = "GET";
     if (!isToken(plan->method)) return refuse("malformed HTTP method");
 
-    const Fields params = request->getSortedParam();
+    // Read in place where the request keeps them sorted: they are only
+    // encoded (or copied once, for a multipart body) here.
+    Fields copied;
+    const Fields* viewed = request->sortedParamView();
+    if (!viewed) {
+        copied = request->getSortedParam();
+        viewed = &copied;
+    }
+    const Fields& params = *viewed;
     const Fields ownHeaders = sortedCopy(request->getHttpHeader());
     for (const auto& [name, value] : ownHeaders) {
         if (!isToken(name) || !isSafeFieldValue(value)) return refuse("malformed header field " + name);

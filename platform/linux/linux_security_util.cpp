@@ -1,6 +1,6 @@
 #include "platform/linux/linux_security_util.h"
 
-#include <openssl/core_names.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -106,28 +106,59 @@ struct CipherCtxFree {
 // The calling thread's HMAC-SHA1 context, keyed anew for every MAC. Looking
 // the algorithms up for each signature, as EVP_Q_mac does, cost more than
 // the MAC itself; a context per thread needs no lock.
-EVP_MAC_CTX* threadHmacSha1() {
-    struct Owned {
-        EVP_MAC_CTX* ctx = nullptr;
-        Owned() {
-            EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-            if (!mac) return;
-            ctx = EVP_MAC_CTX_new(mac);
-            EVP_MAC_free(mac);
-            char digest[] = "SHA1";
-            const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                         OSSL_PARAM_construct_end()};
-            if (ctx && EVP_MAC_CTX_set_params(ctx, params) != 1) {
-                EVP_MAC_CTX_free(ctx);
-                ctx = nullptr;
-            }
-        }
-        ~Owned() { EVP_MAC_CTX_free(ctx); }
-        Owned(const Owned&) = delete;
-        Owned& operator=(const Owned&) = delete;
-    };
-    thread_local Owned owned;
-    return owned.ctx;
+// SHA-1 and the two digest contexts of an HMAC, kept per thread: the
+// generic MAC interface made and copied three digest states (five
+// allocations) for every signature, where two digests of a padded key do.
+struct ThreadSha1 {
+    EVP_MD* md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+    EVP_MD_CTX* inner = EVP_MD_CTX_new();
+    EVP_MD_CTX* outer = EVP_MD_CTX_new();
+    ThreadSha1() = default;
+    ~ThreadSha1() {
+        EVP_MD_CTX_free(outer);
+        EVP_MD_CTX_free(inner);
+        EVP_MD_free(md);
+    }
+    ThreadSha1(const ThreadSha1&) = delete;
+    ThreadSha1& operator=(const ThreadSha1&) = delete;
+    bool ready() const { return md && inner && outer; }
+};
+
+ThreadSha1& threadSha1() {
+    thread_local ThreadSha1 owned;
+    return owned;
+}
+
+constexpr size_t kSha1Block = 64;
+
+// HMAC-SHA1 of RFC 2104: H((K ^ opad) || H((K ^ ipad) || text)), a key
+// longer than the block hashed first. Every key-derived buffer is wiped.
+bool hmacSha1(std::string_view secret, std::string_view message, unsigned char* mac, unsigned int& macLength) {
+    ThreadSha1& sha1 = threadSha1();
+    if (!sha1.ready()) return false;
+    unsigned char key[kSha1Block] = {};
+    unsigned char pad[kSha1Block];
+    unsigned char innerHash[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    bool ok = true;
+    if (secret.size() > kSha1Block) {
+        ok = EVP_Digest(secret.data(), secret.size(), key, &length, sha1.md, nullptr) == 1;
+    } else {
+        std::memcpy(key, secret.data(), secret.size());
+    }
+    for (size_t i = 0; i < kSha1Block; ++i) pad[i] = key[i] ^ 0x36;
+    ok = ok && EVP_DigestInit_ex2(sha1.inner, sha1.md, nullptr) == 1 &&
+         EVP_DigestUpdate(sha1.inner, pad, kSha1Block) == 1 &&
+         EVP_DigestUpdate(sha1.inner, message.data(), message.size()) == 1 &&
+         EVP_DigestFinal_ex(sha1.inner, innerHash, &length) == 1;
+    for (size_t i = 0; i < kSha1Block; ++i) pad[i] = key[i] ^ 0x5c;
+    ok = ok && EVP_DigestInit_ex2(sha1.outer, sha1.md, nullptr) == 1 &&
+         EVP_DigestUpdate(sha1.outer, pad, kSha1Block) == 1 && EVP_DigestUpdate(sha1.outer, innerHash, length) == 1 &&
+         EVP_DigestFinal_ex(sha1.outer, mac, &macLength) == 1;
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(innerHash, sizeof innerHash);
+    return ok;
 }
 
 const EVP_CIPHER* aesCbcForKeyLength(size_t length) {
@@ -208,15 +239,8 @@ std::string LinuxSecurityUtil::HMacSHA1(const std::string& data, const std::stri
     const std::string_view message(data.c_str());
     const std::string_view secret(key.c_str());
     unsigned char mac[EVP_MAX_MD_SIZE];
-    size_t macLength = 0;
-    EVP_MAC_CTX* ctx = threadHmacSha1();
-    // Never a null key, which would keep the one of the MAC before: an
-    // empty std::string's data() is a valid pointer.
-    if (!ctx || EVP_MAC_init(ctx, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), nullptr) != 1 ||
-        EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1 ||
-        EVP_MAC_final(ctx, mac, &macLength, sizeof mac) != 1) {
-        return "";
-    }
+    unsigned int macLength = 0;
+    if (!hmacSha1(secret, message, mac, macLength)) return "";
     return base64::encode(std::string(reinterpret_cast<const char*>(mac), macLength));
 }
 

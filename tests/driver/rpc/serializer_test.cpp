@@ -2,6 +2,11 @@
 // serialiser routes them by the endpoint definition.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "driver/rpc/http_serializer.h"
 #include "driver/rpc/json_serializer.h"
 #include "driver/rpc/rpc_http_request.h"
@@ -133,6 +138,37 @@ TEST_F(HttpSerializerTest, ARequestThatWritesOnlyFpSendsEmptyData) {
     serializer->finish();
     EXPECT_EQ(wrapper.params.at("fp"), request->requestId);
     EXPECT_EQ(wrapper.params.at("data"), "{}");
+}
+
+// The platform sends the parameters in the order the request hands them
+// over: byte order of their names, whatever order they were written in,
+// with replaced values in their place and removed names gone.
+TEST_F(HttpSerializerTest, ParametersComeOutInByteOrderOfTheirNames) {
+    const std::vector<std::string> names = {"timestamp", "Zed", "appVer", "a", "ab", "accessToken", "appName",
+                                            "nonce",     "b",   "A",      "",  "sign", "data",        "~"};
+    for (const std::string& name : names) wrapper.setParam(name, "first " + name);
+    wrapper.setParam("appVer", "2.0");
+    wrapper.setParam("a", "");
+    EXPECT_TRUE(wrapper.removeParam("nonce"));
+    EXPECT_FALSE(wrapper.removeParam("nonce"));
+    EXPECT_FALSE(wrapper.removeParam("zz"));
+    EXPECT_TRUE(wrapper.removeParam("~"));
+
+    std::map<std::string, std::string> expected;
+    for (const std::string& name : names) expected[name] = "first " + name;
+    expected["appVer"] = "2.0";
+    expected["a"] = "";
+    expected.erase("nonce");
+    expected.erase("~");
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(wrapper.getSortedParam(), Pairs(expected.begin(), expected.end()));
+    const auto asMap = wrapper.getParam();
+    using Ordered = std::map<std::string, std::string>;
+    EXPECT_EQ(Ordered(asMap.begin(), asMap.end()), expected);
+    ASSERT_NE(wrapper.findParam("appVer"), nullptr);
+    EXPECT_EQ(*wrapper.findParam("appVer"), "2.0");
+    EXPECT_EQ(wrapper.findParam("nonce"), nullptr);
+    EXPECT_THROW(wrapper.params.at("nonce"), std::out_of_range);
 }
 
 TEST(SystemRequestSerialisation, SwitchConfigSendsParametersAndProofReadSendsData) {
