@@ -126,7 +126,10 @@ public:
         Row::readColumns(*query, base, *values, positions);
         auto row = Row::makeStored(std::move(values), context, block);
         row->didLoad();
-        if (connection) connection->putCachedObject(Row::classID(), rid, row);
+        // A read that skips the cache leaves it as it was: such reads may
+        // hand back thousands of rows, which would push out every row the
+        // cache keeps for other readers.
+        if (connection && useCache) connection->putCachedObject(Row::classID(), rid, row);
         return row;
     }
 
