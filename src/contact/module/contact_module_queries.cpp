@@ -178,7 +178,7 @@ std::vector<std::shared_ptr<Contact>> contactsWithRIDs(const std::shared_ptr<gem
         return rows;
     }
     query->bind(list);
-    while (query->next()) rows.push_back(Contact::objectFromQuery(query, 0, false));
+    Contact::appendObjectsFromQuery(query, false, rows);
     return rows;
 }
 
