@@ -105,35 +105,22 @@ public:
     // start at `base` (for joins).
     static std::shared_ptr<Row> objectFromQuery(const std::shared_ptr<SQLQuery>& query, int base, bool useCache) {
         if (!query) return nullptr;
-        auto connection = query->connection();
-        auto context = query->getContext();
-        // The column order of the database being read, not of the one set
-        // up last.
-        const std::shared_ptr<const ColumnIndexMap::Positions> held =
-            context ? context->columnPositions(Row::classID()) : nullptr;
-        const ColumnIndexMap::Positions* positions = held.get();
-        const auto rid = static_cast<uint64_t>(
-            query->int64ValueAtIndex(static_cast<uint16_t>(base + ColumnIndexMap::at(positions, 0))));
-        if (connection && useCache) {
-            auto cached = connection->getCachedObject(Row::classID(), rid);
-            countCacheLookup(connection, cached != nullptr);
-            if (cached) return std::static_pointer_cast<Row>(cached);
-        }
-        // The row and its stored values in one allocation.
-        RowBlock block = RowBlock::forRow<Imp, Row>();
-        auto values = block.make<Imp>();
-        values->rid = rid;
-        Row::readColumns(*query, base, *values, positions);
-        auto row = Row::makeStored(std::move(values), context, block);
-        row->didLoad();
-        if (connection) connection->putCachedObject(Row::classID(), rid, row);
-        return row;
+        return objectFromRow(*query, base, useCache, RowSource(*query));
+    }
+
+    // Builds the rows of `query` from its next result row on and appends
+    // them to `rows`, each as `objectFromQuery` builds it, with what is the
+    // same for every row (connection, context, column order) looked up once.
+    static void appendObjectsFromQuery(const std::shared_ptr<SQLQuery>& query, bool useCache,
+                                       std::vector<std::shared_ptr<Row>>& rows) {
+        if (!query) return;
+        const RowSource source(*query);
+        while (query->next()) rows.push_back(objectFromRow(*query, 0, useCache, source));
     }
 
     static std::vector<std::shared_ptr<Row>> objectsFromQuery(const std::shared_ptr<SQLQuery>& query) {
         std::vector<std::shared_ptr<Row>> rows;
-        if (!query) return rows;
-        while (query->next()) rows.push_back(objectFromQuery(query, 0, true));
+        appendObjectsFromQuery(query, true, rows);
         return rows;
     }
 
@@ -188,6 +175,43 @@ public:
     }
 
 protected:
+    // What every row a query reads is built with.
+    struct RowSource {
+        explicit RowSource(const SQLQuery& query)
+            : connection(query.connection()),
+              context(query.getContext()),
+              // The column order of the database being read, not of the one
+              // set up last.
+              positions(context ? context->columnPositions(Row::classID()) : nullptr) {}
+        std::shared_ptr<Connection> connection;
+        std::shared_ptr<Context> context;
+        std::shared_ptr<const ColumnIndexMap::Positions> positions;
+    };
+
+    static std::shared_ptr<Row> objectFromRow(SQLQuery& query, int base, bool useCache, const RowSource& source) {
+        const ColumnIndexMap::Positions* positions = source.positions.get();
+        const auto rid = static_cast<uint64_t>(
+            query.int64ValueAtIndex(static_cast<uint16_t>(base + ColumnIndexMap::at(positions, 0))));
+        const auto& connection = source.connection;
+        if (connection && useCache) {
+            auto cached = connection->getCachedObject(Row::classID(), rid);
+            countCacheLookup(connection, cached != nullptr);
+            if (cached) return std::static_pointer_cast<Row>(cached);
+        }
+        // The row and its stored values in one allocation.
+        RowBlock block = RowBlock::forRow<Imp, Row>();
+        auto values = block.make<Imp>();
+        values->rid = rid;
+        Row::readColumns(query, base, *values, positions);
+        auto row = Row::makeStored(std::move(values), source.context, block);
+        row->didLoad();
+        // A read that skips the cache leaves it as it was: such reads may
+        // hand back thousands of rows, which would push out every row the
+        // cache keeps for other readers.
+        if (connection && useCache) connection->putCachedObject(Row::classID(), rid, row);
+        return row;
+    }
+
     // One row-cache lookup for the monitor's hit rate.
     static void countCacheLookup(const std::shared_ptr<Connection>& connection, bool hit) {
         if (auto database = connection->getDatabase()) {

@@ -284,6 +284,33 @@ TEST_F(TableModelTest, RowCacheGivesTheSameObjectUntilACommitTouchesTheRow) {
     EXPECT_EQ(a->name(), "Inbox");  // stored values of a row never change
 }
 
+// A read that skips the row cache neither answers from it nor fills it; a
+// read through the cache afterwards builds its own row and keeps that one.
+TEST_F(TableModelTest, AReadThatSkipsTheRowCacheLeavesItEmpty) {
+    auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+    row->setName("Inbox");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+    db.drainNotices();
+    db.drainReaders();
+    auto connection = db.context->readConn();
+    connection->executeReadAndWait([&] {
+        auto readOnce = [&](bool useCache) {
+            auto query = gemtest::Folder::queryWithCondition("rid = ?", connection);
+            query->bind(row->rid());
+            EXPECT_TRUE(query->next());
+            return gemtest::Folder::objectFromQuery(query, 0, useCache);
+        };
+        auto skipped = readOnce(false);
+        ASSERT_TRUE(skipped);
+        EXPECT_EQ(skipped->name(), "Inbox");
+        EXPECT_EQ(connection->getCachedObject(gemtest::Folder::classID(), row->rid()), nullptr);
+        auto cached = readOnce(true);
+        EXPECT_NE(cached, skipped);
+        EXPECT_EQ(connection->getCachedObject(gemtest::Folder::classID(), row->rid()), cached);
+        EXPECT_EQ(readOnce(true), cached);
+        EXPECT_NE(readOnce(false), cached);
+    });
+}
 // A connection keeps its point read compiled between jobs and answers rows it
 // holds from its cache. Neither may hide a change: not a commit made since
 // (a statement left stepped would keep reading its old snapshot), not the

@@ -26,6 +26,8 @@
 #include "bench/support/mail_common_database.h"
 #include "bench/support/recording_reporter.h"
 #include "gem/context.h"
+#include "gem/database.h"
+#include "gem/sql_query.h"
 #include "platform/linux/main_loop.h"
 #include "src/contact/module/contact_module.h"
 #include "src/contact/service/contact_persistent_service.h"
@@ -168,7 +170,24 @@ int main(int argc, char** argv) {
     quenrak::bench::initializeInterleaved(argc, argv, 7);
     quenrak::bench::MedianReporter reporter;
     // Made before the runs, so that none pays for it.
-    searchDatabase();
+    const auto context = searchDatabase();
+    // The database opens a new read connection for each read until its pool
+    // is full (twice the online processors), a thread and an SQLite
+    // connection each, whose first read pays for the open, its statements'
+    // compiling and its thread's first heap. The program's databases have
+    // filled their pool long before a search, and then every read goes to
+    // the first idle connection; without this the first thirty or so timed
+    // searches of the run would each open one, which is not the search.
+    if (auto database = context->database()) {
+        while (database->readConnections().size() < static_cast<size_t>(database->poolLimit())) {
+            if (!context->readConn()) break;
+        }
+        for (const auto& connection : database->readConnections()) {
+            connection->executeReadAndWait([&] {
+                if (auto query = gem::SQLQuery::prepare(connection, "SELECT count(*) FROM Contact", false)) query->next();
+            });
+        }
+    }
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printMedianRatio("BM_SearchLocalContacts_Module", "BM_SearchLocalContacts_RawLike",
                               "50,000 contacts, module's local search / raw prepared LIKE query",

@@ -362,12 +362,13 @@ bool Matchable(const std::string& lowered) {
 
 std::optional<std::vector<int64_t>> Find(const std::shared_ptr<gem::ReadConnection>& connection,
                                          const std::vector<uint64_t>& folderRIDs, const std::string& lowered,
-                                         int32_t scope) {
+                                         int32_t scope, int64_t* stamp) {
     if (!connection || !Matchable(lowered)) return std::nullopt;
-    const auto stamp = readStamp(connection);
-    if (!stamp) return std::nullopt;
-    const auto copy = copyAt(connection, *stamp);
+    const auto present = readStamp(connection);
+    if (!present) return std::nullopt;
+    const auto copy = copyAt(connection, *present);
     if (!copy) return std::nullopt;
+    if (stamp) *stamp = *present;
     std::vector<int64_t> hits;
     std::vector<int64_t> searched;
     for (uint64_t folderRID : folderRIDs) {
@@ -383,6 +384,11 @@ std::optional<std::vector<int64_t>> Find(const std::shared_ptr<gem::ReadConnecti
         std::inplace_merge(hits.begin(), hits.begin() + middle, hits.end());
     }
     return hits;
+}
+
+std::optional<int64_t> Stamp(const std::shared_ptr<gem::ReadConnection>& connection) {
+    if (!connection) return std::nullopt;
+    return readStamp(connection);
 }
 
 void Refresh(const std::shared_ptr<gem::ReadConnection>& connection) {

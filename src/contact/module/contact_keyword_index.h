@@ -76,10 +76,16 @@ bool Matchable(const std::string& lowered);
 // nothing when there is no copy of the tables' present state, the database
 // keeps no stamp or `lowered` is not matchable (the caller then queries).
 // Never makes the copy. Must run inside a read transaction of
-// `connection`, which the rows handed back are then read in.
+// `connection`, which the rows handed back are then read in. `stamp`, when
+// given, is set to the copy's stamp when there is an answer.
 std::optional<std::vector<int64_t>> Find(const std::shared_ptr<gem::ReadConnection>& connection,
                                          const std::vector<uint64_t>& folderRIDs, const std::string& lowered,
-                                         int32_t scope);
+                                         int32_t scope, int64_t* stamp = nullptr);
+
+// The number the copies are made at, as the search reads it: nothing when
+// the database keeps no stamp. Two read transactions that see one stamp see
+// the same contacts in every searched field, folder and row id.
+std::optional<int64_t> Stamp(const std::shared_ptr<gem::ReadConnection>& connection);
 
 // Makes the copy of the tables' present state unless it is there or being
 // made: after a search that had to query has answered, so that the search

@@ -5,8 +5,10 @@
 // into the statements.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <unordered_set>
@@ -16,6 +18,7 @@
 #include "attendee.h"
 #include "folder.h"
 #include "gem/context.h"
+#include "gem/database.h"
 #include "gem/sql_query.h"
 #include "src/contact/module/contact_keyword_index.h"
 #include "src/contact/module/contact_module.h"
@@ -175,7 +178,80 @@ std::vector<std::shared_ptr<Contact>> contactsWithRIDs(const std::shared_ptr<gem
         return rows;
     }
     query->bind(list);
-    while (query->next()) rows.push_back(Contact::objectFromQuery(query, 0, false));
+    Contact::appendObjectsFromQuery(query, false, rows);
+    return rows;
+}
+
+// Below this many rows a second connection's start costs about what it saves.
+constexpr size_t kSharedReadRows = 512;
+
+// The later rows of a long answer, read on a second connection.
+struct LaterRows {
+    std::mutex lock;
+    bool abandoned = false;
+    bool read = false;
+    std::vector<std::shared_ptr<Contact>> rows;
+};
+
+// The rows of `rids` as `contactsWithRIDs` reads them, for a search whose
+// copy is at `stamp`. A long answer is read by two connections at once:
+// an idle connection of the pool reads the later half in a read
+// transaction of its own, kept only when that transaction sees the same
+// stamp, and so the same rows with the same searched fields, as this one;
+// otherwise, or when no connection is idle, or the wait for it is refused,
+// this connection reads them too. A contact's other fields may then be
+// those of a commit made between the two transactions' starts, as if that
+// row had been read a moment later.
+std::vector<std::shared_ptr<Contact>> contactsWithRIDsShared(const std::shared_ptr<gem::ReadConnection>& connection,
+                                                             const std::vector<int64_t>& rids, int64_t stamp) {
+    auto context = rids.size() >= kSharedReadRows ? connection->getContext() : nullptr;
+    auto database = context ? context->database() : nullptr;
+    // Until its pool is full the database opens a connection for every
+    // read, whose open this one would wait for.
+    const bool poolFull =
+        database && database->readConnections().size() >= static_cast<size_t>(std::max(database->poolLimit(), 2));
+    auto helper = poolFull ? context->readConn() : nullptr;
+    if (!helper || helper == connection || helper->isBusy()) return contactsWithRIDs(connection, rids);
+    const auto middle = rids.begin() + static_cast<std::ptrdiff_t>(rids.size() / 2);
+    auto later = std::make_shared<LaterRows>();
+    std::weak_ptr<gem::ReadConnection> weakHelper = helper;
+    helper->executeRead([later, weakHelper, wanted = std::vector<int64_t>(middle, rids.end()), stamp] {
+        {
+            std::lock_guard<std::mutex> hold(later->lock);
+            if (later->abandoned) return;
+        }
+        auto self = weakHelper.lock();
+        if (!self) return;
+        std::vector<std::shared_ptr<Contact>> rows;
+        bool read = false;
+        {
+            const contact_keyword_index::ReadTransaction transaction(self->handle());
+            const uint64_t failures = self->statementFailures();
+            if (contact_keyword_index::Stamp(self) == stamp) {
+                rows = contactsWithRIDs(self, wanted);
+                read = self->statementFailures() == failures && rows.size() == wanted.size();
+            }
+        }
+        std::lock_guard<std::mutex> hold(later->lock);
+        if (later->abandoned) return;
+        later->rows = std::move(rows);
+        later->read = read;
+    });
+    auto rows = contactsWithRIDs(connection, std::vector<int64_t>(rids.begin(), middle));
+    // Jobs of a connection run in order: once this one has run, so has the
+    // half handed over.
+    const bool waited = helper->executeReadAndWait([] {});
+    std::vector<std::shared_ptr<Contact>> laterRows;
+    bool read = false;
+    {
+        std::lock_guard<std::mutex> hold(later->lock);
+        later->abandoned = true;
+        read = waited && later->read;
+        laterRows = std::move(later->rows);
+    }
+    if (!read) laterRows = contactsWithRIDs(connection, std::vector<int64_t>(middle, rids.end()));
+    rows.reserve(rows.size() + laterRows.size());
+    std::move(laterRows.begin(), laterRows.end(), std::back_inserter(rows));
     return rows;
 }
 
@@ -459,8 +535,9 @@ ContactModule::CancelPtr ContactModule::searchLocalContactsWithCompareOption(
         if (copyable) {
             std::vector<uint64_t> folderRIDs;
             for (const auto& folder : folders) folderRIDs.push_back(folder->rid());
-            if (auto rids = contact_keyword_index::Find(c, folderRIDs, contactQueryLower(keyword), scope)) {
-                return answer(contactsWithRIDs(c, *rids));
+            int64_t stamp = 0;
+            if (auto rids = contact_keyword_index::Find(c, folderRIDs, contactQueryLower(keyword), scope, &stamp)) {
+                return answer(contactsWithRIDsShared(c, *rids, stamp));
             }
         }
         const bool matching = matchable && haveKeywordMatch(c->handle());

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/event/notification_center.h"
+#include "gem/database.h"
 #include "src/contact/module/contact_keyword_index.h"
 #include "src/contact/module/contact_module.h"
 #include "src/contact/service/contact_persistent_service.h"
@@ -608,6 +609,95 @@ TEST_F(ContactModuleTest, KeywordQuerySeesEveryWriteToWhatItCompares) {
     EXPECT_TRUE(search("li").empty());
     exec("UPDATE Contact SET name = 'Li Again' WHERE rid = " + adaRid);
     EXPECT_EQ(search("li"), std::vector<uint64_t>{ada});
+    drainMain();
+}
+
+// A long answer is read by two connections at once. It is still every
+// matching row, once, in the table's order, each with the values stored.
+TEST_F(ContactModuleTest, ALongAnswerReadOnTwoConnectionsIsEveryRowInOrder) {
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    auto group = world.addContactFolder(104, "14", "b");
+    auto recent = world.addContactFolder(101, "15");
+    const std::shared_ptr<wan::Folder> folders[] = {personal, group, recent};
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        for (int i = 0; i < 3000; ++i) {
+            auto contact = std::make_shared<wan::MutableContact>(world.database);
+            const std::string n = std::to_string(i);
+            contact->setName((i % 2 ? "Li " : "Ng ") + n);
+            contact->setEmail("c" + n + "@example.com");
+            contact->setDisplayName("shown " + n);
+            contact->setMobile("+100" + n);
+            contact->setType(i % 3);
+            contact->setFolderRID(folders[i % 3]->rid());
+            ASSERT_TRUE(contact->insertObject(c));
+        }
+    });
+    makeKeywordCopy(world.database);
+    // Every connection of a full pool made, so that the search has an idle
+    // one besides its own.
+    auto database = world.database->database();
+    ASSERT_TRUE(database);
+    database->setPoolLimit(3);
+    while (database->readConnections().size() < 3) ASSERT_TRUE(world.database->readConn());
+
+    // Each connection counts the reads of rows by their ids it runs.
+    std::vector<std::pair<std::shared_ptr<gem::ReadConnection>, std::shared_ptr<std::atomic<int>>>> reads;
+    for (const auto& connection : database->readConnections()) {
+        auto count = std::make_shared<std::atomic<int>>(0);
+        connection->executeReadAndWait([&] {
+            sqlite3_trace_v2(
+                connection->handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* counter, void* stmt, void*) {
+                    if (std::string_view(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).find("json_each") !=
+                        std::string_view::npos) {
+                        ++*static_cast<std::atomic<int>*>(counter);
+                    }
+                    return 0;
+                },
+                count.get());
+        });
+        reads.emplace_back(connection, count);
+    }
+
+    std::vector<std::string> found;
+    bool done = false;
+    module->searchLocalContacts(
+        "LI", 0xFF, {100, 104}, 0, 0, true, world.account,
+        [&](const wan::ContactModule::Contacts& rows) {
+            for (const auto& row : rows) {
+                found.push_back(std::to_string(row->rid()) + " " + row->name() + " " + row->email() + " " +
+                                row->displayName() + " " + row->mobile() + " " + std::to_string(row->type()) + " " +
+                                std::to_string(row->folderRID()));
+            }
+            done = true;
+        },
+        nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return done; }, std::chrono::seconds(10)));
+    std::vector<std::string> expected;
+    world.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = gem::SQLQuery::prepare(c,
+                                        "SELECT rid || ' ' || name || ' ' || email || ' ' || displayName || ' ' || "
+                                        "mobile || ' ' || type || ' ' || folderRID FROM Contact WHERE name LIKE 'li %' "
+                                        "AND folderRID IN (?, ?) ORDER BY rid",
+                                        false);
+        ASSERT_TRUE(q);
+        q->bind(personal->rid());
+        q->bind(group->rid());
+        while (q->next()) expected.push_back(q->stringValueAtIndex(0));
+    });
+    ASSERT_EQ(expected.size(), 1000u);
+    EXPECT_EQ(found, expected);
+
+    // Both halves were read where they should be: two connections ran the
+    // statement that reads rows by their ids.
+    int readers = 0;
+    for (const auto& [connection, count] : reads) {
+        connection->executeReadAndWait([&, connection = connection] {
+            sqlite3_trace_v2(connection->handle(), 0, nullptr, nullptr);
+        });
+        readers += count->load() > 0;
+    }
+    EXPECT_EQ(readers, 2);
     drainMain();
 }
 
