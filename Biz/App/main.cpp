@@ -31,6 +31,7 @@
 #include "Biz/System/system_util.h"
 #include "Biz/Preferences/interface_language.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Zorvel/H5/idle_page_collector.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 #include "UI/Components/Zorvel/Login/login_callback_scheme.h"
@@ -178,6 +179,11 @@ public:
         // services run inside it): some 8 MiB of its own, for nothing.
         // The renderers still come from their zygote.
         addEngineFlag("--no-unsandboxed-zygote", "--no-unsandboxed-zygote");
+        // The reading pages ask each renderer for a collection of what the
+        // mails shown before left behind once they rest (see
+        // IdlePageCollector); the engine offers it to scripts only when told.
+        // With the user's own script engine flags none runs.
+        addEngineFlag("--js-flags", zorvel::collectGarbageEngineFlag());
         // Without a GPU, OpenGL would be Mesa's rasterizer in software,
         // whose compiler alone keeps some 50 MiB of the program resident
         // while drawing nothing a window needs: no OpenGL is loaded at all.

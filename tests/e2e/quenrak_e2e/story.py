@@ -15,6 +15,7 @@ import urllib.request
 
 import pyatspi
 
+from . import memory_alone
 from . import screen as S
 from .known_failures import KNOWN_FAILURES
 from .pdf_text import compact, pdf_text
@@ -1320,7 +1321,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
 
     def memory(self):
         """The summed proportional set size (MiB) of the program and its web
-        engine processes, and their count."""
+        engine processes, their count, and how the figure reads: with what it
+        would be were no other Qt program running, where that can be read."""
         pids = self.world.program_pids()
         total_kb = 0
         for pid in pids:
@@ -1332,7 +1334,13 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                             break
             except (OSError, ValueError):
                 pass
-        return total_kb / 1024, len(pids)
+        pss = total_kb / 1024
+        alone = memory_alone.alone_mib(pids)
+        # Other copies of the program on the machine share its library pages.
+        said = f"{pss:.0f} MiB in {len(pids)} processes"
+        if alone is not None:
+            said += f" ({alone:.0f} MiB were no other Qt program running)"
+        return pss, len(pids), said
 
     def send_new_mail(self, subject):
         win = self.home()
@@ -1379,15 +1387,15 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             self.screen.key("Down" if ((opened - 1) // 50) % 2 == 0 else "Up")
             if opened % 50 == 0:
                 time.sleep(1)
-                pss, count = self.memory()
+                pss, count, said = self.memory()
                 most_pss, most_count = max(most_pss, pss), max(most_count, count)
-                self.figure(f"memory after {opened} conversations: {pss:.0f} MiB in {count} processes")
+                self.figure(f"memory after {opened} conversations: {said}")
         stamp = int(time.time())
         for n in range(5):
             self.send_new_mail(f"Memory check mail {n + 1} {stamp}")
         time.sleep(2)
-        pss, count = self.memory()
-        self.figure(f"memory after 200 conversations and five sent mails: {pss:.0f} MiB in {count} processes")
+        pss, count, said = self.memory()
+        self.figure(f"memory after 200 conversations and five sent mails: {said}")
         most_pss, most_count = max(most_pss, pss), max(most_count, count)
         self.picture("memory-after")
         self.check(most_count < 6, f"the program ran up to {most_count} processes")

@@ -29,6 +29,7 @@
 #include "UI/Components/Zorvel/Attachment/kvm_preview_window_controller.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
+#include "UI/Components/Zorvel/H5/idle_page_collector.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
 #include "UI/Components/Zorvel/H5/locked_page_settings.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
@@ -106,6 +107,7 @@ ReaderWebPage::ReaderWebPage(QObject* parent)
     lockPageSettings(*settings());
     setUrlRequestInterceptor(interceptor_.get());
     refusePageRequests(*this, [this](const QUrl& url) { emit linkClicked(url); });
+    IdlePageCollector::shared().watch(this);
 }
 
 ReaderWebPage::~ReaderWebPage() { setUrlRequestInterceptor(nullptr); }
