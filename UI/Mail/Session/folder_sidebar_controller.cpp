@@ -4,7 +4,6 @@
 #include <QMimeData>
 #include <QThread>
 #include <QThreadPool>
-#include <QTimer>
 
 #include "Infrastructure/Category/nsattributedstring_wanex.h"
 
@@ -34,11 +33,7 @@ FolderSidebarController::FolderSidebarController(FolderSidebarCore& core, QObjec
         [this](const QMimeData* data, int row, bool above) { return acceptDrop(data, row, above); },
     });
     connect(&rows_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { rowsRemoving_ = true; });
-    // The view's selection model hears of the removal after this
-    // controller (it connected later) and moves its selection then: the
-    // flag falls on the next turn.
-    connect(&rows_, &QAbstractItemModel::rowsRemoved, this,
-            [this] { QTimer::singleShot(0, this, [this] { rowsRemoving_ = false; }); });
+    connect(&rows_, &QAbstractItemModel::rowsRemoved, this, [this] { rowsRemoving_ = false; });
     connect(&rows_, &FolderSidebarRows::refreshed, this, [this] {
         restoreChoice();
         noteInboxRow();
