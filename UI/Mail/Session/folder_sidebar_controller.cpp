@@ -32,12 +32,7 @@ FolderSidebarController::FolderSidebarController(FolderSidebarCore& core, QObjec
         [this](const QMimeData* data, int row, bool above) { return validateDrop(data, row, above); },
         [this](const QMimeData* data, int row, bool above) { return acceptDrop(data, row, above); },
     });
-    connect(&rows_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { rowsRemoving_ = true; });
-    connect(&rows_, &QAbstractItemModel::rowsRemoved, this, [this] { rowsRemoving_ = false; });
-    connect(&rows_, &FolderSidebarRows::refreshed, this, [this] {
-        restoreChoice();
-        noteInboxRow();
-    });
+    connect(&rows_, &FolderSidebarRows::refreshed, this, [this] { noteInboxRow(); });
 }
 
 FolderSidebarController::~FolderSidebarController() {
@@ -145,32 +140,9 @@ int FolderSidebarController::heightOfRow(int row) const {
     return sidebarRowHeight(e && e->header, row);
 }
 
-int FolderSidebarController::rowOfChoice() const {
-    if (choice_.group < 0) return -1;
-    for (int row = 0; row < rows_.count(); ++row) {
-        const auto* e = rows_.entry(row);
-        if (e->header || e->group != choice_.group) continue;
-        if (choice_.folder ? (!e->folder.isNull() && e->folder.folderID() == choice_.id)
-                           : (!e->tag.isNull() && e->tag.tagValue() == choice_.id)) {
-            return row;
-        }
-    }
-    return -1;
-}
-
-void FolderSidebarController::restoreChoice() {
-    if (!view_) return;
-    const int row = rowOfChoice();
-    if (row < 0 || view_->selectedRow() == row) return;
-    restoring_ = true;
-    view_->selectRow(row);
-    restoring_ = false;
-}
-
 void FolderSidebarController::selectRowObject(int row) {
     const auto* e = rows_.entry(row);
     if (!e || e->header) return;
-    choice_ = {e->group, !e->folder.isNull(), !e->folder.isNull() ? e->folder.folderID() : e->tag.tagValue()};
     if (!e->folder.isNull()) {
         setSelectedFolder(e->folder);
     } else if (!e->tag.isNull()) {
@@ -179,7 +151,7 @@ void FolderSidebarController::selectRowObject(int row) {
 }
 
 void FolderSidebarController::tableViewSelectionDidChange() {
-    if (!view_ || rowsRemoving_ || restoring_) return;
+    if (!view_) return;
     const int row = view_->selectedRow();
     if (lastSelectedRow_ == -1) lastSelectedRow_ = row;
     if (row < 0) return;

@@ -151,10 +151,6 @@ private:
     // still due and no row is selected.
     void chooseInboxOnceShown();
     void selectRowObject(int row);
-    // The row of what was chosen last, as the rows are now; -1 when not listed.
-    int rowOfChoice() const;
-    // Selects the chosen row again after a refresh moved the selection.
-    void restoreChoice();
 
     FolderSidebarCore& core_;
     FolderSidebarView* view_ = nullptr;
@@ -171,18 +167,6 @@ private:
     qint64 lastSelectedRow_ = -1;
     qint64 inboxRowIndex_ = -1;
     bool awaitingDefaultSelection_ = false;
-    // What was chosen last, by what outlives a refresh of the rows (folder
-    // rows replaced by a full sync get new row ids).
-    struct Choice {
-        qint64 group = -1;
-        bool folder = false;
-        QString id;  // the folder's id or the tag's value
-    } choice_;
-    // While the rows remove entries, the view moves its selection to a
-    // neighbour on its own; while the choice is selected again, the
-    // selection is ours: neither is the user's choice.
-    bool rowsRemoving_ = false;
-    bool restoring_ = false;
     bool observing_ = false;
 };
 

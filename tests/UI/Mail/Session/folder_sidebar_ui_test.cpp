@@ -190,29 +190,6 @@ TEST_F(SidebarFixture, TheInboxIsChosenOnlyWhileTheRowsListIt) {
     EXPECT_EQ(core.infos.back().value("folder").value<WANFolder>().type(), 0);
 }
 
-// A refresh that takes the chosen row out and puts it back elsewhere (the
-// favourites reordered, the folder rows replaced by a sync) leaves the
-// choice where it was: the neighbour the view moved its selection to is
-// neither posted nor left selected.
-TEST_F(SidebarFixture, ARefreshThatMovesTheChosenRowKeepsTheChoice) {
-    world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE type = 0");
-    world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 2 WHERE folderID = '21'");
-    open([&] {
-        return rowOf("f:Inbox") >= 0 && rowOf("f:Projects") == rowOf("f:Inbox") + 1 && rowOf("f:Projects") < rowOf("#1");
-    });
-    clock->advance(0);
-    ASSERT_EQ(widget->selectedRow(), rowOf("f:Inbox"));
-    const QString inboxId = controller->currentFolder().folderID();
-    core.calls.clear();
-
-    world.exec("UPDATE Folder SET orderAtFavorite = 3 WHERE type = 0");
-    ASSERT_TRUE(runUntil([&] { return rowOf("f:Inbox") == rowOf("f:Projects") + 1; })) << joined();
-    drain();
-    EXPECT_EQ(widget->selectedRow(), rowOf("f:Inbox")) << joined();
-    EXPECT_EQ(controller->currentFolder().folderID(), inboxId);
-    EXPECT_TRUE(core.calls.empty()) << core.calls.front();
-}
-
 TEST_F(SidebarFixture, WithoutAFavouriteInboxNothingIsChosen) {
     open();
     EXPECT_EQ(controller->inboxRowIndex(), -1);
