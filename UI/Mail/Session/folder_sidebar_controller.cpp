@@ -91,7 +91,13 @@ void FolderSidebarController::chooseInboxOnceShown() {
     // among them) are made in the same turn as the sidebar.
     QPointer<FolderSidebarController> self(this);
     kvm::uiClock().schedule(0, this, [self] {
-        if (self && self->view_ && self->view_->selectedRow() < 0) self->setupDefaultSelecteRow();
+        if (!self || !self->view_ || self->view_->selectedRow() >= 0) return;
+        // Rows that no longer list the inbox wait for the rows that do.
+        if (self->favouriteInboxRow() < 0) {
+            self->awaitingDefaultSelection_ = true;
+            return;
+        }
+        self->setupDefaultSelecteRow();
     });
 }
 
@@ -106,16 +112,22 @@ void FolderSidebarController::decorate(FolderSidebarRows::Entry& entry) {
     }
 }
 
-void FolderSidebarController::noteInboxRow() {
+int FolderSidebarController::favouriteInboxRow() const {
     for (int row = 0; row < rows_.count(); ++row) {
         const auto* e = rows_.entry(row);
         if (!e->header && e->group == sidebar_group::kFavorite && !e->folder.isNull() &&
             e->folder.type() == folder_type::kInbox) {
-            inboxRowIndex_ = row;
-            chooseInboxOnceShown();
-            return;
+            return row;
         }
     }
+    return -1;
+}
+
+void FolderSidebarController::noteInboxRow() {
+    // Rows without the inbox (the folder rows replaced by a full folder
+    // sync, say) forget its old row: another row stands there now.
+    inboxRowIndex_ = favouriteInboxRow();
+    chooseInboxOnceShown();
 }
 
 bool FolderSidebarController::shouldSelectRow(int row) const {
@@ -519,7 +531,9 @@ void FolderSidebarController::acceptFolderDrop(const QString& folderId, const WA
 
 void FolderSidebarController::setupDefaultSelecteRow() {
     if (!view_) return;
-    if (view_->selectedRow() == inboxRowIndex_ || inboxRowIndex_ < 0 || inboxRowIndex_ >= rows_.count()) return;
+    // The rows may have changed since the inbox's row was noted.
+    inboxRowIndex_ = favouriteInboxRow();
+    if (inboxRowIndex_ < 0 || view_->selectedRow() == inboxRowIndex_) return;
     view_->selectRow(static_cast<int>(inboxRowIndex_));
 }
 

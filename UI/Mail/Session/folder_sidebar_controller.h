@@ -145,6 +145,8 @@ private:
     void acceptSessionDrop(const QList<QMap<QString, QString>>& items, const WANFolder& target);
     void acceptFolderDrop(const QString& folderId, const WANFolder& target, bool above);
     void noteInboxRow();
+    // The favourite inbox's row in the rows as they are, -1 when not listed.
+    int favouriteInboxRow() const;
     // Chooses the inbox on the next turn when the default selection is
     // still due and no row is selected.
     void chooseInboxOnceShown();

@@ -78,6 +78,11 @@ KVMMailSessionViewController::KVMMailSessionViewController(WANAccount account, b
         };
     }
 
+    // The account's tag list starts loading before the presenter reads the
+    // first rows, so that they are painted with their tag marks instead of
+    // gaining them at their next fill.
+    if (auto module = WANMailModule::GetInstance()) module->getAllTags(account_);
+
     isInitialDefaultSelection_ = true;
     listening_ = connect(&bus_, &biz::NotificationBus::postedWithInfo, this,
                          [this](const QString& name, const QVariantMap& info) { onNotice(name, info); });

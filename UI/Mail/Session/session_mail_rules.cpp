@@ -38,9 +38,11 @@ MailRulesEnvironment& installedMailRulesEnvironment() {
 constexpr qint32 kRulesAllMatchDomains = 255;
 
 QString defaultDisplayName(const WANAttendee& attendee) {
-    const QString placeholder = placeholderDisplayName(attendee);
     auto module = WANDisplayNameModule::GetInstance();
     const auto account = sdkContext().firstAccount();
+    const QString placeholder =
+        account ? rowPlaceholderName(attendee, {account->email(), account->masterAccount()}, account->nickname())
+                : placeholderDisplayName(attendee);
     if (!module || !account || attendee.email().isEmpty()) return placeholder;
     const QString cached = module->displayNameFromMemoryCache(attendee.email(), placeholder, kRulesAllMatchDomains, *account);
     return cached.isEmpty() ? placeholder : cached;
@@ -148,6 +150,18 @@ QString placeholderDisplayName(const WANAttendee& attendee) {
     const QString email = attendee.email();
     const qsizetype at = email.indexOf(u'@');
     return at < 0 ? email : email.left(at);
+}
+
+QString rowPlaceholderName(const WANAttendee& attendee, const QStringList& ownAddresses, const QString& ownName) {
+    if (attendee.isNull()) return {};
+    const QString email = attendee.email();
+    const QString name = ownName.trimmed();
+    if (!email.isEmpty() && !name.isEmpty()) {
+        for (const QString& own : ownAddresses) {
+            if (email.compare(own, Qt::CaseInsensitive) == 0) return name;
+        }
+    }
+    return placeholderDisplayName(attendee);
 }
 
 QString attendeeDisplayName(const WANAttendee& attendee) {

@@ -81,6 +81,13 @@ QList<WANAttendee> attendeesOf(const QVariantList& values);
 // The trimmed name, else the part of the address before "@", resolved
 // through the display-name module's memory cache.
 QString placeholderDisplayName(const WANAttendee& attendee);
+// The name a row shows for the attendee until a display-name source knows
+// one. For one of the signed-in account's own addresses (compared without
+// letter case) it is the account's name as sign-in gave it, when there is
+// one: the service answers that name for the address, so the row shows it
+// from its first paint instead of changing to it a moment later. Any other
+// attendee gets `placeholderDisplayName`.
+QString rowPlaceholderName(const WANAttendee& attendee, const QStringList& ownAddresses, const QString& ownName);
 QString attendeeDisplayName(const WANAttendee& attendee);
 
 // Not in the trash, spam, drafts or sent folder, and sent at most 600

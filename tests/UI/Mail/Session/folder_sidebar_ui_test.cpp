@@ -166,6 +166,30 @@ TEST_F(SidebarFixture, ARowClickedAfterTheInboxWasChosenEarlyIsNotTakenBackByThe
     EXPECT_EQ(widget->selectedRow(), projects) << "a click made while the window was new was undone";
 }
 
+// The rows change between the turn the inbox's row is noted and the turn it
+// is chosen (a full folder sync replaces the folder rows at sign-in): the
+// row that now stands where the inbox stood is not chosen; the inbox is,
+// once rows list it again.
+TEST_F(SidebarFixture, TheInboxIsChosenOnlyWhileTheRowsListIt) {
+    world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE type = 0");
+    open([&] { return rowOf("f:Inbox") >= 0 && rowOf("f:Inbox") < rowOf("#1") && hasRow("t:Travel"); });
+    const int noted = controller->inboxRowIndex();
+    ASSERT_EQ(noted, rowOf("f:Inbox"));
+    world.exec("UPDATE Folder SET isFavorited = 0 WHERE type = 0");
+    ASSERT_TRUE(runUntil([&] { return rowOf("f:Inbox") < 0 || rowOf("f:Inbox") > rowOf("#1"); })) << joined();
+    clock->advance(0);
+    EXPECT_EQ(widget->selectedRow(), -1) << "row " << noted << " was chosen for the inbox: " << joined();
+    EXPECT_TRUE(core.calls.empty());
+
+    world.exec("UPDATE Folder SET isFavorited = 1 WHERE type = 0");
+    ASSERT_TRUE(runUntil([&] { return rowOf("f:Inbox") >= 0 && rowOf("f:Inbox") < rowOf("#1"); })) << joined();
+    clock->advance(0);
+    EXPECT_EQ(widget->selectedRow(), rowOf("f:Inbox"));
+    ASSERT_FALSE(core.calls.empty());
+    EXPECT_EQ(core.calls.front(), "post kFolderSelected");
+    EXPECT_EQ(core.infos.back().value("folder").value<WANFolder>().type(), 0);
+}
+
 TEST_F(SidebarFixture, WithoutAFavouriteInboxNothingIsChosen) {
     open();
     EXPECT_EQ(controller->inboxRowIndex(), -1);

@@ -12,6 +12,9 @@
 // dot and avatar), each mail with its own folder and as from search.
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <algorithm>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -322,6 +325,29 @@ TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
     // The new row was painted from its record.
     ASSERT_TRUE(list->rowDelegate()->hasAnswers(indexOf(0)));
     EXPECT_EQ(list->rowDelegate()->modelFor(indexOf(0))->answers().subject.toStdString(), subject);
+}
+
+// The account's tags are stored before the list opens, but nothing has
+// asked for its tag list yet: the rows painted first already carry their
+// tag marks, with the answers they were first filled with.
+TEST_F(SessionListScreen, TheFirstRowsPaintedCarryTheirTagMarks) {
+    openList();
+    choose(folder(kInboxId));
+    auto* view = list->sessionTableView();
+    const QSet<QString> userTags = {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")};
+    int tagged = 0;
+    for (int row = 0; row < list->rows()->rowCount(); ++row) {
+        const QModelIndex index = indexOf(row);
+        if (!view->visualRect(index).intersects(view->viewport()->rect())) break;
+        const WANSession session = list->objectAtRow(row).value<WANSession>();
+        const QStringList values = session.tags();
+        if (std::none_of(values.begin(), values.end(), [&](const QString& v) { return userTags.contains(v); })) continue;
+        ++tagged;
+        ASSERT_TRUE(list->rowDelegate()->hasAnswers(index)) << "row " << row << " was not painted";
+        EXPECT_FALSE(list->rowDelegate()->modelFor(index)->answers().tags.isEmpty())
+            << "row " << row << " (" << session.subject().toStdString() << ") was painted without its tags";
+    }
+    EXPECT_GT(tagged, 0) << "no row on screen carries a user tag";
 }
 
 // The demo's Sent folder shown while two mails go out: once the service

@@ -220,3 +220,31 @@ TEST_F(SessionRowViewModel, AnswersAreKeptUntilTheModelIsFilledAgain) {
 }
 
 }  // namespace
+
+TEST_F(SessionRowViewModel, OnesOwnAddressShowsTheAccountsNameUntilASourceAnswers) {
+    const QStringList own = {QStringLiteral("demo@quenrak.test"), QStringLiteral("master@quenrak.test")};
+    struct Case {
+        const char* what;
+        WANAttendee attendee;
+        QStringList ownAddresses;
+        QString ownName;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"own address, the mail's alias", WANAttendee(person("Demo", "demo@quenrak.test")), own, "demo", "demo"},
+        {"own address in other letter case", WANAttendee(person("Demo", "DEMO@Quenrak.test")), own, "demo", "demo"},
+        {"the master account's address", WANAttendee(person("", "master@quenrak.test")), own, "demo", "demo"},
+        {"the account's name is trimmed", WANAttendee(person("Demo", "demo@quenrak.test")), own, " demo ", "demo"},
+        {"no name from sign-in: the mail's", WANAttendee(person("Demo", "demo@quenrak.test")), own, "  ", "Demo"},
+        {"somebody else", WANAttendee(person("Ann", "ann@quenrak.test")), own, "demo", "Ann"},
+        {"somebody else without a name", WANAttendee(person("", "ann@quenrak.test")), own, "demo", "ann"},
+        // An attendee without an address is nobody's own, even beside an
+        // account whose second address is empty.
+        {"no address", WANAttendee(person("Ann", "")), {QStringLiteral("demo@quenrak.test"), QString()}, "demo",
+         "Ann"},
+        {"no attendee", WANAttendee(), own, "demo", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kvm::rowPlaceholderName(c.attendee, c.ownAddresses, c.ownName), c.shown) << c.what;
+    }
+}
