@@ -28,12 +28,16 @@ CardAnswerControls cardAnswerControls(bool canResponse, bool isExpired, int resp
 
 // Any change of the list lays every row out again: rows come and go at the
 // top (a new invitation), and the cards belong to rows, not conversations.
+// A delta that changes no row is no change: the live list sends one for
+// every write to the conversations that touched none of its rows (each page
+// of a folder's sync), and binding every card again for it costs "main"
+// about 10 ms a time.
 class CalendarSessionListController::Adapter final : public acd::ModelDelegate {
 public:
     explicit Adapter(CalendarSessionListView& view) : view_(&view) {}
     void detach() { view_ = nullptr; }
-    void acdModelDidChangeWithDelta(acd::Model*, const IndexPathDelta&) override {
-        if (view_) view_->reloadAllRows();
+    void acdModelDidChangeWithDelta(acd::Model*, const IndexPathDelta& delta) override {
+        if (view_ && !delta.empty()) view_->reloadAllRows();
     }
     void acdModelReset(acd::Model*) override {
         if (view_) view_->reloadAllRows();

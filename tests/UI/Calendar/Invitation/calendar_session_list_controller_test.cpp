@@ -92,6 +92,31 @@ TEST_F(CalendarSessionList, ANewInvitationAtTheTopForgetsTheHeightsOnce) {
     EXPECT_EQ(view.reloads, afterDelta + 1) << "the rows bound after the reset need none";
 }
 
+TEST_F(CalendarSessionList, OnlyAChangeOfAListedInvitationLaysTheRowsOutAgain) {
+    // Row 0 of the source is a plain conversation the list leaves out.
+    auto source = std::make_shared<acd::ManualListModel>(
+        std::vector<acd::ACDVariant>{session("plain", 500, 0), session("a", 400), session("b", 300)});
+    list.setModel(source);
+    ASSERT_EQ(list.numberOfRows(), 2u);
+    struct Case {
+        const char* what;
+        uint32_t sourceRow;
+        acd::ACDVariant now;
+        bool reloads;
+    };
+    const Case cases[] = {
+        {"the plain conversation changes", 0, session("plain", 510, 0), false},
+        {"a listed invitation changes", 1, session("a", 400, 1, "answered"), true},
+        {"the plain one becomes an invitation", 0, session("plain", 520), true},
+    };
+    for (const Case& c : cases) {
+        const int before = view.reloads;
+        ASSERT_TRUE(source->updateObjects({c.now}, {makeACDIP(0, c.sourceRow)})) << c.what;
+        EXPECT_EQ(view.reloads > before, c.reloads) << c.what;
+    }
+    EXPECT_EQ(list.numberOfRows(), 3u);
+}
+
 TEST_F(CalendarSessionList, ScrollingThrough500InvitationsKeepsAtMost24LiveCards) {
     list.setModel(std::make_shared<acd::ManualListModel>(invitations(500)));
     const double viewport = 800;
