@@ -126,10 +126,18 @@ class BigMailbox(Story):
             watch.stop()
         changes = watch.changes(box, since)
         last = f", the last {changes[-1] - self.password_at:.2f} s after the password" if changes else ""
+        # Where the changes lay, in the list's own coordinates: changes
+        # confined to a narrow column at its right edge moved no row.
+        where = ""
+        places = [place for _, place in watch.changed_places(box, since)]
+        if places:
+            left = min(p[0] for p in places) - box[0]
+            right = max(p[0] + p[2] for p in places) - box[0]
+            where = f" (all within x {left}-{right - 1} of the list's {box[2]})"
         self.figure(f"big inbox: first rows painted {since - self.password_at:.2f} s after the password's Return "
                     f"({len(painted)} rows as the look found them at {picture.taken - self.password_at:.2f} s; "
                     f"{count} rows listed then, {later} after {self.SETTLE_SECONDS} s untouched); the list's "
-                    f"pictures changed {len(changes)} times after that{last}; the top row then: {top!r}")
+                    f"pictures changed {len(changes)} times after that{where}{last}; the top row then: {top!r}")
 
     def scroll(self):
         self.need("the big inbox lists its first rows within 5 s")

@@ -583,6 +583,25 @@ class RegionWatch:
             last = now
         return out
 
+    def changed_places(self, box, after):
+        """For each moment of `changes(box, after)`: the smallest box (screen
+        coordinates) that holds every pixel of `box` that changed then."""
+        out, last = [], None
+        x, y, w, _ = box
+        for moment, kept in self.frames:
+            now = _box_bytes(self._raw(kept), self.box, box)
+            if last is not None and now != last and moment > after:
+                rows = [r for r in range(len(now) // (w * 4))
+                        if now[r * w * 4:(r + 1) * w * 4] != last[r * w * 4:(r + 1) * w * 4]]
+                left, right = w, -1
+                for r in rows:
+                    a, b = now[r * w * 4:(r + 1) * w * 4], last[r * w * 4:(r + 1) * w * 4]
+                    columns = [c for c in range(w) if a[c * 4:c * 4 + 4] != b[c * 4:c * 4 + 4]]
+                    left, right = min(left, columns[0]), max(right, columns[-1])
+                out.append((moment, (x + left, y + rows[0], right - left + 1, rows[-1] - rows[0] + 1)))
+            last = now
+        return out
+
     def keep(self, moment, path):
         """Saves the picture kept at `moment` (of the watched region alone)."""
         for taken, kept in self.frames:
