@@ -292,6 +292,10 @@ void KVMMailComplexCellView::prepareForReuse() {
     reader_->prepareForReuse();
     controller_->prepareForReuse();
     reader_->webView().setFixedHeight(kInitialBodyHeight);
+    // Until the next mail's body has loaded the page still holds the last
+    // document: its view stays hidden, and the engine draws none of it
+    // while the table waits beneath the shown one.
+    reader_->webView().hide();
 }
 
 std::optional<double> KVMMailComplexCellView::actionButtonsBottom() const {

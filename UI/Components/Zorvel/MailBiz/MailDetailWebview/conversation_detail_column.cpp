@@ -2,11 +2,13 @@
 
 #include "UI/Components/Common/contact_card_seam.h"
 
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStackedLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/unset_seam.h"
@@ -316,14 +318,58 @@ void ConversationDetailColumn::resizeEvent(QResizeEvent* event) {
 
 // ---- the two columns
 
+namespace {
+
+// A screen reader is told of the shown column alone: the one beneath it
+// holds the next conversation, which nobody sees before the swap.
+class StackAccessible final : public QAccessibleWidget {
+public:
+    explicit StackAccessible(QStackedWidget* stack) : QAccessibleWidget(stack, QAccessible::LayeredPane) {}
+
+    int childCount() const override { return shown() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        QWidget* column = shown();
+        return index == 0 && column ? QAccessible::queryAccessibleInterface(column) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        QWidget* column = shown();
+        return child && column && child->object() == column ? 0 : -1;
+    }
+
+private:
+    QWidget* shown() const {
+        auto* stack = static_cast<QStackedWidget*>(widget());
+        QWidget* column = stack->currentWidget();
+        return column && !column->isHidden() ? column : nullptr;
+    }
+};
+
+QAccessibleInterface* stackAccessibleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String("kvm::ConversationDetailStack")) return nullptr;
+    auto* stack = qobject_cast<ConversationDetailStack*>(object);
+    return stack ? new StackAccessible(stack) : nullptr;
+}
+
+}  // namespace
+
 ConversationDetailStack::ConversationDetailStack(const ConversationDetailEnvironment& environment, qint64 mode,
                                                  QWidget* parent, ConversationDetailColumn::CellFactory factory)
     : QStackedWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(stackAccessibleFactory);
+        return true;
+    }();
+    (void)accessible;
+    // Both columns take the stack's whole place and either may be shown:
+    // the shown one on top, the next one beneath it while it loads.
+    if (auto* stacking = qobject_cast<QStackedLayout*>(layout())) stacking->setStackingMode(QStackedLayout::StackAll);
     for (auto*& column : columns_) {
         column = new ConversationDetailColumn(environment, mode, this, factory);
         addWidget(column);
     }
     setCurrentIndex(0);
+    columns_[0]->raise();
+    columns_[1]->hide();
 }
 
 void ConversationDetailStack::showColumn(int index) {
@@ -334,12 +380,30 @@ void ConversationDetailStack::showColumn(int index) {
     swapColumns();
 }
 
+void ConversationDetailStack::showColumnBeneath(int index) {
+    if (index < 0 || index > 1 || index == currentIndex()) return;
+    ConversationDetailColumn* column = columns_[index];
+    column->stackUnder(shownColumn());
+    column->table()->setHidden(false);
+}
+
+bool ConversationDetailStack::isBeneath(int index) const {
+    return index >= 0 && index <= 1 && index != currentIndex() && !columns_[index]->isHidden();
+}
+
 void ConversationDetailStack::swapColumns() {
     ConversationDetailColumn* leaving = shownColumn();
     ConversationDetailColumn* coming = hiddenColumn();
+    const bool wasBeneath = !coming->isHidden();
     coming->table()->setHidden(false);
+    // Raised over the leaving one, which then hides.
     setCurrentWidget(coming);
     leaving->table()->setHidden(true);
+    if (wasBeneath && QAccessible::isActive()) {
+        // It was shown before, unseen: a screen reader learns of it now.
+        QAccessibleEvent shown(coming, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
 }
 
 }  // namespace kvm

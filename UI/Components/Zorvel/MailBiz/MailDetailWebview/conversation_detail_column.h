@@ -110,7 +110,10 @@ private:
     std::unique_ptr<ConversationDetailTable> table_;
 };
 
-// The two columns of a reading pane, one shown.
+// The two columns of a reading pane, one shown. The other is hidden, or
+// shown beneath it while it takes the next conversation: covered, and left
+// out of what a screen reader is told, but shown to the web engine, which
+// so has drawn its pages by the time the swap raises it.
 class ConversationDetailStack : public QStackedWidget {
     Q_OBJECT
 
@@ -125,6 +128,10 @@ public:
     void swapColumns();
     // Shows column `index` and hides the other.
     void showColumn(int index);
+    // Shows column `index` beneath the shown one; the shown one stays.
+    void showColumnBeneath(int index);
+    // Whether column `index` is shown beneath the other.
+    bool isBeneath(int index) const;
 
 private:
     ConversationDetailColumn* columns_[2];

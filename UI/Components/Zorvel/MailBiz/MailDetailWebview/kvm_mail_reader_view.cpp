@@ -1,5 +1,6 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 
+#include <climits>
 #include <cmath>
 
 #include <QAction>
@@ -366,8 +367,21 @@ void KVMMailReaderView::placeMaybeChanged() {
     });
 }
 
+QWidget* KVMMailReaderView::engineWidget() {
+    QWidget* proxy = webView_ ? webView_->focusProxy() : nullptr;
+    if (proxy && proxy != focusProxy_) {
+        focusProxy_ = proxy;
+        proxy->installEventFilter(this);
+        // Where the engine last read its place is not known: the widget
+        // may have been shown, and its view moved, before it was watched.
+        enginePlace_ = QPoint(INT_MIN, INT_MIN);
+        placeMaybeChanged();
+    }
+    return focusProxy_ ? qobject_cast<QWidget*>(focusProxy_.data()) : nullptr;
+}
+
 void KVMMailReaderView::tellEngineItsPlace() {
-    QWidget* proxy = focusProxy_ ? qobject_cast<QWidget*>(focusProxy_.data()) : nullptr;
+    QWidget* proxy = engineWidget();
     if (!proxy || !proxy->isVisible()) return;
     const QPoint place = proxy->mapToGlobal(QPoint(0, 0));
     if (place == enginePlace_) return;
@@ -389,12 +403,10 @@ bool KVMMailReaderView::eventFilter(QObject* watched, QEvent* event) {
         QTimer::singleShot(0, this, [this] { watchAncestors(); });
     }
     if (watched == webView_ && event->type() == QEvent::ChildAdded) {
-        // The engine's widget takes the keys; a copy by keyboard is seen there.
-        QWidget* proxy = webView_->focusProxy();
-        if (proxy && proxy != focusProxy_) {
-            focusProxy_ = proxy;
-            proxy->installEventFilter(this);
-        }
+        // The engine's widget takes the keys; a copy by keyboard is seen
+        // there. It is named the view's focus proxy right after this.
+        engineWidget();
+        QTimer::singleShot(0, this, [this] { engineWidget(); });
     } else if (watched == focusProxy_ && event->type() == QEvent::KeyPress) {
         if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) recordCopiedMail();
     } else if (watched == focusProxy_ && event->type() == QEvent::MouseButtonPress) {

@@ -171,6 +171,11 @@ private:
     void watchAncestors();
     void placeMaybeChanged();
     void tellEngineItsPlace();
+    // The engine's widget inside the page's view (it takes the keys and
+    // the clicks), watched from the first moment it is known. The view
+    // names it as its focus proxy only after the widget has been added as
+    // its child, so it is looked up again wherever it is needed.
+    QWidget* engineWidget();
 
     BridgePageHost* host_ = nullptr;
     ReaderAppObject* app_ = nullptr;

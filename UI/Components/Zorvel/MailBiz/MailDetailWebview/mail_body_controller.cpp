@@ -43,6 +43,10 @@ void MailBodyController::pageLoaded(const std::optional<MailBodyContent>& conten
                                {QString::fromUtf8(QJsonDocument(forwarded).toJson(QJsonDocument::Indented))});
     }
     page_.startWait(MailBodyWait::Render, kRenderWaitMs);
+    if (content_->servedInPage) {
+        page_.callPageFunction(QStringLiteral("showServedBody"), {content_->hasReferMail ? 0 : 1});
+        return;
+    }
     loadBody();
 }
 

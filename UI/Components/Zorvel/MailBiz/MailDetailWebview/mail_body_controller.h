@@ -1,7 +1,8 @@
 // What the body page of one mail does, without a web view: the page is our
 // template; once it has loaded (and its script objects are bound) the body
 // goes to the page's "loadBody" with the quoted-text labels and the mail's
-// flags, and the page reports the rendered height back. The owner is told
+// flags (a page served with the body in it is told "showServedBody" with
+// the flag alone), and the page reports the rendered height back. The owner is told
 // that height plus the insets' top and bottom. Two one-shot waits guard the
 // page: 1 s for the page load and 2 s for the render; either tells the
 // owner the document's height as the page gives it (no insets added), and
@@ -36,6 +37,9 @@ QString bodyPaddingDeclaration(const BodyInset& inset);
 // What the page is given of one mail.
 struct MailBodyContent {
     QString body;  // already sanitised and pointed at the mail's addresses
+    // The page was served with `body` in it: its script only folds and
+    // measures it, and the body's images load with the page.
+    bool servedInPage = false;
     bool hasReferMail = false;  // the conversation shows more than this mail
     int contentType = 0;
     bool hideBigAttachment = false;

@@ -78,6 +78,24 @@ QString readerPageHtml(const QString& padding) {
     return out;
 }
 
+QString readerPageHtml(const QString& padding, MailBodyContent& content) {
+    QString page = readerPageHtml(padding);
+    // The body goes in after the template's format is read: a "%@" in a
+    // mail is the mail's text.
+    static const QString place = QStringLiteral("<div id=\"mailBody\"></div>");
+    const qsizetype at = page.indexOf(place);
+    content.servedInPage = at >= 0;
+    if (at < 0) return page;
+    QStringList classes;
+    if (content.contentType != 0) classes << QStringLiteral("plain-text");
+    if (content.hideBigAttachment) classes << QStringLiteral("hide-big-attachment");
+    const QString open = classes.isEmpty()
+                             ? QStringLiteral("<div id=\"mailBody\">")
+                             : QStringLiteral("<div id=\"mailBody\" class=\"%1\">").arg(classes.join(QLatin1Char(' ')));
+    page.replace(at, place.size(), open + content.body + QStringLiteral("</div>"));
+    return page;
+}
+
 ReaderMailSchemeHandler::ReaderMailSchemeHandler(std::shared_ptr<ReaderMailSource> source,
                                                  InlineProtocolEnvironment inlineEnvironment,
                                                  biz::KVMWebViewURLCache* urlCache, QObject* parent)
@@ -191,6 +209,8 @@ void ReaderMailSchemeHandler::servePage(QWebEngineUrlRequestJob* job, const Read
         // among what the page may load.
         content.forwardedBody = sanitisedPart(loaded->forwardedBody, ReaderMailAddress{});
         content.forwardHeader = sanitisedPart(loaded->forwardHeader, ReaderMailAddress{});
+        const QString padding = self->pagePadding_.value(mail.key(), bodyPaddingDeclaration(BodyInset{}));
+        const QByteArray html = readerPageHtml(padding, content).toUtf8();
         self->served_.insert(mail.key(), Served{loaded->inlineSources, page.remoteImages, std::move(content)});
         self->servedOrder_.removeAll(mail.key());
         self->servedOrder_.append(mail.key());
@@ -199,8 +219,7 @@ void ReaderMailSchemeHandler::servePage(QWebEngineUrlRequestJob* job, const Read
             self->served_.remove(oldest);
             if (!self->openPages_.contains(oldest)) self->pagePadding_.remove(oldest);
         }
-        const QString padding = self->pagePadding_.value(mail.key(), bodyPaddingDeclaration(BodyInset{}));
-        reply(guard, QByteArrayLiteral("text/html; charset=utf-8"), readerPageHtml(padding).toUtf8());
+        reply(guard, QByteArrayLiteral("text/html; charset=utf-8"), html);
         emit self->pageServed(mail.key(), static_cast<int>(page.remoteImages.size()));
     });
 }

@@ -1,7 +1,8 @@
 // The "mail" host of the application's scheme in the reader's profile: it
 // serves a mail's page, our template "reader2.html" with the page's body
-// padding, keeps the mail's body sanitised and rewritten
-// (reader_mail_page.h) for the view to hand to the page's script, and, for that mail only, its
+// padding and the mail's body, sanitised and rewritten (reader_mail_page.h),
+// in it; keeps that body for the view to hand to the page's script again,
+// and, for that mail only, its
 // inline images (through the mail's inline-image sources and the inline
 // attachment protocol) and, once the user allowed them for that mail in
 // this run, its remote images (through the reader's URL cache). Until
@@ -53,6 +54,12 @@ struct ReaderMail {
 // The template with `padding` (a padding declaration) in its one place;
 // a built-in page when the template resource is missing.
 QString readerPageHtml(const QString& padding);
+
+// The template with `padding` and `content`'s body in its body's place,
+// marked with the body's classes (plain text, big attachments hidden);
+// the template alone (and `content` not marked served) when it has no
+// empty place for the body.
+QString readerPageHtml(const QString& padding, MailBodyContent& content);
 
 // Where the handler gets a mail from (the detail view model in the
 // program, a fixture in tests).

@@ -68,13 +68,22 @@ void ReadingPaneController::changeContent(const QString& title,
     auto swap = [this, alive = std::weak_ptr<bool>(alive_), target] {
         if (alive.expired()) return;
         view_.table(target).setHidden(false);
-        view_.table(1 - target).setHidden(true);
+        // The other table holds a later change still waiting for its swap.
+        if (current_ == 1 - target) view_.table(1 - target).showBeneath();
+        else view_.table(1 - target).setHidden(true);
     };
     // The tenth of a second runs from the moment the pane takes the content,
-    // so the time the hidden table takes to lay its cells out is part of it.
+    // so the time the table takes to lay its cells out is part of it.
     if (environment_.after) environment_.after(kSwapDelayMs, swap);
     layOut(view_.table(target));
-    if (!environment_.after) swap();
+    if (!environment_.after) {
+        swap();
+        return;
+    }
+    // Laid out, it waits beneath the shown table: the web engine sizes and
+    // draws only pages it is shown, and a page first shown at the swap
+    // would paint 30-60 ms after it.
+    view_.table(target).showBeneath();
 }
 
 void ReadingPaneController::updateWithMail(const WANMail& mail) {

@@ -1,9 +1,9 @@
 // The reading pane's decisions, without a widget: which of its two
 // conversation tables takes the next content (they alternate, the new one
-// laid out hidden and shown 0.1 s later, so the pane never shows a half-laid
-// column), the title, the action bar's actions, and the read mark: a mail
-// whose body loaded in the current table is marked read once per content
-// change. It follows the session list's selection ("kSessionSelected"), its
+// laid out beneath the shown one, unseen, and raised 0.1 s later, so the
+// pane never shows a half-laid column), the title, the action bar's
+// actions, and the read mark: a mail whose body loaded in the current table
+// is marked read once per content change. It follows the session list's selection ("kSessionSelected"), its
 // empty notice ("kMailNotificationSessionListEmpty") and the sidebar's
 // folder ("kFolderSelected") unless it is a detached pane.
 //
@@ -33,6 +33,9 @@ public:
     virtual void updateWithMail(const WANMail& mail) = 0;
     virtual void setSearch(const QString& term, const WANMail& target) = 0;
     virtual void setHidden(bool hidden) = 0;
+    // Shown beneath the shown table, unseen until its swap, so that its
+    // pages are drawn by then; the shown table stays as it is.
+    virtual void showBeneath() = 0;
     virtual void showEmptyView() = 0;
     virtual void setShouldShowSession(bool shows) = 0;
     virtual void setShouldFilter(bool filters) = 0;
@@ -115,8 +118,9 @@ public:
 private:
     bool hasRedFlag(const WANMail& mail) const { return environment_.mailHasRedFlag && environment_.mailHasRedFlag(mail); }
     int beginContentChange(const QString& title);
-    // Lays the content out in the hidden table (`layOut`) and shows that
-    // table a tenth of a second after the change began.
+    // Lays the content out in the other table (`layOut`), which waits
+    // beneath the shown one until a tenth of a second after the change
+    // began, when it is shown in its place.
     void changeContent(const QString& title, const std::function<void(ReadingPaneTable&)>& layOut);
 
     ReadingPaneView& view_;

@@ -36,6 +36,7 @@ public:
         if (!hidden) stack_.showColumn(index_);
         else if (stack_.currentIndex() != index_) table().setHidden(true);
     }
+    void showBeneath() override { stack_.showColumnBeneath(index_); }
     void showEmptyView() override { table().showEmptyView(); }
     void setShouldShowSession(bool shows) override { table().shouldShowSession = shows; }
     void setShouldFilter(bool filters) override { table().shouldFilter = filters; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QMenu>
 #include <QPdfDocument>
 #include <QPrinter>
@@ -276,6 +277,61 @@ TEST_F(ConversationDetailColumnTest, TheStackShowsOneColumnAtATime) {
     stack.swapColumns();
     EXPECT_EQ(stack.shownColumn(), first);
     EXPECT_TRUE(first->isVisible());
+}
+
+// The column beneath holds the next conversation: shown to the engine but
+// covered on the screen and unknown to a screen reader until the swap.
+TEST_F(ConversationDetailColumnTest, AColumnBeneathIsCoveredAndUntoldUntilTheSwap) {
+    QAccessible::setActive(true);
+    kvm::ConversationDetailStack stack(environment, 0, nullptr, readertest::subjectCards());
+    stack.resize(600, 500);
+    stack.show();
+    kvm::ConversationDetailColumn* first = stack.shownColumn();
+    kvm::ConversationDetailColumn* second = stack.hiddenColumn();
+    first->table()->updateWithModel(
+        std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{mailObject("a", "Shown now", 100)}));
+    second->table()->updateWithModel(
+        std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{mailObject("b", "Coming next", 200)}));
+    runPosted();
+    // What a screen reader is told, from the stack down.
+    std::function<void(QAccessibleInterface*, int, QStringList&)> walk = [&](QAccessibleInterface* node, int depth,
+                                                                             QStringList& names) {
+        if (!node || !node->isValid() || depth > 40) return;
+        if (const QString name = node->text(QAccessible::Name); !name.isEmpty()) names << name;
+        for (int i = 0; i < node->childCount(); ++i) walk(node->child(i), depth + 1, names);
+    };
+    auto told = [&] {
+        QStringList names;
+        walk(QAccessible::queryAccessibleInterface(&stack), 0, names);
+        return names.join(QLatin1Char('|'));
+    };
+    auto picture = [](QWidget& widget) { return widget.grab().toImage(); };
+    const QImage firstAlone = picture(stack);
+
+    stack.showColumnBeneath(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(stack.isBeneath(1));
+    EXPECT_EQ(stack.shownColumn(), first);
+    EXPECT_LT(stack.children().indexOf(second), stack.children().indexOf(first));
+    EXPECT_EQ(picture(stack), firstAlone);
+    EXPECT_TRUE(told().contains(QStringLiteral("Shown now"))) << told().toStdString();
+    EXPECT_FALSE(told().contains(QStringLiteral("Coming next"))) << told().toStdString();
+    // The shown column is never put beneath.
+    stack.showColumnBeneath(0);
+    EXPECT_FALSE(stack.isBeneath(0));
+    EXPECT_EQ(stack.shownColumn(), first);
+
+    stack.swapColumns();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stack.shownColumn(), second);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_FALSE(stack.isBeneath(0));
+    EXPECT_FALSE(stack.isBeneath(1));
+    EXPECT_NE(picture(stack), firstAlone);
+    EXPECT_TRUE(told().contains(QStringLiteral("Coming next"))) << told().toStdString();
+    EXPECT_FALSE(told().contains(QStringLiteral("Shown now"))) << told().toStdString();
+    QAccessible::setActive(false);
 }
 
 }  // namespace conversation_detail_column_test

@@ -128,7 +128,11 @@ TEST_F(ConversationReaderCellsTest, ACellBoundToAnotherMailShowsNothingOfTheLast
         ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(cell).contains(bodyText(first)); }, 5000));
 
         source->held.insert(QString::fromStdString(next));
-        if (c.reused) cell.prepareForReuse();
+        if (c.reused) {
+            cell.prepareForReuse();
+            // Reset, it shows no page: the page still holds the last document.
+            ASSERT_FALSE(cell.readerView()->webView().isVisibleTo(&cell));
+        }
         cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(WANMail(mailRow(next, 2))), 0, 640, 1);
         // Past the page's one-second load wait: still nothing of the last
         // mail, and the loading text.

@@ -172,6 +172,28 @@ TEST_F(MailBodyControllerTest, TheBodyGoesWithTheLabelsAndTheMailsFlags) {
     }
 }
 
+// A page served with its body is told only the fold flag; a render that
+// never reports, and a reload, still hand the whole body over.
+TEST_F(MailBodyControllerTest, ABodyServedInThePageIsNotSentAgainUntilARetry) {
+    for (const bool refers : {false, true}) {
+        FakeBodyPage page;
+        MailBodyController controller(page);
+        MailBodyContent content = mail(QStringLiteral("B"));
+        content.servedInPage = true;
+        content.hasReferMail = refers;
+        controller.pageLoadStarted();
+        controller.pageLoaded(content);
+        ASSERT_EQ(page.names(), (std::vector<QString>{QStringLiteral("loadI18N"), QStringLiteral("showServedBody")}));
+        EXPECT_EQ(page.calls.back().arguments, QVariantList{refers ? 0 : 1});
+        EXPECT_EQ(page.waitOf(MailBodyWait::Render), MailBodyController::kRenderWaitMs);
+        controller.waitExpired(MailBodyWait::Render);
+        EXPECT_EQ(page.count(QStringLiteral("loadBody")), 1);
+        EXPECT_EQ(page.calls.back().arguments.front(), QVariant(QStringLiteral("B")));
+        controller.reload();
+        EXPECT_EQ(page.count(QStringLiteral("loadBody")), 2);
+    }
+}
+
 TEST_F(MailBodyControllerTest, OnlyADraftWithForwardedContentIsPopulatedAndBeforeItsBody) {
     MailBodyContent draft = mail(QStringLiteral("draft"));
     draft.isDraft = true;

@@ -99,6 +99,37 @@ TEST_F(MailBodyPageTest, TheTemplateHasThePaddingAndABodyOf300IsReportedAs322) {
         std::chrono::seconds(5)));
 }
 
+// The body comes in the page itself: the page's script folds its quote
+// once with the labels it was given, whatever number of times it is told.
+TEST_F(MailBodyPageTest, ABodyServedInThePageKeepsItsClassesAndIsFoldedOnce) {
+    zorvel::ReaderMail served;
+    served.bodyHtml = QStringLiteral("<p>Answer</p><blockquote><p>Earlier</p></blockquote>");
+    served.hasReferMail = true;
+    served.contentType = 2;
+    served.hideBigAttachment = true;
+    source_->put(QStringLiteral("served"), served);
+    QSignalSpy rendered(&view_, &zorvel::KVMMailReaderView::frameLoaded);
+    view_.showMail(mail(QStringLiteral("served")));
+    ASSERT_TRUE(rendered.wait(20000));
+    ASSERT_TRUE(view_.body().content().has_value());
+    EXPECT_TRUE(view_.body().content()->servedInPage);
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('mailBody').className")).toString(),
+              QStringLiteral("plain-text hide-big-attachment"));
+    const QString toggles = QStringLiteral("document.querySelectorAll('#mailBody .quote-toggle').length");
+    for (int told = 0; told < 2; ++told) {
+        evaluate(QStringLiteral("showServedBody(0); true"));
+        EXPECT_EQ(evaluate(toggles).toInt(), 1) << told;
+    }
+    EXPECT_TRUE(evaluate(QStringLiteral("document.querySelector('#mailBody > blockquote').classList.contains('quote-folded')"))
+                    .toBool());
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('#mailBody .quote-toggle').textContent")).toString(),
+              zorvel::MailBodyController::labels().value(QStringLiteral("body.show.quote")).toString());
+    // A body with a "%@" or "%%" in it is the mail's text, not the template's.
+    ASSERT_TRUE(showBody(QStringLiteral("percent"), QStringLiteral("<p>100%% %@ sure</p>")));
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('mailBody').textContent")).toString(),
+              QStringLiteral("100%% %@ sure"));
+}
+
 TEST_F(MailBodyPageTest, TheObjectsAreInOurWorldOnlyAndTheDebugObjectLogsNoMarkup) {
     ASSERT_TRUE(showBody(QStringLiteral("objects"), QStringLiteral("<p>Secret words</p>")));
     EXPECT_EQ(evaluate(QStringLiteral("typeof App + ',' + typeof debug")).toString(), QStringLiteral("object,object"));

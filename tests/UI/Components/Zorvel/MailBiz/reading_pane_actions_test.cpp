@@ -52,6 +52,7 @@ public:
     void updateWithMail(const WANMail&) override {}
     void setSearch(const QString&, const WANMail&) override {}
     void setHidden(bool) override {}
+    void showBeneath() override {}
     void showEmptyView() override {}
     void setShouldShowSession(bool) override {}
     void setShouldFilter(bool) override {}

@@ -37,22 +37,55 @@ WANFolder folderOf(qint32 type) {
     return WANFolder(row);
 }
 
+// The pane's two tables as its stack holds them: one on top, the other
+// hidden or shown beneath it, covered.
+struct FakeStack {
+    int top = -1;
+    bool shown[2] = {false, false};
+    // Each table's contents and each time one was put beneath, in order.
+    QStringList log;
+    QString state(int index) const {
+        if (!shown[index]) return QStringLiteral("hidden");
+        return index == top ? QStringLiteral("top") : QStringLiteral("beneath");
+    }
+};
+
 // A table that records what it is told and answers rows from a list.
 class FakeTable final : public kvm::ReadingPaneTable {
 public:
-    void updateWithSession(const WANSession& session) override { calls << "session:" + session.sessionID(); }
-    void updateWithMail(const WANMail& mail) override { calls << "mail:" + mail.itemID(); }
+    void updateWithSession(const WANSession& session) override { record("session:" + session.sessionID()); }
+    void updateWithMail(const WANMail& mail) override { record("mail:" + mail.itemID()); }
     void setSearch(const QString& term, const WANMail&) override { searchTerm = term; }
-    void setHidden(bool hide) override { hidden = hide; }
+    // Showing a table puts it on top and hides the one it covers; a table
+    // on top is never hidden or put beneath.
+    void setHidden(bool hide) override {
+        if (!hide) {
+            if (stack->top >= 0 && stack->top != index) stack->shown[stack->top] = false;
+            stack->top = index;
+            stack->shown[index] = true;
+        } else if (stack->top != index) {
+            stack->shown[index] = false;
+        }
+    }
+    void showBeneath() override {
+        stack->log << QStringLiteral("%1 beneath").arg(index);
+        if (stack->top != index) stack->shown[index] = true;
+    }
     void showEmptyView() override { calls << "empty"; }
     void setShouldShowSession(bool shows) override { showsSession = shows; }
     void setShouldFilter(bool filters) override { filters_ = filters; }
     void setCurFolder(const WANFolder& folder) override { folderType = folder.isNull() ? -1 : folder.type(); }
     WANMail mailAtRow(uint32_t row) const override { return row < rows.size() ? rows[row] : WANMail(); }
+    QString content() const { return calls.isEmpty() ? QString() : calls.back(); }
+    void record(const QString& call) {
+        calls << call;
+        stack->log << QStringLiteral("%1 %2").arg(index).arg(call);
+    }
 
+    FakeStack* stack = nullptr;
+    int index = 0;
     QStringList calls;
     QString searchTerm;
-    bool hidden = true;
     bool showsSession = false;
     bool filters_ = false;
     qint32 folderType = -2;
@@ -61,6 +94,12 @@ public:
 
 class FakeView final : public kvm::ReadingPaneView {
 public:
+    FakeView() {
+        for (int index : {0, 1}) {
+            tables[index].stack = &stack;
+            tables[index].index = index;
+        }
+    }
     kvm::ReadingPaneTable& table(int index) override { return tables[index]; }
     void setSessionTitle(const QString& t) override { title = t; }
     void setActions(const QList<int64_t>& v, const QList<int64_t>& i) override {
@@ -68,7 +107,13 @@ public:
         invisible = i;
         ++actionUpdates;
     }
+    // The top table's content, and each table's state.
+    QStringList screen() const {
+        return {stack.top < 0 ? QStringLiteral("nothing") : tables[stack.top].content(), stack.state(0),
+                stack.state(1)};
+    }
 
+    FakeStack stack;
     FakeTable tables[2];
     QString title = QStringLiteral("unset");
     QList<int64_t> visible, invisible;
@@ -127,35 +172,65 @@ protected:
 };
 
 TEST_F(ReadingPaneControllerTest, ContentAlternatesTablesAndShowsEachOneTenthOfASecondLater) {
+    using Screen = QStringList;
     kvm::ReadingPaneController pane(view, environment());
     pane.viewDidLoad();
     EXPECT_EQ(pane.currentTable(), -1);
 
     pane.updateWithSession(sessionOf("s1", "Quarterly plan"));
     EXPECT_EQ(pane.currentTable(), 0);
-    EXPECT_EQ(view.tables[0].calls, QStringList{"session:s1"});
+    // Laid out first, then put beneath: its cells are made before the web
+    // engine is shown them.
+    EXPECT_EQ(view.stack.log, (QStringList{"0 session:s1", "0 beneath"}));
     EXPECT_EQ(delays, std::vector<int>{100});
     // The tenth of a second counts from the change, not from after the
-    // hidden table has laid the conversation out.
+    // table has laid the conversation out.
     EXPECT_EQ(laidOutAtDelay, std::vector<QStringList>{QStringList{}});
-    // Until the delay has run both keep their visibility.
-    EXPECT_TRUE(view.tables[0].hidden);
+    // Until the delay has run nothing is on top: the new table waits
+    // beneath, unseen.
+    EXPECT_EQ(view.screen(), (Screen{"nothing", "beneath", "hidden"}));
     runDelayed();
-    EXPECT_FALSE(view.tables[0].hidden);
-    EXPECT_TRUE(view.tables[1].hidden);
+    EXPECT_EQ(view.screen(), (Screen{"session:s1", "top", "hidden"}));
     EXPECT_EQ(view.title, QStringLiteral("Quarterly plan"));
 
-    // Two quick changes: the second's table is the one left shown.
+    // The next conversation waits beneath the one shown until its swap.
     pane.updateWithMail(mailOf("m1"));
-    pane.updateWithMail(mailOf("m2", false, ""));
-    EXPECT_EQ(pane.currentTable(), 0);
-    EXPECT_EQ(view.tables[1].calls, QStringList{"mail:m1"});
-    EXPECT_EQ(view.tables[0].calls, (QStringList{"session:s1", "mail:m2"}));
-    EXPECT_EQ(laidOutAtDelay.back(), (QStringList{"session:s1", "mail:m1"}));
-    EXPECT_EQ(view.title, QStringLiteral("no title"));
+    EXPECT_EQ(view.screen(), (Screen{"session:s1", "top", "beneath"}));
     runDelayed();
-    EXPECT_FALSE(view.tables[0].hidden);
-    EXPECT_TRUE(view.tables[1].hidden);
+    EXPECT_EQ(view.screen(), (Screen{"mail:m1", "hidden", "top"}));
+
+    // Two quick changes: the second goes to the table on top (as it always
+    // has: it is the only one left), the first's swap raises the first and
+    // leaves the second's table beneath for its own swap, and the second's
+    // table is the one left shown.
+    pane.updateWithMail(mailOf("m2"));
+    pane.updateWithMail(mailOf("m3", false, ""));
+    EXPECT_EQ(pane.currentTable(), 1);
+    EXPECT_EQ(view.tables[0].content(), QStringLiteral("mail:m2"));
+    EXPECT_EQ(view.tables[1].content(), QStringLiteral("mail:m3"));
+    EXPECT_EQ(laidOutAtDelay.back(), (QStringList{"session:s1", "mail:m2", "mail:m1"}));
+    // The second's table, on top, is asked to wait beneath and stays on top.
+    EXPECT_EQ(view.stack.log.mid(4), (QStringList{"0 mail:m2", "0 beneath", "1 mail:m3", "1 beneath"}));
+    EXPECT_EQ(view.title, QStringLiteral("no title"));
+    EXPECT_EQ(view.screen(), (Screen{"mail:m3", "beneath", "top"}));
+    auto first = std::move(pending.front());
+    pending.pop_front();
+    first();
+    EXPECT_EQ(view.screen(), (Screen{"mail:m2", "top", "beneath"}));
+    runDelayed();
+    EXPECT_EQ(view.screen(), (Screen{"mail:m3", "hidden", "top"}));
+}
+
+// Without a clock the content is shown at once and nothing waits beneath.
+TEST_F(ReadingPaneControllerTest, WithoutAClockTheContentIsShownAtOnce) {
+    kvm::ReadingPaneEnvironment e = environment();
+    e.after = nullptr;
+    kvm::ReadingPaneController pane(view, std::move(e));
+    pane.updateWithSession(sessionOf("s1", "Plan"));
+    EXPECT_EQ(view.screen(), (QStringList{"session:s1", "top", "hidden"}));
+    pane.updateWithMail(mailOf("m1"));
+    EXPECT_EQ(view.screen(), (QStringList{"mail:m1", "hidden", "top"}));
+    EXPECT_EQ(view.stack.log, (QStringList{"0 session:s1", "1 mail:m1"}));
 }
 
 TEST_F(ReadingPaneControllerTest, AMailIsMarkedReadOncePerLoad) {

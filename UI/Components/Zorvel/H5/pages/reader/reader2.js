@@ -1,7 +1,8 @@
 // The reader's page script, in the application world: the mail's own markup
 // never runs script (main-world script is off and the page's policy allows
-// none). The native side calls the functions below; the page reports the
-// body's height through "App".
+// none), whether it came in the page or through "loadBody". The native side
+// calls the functions below; the page reports the body's height through
+// "App".
 var labels = { 'body.hide.quote': 'Hide quoted text', 'body.show.quote': 'Show quoted text',
                'body.zoom': 'Open in a window' };
 var lastHeight = -1;
@@ -87,6 +88,20 @@ window.loadBody = function (body, noReferMail, plainText, hideBigAttachment) {
     if (hideBigAttachment) box.classList.add('hide-big-attachment');
     box.innerHTML = typeof body === 'string' ? body : '';
     if (noReferMail === 0) foldQuote(box);
+    offerZoom(box);
+    lastHeight = -1;
+    reportHeight(true);
+};
+
+// The body the page was served with: folded (once per document) and
+// measured like a body handed over by "loadBody".
+window.showServedBody = function (noReferMail) {
+    var box = container();
+    bodyKey += 1;
+    if (box.getAttribute('data-shown') !== '1') {
+        box.setAttribute('data-shown', '1');
+        if (noReferMail === 0) foldQuote(box);
+    }
     offerZoom(box);
     lastHeight = -1;
     reportHeight(true);
