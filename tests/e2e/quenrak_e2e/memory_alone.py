@@ -71,6 +71,18 @@ def _is_other_qt_program(pid):
         return False
 
 
+def _mapper_counts(frames):
+    """How many page tables map each of `frames`, or None without root."""
+    try:
+        fd = os.open("/proc/kpagecount", os.O_RDONLY)
+    except OSError:
+        return None
+    try:
+        return {frame: int.from_bytes(os.pread(fd, 8, frame * 8), "little") for frame in frames}
+    finally:
+        os.close(fd)
+
+
 def _alone_once(pids):
     ours = collections.Counter()
     paths = set()
@@ -81,14 +93,9 @@ def _alone_once(pids):
                 paths.add(path)
     if not ours:
         return None
-    try:
-        fd = os.open("/proc/kpagecount", os.O_RDONLY)
-    except OSError:
+    mappers = _mapper_counts(ours)
+    if mappers is None:
         return None
-    try:
-        mappers = {frame: int.from_bytes(os.pread(fd, 8, frame * 8), "little") for frame in ours}
-    finally:
-        os.close(fd)
     mine = set(pids)
     others = collections.Counter()
     for name in os.listdir("/proc"):
@@ -97,6 +104,11 @@ def _alone_once(pids):
             for frame, _ in _frames(int(name), paths):
                 if frame in ours:
                     others[frame] += 1
+    # A Qt program that starts while the others are read counts among them
+    # but not among the mappers read before, which would raise our share of
+    # its pages: the counts are read again and the higher one kept.
+    again = _mapper_counts(ours) or {}
+    mappers = {frame: max(count, again.get(frame, 0)) for frame, count in mappers.items()}
     # A process that started or quit between the reads can leave fewer
     # mappers than ours: a page never counts more than once.
     pages = sum(count / max(mappers[frame] - others[frame], count) for frame, count in ours.items())
