@@ -54,6 +54,9 @@ void FolderSidebarController::setupDataForAccount() {
 }
 
 void FolderSidebarController::pause() {
+    // The compact list chooses meanwhile: the rows shown again later do
+    // not bring back what was chosen here before.
+    choice_ = {};
     blank_ = std::make_shared<acd::FilterSortProxyModel>();
     sectioned_->setSourceModel(blank_);
     if (view_) view_->reloadRows();

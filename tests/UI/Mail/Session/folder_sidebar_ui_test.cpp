@@ -250,6 +250,23 @@ TEST_F(SidebarFixture, AChosenFolderStaysChosenAcrossARefreshOfItsRow) {
     }
 }
 
+// While the compact list is shown it chooses the folders; the sidebar's
+// rows shown again select nothing of their own and post nothing.
+TEST_F(SidebarFixture, RowsShownAgainAfterThePauseBringNoEarlierChoiceBack) {
+    open();
+    click(rowOf("f:Projects"));
+    ASSERT_EQ(widget->selectedRow(), rowOf("f:Projects"));
+    controller->pause();
+    ASSERT_TRUE(runUntil([&] { return controller->rows()->count() == 0; }));
+    core.calls.clear();
+    controller->setupDataForAccount();
+    ASSERT_TRUE(runUntil([&] { return hasRow("f:Projects") && hasRow("t:Travel"); })) << joined();
+    drain();
+    clock->advance(0);
+    EXPECT_EQ(widget->selectedRow(), -1) << joined();
+    EXPECT_EQ(core.calls, std::vector<std::string>{});
+}
+
 TEST_F(SidebarFixture, WithoutAFavouriteInboxNothingIsChosen) {
     open();
     EXPECT_EQ(controller->inboxRowIndex(), -1);
