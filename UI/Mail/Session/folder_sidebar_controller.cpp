@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QThread>
 #include <QThreadPool>
+#include <utility>
 
 #include "Infrastructure/Category/nsattributedstring_wanex.h"
 
@@ -32,7 +33,10 @@ FolderSidebarController::FolderSidebarController(FolderSidebarCore& core, QObjec
         [this](const QMimeData* data, int row, bool above) { return validateDrop(data, row, above); },
         [this](const QMimeData* data, int row, bool above) { return acceptDrop(data, row, above); },
     });
-    connect(&rows_, &FolderSidebarRows::refreshed, this, [this] { noteInboxRow(); });
+    connect(&rows_, &FolderSidebarRows::refreshed, this, [this] {
+        keepChoice();
+        noteInboxRow();
+    });
 }
 
 FolderSidebarController::~FolderSidebarController() {
@@ -50,6 +54,9 @@ void FolderSidebarController::setupDataForAccount() {
 }
 
 void FolderSidebarController::pause() {
+    // The compact list chooses meanwhile: the rows shown again later do
+    // not bring back what was chosen here before.
+    choice_ = {};
     blank_ = std::make_shared<acd::FilterSortProxyModel>();
     sectioned_->setSourceModel(blank_);
     if (view_) view_->reloadRows();
@@ -140,9 +147,83 @@ int FolderSidebarController::heightOfRow(int row) const {
     return sidebarRowHeight(e && e->header, row);
 }
 
+bool FolderSidebarController::Choice::names(const FolderSidebarRows::Entry& entry) const {
+    if (entry.header) return false;
+    return folder ? !entry.folder.isNull() && entry.folder.folderID() == id
+                  : !entry.tag.isNull() && entry.tag.tagValue() == id;
+}
+
+FolderSidebarController::Choice FolderSidebarController::choiceOf(const FolderSidebarRows::Entry& entry) {
+    Choice choice;
+    choice.group = entry.group;
+    choice.folder = !entry.folder.isNull();
+    choice.id = choice.folder ? entry.folder.folderID() : entry.tag.tagValue();
+    choice.rid = static_cast<qint64>(choice.folder ? entry.folder.rid() : entry.tag.rid());
+    return choice;
+}
+
+int FolderSidebarController::rowOfChoice() const {
+    if (choice_.group < 0) return -1;
+    int elsewhere = -1;
+    for (int row = 0; row < rows_.count(); ++row) {
+        const auto* e = rows_.entry(row);
+        if (!choice_.names(*e)) continue;
+        if (e->group == choice_.group) return row;
+        if (elsewhere < 0) elsewhere = row;
+    }
+    return elsewhere;
+}
+
+void FolderSidebarController::keepChoice() {
+    const bool moved = std::exchange(movedInRefresh_, false);
+    if (!view_) return;
+    if (choice_.group < 0) {
+        if (moved) followSelection();
+        return;
+    }
+    const int row = rowOfChoice();
+    if (row >= 0) {
+        selectChoiceAt(row);
+        return;
+    }
+    if (!moved || choiceCheckDue_) return;
+    choiceCheckDue_ = true;
+    QPointer<FolderSidebarController> self(this);
+    kvm::uiClock().schedule(0, this, [self] {
+        if (!self) return;
+        self->choiceCheckDue_ = false;
+        if (!self->view_) return;
+        const int again = self->rowOfChoice();
+        if (again >= 0) {
+            self->selectChoiceAt(again);
+        } else {
+            self->followSelection();
+        }
+    });
+}
+
+void FolderSidebarController::selectChoiceAt(int row) {
+    if (view_->selectedRow() != row) {
+        selectingChoice_ = true;
+        view_->selectRow(row);
+        selectingChoice_ = false;
+        lastSelectedRow_ = row;
+    }
+    const auto* e = rows_.entry(row);
+    const qint64 rid = static_cast<qint64>(choice_.folder ? e->folder.rid() : e->tag.rid());
+    // A replaced record is chosen again: the list reads by the record.
+    if (rid != choice_.rid) selectRowObject(row);
+}
+
+void FolderSidebarController::followSelection() {
+    const int row = view_->selectedRow();
+    if (row >= 0) selectRowObject(row);
+}
+
 void FolderSidebarController::selectRowObject(int row) {
     const auto* e = rows_.entry(row);
     if (!e || e->header) return;
+    choice_ = choiceOf(*e);
     if (!e->folder.isNull()) {
         setSelectedFolder(e->folder);
     } else if (!e->tag.isNull()) {
@@ -151,7 +232,13 @@ void FolderSidebarController::selectRowObject(int row) {
 }
 
 void FolderSidebarController::tableViewSelectionDidChange() {
-    if (!view_) return;
+    if (!view_ || selectingChoice_) return;
+    // The view's own answer to rows going (it selects a neighbour of a
+    // removed selected row); the refresh's end decides what stays chosen.
+    if (rows_.isRefreshing()) {
+        movedInRefresh_ = true;
+        return;
+    }
     const int row = view_->selectedRow();
     if (lastSelectedRow_ == -1) lastSelectedRow_ = row;
     if (row < 0) return;

@@ -152,6 +152,31 @@ private:
     void chooseInboxOnceShown();
     void selectRowObject(int row);
 
+    // What the user chose last, known by what outlives a refresh of the
+    // rows: the row's section and its folder's id or tag's value. The row
+    // id tells whether the record itself was replaced (a full folder sync
+    // gives every folder row a new one).
+    struct Choice {
+        qint64 group = -1;
+        bool folder = false;
+        QString id;
+        qint64 rid = 0;
+        bool names(const FolderSidebarRows::Entry& entry) const;
+    };
+    static Choice choiceOf(const FolderSidebarRows::Entry& entry);
+    // The chosen object's row as the rows are now, in its own section if
+    // listed there, else in another; -1 when not listed.
+    int rowOfChoice() const;
+    // After each refresh of the rows: the chosen row is selected again when
+    // the view moved its selection away from it (removing a selected row
+    // makes it select a neighbour by itself), without a post unless the
+    // record was replaced, so the list keeps its rows.
+    void keepChoice();
+    void selectChoiceAt(int row);
+    // The chosen object is gone for good: what the view selected instead
+    // becomes the choice.
+    void followSelection();
+
     FolderSidebarCore& core_;
     FolderSidebarView* view_ = nullptr;
     std::shared_ptr<WANFolderListPresenter> presenter_;
@@ -167,6 +192,14 @@ private:
     qint64 lastSelectedRow_ = -1;
     qint64 inboxRowIndex_ = -1;
     bool awaitingDefaultSelection_ = false;
+    Choice choice_;
+    // The view changed its selection while rows were being refreshed.
+    bool movedInRefresh_ = false;
+    // A choice missing after a refresh is looked for once more on the next
+    // turn: a source may take rows out and put them back in two steps.
+    bool choiceCheckDue_ = false;
+    // Set while the sidebar selects the chosen row itself.
+    bool selectingChoice_ = false;
     bool observing_ = false;
 };
 

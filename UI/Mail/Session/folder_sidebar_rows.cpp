@@ -1,6 +1,7 @@
 #include "UI/Mail/Session/folder_sidebar_rows.h"
 
 #include <QMetaType>
+#include <utility>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/folder_display_rules.h"
@@ -173,6 +174,7 @@ std::vector<FolderSidebarRows::Entry> FolderSidebarRows::read() const {
 
 void FolderSidebarRows::refresh() {
     std::vector<Entry> next = read();
+    const bool outer = std::exchange(refreshing_, true);
     const size_t oldCount = entries_.size();
     const size_t newCount = next.size();
     size_t head = 0;
@@ -198,6 +200,7 @@ void FolderSidebarRows::refresh() {
     }
     entries_ = std::move(next);
     if (!entries_.empty()) emit dataChanged(index(0), index(static_cast<int>(entries_.size()) - 1));
+    refreshing_ = outer;
     emit refreshed();
 }
 

@@ -111,6 +111,9 @@ public:
     void setDecorate(Decorate decorate) { decorate_ = std::move(decorate); }
     // Works the rows out again from the source.
     void refresh();
+    // Inside `refresh`, until just before `refreshed`: a selection change
+    // the view makes now is its own reaction to rows going, not a choice.
+    bool isRefreshing() const { return refreshing_; }
 
     // Drags and drops, decided by the sidebar: `row` is the target row and
     // `above` whether the drop falls between it and the row before.
@@ -148,6 +151,7 @@ private:
     Decorate decorate_;
     DragDrop dragDrop_;
     std::vector<Entry> entries_;
+    bool refreshing_ = false;
 };
 
 }  // namespace mailsession

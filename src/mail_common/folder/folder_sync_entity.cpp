@@ -135,6 +135,13 @@ std::shared_ptr<Folder> FolderSyncEntity::findOwnRow(const std::shared_ptr<gem::
 }
 
 std::shared_ptr<MutableFolder> FolderSyncEntity::rowToUpdate(const std::shared_ptr<gem::Connection>& connection) const {
+    if (folder_ && folder_->spaceRID() == 0 && !Folder::objectWithRID(folder_->rid(), connection)) {
+        // A full folder sync writes every folder's row anew under a new row
+        // id, and an item sync asked before it may be answered after it:
+        // the answer belongs to the folder as it is stored now. Items
+        // written under the gone row's id would belong to no folder.
+        if (auto stored = findOwnRow(connection)) return stored->mutableCopy();
+    }
     if (folder_) return folder_->mutableCopy();
     auto row = findOwnRow(connection);
     return row ? row->mutableCopy() : nullptr;

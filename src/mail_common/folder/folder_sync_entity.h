@@ -105,7 +105,8 @@ public:
 protected:
     // The entity's row: folder id and the local type of its server type.
     std::shared_ptr<Folder> findOwnRow(const std::shared_ptr<gem::Connection>& connection) const;
-    // The row a pass updates: the bound folder, else the entity's row.
+    // The row a pass updates: the bound folder while its row is stored,
+    // else the entity's row.
     std::shared_ptr<MutableFolder> rowToUpdate(const std::shared_ptr<gem::Connection>& connection) const;
 
     std::shared_ptr<Folder> folder_;

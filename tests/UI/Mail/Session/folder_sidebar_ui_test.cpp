@@ -190,6 +190,83 @@ TEST_F(SidebarFixture, TheInboxIsChosenOnlyWhileTheRowsListIt) {
     EXPECT_EQ(core.infos.back().value("folder").value<WANFolder>().type(), 0);
 }
 
+// A refresh of the rows that takes the chosen row out and puts it back
+// (the favourites reordered, a folder record replaced by a full sync, a
+// favourite unstarred) makes the list view select a neighbour by itself.
+// That is no choice of the user's: the chosen folder stays selected, and
+// nothing is posted unless its record was replaced, which the list must
+// read from then on.
+TEST_F(SidebarFixture, AChosenFolderStaysChosenAcrossARefreshOfItsRow) {
+    struct Case {
+        const char* name;
+        const char* chosen;  // clicked, or the inbox chosen by default
+        const char* sql;
+        std::function<bool()> refreshed;
+        bool reposted;
+    };
+    const auto favourite = [&](const char* row) { return rowOf(row) >= 0 && rowOf(row) < rowOf("#1"); };
+    qint64 oldRid = 0;
+    const auto inboxRid = [&] { return favourite("f:Inbox") ? qint64(controller->rows()->entry(rowOf("f:Inbox"))->folder.rid()) : 0; };
+    const Case cases[] = {
+        {"the inbox moved below Projects", "f:Inbox", "UPDATE Folder SET orderAtFavorite = 3 WHERE type = 0",
+         [&] { return favourite("f:Inbox") && rowOf("f:Inbox") > rowOf("f:Projects"); }, false},
+        {"the inbox's record replaced", "f:Inbox",
+         "CREATE TEMP TABLE Again AS SELECT * FROM Folder WHERE type = 0; UPDATE Again SET rid = rid + 1000; "
+         "DELETE FROM Folder WHERE type = 0; INSERT INTO Folder SELECT * FROM Again; DROP TABLE Again",
+         [&] { return inboxRid() != 0 && inboxRid() != oldRid; }, true},
+        {"Projects unstarred", "f:Projects", "UPDATE Folder SET isFavorited = 0 WHERE folderID = '21'",
+         [&] { return !favourite("f:Projects") && hasRow("f:Projects"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE type = 0");
+        world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 2 WHERE folderID = '21'");
+        open([&] { return favourite("f:Inbox") && favourite("f:Projects") && rowOf("f:Projects") == rowOf("f:Inbox") + 1; });
+        clock->advance(0);
+        ASSERT_EQ(widget->selectedRow(), rowOf("f:Inbox")) << joined();
+        if (std::string(c.chosen) != "f:Inbox") click(rowOf(c.chosen));
+        ASSERT_EQ(widget->selectedRow(), rowOf(c.chosen));
+        const QString chosenId = controller->currentFolder().folderID();
+        oldRid = inboxRid();
+        core.calls.clear();
+        core.infos.clear();
+
+        world.exec(c.sql);
+        ASSERT_TRUE(runUntil(c.refreshed)) << joined();
+        drain();
+        clock->advance(0);
+        drain();
+        const auto* selected = controller->rows()->entry(widget->selectedRow());
+        EXPECT_EQ(selected ? selected->folder.folderID() : QString("nothing"), chosenId)
+            << "selected: row " << widget->selectedRow() << " of " << joined();
+        EXPECT_EQ(controller->currentFolder().folderID(), chosenId);
+        if (c.reposted) {
+            ASSERT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "refresh " + chosenId.toStdString()}));
+            EXPECT_EQ(qint64(core.infos.back().value("folder").value<WANFolder>().rid()), inboxRid());
+        } else {
+            EXPECT_EQ(core.calls, std::vector<std::string>{});
+        }
+        world.exec("UPDATE Folder SET isFavorited = 0 WHERE type = 0 OR folderID = '21'");
+    }
+}
+
+// While the compact list is shown it chooses the folders; the sidebar's
+// rows shown again select nothing of their own and post nothing.
+TEST_F(SidebarFixture, RowsShownAgainAfterThePauseBringNoEarlierChoiceBack) {
+    open();
+    click(rowOf("f:Projects"));
+    ASSERT_EQ(widget->selectedRow(), rowOf("f:Projects"));
+    controller->pause();
+    ASSERT_TRUE(runUntil([&] { return controller->rows()->count() == 0; }));
+    core.calls.clear();
+    controller->setupDataForAccount();
+    ASSERT_TRUE(runUntil([&] { return hasRow("f:Projects") && hasRow("t:Travel"); })) << joined();
+    drain();
+    clock->advance(0);
+    EXPECT_EQ(widget->selectedRow(), -1) << joined();
+    EXPECT_EQ(core.calls, std::vector<std::string>{});
+}
+
 TEST_F(SidebarFixture, WithoutAFavouriteInboxNothingIsChosen) {
     open();
     EXPECT_EQ(controller->inboxRowIndex(), -1);

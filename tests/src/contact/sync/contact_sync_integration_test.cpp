@@ -71,6 +71,41 @@ TEST_F(ContactSync, ThousandsOfContactsFollowTheServiceThroughChangesMovesAndAFu
     expectEqualToService();
 }
 
+// A full folder sync writes every folder's row anew under a new row id; a
+// contact sync asked with the folder as it was before is answered after
+// that. Its contacts belong to the folder's new row, where the card and
+// the page look for them, not to the row that is gone.
+TEST_F(ContactSync, AnAnswerForAFolderWrittenAnewMeanwhileLandsInItsNewRow) {
+    world.store([](testservice::ContactStore& s, testservice::ItemStore& items) {
+        return s.seed(items, kEmail, "41", 5);
+    });
+    const auto asked = world.reread(second);
+    std::shared_ptr<wan::Folder> again;
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto drop = gem::SQLQuery::prepare(c, "DELETE FROM Folder WHERE rid = ?", false);
+        drop->bind(asked->rid());
+        EXPECT_TRUE(drop->execute());
+        auto folder = std::make_shared<wan::MutableFolder>(world.database);
+        folder->setType(104);
+        folder->setFolderID("41");
+        folder->setName("Friends");
+        EXPECT_TRUE(folder->insertObject(c));
+        again = folder;
+    });
+    ASSERT_NE(again->rid(), asked->rid());
+
+    auto heard = std::make_shared<Heard>();
+    world.contactService()->DoSync({asked}, heard);
+    ASSERT_TRUE(runMainUntil([&] { return heard->calls > 0; }, std::chrono::seconds(60)));
+    flushWrites(world.database);
+    drainMain();
+    EXPECT_EQ(heard->code, 0) << heard->message;
+    EXPECT_EQ(world.localContacts(again->rid()), world.serviceContacts("41"));
+    EXPECT_EQ(world.localContacts(again->rid()).size(), 5u);
+    EXPECT_EQ(world.value("SELECT count(*) FROM Contact WHERE folderRID = " + std::to_string(asked->rid())), "0");
+    EXPECT_EQ(world.value("SELECT syncKey <> '' FROM Folder WHERE rid = " + std::to_string(again->rid())), "1");
+}
+
 TEST_F(ContactSync, AFailedSyncAnswersOnceWithTheServicesCode) {
     world.service().script("api", "v1/items/sync", testservice::faults::resultCode(500, "broken"));
     auto heard = world.sync({personal});
