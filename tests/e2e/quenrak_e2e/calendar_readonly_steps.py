@@ -9,6 +9,7 @@ import time
 import pyatspi
 
 from . import screen as S
+from .q1b_steps import WEEK_TIME_COLUMN
 from .world import BOB
 
 SHARED_FOLDER = "41"
@@ -27,6 +28,31 @@ class CalendarReadOnlySteps:
                 return candidate
         return None
 
+    def double_click_planning(self, grid, point):
+        """Double-clicks the planning in the week grid and returns its detail
+        window. Events the story made earlier at the same hour of the same
+        day share the day's column with it (the story runs at any hour), and
+        the grid tells no event's own place: when the middle of the column
+        opens no planning, whatever opened is closed with Escape and the
+        planning is looked for along the row from the column's left edge."""
+        x, y = point
+        self.screen.click_at(x, y, double=True)
+        detail = self.screen.wait(self.planning_detail_window, 15)
+        if detail:
+            return detail
+        gx, _, gw, _ = S.extents(grid)
+        col = (gw - WEEK_TIME_COLUMN) / 7
+        left = gx + WEEK_TIME_COLUMN + int((x - gx - WEEK_TIME_COLUMN) // col) * col
+        for px in range(int(left + 4), int(left + col - 2), 6):
+            self.screen.key("Escape")
+            time.sleep(0.3)
+            self.screen.click_at(px, y, double=True)
+            detail = self.screen.wait(self.planning_detail_window, 5)
+            if detail:
+                self.log(f"  the planning shares its hour with other events; it opened from x {px}")
+                return detail
+        return None
+
     def calendar_readonly_detail(self):
         self.need("sign in through the login window")
         shared = self.screen.wait(lambda: self.events_named(PLANNING, folder=SHARED_FOLDER), 10)
@@ -36,8 +62,7 @@ class CalendarReadOnlySteps:
                    f"this week shows {self.calendar_shown(grid)!r}, not {PLANNING}")
         point = self.week_grid_point(grid, shared[0].get("startTime"), 20)
         self.check(point, "the planning's hours cannot be scrolled into view")
-        self.screen.click_at(*point, double=True)
-        detail = self.screen.wait(self.planning_detail_window, 15)
+        detail = self.double_click_planning(grid, point)
         self.check(detail, f"a double click on {PLANNING} opened no detail window")
         body = self.screen.wait(lambda: next(
             (n for n, _ in S.walk(detail, max_rows=80) if "milestones" in S.text_of(n)), None), 10)
