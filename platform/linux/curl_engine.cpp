@@ -10,6 +10,7 @@
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/util/log_line.h"
 #include "platform/linux/curl_transfer.h"
+#include "platform/linux/linux_thread.h"
 
 namespace zorvel::platform {
 
@@ -417,7 +418,7 @@ void CurlEngine::postProgress() {
         if (!main) main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
         std::vector<ProgressReport> progress = transfer->takeProgress();
         if (!main) continue;
-        main->DispatchAsync([request = transfer->plan().request, progress = std::move(progress)] {
+        dispatchMoved(main, [request = transfer->plan().request, progress = std::move(progress)] {
             for (const ProgressReport& report : progress) {
                 if (report.upload) request->OnUpprogress(report.bytes, report.total);
                 else request->OnDownprogress(report.bytes, report.total);
@@ -434,6 +435,17 @@ void CurlEngine::endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
 void CurlEngine::postOutcomes() {
     if (ended_.empty()) return;
     const std::shared_ptr<const MonitorSettings> monitor = monitorSettings();
+    if (ended_.size() == 1) {
+        // The usual pass: one answer, handed over without a batch around it.
+        Ended& ended = ended_.front();
+        auto delivery = makeDelivery(std::move(ended.plan), std::move(ended.outcome), std::move(ended.body), monitor,
+                                     std::move(ended.progress));
+        ended_.clear();
+        if (!delivery) return;
+        auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
+        if (main) dispatchMoved(main, [delivery = std::move(delivery)] { delivery->run(); });
+        return;
+    }
     std::vector<std::shared_ptr<Delivery>> batch;
     batch.reserve(ended_.size());
     for (Ended& ended : ended_) {
@@ -447,15 +459,15 @@ void CurlEngine::postOutcomes() {
     auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main) return;
     if (batch.size() == 1) {
-        main->DispatchAsync([delivery = std::move(batch.front())] { delivery->run(); });
+        dispatchMoved(main, [delivery = std::move(batch.front())] { delivery->run(); });
         return;
     }
     // The answers that came in one pass reach "main" in one task, in the
     // order they ended: one wake of "main" rather than one for each. Each
     // is guarded on its own, so that a handler that throws costs no other
     // request its answer.
-    main->DispatchAsync([batch = std::make_shared<std::vector<std::shared_ptr<Delivery>>>(std::move(batch))] {
-        for (const std::shared_ptr<Delivery>& delivery : *batch) {
+    dispatchMoved(main, [batch = std::move(batch)] {
+        for (const std::shared_ptr<Delivery>& delivery : batch) {
             try {
                 delivery->run();
             } catch (const std::exception& e) {
@@ -500,7 +512,7 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
     if (!delivery) return;
     auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main) return;
-    main->DispatchAsync([delivery = std::move(delivery)] { delivery->run(); });
+    dispatchMoved(main, [delivery = std::move(delivery)] { delivery->run(); });
 }
 
 }  // namespace zorvel::platform

@@ -467,11 +467,24 @@ public:
             refuseWithoutDispatcher(name_);
             return 0;
         }
-        dispatcher->post([self = shared_from_this(), task] {
+        post(std::function<void()>(task));
+        return 0;
+    }
+
+    // DispatchAsync for a caller that gives its task away: the task is moved
+    // into what "main" runs rather than copied, one heap object fewer for
+    // every answer the network thread hands over.
+    void post(std::function<void()>&& task) {
+        if (!task) return;
+        auto dispatcher = mainDispatcher();
+        if (!dispatcher) {
+            refuseWithoutDispatcher(name_);
+            return;
+        }
+        dispatcher->post([self = shared_from_this(), task = std::move(task)] {
             CurrentScope scope(self);
             runGuarded(task, self->name_);
         });
-        return 0;
     }
 
     void CancelTask(int32_t) override {}
@@ -507,6 +520,15 @@ std::shared_ptr<zorvel_gen::PlatformThread> LinuxThreadFactory::CreateThread(con
         return thread;
     }
     return std::make_shared<SerialThread>(name, type);
+}
+
+void dispatchMoved(const std::shared_ptr<zorvel_gen::PlatformThread>& thread, std::function<void()> task) {
+    if (!thread) return;
+    if (auto* main = dynamic_cast<MainThread*>(thread.get())) {
+        main->post(std::move(task));
+        return;
+    }
+    thread->DispatchAsync(task);
 }
 
 bool LinuxThreadFactory::IsMainThread() {

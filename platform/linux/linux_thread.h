@@ -14,6 +14,7 @@
 // posted to never do so.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +24,11 @@
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread_factory.h"
 
 namespace zorvel::platform {
+
+// Queues `task` on `thread` as its DispatchAsync does. A main-thread
+// context of this factory takes the task itself instead of a copy; any
+// other context gets it through DispatchAsync.
+ZORVEL_EXPORT void dispatchMoved(const std::shared_ptr<zorvel_gen::PlatformThread>& thread, std::function<void()> task);
 
 class ZORVEL_EXPORT LinuxThreadFactory final : public zorvel_gen::PlatformThreadFactory {
 public:

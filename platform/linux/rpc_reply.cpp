@@ -56,8 +56,10 @@ std::string statusDescription(const ReplyFacts& facts) {
 }
 
 bool isJsonMediaType(const std::string& contentType) {
-    const std::string type = mediaTypeOf(contentType);
-    return type == "application/json" || type == "text/json" || type == "text/javascript";
+    // Read in place: every answer is tested, and the lower-cased copy that
+    // "application/json" needs does not fit a short string.
+    return mediaTypeIs(contentType, "application/json") || mediaTypeIs(contentType, "text/json") ||
+           mediaTypeIs(contentType, "text/javascript");
 }
 
 ReplyOutcome failure(int32_t code, std::string message) {

@@ -75,6 +75,17 @@ std::string mediaTypeOf(std::string_view contentType) {
     return lowerCopy(trimView(contentType.substr(0, semicolon)));
 }
 
+bool mediaTypeIs(std::string_view contentType, std::string_view lowerType) {
+    const std::string_view type = trimView(contentType.substr(0, contentType.find(';')));
+    if (type.size() != lowerType.size()) return false;
+    for (size_t i = 0; i < type.size(); ++i) {
+        char c = type[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerType[i]) return false;
+    }
+    return true;
+}
+
 std::string charsetOf(std::string_view contentType) {
     size_t pos = contentType.find(';');
     while (pos != std::string_view::npos) {

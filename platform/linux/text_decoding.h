@@ -15,6 +15,9 @@ bool isValidUtf8(std::string_view bytes);
 // The media type of a Content-Type value, lower-cased, without parameters:
 // "Application/JSON; charset=GBK" gives "application/json".
 std::string mediaTypeOf(std::string_view contentType);
+// Whether the media type of `contentType` is `lowerType` (given in lower
+// case), compared as `mediaTypeOf` would give it, without a copy.
+bool mediaTypeIs(std::string_view contentType, std::string_view lowerType);
 
 // The "charset" parameter of a Content-Type value (quotes removed), or "".
 std::string charsetOf(std::string_view contentType);

@@ -104,8 +104,19 @@ std::string uuid_from_random_bytes(uint8_t bytes[16]) {
 }
 
 std::string nonce() {
-    std::string text = random_uuid();
-    text.erase(std::remove(text.begin(), text.end(), '-'), text.end());
+    // A random identifier's 32 digits without its dashes, written straight
+    // rather than made with dashes and squeezed: every signed request has one.
+    uint8_t bytes[16];
+    if (!identifierBytes(bytes)) return std::string();
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);  // variant 10xx
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text(32, '0');
+    char* out = text.data();
+    for (const uint8_t byte : bytes) {
+        *out++ = kDigits[byte >> 4];
+        *out++ = kDigits[byte & 0x0f];
+    }
     return text;
 }
 

@@ -66,6 +66,7 @@ TEST(Uuid, NonceIsAUuidWithoutDashes) {
         ASSERT_EQ(n.size(), 32u);
         for (char c : n) EXPECT_TRUE(isLowerHex(c)) << n;
         EXPECT_EQ(n[12], '4');
+        EXPECT_NE(std::string("89ab").find(n[16]), std::string::npos) << n;
     }
     EXPECT_TRUE(isVersion4(zorvel::StringUtils::generateUUID()));
 }

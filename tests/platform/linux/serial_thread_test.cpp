@@ -6,11 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "platform/linux/linux_thread.h"
 #include "platform/linux/main_loop.h"
 #include "tests/support/capture_logger.h"
 
@@ -289,6 +292,49 @@ TEST(MainThread, RunsPostedWorkOnTheMainLoopAndAnswersSyncCallsFromWorkers) {
     bool inline_ran = false;
     main_thread->DispatchSync([&] { inline_ran = true; });  // on main itself: at once
     EXPECT_TRUE(inline_ran);
+}
+
+// Counts the copies made of it; a task handed over is run, never copied.
+struct CopyCounted {
+    std::shared_ptr<std::atomic<int>> copies;
+    std::function<void()> body;
+    CopyCounted(std::shared_ptr<std::atomic<int>> c, std::function<void()> b) : copies(std::move(c)), body(std::move(b)) {}
+    CopyCounted(const CopyCounted& other) : copies(other.copies), body(other.body) { ++*copies; }
+    CopyCounted(CopyCounted&&) = default;
+    void operator()() const { body(); }
+};
+
+TEST(MainThread, ATaskHandedOverRunsOnMainInTurnWithoutACopy) {
+    auto main_thread = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto loop = zorvel::platform::MainLoop::instance();
+    auto worker = factory()->CreateThread("hand-over", ThreadType::SERIAL);
+    auto copies = std::make_shared<std::atomic<int>>(0);
+    std::vector<int> order;  // written on main only
+    bool moved_ran_on_main = false;
+    bool moved_saw_main_current = false;
+    std::atomic<bool> ran_on_worker{false};
+    worker->DispatchAsync([&] {
+        main_thread->DispatchAsync([&] { order.push_back(1); });
+        zorvel::platform::dispatchMoved(main_thread, CopyCounted(copies, [&] {
+            order.push_back(2);
+            moved_ran_on_main = factory()->IsMainThread();
+            moved_saw_main_current = factory()->current_thread() == main_thread;
+        }));
+        // A task that throws costs the ones behind it nothing.
+        zorvel::platform::dispatchMoved(main_thread, [] { throw std::runtime_error("handed over and thrown"); });
+        zorvel::platform::dispatchMoved(main_thread, std::function<void()>());  // runs as nothing
+        zorvel::platform::dispatchMoved(nullptr, [] { ADD_FAILURE() << "no thread to run on"; });
+        main_thread->DispatchAsync([&] { order.push_back(3); });
+        // Any other context gets the task through its own DispatchAsync.
+        zorvel::platform::dispatchMoved(worker, [&] { ran_on_worker = worker->IsCurrentThread(); });
+    });
+    ASSERT_TRUE(loop->runUntil([&] { return order.size() == 3; }, std::chrono::seconds(10)));
+    drain(worker);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(moved_ran_on_main);
+    EXPECT_TRUE(moved_saw_main_current);
+    EXPECT_EQ(copies->load(), 0);
+    EXPECT_TRUE(ran_on_worker);
 }
 
 TEST(MainThread, TheTypeZeroObjectMadeLastIsCurrentOnMain) {

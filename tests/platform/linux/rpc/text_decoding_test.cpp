@@ -53,6 +53,24 @@ TEST(TextDecoding, ContentTypesGiveTheirMediaTypeAndCharset) {
     for (const auto& c : cases) {
         EXPECT_EQ(mediaTypeOf(c.contentType), c.mediaType) << c.contentType;
         EXPECT_EQ(charsetOf(c.contentType), c.charset) << c.contentType;
+        EXPECT_TRUE(mediaTypeIs(c.contentType, c.mediaType)) << c.contentType;
+    }
+    // Compared whole, after the trim, and only against the lower-case name.
+    const struct {
+        const char* contentType;
+        const char* lowerType;
+        bool same;
+    } comparisons[] = {
+        {" \tTEXT/Json \t; charset=utf-8", "text/json", true},
+        {"application/jsonp", "application/json", false},
+        {"application/jso", "application/json", false},
+        {"application/json", "Application/JSON", false},
+        {"application / json", "application/json", false},
+        {";application/json", "application/json", false},
+        {"", "application/json", false},
+    };
+    for (const auto& c : comparisons) {
+        EXPECT_EQ(mediaTypeIs(c.contentType, c.lowerType), c.same) << c.contentType << " / " << c.lowerType;
     }
 }
 
