@@ -1,17 +1,10 @@
-// 2,000 small signed requests at concurrency 5 against the local test
-// service: through the core's RPC client (signing, serialising, the libcurl
-// platform client) and, as the baseline in the same run, the same requests
-// through plain libcurl (a multi handle with five reused easy handles). After
-// the benchmarks the client's throughput is printed as a ratio to the
-// baseline's, with the TCP connections each side opened. The client keeps its
-// connections from one round to the next (the service closes one after 1,000
-// requests), so its new connections a round are fewer than the connections
-// it uses; the most open at once shows those.
 // 2,000 small signed requests at one and at five at a time against the
 // local test service: through the core's RPC client (signing, serialising,
 // the libcurl platform client, the answer on "main") and, as the baseline in
 // the same run, the same requests through plain libcurl (a multi handle with
-// as many reused easy handles). After the benchmarks, for each concurrency,
+// as many reused easy handles), and once more through libcurl set up with
+// the options the client sets on its transfers. After the benchmarks, for
+// each concurrency,
 // the client's throughput is printed as a ratio to the baseline's, and its
 // CPU time per request as a ratio to the baseline's, with the TCP
 // connections each side opened. The client keeps its connections from one
@@ -198,12 +191,51 @@ int runClient(int count, int concurrency) {
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-int runPlainCurl(int count, int concurrency) {
+int noProgress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return 0; }
+
+// How the baseline's handles are set up.
+enum class CurlSetup {
+    // libcurl's defaults but for what the request needs.
+    kDefaults,
+    // Also the options the client sets on each of its transfers that change
+    // what libcurl itself does per request: no signals, keep-alive, the
+    // cookie engine on a share, redirects, the low-speed check, and the
+    // header and progress callbacks.
+    kClientsOptions,
+};
+
+int runPlainCurl(int count, int concurrency, CurlSetup setup) {
     CURLM* multi = curl_multi_init();
     curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(concurrency));
     std::vector<CURL*> handles;
     curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
     headers = curl_slist_append(headers, "Expect:");
+    CURLSH* share = nullptr;
+    char errors[CURL_ERROR_SIZE];
+    if (setup == CurlSetup::kClientsOptions) {
+        headers = curl_slist_append(headers, "Content-Type: application/x-www-form-urlencoded; charset=utf-8");
+        share = curl_share_init();
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
+    auto setUpHandle = [&](CURL* easy) {
+        if (setup != CurlSetup::kClientsOptions) return;
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errors);
+        curl_easy_setopt(easy, CURLOPT_SHARE, share);
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, 30L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, 32L);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, discard);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, noProgress);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    };
     auto start = [&](CURL* easy) {
         curl_easy_setopt(easy, CURLOPT_URL, benchUrl.c_str());
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, capturedBody.c_str());
@@ -217,6 +249,7 @@ int runPlainCurl(int count, int concurrency) {
     int failed = 0;
     for (int i = 0; i < concurrency && started < count; ++i, ++started) {
         handles.push_back(curl_easy_init());
+        setUpHandle(handles.back());
         start(handles.back());
     }
     while (finished < count) {
@@ -241,11 +274,13 @@ int runPlainCurl(int count, int concurrency) {
     for (CURL* easy : handles) curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
     curl_multi_cleanup(multi);
+    if (share) curl_share_cleanup(share);
     return failed;
 }
 
 void BM_SignedRequests2000(benchmark::State& state) {
-    const bool throughClient = state.range(0) == 1;
+    // 0: plain libcurl, 1: the client, 2: libcurl with the client's options.
+    const int64_t side = state.range(0);
     const int concurrency = static_cast<int>(state.range(1));
     uint64_t connections = 0;
     uint32_t maxInFlight = 0;
@@ -257,7 +292,9 @@ void BM_SignedRequests2000(benchmark::State& state) {
         service.resetStats();
         state.ResumeTiming();
         const double cpuAtStart = processCpuMicros();
-        failures += throughClient ? runClient(kRequests, concurrency) : runPlainCurl(kRequests, concurrency);
+        failures += side == 1 ? runClient(kRequests, concurrency)
+                              : runPlainCurl(kRequests, concurrency,
+                                             side == 2 ? CurlSetup::kClientsOptions : CurlSetup::kDefaults);
         cpu += processCpuMicros() - cpuAtStart;
         state.PauseTiming();
         const auto traffic = service.traffic();
@@ -285,7 +322,7 @@ void BM_SignedRequests2000(benchmark::State& state) {
 // taken of the medians.
 BENCHMARK(BM_SignedRequests2000)
     ->ArgNames({"client", "concurrency"})
-    ->ArgsProduct({{0, 1}, {1, 5}})
+    ->ArgsProduct({{0, 1, 2}, {1, 5}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(0.5);
@@ -299,9 +336,9 @@ public:
             const size_t clientAt = name.find("/client:");
             const size_t concurrencyAt = name.find("/concurrency:");
             if (clientAt == std::string::npos || concurrencyAt == std::string::npos) continue;
-            const bool ours = std::atoi(name.c_str() + clientAt + 8) == 1;
+            const int side = std::atoi(name.c_str() + clientAt + 8);
             const int concurrency = std::atoi(name.c_str() + concurrencyAt + 13);
-            Figures& figures = (ours ? ours_ : plain_)[concurrency];
+            Figures& figures = (side == 1 ? ours_ : side == 2 ? configured_ : plain_)[concurrency];
             figures.realTime = run.GetAdjustedRealTime();
             auto counter = [&](const char* key) {
                 auto it = run.counters.find(key);
@@ -340,6 +377,18 @@ public:
             std::printf("    TCP connections opened a round: client %.0f, plain libcurl %.0f\n", mine.connections,
                         base.connections);
             std::printf("    most open at once: client %.0f, plain libcurl %.0f\n", mine.mostOpen, base.mostOpen);
+            // The goals are against plain libcurl; this baseline also pays
+            // for what the client asks of libcurl, so the rest of the
+            // difference is the client's own.
+            auto configured = configured_.find(concurrency);
+            if (configured != configured_.end() && configured->second.realTime > 0 &&
+                configured->second.cpuMicrosPerRequest > 0) {
+                const Figures& same = configured->second;
+                std::printf("    against libcurl with the client's options: throughput ratio %.3f (%.0f/s), "
+                            "CPU per request ratio %.3f (%.1f us)\n",
+                            same.realTime / mine.realTime, kRequests * 1000.0 / same.realTime,
+                            mine.cpuMicrosPerRequest / same.cpuMicrosPerRequest, same.cpuMicrosPerRequest);
+            }
         }
     }
 
@@ -352,6 +401,7 @@ private:
     };
     std::map<int, Figures> ours_;
     std::map<int, Figures> plain_;
+    std::map<int, Figures> configured_;
 };
 
 bool setUp() {
