@@ -891,6 +891,19 @@ mailsession::MailPageSeams AppShell::mailPageSeams() {
         };
         pane.mailHasRedFlag = [](const WANMail& mail) { return kvm::mailHasRedFlag(mail); };
         pane.noTitle = kvm::localized("mail.common.notitle");
+        // The list's rows come first: the selected conversation's mails, laid
+        // out in cells whose pages start the web engine, wait until they are
+        // painted (the cards and the restored mails wait there too). A list
+        // gone before its rows were painted ends no wait: the pane follows
+        // the list after the longest wait then.
+        pane.followFrom = [this](std::function<void()> follow) {
+            if (firstRowsShown_) {
+                follow();
+                return;
+            }
+            heldViews_.push_back(follow);
+            QTimer::singleShot(kFirstRowsWaitMs, this, std::move(follow));
+        };
         auto* made = new kvm::KVMMailTableViewController(parent, kvm::defaultConversationDetailEnvironment(),
                                                          std::move(pane));
         readingPane_ = made;

@@ -148,9 +148,9 @@ private:
     // unsent mails of the last run, once signed in.
     void startCompose();
     // Once the shown window's list painted its first rows (or
-    // `kFirstRowsWaitMs` passed without): the unsent mails of the last run,
-    // each in a compose window, and the invitation views held back until
-    // then.
+    // `kFirstRowsWaitMs` passed without): the reading pane's first
+    // conversation, the invitation views held back until then, and the
+    // unsent mails of the last run, each in a compose window.
     void watchFirstRows();
     static constexpr int kFirstRowsWaitMs = 1000;
     void openCompose(const MailLink& link);

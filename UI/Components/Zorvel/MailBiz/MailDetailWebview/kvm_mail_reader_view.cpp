@@ -42,27 +42,29 @@ namespace zorvel {
 
 namespace {
 
-struct ReaderProfile {
-    QWebEngineProfile* profile = nullptr;
-    ReaderMailSchemeHandler* handler = nullptr;
-};
+// The handler is made on its own: setting its mail source starts no web
+// engine (the engine's start is a tenth of a second of the program's start,
+// which the first reader page pays instead). The profile takes it over.
+ReaderMailSchemeHandler& readerHandler() {
+    static ReaderMailSchemeHandler* handler = new ReaderMailSchemeHandler(
+        nullptr, InlineProtocolEnvironment{nullptr, fileModuleInlineDownloads(), nullptr, {}}, nullptr, nullptr);
+    return *handler;
+}
 
-ReaderProfile& readerProfile() {
-    static ReaderProfile reader = [] {
-        ReaderProfile made;
+QWebEngineProfile& readerProfile() {
+    static QWebEngineProfile* profile = [] {
         // No storage name: off the record.
-        made.profile = new QWebEngineProfile(QCoreApplication::instance());
-        made.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        made.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        made.profile->setSpellCheckEnabled(false);
-        lockPageSettings(*made.profile->settings());
-        made.handler = new ReaderMailSchemeHandler(
-            nullptr, InlineProtocolEnvironment{nullptr, fileModuleInlineDownloads(), nullptr, {}}, nullptr,
-            made.profile);
-        made.profile->installUrlSchemeHandler(kQuenrakScheme, made.handler);
+        auto* made = new QWebEngineProfile(QCoreApplication::instance());
+        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        made->setSpellCheckEnabled(false);
+        lockPageSettings(*made->settings());
+        ReaderMailSchemeHandler& handler = readerHandler();
+        handler.setParent(made);
+        made->installUrlSchemeHandler(kQuenrakScheme, &handler);
         return made;
     }();
-    return reader;
+    return *profile;
 }
 
 QString readerPageScript() {
@@ -100,8 +102,8 @@ bool isLeftOut(QWebEnginePage::WebAction action) {
 
 }  // namespace
 
-QWebEngineProfile& readerWebProfile() { return *readerProfile().profile; }
-ReaderMailSchemeHandler& readerSchemeHandler() { return *readerProfile().handler; }
+QWebEngineProfile& readerWebProfile() { return readerProfile(); }
+ReaderMailSchemeHandler& readerSchemeHandler() { return readerHandler(); }
 
 ReaderWebPage::ReaderWebPage(QObject* parent)
     : QWebEnginePage(&readerWebProfile(), parent), interceptor_(std::make_unique<ReaderRequestInterceptor>()) {

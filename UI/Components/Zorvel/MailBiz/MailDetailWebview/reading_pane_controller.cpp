@@ -22,7 +22,16 @@ std::optional<T> valueOf(const QVariantMap& info, const QString& key) {
 ReadingPaneController::ReadingPaneController(ReadingPaneView& view, ReadingPaneEnvironment environment,
                                              bool ignoreSessionChange, int64_t viewMode)
     : view_(view), environment_(std::move(environment)), ignoreSessionChange_(ignoreSessionChange),
-      viewMode_(viewMode) {}
+      viewMode_(viewMode) {
+    if (!environment_.followFrom) return;
+    held_.emplace();
+    environment_.followFrom([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired() || !held_) return;
+        const auto said = std::move(*held_);
+        held_.reset();
+        for (const auto& [name, info] : said) handleNotification(name, info);
+    });
+}
 
 ReadingPaneController::~ReadingPaneController() { *alive_ = false; }
 
@@ -47,6 +56,11 @@ void ReadingPaneController::viewDidLoad() {
 }
 
 void ReadingPaneController::handleNotification(const QString& name, const QVariantMap& info) {
+    if (held_) {
+        if (name == kSessionSelectedName || name == kSessionListEmptyName || name == kFolderSelectedName)
+            held_->emplace_back(name, info);
+        return;
+    }
     if (name == kSessionSelectedName) sessionSelected(info);
     else if (name == kSessionListEmptyName) showEmptyView();
     else if (name == kFolderSelectedName) folderSelected(info);

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
@@ -67,6 +69,10 @@ struct ReadingPaneEnvironment {
     std::function<bool(const WANMail& mail)> mailHasRedFlag;
     // The title of a mail without subject.
     QString noTitle = QStringLiteral("(no subject)");
+    // Given once, at the pane's making: the pane follows the list only from
+    // when it calls `follow` on, and then takes what the list said meanwhile,
+    // in its order. Empty: from the start.
+    std::function<void(std::function<void()> follow)> followFrom;
 };
 
 class ReadingPaneController {
@@ -137,6 +143,8 @@ private:
     bool shouldFilter_ = false;
     int current_ = -1;
     std::set<QString> readMarkedMails_;
+    // What the list said before the pane followed it.
+    std::optional<std::vector<std::pair<QString, QVariantMap>>> held_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

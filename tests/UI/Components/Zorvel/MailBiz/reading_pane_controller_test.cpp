@@ -342,4 +342,45 @@ TEST_F(ReadingPaneControllerTest, ReadOnlyModeStartsWithoutActions) {
     EXPECT_TRUE(view.tables[0].filters_);
 }
 
+// A pane told to follow the list later lays nothing out until then, and then
+// takes what the list said meanwhile, in its order; from then on it follows
+// at once.
+TEST_F(ReadingPaneControllerTest, APaneThatFollowsTheListLaterTakesWhatItSaidMeanwhile) {
+    kvm::ReadingPaneEnvironment e = environment();
+    e.after = nullptr;
+    std::function<void()> follow;
+    e.followFrom = [&follow](std::function<void()> f) { follow = std::move(f); };
+    auto session = [](const char* id) { return QVariantMap{{"session", QVariant::fromValue(sessionOf(id, "X"))}}; };
+    {
+        kvm::ReadingPaneController pane(view, e);
+        pane.viewDidLoad();
+        selectFolder(pane, 1);
+        pane.handleNotification("kSessionSelected", session("s1"));
+        pane.handleNotification("kMailNotificationSessionListEmpty", {});
+        pane.handleNotification("kSessionSelected", session("s2"));
+        pane.handleNotification("kSomethingElse", session("s9"));
+        EXPECT_TRUE(view.stack.log.isEmpty());
+        EXPECT_TRUE(view.tables[0].calls.isEmpty());
+        EXPECT_EQ(view.tables[0].folderType, -1);
+        EXPECT_FALSE(pane.curSession());
+        ASSERT_TRUE(follow);
+
+        follow();
+        EXPECT_EQ(view.stack.log, (QStringList{"0 session:s1", "1 session:s2"}));
+        EXPECT_EQ(view.tables[0].calls, (QStringList{"session:s1", "empty"}));
+        EXPECT_EQ(view.tables[1].folderType, 1);
+        EXPECT_EQ(pane.curSession()->sessionID(), QStringLiteral("s2"));
+
+        pane.handleNotification("kSessionSelected", session("s3"));
+        follow();  // a second call takes nothing again
+        EXPECT_EQ(view.stack.log, (QStringList{"0 session:s1", "1 session:s2", "0 session:s3"}));
+    }
+    // A pane gone before it follows: the call does nothing.
+    std::function<void()> late;
+    e.followFrom = [&late](std::function<void()> f) { late = std::move(f); };
+    { kvm::ReadingPaneController gone(view, e); }
+    late();
+    EXPECT_EQ(view.stack.log.size(), 3);
+}
+
 }  // namespace reading_pane_controller_test
