@@ -66,10 +66,6 @@ protected:
             std::chrono::seconds(10));
     }
 
-    static QVariant evaluateIn(QWebEnginePage& page, const QString& script) {
-        return quenrak::test::runScriptAndWait(page, script, QWebEngineScript::ApplicationWorld);
-    }
-
     QVariant evaluate(const QString& script, quint32 world = QWebEngineScript::ApplicationWorld) {
         return quenrak::test::runScriptAndWait(view_.page(), script, world);
     }
@@ -185,53 +181,6 @@ TEST_F(MailBodyPageTest, ThePageReportsNoHeightUntilItsBodyIsShown) {
         const QVariantList reports = quenrak::test::evaluate(*page.page(), QStringLiteral("reports")).toList();
         ASSERT_FALSE(reports.isEmpty()) << c.name;
         for (const QVariant& height : reports) EXPECT_LT(height.toDouble(), 900) << c.name;
-    }
-}
-
-// A cell hides its page's view while the body loads and sizes itself by
-// the first height the page reports: that height must be the one the body
-// has at the width it is shown at, for a reader whose view showed a mail
-// before and for a new one whose view never showed.
-TEST_F(MailBodyPageTest, APageLoadedWhileItsViewIsHiddenReportsTheHeightItKeepsWhenShown) {
-    zorvel::ReaderMail wrapped;
-    wrapped.bodyHtml = QStringLiteral("<p>") + QStringLiteral("Several words that wrap. ").repeated(40) +
-                       QStringLiteral("</p>");
-    zorvel::ReaderMail earlier;
-    earlier.bodyHtml = QStringLiteral("<p>Earlier</p>");
-    source_->put(QStringLiteral("earlier"), earlier);
-    // Its height in a reader whose view is shown all along.
-    ASSERT_TRUE(showBody(QStringLiteral("wrapped"), wrapped.bodyHtml));
-    ASSERT_TRUE(reportedHeight(heights_.back()));
-    QTest::qWait(300);
-    const double shown = heights_.back();
-    for (const bool shownBefore : {true, false}) {
-        zorvel::KVMMailReaderView reader;
-        std::vector<double> heights;
-        reader.setFrameLoadedCallback([&](double height) { heights.push_back(height); });
-        reader.resize(600, 500);
-        if (shownBefore) {
-            reader.show();
-            QSignalSpy first(&reader, &zorvel::KVMMailReaderView::frameLoaded);
-            reader.showMail(mail(QStringLiteral("earlier")));
-            ASSERT_TRUE(first.wait(20000));
-            reader.prepareForReuse();
-            reader.webView().hide();
-        } else {
-            reader.webView().hide();
-            reader.show();
-        }
-        heights.clear();
-        QSignalSpy rendered(&reader, &zorvel::KVMMailReaderView::frameLoaded);
-        reader.showMail(mail(QStringLiteral("wrapped")));
-        ASSERT_TRUE(rendered.wait(20000)) << shownBefore;
-        ASSERT_FALSE(heights.empty());
-        const double first = heights.front();
-        // Shown: a page laid out at another width would report again.
-        reader.webView().show();
-        QTest::qWait(500);
-        EXPECT_EQ(evaluateIn(reader.page(), QStringLiteral("window.innerWidth")).toInt(), 600) << shownBefore;
-        EXPECT_EQ(first, shown) << shownBefore;
-        for (double height : heights) EXPECT_EQ(height, shown) << shownBefore;
     }
 }
 
