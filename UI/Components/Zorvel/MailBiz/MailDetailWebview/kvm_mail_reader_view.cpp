@@ -358,25 +358,6 @@ void KVMMailReaderView::moveEvent(QMoveEvent* event) {
     placeMaybeChanged();
 }
 
-void KVMMailReaderView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    keepHiddenPageWidth();
-}
-
-void KVMMailReaderView::keepHiddenPageWidth() {
-    if (!webView_ || closing_ || webView_->isVisibleTo(this) || width() <= 0) return;
-    // The layout has no margins: shown, the view is as wide as this one.
-    if (webView_->width() != width()) webView_->resize(width(), webView_->height());
-    // The engine's widget learns a size from its resize event, which a
-    // hidden widget gets only once shown: it is sent now.
-    QWidget* engine = engineWidget();
-    if (!engine || engine->size() == webView_->size()) return;
-    const QSize before = engine->size();
-    engine->resize(webView_->size());
-    QResizeEvent resized(engine->size(), before);
-    QCoreApplication::sendEvent(engine, &resized);
-}
-
 void KVMMailReaderView::placeMaybeChanged() {
     if (placeCheckPosted_ || closing_) return;
     placeCheckPosted_ = true;
@@ -395,7 +376,6 @@ QWidget* KVMMailReaderView::engineWidget() {
         // may have been shown, and its view moved, before it was watched.
         enginePlace_ = QPoint(INT_MIN, INT_MIN);
         placeMaybeChanged();
-        keepHiddenPageWidth();
     }
     return focusProxy_ ? qobject_cast<QWidget*>(focusProxy_.data()) : nullptr;
 }
@@ -422,9 +402,7 @@ bool KVMMailReaderView::eventFilter(QObject* watched, QEvent* event) {
         // An ancestor went into another widget: the chain is another one.
         QTimer::singleShot(0, this, [this] { watchAncestors(); });
     }
-    if (watched == webView_ && event->type() == QEvent::Hide) {
-        keepHiddenPageWidth();
-    } else if (watched == webView_ && event->type() == QEvent::ChildAdded) {
+    if (watched == webView_ && event->type() == QEvent::ChildAdded) {
         // The engine's widget takes the keys; a copy by keyboard is seen
         // there. It is named the view's focus proxy right after this.
         engineWidget();

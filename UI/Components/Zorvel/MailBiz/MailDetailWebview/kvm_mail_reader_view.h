@@ -160,7 +160,6 @@ private:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The engine learns where its view is on the screen only when the view
     // is shown, resized or its window moves; a view moved inside the
@@ -177,13 +176,6 @@ private:
     // names it as its focus proxy only after the widget has been added as
     // its child, so it is looked up again wherever it is needed.
     QWidget* engineWidget();
-    // The page lays its body out at its view's width even while the view
-    // is hidden (a cell hides it while the body loads) and reports the
-    // height it gets there. A hidden view is out of the layout and keeps
-    // whatever width it had (a new one, the default 100 px), so it is kept
-    // as wide as it will be when shown: the first height is then the one
-    // the cell keeps.
-    void keepHiddenPageWidth();
 
     BridgePageHost* host_ = nullptr;
     ReaderAppObject* app_ = nullptr;
