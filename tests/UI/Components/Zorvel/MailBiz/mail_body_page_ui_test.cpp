@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QFile>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -19,6 +20,7 @@
 
 #include "Infrastructure/Shell/app_context_data.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
@@ -128,6 +130,129 @@ TEST_F(MailBodyPageTest, ABodyServedInThePageKeepsItsClassesAndIsFoldedOnce) {
     ASSERT_TRUE(showBody(QStringLiteral("percent"), QStringLiteral("<p>100%% %@ sure</p>")));
     EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('mailBody').textContent")).toString(),
               QStringLiteral("100%% %@ sure"));
+}
+
+// The page's script alone, in a shown page that renders frame after frame
+// before the native side tells it what to show: it reports no height until
+// then, and then the shown body's, folded. A report of the unfolded quote
+// or of the empty template would size the cell for a moment wrongly.
+TEST_F(MailBodyPageTest, ThePageReportsNoHeightUntilItsBodyIsShown) {
+    QFile file(QStringLiteral(":/quenrak/pages/reader/reader2.js"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString pageScript = QString::fromUtf8(file.readAll());
+    const QString body =
+        QStringLiteral("<p>Answer</p><blockquote><div style=\"height: 900px\">Earlier</div></blockquote>");
+    struct Case {
+        const char* name;
+        bool served;
+        QString show;
+    };
+    const Case cases[] = {
+        {"served", true, QStringLiteral("showServedBody(0)")},
+        {"handed over", false,
+         QStringLiteral("loadBody('<p>Answer</p><blockquote><div style=\"height: 900px\">Earlier</div>"
+                        "</blockquote>', 0, false, false)")},
+    };
+    for (const Case& c : cases) {
+        zorvel::MailBodyContent content;
+        content.body = body;
+        const QString html = c.served ? zorvel::readerPageHtml(QStringLiteral("padding:0"), content)
+                                      : zorvel::readerPageHtml(QStringLiteral("padding:0"));
+        QWebEngineView page;
+        page.resize(600, 500);
+        page.show();
+        QSignalSpy loaded(&page, &QWebEngineView::loadFinished);
+        page.setHtml(html);
+        ASSERT_TRUE(loaded.wait(20000)) << c.name;
+        // "App" and the bridge's readiness as the native side gives them.
+        quenrak::test::evaluate(*page.page(),
+                                QStringLiteral("window.reports = [];"
+                                               "window.QSHBridgeUtil = { onReady: function (f) { f(); } };"
+                                               "window.App = { contentHeightDidChange: function (h, key) {"
+                                               " reports.push(h); } }; (function () {\n") +
+                                    pageScript + QStringLiteral("\n})(); true"));
+        // Frames go by, the page's resize observer among them.
+        QTest::qWait(400);
+        EXPECT_EQ(quenrak::test::evaluate(*page.page(), QStringLiteral("JSON.stringify(reports)")).toString(),
+                  QStringLiteral("[]"))
+            << c.name;
+        quenrak::test::evaluate(*page.page(), c.show + QStringLiteral("; true"));
+        QTest::qWait(200);
+        const QVariantList reports = quenrak::test::evaluate(*page.page(), QStringLiteral("reports")).toList();
+        ASSERT_FALSE(reports.isEmpty()) << c.name;
+        for (const QVariant& height : reports) EXPECT_LT(height.toDouble(), 900) << c.name;
+    }
+}
+
+// A cell is sized by the heights the page reports: the first one must
+// already be the folded body's, or the mails below would jump when the
+// quote folds. Later changes of the shown body are still reported, and so
+// is a body handed over to a page again.
+TEST_F(MailBodyPageTest, AServedBodyIsReportedOnlyFoldedAndLaterChangesStillCome) {
+    const QString tallQuote =
+        QStringLiteral("<p>Answer</p><blockquote><div style=\"height: 900px\">Earlier</div></blockquote>");
+    // A height under this is the folded body's.
+    constexpr double kUnfolded = 900;
+    const auto allFolded = [&] {
+        return !heights_.empty() && std::all_of(heights_.begin(), heights_.end(), [](double h) { return h < kUnfolded; });
+    };
+    const auto settle = [] { QTest::qWait(400); };
+    const auto heightAfter = [&](const QString& change) {
+        heights_.clear();
+        evaluate(change + QStringLiteral("; true"));
+        quenrak::test::runEventsUntil([&] { return !heights_.empty(); }, std::chrono::seconds(10));
+        settle();
+        return heights_.empty() ? -1.0 : heights_.back();
+    };
+
+    zorvel::ReaderMail quoted;
+    quoted.bodyHtml = tallQuote;
+    quoted.hasReferMail = true;
+    // A reader's first mail, then the same reader made ready for another.
+    for (int round = 0; round < 2; ++round) {
+        const QString itemId = QStringLiteral("quoted-%1").arg(round);
+        source_->put(itemId, quoted);
+        heights_.clear();
+        QSignalSpy rendered(&view_, &zorvel::KVMMailReaderView::frameLoaded);
+        if (round == 1) view_.prepareForReuse();
+        view_.showMail(mail(itemId));
+        ASSERT_TRUE(rendered.wait(20000)) << round;
+        settle();
+        ASSERT_TRUE(view_.body().content().has_value());
+        ASSERT_TRUE(view_.body().content()->servedInPage);
+        EXPECT_TRUE(allFolded()) << round << ": first of " << heights_.size() << " is " << heights_.front();
+    }
+    const double folded = heights_.back();
+
+    // The reader shows the quote, then folds it again.
+    const QString toggle = QStringLiteral("document.querySelector('#mailBody .quote-toggle').click()");
+    EXPECT_GE(heightAfter(toggle), kUnfolded);
+    EXPECT_EQ(heightAfter(toggle), folded);
+    // The body grows later, as when a picture arrives.
+    EXPECT_EQ(heightAfter(QStringLiteral("var d = document.createElement('div'); d.style.height = '200px';"
+                                         "document.getElementById('mailBody').appendChild(d)")),
+              folded + 200);
+    // A narrower column wraps the text into more lines.
+    heights_.clear();
+    evaluate(QStringLiteral("document.getElementById('mailBody').insertAdjacentHTML('afterbegin', '<p>' +"
+                            "'word '.repeat(300) + '</p>'); true"));
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return !heights_.empty(); }, std::chrono::seconds(10)));
+    settle();
+    const double wide = heights_.back();
+    heights_.clear();
+    view_.resize(300, 500);
+    EXPECT_TRUE(quenrak::test::runEventsUntil([&] { return !heights_.empty() && heights_.back() > wide; },
+                                              std::chrono::seconds(10)));
+    view_.resize(600, 500);
+
+    // The body handed over to the same page ("loadBody") is folded and
+    // reported as the served one was.
+    heights_.clear();
+    view_.reload();
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return !heights_.empty(); }, std::chrono::seconds(10)));
+    settle();
+    EXPECT_TRUE(allFolded());
+    EXPECT_EQ(heights_.back(), folded);
 }
 
 TEST_F(MailBodyPageTest, TheObjectsAreInOurWorldOnlyAndTheDebugObjectLogsNoMarkup) {

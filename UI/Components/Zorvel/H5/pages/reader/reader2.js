@@ -10,7 +10,12 @@ var bodyKey = 0;
 
 function container() { return document.getElementById('mailBody'); }
 
+// No height is reported until the native side has shown a body (served in
+// the page or handed over): before that a served body's quote is not yet
+// folded and a template's box is empty, and a cell sized for either would
+// shrink or grow a moment later, moving every mail below it.
 function reportHeight(force) {
+    if (bodyKey === 0) return;
     var box = container();
     if (!box) return;
     var offer = document.getElementById('zoomOffer');
