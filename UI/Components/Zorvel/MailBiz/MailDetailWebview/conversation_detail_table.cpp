@@ -328,7 +328,9 @@ void ConversationDetailTable::releaseSpareCells() {
             released = true;
         }
     }
-    if (released) kvm::trimHeapAfterRest();
+    // The pane has rested already: what the pages held goes back to the
+    // system now.
+    if (released) kvm::trimHeapNow();
 }
 
 void ConversationDetailTable::resetDetailCellStates() {
