@@ -316,9 +316,7 @@ void ConversationDetailTable::releaseSpareCells() {
         resetCellsNow();
         view_->reloadAllRows();
     }
-    // The first row's cell stays, so that the next conversation reuses its
-    // page; cells past the shown rows go.
-    const uint32_t kept = std::max<uint32_t>(1, numberOfRows());
+    const uint32_t kept = std::max(kCellsKeptForReuse, numberOfRows());
     bool released = false;
     for (auto* cache : {&mailDetailCellCache_, &calendarMailDetailCellCache_}) {
         for (auto it = cache->lower_bound(kept); it != cache->end();) {

@@ -23,8 +23,12 @@
 // changed or it was hidden (the environment's `after`), it lets go of the
 // cells it does not show: a shown table keeps the cells of its rows, a
 // hidden one, whose conversation is left behind, lets go of that
-// conversation and keeps the first row's cell, unbound, which is all the
-// next conversation's first mail needs to come up without a new page.
+// conversation. Either keeps the first `kCellsKeptForReuse` rows' cells
+// (unbound when hidden), so that the next conversation's first mails come
+// up in pages already made. One is kept: the first mail is what shows
+// first; a longer conversation's further cells are made anew, which costs
+// its pane some tens of milliseconds to settle, where keeping three would
+// hold two pages more in each column (about 10 MiB) all the time.
 #pragma once
 
 #include <QPointF>
@@ -186,6 +190,7 @@ public:
     // How long the table rests after a change of its content, or after it
     // was hidden, before it lets go of the cells it does not show.
     static constexpr int kSpareCellRestMs = 500;
+    static constexpr uint32_t kCellsKeptForReuse = 1;
 
     static constexpr qint32 kSentFolderType = 4;
     static constexpr qint32 kCalendarBizType = 1;

@@ -630,18 +630,23 @@ TEST_F(ConversationDetailTableTest, HidingTheTableHidesTheHeader) {
 }
 
 TEST_F(ConversationDetailTableTest, AtRestATableLetsGoOfTheCellsItDoesNotShow) {
+    constexpr int kept = static_cast<int>(kvm::ConversationDetailTable::kCellsKeptForReuse);
+    constexpr int many = kept + 2;
     auto table = makeTable();
     auto cellsOf = [&](int rows) {
         std::vector<FakeCell*> out;
         for (int row = 0; row < rows; ++row) out.push_back(static_cast<FakeCell*>(table->cellForRow(row)));
         return out;
     };
-    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(3)));
+    auto cellsFrom = [](const std::vector<FakeCell*>& cells, int first) {
+        return std::vector<kvm::ConversationDetailCell*>(cells.begin() + first, cells.end());
+    };
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(many)));
     runPosted();
-    const std::vector<FakeCell*> three = cellsOf(3);
-    // A one-mail conversation: rows 1 and 2 are spare, and go once the
-    // table has rested after the change, not before.
-    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1, 1'800'000'000, 5)));
+    const std::vector<FakeCell*> first = cellsOf(many);
+    // A one-mail conversation: the rows past those kept for reuse are
+    // spare, and go once the table has rested after the change, not before.
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1, 1'800'000'000, 10)));
     runPosted();
     cellsOf(1);
     EXPECT_TRUE(view.released.empty());
@@ -650,30 +655,32 @@ TEST_F(ConversationDetailTableTest, AtRestATableLetsGoOfTheCellsItDoesNotShow) {
     restEnds[0]();  // superseded by the second change
     EXPECT_TRUE(view.released.empty());
     restEnds[1]();
-    EXPECT_EQ(view.released, (std::vector<kvm::ConversationDetailCell*>{three[1], three[2]}));
-    EXPECT_EQ(table->cachedCellForRow(0), three[0]);
-    EXPECT_EQ(table->numberOfRows(), 1u);
-    // A three-mail conversation again makes the two rows anew.
-    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(3, 1'900'000'000, 7)));
+    EXPECT_EQ(view.released, cellsFrom(first, kept));
+    for (int row = 0; row < kept; ++row) {
+        table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(row + 1, 1'850'000'000, 50)));
+        EXPECT_EQ(table->cellForRow(row), first[row]) << row;
+    }
+    // A longer conversation again makes the spare rows anew.
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(many, 1'900'000'000, 20)));
     runPosted();
-    const std::vector<FakeCell*> again = cellsOf(3);
-    EXPECT_EQ(again[0], three[0]);
-    EXPECT_EQ(view.cells.size(), 5u);
+    const std::vector<FakeCell*> again = cellsOf(many);
+    EXPECT_EQ(again[0], first[0]);
+    EXPECT_EQ(view.cells.size(), static_cast<size_t>(many + 2));
 
     // Hidden, then shown again with new content before the rest is over:
     // the table keeps its conversation and every cell it shows.
     view.released.clear();
     table->setHidden(true);
-    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(3, 2'000'000'000, 20)));
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(many, 2'000'000'000, 30)));
     table->setHidden(false);
     runPosted();
-    cellsOf(3);
+    cellsOf(many);
     for (auto& end : restEnds) end();
     EXPECT_TRUE(view.released.empty());
-    EXPECT_EQ(table->numberOfRows(), 3u);
+    EXPECT_EQ(table->numberOfRows(), static_cast<uint32_t>(many));
 
-    // Hidden and left so: it lets go of its conversation and keeps only the
-    // first row's cell, unbound, for the next one.
+    // Hidden and left so: it lets go of its conversation and keeps the
+    // cells kept for reuse, unbound, for the next one.
     restEnds.clear();
     table->setHidden(true);
     table->setHidden(true);  // no second rest
@@ -685,9 +692,9 @@ TEST_F(ConversationDetailTableTest, AtRestATableLetsGoOfTheCellsItDoesNotShow) {
     EXPECT_EQ(view.reloads, reloads + 1);
     EXPECT_EQ(again[0]->resets, resets + 1);
     EXPECT_EQ(again[0]->viewModel(), nullptr);
-    EXPECT_EQ(view.released, (std::vector<kvm::ConversationDetailCell*>{again[1], again[2]}));
-    // The next conversation's first mail comes up in that cell.
-    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1, 2'100'000'000, 30)));
+    EXPECT_EQ(view.released, cellsFrom(again, kept));
+    // The next conversation's first mail comes up in the first cell.
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1, 2'100'000'000, 40)));
     table->setHidden(false);
     runPosted();
     EXPECT_EQ(table->cellForRow(0), again[0]);
