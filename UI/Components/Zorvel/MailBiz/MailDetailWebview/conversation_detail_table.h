@@ -25,10 +25,9 @@
 // hidden one, whose conversation is left behind, lets go of that
 // conversation. Either keeps the first `kCellsKeptForReuse` rows' cells
 // (unbound when hidden), so that the next conversation's first mails come
-// up in pages already made. One is kept: the first mail is what shows
-// first; a longer conversation's further cells are made anew, which costs
-// its pane some tens of milliseconds to settle, where keeping three would
-// hold two pages more in each column (about 10 MiB) all the time.
+// up in pages already made. Three are kept: with only the first kept, a
+// conversation of three mails after a rest makes two cells anew, and its
+// pane settles some 30-70 ms later; the two pages more cost about 10 MiB.
 #pragma once
 
 #include <QPointF>
@@ -190,7 +189,7 @@ public:
     // How long the table rests after a change of its content, or after it
     // was hidden, before it lets go of the cells it does not show.
     static constexpr int kSpareCellRestMs = 500;
-    static constexpr uint32_t kCellsKeptForReuse = 1;
+    static constexpr uint32_t kCellsKeptForReuse = 3;
 
     static constexpr qint32 kSentFolderType = 4;
     static constexpr qint32 kCalendarBizType = 1;
