@@ -168,6 +168,11 @@ public:
             engineFlags += (engineFlags.isEmpty() ? "" : " ") + QByteArray(flag);
         };
         addEngineFlag("--renderer-process-limit", "--renderer-process-limit=2");
+        // Pages of one kind share their renderer: every mail page goes to
+        // the one that already holds mail pages, instead of the mails being
+        // spread over both renderers, each with the engine's per-process
+        // cost for them (some 8 MiB while conversations are read).
+        addEngineFlag("--process-per-site", "--process-per-site");
         // The pages are mails, editors and our own small pages: the caches
         // and tile budgets the engine sizes for browsing the web let each
         // renderer swell by tens of MiB while conversations are read one

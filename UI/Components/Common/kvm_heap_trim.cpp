@@ -23,12 +23,15 @@ void trimHeapAfterRest() {
     if (!app) return;
     const quint64 release = ++lastRelease;
     uiClock().schedule(kHeapTrimRestMs, app, [release] {
-        if (release != lastRelease) return;
-        ++trims;
-#if defined(__GLIBC__)
-        malloc_trim(0);
-#endif
+        if (release == lastRelease) trimHeapNow();
     });
+}
+
+void trimHeapNow() {
+    ++trims;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 int heapTrimCount() { return trims; }

@@ -17,6 +17,10 @@ inline constexpr qint64 kHeapTrimRestMs = 2000;
 // call starts the rest again), on the interface clock.
 void trimHeapAfterRest();
 
+// Gives the heap's free pages back now: for a caller that has waited for
+// the interface to rest already.
+void trimHeapNow();
+
 // How often the heap was trimmed (tests).
 int heapTrimCount();
 

@@ -159,6 +159,12 @@ ConversationDetailCell* ConversationDetailColumn::makeCell(CellKind kind, uint32
     return cell;
 }
 
+void ConversationDetailColumn::releaseCell(ConversationDetailCell* cell) {
+    // The column's children are its cells: a cell still in the layout goes
+    // out of it with its widget.
+    delete dynamic_cast<QWidget*>(cell);
+}
+
 QWidget* ConversationDetailColumn::widgetForRow(uint32_t row, bool configure) {
     ConversationDetailCell* cell = configure ? nullptr : table_->cachedCellForRow(row);
     if (!cell) cell = table_->cellForRow(row);

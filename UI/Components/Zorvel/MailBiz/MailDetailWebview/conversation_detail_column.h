@@ -67,6 +67,7 @@ public:
 
     // ---- ConversationDetailView
     ConversationDetailCell* makeCell(CellKind kind, uint32_t row) override;
+    void releaseCell(ConversationDetailCell* cell) override;
     void reloadAllRows() override;
     void applyRowChanges(const std::vector<uint32_t>& reloaded, const std::vector<uint32_t>& removed,
                          const std::vector<uint32_t>& inserted) override;

@@ -1,5 +1,6 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 #include "UI/Components/Common/kvm_heap_trim.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 
@@ -184,6 +185,9 @@ ConversationDetailEnvironment defaultConversationDetailEnvironment() {
     e.post = [](std::function<void()> work) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
     };
+    e.after = [](int ms, std::function<void()> work) {
+        uiClock().schedule(ms, QCoreApplication::instance(), std::move(work));
+    };
     e.log = [](const QString& line) { zorvel::Logger::debug(line.toStdString()); };
     return e;
 }
@@ -280,11 +284,51 @@ void ConversationDetailTable::updateWithModel(const std::shared_ptr<acd::Model>&
     kvm::trimHeapAfterRest();
     view_->reloadAllRows();
     hideFloatingView();
+    releaseSpareCellsAfterRest();
 }
 
 void ConversationDetailTable::setHidden(bool hidden) {
+    const bool hides = hidden && !hidden_;
+    hidden_ = hidden;
     view_->setTableHidden(hidden);
     hideFloatingView();
+    // A table shown again before its rest is over keeps its conversation:
+    // the rest's end looks whether it is still hidden.
+    if (hides) releaseSpareCellsAfterRest();
+}
+
+void ConversationDetailTable::releaseSpareCellsAfterRest() {
+    const quint64 change = ++changes_;
+    if (!environment_.after) return;
+    std::weak_ptr<bool> alive = alive_;
+    environment_.after(kSpareCellRestMs, [this, alive, change] {
+        auto flag = alive.lock();
+        if (flag && *flag && change == changes_) releaseSpareCells();
+    });
+}
+
+void ConversationDetailTable::releaseSpareCells() {
+    if (hidden_) {
+        // Left behind: the table shows its conversation again only after it
+        // has been given one anew, so it holds no list (whose updates would
+        // bind cells again) and no document.
+        forgetSource();
+        resetCellsNow();
+        view_->reloadAllRows();
+    }
+    const uint32_t kept = std::max(kCellsKeptForReuse, numberOfRows());
+    bool released = false;
+    for (auto* cache : {&mailDetailCellCache_, &calendarMailDetailCellCache_}) {
+        for (auto it = cache->lower_bound(kept); it != cache->end();) {
+            ConversationDetailCell* cell = it->second;
+            it = cache->erase(it);
+            view_->releaseCell(cell);
+            released = true;
+        }
+    }
+    // The pane has rested already: what the pages held goes back to the
+    // system now.
+    if (released) kvm::trimHeapNow();
 }
 
 void ConversationDetailTable::resetDetailCellStates() {

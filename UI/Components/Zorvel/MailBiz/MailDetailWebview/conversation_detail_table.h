@@ -17,6 +17,17 @@
 // header after a delta that updated rows, and the work of
 // `resetDetailCellStates`, so that a reset asked for while the view is
 // fetching a cell runs after that fetch.
+//
+// Each cell holds a web page, which costs memory for as long as it lives,
+// shown or not. Once the table has rested a moment after its content
+// changed or it was hidden (the environment's `after`), it lets go of the
+// cells it does not show: a shown table keeps the cells of its rows, a
+// hidden one, whose conversation is left behind, lets go of that
+// conversation. Either keeps the first `kCellsKeptForReuse` rows' cells
+// (unbound when hidden), so that the next conversation's first mails come
+// up in pages already made. Three are kept: with only the first kept, a
+// conversation of three mails after a rest makes two cells anew, and its
+// pane settles some 30-70 ms later; the two pages more cost about 10 MiB.
 #pragma once
 
 #include <QPointF>
@@ -92,6 +103,9 @@ public:
 
     // A new cell of the kind, owned by the view, never reused for another row.
     virtual ConversationDetailCell* makeCell(CellKind kind, uint32_t row) = 0;
+    // The table is done with the cell (made by `makeCell`, shown at no row):
+    // the view lets it go, and with it its page.
+    virtual void releaseCell(ConversationDetailCell* cell) = 0;
     // The whole column again, from the table's rows and cells.
     virtual void reloadAllRows() = 0;
     // Row by row: rows reloaded and removed are numbered as before the
@@ -146,6 +160,9 @@ struct ConversationDetailEnvironment {
     std::function<void(const WANMail& mail, std::optional<QPointF> atPoint)> showContactCard;
     // Runs work on a later turn of the event loop.
     std::function<void(std::function<void()> work)> post;
+    // Runs work once, `ms` milliseconds from now. Empty: the table keeps
+    // every cell it made.
+    std::function<void(int ms, std::function<void()> work)> after;
     std::function<void(const QString& line)> log;
 };
 
@@ -168,6 +185,11 @@ public:
     // conversation filter and the order read. A delta that changes only
     // other fields leaves the row's cell bound as it is.
     static bool showsSameMail(const WANMail& shown, const WANMail& next);
+
+    // How long the table rests after a change of its content, or after it
+    // was hidden, before it lets go of the cells it does not show.
+    static constexpr int kSpareCellRestMs = 500;
+    static constexpr uint32_t kCellsKeptForReuse = 3;
 
     static constexpr qint32 kSentFolderType = 4;
     static constexpr qint32 kCalendarBizType = 1;
@@ -251,6 +273,9 @@ private:
     // Whether every row's cell is bound to the mail now at its row.
     bool rowsKeepTheirMails() const;
     void forgetSource();
+    // Lets go of the cells the table does not show, once it has rested.
+    void releaseSpareCellsAfterRest();
+    void releaseSpareCells();
 
     ConversationDetailView* const view_;
     ConversationDetailEnvironment environment_;
@@ -265,6 +290,10 @@ private:
     WANMail floatingMail_;
     uint32_t floatingRow_ = 0;
     bool floatingShown_ = false;
+    bool hidden_ = false;
+    // Counts the changes of content and visibility; a rest is over when
+    // another one comes.
+    quint64 changes_ = 0;
     // Answers posted for later check it, so none runs once the table is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -108,6 +108,7 @@ public:
         made << QStringLiteral("%1:%2").arg(kind == CellKind::Mail ? "mail" : "calendar").arg(row);
         return cells.back().get();
     }
+    void releaseCell(kvm::ConversationDetailCell* cell) override { released.push_back(cell); }
     void reloadAllRows() override { ++reloads; }
     void applyRowChanges(const std::vector<uint32_t>& reloaded, const std::vector<uint32_t>& removed,
                          const std::vector<uint32_t>& inserted) override {
@@ -133,6 +134,7 @@ public:
     double floatingHeaderHeight() const override { return 56; }
 
     std::vector<std::unique_ptr<FakeCell>> cells;
+    std::vector<kvm::ConversationDetailCell*> released;
     QStringList made;
     int reloads = 0;
     struct Change {
@@ -168,6 +170,10 @@ protected:
             actions << QStringLiteral("%1:%2").arg(type).arg(mail.itemID());
         };
         environment.post = [this](std::function<void()> work) { posted.push_back(std::move(work)); };
+        environment.after = [this](int ms, std::function<void()> work) {
+            rests.push_back(ms);
+            restEnds.push_back(std::move(work));
+        };
         environment.log = [this](const QString& line) { logged << line; };
     }
     ~ConversationDetailTableTest() override { kvm::setMailDetailSources({}); }
@@ -190,6 +196,8 @@ protected:
     int revokeUIs = 0;
     QStringList notices, actions, logged;
     std::deque<std::function<void()>> posted;
+    QList<int> rests;
+    std::vector<std::function<void()>> restEnds;
 };
 
 TEST_F(ConversationDetailTableTest, TheFilterHidesOnlySentCopiesOfOwnAndCalendarMailsInConversations) {
@@ -619,6 +627,77 @@ TEST_F(ConversationDetailTableTest, HidingTheTableHidesTheHeader) {
     table->setHidden(true);
     EXPECT_TRUE(view.tableHidden);
     EXPECT_TRUE(view.headerHidden);
+}
+
+TEST_F(ConversationDetailTableTest, AtRestATableLetsGoOfTheCellsItDoesNotShow) {
+    constexpr int kept = static_cast<int>(kvm::ConversationDetailTable::kCellsKeptForReuse);
+    constexpr int many = kept + 2;
+    auto table = makeTable();
+    auto cellsOf = [&](int rows) {
+        std::vector<FakeCell*> out;
+        for (int row = 0; row < rows; ++row) out.push_back(static_cast<FakeCell*>(table->cellForRow(row)));
+        return out;
+    };
+    auto cellsFrom = [](const std::vector<FakeCell*>& cells, int first) {
+        return std::vector<kvm::ConversationDetailCell*>(cells.begin() + first, cells.end());
+    };
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(many)));
+    runPosted();
+    const std::vector<FakeCell*> first = cellsOf(many);
+    // A one-mail conversation: the rows past those kept for reuse are
+    // spare, and go once the table has rested after the change, not before.
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1, 1'800'000'000, 10)));
+    runPosted();
+    cellsOf(1);
+    EXPECT_TRUE(view.released.empty());
+    ASSERT_EQ(restEnds.size(), 2u);
+    EXPECT_EQ(rests.back(), kvm::ConversationDetailTable::kSpareCellRestMs);
+    restEnds[0]();  // superseded by the second change
+    EXPECT_TRUE(view.released.empty());
+    restEnds[1]();
+    EXPECT_EQ(view.released, cellsFrom(first, kept));
+    for (int row = 0; row < kept; ++row) {
+        table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(row + 1, 1'850'000'000, 50)));
+        EXPECT_EQ(table->cellForRow(row), first[row]) << row;
+    }
+    // A longer conversation again makes the spare rows anew.
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(many, 1'900'000'000, 20)));
+    runPosted();
+    const std::vector<FakeCell*> again = cellsOf(many);
+    EXPECT_EQ(again[0], first[0]);
+    EXPECT_EQ(view.cells.size(), static_cast<size_t>(many + 2));
+
+    // Hidden, then shown again with new content before the rest is over:
+    // the table keeps its conversation and every cell it shows.
+    view.released.clear();
+    table->setHidden(true);
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(many, 2'000'000'000, 30)));
+    table->setHidden(false);
+    runPosted();
+    cellsOf(many);
+    for (auto& end : restEnds) end();
+    EXPECT_TRUE(view.released.empty());
+    EXPECT_EQ(table->numberOfRows(), static_cast<uint32_t>(many));
+
+    // Hidden and left so: it lets go of its conversation and keeps the
+    // cells kept for reuse, unbound, for the next one.
+    restEnds.clear();
+    table->setHidden(true);
+    table->setHidden(true);  // no second rest
+    ASSERT_EQ(restEnds.size(), 1u);
+    const int resets = again[0]->resets;
+    const int reloads = view.reloads;
+    restEnds[0]();
+    EXPECT_EQ(table->numberOfRows(), 0u);
+    EXPECT_EQ(view.reloads, reloads + 1);
+    EXPECT_EQ(again[0]->resets, resets + 1);
+    EXPECT_EQ(again[0]->viewModel(), nullptr);
+    EXPECT_EQ(view.released, cellsFrom(again, kept));
+    // The next conversation's first mail comes up in the first cell.
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1, 2'100'000'000, 40)));
+    table->setHidden(false);
+    runPosted();
+    EXPECT_EQ(table->cellForRow(0), again[0]);
 }
 
 TEST_F(ConversationDetailTableTest, NothingPostedRunsOnceTheTableIsGone) {
