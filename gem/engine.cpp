@@ -44,6 +44,14 @@ void configureEngine() {
         if (rc != SQLITE_OK && rc != SQLITE_MISUSE) {
             zorvel::Logger::error(formatText("<Engine> memory statistics could not be turned off (code %d)", rc));
         }
+        // Without this each connection's page cache starts with room for 20
+        // pages, written through at once. A database keeps one read
+        // connection per pool slot, most of which read a handful of pages
+        // in their life: pages are better allocated as they are read.
+        rc = sqlite3_config(SQLITE_CONFIG_PAGECACHE, static_cast<void*>(nullptr), 0, 0);
+        if (rc != SQLITE_OK && rc != SQLITE_MISUSE) {
+            zorvel::Logger::error(formatText("<Engine> the page cache's first allocation could not be set (code %d)", rc));
+        }
         if (!kAddressSanitizer) {
             // Under the address sanitizer every block goes to malloc, so
             // that it sees each use after free.

@@ -63,8 +63,10 @@ struct FileState {
     // Page 1 did not decrypt under the key, or an encrypted file was read
     // without one: the file is fine, the key is not.
     std::atomic<bool> key_rejected{false};
-    // Encrypted copies are built here: one buffer per handle, allocated on
-    // first use, never per page. Large enough for one WAL frame.
+    // Encrypted copies are built here: one buffer per handle, grown on use
+    // to the largest page or WAL frame seen, never allocated per page. Every
+    // read connection holds its own handles, so a buffer sized for the
+    // largest possible page would keep 64 KiB each for 4 KiB pages.
     std::vector<std::uint8_t> buffer;
     // WAL: the last frame header written through this handle.
     std::int64_t frame_header_offset = -1;
@@ -75,8 +77,8 @@ struct FileState {
     std::uint32_t pgno = 0;
     std::int64_t data_end = -1;
 
-    std::uint8_t* scratch() {
-        if (buffer.empty()) buffer.resize(kMaxPage + kFrameHeader);
+    std::uint8_t* scratch(std::int64_t size) {
+        if (buffer.size() < static_cast<std::size_t>(size)) buffer.resize(static_cast<std::size_t>(size));
         return buffer.data();
     }
 };
@@ -135,7 +137,7 @@ int readMain(FileState* s, sqlite3_file* real, const PageCodec& codec, void* buf
     const unsigned raw = (unsigned{size_field[0]} << 8) | size_field[1];
     const std::int64_t page_size = raw == 1 ? 65536 : raw;
     if (!isPageSize(page_size)) return real->pMethods->xRead(real, buf, n, off);
-    std::uint8_t* page = s->scratch();
+    std::uint8_t* page = s->scratch(page_size);
     auto* out = static_cast<std::uint8_t*>(buf);
     std::int64_t pos = off;
     const std::int64_t end = off + n;
@@ -166,7 +168,7 @@ int writeMain(FileState* s, sqlite3_file* real, const PageCodec& codec, const vo
         // could not be encrypted block-aligned, so refuse it loudly.
         return SQLITE_IOERR_WRITE;
     }
-    std::uint8_t* out = s->scratch();
+    std::uint8_t* out = s->scratch(n);
     codec.encryptPage(static_cast<const std::uint8_t*>(buf), out, n, static_cast<std::uint32_t>(off / n + 1));
     return real->pMethods->xWrite(real, out, n, off);
 }
@@ -197,7 +199,7 @@ int readWal(FileState* s, sqlite3_file* real, const PageCodec& codec, void* buf,
     if (isFrameData(n, off)) {
         // The frame's header (for its page number) and its page in one read:
         // a read costs a system call, the copy next to it far less.
-        std::uint8_t* frame = s->scratch();
+        std::uint8_t* frame = s->scratch(n + kFrameHeader);
         int rc = real->pMethods->xRead(real, frame, n + kFrameHeader, off - kFrameHeader);
         if (rc == SQLITE_OK) {
             std::memcpy(data, frame + kFrameHeader, static_cast<std::size_t>(n));
@@ -228,12 +230,12 @@ int writeWal(FileState* s, sqlite3_file* real, const PageCodec& codec, const voi
         std::uint32_t pgno = 0;
         const int rc = framePgno(s, real, off, &pgno);
         if (rc != SQLITE_OK) return rc;
-        std::uint8_t* out = s->scratch();
+        std::uint8_t* out = s->scratch(n);
         codec.encryptPage(in, out, n, pgno);
         return real->pMethods->xWrite(real, out, n, off);
     }
     if (isWholeFrame(n, off)) {
-        std::uint8_t* out = s->scratch();
+        std::uint8_t* out = s->scratch(n);
         std::memcpy(out, in, kFrameHeader);
         codec.encryptPage(in + kFrameHeader, out + kFrameHeader, n - kFrameHeader, be32(in));
         return real->pMethods->xWrite(real, out, n, off);
@@ -291,7 +293,7 @@ int readJournal(FileState* s, sqlite3_file* real, const PageCodec& codec, void* 
 int writeJournal(FileState* s, sqlite3_file* real, const PageCodec& codec, const void* buf, int n,
                  sqlite3_int64 off) {
     if (isJournalPage(s, n, off)) {
-        std::uint8_t* out = s->scratch();
+        std::uint8_t* out = s->scratch(n);
         codec.encryptPage(static_cast<const std::uint8_t*>(buf), out, n, s->pgno);
         s->pgno_offset = -1;
         s->data_end = off + n;

@@ -233,6 +233,58 @@ TEST_F(PageCipherTest, WalModeKeepsFramesEncryptedAndRecovers) {
     EXPECT_EQ(openWith(path, kPageCipherKey), SQLITE_ERROR);  // no table "mail": the file itself opens
 }
 
+// The cipher's buffers follow the page size in use: the smallest and the
+// largest pages, in the log and in the file, and a file whose pages grow
+// under an open handle.
+TEST_F(PageCipherTest, EveryPageSizeReadsBackWhatWasWritten) {
+    const std::string fill = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<400) "
+                             "INSERT INTO t SELECT x, 'sized row ' || x || ' ' || hex(randomblob(200)) FROM c";
+    // How many rows, and the last one's start.
+    const std::string probe = "SELECT count(*), (SELECT substr(b, 1, 13) FROM t WHERE a = 400) FROM t";
+    const std::vector<std::string> expected = {"400|sized row 400"};
+    auto checkFile = [&](const std::string& path, int page_size) {
+        EXPECT_FALSE(cipher_test::contains(readFile(path), "sized row"));
+        Db db(path);
+        ASSERT_EQ(gem::sqlite3_key(db, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())), SQLITE_OK);
+        EXPECT_EQ(rows(db, "PRAGMA page_size"), std::vector<std::string>{std::to_string(page_size)});
+        EXPECT_EQ(rows(db, probe), expected);
+        EXPECT_EQ(rows(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    };
+    for (const int page_size : {512, 65536}) {
+        SCOPED_TRACE(page_size);
+        const std::string path = dir_.file("wal-" + std::to_string(page_size) + ".db");
+        {
+            Db db(path);
+            ASSERT_EQ(gem::sqlite3_key(db, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())), SQLITE_OK);
+            ASSERT_EQ(exec(db, "PRAGMA page_size=" + std::to_string(page_size)), SQLITE_OK);
+            ASSERT_EQ(rows(db, "PRAGMA journal_mode=WAL"), std::vector<std::string>{"wal"});
+            ASSERT_EQ(exec(db, "PRAGMA wal_autocheckpoint=0; CREATE TABLE t(a INTEGER PRIMARY KEY, b)"), SQLITE_OK);
+            ASSERT_EQ(exec(db, fill), SQLITE_OK);
+            Db reader(path);
+            ASSERT_EQ(gem::sqlite3_key(reader, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())),
+                      SQLITE_OK);
+            EXPECT_EQ(rows(reader, probe), expected);
+            EXPECT_FALSE(cipher_test::contains(readFile(path + "-wal"), "sized row"));
+            ASSERT_EQ(exec(db, "PRAGMA wal_checkpoint(TRUNCATE)"), SQLITE_OK);
+        }
+        checkFile(path, page_size);
+    }
+    // Rollback journal: 4 KiB pages, then 64 KiB ones by a vacuum through
+    // the same handle.
+    const std::string path = dir_.file("grown.db");
+    {
+        Db db(path);
+        ASSERT_EQ(gem::sqlite3_key(db, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())), SQLITE_OK);
+        ASSERT_EQ(exec(db, "CREATE TABLE t(a INTEGER PRIMARY KEY, b)"), SQLITE_OK);
+        ASSERT_EQ(exec(db, fill), SQLITE_OK);
+        ASSERT_EQ(rows(db, "PRAGMA page_size"), std::vector<std::string>{"4096"});
+        ASSERT_EQ(exec(db, "PRAGMA page_size=65536; VACUUM"), SQLITE_OK);
+        EXPECT_EQ(rows(db, probe), expected);
+        ASSERT_EQ(exec(db, "UPDATE t SET b = 'sized row ' || a || ' again' WHERE a % 7 = 1"), SQLITE_OK);
+    }
+    checkFile(path, 65536);
+}
+
 TEST_F(PageCipherTest, RekeyRewritesTheFileUnderTheNewKey) {
     const std::string path = dir_.file("a.db");
     build(path, kPageCipherKey);
