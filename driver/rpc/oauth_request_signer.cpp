@@ -52,15 +52,7 @@ void OAuthRequestSigner::sign(const std::shared_ptr<ISignable>& request) { signW
 void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
                                   const std::shared_ptr<RPCConfig>& configuration) {
     if (!request || !configuration) return;
-    const RPCIdentity identity = configuration->identity();
-    if (identity.clientId.empty() || identity.clientSecret.empty()) return;
     if (!isSignedService(request->getService())) return;
-
-    // The lower-case application fields some requests write are replaced by
-    // the signing set.
-    request->removeParam("appname");
-    request->removeParam("appkey");
-    request->removeParam("appver");
 
     const std::string nonce = zorvel::nonce();
     // Integer division truncates toward zero, so an offset of -1.5 s moves
@@ -68,9 +60,27 @@ void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
     const int64_t timestamp = NowMillis() / 1000 + timeOffset_.load() / 1000;
     const std::string timestampText = std::to_string(timestamp);
 
-    request->setParam("clientId", identity.clientId);
-    request->setParam("appName", identity.appName);
-    request->setParam("appVer", identity.appVersion);
+    // The secret is read where the configuration keeps it, straight into
+    // the key, which is wiped after use: no copy of it is left in freed
+    // memory.
+    std::string key;
+    const bool identified = configuration->readIdentity([&](const RPCIdentity& identity) {
+        if (identity.clientId.empty() || identity.clientSecret.empty()) return false;
+        // The lower-case application fields some requests write are replaced
+        // by the signing set.
+        request->removeParam("appname");
+        request->removeParam("appkey");
+        request->removeParam("appver");
+        request->setParam("clientId", identity.clientId);
+        request->setParam("appName", identity.appName);
+        request->setParam("appVer", identity.appVersion);
+        key.reserve(nonce.size() + identity.clientSecret.size() + timestampText.size());
+        key += nonce;
+        key += identity.clientSecret;
+        key += timestampText;
+        return true;
+    });
+    if (!identified) return;
     request->setParam("nonce", nonce);
     request->setParam("sdkVer", kSdkVersion);
     request->setParam("signVer", kSignVersion);
@@ -97,18 +107,14 @@ void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
     }
 
     auto security = PlatformImpHolder::sharedInstance()->security_util.load();
+    std::string digest;
+    if (security) digest = security->HMacSHA1(text, key);
+    // The key must not outlive this call in readable memory.
+    std::fill(key.begin(), key.end(), '\0');
     if (!security) {
         LogError(kOauthRequestSignerModule, "sign", "", "Encrypt Method Unimplemented");
         return;
     }
-    std::string key;
-    key.reserve(nonce.size() + identity.clientSecret.size() + timestampText.size());
-    key += nonce;
-    key += identity.clientSecret;
-    key += timestampText;
-    const std::string digest = security->HMacSHA1(text, key);
-    // The key must not outlive this call in readable memory.
-    std::fill(key.begin(), key.end(), '\0');
     if (!digest.empty()) request->setParam("sign", digest);
 }
 

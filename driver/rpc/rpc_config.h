@@ -78,6 +78,14 @@ public:
 
     // The signing identity (the secret is never sent or logged).
     RPCIdentity identity() const;
+    // Calls `read` with the identity under the configuration's lock, for a
+    // reader that needs the secret without a copy of it left behind; `read`
+    // must not call back into this configuration. Returns what `read` does.
+    template <class Read>
+    auto readIdentity(Read&& read) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return read(static_cast<const RPCIdentity&>(identity_));
+    }
     void setIdentity(const RPCIdentity& identity);
     std::string clientId() const;
     std::string clientSecret() const;

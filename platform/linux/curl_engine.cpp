@@ -48,6 +48,24 @@ ReplyOutcome cancelledOutcome() {
     return outcome;
 }
 
+// A JSON reply up to this size is read on "main", where its tree is used
+// and freed: a few microseconds there, taken off the network thread that
+// every transfer waits for. A longer one is read on the network thread, so
+// that "main" is never held up by a large reply.
+constexpr size_t kJsonReadOnMainBytes = 4096;
+
+// Logs a failed request; the message may carry the server's words (a reason
+// phrase) and the path a web page's: escaped, so that neither can forge log
+// lines.
+void logFailure(const TransferPlan& plan, const ReplyOutcome& outcome, double costMillis) {
+    char cost[32];
+    std::snprintf(cost, sizeof cost, "%f", costMillis);
+    const std::string message = wan::LogSafeText(outcome.message);
+    zorvel::Logger::info("reuquest " + wan::LogSafeText(plan.logName) + " (cost " + cost + ") failed with: " + message);
+    zorvel::Logger::debug("request " + wan::LogSafeText(plan.baseLogName) + "/" + wan::LogSafePath(plan.requestPath) +
+                          " error (" + std::to_string(outcome.code) + ", " + message + ")");
+}
+
 // One outcome on its way to "main", with everything its calls need.
 struct Delivery {
     std::shared_ptr<zorvel_gen::RpcRequest> request;
@@ -70,6 +88,10 @@ struct Delivery {
         for (const ProgressReport& report : progress) {
             if (report.upload) request->OnUpprogress(report.bytes, report.total);
             else request->OnDownprogress(report.bytes, report.total);
+        }
+        if (outcome.jsonToRead) {
+            readJsonReply(outcome);
+            if (!outcome.success && plan) logFailure(*plan, outcome, costMillis);
         }
         if (monitor) {
             if (outcome.success) {
@@ -109,18 +131,7 @@ std::shared_ptr<Delivery> makeDelivery(std::unique_ptr<TransferPlan> plan, Reply
     if (!plan || !plan->request) return nullptr;
     const double costMillis =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plan->queuedAt).count();
-    if (!outcome.success) {
-        char cost[32];
-        std::snprintf(cost, sizeof cost, "%f", costMillis);
-        // The message may carry the server's words (a reason phrase) and the
-        // path a web page's: escaped, so that neither can forge log lines.
-        const std::string message = wan::LogSafeText(outcome.message);
-        zorvel::Logger::info("reuquest " + wan::LogSafeText(plan->logName) + " (cost " + cost +
-                             ") failed with: " + message);
-        zorvel::Logger::debug("request " + wan::LogSafeText(plan->baseLogName) + "/" +
-                              wan::LogSafePath(plan->requestPath) + " error (" + std::to_string(outcome.code) + ", " +
-                              message + ")");
-    }
+    if (!outcome.success) logFailure(*plan, outcome, costMillis);
     auto delivery = std::make_shared<Delivery>();
     // The request leaves the network thread here: it is released on "main",
     // where the core expects its objects to go.
@@ -375,7 +386,7 @@ void CurlEngine::finishRunning(CurlTransfer* transfer, CURLcode result) {
     // A text reply's body moves into the outcome: a second buffer of the
     // whole answer, and its copy, would cost the network thread a large
     // allocation for every reply.
-    ReplyOutcome outcome = classifyReplyTakingBody(facts);
+    ReplyOutcome outcome = classifyReplyTakingBody(facts, kJsonReadOnMainBytes);
     std::string error;
     if (!facts.cancelled && owned->downloadFailed(error)) {
         outcome = ReplyOutcome{};

@@ -38,10 +38,59 @@ CurlTransfer::CurlTransfer(std::unique_ptr<TransferPlan> plan, EasyHandlePool& p
 }
 
 CurlTransfer::~CurlTransfer() {
-    // The reset handle no longer points at the form or the header list,
-    // which goes (if no other transfer holds it) after this body.
-    if (easy_) pool_.give(easy_);
+    if (easy_) {
+        forgetRequest(easy_);
+        pool_.give(easy_);
+    }
+    // The handle no longer points at the form or the header list, which
+    // goes (if no other transfer holds it) after this body.
     if (mime_) curl_mime_free(mime_);
+}
+
+void CurlTransfer::setShared(CURL* easy, CURLSH* share) {
+    set(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    set(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    set(easy, CURLOPT_NOSIGNAL, 1L);
+    set(easy, CURLOPT_TCP_KEEPALIVE, 1L);
+    set(easy, CURLOPT_SHARE, share);
+    // An empty cookie file switches the cookie engine on without reading
+    // any file; the jar itself lives in the share.
+    set(easy, CURLOPT_COOKIEFILE, "");
+    // The peer's certificate chain and name are checked against the
+    // system's CA store (libcurl's defaults, stated here so they stay).
+    set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    set(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+    set(easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    set(easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+    set(easy, CURLOPT_NOPROGRESS, 0L);
+}
+
+void CurlTransfer::forgetRequest(CURL* easy) {
+    // What `prepare` sets only for some requests goes back to its default,
+    // and what points into this transfer (its header list, form, buffers,
+    // callbacks' data) lets go, before the transfer does; what `prepare`
+    // sets for every request (the address, redirect rules, timeouts) it sets
+    // again. The method's options come last and in this order: a body
+    // option makes the request a POST and only HTTPGET clears the "no body"
+    // of a HEAD, so a GET without a body is what is left.
+    set(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+    set(easy, CURLOPT_COOKIE, static_cast<const char*>(nullptr));
+    set(easy, CURLOPT_PROXY, static_cast<const char*>(nullptr));
+    set(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+    set(easy, CURLOPT_BUFFERSIZE, static_cast<long>(CURL_MAX_WRITE_SIZE));
+    set(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
+    set(easy, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
+    set(easy, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
+    set(easy, CURLOPT_PRIVATE, static_cast<void*>(nullptr));
+    set(easy, CURLOPT_MIMEPOST, static_cast<curl_mime*>(nullptr));
+    set(easy, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+    set(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(-1));
+    set(easy, CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+    set(easy, CURLOPT_NOBODY, 0L);
+    set(easy, CURLOPT_HTTPGET, 1L);
 }
 
 bool CurlTransfer::prepare(CURLSH* share, HeaderListCache& headerLists, std::string& error) {
@@ -65,31 +114,21 @@ bool CurlTransfer::prepare(CURLSH* share, HeaderListCache& headerLists, std::str
         if (!download_) return false;
     }
 
-    // A pooled handle is at libcurl's defaults: every option this request
-    // needs is set below, and whatever it leaves unset stays at the default.
-    easy_ = pool_.take();
+    // A pooled handle has the shared options and its request's own at
+    // their defaults (`forgetRequest`): every option this request needs is
+    // set below, and whatever it leaves unset stays at the default.
+    bool fresh = false;
+    easy_ = pool_.take(fresh);
     if (!easy_) {
         error = "cannot make a transfer";
         return false;
     }
+    if (fresh) setShared(easy_, share);
     set(easy_, CURLOPT_URL, plan.url.c_str());
-    set(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     set(easy_, CURLOPT_REDIR_PROTOCOLS_STR, plan.plainHttpAllowed ? "http,https" : "https");
-    set(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-    set(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
-    set(easy_, CURLOPT_NOSIGNAL, 1L);
-    set(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
     set(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
-    set(easy_, CURLOPT_SHARE, share);
-    // An empty cookie file switches the cookie engine on without reading
-    // any file; the jar itself lives in the share.
-    set(easy_, CURLOPT_COOKIEFILE, "");
     if (!plan.cookies.empty()) set(easy_, CURLOPT_COOKIE, plan.cookies.c_str());
     if (!plan.proxy.empty()) set(easy_, CURLOPT_PROXY, plan.proxy.c_str());
-    // The peer's certificate chain and name are checked against the
-    // system's CA store (libcurl's defaults, stated here so they stay).
-    set(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-    set(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
 
     // The timeout is an idle timeout: connecting may take it, and after that
     // the transfer fails only when no byte moved for that long (measured in
@@ -140,13 +179,9 @@ bool CurlTransfer::prepare(CURLSH* share, HeaderListCache& headerLists, std::str
     // than the data itself. Other requests keep the default, and its memory.
     if (download_) set(easy_, CURLOPT_BUFFERSIZE, kFileBufferBytes);
 
-    set(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
     set(easy_, CURLOPT_WRITEDATA, this);
-    set(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     set(easy_, CURLOPT_HEADERDATA, this);
-    set(easy_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
     set(easy_, CURLOPT_XFERINFODATA, this);
-    set(easy_, CURLOPT_NOPROGRESS, 0L);
     set(easy_, CURLOPT_PRIVATE, this);
     return true;
 }

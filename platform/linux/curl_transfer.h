@@ -61,6 +61,10 @@ public:
     void noteContentRange(long status, ReplyOutcome& outcome) const;
 
 private:
+    // The options every transfer shares, set once on a new handle.
+    static void setShared(CURL* easy, CURLSH* share);
+    // Puts every option a request sets for itself back to its default.
+    static void forgetRequest(CURL* easy);
     static size_t onBody(char* data, size_t size, size_t items, void* self);
     static size_t onHeader(char* data, size_t size, size_t items, void* self);
     static int onProgress(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal,

@@ -11,8 +11,9 @@ constexpr size_t kMostIdle = 16;
 
 EasyHandlePool::~EasyHandlePool() { clear(); }
 
-CURL* EasyHandlePool::take() {
-    if (idle_.empty()) return curl_easy_init();
+CURL* EasyHandlePool::take(bool& fresh) {
+    fresh = idle_.empty();
+    if (fresh) return curl_easy_init();
     CURL* easy = idle_.back();
     idle_.pop_back();
     return easy;
@@ -24,13 +25,6 @@ void EasyHandlePool::give(CURL* easy) {
         curl_easy_cleanup(easy);
         return;
     }
-    // Reset here rather than on `take`, so that the handle lets go of the
-    // request's header list, form and buffers before its owner frees them.
-    // libcurl 7.88's reset forgets the list of cookie files without freeing
-    // it; emptying the list first frees it. The jar lives in the share, so
-    // this drops no cookie.
-    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, nullptr);
-    curl_easy_reset(easy);
     idle_.push_back(easy);
 }
 

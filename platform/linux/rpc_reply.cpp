@@ -98,8 +98,20 @@ bool jsonErrorInsteadOfFile(const ReplyFacts& facts, ReplyOutcome& outcome) {
     return true;
 }
 
+// The JSON tree of a reply's text, or the format failure.
+void readJson(ReplyOutcome& outcome) {
+    std::string error;
+    json11::Json answer = json11::Json::parse(outcome.text, error);
+    if (!error.empty()) {
+        outcome = failure(rpc_code::kFormatInvalid, rpc_text::kFormatInvalid);
+        return;
+    }
+    outcome.jsonRead = true;
+    outcome.json = std::move(answer);
+}
+
 // `ownBody`, when given, is `facts.body`, which the text path may take.
-ReplyOutcome classify(const ReplyFacts& facts, std::string* ownBody) {
+ReplyOutcome classify(const ReplyFacts& facts, std::string* ownBody, size_t readLaterUpTo) {
     // The failure path, in the order its cases are tested.
     if (facts.cancelled) return failure(rpc_code::kCanceled, rpc_text::kCanceled);
     if (facts.redirectRefused) return failure(static_cast<int32_t>(facts.status), rpc_text::kRedirectRefused);
@@ -143,19 +155,27 @@ ReplyOutcome classify(const ReplyFacts& facts, std::string* ownBody) {
         ownBody ? decodeToUtf8(std::move(*ownBody), charset) : decodeToUtf8(facts.body, charset);
     if (facts.transparent) return success(text.value_or(""));
     if (!text || text->empty()) return failure(rpc_code::kFormatInvalid, rpc_text::kFormatInvalid);
-    std::string error;
-    json11::Json answer = json11::Json::parse(*text, error);
-    if (!error.empty()) return failure(rpc_code::kFormatInvalid, rpc_text::kFormatInvalid);
     ReplyOutcome outcome = success(std::move(*text));
-    outcome.jsonRead = true;
-    outcome.json = std::move(answer);
+    if (outcome.text.size() <= readLaterUpTo) {
+        outcome.jsonToRead = true;
+        return outcome;
+    }
+    readJson(outcome);
     return outcome;
 }
 
 }  // namespace
 
-ReplyOutcome classifyReply(const ReplyFacts& facts) { return classify(facts, nullptr); }
+ReplyOutcome classifyReply(const ReplyFacts& facts) { return classify(facts, nullptr, 0); }
 
-ReplyOutcome classifyReplyTakingBody(ReplyFacts& facts) { return classify(facts, &facts.body); }
+ReplyOutcome classifyReplyTakingBody(ReplyFacts& facts, size_t readLaterUpTo) {
+    return classify(facts, &facts.body, readLaterUpTo);
+}
+
+void readJsonReply(ReplyOutcome& outcome) {
+    if (!outcome.jsonToRead) return;
+    outcome.jsonToRead = false;
+    readJson(outcome);
+}
 
 }  // namespace zorvel::platform

@@ -3,6 +3,7 @@
 // that every rule can be checked without a network. Any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -75,6 +76,9 @@ struct ReplyOutcome {
     // `OnSuccessWithJson`; null for the other replies.
     bool jsonRead = false;
     json11::Json json;
+    // A JSON reply whose text is still to be read (`readJsonReply`): until
+    // then its success is provisional.
+    bool jsonToRead = false;
     // A binary reply: the body goes to the data callback first, with this
     // media type (the reply's Content-Type without parameters).
     bool binaryBody = false;
@@ -89,7 +93,11 @@ struct ReplyOutcome {
 ReplyOutcome classifyReply(const ReplyFacts& facts);
 // The same, taking the body of a text reply into the outcome instead of
 // copying it (`facts.body` is then moved from); every other fact, and the
-// body of any other reply, stays as it was.
-ReplyOutcome classifyReplyTakingBody(ReplyFacts& facts);
+// body of any other reply, stays as it was. A JSON text of at most
+// `readLaterUpTo` bytes is left unread (`jsonToRead`), for `readJsonReply`.
+ReplyOutcome classifyReplyTakingBody(ReplyFacts& facts, size_t readLaterUpTo = 0);
+// Reads the text of an outcome left unread: the outcome becomes what
+// `classifyReply` gives for the reply. Nothing for any other outcome.
+void readJsonReply(ReplyOutcome& outcome);
 
 }  // namespace zorvel::platform

@@ -928,6 +928,8 @@ TEST_F(RpcClient, ARequestCarriesNothingOfTheOneBeforeIt) {
          {.path = kEchoPath, .range = std::make_pair(5, 8), .outputPath = output, .binary = true},
          faults::answer(Reply::text(206, "tail", "application/octet-stream"))},
         {"short timeout", {.path = kEchoPath, .timeout = 1}, std::nullopt},
+        // Its "no body" must not turn the next request's POST into a HEAD.
+        {"head", {.path = kEchoPath, .method = "HEAD", .transparent = true}, std::nullopt},
     };
     for (const auto& b : before) {
         SCOPED_TRACE(b.what);
@@ -937,6 +939,19 @@ TEST_F(RpcClient, ARequestCarriesNothingOfTheOneBeforeIt) {
         service.clearRequests();
         // Slower than the short timeout before it allowed.
         if (b.shape.timeout == 1) service.script("api", kEchoPath, faults::delay(std::chrono::milliseconds(1500)));
+        // A plain form POST first, on the handle the request before used,
+        // then a bare GET on the handle the POST used.
+        const Outcome form = call({.path = kEchoPath, .method = "POST", .params = {{"n", "1"}}});
+        ASSERT_TRUE(form.success) << form.code << " " << form.text;
+        const auto posted = lastTo(kEchoPath);
+        EXPECT_EQ(posted.method, "POST");
+        EXPECT_EQ(posted.body.value_or(""), "n=1");
+        EXPECT_TRUE(posted.parts.empty());
+        EXPECT_TRUE(posted.query.empty());
+        for (const char* field : {"X-Trace", "Cookie", "Range", "Content-Range"}) {
+            EXPECT_FALSE(posted.header(field).has_value()) << field;
+        }
+        service.clearRequests();
         const Outcome bare = call({.path = kEchoPath});
         ASSERT_TRUE(bare.success) << bare.code << " " << bare.text;
         EXPECT_NE(bare.text.find("echo"), std::string::npos) << bare.text;

@@ -20,7 +20,7 @@ inline constexpr const char* kEchoPath = "v1/test/echo";
 class RpcClientFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* method : {"GET", "POST", "DELETE", "PUT"}) {
+        for (const char* method : {"GET", "POST", "DELETE", "PUT", "HEAD"}) {
             service.router().add(testservice::Route{
                 .name = std::string("echo ") + method,
                 .service = "api",

@@ -109,8 +109,9 @@ TEST(RpcReply, JsonBodiesAreDecodedByTheirCharsetBeforeTheyAreChecked) {
 }
 
 // The network thread's form takes a text reply's body instead of copying
-// it; the outcome is the same, and a binary reply keeps its body for the
-// data callback.
+// it and may leave a short JSON text to be read later; once read, the
+// outcome is the same, and a binary reply keeps its body for the data
+// callback.
 TEST(RpcReply, TakingTheBodyGivesTheSameOutcome) {
     ReplyFacts binary = reply(200, "image/png", "\x89PNG");
     binary.binary = true;
@@ -118,24 +119,42 @@ TEST(RpcReply, TakingTheBodyGivesTheSameOutcome) {
         const char* what;
         ReplyFacts facts;
         bool bodyKept;
+        // Whether its text can be left to be read later.
+        bool readable;
     } cases[] = {
-        {"JSON text", reply(200, "application/json", "{\"resultCode\":200,\"a\":\"\xC3\xA9\"}"), false},
-        {"decoded text", reply(200, "application/json; charset=ISO-8859-1", "{\"a\":\"\xE9\"}"), true},
-        {"not UTF-8", reply(200, "application/json", "{\"a\":\"\xE9\"}"), true},
-        {"not JSON", reply(200, "application/json", "{"), false},
-        {"binary", binary, true},
-        {"failed", reply(500, "application/json", "{}"), true},
+        {"JSON text", reply(200, "application/json", "{\"resultCode\":200,\"a\":\"\xC3\xA9\"}"), false, true},
+        {"decoded text", reply(200, "application/json; charset=ISO-8859-1", "{\"a\":\"\xE9\"}"), true, true},
+        {"not UTF-8", reply(200, "application/json", "{\"a\":\"\xE9\"}"), true, false},
+        {"not JSON", reply(200, "application/json", "{"), false, true},
+        {"longer JSON text", reply(200, "application/json", "[" + std::string(600, ' ') + "1]"), false, true},
+        {"binary", binary, true, false},
+        {"failed", reply(500, "application/json", "{}"), true, false},
     };
     for (const auto& c : cases) {
         const ReplyOutcome copied = classifyReply(c.facts);
-        ReplyFacts facts = c.facts;
-        const ReplyOutcome taken = classifyReplyTakingBody(facts);
-        EXPECT_EQ(taken.success, copied.success) << c.what;
-        EXPECT_EQ(taken.code, copied.code) << c.what;
-        EXPECT_EQ(taken.message, copied.message) << c.what;
-        EXPECT_EQ(taken.text, copied.text) << c.what;
-        EXPECT_EQ(taken.json, copied.json) << c.what;
-        if (c.bodyKept) EXPECT_EQ(facts.body, c.facts.body) << c.what;
+        EXPECT_FALSE(copied.jsonToRead) << c.what;
+        // Read at once, left to be read up to a length the longer text
+        // passes, and left to be read whatever its length.
+        for (const size_t readLaterUpTo : {size_t{0}, size_t{64}, size_t{1} << 20}) {
+            SCOPED_TRACE(readLaterUpTo);
+            ReplyFacts facts = c.facts;
+            ReplyOutcome taken = classifyReplyTakingBody(facts, readLaterUpTo);
+            const bool left = c.readable && c.facts.body.size() <= readLaterUpTo;
+            EXPECT_EQ(taken.jsonToRead, left) << c.what;
+            if (left) {
+                EXPECT_FALSE(taken.jsonRead) << c.what;
+                EXPECT_TRUE(taken.success) << c.what;
+            }
+            readJsonReply(taken);
+            EXPECT_FALSE(taken.jsonToRead) << c.what;
+            EXPECT_EQ(taken.success, copied.success) << c.what;
+            EXPECT_EQ(taken.code, copied.code) << c.what;
+            EXPECT_EQ(taken.message, copied.message) << c.what;
+            EXPECT_EQ(taken.text, copied.text) << c.what;
+            EXPECT_EQ(taken.jsonRead, copied.jsonRead) << c.what;
+            EXPECT_EQ(taken.json, copied.json) << c.what;
+            if (c.bodyKept) EXPECT_EQ(facts.body, c.facts.body) << c.what;
+        }
     }
 }
 
