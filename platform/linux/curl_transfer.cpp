@@ -61,7 +61,6 @@ void CurlTransfer::setShared(CURL* easy, CURLSH* share) {
     // system's CA store (libcurl's defaults, stated here so they stay).
     set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    set(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(easy, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
     set(easy, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
     set(easy, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
