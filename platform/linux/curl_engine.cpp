@@ -237,6 +237,9 @@ void CurlEngine::post(Command command) {
 }
 
 void CurlEngine::run() {
+    // Whether libcurl has looked at every transfer since the poll last
+    // returned, with none added since.
+    bool upToDate = false;
     for (;;) {
         bool stopping = false;
         {
@@ -248,9 +251,20 @@ void CurlEngine::run() {
         taken_.clear();
         if (stopping) break;
 
-        startWaiting();
+        // A pass for commands alone (requests queued behind full slots, the
+        // usual case while "main" hands over a burst) gives libcurl nothing
+        // new: a perform would only look at each running transfer's socket,
+        // a system call each, to find what the poll below finds anyway. The
+        // next pass performs in any case, so that commands coming without a
+        // pause never keep libcurl from its sockets.
+        const bool started = startWaiting();
         int active = 0;
-        curl_multi_perform(multi_, &active);
+        if (!started && upToDate) {
+            upToDate = false;
+        } else {
+            curl_multi_perform(multi_, &active);
+            upToDate = true;
+        }
         // A finished transfer frees a slot: the next request goes out before
         // the outcomes wake "main", which would otherwise hold up the
         // network thread that woke it.
@@ -259,6 +273,7 @@ void CurlEngine::run() {
         postProgress();
         if (commandsWaitingElsePoll()) continue;
         curl_multi_poll(multi_, nullptr, 0, pollMillis(), nullptr);
+        upToDate = false;
         std::lock_guard lock(mutex_);
         polling_ = false;
     }
