@@ -80,6 +80,32 @@ TEST_F(RpcClientConcurrency, EveryRequestEndsOnceWhateverRacesIt) {
     EXPECT_GT(cancelled, 0u);
 }
 
+// Requests handed over without a pause, most of them waiting behind full
+// slots, while "main" takes the answers of the first: the network thread
+// keeps reading replies and filling each freed slot until the last.
+TEST_F(RpcClientConcurrency, ABurstQueuedBehindFullSlotsIsSentAndAnsweredWhole) {
+    constexpr int kBurst = 400;
+    constexpr uint32_t kSlots = 2;
+    client->setCocurrentOperationCount(kSlots);
+    std::vector<std::shared_ptr<RecordingRequest>> requests;
+    for (int i = 0; i < kBurst; ++i) requests.push_back(RecordingRequest::make({.path = kEchoPath}));
+    std::thread sender([&] {
+        for (const auto& request : requests) client->send(request, api(), nullptr);
+    });
+    const bool done = runUntilDone(requests, 60s);
+    sender.join();
+    ASSERT_TRUE(done);
+    for (const auto& request : requests) {
+        ASSERT_EQ(request->outcomeCount(), 1u);
+        const Outcome outcome = request->outcome();
+        EXPECT_TRUE(outcome.onMain);
+        EXPECT_TRUE(outcome.success) << outcome.code << " " << outcome.text;
+    }
+    const auto stats = service.routeStats("api", kEchoPath);
+    EXPECT_EQ(stats.total, static_cast<uint64_t>(kBurst));
+    EXPECT_LE(stats.maxInFlight, kSlots);
+}
+
 TEST(ReachabilityConcurrency, StatusReadsRaceReportsSafely) {
     auto service = zorvel::platform::ManualNetworkReachability::create();
     std::atomic<bool> running{true};
