@@ -20,6 +20,7 @@
 
 #include "UI/Components/Common/accessible_names.h"
 #include "UI/Components/Common/accessible_scroll_areas.h"
+#include "UI/Components/Common/kvm_heap_trim.h"
 #include "Biz/App/app_delegate.h"
 #include "Biz/App/app_shell.h"
 #include "Biz/CrashReporter/crash_reporter.h"
@@ -374,6 +375,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    kvm::holdLittleFreedHeap();
     // Asked before anything else, so that it answers with no settings, no
     // display and no data folder (a package's smoke test).
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

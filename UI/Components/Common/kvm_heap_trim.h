@@ -21,6 +21,10 @@ void trimHeapAfterRest();
 // the interface to rest already.
 void trimHeapNow();
 
+// Sets how the allocator keeps what is freed, for the whole process: call
+// once at the start of main, before any thread starts.
+void holdLittleFreedHeap();
+
 // How often the heap was trimmed (tests).
 int heapTrimCount();
 
