@@ -25,9 +25,10 @@
 // hidden one, whose conversation is left behind, lets go of that
 // conversation. Either keeps the first `kCellsKeptForReuse` rows' cells
 // (unbound when hidden), so that the next conversation's first mails come
-// up in pages already made. Three are kept: with only the first kept, a
+// up in pages already made. Two are kept: with only the first kept, a
 // conversation of three mails after a rest makes two cells anew, and its
-// pane settles some 30-70 ms later; the two pages more cost about 10 MiB.
+// pane settles some 30-70 ms later; with two kept it settles no later than
+// with three, and the third page would cost some 4 MiB more.
 #pragma once
 
 #include <QPointF>
@@ -189,7 +190,7 @@ public:
     // How long the table rests after a change of its content, or after it
     // was hidden, before it lets go of the cells it does not show.
     static constexpr int kSpareCellRestMs = 500;
-    static constexpr uint32_t kCellsKeptForReuse = 3;
+    static constexpr uint32_t kCellsKeptForReuse = 2;
 
     static constexpr qint32 kSentFolderType = 4;
     static constexpr qint32 kCalendarBizType = 1;
