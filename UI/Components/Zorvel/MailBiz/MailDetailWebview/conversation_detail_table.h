@@ -27,8 +27,10 @@
 // (unbound when hidden), so that the next conversation's first mails come
 // up in pages already made. Two are kept: with only the first kept, a
 // conversation of three mails after a rest makes two cells anew, and its
-// pane settles some 30-70 ms later; with two kept it settles no later than
-// with three, and the third page would cost some 4 MiB more.
+// pane settles some 30-70 ms later. With two kept, the one cell made anew
+// is the third, which a pane of the usual height shows below its first
+// two mails: the pane comes up as fast as with three kept, and the third
+// kept page would hold some 4 MiB more.
 #pragma once
 
 #include <QPointF>
