@@ -132,6 +132,12 @@ std::vector<std::shared_ptr<Folder>> MailCrawler::foldersToLoad(const std::strin
     return found == folders_.end() ? std::vector<std::shared_ptr<Folder>>() : found->second;
 }
 
+bool MailCrawler::paged(const std::string& email, uint64_t folderRid) {
+    std::lock_guard<std::mutex> lock(dataMutex_);
+    auto found = paged_.find(email);
+    return found != paged_.end() && found->second.count(folderRid) != 0;
+}
+
 bool MailCrawler::exhausted(const std::string& email, uint64_t folderRid) {
     std::lock_guard<std::mutex> lock(dataMutex_);
     auto found = exhausted_.find(email);
@@ -237,7 +243,12 @@ bool MailCrawler::folderTest(const std::shared_ptr<gem::ReadConnection>& c, cons
             paging = folder->mailCountInServer() == -1 || folder->mailsCount() < folder->mailCountInServer();
         }
     } else {
-        paging = (folder->syncKey().empty() || folder->hasMore()) && ServerFolderTypeFromLocalType(folder->type()) != -1;
+        // A refresh keeps the more flag as it was and only a page's answer
+        // sets it, so a synced folder this crawler has not paged yet (its
+        // first page dropped as stale, or its first sync stored before the
+        // first pass) reads "nothing older" without having been asked.
+        paging = (folder->syncKey().empty() || folder->hasMore() || !paged(account->email(), folder->rid())) &&
+                 ServerFolderTypeFromLocalType(folder->type()) != -1;
     }
     return limitHolds && ageHolds && paging;
 }
@@ -307,10 +318,10 @@ void MailCrawler::syncExecuteLoadMailTask(const std::string& taskId, int64_t num
         wait->wait();
     }
     if (!ok->load() || job.type == 0) return;
-    if (FolderMailCount(database, job.folder->rid()) <= before) {
-        std::lock_guard<std::mutex> lock(dataMutex_);
-        exhausted_[job.account->email()].insert(job.folder->rid());
-    }
+    const bool grew = FolderMailCount(database, job.folder->rid()) > before;
+    std::lock_guard<std::mutex> lock(dataMutex_);
+    paged_[job.account->email()].insert(job.folder->rid());
+    if (!grew) exhausted_[job.account->email()].insert(job.folder->rid());
 }
 
 void MailCrawler::takeARest() {

@@ -15,6 +15,9 @@
 // of the window that still lack a body and a job, unread first, newest
 // first, up to the cap.
 //
+// A synced folder whose more flag is down is still paged once by each
+// crawler, since only a page's answer sets that flag (a refresh keeps it).
+//
 // Bounded: a load job unanswered within `CrawlWaitTimeout()` fails; a folder
 // whose load brought no older mail leaves the passes until the account's
 // next new-mail notification ("PushMailReceiverd"); five failed jobs stop
@@ -115,6 +118,7 @@ private:
     std::vector<std::shared_ptr<Account>> accounts();
     std::vector<std::shared_ptr<Folder>> foldersToLoad(const std::string& email);
     bool exhausted(const std::string& email, uint64_t folderRid);
+    bool paged(const std::string& email, uint64_t folderRid);
     std::shared_ptr<CrawlerDelegate> delegate();
 
     std::shared_ptr<zorvel_gen::PlatformThread> thread_;
@@ -132,6 +136,9 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<Folder>>> folders_;
     // Folders (rids) whose last load brought no older mail, per account.
     std::map<std::string, std::set<uint64_t>> exhausted_;
+    // Folders (rids) a load job of this crawler has paged, per account: the
+    // folder's more flag means something only after a page's answer.
+    std::map<std::string, std::set<uint64_t>> paged_;
     std::shared_ptr<CrawlerDelegate> delegate_;
 };
 

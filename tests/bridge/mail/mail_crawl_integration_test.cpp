@@ -159,8 +159,10 @@ protected:
 
     // Signs in through the account module's proxy, refreshes the folder
     // list and, once `mailFolders` lists the inbox, starts the crawler and
-    // refreshes the folders' mails, as the application's main window does.
-    void signInAndStartTheCrawler() {
+    // refreshes the folders' mails, as the application's main window does;
+    // or, with `afterFirstSync`, starts the crawler once the refresh is
+    // stored, as a loaded machine may order the two.
+    void signInAndStartTheCrawler(bool afterFirstSync = false) {
         auto accounts = entrance->accountModule();
         ASSERT_TRUE(accounts);
         bool answered = false;
@@ -196,7 +198,7 @@ protected:
             listsInbox = listsInbox || folder.folderID() == kInbox;
         }
         ASSERT_TRUE(listsInbox);
-        mail->crawlMails();
+        if (!afterFirstSync) mail->crawlMails();
         bool synced = false;
         mail->refreshMailForFolders(
             remote, account, receiver.get(), [&] { synced = true; },
@@ -208,6 +210,7 @@ protected:
         // The jobs of the mails the refresh brought are written on the
         // database's queue.
         quenrak::test::flushWrites(database());
+        if (afterFirstSync) mail->crawlMails();
         crawler = wan::MailModule::GetInstance()->crawler();
         ASSERT_TRUE(crawler);
     }
@@ -303,6 +306,25 @@ TEST_F(BridgeMailCrawl, TheDefaultPolicyPagesNothingOlderAndFetchesBodiesOfTheLa
     const auto asked = bodiesAsked();
     EXPECT_FALSE(asked.empty()) << "the default policy fetches the newest bodies";
     for (const auto& id : asked) EXPECT_LE(ageOf(id), 7 * kDay) << id;
+}
+
+// The first sync leaves the inbox's more flag down although older mail
+// waits: a crawler that starts after it still pages every mail in.
+TEST_F(BridgeMailCrawl, TheApplicationsPolicyPagesEveryMailInWhenTheCrawlerStartsAfterTheFirstSync) {
+    auto global = WANMailService::GetGlobalService();
+    ASSERT_TRUE(global);
+    global->setCrawlPolicy(WANMailCrawlPolicy{false, true, true, 10000, 63072000, 5184000, 5184000, 200, 200, 10});
+    signInAndStartTheCrawler(true);
+    ASSERT_TRUE(crawler);
+    const auto pagedIn = [&] {
+        return crawler->state() == wan::MailCrawler::kIdle &&
+               mailworld::MailWorld::ValueOf(database(), "SELECT hasMore FROM Folder WHERE folderID = '" +
+                                                             std::string(kInbox) + "'") == "0" &&
+               inboxMails() >= kMails;
+    };
+    ASSERT_TRUE(runQtUntil(pagedIn, 120s)) << inboxMails() << " mails after " << olderPages() << " older pages";
+    EXPECT_EQ(inboxMails(), kMails);
+    EXPECT_GE(olderPages(), 3u);
 }
 
 TEST_F(BridgeMailCrawl, TheApplicationsPolicyPagesEveryMailInAndFetchesRecentBodiesUnreadFirst) {

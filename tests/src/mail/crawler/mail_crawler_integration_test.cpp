@@ -1,7 +1,8 @@
 // The crawler against the local test service through the real mail module:
 // paging older mail in passes up to the limit with rests on the manual
-// clock, a folder that pages without end, stalled and interrupted loads,
-// and body jobs of new mails run by the content fetcher.
+// clock, a synced folder whose more flag is down, a folder that pages
+// without end, stalled and interrupted loads, and body jobs of new mails run
+// by the content fetcher.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -188,6 +189,31 @@ TEST_F(Crawler, PagesOlderMailOfEveryFolderUntilTheLimitRestingBetweenPasses) {
         EXPECT_EQ(localMails(folder), 200) << folder;
         EXPECT_EQ(loadMores(folder), 4u) << folder;  // both accounts' requests
     }
+}
+
+TEST_F(Crawler, ASyncedFolderWhoseMoreFlagIsDownIsPagedUntilItsPagesSayNothingOlderWaits) {
+    // As a first sync leaves it: a sync point, the more flag down, and the
+    // older mail still on the service.
+    seedOlder("1", 150);
+    w.world.exec("UPDATE Folder SET hasMore = 0 WHERE folderID = '1'");
+    crawler = wan::MailCrawler::Create();
+    crawler->startCrawl();
+    for (int pass = 0; pass < 4 && crawler->state() != wan::MailCrawler::kIdle; ++pass) {
+        ASSERT_TRUE(passEnds());
+        if (crawler->state() == wan::MailCrawler::kIdle) break;
+        MainClock::run(10s + 10ms);
+        ASSERT_TRUE(restEnds());
+    }
+    EXPECT_EQ(crawler->state(), wan::MailCrawler::kIdle);
+    // Every mail older than the one the sync point names.
+    EXPECT_EQ(localMails("1"), 149);
+    EXPECT_EQ(loadMores("1"), 2u);
+
+    // The last page's answer put the flag down: the next start asks nothing.
+    crawler->startCrawl();
+    ASSERT_TRUE(passEnds());
+    EXPECT_EQ(crawler->state(), wan::MailCrawler::kIdle);
+    EXPECT_EQ(loadMores("1"), 2u);
 }
 
 TEST_F(Crawler, AFolderThatPagesWithoutEndLeavesThePassesUntilNewMailArrives) {
