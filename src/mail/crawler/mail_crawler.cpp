@@ -40,6 +40,14 @@ int64_t FolderMailCount(const std::shared_ptr<gem::Context>& database, uint64_t 
     });
     return count;
 }
+
+// Whether the account's set of folders in `sets` holds the folder.
+bool holdsFolder(const std::map<std::string, std::set<uint64_t>>& sets, const std::string& email,
+                 uint64_t folderRid) {
+    auto found = sets.find(email);
+    return found != sets.end() && found->second.count(folderRid) != 0;
+}
+
 }  // namespace
 
 std::shared_ptr<MailCrawler> MailCrawler::Create() {
@@ -134,14 +142,12 @@ std::vector<std::shared_ptr<Folder>> MailCrawler::foldersToLoad(const std::strin
 
 bool MailCrawler::paged(const std::string& email, uint64_t folderRid) {
     std::lock_guard<std::mutex> lock(dataMutex_);
-    auto found = paged_.find(email);
-    return found != paged_.end() && found->second.count(folderRid) != 0;
+    return holdsFolder(paged_, email, folderRid);
 }
 
 bool MailCrawler::exhausted(const std::string& email, uint64_t folderRid) {
     std::lock_guard<std::mutex> lock(dataMutex_);
-    auto found = exhausted_.find(email);
-    return found != exhausted_.end() && found->second.count(folderRid) != 0;
+    return holdsFolder(exhausted_, email, folderRid);
 }
 
 void MailCrawler::startCrawl() { beginPass(kIdle); }
