@@ -316,10 +316,18 @@ void ConversationDetailTable::releaseSpareCells() {
         resetCellsNow();
         view_->reloadAllRows();
     }
-    const uint32_t kept = std::max(kCellsKeptForReuse, numberOfRows());
+    // A cell is shown when its row shows a mail of its kind: a conversation
+    // of invitations leaves the mail cells of its rows unshown, and the
+    // other way round.
     bool released = false;
     for (auto* cache : {&mailDetailCellCache_, &calendarMailDetailCellCache_}) {
-        for (auto it = cache->lower_bound(kept); it != cache->end();) {
+        const bool calendar = cache == &calendarMailDetailCellCache_;
+        for (auto it = cache->lower_bound(kCellsKeptForReuse); it != cache->end();) {
+            const WANMail mail = mailAtRow(it->first);
+            if (!mail.isNull() && (mail.bizType() == kCalendarBizType) == calendar) {
+                ++it;
+                continue;
+            }
             ConversationDetailCell* cell = it->second;
             it = cache->erase(it);
             view_->releaseCell(cell);

@@ -21,9 +21,10 @@
 // Each cell holds a web page, which costs memory for as long as it lives,
 // shown or not. Once the table has rested a moment after its content
 // changed or it was hidden (the environment's `after`), it lets go of the
-// cells it does not show: a shown table keeps the cells of its rows, a
-// hidden one, whose conversation is left behind, lets go of that
-// conversation. Either keeps the first `kCellsKeptForReuse` rows' cells
+// cells it does not show: a shown table keeps the cells its rows show (a
+// row of an invitation shows a calendar cell, not the mail cell a mail
+// left at that row), a hidden one, whose conversation is left behind,
+// lets go of that conversation. Either keeps the first `kCellsKeptForReuse` rows' cells
 // (unbound when hidden), so that the next conversation's first mails come
 // up in pages already made. Two are kept: with only the first kept, a
 // conversation of three mails after a rest makes two cells anew, and its

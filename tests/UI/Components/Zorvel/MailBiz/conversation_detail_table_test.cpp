@@ -700,6 +700,54 @@ TEST_F(ConversationDetailTableTest, AtRestATableLetsGoOfTheCellsItDoesNotShow) {
     EXPECT_EQ(table->cellForRow(0), again[0]);
 }
 
+TEST_F(ConversationDetailTableTest, AtRestCellsOfTheOtherKindThanTheirRowsShowAreSpareToo) {
+    constexpr int kept = static_cast<int>(kvm::ConversationDetailTable::kCellsKeptForReuse);
+    constexpr int many = kept + 2;
+    auto invitations = [](int count) {
+        std::vector<acd::ACDVariant> out;
+        for (int i = 0; i < count; ++i) {
+            out.push_back(objectOf({.itemId = "inv" + std::to_string(i), .sendDate = 1'800'000'000 + i, .bizType = 1}));
+        }
+        return out;
+    };
+    auto table = makeTable();
+    auto cellsOf = [&](int rows) {
+        std::vector<kvm::ConversationDetailCell*> out;
+        for (int row = 0; row < rows; ++row) out.push_back(table->cellForRow(row));
+        return out;
+    };
+    auto restAll = [&] {
+        runPosted();
+        for (auto& end : restEnds) end();
+        restEnds.clear();
+    };
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(many)));
+    runPosted();
+    const auto mailCells = cellsOf(many);
+    restAll();
+    ASSERT_TRUE(view.released.empty());
+
+    // As many invitations: every row shows a calendar card, so the mail
+    // cells of the rows past those kept for reuse show nothing.
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(invitations(many)));
+    runPosted();
+    const auto calendarCells = cellsOf(many);
+    restAll();
+    EXPECT_EQ(view.released,
+              std::vector<kvm::ConversationDetailCell*>(mailCells.begin() + kept, mailCells.end()));
+
+    // Back to mails: the invitation cells go the same way, and the mails'
+    // first rows come up in the cells kept for them.
+    view.released.clear();
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(many, 1'900'000'000, 20)));
+    runPosted();
+    const auto again = cellsOf(many);
+    for (int row = 0; row < kept; ++row) EXPECT_EQ(again[row], mailCells[row]) << row;
+    restAll();
+    EXPECT_EQ(view.released,
+              std::vector<kvm::ConversationDetailCell*>(calendarCells.begin() + kept, calendarCells.end()));
+}
+
 TEST_F(ConversationDetailTableTest, NothingPostedRunsOnceTheTableIsGone) {
     auto table = makeTable();
     table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1)));
