@@ -90,7 +90,12 @@ class EventEditorSteps:
             col = (w - WEEK_TIME_COLUMN) / 7
             px = int(x + WEEK_TIME_COLUMN + day * col + col / 2)
             py = int(y + (start.tm_hour * 60 + start.tm_min) * h / 1440)
-            if view[1] + 20 <= py <= view[1] + view[3] - 20:
+            # A point within 20 px of the view's edge is taken only where
+            # the grid cannot scroll it further in: an hour just after
+            # midnight or just before it lies there at the grid's ends.
+            top = view[1] + (2 if y >= view[1] else 20)
+            bottom = view[1] + view[3] - (2 if y + h <= view[1] + view[3] else 20)
+            if top <= py <= bottom:
                 return px, py
             # The wheel over the grid scrolls it towards the point, a few
             # notches at a time. "mousemove --sync" to where the pointer
