@@ -3065,6 +3065,19 @@ class BigAttachmentSteps:
         except OSError:
             pass
 
+    def read_until_still(self, read, quiet=0.5, limit=5.0):
+        """What `read` returns once it has not changed for `quiet` seconds
+        (at most `limit` seconds on)."""
+        last = read()
+        end = time.monotonic() + limit
+        while time.monotonic() < end:
+            time.sleep(quiet)
+            now = read()
+            if now == last:
+                break
+            last = now
+        return last
+
     def slow_drive(self, ms):
         import urllib.request
         urllib.request.urlopen(f"{self.world.service_url}/api/_test/drive_slowdown?ms={ms}", timeout=10).read()
@@ -3085,7 +3098,9 @@ class BigAttachmentSteps:
             self.check(half, f"the download asked for {len(self.download_ranges()) - before} of {blocks} blocks")
             self.picture("big-attachment-downloading")
             self.world.kill_program()
-            cut = self.download_ranges()[before:]
+            # The service writes a request down once it has made its answer:
+            # the block in flight at the kill comes in after its slowed one.
+            cut = self.read_until_still(lambda: self.download_ranges()[before:])
             self.check(not os.path.exists(target), "the file was in Downloads before its download ended")
             self.slow_drive(0)
             win = self.start_as_bob()
