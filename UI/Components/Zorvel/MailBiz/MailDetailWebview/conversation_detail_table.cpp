@@ -316,15 +316,12 @@ void ConversationDetailTable::releaseSpareCells() {
         resetCellsNow();
         view_->reloadAllRows();
     }
-    // A cell is shown when its row shows a mail of its kind: a conversation
-    // of invitations leaves the mail cells of its rows unshown, and the
-    // other way round.
+    // A cell is shown when its row shows it: a conversation of invitations
+    // leaves the mail cells of its rows unshown, and the other way round.
     bool released = false;
     for (auto* cache : {&mailDetailCellCache_, &calendarMailDetailCellCache_}) {
-        const bool calendar = cache == &calendarMailDetailCellCache_;
         for (auto it = cache->lower_bound(kCellsKeptForReuse); it != cache->end();) {
-            const WANMail mail = mailAtRow(it->first);
-            if (!mail.isNull() && (mail.bizType() == kCalendarBizType) == calendar) {
+            if (cachedCellForRow(it->first) == it->second) {
                 ++it;
                 continue;
             }
