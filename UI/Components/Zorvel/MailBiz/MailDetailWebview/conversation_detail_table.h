@@ -26,12 +26,12 @@
 // left at that row), a hidden one, whose conversation is left behind,
 // lets go of that conversation. Either keeps the first
 // `kCellsKeptForReuse` rows' cells (unbound when hidden), so that the next
-// conversation's first mails come up in pages already made. Two are kept: with only the first kept, a
-// conversation of three mails after a rest makes two cells anew, and its
-// pane settles some 30-70 ms later. With two kept, the one cell made anew
-// is the third, which a pane of the usual height shows below its first
-// two mails: the pane comes up as fast as with three kept, and the third
-// kept page would hold some 4 MiB more.
+// conversation's first mails come up in pages already made. Two are
+// kept: with only the first kept, a conversation of three mails after a
+// rest makes two cells anew, and its pane settles some 30-70 ms later.
+// With two kept, the one cell made anew is the third, which a pane of the
+// usual height shows below its first two mails: the pane comes up as fast
+// as with three kept, and the third kept page would hold some 4 MiB more.
 #pragma once
 
 #include <QPointF>
