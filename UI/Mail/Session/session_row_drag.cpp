@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "UI/Components/Common/overlay_scrollers.h"
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
 #include "UI/Mail/Session/session_list_controller.h"
 
@@ -34,6 +35,8 @@ QImage dragPlaceholder() {
 }
 
 }  // namespace
+
+KVMSessionListView::KVMSessionListView(QWidget* parent) : QListView(parent) { useOverlayScroller(this); }
 
 QMimeData* KVMSessionListView::mimeDataFor(const QModelIndexList& indexes) const {
     return writeRows ? writeRows(indexes) : nullptr;

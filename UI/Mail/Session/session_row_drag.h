@@ -22,9 +22,12 @@ class KVMMailSessionViewController;
 // item view does, but from where the pointer was last seen over the rows
 // rather than by asking the display server on every scroll step (a round
 // trip that waits behind everything the server has to do).
+//
+// Its scroll bar lies over the rows and shows while it is used, so that
+// rows joining a long list below what is in view leave the list still.
 class KVMSessionListView final : public QListView {
 public:
-    using QListView::QListView;
+    explicit KVMSessionListView(QWidget* parent = nullptr);
     std::function<QMimeData*(const QModelIndexList& indexes)> writeRows;
     // The view's own handling of a key.
     void moveByKey(QKeyEvent* event) { QListView::keyPressEvent(event); }

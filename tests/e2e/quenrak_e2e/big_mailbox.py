@@ -70,6 +70,8 @@ class BigMailbox(Story):
     # about every ten seconds. A list that stops moving at its end is given
     # this long to grow again before a step takes the end as final.
     ROWS_WAIT = 15
+    # The width at the list's right edge that its scroll bar takes while shown.
+    SCROLL_BAR_EDGE = 16
 
     def sign_in(self):
         self.signed_in_at = None
@@ -145,6 +147,11 @@ class BigMailbox(Story):
         listing = self.mail_list(win)
         box = S.extents(listing)
         self.check(box, "the mail list has no place on the screen")
+        # The list's scroll bar lies over its right edge and fades out a
+        # moment after each scroll, also after a turn at the list's end that
+        # moves nothing: the fade is no frame of a step. The pictures are of
+        # the rows beside it.
+        box = (box[0], box[1], max(1, box[2] - self.SCROLL_BAR_EDGE), box[3])
         x = _Xserver(self.world.env["DISPLAY"])
         # What a picture of the region alone takes, to tell it apart from
         # the program's share.
