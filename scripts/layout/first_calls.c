@@ -4,9 +4,9 @@
    seconds, and at exit, the calling addresses are written as offsets into
    their module, one process and module a file, to the folder named by
    QUENRAK_FIRST_CALLS. A program stopped by a kill keeps what it wrote
-   last. Calls are kept from the first one on, static constructors run
-   before this file's own included; without the variable nothing is
-   written. */
+   last. Calls are kept from the very first one, including those of static
+   constructors that run before this file's own; without the variable
+   nothing is written. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <pthread.h>

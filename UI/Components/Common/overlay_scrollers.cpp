@@ -50,9 +50,8 @@ public:
         bar->setProperty(kLastUsedProperty, qint64(-kShownAfterUseMs));
         // A moved bar is one the user scrolls (wheel, keys, drag) or that
         // the program scrolled in front of the user: both are worth seeing.
+        // A pressed bar is drawn as one pointed at.
         QObject::connect(bar, &QAbstractSlider::valueChanged, bar,
-                         [bar] { bar->setProperty(kLastUsedProperty, nowMs()); });
-        QObject::connect(bar, &QAbstractSlider::sliderPressed, bar,
                          [bar] { bar->setProperty(kLastUsedProperty, nowMs()); });
         bar->installEventFilter(this);
     }
