@@ -98,13 +98,16 @@ class EventEditorSteps:
             if top <= py <= bottom:
                 return px, py
             # The wheel over the grid scrolls it towards the point, a few
-            # notches at a time. "mousemove --sync" to where the pointer
-            # already is would wait out xdotool's 15 s for a move that never
-            # comes, at every turn.
+            # notches at a time (less than the band taken above, so a turn
+            # cannot step over it). Which way is judged by that band, not by
+            # the view's edge: a point just inside the top edge must come
+            # down, or the grid swings past it and back at every turn.
+            # "mousemove --sync" to where the pointer already is would wait
+            # out xdotool's 15 s for a move that never comes, at every turn.
             over = (px, view[1] + view[3] // 2)
             if self.screen.pointer() != over:
                 self.screen.xdo("mousemove", "--sync", str(over[0]), str(over[1]))
-            self.screen.xdo("click", "--repeat", "4", "--delay", "15", "4" if py < view[1] else "5")
+            self.screen.xdo("click", "--repeat", "4", "--delay", "15", "4" if py < top else "5")
             time.sleep(0.15)
         self.log(f"  the week grid at {box} in {view} did not bring {px},{py} into view")
         self.picture("week-grid-not-scrolled")
