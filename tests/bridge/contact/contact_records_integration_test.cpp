@@ -76,7 +76,7 @@ QStringList columnsCross(const QString& table, qsizetype coreColumns) {
 }
 
 TEST(ContactBridgeRecords, EveryColumnOfEveryContactAndDirectoryTableCrossesBothWays) {
-    EXPECT_TRUE((columnsCross<WANContact, WANMutableContact>("Contact", 21).isEmpty()));
+    EXPECT_TRUE((columnsCross<WANContact, WANMutableContact>("Contact", 23).isEmpty()));
     EXPECT_TRUE((columnsCross<WANBadKeyValue, WANMutableBadKeyValue>("BadKeyValue", 4).isEmpty()));
     EXPECT_TRUE((columnsCross<WANCompanyContact, WANMutableCompanyContact>("CompanyContact", 12).isEmpty()));
     EXPECT_TRUE((columnsCross<WANCompanyName, WANMutableCompanyName>("CompanyName", 6).isEmpty()));
