@@ -23,7 +23,7 @@ WANMutableContact stored(qint32 unsent, const QString& reason = {}) {
     static const WANMutableContact row = [] {
         auto context = std::make_shared<gem::Context>();
         wan::Contact::registerClass(context);
-        return WANMutableContact::withContext(context);
+        return WANMutableContact::withContext(GemContext(context));
     }();
     WANMutableContact c = row.mutableCopy();
     c.setName(QStringLiteral("Bob"));
