@@ -321,6 +321,46 @@ TEST_F(ContactUnsent, ADroppedChangeGivesWayToTheServicesState) {
     EXPECT_EQ(world.orphanFields(), 0);
 }
 
+// A contact deleted elsewhere while its edit waits stays here with the
+// edit; sent again, the service no longer knows it, and the row keeps
+// waiting with that answer; dropped, the resync takes the contact away.
+TEST_F(ContactUnsent, AnEditOfAContactDeletedElsewhereWaitsUntilDropped) {
+    world.store([&](testservice::ContactStore& s, testservice::ItemStore& items) {
+        s.put(items, kEmail, personal->folderID(), {{"name", "Di"}, {"email", "di@example.com"}}, "c-di");
+        return 0;
+    });
+    ASSERT_EQ(world.sync({personal})->code, 0);
+    refuse(true);
+    auto di = storedContact("c-di");
+    di->setName("Di Edited");
+    Answer edit;
+    module->updateContact(di, {}, personal, world.account, edit.done(), edit.failed());
+    wait(edit);
+    refuse(false);
+    world.store([](testservice::ContactStore& s, testservice::ItemStore& items) { return s.remove(items, kEmail, "c-di"); });
+    const size_t sent = world.contactsReceived();
+    EXPECT_EQ(world.sync({personal})->code, 0);
+    // The refresh sends the edit again by itself, and the service answers
+    // that it knows no such contact.
+    ASSERT_TRUE(runMainUntil([&] {
+        return world.contactsReceived() > sent &&
+               !wan::ContactPendingChanges::Instance().IsUploading(kEmail, di->rid());
+    }, std::chrono::seconds(60)));
+    flushWrites(world.database);
+    const auto shown = [&] { return world.value("SELECT name || '/' || unsentChange FROM Contact WHERE itemID = 'c-di'"); };
+    EXPECT_EQ(shown(), "Di Edited/2") << "the delete made elsewhere took the waiting edit away";
+    Answer again;
+    module->resendContactChange(row("itemID = 'c-di'"), world.account, again.done(), again.failed());
+    wait(again);
+    EXPECT_EQ(again.failures.size(), 1u);
+    EXPECT_EQ(shown(), "Di Edited/2");
+    Answer dropped;
+    module->dropContactChange(row("itemID = 'c-di'"), world.account, dropped.done(), dropped.failed());
+    wait(dropped);
+    EXPECT_EQ(dropped.successes, 1);
+    EXPECT_EQ(count("email = 'di@example.com'"), "0");
+}
+
 // The followed contacts (105) and the further contact folder (106) have no
 // folder type on the service: a sync of them beside the personal folder
 // applies the personal folder's answer and leaves those two as they are.
