@@ -300,47 +300,34 @@ void ContactDetailController::storedChanged() {
     reload();
 }
 
-void ContactDetailController::resendChange() {
-    if (stored_.isNull() || unsent_.text.isEmpty() || unsentBusy_ || !source_.resend) return;
+void ContactDetailController::runUnsentStep(const ContactDetailSource::UnsentStep& step,
+                                            std::function<void(const QString& message)> said) {
+    if (stored_.isNull() || unsent_.text.isEmpty() || unsentBusy_ || !step) return;
     unsentBusy_ = true;
     showUnsent();
     QPointer<ContactDetailController> self(this);
-    source_.resend(
-        stored_,
-        [self] {
-            if (!self) return;
-            self->unsentBusy_ = false;
-            self->reload();
-        },
-        [self](const QString& message) {
-            postContactFailure(message, true);
-            if (!self) return;
-            self->unsentBusy_ = false;
-            self->reload();
-        });
+    const auto ended = [self] {
+        if (!self) return;
+        self->unsentBusy_ = false;
+        self->reload();
+    };
+    step(stored_, ended, [ended, said = std::move(said)](const QString& message) {
+        said(message);
+        ended();
+    });
+}
+
+void ContactDetailController::resendChange() {
+    runUnsentStep(source_.resend, [](const QString& message) { postContactFailure(message, true); });
 }
 
 void ContactDetailController::dropChange() {
-    if (stored_.isNull() || unsent_.text.isEmpty() || unsentBusy_ || !source_.drop) return;
-    unsentBusy_ = true;
-    showUnsent();
-    QPointer<ContactDetailController> self(this);
-    source_.drop(
-        stored_,
-        [self] {
-            if (!self) return;
-            self->unsentBusy_ = false;
-            self->reload();
-        },
-        [self](const QString& message) {
-            const QString text = localized(QStringLiteral("contact.detail.unsent.dropFailed"));
-            biz::NotificationBus::shared().post(
-                QStringLiteral("kMailNotificationShowFailed"),
-                {{QStringLiteral("msg"), message.isEmpty() ? text : text + QStringLiteral(": ") + message}});
-            if (!self) return;
-            self->unsentBusy_ = false;
-            self->reload();
-        });
+    runUnsentStep(source_.drop, [](const QString& message) {
+        const QString text = localized(QStringLiteral("contact.detail.unsent.dropFailed"));
+        biz::NotificationBus::shared().post(
+            QStringLiteral("kMailNotificationShowFailed"),
+            {{QStringLiteral("msg"), message.isEmpty() ? text : text + QStringLiteral(": ") + message}});
+    });
 }
 
 void ContactDetailController::perform(int64_t action) {

@@ -137,12 +137,10 @@ struct ContactDetailSource {
     std::function<void(const WANMail& mail)> openMail;
     // The stored contact's waiting change sent again, or dropped: `done`
     // once that has ended, `failed` with the reason otherwise.
-    std::function<void(const WANContact& stored, std::function<void()> done,
-                       std::function<void(const QString& message)> failed)>
-        resend;
-    std::function<void(const WANContact& stored, std::function<void()> done,
-                       std::function<void(const QString& message)> failed)>
-        drop;
+    using UnsentStep = std::function<void(const WANContact& stored, std::function<void()> done,
+                                          std::function<void(const QString& message)> failed)>;
+    UnsentStep resend;
+    UnsentStep drop;
     // Calls `changed` (on the GUI thread) whenever the stored row may have
     // changed, for as long as the answered holder lives.
     std::function<std::shared_ptr<void>(const WANContact& stored, std::function<void()> changed)> watch;
@@ -183,6 +181,10 @@ private:
     void watchStored();
     void storedChanged();
     void showUnsent();
+    // Runs a send again or a drop of the waiting change shown, one at a
+    // time; the page is shown afresh when it ends, and `said` tells of a
+    // failure first.
+    void runUnsentStep(const ContactDetailSource::UnsentStep& step, std::function<void(const QString& message)> said);
 
     ContactDetailView& view_;
     ContactDetailSource source_;

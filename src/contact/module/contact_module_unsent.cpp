@@ -2,6 +2,7 @@
 // each refresh or at the user's request, and dropping them. The rows are
 // read on a read connection; the uploads are queued on "main", as every
 // contact upload is.
+#include <optional>
 #include <utility>
 
 #include "account.h"
@@ -55,6 +56,28 @@ void failWith(const ContactModule::Failure& failure, const std::string& message)
     if (failure) failure(std::make_shared<Error>(1, message, false));
 }
 
+// What a call about one stored contact's waiting change works with: its
+// database, its row and the handle the caller may cancel it by.
+struct RowCall {
+    std::shared_ptr<gem::Context> database;
+    uint64_t rid = 0;
+    std::shared_ptr<CancelItems> handle = std::make_shared<CancelItems>();
+    std::shared_ptr<Cancelable> step = std::make_shared<Cancelable>();
+};
+
+// Without an account, a stored contact or its database the call fails at
+// once (1, "") and answers no handle.
+std::optional<RowCall> rowCall(std::shared_ptr<gem::Context> database, const std::shared_ptr<Contact>& contact,
+                               const std::shared_ptr<Account>& account, const ContactModule::Failure& failure) {
+    if (!account || !contact || contact->rid() == 0 || !database) {
+        failWith(failure, "");
+        return std::nullopt;
+    }
+    RowCall call{std::move(database), contact->rid()};
+    call.handle->Add(call.step);
+    return call;
+}
+
 }  // namespace
 
 void ContactModule::resendUnsentChanges(const Folders& folders, const std::shared_ptr<Account>& account) {
@@ -86,15 +109,12 @@ void ContactModule::resendUnsentChanges(const Folders& folders, const std::share
 ContactModule::CancelPtr ContactModule::resendContactChange(const std::shared_ptr<Contact>& contact,
                                                            const std::shared_ptr<Account>& account, Success success,
                                                            Failure failure) {
-    auto database = databaseOf(account);
-    if (!account || !contact || contact->rid() == 0 || !database) {
-        failWith(failure, "");
-        return nullptr;
-    }
-    auto handle = std::make_shared<CancelItems>();
-    auto step = std::make_shared<Cancelable>();
-    handle->Add(step);
-    const uint64_t rid = contact->rid();
+    auto call = rowCall(databaseOf(account), contact, account, failure);
+    if (!call) return nullptr;
+    const auto& database = call->database;
+    const uint64_t rid = call->rid;
+    const auto& handle = call->handle;
+    const auto& step = call->step;
     std::weak_ptr<ContactModule> weak = weak_from_this();
     database->executeRead([weak, step, handle, rid, account, success = std::move(success),
                            failure = std::move(failure)](const std::shared_ptr<gem::ReadConnection>& c) {
@@ -117,15 +137,12 @@ ContactModule::CancelPtr ContactModule::resendContactChange(const std::shared_pt
 ContactModule::CancelPtr ContactModule::dropContactChange(const std::shared_ptr<Contact>& contact,
                                                          const std::shared_ptr<Account>& account, Success success,
                                                          Failure failure) {
-    auto database = databaseOf(account);
-    if (!account || !contact || contact->rid() == 0 || !database) {
-        failWith(failure, "");
-        return nullptr;
-    }
-    auto handle = std::make_shared<CancelItems>();
-    auto step = std::make_shared<Cancelable>();
-    handle->Add(step);
-    const uint64_t rid = contact->rid();
+    auto call = rowCall(databaseOf(account), contact, account, failure);
+    if (!call) return nullptr;
+    const auto& database = call->database;
+    const uint64_t rid = call->rid;
+    const auto& handle = call->handle;
+    const auto& step = call->step;
     if (ContactPendingChanges::Instance().IsUploading(account->email(), rid)) {
         // Its answer would mark the row again, or clear it, after the drop.
         failWith(failure, "sending");
