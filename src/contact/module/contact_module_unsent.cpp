@@ -2,7 +2,6 @@
 // each refresh or at the user's request, and dropping them. The rows are
 // read on a read connection; the uploads are queued on "main", as every
 // contact upload is.
-#include <optional>
 #include <utility>
 
 #include "account.h"
@@ -66,15 +65,15 @@ struct RowCall {
 };
 
 // Without an account, a stored contact or its database the call fails at
-// once (1, "") and answers no handle.
-std::optional<RowCall> rowCall(std::shared_ptr<gem::Context> database, const std::shared_ptr<Contact>& contact,
-                               const std::shared_ptr<Account>& account, const ContactModule::Failure& failure) {
+// once (1, "") and answers null.
+std::shared_ptr<const RowCall> rowCall(std::shared_ptr<gem::Context> database, const std::shared_ptr<Contact>& contact,
+                                       const std::shared_ptr<Account>& account, const ContactModule::Failure& failure) {
     if (!account || !contact || contact->rid() == 0 || !database) {
         failWith(failure, "");
-        return std::nullopt;
+        return nullptr;
     }
-    RowCall call{std::move(database), contact->rid()};
-    call.handle->Add(call.step);
+    auto call = std::make_shared<RowCall>(RowCall{std::move(database), contact->rid()});
+    call->handle->Add(call->step);
     return call;
 }
 
@@ -111,27 +110,23 @@ ContactModule::CancelPtr ContactModule::resendContactChange(const std::shared_pt
                                                            Failure failure) {
     auto call = rowCall(databaseOf(account), contact, account, failure);
     if (!call) return nullptr;
-    const auto& database = call->database;
-    const uint64_t rid = call->rid;
-    const auto& handle = call->handle;
-    const auto& step = call->step;
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeRead([weak, step, handle, rid, account, success = std::move(success),
-                           failure = std::move(failure)](const std::shared_ptr<gem::ReadConnection>& c) {
-        auto rows = unsentRows(c, "rid = ?", [rid](gem::SQLQuery& q) { q.bind(rid); });
-        postToMain([weak, step, handle, rid, account, success, failure, rows = std::move(rows)] {
+    call->database->executeRead([weak, call, account, success = std::move(success),
+                                 failure = std::move(failure)](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto rows = unsentRows(c, "rid = ?", [&call](gem::SQLQuery& q) { q.bind(call->rid); });
+        postToMain([weak, call, account, success, failure, rows = std::move(rows)] {
             auto self = weak.lock();
-            if (!self || step->isCancel()) return;
-            if (rows.empty() || ContactPendingChanges::Instance().IsUploading(account->email(), rid)) {
+            if (!self || call->step->isCancel()) return;
+            if (rows.empty() || ContactPendingChanges::Instance().IsUploading(account->email(), call->rid)) {
                 if (success) success();
                 return;
             }
             const Unsent& row = rows.front();
             self->queueUpdateTask(uploadAction(*row.contact), row.contact, row.fields, row.folder, account, success,
-                                  failure, handle);
+                                  failure, call->handle);
         });
     });
-    return handle;
+    return call->handle;
 }
 
 ContactModule::CancelPtr ContactModule::dropContactChange(const std::shared_ptr<Contact>& contact,
@@ -139,19 +134,16 @@ ContactModule::CancelPtr ContactModule::dropContactChange(const std::shared_ptr<
                                                          Failure failure) {
     auto call = rowCall(databaseOf(account), contact, account, failure);
     if (!call) return nullptr;
-    const auto& database = call->database;
-    const uint64_t rid = call->rid;
-    const auto& handle = call->handle;
-    const auto& step = call->step;
-    if (ContactPendingChanges::Instance().IsUploading(account->email(), rid)) {
+    if (ContactPendingChanges::Instance().IsUploading(account->email(), call->rid)) {
         // Its answer would mark the row again, or clear it, after the drop.
         failWith(failure, "sending");
-        return handle;
+        return call->handle;
     }
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, rid, account, success, failure](
-                                    const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                    gem::TransactionCompletion& completion) {
+    call->database->executeReadWrite2([weak, call, account, success, failure](
+                                          const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                          gem::TransactionCompletion& completion) {
+        const uint64_t rid = call->rid;
         auto stored = Contact::objectWithRID(rid, c);
         std::shared_ptr<Folder> resync;
         if (stored && stored->unsentChange() == UpdateContactTask::kCreate) {
@@ -171,23 +163,25 @@ ContactModule::CancelPtr ContactModule::dropContactChange(const std::shared_ptr<
                 resync = Folder::objectWithRID(folder->rid(), c);
             }
         }
-        completion = [weak, step, handle, account, resync, success, failure](const gem::TransactionResult& result) {
+        completion = [weak, call, account, resync, success, failure](const gem::TransactionResult& result) {
             if (!result.committed()) {
                 if (failure) failure(std::make_shared<Error>(-1, result.message, false));
                 return;
             }
-            postToMain([weak, step, handle, account, resync, success, failure] {
+            postToMain([weak, call, account, resync, success, failure] {
                 auto self = weak.lock();
-                if (!self || step->isCancel()) return;
+                if (!self || call->step->isCancel()) return;
                 if (!resync) {
                     if (success) success();
                     return;
                 }
-                if (auto inner = self->refreshContactInFolder(resync, account, success, failure)) handle->Add(inner);
+                if (auto inner = self->refreshContactInFolder(resync, account, success, failure)) {
+                    call->handle->Add(inner);
+                }
             });
         };
     });
-    return handle;
+    return call->handle;
 }
 
 }  // namespace wan
