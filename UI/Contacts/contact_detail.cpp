@@ -503,14 +503,15 @@ ContactDetailSource bridgeContactDetailSource(QObject* receiver) {
     source.resend = [guard](const WANContact& stored, std::function<void()> done,
                             std::function<void(const QString&)> failed) {
         Bridge b;
-        if (!b.ok() || !guard) return;
+        // Answered either way: the page waits for the end of the step.
+        if (!b.ok() || !guard) return failed(QString());
         b.contacts->resendContactChange(stored, *b.account, guard, std::move(done),
                                         [failed](const WANError& error) { failed(error.message()); });
     };
     source.drop = [guard](const WANContact& stored, std::function<void()> done,
                           std::function<void(const QString&)> failed) {
         Bridge b;
-        if (!b.ok() || !guard) return;
+        if (!b.ok() || !guard) return failed(QString());
         b.contacts->dropContactChange(stored, *b.account, guard, std::move(done),
                                       [failed](const WANError& error) { failed(error.message()); });
     };
