@@ -1,4 +1,7 @@
 // `bridge::ACDItemModel`: one `QAbstractItemModel` over any `acd::Model`.
+// It is the Qt side's only holder of a core list model: screens make or are
+// handed the core model itself and show it through this class (why there
+// are no per-kind wrapper classes: class_registry.h).
 //
 // The list framework announces a change as will-change (removed and
 // updated rows, old numbering), the change itself, then did-change

@@ -31,7 +31,7 @@ WANFolder folder(const QString& name, int type, const QString& id = {}) {
         wan::Folder::registerClass(context);
         return context;
     }();
-    WANMutableFolder f = WANMutableFolder::withContext(rids);
+    WANMutableFolder f = WANMutableFolder::withContext(GemContext(rids));
     f.setName(name);
     f.setType(type);
     f.setFolderID(id.isEmpty() ? name : id);

@@ -35,6 +35,7 @@ from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
 from .big_attachment_tile_steps import BigAttachmentTileSteps
 from .compose_steps import ComposeSteps
+from .y6b_steps import UnsentContactSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -394,7 +395,7 @@ class ContactsSteps:
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
-            MailListSteps):
+            MailListSteps, UnsentContactSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -727,6 +728,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.contacts_right_click_delete),
             ("an address edited in the editor shows in the search drop-down, and the detail page shows the new "
              "address with its company rows", self.contacts_detail_new_address),
+            ("a contact edit the service refuses is still shown, and said to wait, after a full sync; Send again "
+             "once the service takes it reaches the service once", self.contacts_refused_edit_waits),
             ("a send shortcut recorded in the preferences saves a contact editor already open",
              self.send_shortcut_saves_open_editor),
             # The navigator form's Mail page (its panes are the mail screens).

@@ -1116,7 +1116,7 @@ WANMutableCalendarInstance remindedRow(qint64 start, qint64 end, quint64 event) 
         wan::CalendarInstance::registerClass(context);
         return context;
     }();
-    WANMutableCalendarInstance row = WANMutableCalendarInstance::withContext(rids);
+    WANMutableCalendarInstance row = WANMutableCalendarInstance::withContext(GemContext(rids));
     row.setStartTime(start);
     row.setEndTime(end);
     row.setEventRID(event);
