@@ -6,7 +6,6 @@
 // throw stays in the bridge.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,18 +20,12 @@
 #include "presenters/zorvel_gen/mail_application.h"
 #include "presenters/zorvel_gen/mail_reader.h"
 #include "tests/bridge/qt_test_app.h"
+#include "tests/bridge/recording_calls.h"
 
 // Named: test files share one unit under unity builds.
 namespace application_reader_proxies {
 
-struct Calls {
-    std::vector<std::string> names;
-    bool throwing = false;
-    void note(const std::string& name) {
-        if (throwing) throw std::runtime_error("core failed in " + name);
-        names.push_back(name);
-    }
-};
+using Calls = quenrak::test::RecordedCalls;
 
 std::shared_ptr<wan::Account> accountRow(const std::string& email) {
     auto account = std::make_shared<wan::MutableAccount>();

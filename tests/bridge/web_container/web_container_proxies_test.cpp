@@ -9,7 +9,6 @@
 
 #include <QThread>
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "mail.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
 #include "tests/bridge/qt_test_app.h"
+#include "tests/bridge/recording_calls.h"
 #include "web_container/zorvel_gen/company_contact_query.h"
 #include "web_container/zorvel_gen/web_compose.h"
 #include "web_container/zorvel_gen/web_container_module.h"
@@ -32,14 +32,7 @@
 // Named: test files share one unit under unity builds.
 namespace web_container_proxies {
 
-struct Calls {
-    std::vector<std::string> names;
-    bool throwing = false;
-    void note(const std::string& name) {
-        if (throwing) throw std::runtime_error("core failed in " + name);
-        names.push_back(name);
-    }
-};
+using Calls = quenrak::test::RecordedCalls;
 
 // A page function: the texts it heard and whether each came within the
 // call on the thread that made it.
