@@ -141,7 +141,7 @@
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "src/mail/module/safebox_key.h"
-#include "web_container/zorvel_gen/web_startup.h"
+#include "bridge/web_container/wan_web_startup.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
 #include "UI/Components/Common/kvm_buttons.h"
@@ -612,7 +612,7 @@ void AppShell::showMain(const WANAccount& account) {
     if (sdkContext_) sdkContext_->beginSession(account);
     // The service's pages and the compose window lean on the account's
     // directory and navigation caches: they start filling now.
-    if (auto startup = zorvel_gen::WebStartup::GetStartupInstance(account.email().toStdString())) startup->Warmup();
+    if (auto startup = WANWebStartup::GetStartupInstance(account.email())) startup->Warmup();
     biz_->loginSucceed();
     registerFeedbackInstruction();
     ui_->start();

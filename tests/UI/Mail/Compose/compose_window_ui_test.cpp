@@ -29,6 +29,8 @@
 #include "UI/Mail/Compose/format_toolbar.h"
 #include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
+#include "bridge/web_container/wan_web_compose.h"
+#include "bridge/web_container/wan_web_startup.h"
 #include "web_container/zorvel_gen/company_contact_query.h"
 #include "web_container/zorvel_gen/web_compose.h"
 #include "UI/Mail/Compose/compose_header_view.h"
@@ -702,8 +704,9 @@ public:
 TEST_F(ComposeWindowTest, ThePagesDirectoryHooksAnswerFromTheCompanyDirectory) {
     auto directory = std::make_shared<FakeDirectory>();
     ComposeProgram program = composeProgram();
-    program.companyDirectory = [directory](const std::shared_ptr<wan::Account>& account)
-        -> std::shared_ptr<zorvel_gen::CompanyContactQuery> { return account ? directory : nullptr; };
+    program.companyDirectory = [directory](const std::shared_ptr<wan::Account>& account) {
+        return account ? WANCompanyContactQuery::fromCore(directory) : nullptr;
+    };
     setComposeProgram(program);
     QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
     ASSERT_TRUE(window);
@@ -752,8 +755,9 @@ TEST_F(ComposeWindowTest, AnAtMentionWrittenInTheBodyIsOfferedFromTheRecipientSe
         {"email": "bob@quenrak.test", "name": "Bob"},
         {"email": "li.wei@partner.example", "name": "Li Wei"}]})";
     ComposeProgram program = composeProgram();
-    program.webCompose = [web](const std::shared_ptr<wan::Account>& account)
-        -> std::shared_ptr<zorvel_gen::WebCompose> { return account ? web : nullptr; };
+    program.webCompose = [web](const std::shared_ptr<wan::Account>& account) {
+        return account ? WANWebCompose::fromCore(web) : nullptr;
+    };
     setComposeProgram(program);
     composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
         ui.onLoadBody(std::make_shared<FakeBody>(""));
