@@ -19,7 +19,11 @@
 #include "src/mail/codec/big_attachment_plugin.h"
 #include "src/mail/tables/mail_sending_state_cache.h"
 #include "src/mail/task/send_mail_task.h"
+#include "driver/task/am_task_center.h"
+#include "driver/task/am_task_queue.h"
+#include "driver/util/clock.h"
 #include "src/skeleton/offline/abs_task_creator.h"
+#include "src/skeleton/offline/offline_task.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
@@ -424,6 +428,56 @@ TEST_F(SendMailTaskTest, ASecondSendOfAWaitingMailMergesIntoOneRequest) {
     EXPECT_EQ(sends[1]["mails"][0].value("subject", ""), "second");
 }
 
+// After a restart the stored send is queued again; it may still be going
+// when the health check looks, minutes later. Only the service's answer ends
+// it.
+TEST_F(SendMailTaskTest, ASendRestoredAfterARestartOutlastsTheHealthCheckAndIsSentOnce) {
+    auto mail = compose("restored");
+    ASSERT_NE(mail, nullptr);
+    // Where the send left it before the process ended: in the outbox, with
+    // its stored task.
+    w.world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto copy = mail->mutableCopy();
+        if (auto outbox = wan::GetFolderWithType(c, 7)) copy->setFolder(outbox);
+        copy->updateObject(c);
+    });
+    auto before = std::make_shared<wan::SendMailTask>(wan::SDKContext::sharedInstance(), w.world.account, mail,
+                                                      std::weak_ptr<wan::BigAttachmentPlugin>(), false);
+    json11::Json::object stored = {{wan::OfflineTask::kClassNameKey, wan::SendMailTask::kClassName},
+                                   {wan::OfflineTask::kQueueIdKey, wan::SendMailTask::kQueueId},
+                                   {wan::OfflineTask::kAccountKey, mailworld::kEmail}};
+    before->payload_to_json(stored);
+    const std::string text = json11::Json(stored).dump();
+    w.world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto insert = gem::SQLQuery::prepare(c, "INSERT INTO PayloadDAO VALUES (?, 'OfflineTask', ?)", false);
+        ASSERT_NE(insert, nullptr);
+        insert->bind(static_cast<uint64_t>(900));
+        insert->bindBlob(text.data(), text.size());
+        EXPECT_TRUE(insert->execute());
+    });
+
+    w.world.world.service.script("api", kUpdatePath, faults::stall());
+    wan::OfflineTaskManager::ReloadOfflineTasks(w.world.account);
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.world.service.waitForInFlight("api", kUpdatePath, 1, std::chrono::milliseconds(0));
+    }));
+    auto queue = wan::SDKRoot::GetTaskCenter()->queueWithID(wan::SendMailTask::kQueueId, 3, false);
+    ASSERT_NE(queue, nullptr);
+    const int64_t start = wan::NowMillis();
+    wan::SetNowMillisSource([start] { return start + 150000; });
+    queue->introspect();
+    wan::SetNowMillisSource(nullptr);
+    quenrak::test::drainMain();
+    w.world.world.service.releaseStalled();
+
+    ASSERT_TRUE(runMainUntil([&] { return folderTypeOf(mail->rid()) == "12"; }))
+        << "in folder " << folderTypeOf(mail->rid()) << ", error "
+        << w.world.value("SELECT sendErrorCode FROM Mail WHERE rid = " + std::to_string(mail->rid()));
+    EXPECT_TRUE(runMainUntil(
+        [&] { return w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'") == "0"; }));
+    EXPECT_EQ(w.requests(kUpdatePath).size(), 1u);
+}
+
 TEST_F(SendMailTaskTest, APauseWritesItsErrorOnTheRowAndThePayloadKeepsAllSixtyFourBits) {
     auto mail = compose("paused");
     auto task = std::make_shared<wan::SendMailTask>(wan::SDKContext::sharedInstance(), w.world.account, mail,
@@ -447,7 +501,8 @@ TEST_F(SendMailTaskTest, APauseWritesItsErrorOnTheRowAndThePayloadKeepsAllSixtyF
     json11::Json::object saved;
     restored->payload_to_json(saved);
     EXPECT_EQ(json11::Json(saved).dump(), json11::Json(stored).dump());
-    EXPECT_EQ(restored->timeoutSeconds, 120);
+    EXPECT_EQ(restored->timeout(), wan::SendMailTask::kTimeoutSeconds);
+    EXPECT_FALSE(restored->isTimeoutEnabled());
 
     // A restored task whose mail is gone ends with 203, unsent.
     Outcome gone;
