@@ -12,6 +12,7 @@
 #include "UI/Calendar/Page/calendar_reminders.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "bridge/calendar/wan_calendar_module.h"
+#include "bridge/calendar/wan_calendar_notification.h"
 #include "bridge/calendar/wan_calendar_service.h"
 #include "bridge/contact/wan_contact_module.h"
 
@@ -955,7 +956,7 @@ void AppShell::hookCalendarSync() {
     // folder of the signed-in account, in either form of the main window.
     connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
             [this](const QString& name, const QVariantMap&) {
-                if (name != QLatin1String("calendarShouldSync") || account_.isNull()) return;
+                if (name != WANCalendarNotificationCalendarShouldSync || account_.isNull()) return;
                 if (!(window_ && window_->calendarPage()) && !navigator_) return;
                 const calendarui::CalendarPageSeams seams =
                     window_ && window_->calendarPage()

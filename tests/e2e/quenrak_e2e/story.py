@@ -36,6 +36,7 @@ from .contact_detail_steps import ContactDetailSteps
 from .big_attachment_tile_steps import BigAttachmentTileSteps
 from .compose_steps import ComposeSteps
 from .y6b_steps import UnsentContactSteps
+from .y6a_steps import RestoredSendSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -395,7 +396,7 @@ class ContactsSteps:
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
-            MailListSteps, UnsentContactSteps):
+            MailListSteps, UnsentContactSteps, RestoredSendSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -699,6 +700,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              "byte-identical", self.big_attachment_saved),
             ("a big attachment's upload cut by SIGKILL resumes after a restart, and the mail is sent once, "
              "byte-identical", self.big_attachment_upload_resumed),
+            ("a send cut by SIGKILL whose upload takes over two minutes after the new start reaches bob once",
+             self.restored_send_outlasts_two_minutes),
             # The mail window: the quick search's rows and keys.
             ("the quick search's mail rows show sender and date, and Return opens one in a reading window",
              self.quick_search_opens),

@@ -49,6 +49,21 @@ constexpr RoutePolicy kOpenTestRoute{.signature = SignaturePolicy::NotChecked,
                                      .tokenRequired = false,
                                      .tokenPlace = std::nullopt};
 
+// The handler of a slowdown switch: "ms", whole milliseconds (0: none; less
+// is taken as 0), goes to `set`; it answers {"ms": N} as asked.
+RouteHandler slowdownSwitch(void (*set)(StateData&, int64_t)) {
+    return [set](const RouteRequest& request, ServiceState& state) {
+        int64_t ms = 0;
+        try {
+            ms = std::stoll(request.request.param("ms").value_or("0"));
+        } catch (...) {
+            return Reply::result(400, "ms is not a number");
+        }
+        state.with([&](StateData& d) { set(d, std::max<int64_t>(ms, 0)); });
+        return Reply::json(nlohmann::json{{"ms", ms}});
+    };
+}
+
 nlohmann::json mailboxState(const StateData& d, const std::string& account, const std::string& onlyFolder,
                             bool bodies) {
     std::map<std::string, nlohmann::json> folders;
@@ -159,16 +174,7 @@ void addTestStateRoutes(Router& router) {
                      .method = "GET",
                      .pattern = "_test/drive_slowdown",
                      .policy = kOpenTestRoute,
-                     .handler = [](const RouteRequest& request, ServiceState& state) {
-                         int64_t ms = 0;
-                         try {
-                             ms = std::stoll(request.request.param("ms").value_or("0"));
-                         } catch (...) {
-                             return Reply::result(400, "ms is not a number");
-                         }
-                         state.with([&](StateData& d) { d.drive.transferDelayMs = std::max<int64_t>(ms, 0); });
-                         return Reply::json(nlohmann::json{{"ms", ms}});
-                     }});
+                     .handler = slowdownSwitch([](StateData& d, int64_t ms) { d.drive.transferDelayMs = ms; })});
     // GET api/_test/drive_refuse_uploads?on=1|0: every drive upload chunk is
     // refused with 500 while on.
     router.add(Route{.name = "test_drive_refuse_uploads",
@@ -232,6 +238,14 @@ void addTestStateRoutes(Router& router) {
                          state.with([&](StateData& d) { d.refuseAttachmentUploads = on; });
                          return Reply::json(nlohmann::json{{"on", on}});
                      }});
+    // GET api/_test/attachment_slowdown?ms=N: every attachment upload's
+    // answer takes N ms to arrive, moving all the while (0: at once).
+    router.add(Route{.name = "test_attachment_slowdown",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/attachment_slowdown",
+                     .policy = kOpenTestRoute,
+                     .handler = slowdownSwitch([](StateData& d, int64_t ms) { d.attachmentAnswerMs = ms; })});
     // GET api/_test/calendar_refuse_replies?on=1|0: every reply to an
     // invitation is refused (1201) while on.
     router.add(Route{.name = "test_calendar_refuse_replies",
