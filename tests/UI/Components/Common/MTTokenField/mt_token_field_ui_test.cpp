@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -168,6 +169,12 @@ protected:
         return t.remove(QChar::ObjectReplacementCharacter);
     }
     bool listShown() const { return MTTokenCompletionWindowController::sharedController().isDisplayingCompletions(); }
+    // The offscreen platform activates the list's window, which a desktop
+    // leaves inactive: the field's window is made active again, as there.
+    void keepWindowActive() {
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+    }
 
     // The delegate and the source outlive the window, whose field reads
     // them while it closes.
@@ -254,6 +261,40 @@ TEST_F(TokenFieldTest, ListChoicesBySemicolonArrowsAndRight) {
     EXPECT_EQ(addressesOf(view->tokenArray()).last(), "alice@x.com");
     EXPECT_EQ(source.cancels, cancels + 1);
     EXPECT_FALSE(listShown());
+}
+
+// A window that closes on Escape (the compose window does) leaves the
+// first Escape to the open list: the list closes with the typed text kept
+// and the window's shortcut fires only at the next Escape. Return and the
+// arrows choose in the list rather than reaching the window's shortcuts.
+TEST_F(TokenFieldTest, TheOpenListTakesItsKeysBeforeTheWindowsShortcuts) {
+    int closes = 0;
+    int returns = 0;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(escape, &QShortcut::activated, [&] { ++closes; });
+    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), &window);
+    QObject::connect(enter, &QShortcut::activated, [&] { ++returns; });
+    source.answer = [](const QString&) { return QStringList{"Ravi Kumar <ravi@x.com>", "Rae <rae@x.com>"}; };
+    MTTokenTextView* view = edit();
+    type("rav");
+    ASSERT_TRUE(listShown());
+    keepWindowActive();
+    ASSERT_TRUE(listShown());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(listShown());
+    EXPECT_EQ(closes, 0) << "the window's Escape fired under the open list";
+    EXPECT_EQ(typed(), "rav");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(closes, 1) << "the second Escape did not reach the window";
+
+    type("a");
+    ASSERT_TRUE(listShown());
+    keepWindowActive();
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(returns, 0);
+    EXPECT_FALSE(listShown());
+    EXPECT_EQ(addressesOf(view->tokenArray()), QStringList{"rae@x.com"});
 }
 
 TEST_F(TokenFieldTest, ReturnTokenizesTheTextBeforeTheCaret) {
