@@ -35,6 +35,7 @@ from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
 from .big_attachment_tile_steps import BigAttachmentTileSteps
 from .compose_steps import ComposeSteps
+from .x6a_steps import X6aSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -394,7 +395,7 @@ class ContactsSteps:
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
-            MailListSteps):
+            MailListSteps, X6aSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -685,6 +686,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("twelve files in a new mail fit the screen as chips, one saves to Downloads, and the mail sends all twelve",
              self.compose_twelve_attachments),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
+            *self.x6a_compose_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.
             ("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress",
              self.big_attachment_offered),

@@ -229,10 +229,21 @@ public:
     void AddAttendeeTokensAsRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens,
                                        int32_t kind) override {
         log.push_back("add" + std::to_string(kind) + " " + describe(tokens).join(',').toStdString());
+        // As the presenter: every address taken is marked and a change.
+        for (const auto& token : tokens) {
+            if (!token) continue;
+            token->setIsAppend(true);
+            changed = true;
+        }
     }
     void RemoveAttendeeTokensFromRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>&,
                                             int32_t) override {}
-    void ResetAttendeeTokens(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>&, int32_t) override {}
+    // As the presenter: a reset of a row that holds recipients is a change.
+    void ResetAttendeeTokens(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens,
+                             int32_t kind) override {
+        log.push_back("reset" + std::to_string(kind) + " " + describe(tokens).join(',').toStdString());
+        if (!tokens.empty()) changed = true;
+    }
     void SetAtRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens) override {
         log.push_back("at " + describe(tokens).join(',').toStdString());
     }

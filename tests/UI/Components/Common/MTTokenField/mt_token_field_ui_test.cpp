@@ -344,6 +344,36 @@ TEST_F(TokenFieldTest, ReturnAfterAWholeAddressMakesThatAddressWhateverTheListSh
     EXPECT_EQ(view->tokenArray().size(), 3);
 }
 
+// A field passed through with nothing typed changes no token, whether it
+// is left by Tab, by a click elsewhere or committed on the window's close;
+// typed text left behind still becomes a token when the field is left.
+TEST_F(TokenFieldTest, LeavingAFieldWithNothingTypedChangesNoToken) {
+    field->setObjectValue({address("Ann <ann@x.com>")});
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } leaves[] = {
+        {"Tab", [this] { key(Qt::Key_Tab); }},
+        {"a click elsewhere", [this] { next->setFocus(Qt::MouseFocusReason); }},
+        {"a commit", [this] { field->textView()->commitTokens(); }},
+    };
+    for (const auto& l : leaves) {
+        edit();
+        delegate.log.clear();
+        l.leave();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(delegate.log.isEmpty()) << l.name << ": " << delegate.log.join(u',').toStdString();
+        EXPECT_EQ(addressesOf(field->tokenArray()), QStringList{"ann@x.com"}) << l.name;
+    }
+    edit();
+    type("cy@x.com");
+    delegate.log.clear();
+    next->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.log, QStringList{"changed 2"});
+    EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"ann@x.com", "cy@x.com"}));
+}
+
 // A quick typist ends an address before its list has come: the answers
 // still on their way show no list (which would cover the next field and
 // take its click) and write nothing after the token.
