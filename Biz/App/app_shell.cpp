@@ -33,6 +33,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QElapsedTimer>
@@ -180,6 +181,62 @@ void composeToPerson(const QString& email, const QString& name) {
         for (compose::ComposeRecipient& recipient : source.to) recipient.name = recipient.displayName.emplace(name);
     }
     compose::ComposeWindow::open(std::move(source));
+}
+
+// The sign-out question as a sheet over `over`: the plain one (Yes, No), or
+// the one that names the mails not yet kept (Save as Drafts, Discard,
+// Cancel). Closing it answers Cancel.
+void askSignOut(QWidget* over, const QStringList& titles, std::function<void(SignOutQuestion::Answer)> answered) {
+    using Answer = SignOutQuestion::Answer;
+    auto* box = new QMessageBox(over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setWindowTitle(kvm::localized(QStringLiteral("alert.logout.title")));
+    box->setIcon(QMessageBox::Information);
+    QHash<QAbstractButton*, Answer> answers;
+    if (titles.isEmpty()) {
+        box->setText(kvm::localized(QStringLiteral("alert.logout.info")));
+        answers.insert(box->addButton(kvm::localized(QStringLiteral("common.yes")), QMessageBox::AcceptRole),
+                       Answer::SignOut);
+        QPushButton* no = box->addButton(kvm::localized(QStringLiteral("common.no")), QMessageBox::RejectRole);
+        answers.insert(no, Answer::Cancel);
+        box->setDefaultButton(no);
+        box->setEscapeButton(no);
+    } else {
+        QStringList lines;
+        for (const QString& title : titles) lines << QStringLiteral("\u2022 ") + title;
+        box->setText(kvm::localized(QStringLiteral("alert.logout.drafts.info")).arg(lines.join(u'\n')));
+        QPushButton* save =
+            box->addButton(kvm::localized(QStringLiteral("alert.logout.drafts.save")), QMessageBox::AcceptRole);
+        answers.insert(save, Answer::SaveDrafts);
+        answers.insert(box->addButton(kvm::localized(QStringLiteral("alert.logout.drafts.discard")),
+                                      QMessageBox::DestructiveRole),
+                       Answer::SignOut);
+        QPushButton* cancel = box->addButton(kvm::localized(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+        answers.insert(cancel, Answer::Cancel);
+        box->setDefaultButton(save);
+        box->setEscapeButton(cancel);
+    }
+    auto once = std::make_shared<std::function<void(Answer)>>(std::move(answered));
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [once, answers](QAbstractButton* button) {
+        if (*once) std::exchange(*once, {})(answers.value(button, Answer::Cancel));
+    });
+    QObject::connect(box, &QObject::destroyed, [once] {
+        if (*once) std::exchange(*once, {})(Answer::Cancel);
+    });
+    box->open();
+}
+
+// Some drafts did not reach the service: the session stays, and says why.
+void tellDraftsNotSaved(QWidget* over, const QStringList& titles) {
+    QStringList lines;
+    for (const QString& title : titles) lines << QStringLiteral("\u2022 ") + title;
+    auto* box = new QMessageBox(QMessageBox::Warning, kvm::localized(QStringLiteral("alert.logout.title")),
+                                kvm::localized(QStringLiteral("alert.logout.drafts.failed")).arg(lines.join(u'\n')),
+                                QMessageBox::Ok, over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
 }
 
 }  // namespace
@@ -807,7 +864,7 @@ void AppShell::createMainWindow() {
             [this] { showPreferencesPane(PreferencesWindow::Account); });
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
     connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
-    connect(window_, &MainWindow::signOutRequested, this, &AppShell::signOut);
+    connect(window_, &MainWindow::signOutRequested, this, [this] { signOut(); });
     connect(window_, &MainWindow::quitRequested, this, &AppShell::quit);
     window_->setPageRouter(ui_->createPageRouter());
     startCalendarPage();
@@ -1053,7 +1110,7 @@ void AppShell::createNavigatorWindow() {
     // Closing hides it, as for the main window.
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);
-    connect(navigator_, &NavigatorWindow::signOutRequested, this, &AppShell::signOut);
+    connect(navigator_, &NavigatorWindow::signOutRequested, this, [this] { signOut(); });
     connect(navigator_, &NavigatorWindow::quitRequested, this, &AppShell::quit);
     navigator_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
@@ -1258,7 +1315,7 @@ void AppShell::showPreferences() {
         };
     }
     preferences_->addSignaturePane(signatures.widget, std::move(sync));
-    connect(preferences_, &PreferencesWindow::signOutRequested, this, &AppShell::signOut);
+    connect(preferences_, &PreferencesWindow::signOutRequested, this, [this] { signOut(preferences_); });
     // A new language is in force after a start: the same settings again.
     preferences_->setRelaunch([this] {
         if (relaunch({QStringLiteral("--settings"), options_.settingsFile})) quit();
@@ -1325,12 +1382,50 @@ void AppShell::showFeedback() {
     });
 }
 
-void AppShell::signOut() {
-    if (ui_) ui_->logout(true);
+void AppShell::signOut(QWidget* over) {
+    if (!ui_ || account_.isNull()) return;
+    if (!signOutQuestion_) {
+        SignOutQuestion::Hooks hooks;
+        hooks.openMails = [] {
+            std::vector<SignOutQuestion::OpenMail> mails;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* compose = qobject_cast<compose::ComposeWindow*>(widget);
+                if (!compose || !compose->isVisible()) continue;
+                const QPointer<compose::ComposeWindow> window(compose);
+                SignOutQuestion::OpenMail mail;
+                mail.title = compose->windowTitle();
+                mail.hasChanges = [window](std::function<void(bool)> answer) {
+                    if (!window) return answer(false);
+                    window->controller().hasChangesToKeep(std::move(answer));
+                };
+                mail.saveDraft = [window](std::function<void(bool)> answer) {
+                    if (!window) return answer(true);
+                    window->controller().saveDraftBeforeSignOut(std::move(answer));
+                };
+                mails.push_back(std::move(mail));
+            }
+            return mails;
+        };
+        hooks.ask = [this](const QStringList& titles, std::function<void(SignOutQuestion::Answer)> answered) {
+            askSignOut(signOutOver_ ? signOutOver_.data() : shownWindow(), titles, std::move(answered));
+        };
+        hooks.signOut = [this] {
+            if (ui_) ui_->logout(true);
+        };
+        hooks.notSaved = [this](const QStringList& titles) {
+            tellDraftsNotSaved(signOutOver_ ? signOutOver_.data() : shownWindow(), titles);
+        };
+        signOutQuestion_ = std::make_unique<SignOutQuestion>(std::move(hooks));
+    }
+    if (signOutQuestion_->isRunning()) return;
+    signOutOver_ = over;
+    signOutQuestion_->start();
 }
 
 void AppShell::endSession() {
     const WANAccount account = account_;
+    // A question still open about this session asks nothing more.
+    if (signOutQuestion_) signOutQuestion_->abandon();
     // The windows of the account go first, so that nothing reads its
     // databases while they are removed.
     for (QMainWindow* window : {static_cast<QMainWindow*>(window_.data()), static_cast<QMainWindow*>(navigator_.data())}) {
@@ -1427,6 +1522,7 @@ void AppShell::shutdown() {
     delete preferences_.data();
     delete feedback_.data();
     delete splash_.data();
+    signOutQuestion_.reset();
     hotkeys_.reset();
     crashUploads_.reset();
     logUploader_.reset();

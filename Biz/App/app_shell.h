@@ -16,6 +16,7 @@
 #include "Infrastructure/Shell/app_context_data.h"
 #include "Biz/Context/sdk_context.h"
 #include "Biz/Layer/biz_layer.h"
+#include "Biz/Layer/sign_out_question.h"
 #include "Biz/Layer/ui_layer.h"
 #include "Biz/Layer/update_check.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
@@ -197,8 +198,10 @@ private:
     // data go; then the login window comes back in this process.
     void endSession();
     void returnToLogin();
-    // Sign Out and an ended session ask the UI layer to log out.
-    void signOut();
+    // Sign Out (the menus, the Account pane) asks first, over `over` (the
+    // shown main window when null), then asks the UI layer to log out;
+    // the mails being written may be saved as drafts on the service first.
+    void signOut(QWidget* over = nullptr);
     void fail(const QString& step, const QString& reason);
 
     Options options_;
@@ -221,6 +224,9 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<UILayer> ui_;
+    std::unique_ptr<SignOutQuestion> signOutQuestion_;
+    // The window the sign-out question shows over.
+    QPointer<QWidget> signOutOver_;
     std::unique_ptr<UpdateCheck> update_;
     std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;
     std::unique_ptr<wan::StartupSettings> startup_;

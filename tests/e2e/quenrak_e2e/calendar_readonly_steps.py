@@ -134,6 +134,7 @@ class CalendarReadOnlySteps:
                    "demo's week does not show Night deploy before signing out")
         self.screen.focus_window(win)
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        self.answer_sign_out()
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
         try:
@@ -159,6 +160,7 @@ class CalendarReadOnlySteps:
             # The story goes on as demo.
             self.screen.focus_window(self.main_window())
             self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+            self.answer_sign_out()
             login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
             if login:
                 self.type_sign_in(login)

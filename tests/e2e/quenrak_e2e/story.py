@@ -646,6 +646,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_subject_only_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Sign out returns to the login window", self.sign_out),
+            *self.x6a_session_steps(),
             ("Ctrl+Q quits", self.ctrl_q),
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
@@ -2238,6 +2239,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         # Other windows of the program may lie over the main window's menu.
         self.screen.focus_window(self.main_window())
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        self.answer_sign_out()
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
         self.picture("signed-out")

@@ -11,6 +11,12 @@ SAVE_QUESTION = "Save this mail as a draft?"
 
 
 class X6aSteps:
+    def x6a_session_steps(self):
+        return [
+            ("Sign Out with a typed mail open asks, Save keeps it as a draft on the service, "
+             "and after signing in again it is in Drafts", self.sign_out_saves_draft),
+        ]
+
     def x6a_compose_steps(self):
         return [
             ("a reply opened and walked through by keys alone closes on Escape with no question; "
@@ -28,6 +34,29 @@ class X6aSteps:
             if self.screen.find(win, "label", contains=text) is not None:
                 return win
         return None
+
+    def sign_out_question(self, buttons):
+        """The button, of the first of `buttons` the shown sign-out question
+        offers."""
+        for win in self.screen.windows():
+            if not S.showing(win) or S.name_of(win) != "Sign Out":
+                continue
+            for name in buttons:
+                found = self.screen.find(win, "button", name)
+                if found is not None:
+                    return found
+        return None
+
+    def answer_sign_out(self, button=None, timeout=10):
+        """Answers the question Sign Out asks first with `button` ("Yes",
+        "No", "Save as Drafts", "Discard", "Cancel"); by default signs out
+        as the menu did before it asked: Yes, or Discard for the mails
+        being written."""
+        buttons = [button] if button else ["Yes", "Discard"]
+        found = self.screen.wait(lambda: self.sign_out_question(buttons), timeout)
+        self.check(found, f"Sign Out asked no question with {' or '.join(buttons)}")
+        self.screen.press(found)
+        return found
 
     def focused_name(self):
         self.screen.pump(0.1)
@@ -135,3 +164,52 @@ class X6aSteps:
                    "the second Escape neither closed the mail nor asked")
         if compose in self.compose_windows():
             self.discard(compose)
+
+    # ---- Sign Out with a mail being written
+    def sign_out_saves_draft(self):
+        from .story import LOGIN_TITLE, MAIN_PREFIX
+        self.need("sign in through the login window")
+        self.ensure_running()
+        subject = f"Half-written plan {int(time.time())}"
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        field = self.screen.find(compose, "text", name="Subject")
+        self.check(field, "the new mail has no Subject field")
+        self.screen.click(field)
+        self.screen.type(subject)
+        self.screen.key("Tab")
+        self.screen.type("Notes to finish after lunch.")
+        title = self.screen.wait(lambda: (lambda w: w if subject in S.name_of(w) else None)(compose), 5)
+        self.check(title, f"the mail's window is not titled {subject}")
+
+        win = self.main_window()
+        self.screen.focus_window(win)
+        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        save = self.screen.wait(lambda: self.sign_out_question(["Save as Drafts"]), 15)
+        named = save is not None and any(
+            self.screen.find(w, "label", contains=subject) is not None
+            for w in self.screen.windows() if S.showing(w) and S.name_of(w) == "Sign Out")
+        self.picture("x6a-sign-out-asks-for-the-draft")
+        self.check(save, "Sign Out with a typed mail open asked nothing about it")
+        self.check(named, f"the question does not name \"{subject}\"")
+        self.screen.press(save)
+        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        self.check(login, "Save as Drafts did not end with the login window")
+        drafts = self.mails_titled(self.world.email, subject, "Drafts")
+        self.check(drafts, f"the service's Drafts hold no \"{subject}\" after the sign-out")
+        self.picture("x6a-signed-out-after-saving")
+
+        win = self.type_sign_in(login)
+        # The sidebar fills while the account's folders come in: a click
+        # made before the list follows it is made again.
+        listed = None
+        for _ in range(3):
+            self.screen.wait(lambda: self.sidebar(win), 20)
+            self.select_folder("Drafts")
+            listed = self.screen.wait(lambda: self.row_named(self.mail_list(win), subject), 15)
+            if listed:
+                break
+        self.picture("x6a-draft-after-signing-in-again")
+        self.check(listed, f"after signing in again Drafts does not list \"{subject}\"")
+        self.check(self.screen.window(contains=MAIN_PREFIX), "no main window after signing in again")
+        self.select_folder("Inbox")

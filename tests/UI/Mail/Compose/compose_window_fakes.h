@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "UI/Mail/Compose/compose_window_controller.h"
+#include "driver/error/error.h"
 #include "account.h"
 
 namespace compose::test {
@@ -267,7 +268,7 @@ public:
         if (saveThrows) throw std::runtime_error("the draft's database is gone");
         if (saveFailure) {
             if (interface) interface->onComposeFailure(saveFailure->first, saveFailure->second);
-            failure(nullptr);
+            failure(std::make_shared<wan::Error>(int64_t{saveFailure->first}, saveFailure->second, false));
             return;
         }
         if (interface) interface->onSaveDraftBegin();
