@@ -997,8 +997,12 @@ void AppShell::startCalendarReminders() {
                           : calendarui::KVMCalendarSQLModelCache::sharedCache().instanceSQLModelForAccount(account_));
 }
 
+std::function<WANAccount()> AppShell::signedInAccount() const {
+    return [this] { return account_; };
+}
+
 void AppShell::startCalendarPage() {
-    window_->setCalendarSeams(makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows()));
+    window_->setCalendarSeams(makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows()));
     // The user's set-up shows today.
     auto& viewDate = calendarui::KVMCalendarNotificationManager::sharedInstance();
     viewDate.changeAppViewDate(calendarui::startOfDay(QDateTime::currentDateTime()));
@@ -1017,7 +1021,7 @@ void AppShell::hookCalendarSync() {
                 const calendarui::CalendarPageSeams seams =
                     window_ && window_->calendarPage()
                         ? window_->calendarPage()->seams()
-                        : makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows());
+                        : makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows());
                 const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
                 if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
                 for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);
@@ -1036,10 +1040,11 @@ void AppShell::createNavigatorWindow() {
     hooks.newEvent = [this] { eventEditorWindows().openNew(std::nullopt); };
     hooks.newContact = [] { kvm::ContactEditor::open(WANContact()); };
     // The calendar page's folder list and detail, over seams kept for the
-    // program's life (the panes outlive a window's set-up).
+    // program's life (the panes outlive a window's set-up); they read the
+    // account signed in at each call, the next session's after a sign-out.
     if (!navigatorCalendar_) {
         navigatorCalendar_ = std::make_unique<calendarui::CalendarPageSeams>(
-            makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows()));
+            makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows()));
         calendarui::KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(
             calendarui::startOfDay(QDateTime::currentDateTime()));
     }

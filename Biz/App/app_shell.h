@@ -186,6 +186,9 @@ private:
     kvm::EventEditorWindows& eventEditorWindows();
     void createNavigatorWindow();
     void startCalendarPage();
+    // The account signed in when it is called (null when none): for the
+    // seams kept across sessions.
+    std::function<WANAccount()> signedInAccount() const;
     void startCalendarReminders();
     // The developer menu's form switch: stored, then the program starts
     // again with it.

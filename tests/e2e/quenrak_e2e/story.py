@@ -783,6 +783,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("an .ics file imported from the calendar page shows its event in the week", self.calendar_imported_ics),
             ("after Sign Out and signing in as bob, the calendar shows bob's calendars",
              self.calendar_after_sign_out_as_bob),
+            *self.x6a_calendar_steps(),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),

@@ -5,6 +5,8 @@ calendar after another account signs in, and an occurrence's detail window
 at Sign Out."""
 import time
 
+import pyatspi
+
 from . import screen as S
 
 SAVE_QUESTION = "Save this mail as a draft?"
@@ -15,6 +17,13 @@ class X6aSteps:
         return [
             ("Sign Out with a typed mail open asks, Save keeps it as a draft on the service, "
              "and after signing in again it is in Drafts", self.sign_out_saves_draft),
+        ]
+
+    def x6a_calendar_steps(self):
+        return [
+            ("an occurrence's read-only detail window is gone after Sign Out", self.detail_gone_after_sign_out),
+            ("in the navigator form, after Sign Out and signing in as bob, the Calendar page shows bob's calendars",
+             self.navigator_calendar_follows_bob),
         ]
 
     def x6a_compose_steps(self):
@@ -213,3 +222,78 @@ class X6aSteps:
         self.check(listed, f"after signing in again Drafts does not list \"{subject}\"")
         self.check(self.screen.window(contains=MAIN_PREFIX), "no main window after signing in again")
         self.select_folder("Inbox")
+
+    # ---- the calendar's windows across a sign-out
+    def sign_out_by_menu(self):
+        """Quenrak > Sign Out, answered Yes; the login window."""
+        from .story import LOGIN_TITLE
+        self.screen.focus_window(self.main_window())
+        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        self.answer_sign_out()
+        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 30)
+        self.check(login, "Sign Out did not show the login window")
+        return login
+
+    def detail_gone_after_sign_out(self):
+        from .calendar_readonly_steps import PLANNING
+        self.need("sign in through the login window")
+        shared = self.screen.wait(lambda: self.events_named(PLANNING, folder="41"), 10)
+        self.check(shared, f"bob's shared calendar on the service holds no \"{PLANNING}\"")
+        win, grid = self.calendar_this_week()
+        self.check(self.screen.wait(lambda: PLANNING in self.calendar_shown(grid), 30),
+                   f"this week shows {self.calendar_shown(grid)!r}, not {PLANNING}")
+        point = self.week_grid_point(grid, shared[0].get("startTime"), 20)
+        self.check(point, "the planning's hours cannot be scrolled into view")
+        detail = self.double_click_planning(grid, point)
+        self.check(detail, f"a double click on {PLANNING} opened no detail window")
+        self.picture("x6a-detail-before-sign-out")
+        login = self.sign_out_by_menu()
+        gone = self.screen.wait(lambda: self.planning_detail_window() is None, 10)
+        self.picture("x6a-detail-gone-after-sign-out")
+        try:
+            self.check(gone, f"the detail of {PLANNING} is still shown over the login window")
+        finally:
+            self.type_sign_in(login)
+
+    def navigator_calendar_page(self, win):
+        """The navigator window's Calendar page: its folder list and week."""
+        button = self.screen.wait(lambda: self.screen.find(win, name="Calendar", pred=lambda n: S.role_of(n) in (
+            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)), 15)
+        self.check(button, "the navigator has no Calendar button")
+        self.screen.click(button)
+        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 15)
+        folders = self.screen.wait(lambda: self.calendar_node(win, "Calendars"), 15)
+        self.check(grid and folders, "the navigator's Calendar page shows no folders or week")
+        return grid, folders
+
+    def navigator_calendar_follows_bob(self):
+        from .story import MAIN_PREFIX
+        from .world import BOB
+        self.need("sign in through the login window")
+        as_bob = False
+        try:
+            win = self.window_form("navigator")
+            self.check(win, "the navigator window did not open")
+            grid, folders = self.navigator_calendar_page(win)
+            rows = lambda: [S.name_of(n) for n, _ in S.walk(folders, max_rows=40) if S.name_of(n)]
+            demo_rows = self.screen.wait(lambda: "Bob's calendar" in rows() and rows(), 30) or rows()
+            self.check("Bob's calendar" in demo_rows, f"demo's navigator calendar lists {demo_rows}")
+            login = self.sign_out_by_menu()
+            as_bob = True
+            self.type_sign_in(login, email=BOB, secret=self.bob_password())
+            win = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
+            self.check(win, "signing in as bob opened no window of his")
+            grid, folders = self.navigator_calendar_page(win)
+            listed = self.screen.wait(lambda: "My calendar" in rows() and rows(), 30) or rows()
+            time.sleep(1.0)
+            week = self.calendar_shown(grid)
+            self.picture("x6a-navigator-calendar-bob")
+            self.check("My calendar" in listed, f"bob's navigator calendar lists {listed}, not his own calendar")
+            self.check("Bob's calendar" not in listed, f"bob's navigator calendar still lists demo's: {listed}")
+            self.check("Night deploy" not in week, f"bob's navigator week shows demo's events: {week!r}")
+        finally:
+            # The story goes on as demo, in the skeleton form.
+            if as_bob and self.screen.window(contains=MAIN_PREFIX + BOB):
+                login = self.sign_out_by_menu()
+                self.type_sign_in(login)
+            self.window_form("skeleton")
