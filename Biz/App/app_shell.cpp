@@ -526,7 +526,9 @@ void AppShell::signIn() {
                 return;
             }
         }
-        showLogin();
+        // The UI layer starts with the core, account or not: with none it
+        // shows the login window, and a second start brings that forward.
+        ui_->start();
         return;
     }
     const QString password = options_.password;

@@ -17,6 +17,7 @@ class X6aSteps:
         return [
             ("Sign Out with a typed mail open asks, Save keeps it as a draft on the service, "
              "and after signing in again it is in Drafts", self.sign_out_saves_draft),
+            ("started signed out, a second start brings the login window forward", self.second_start_raises_login),
         ]
 
     def x6a_calendar_steps(self):
@@ -297,3 +298,58 @@ class X6aSteps:
                 login = self.sign_out_by_menu()
                 self.type_sign_in(login)
             self.window_form("skeleton")
+
+    # ---- a second start before any sign-in
+    def x_stack(self):
+        """The ids of the display's top windows, bottom first."""
+        from Xlib import display as xdisplay
+        d = xdisplay.Display(self.world.env.get("DISPLAY"))
+        try:
+            return [w.id for w in d.screen().root.query_tree().children]
+        finally:
+            d.close()
+
+    def x_window(self, *search):
+        found = self.screen.xdo("search", "--onlyvisible", *search)
+        ids = [int(w) for w in found.stdout.split()]
+        return ids[-1] if ids else None
+
+    def second_start_raises_login(self):
+        import signal
+        import subprocess
+        from .story import LOGIN_TITLE, MAIN_PREFIX
+        self.need("sign in through the login window")
+        self.ensure_running()
+        # A run that starts signed out: Sign Out, then the program again.
+        self.sign_out_by_menu()
+        self.world.kill_program(signal.SIGTERM, timeout=20)
+        self.world.start_program()
+        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        self.check(login, "the program started signed out shows no login window")
+        time.sleep(1.0)
+        cover = subprocess.Popen(["xmessage", "-geometry", "1280x800+0+0", "-name", "x6a-cover",
+                                  "Another program's window"], env=self.world.env)
+        try:
+            covering = self.screen.wait(lambda: self.x_window("--name", "^xmessage$|x6a-cover"), 10)
+            login_id = self.x_window("--name", "^" + LOGIN_TITLE + "$")
+            self.check(covering and login_id, "the covering window or the login window has no X window")
+            stack = self.x_stack()
+            self.check(stack.index(covering) > stack.index(login_id), "the login window is not behind the other window")
+            self.picture("x6a-login-covered")
+            second = subprocess.run([self.world.program, "--settings", self.world.settings],
+                                    env=self.world.program_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                                    text=True, timeout=60)
+            self.check(second.returncode == 0, f"the second start ended with {second.returncode}")
+
+            def in_front():
+                stack = self.x_stack()
+                return covering in stack and login_id in stack and stack.index(login_id) > stack.index(covering)
+
+            raised = self.screen.wait(in_front, 10)
+            self.picture("x6a-login-brought-forward")
+            self.check(raised, "a second start left the login window behind the other window")
+        finally:
+            cover.terminate()
+            cover.wait(10)
+        win = self.type_sign_in(login)
+        self.check(win and S.name_of(win).startswith(MAIN_PREFIX), "signing in again showed no main window")
