@@ -797,6 +797,9 @@ void AppShell::startCrashUploads() {
     const std::string folder =
         CrashReporter::defaultFolder(WANSDKEntrance::resources().bundleId.toStdString());
     if (crashUploads_) {
+        // The reports sent from now on name the account signed in now, not
+        // the one of the queue's first session.
+        crashSender_->configure(crashConfiguration());
         crashUploads_->submitNewCrashes(folder);
         return;
     }
@@ -811,19 +814,20 @@ void AppShell::startCrashUploads() {
         display.resolution = std::to_string(area.width()) + "*" + std::to_string(area.height());
     }
     display.language = QLocale::system().uiLanguages().value(0).toStdString();
+    crashSender_ = std::make_shared<upload::EventSender>(
+        *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); });
+    crashUploads_ = std::make_unique<upload::CrashUploadQueue>(
+        std::make_shared<upload::CrashReportService>(crashSender_, crashConfiguration()));
+    crashUploads_->submitNewCrashes(folder);
+}
+
+upload::SenderConfiguration AppShell::crashConfiguration() const {
     upload::SenderConfiguration configuration;
     configuration.appkey = startup_ ? startup_->appKey : std::string();
     configuration.channel = "Default";
     configuration.appVersion = std::string(QUENRAK_SHORT_VERSION);
-    if (accounts_) {
-        const auto all = accounts_->getAllAccounts();
-        if (!all.empty()) configuration.usernick = all.front().email().toStdString();
-    }
-    auto sender = std::make_shared<upload::EventSender>(
-        *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); });
-    crashUploads_ = std::make_unique<upload::CrashUploadQueue>(
-        std::make_shared<upload::CrashReportService>(std::move(sender), configuration));
-    crashUploads_->submitNewCrashes(folder);
+    configuration.usernick = account_.email().toStdString();
+    return configuration;
 }
 
 NavigatorWindow* AppShell::navigatorWindow() const { return navigator_.data(); }
@@ -1532,6 +1536,7 @@ void AppShell::shutdown() {
     signOutQuestion_.reset();
     hotkeys_.reset();
     crashUploads_.reset();
+    crashSender_.reset();
     logUploader_.reset();
     if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
     keyGrabber_.reset();

@@ -50,6 +50,8 @@ struct CalendarPageSeams;
 namespace biz {
 namespace upload {
 class CrashUploadQueue;
+class EventSender;
+struct SenderConfiguration;
 }
 class PreferencesWindow;
 class NavigatorWindow;
@@ -175,8 +177,10 @@ private:
     // unread counts.
     void createStatusItem();
     // Sends the crash reports not yet sent, when the settings name the
-    // collection service; otherwise they stay for a later run.
+    // collection service; otherwise they stay for a later run. The reports
+    // name the account signed in at each sign-in.
     void startCrashUploads();
+    upload::SenderConfiguration crashConfiguration() const;
     void createMainWindow();
     // The mail page's columns as the program makes them, for either form
     // of the main window; the reader's process-wide makers are installed on
@@ -243,6 +247,7 @@ private:
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     std::unique_ptr<upload::CrashUploadQueue> crashUploads_;
+    std::shared_ptr<upload::EventSender> crashSender_;
     // The event editor windows: new events and existing occurrences.
     std::unique_ptr<kvm::EventEditorWindows> eventWindows_;
     QList<MailLink> composed_;
