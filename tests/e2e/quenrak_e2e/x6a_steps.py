@@ -33,6 +33,8 @@ class X6aSteps:
              "one with a typed letter asks", self.key_reply_untouched_closes),
             ("Escape in To with Ravi Kumar suggested closes the suggestions only; a second Escape closes the mail",
              self.escape_closes_suggestions_first),
+            ("Ctrl+N recorded for Go to mail is refused, and Ctrl+N and Ctrl+1 still work",
+             self.shortcut_taken_is_refused),
         ]
 
     # ---- helpers
@@ -353,3 +355,44 @@ class X6aSteps:
             cover.wait(10)
         win = self.type_sign_in(login)
         self.check(win and S.name_of(win).startswith(MAIN_PREFIX), "signing in again showed no main window")
+
+    # ---- a navigation key recorded twice
+    def shortcut_taken_is_refused(self):
+        from .story import MAIN_PREFIX
+        self.need("sign in through the login window")
+        win = self.home()
+        self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
+        prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
+        self.check(prefs, "the preferences window did not open")
+        try:
+            pane = self.screen.wait(lambda: self.screen.find(prefs, name="Shortcut", pred=lambda n: S.role_of(n) in (
+                pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)), 10)
+            self.check(pane, "the preferences show no Shortcut pane")
+            self.screen.click(pane)
+            recorder = self.screen.wait(lambda: self.screen.find(
+                prefs, pred=lambda n: S.name_of(n) == "Go to mail" and S.role_of(n) != pyatspi.ROLE_LABEL
+                and S.showing(n)), 10)
+            self.check(recorder, "the Shortcut pane has no Go to mail recorder")
+            self.screen.click(recorder)
+            self.screen.key("ctrl+n")
+            time.sleep(1.6)  # the recorder ends its recording after a second without keys
+            refused = self.screen.wait(lambda: self.screen.find(prefs, "label", contains="already used"), 5)
+            self.picture("x6a-shortcut-refused")
+            self.check(refused, "recording Ctrl+N for Go to mail was not refused")
+        finally:
+            self.screen.close_window(prefs)
+        self.screen.wait(lambda: self.screen.window(name="Preferences") is None, 10)
+        # Both keys still do what they did.
+        self.screen.focus_window(win)
+        before = len(self.compose_windows())
+        self.screen.key("ctrl+n")
+        compose = self.new_window(before, 15)
+        self.check(compose, "Ctrl+N opened no new mail after the refused recording")
+        self.discard(compose)
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+2")
+        self.check(self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 15), "Ctrl+2 showed no calendar")
+        self.screen.key("ctrl+1")
+        self.check(self.screen.wait(lambda: self.screen.find(win, "button", "Compose"), 10),
+                   "Ctrl+1 did not go back to the mail page")
+        self.check(self.screen.window(contains=MAIN_PREFIX), "the main window is gone")
