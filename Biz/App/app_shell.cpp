@@ -183,6 +183,13 @@ void composeToPerson(const QString& email, const QString& name) {
     compose::ComposeWindow::open(std::move(source));
 }
 
+// The mails a sign-out question names, one a line.
+QString mailLines(const QStringList& titles) {
+    QStringList lines;
+    for (const QString& title : titles) lines << QStringLiteral("\u2022 ") + title;
+    return lines.join(u'\n');
+}
+
 // The sign-out question as a sheet over `over`: the plain one (Yes, No), or
 // the one that names the mails not yet kept (Save as Drafts, Discard,
 // Cancel). Closing it answers Cancel.
@@ -203,9 +210,7 @@ void askSignOut(QWidget* over, const QStringList& titles, std::function<void(Sig
         box->setDefaultButton(no);
         box->setEscapeButton(no);
     } else {
-        QStringList lines;
-        for (const QString& title : titles) lines << QStringLiteral("\u2022 ") + title;
-        box->setText(kvm::localized(QStringLiteral("alert.logout.drafts.info")).arg(lines.join(u'\n')));
+        box->setText(kvm::localized(QStringLiteral("alert.logout.drafts.info")).arg(mailLines(titles)));
         QPushButton* save =
             box->addButton(kvm::localized(QStringLiteral("alert.logout.drafts.save")), QMessageBox::AcceptRole);
         answers.insert(save, Answer::SaveDrafts);
@@ -229,10 +234,8 @@ void askSignOut(QWidget* over, const QStringList& titles, std::function<void(Sig
 
 // Some drafts did not reach the service: the session stays, and says why.
 void tellDraftsNotSaved(QWidget* over, const QStringList& titles) {
-    QStringList lines;
-    for (const QString& title : titles) lines << QStringLiteral("\u2022 ") + title;
     auto* box = new QMessageBox(QMessageBox::Warning, kvm::localized(QStringLiteral("alert.logout.title")),
-                                kvm::localized(QStringLiteral("alert.logout.drafts.failed")).arg(lines.join(u'\n')),
+                                kvm::localized(QStringLiteral("alert.logout.drafts.failed")).arg(mailLines(titles)),
                                 QMessageBox::Ok, over);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
@@ -1008,7 +1011,8 @@ std::function<WANAccount()> AppShell::signedInAccount() const {
 }
 
 void AppShell::startCalendarPage() {
-    window_->setCalendarSeams(makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows()));
+    window_->setCalendarSeams(
+        makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows()));
     // The user's set-up shows today.
     auto& viewDate = calendarui::KVMCalendarNotificationManager::sharedInstance();
     viewDate.changeAppViewDate(calendarui::startOfDay(QDateTime::currentDateTime()));
@@ -1027,7 +1031,8 @@ void AppShell::hookCalendarSync() {
                 const calendarui::CalendarPageSeams seams =
                     window_ && window_->calendarPage()
                         ? window_->calendarPage()->seams()
-                        : makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows());
+                        : makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(),
+                                            eventEditorWindows());
                 const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
                 if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
                 for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);

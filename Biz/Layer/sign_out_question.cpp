@@ -4,10 +4,7 @@ namespace biz {
 
 SignOutQuestion::SignOutQuestion(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
 
-void SignOutQuestion::abandon() {
-    run_.reset();
-    running_ = false;
-}
+void SignOutQuestion::abandon() { finish(); }
 
 void SignOutQuestion::finish() {
     run_.reset();

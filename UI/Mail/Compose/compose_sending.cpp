@@ -180,7 +180,8 @@ void ComposeWindowController::saveForSignOut(const OwedAnswer& answer, int tries
     }
     // A save or send being gathered (the periodic save) ends first.
     if (busy_) {
-        environment_.clock.after(kBusyRetryMs, guarded([this, answer, triesLeft] { saveForSignOut(answer, triesLeft); }));
+        environment_.clock.after(kBusyRetryMs,
+                                 guarded([this, answer, triesLeft] { saveForSignOut(answer, triesLeft); }));
         return;
     }
     gatherBody(guarded([this, answer, triesLeft] {

@@ -563,6 +563,7 @@ void ComposeWindowController::hasChangesToKeep(std::function<void(bool changed)>
     views_.editor.getPrepareSendBody(false, false, [guard = std::weak_ptr<bool>(alive_), this, answer](const auto& body) {
         auto a = guard.lock();
         if (!a || !*a) return;
+        disown(answer);
         pay(answer, !closed_ && !closing_ && changesToKeep(body));
     });
 }

@@ -1,9 +1,10 @@
 // The preferences window and the main window's pages, offscreen: a reset
 // shows the reset values but leaves the mail-client box, launch at login
-// writes the autostart entry, the activation key is refused in the other
-// recorders, the docker and Ctrl+1/2/3 store the page, and a batch's last
+// writes the autostart entry, a key another recorder or a menu item holds
+// is refused, the docker and Ctrl+1/2/3 store the page, and a batch's last
 // send toasts 3 s after the others, the screens' toast requests show over
-// both forms of the main window, and the account pane signs out after a yes.
+// both forms of the main window, the account pane's Sign Out asks the
+// program, and the shell's texts come from the tables in each language.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
