@@ -78,14 +78,7 @@ class X6aSteps:
         """The list, Return, Tab to Reply, Return: the reading window and
         the reply it opened, its page loaded."""
         from .story import shown_documents
-        win = self.home()
-        self.choose_conversation_row(win)
-        count = len(self.compose_windows())
-        self.screen.key("Return")
-        reader = self.new_window(count)
-        self.check(reader, "Return on the conversation opened no reading window")
-        self.screen.wait(lambda: self.reading_documents(reader), 15)
-        self.screen.focus_window(reader)
+        reader = self.open_reading_window_by_keys()
         reached = []
         for _ in range(40):
             self.screen.key("Tab")
@@ -227,30 +220,12 @@ class X6aSteps:
         self.select_folder("Inbox")
 
     # ---- the calendar's windows across a sign-out
-    def sign_out_by_menu(self):
-        """Quenrak > Sign Out, answered Yes; the login window."""
-        from .story import LOGIN_TITLE
-        self.screen.focus_window(self.main_window())
-        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
-        self.answer_sign_out()
-        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 30)
-        self.check(login, "Sign Out did not show the login window")
-        return login
-
     def detail_gone_after_sign_out(self):
         from .calendar_readonly_steps import PLANNING
         self.need("sign in through the login window")
-        shared = self.screen.wait(lambda: self.events_named(PLANNING, folder="41"), 10)
-        self.check(shared, f"bob's shared calendar on the service holds no \"{PLANNING}\"")
-        win, grid = self.calendar_this_week()
-        self.check(self.screen.wait(lambda: PLANNING in self.calendar_shown(grid), 30),
-                   f"this week shows {self.calendar_shown(grid)!r}, not {PLANNING}")
-        point = self.week_grid_point(grid, shared[0].get("startTime"), 20)
-        self.check(point, "the planning's hours cannot be scrolled into view")
-        detail = self.double_click_planning(grid, point)
-        self.check(detail, f"a double click on {PLANNING} opened no detail window")
+        self.open_planning_detail()
         self.picture("x6a-detail-before-sign-out")
-        login = self.sign_out_by_menu()
+        login = self.sign_out_to_login()
         gone = self.screen.wait(lambda: self.planning_detail_window() is None, 10)
         self.picture("x6a-detail-gone-after-sign-out")
         try:
@@ -281,7 +256,7 @@ class X6aSteps:
             rows = lambda: [S.name_of(n) for n, _ in S.walk(folders, max_rows=40) if S.name_of(n)]
             demo_rows = self.screen.wait(lambda: "Bob's calendar" in rows() and rows(), 30) or rows()
             self.check("Bob's calendar" in demo_rows, f"demo's navigator calendar lists {demo_rows}")
-            login = self.sign_out_by_menu()
+            login = self.sign_out_to_login()
             as_bob = True
             self.type_sign_in(login, email=BOB, secret=self.bob_password())
             win = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
@@ -297,7 +272,7 @@ class X6aSteps:
         finally:
             # The story goes on as demo, in the skeleton form.
             if as_bob and self.screen.window(contains=MAIN_PREFIX + BOB):
-                login = self.sign_out_by_menu()
+                login = self.sign_out_to_login()
                 self.type_sign_in(login)
             self.window_form("skeleton")
 
@@ -323,7 +298,7 @@ class X6aSteps:
         self.need("sign in through the login window")
         self.ensure_running()
         # A run that starts signed out: Sign Out, then the program again.
-        self.sign_out_by_menu()
+        self.sign_out_to_login()
         self.world.kill_program(signal.SIGTERM, timeout=20)
         self.world.start_program()
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
