@@ -573,7 +573,8 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     // Ctrl+W and Escape close as the close button does: a changed mail
     // asks first whether to keep it.
     // Escape first closes the body's offer of people to mention, when it
-    // shows one.
+    // shows one; an address field's open suggestions take their Escape
+    // before this shortcut sees it (the list's key monitor).
     auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
     connect(closeKey, &QShortcut::activated, this, [this] { close(); });
     auto* escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);

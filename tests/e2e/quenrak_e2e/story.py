@@ -37,6 +37,7 @@ from .big_attachment_tile_steps import BigAttachmentTileSteps
 from .compose_steps import ComposeSteps
 from .y6b_steps import UnsentContactSteps
 from .y6a_steps import RestoredSendSteps
+from .x6a_steps import X6aSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -396,7 +397,7 @@ class ContactsSteps:
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
-            MailListSteps, UnsentContactSteps, RestoredSendSteps):
+            MailListSteps, UnsentContactSteps, RestoredSendSteps, X6aSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -647,6 +648,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_subject_only_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Sign out returns to the login window", self.sign_out),
+            *self.x6a_session_steps(),
             ("Ctrl+Q quits", self.ctrl_q),
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
@@ -687,6 +689,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("twelve files in a new mail fit the screen as chips, one saves to Downloads, and the mail sends all twelve",
              self.compose_twelve_attachments),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
+            *self.x6a_compose_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.
             ("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress",
              self.big_attachment_offered),
@@ -786,6 +789,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("an .ics file imported from the calendar page shows its event in the week", self.calendar_imported_ics),
             ("after Sign Out and signing in as bob, the calendar shows bob's calendars",
              self.calendar_after_sign_out_as_bob),
+            *self.x6a_calendar_steps(),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
@@ -2242,6 +2246,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         # Other windows of the program may lie over the main window's menu.
         self.screen.focus_window(self.main_window())
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        self.answer_sign_out()
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
         self.picture("signed-out")

@@ -240,6 +240,52 @@ TEST_F(ComposeWindowTest, AnUnchangedWindowClosesAtOnce) {
     EXPECT_FALSE(settings->value(QString::fromLatin1(ComposeWindow::kFrameKey)).toByteArray().isEmpty());
 }
 
+// Tab through the address fields of a mail whose To the presenter filled
+// (a reply's) changes nothing: it still closes at once when nothing was
+// typed, with Escape as with the close button. An address typed into Cc
+// and left there does change it, and closing asks.
+TEST_F(ComposeWindowTest, AddressFieldsPassedThroughLeaveTheMailUnchanged) {
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadAttendeeTokens({std::make_shared<FakeToken>("ann@partner.example", "Ann Lee")}, 0);
+    };
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* to = window->header()->toTokenField();
+    to->setFocus(Qt::BacktabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(to->textView());
+    QTest::keyClick(to->textView(), Qt::Key_Tab);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    window->header()->subjectTextField()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(window->header()->subjectTextField(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 3000)) << "the untouched mail asked to be saved";
+    EXPECT_TRUE(composer->has("discard"));
+    for (const std::string& entry : composer->log) EXPECT_NE(entry.rfind("reset", 0), 0u) << entry;
+
+    composer->log.clear();
+    QPointer<ComposeWindow> typed = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(typed));
+    auto* cc = typed->header()->ccTokenField();
+    cc->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(cc->textView());
+    QTest::keyClicks(cc->textView(), QStringLiteral("bob@quenrak.test"));
+    typed->header()->subjectTextField()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    typed->close();
+    QMessageBox* sheet = nullptr;
+    QTest::qWaitFor([&] {
+        sheet = typed ? qobject_cast<QMessageBox*>(typed->prompts().currentSheet()) : nullptr;
+        return sheet || !typed;
+    }, 3000);
+    ASSERT_TRUE(typed) << "a mail with a typed address closed without asking";
+    ASSERT_TRUE(sheet);
+    for (QAbstractButton* b : sheet->buttons())
+        if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typed.isNull(); }, 3000));
+}
+
 TEST_F(ComposeWindowTest, AListWindowStaysWhileItsCloseAsksAndLeavesTheManagerWhenItCloses) {
     WANMutableMail row;
     row.setItemID(QStringLiteral("m-1"));
