@@ -19,9 +19,13 @@
 //
 // A large change (over 100 updated or 100 inserted rows, or over 150 of
 // them together; removals are not counted), or any change while delta
-// updates are off, is shown as one model reset instead of row operations.
-// The delta callback hears every change (updated, removed, inserted index
-// paths of the source) before the view does.
+// updates are off, is shown as one layout change instead of row
+// operations: a view lays its rows out once, and the persistent indexes it
+// keeps (its selection, its current row) stay on their objects, or go with
+// a removed row. A delta of that kind that does not add up ends in a reset
+// as above. Updated rows are announced as for a small change, after the
+// layout change. The delta callback hears every change (updated, removed,
+// inserted index paths of the source) before the view does.
 //
 // Paging: with a window size and a load function, `canFetchMore` holds
 // while the last load (the first window, then each `fetchMore`) filled the
@@ -38,6 +42,7 @@
 #include <QAbstractItemModel>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -119,9 +124,16 @@ private:
     bool locate(const QModelIndex& at, size_t& section, size_t& row) const;
     void forgetWrappers();
     void willChange(const IndexPathDelta& delta);
+    void removeFromShadow(const IndexPathDelta& delta);
     void didChange(const IndexPathDelta& delta);
     void willReset();
     void didReset();
+    // The layout change of a large change: the kept indexes move to their
+    // rows' new places, then the change is announced.
+    void endRelayout(const std::map<ACDIP, ACDIP>& oldToNew);
+    // Ends a layout change under way with every kept index gone and no rows
+    // shown, for the reset that follows.
+    void abandonRelayout();
     void rebuildShadow();
     Section newSection();
     // The position of the section with this id, or -1.
@@ -141,8 +153,19 @@ private:
     bool fetched_ = false;  // a fetchMore has completed
     bool resetting_ = false;
     bool allowDeltaUpdate_ = true;
-    // The change under way is shown as one reset (opened in will-change).
-    bool reloading_ = false;
+    // The change under way is shown as one layout change (opened in
+    // will-change, ended in did-change): rows change unannounced.
+    bool relayout_ = false;
+    // What each persistent index showed when that layout change began: a
+    // section row (by its section's id), or a row (by its old index path).
+    struct Followed {
+        bool sectionRow = false;
+        quintptr sectionId = 0;
+        bool shown = false;
+        ACDIP row = 0;
+    };
+    std::vector<Followed> followed_;
+    QModelIndexList followedIndexes_;
     DeltaCallback deltaCallback_;
     // The announced rows.
     std::vector<Section> shadow_;
