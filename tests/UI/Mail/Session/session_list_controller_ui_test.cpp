@@ -1136,6 +1136,40 @@ TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt
     EXPECT_EQ(selectedRow(), selected);
 }
 
+// The results mark the searched term where their subject shows it, in the
+// marker's yellow behind the letters; the conversations, not searching,
+// mark nothing.
+TEST_F(SearchingList, ResultsMarkTheTermInTheirSubject) {
+    const QColor marker = QColor::fromRgb(0xffffde78);
+    const auto markedPixels = [&](QListView* table, int row) {
+        const QRect rect = table->visualRect(table->model()->index(row, 0));
+        const QImage shot = table->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+        int marked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) marked += QColor(shot.pixel(x, y)) == marker;
+        return marked;
+    };
+    for (int row = 0; row < std::min(4, list->rows()->rowCount()); ++row) {
+        EXPECT_EQ(markedPixels(list->sessionTableView(), row), 0) << "conversation " << row;
+    }
+    searchFor("planning");
+    QListView* results = list->searchTableView();
+    results->viewport()->repaint();
+    int checked = 0;
+    for (int row = 0; row < std::min(6, list->searchRows()->rowCount()); ++row) {
+        const QString subject = resultAt(row).subject();
+        const int marked = markedPixels(results, row);
+        if (subject.contains(QStringLiteral("planning"), Qt::CaseInsensitive)) {
+            // At least the term's width, one line high.
+            const QFontMetrics metrics(list->font());
+            EXPECT_GT(marked, metrics.horizontalAdvance(QStringLiteral("planning")) * 8) << subject.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no result shows the term in its subject";
+    quenrak::test::saveScreenshot(list->grab().toImage(), "session-list-search-marks.png");
+}
+
 TEST_F(SearchingList, ATermWithoutMailShowsTheNoResultTextAndTellsTheSidebar) {
     // Counted before typing: on a slow machine the core's answer to the
     // typed term can already be the empty result.
