@@ -35,6 +35,7 @@ from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
 from .big_attachment_tile_steps import BigAttachmentTileSteps
 from .compose_steps import ComposeSteps
+from .x6b_steps import BigChangeAndSuffixSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -394,7 +395,7 @@ class ContactsSteps:
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
-            MailListSteps):
+            MailListSteps, BigChangeAndSuffixSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -783,6 +784,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
+            *self.x6b_steps(),
             # After the others: another account's session and the recovery
             # change what the mailbox shows.
             *self.session_steps(),
