@@ -4,13 +4,16 @@
 // updated rows, old numbering), the change itself, then did-change
 // (inserted rows, new numbering). Here will-change opens and did-change
 // closes: removals are announced in will-change, descending, while the old
-// content still answers; insertions in did-change, ascending, then updates
-// as one `dataChanged` per section, spanning the rows the updated objects
-// now have (rows between them may be unchanged). A shadow of
-// the announced rows (for each shown row, the index path of the source that
-// answers it) keeps `rowCount` and `data` consistent inside every
-// begin/end pair; a delta that does not add up to the source's new counts
-// ends in a model reset rather than a view showing rows that do not exist.
+// content still answers; rows that did-change names as removed and
+// will-change did not (a sorted proxy's moving rows: updated before,
+// removed and inserted after) are taken out first in did-change; then
+// insertions, ascending, then updates as one `dataChanged` per section,
+// spanning the rows the updated objects now have (rows between them may be
+// unchanged). A shadow of the announced rows (for each shown row, the index
+// path of the source that answers it) keeps `rowCount` and `data`
+// consistent inside every begin/end pair; a delta that does not add up to
+// the source's new counts ends in a model reset rather than a view showing
+// rows that do not exist.
 //
 // Layout: `Flat` shows the rows of every section one after another at the
 // top level; `Sections` is a two-level tree, one top-level row per section

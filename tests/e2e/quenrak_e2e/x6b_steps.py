@@ -98,14 +98,7 @@ class BigChangeAndSuffixSteps:
             win = self.main_window(60)
             self.select_folder("Projects")
             self.choose_row(win, SUFFIX_SUBJECT)
-
-            def link(text):
-                for document in self.reading_documents(win):
-                    for node, _ in S.walk(document, max_depth=20):
-                        if S.role_of(node) == pyatspi.ROLE_LINK and text in S.name_of(node) and S.extents(node):
-                            return node
-                return None
-
+            link = lambda text: self.reading_link(win, text)
             self.check(self.screen.wait(lambda: link("help pages"), 30), "the mail shows no link to the help pages")
             time.sleep(1)
             opened = self.open_link(lambda: link("help pages"),
