@@ -74,7 +74,16 @@ class BigChangeAndSuffixSteps:
             top = names[:REPLIES + 2]
             return rows if any(newest in n for n in top) and any(oldest in n for n in names) else None
 
-        rows = self.screen.wait(arrived, 90)
+        # The service's notice of the change starts the sync; while the push
+        # stream is not open (just after a sign-in) Refresh does.
+        rows = None
+        for _ in range(6):
+            rows = self.screen.wait(arrived, 15)
+            if rows:
+                break
+            refresh = self.screen.find(win, "button", "Refresh")
+            if refresh is not None and S.has_state(refresh, pyatspi.STATE_ENABLED):
+                self.screen.press(refresh)
         self.check(rows, "the 150 mails delivered to Projects did not all reach the list within 90 s")
         time.sleep(1.5)
         self.picture("sync-kept-reading")
