@@ -10,6 +10,10 @@ set -eu
 # notification server speaks D-Bus through python3-dbus, and it finds the
 # program's children with ps (procps). A minimal Debian 12 has neither.
 #
+# libpsl-dev reads the public suffix list, built into the library;
+# publicsuffix is the system's copy of the list, which the library takes
+# instead when it is the newer.
+#
 # The list's last line, rapidjson-dev and libsimdjson-dev, serves the JSON
 # benchmark only (the parsers json11 is measured against); nothing in the
 # client, its tests or the test service uses them.
@@ -26,6 +30,7 @@ PACKAGES="
   libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libgmime-3.0-dev
   libsecret-1-dev
   libgumbo-dev
+  libpsl-dev publicsuffix
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libicu-dev fonts-dejavu-core fonts-fork-awesome python3-yaml
   qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev libqt6webenginecore6-bin qt6-multimedia-dev
   xvfb xauth libspdlog-dev fonts-wqy-microhei fonts-noto-color-emoji xdg-utils libxcb-keysyms1-dev

@@ -911,6 +911,7 @@ void ContactsPage::start() {
                 connect(folderChanges_.get(), &QAbstractItemModel::rowsInserted, this, again);
                 connect(folderChanges_.get(), &QAbstractItemModel::rowsRemoved, this, again);
                 connect(folderChanges_.get(), &QAbstractItemModel::dataChanged, this, again);
+                connect(folderChanges_.get(), &QAbstractItemModel::layoutChanged, this, again);
             }
         }
     }

@@ -38,6 +38,7 @@ from .compose_steps import ComposeSteps
 from .y6b_steps import UnsentContactSteps
 from .y6a_steps import RestoredSendSteps
 from .x6a_steps import X6aSteps
+from .x6b_steps import BigChangeAndSuffixSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -397,7 +398,7 @@ class ContactsSteps:
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
-            MailListSteps, UnsentContactSteps, RestoredSendSteps, X6aSteps):
+            MailListSteps, UnsentContactSteps, RestoredSendSteps, X6aSteps, BigChangeAndSuffixSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -793,6 +794,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
+            *self.x6b_steps(),
             # After the others: another account's session and the recovery
             # change what the mailbox shows.
             *self.session_steps(),
