@@ -35,10 +35,10 @@ from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
 from .big_attachment_tile_steps import BigAttachmentTileSteps
 from .compose_steps import ComposeSteps
-from .y6b_steps import UnsentContactSteps
-from .y6a_steps import RestoredSendSteps
-from .x6a_steps import X6aSteps
-from .x6b_steps import BigChangeAndSuffixSteps
+from .unsent_contact_steps import UnsentContactSteps
+from .restored_send_steps import RestoredSendSteps
+from .shell_steps import ShellSteps
+from .big_change_steps import BigChangeAndSuffixSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -398,7 +398,7 @@ class ContactsSteps:
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
-            MailListSteps, UnsentContactSteps, RestoredSendSteps, X6aSteps, BigChangeAndSuffixSteps):
+            MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -649,7 +649,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_subject_only_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Sign out returns to the login window", self.sign_out),
-            *self.x6a_session_steps(),
+            *self.shell_session_steps(),
             ("Ctrl+Q quits", self.ctrl_q),
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
@@ -690,7 +690,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("twelve files in a new mail fit the screen as chips, one saves to Downloads, and the mail sends all twelve",
              self.compose_twelve_attachments),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
-            *self.x6a_compose_steps(),
+            *self.shell_compose_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.
             ("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress",
              self.big_attachment_offered),
@@ -790,11 +790,11 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("an .ics file imported from the calendar page shows its event in the week", self.calendar_imported_ics),
             ("after Sign Out and signing in as bob, the calendar shows bob's calendars",
              self.calendar_after_sign_out_as_bob),
-            *self.x6a_calendar_steps(),
+            *self.shell_calendar_steps(),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
-            *self.x6b_steps(),
+            *self.big_change_steps(),
             # After the others: another account's session and the recovery
             # change what the mailbox shows.
             *self.session_steps(),

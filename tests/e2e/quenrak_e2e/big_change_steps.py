@@ -31,7 +31,7 @@ SUFFIX_BODY = (f'<p>Our <a href="{OWN_DOMAIN_LINK}">help pages</a> and '
 
 
 class BigChangeAndSuffixSteps:
-    def x6b_steps(self):
+    def big_change_steps(self):
         return [
             ("a sync that brings 150 new mails while a conversation is open keeps the selection and the reading pane",
              self.sync_keeps_reading),

@@ -12,22 +12,22 @@ from . import screen as S
 SAVE_QUESTION = "Save this mail as a draft?"
 
 
-class X6aSteps:
-    def x6a_session_steps(self):
+class ShellSteps:
+    def shell_session_steps(self):
         return [
             ("Sign Out with a typed mail open asks, Save keeps it as a draft on the service, "
              "and after signing in again it is in Drafts", self.sign_out_saves_draft),
             ("started signed out, a second start brings the login window forward", self.second_start_raises_login),
         ]
 
-    def x6a_calendar_steps(self):
+    def shell_calendar_steps(self):
         return [
             ("an occurrence's read-only detail window is gone after Sign Out", self.detail_gone_after_sign_out),
             ("in the navigator form, after Sign Out and signing in as bob, the Calendar page shows bob's calendars",
              self.navigator_calendar_follows_bob),
         ]
 
-    def x6a_compose_steps(self):
+    def shell_compose_steps(self):
         return [
             ("a reply opened and walked through by keys alone closes on Escape with no question; "
              "one with a typed letter asks", self.key_reply_untouched_closes),
@@ -108,11 +108,11 @@ class X6aSteps:
         self.need("sign in through the login window")
         reader, reply = self.key_reply()
         self.walk_header()
-        self.picture("x6a-key-reply-untouched")
+        self.picture("key-reply-untouched")
         self.screen.key("Escape")
         asked = self.screen.wait(lambda: self.question_window(SAVE_QUESTION), 3)
         gone = self.screen.wait(lambda: reply not in self.compose_windows(), 5)
-        self.picture("x6a-key-reply-escape-closed")
+        self.picture("key-reply-escape-closed")
         if asked:
             self.discard(reply)
         self.check(not asked, "Escape in the untouched reply asked whether to save it")
@@ -126,7 +126,7 @@ class X6aSteps:
         time.sleep(0.5)
         self.screen.key("Escape")
         asked = self.screen.wait(lambda: self.question_window(SAVE_QUESTION), 10)
-        self.picture("x6a-key-reply-typed-asks")
+        self.picture("key-reply-typed-asks")
         self.check(asked, "Escape in a reply with a typed letter closed it without asking")
         self.check(reply in self.compose_windows(), "the question left no reply open behind it")
         self.discard(reply)
@@ -152,12 +152,12 @@ class X6aSteps:
         self.screen.click(to)
         self.screen.type("rav")
         shown = self.screen.wait(lambda: self.suggestions(compose), 15)
-        self.picture("x6a-to-suggestions")
+        self.picture("to-suggestions")
         self.check(shown, f"typing \"rav\" in To offered no {self.RECENT}")
         self.screen.key("Escape")
         closed = self.screen.wait(lambda: self.suggestions(compose) is None, 5)
         time.sleep(0.5)
-        self.picture("x6a-to-suggestions-escaped")
+        self.picture("to-suggestions-escaped")
         self.check(closed, "Escape left the suggestions shown")
         self.check(compose in self.compose_windows() and not self.question_window(SAVE_QUESTION),
                    "Escape over the suggestions closed the mail or asked to save it")
@@ -194,7 +194,7 @@ class X6aSteps:
         named = save is not None and any(
             self.screen.find(w, "label", contains=subject) is not None
             for w in self.screen.windows() if S.showing(w) and S.name_of(w) == "Sign Out")
-        self.picture("x6a-sign-out-asks-for-the-draft")
+        self.picture("sign-out-asks-for-the-draft")
         self.check(save, "Sign Out with a typed mail open asked nothing about it")
         self.check(named, f"the question does not name \"{subject}\"")
         self.screen.press(save)
@@ -202,7 +202,7 @@ class X6aSteps:
         self.check(login, "Save as Drafts did not end with the login window")
         drafts = self.mails_titled(self.world.email, subject, "Drafts")
         self.check(drafts, f"the service's Drafts hold no \"{subject}\" after the sign-out")
-        self.picture("x6a-signed-out-after-saving")
+        self.picture("signed-out-after-saving")
 
         win = self.type_sign_in(login)
         # The sidebar fills while the account's folders come in: a click
@@ -214,7 +214,7 @@ class X6aSteps:
             listed = self.screen.wait(lambda: self.row_named(self.mail_list(win), subject), 15)
             if listed:
                 break
-        self.picture("x6a-draft-after-signing-in-again")
+        self.picture("draft-after-signing-in-again")
         self.check(listed, f"after signing in again Drafts does not list \"{subject}\"")
         self.check(self.screen.window(contains=MAIN_PREFIX), "no main window after signing in again")
         self.select_folder("Inbox")
@@ -224,10 +224,10 @@ class X6aSteps:
         from .calendar_readonly_steps import PLANNING
         self.need("sign in through the login window")
         self.open_planning_detail()
-        self.picture("x6a-detail-before-sign-out")
+        self.picture("detail-before-sign-out")
         login = self.sign_out_to_login()
         gone = self.screen.wait(lambda: self.planning_detail_window() is None, 10)
-        self.picture("x6a-detail-gone-after-sign-out")
+        self.picture("detail-gone-after-sign-out")
         try:
             self.check(gone, f"the detail of {PLANNING} is still shown over the login window")
         finally:
@@ -265,7 +265,7 @@ class X6aSteps:
             listed = self.screen.wait(lambda: "My calendar" in rows() and rows(), 30) or rows()
             time.sleep(1.0)
             week = self.calendar_shown(grid)
-            self.picture("x6a-navigator-calendar-bob")
+            self.picture("navigator-calendar-bob")
             self.check("My calendar" in listed, f"bob's navigator calendar lists {listed}, not his own calendar")
             self.check("Bob's calendar" not in listed, f"bob's navigator calendar still lists demo's: {listed}")
             self.check("Night deploy" not in week, f"bob's navigator week shows demo's events: {week!r}")
@@ -304,15 +304,15 @@ class X6aSteps:
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
         self.check(login, "the program started signed out shows no login window")
         time.sleep(1.0)
-        cover = subprocess.Popen(["xmessage", "-geometry", "1280x800+0+0", "-name", "x6a-cover",
+        cover = subprocess.Popen(["xmessage", "-geometry", "1280x800+0+0", "-name", "cover",
                                   "Another program's window"], env=self.world.env)
         try:
-            covering = self.screen.wait(lambda: self.x_window("--name", "^xmessage$|x6a-cover"), 10)
+            covering = self.screen.wait(lambda: self.x_window("--name", "^xmessage$|login-cover"), 10)
             login_id = self.x_window("--name", "^" + LOGIN_TITLE + "$")
             self.check(covering and login_id, "the covering window or the login window has no X window")
             stack = self.x_stack()
             self.check(stack.index(covering) > stack.index(login_id), "the login window is not behind the other window")
-            self.picture("x6a-login-covered")
+            self.picture("login-covered")
             second = subprocess.run([self.world.program, "--settings", self.world.settings],
                                     env=self.world.program_env(), stdin=subprocess.DEVNULL, capture_output=True,
                                     text=True, timeout=60)
@@ -323,7 +323,7 @@ class X6aSteps:
                 return covering in stack and login_id in stack and stack.index(login_id) > stack.index(covering)
 
             raised = self.screen.wait(in_front, 10)
-            self.picture("x6a-login-brought-forward")
+            self.picture("login-brought-forward")
             self.check(raised, "a second start left the login window behind the other window")
         finally:
             cover.terminate()
@@ -352,7 +352,7 @@ class X6aSteps:
             self.screen.key("ctrl+n")
             time.sleep(1.6)  # the recorder ends its recording after a second without keys
             refused = self.screen.wait(lambda: self.screen.find(prefs, "label", contains="already used"), 5)
-            self.picture("x6a-shortcut-refused")
+            self.picture("shortcut-refused")
             self.check(refused, "recording Ctrl+N for Go to mail was not refused")
         finally:
             self.screen.close_window(prefs)
