@@ -304,7 +304,7 @@ class ShellSteps:
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
         self.check(login, "the program started signed out shows no login window")
         time.sleep(1.0)
-        cover = subprocess.Popen(["xmessage", "-geometry", "1280x800+0+0", "-name", "cover",
+        cover = subprocess.Popen(["xmessage", "-geometry", "1280x800+0+0", "-name", "login-cover",
                                   "Another program's window"], env=self.world.env)
         try:
             covering = self.screen.wait(lambda: self.x_window("--name", "^xmessage$|login-cover"), 10)
