@@ -11,6 +11,16 @@
 // Only a running set-up starts work from a look: once it ended, looks just
 // keep the state current.
 //
+// Every folder-list sync ends with writes to folder rows (the mail module
+// refreshes the favourite marks, the folders their counts), and each write
+// is a look. A complete look that started the next folder-list sync at once
+// therefore kept the service busy with the list and the shortcuts every few
+// milliseconds for as long as the profile took, and for ever when it never
+// came: a run syncs the usable list once, then waits for the profile. In
+// the same way a profile notice that found none is followed by the next
+// caller's ask, not by the next look's (the profile sync writes its own
+// folder's row).
+//
 // A folder-list sync that changes no folder brings no look, so a run whose
 // sync ended with the list still incomplete and no look since looks again
 // by itself after a while (a second at first, twice as long after each
@@ -186,6 +196,10 @@ void MailRoot::AnswerRun(const SetupRun& run, int64_t code, const std::string& m
 }
 
 void MailRoot::BeginSetup(const Callback& callback, SetupRun earlier) {
+    setupListRefreshed_ = false;
+    profileAnsweredMissing_ = false;
+    profileResynced_ = false;
+    profileResyncWanted_ = false;
     setupWaiters_ = earlier ? std::move(earlier) : std::make_shared<CallbackQueue>();
     setupWaiters_->AddCallback(callback);
     std::weak_ptr<MailRoot> weak = weak_from_this();
@@ -202,7 +216,7 @@ void MailRoot::OnSetupStep(int64_t code) {
     }
     if (!setupWaiters_) return;
     if (folderListComplete_) SyncProfileIfNeeded();
-    if (!setupComplete_) StartSetupFolderSync();
+    if (!setupComplete_ && (!folderListComplete_ || !setupListRefreshed_)) StartSetupFolderSync();
 }
 
 void MailRoot::EndSetupRun(int64_t code, const std::string& message) {
@@ -226,6 +240,7 @@ void MailRoot::StartSetupFolderSync() {
     }
     setupSyncInFlight_ = true;
     setupRoundWanted_ = false;
+    if (folderListComplete_) setupListRefreshed_ = true;
     looksAtSetupSync_ = looks_;
     std::weak_ptr<MailRoot> weak = weak_from_this();
     SyncFolders(callbackOf([weak](int64_t code, const std::string&, const std::string&) {
@@ -236,6 +251,7 @@ void MailRoot::StartSetupFolderSync() {
 void MailRoot::OnSetupFolderSyncDone(int64_t code) {
     setupSyncInFlight_ = false;
     const bool again = std::exchange(setupRoundWanted_, false);
+    if (code == 0 && folderListComplete_) setupListRefreshed_ = true;
     if (code != 0 || setupComplete_ || !setupWaiters_ || folderListComplete_) return;
     if (again) {
         StartSetupFolderSync();
@@ -457,9 +473,10 @@ void MailRoot::OnProfileRefreshed(const json11::Json::object& payload) {
     if (member("account") != json11::Json(email_)) return;
     const int64_t code = member("code").longLong_value();
     const std::string message = member("msg").string_value();
+    const bool askedFromKey = std::exchange(profileAskedFromKey_, false) && profileFolderSyncRequested_;
     profileFolderSyncRequested_ = false;
     std::weak_ptr<MailRoot> weak = weak_from_this();
-    LoadUserProfile([weak, code, message](bool found) {
+    LoadUserProfile([weak, code, message, askedFromKey](bool found) {
         auto self = weak.lock();
         if (!self) return;
         LogInfo(kMailRootSetupModule, "ProfileRefreshNotification", "", "user(%s) load profile complete, found = %d",
@@ -473,6 +490,15 @@ void MailRoot::OnProfileRefreshed(const json11::Json::object& payload) {
         } else {
             self->AnswerSetupWaiters(error.error_code(), error.error_msg());
             self->profileAnsweredMissing_ = self->setupWaiters_ != nullptr;
+            // A sync that went through from a stored sync point and left no
+            // profile: the row went while the point stayed, and every later
+            // sync from there answers "nothing new", so set-up would never
+            // end. Once per run the point is dropped and the profile asked
+            // for from nothing.
+            if (code == 0 && askedFromKey && self->profileAnsweredMissing_ &&
+                !std::exchange(self->profileResynced_, true)) {
+                self->ResyncProfileFromNothing();
+            }
         }
         if (self->setupComplete_ != was) self->OnFoldersLoad();
     });
@@ -509,7 +535,7 @@ void MailRoot::OnResetDone(const Callback& callback) {
     folderListComplete_ = false;
     setupComplete_ = false;
     profileFolderSyncRequested_ = false;
-    profileAnsweredMissing_ = false;
+    profileAskedFromKey_ = false;
     folderSyncRunning_ = false;
     setupSyncInFlight_ = false;
     setupRoundWanted_ = false;
