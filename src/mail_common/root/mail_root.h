@@ -209,6 +209,15 @@ private:
     // Empties the sync key of the profile folder's rows, then asks for the
     // profile from nothing.
     void ResyncProfileFromNothing();
+    // After a failed profile sync the profile is asked for again once the
+    // delay has passed (the look-again delays, growing the same way).
+    void ArmProfileAgain();
+    void OnProfileAgainTimer();
+    void OnLookAgainTimer();
+    // A one-shot timer kept in `id` (0 when none): `fire` runs on "main"
+    // once the delay has passed, not at all once the root is gone.
+    void ArmTimer(int32_t MailRoot::*id, double delay, void (MailRoot::*fire)());
+    static void CancelTimer(int32_t& id);
     void OnResetDone(const Callback& callback);
     // Puts the account row into the user database when it is not there.
     void EnsureAccountCopy();
@@ -232,18 +241,23 @@ private:
     int32_t incompleteRefreshCount_ = 0;
     bool folderListComplete_ = false;
     bool setupComplete_ = false;
+    // Set when the root asks for a profile sync, until the stored profile is
+    // read after the next profile notice; and whether that sync started from
+    // a stored sync point, not from nothing.
     bool profileFolderSyncRequested_ = false;
-    // The profile sync asked for started from a stored sync point, not from
-    // nothing.
     bool profileAskedFromKey_ = false;
     // A profile notice found no profile and answered the callers while the
     // run went on: the next caller asks for the profile again (a look does
-    // not: each profile sync writes its folder's row, which is a look).
+    // not: each profile sync writes its folder's row, which is a look), or
+    // the look after one of the two below.
     bool profileAnsweredMissing_ = false;
-    // This run emptied the profile folder's sync point once already, and
-    // whether the next look still has to ask from nothing.
+    // The next look may ask all the same: the timer after a failed sync has
+    // fired, or the sync point was emptied (then from nothing only).
+    bool profileAskAgain_ = false;
+    bool profileFromNothingWanted_ = false;
+    // This run emptied the profile folder's sync point once already.
     bool profileResynced_ = false;
-    bool profileResyncWanted_ = false;
+    int32_t profileAgainTimer_ = 0;  // asks again after a failed profile sync
     // Counts each reset's start and end: a profile read begun before or
     // during a reset may have seen the rows it empties, so its answer is
     // dropped.
@@ -264,6 +278,7 @@ private:
     const double lookAgainFirst_;
     const double lookAgainCap_;
     double lookAgainDelay_;
+    double profileAgainDelay_;
     // The pending look is the timer's, not the cache's.
     bool lookByTimer_ = false;
 };

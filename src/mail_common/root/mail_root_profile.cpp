@@ -1,5 +1,6 @@
 // The mail root's profile steps: loading the stored profile into the user,
 // and the part of set-up that waits for it.
+#include <algorithm>
 #include <utility>
 
 #include "account.h"
@@ -71,7 +72,7 @@ void MailRoot::SyncProfileIfNeeded() {
             return;
         }
         if (self->profileFolderSyncRequested_) return;
-        if (self->profileAnsweredMissing_ && !self->profileResyncWanted_) return;
+        if (self->profileAnsweredMissing_ && !self->profileAskAgain_) return;
         auto cache = self->folderCache();
         auto profileFolder = cache ? cache->folderWithType(kLocalFolderProfile) : nullptr;
         // Without the profile folder there is nothing to sync; the next look
@@ -81,8 +82,10 @@ void MailRoot::SyncProfileIfNeeded() {
         const bool fromKey = row && !row->syncKey().empty();
         // The cache may still show the row from before its key was emptied;
         // the look of its rebuild asks.
-        if (self->profileResyncWanted_ && fromKey) return;
-        self->profileResyncWanted_ = false;
+        if (self->profileFromNothingWanted_ && fromKey) return;
+        self->profileAskAgain_ = false;
+        self->profileFromNothingWanted_ = false;
+        CancelTimer(self->profileAgainTimer_);
         self->profileFolderSyncRequested_ = true;
         self->profileAskedFromKey_ = fromKey;
         // The profile service answers through "ProfileRefreshed"; without it
@@ -124,10 +127,23 @@ void MailRoot::ResyncProfileFromNothing() {
             postToMain([weak] {
                 auto self = weak.lock();
                 if (!self || !self->setupWaiters_ || self->setupComplete_) return;
-                self->profileResyncWanted_ = true;
+                self->profileAskAgain_ = true;
+                self->profileFromNothingWanted_ = true;
                 self->SyncProfileIfNeeded();
             });
         });
+}
+
+void MailRoot::ArmProfileAgain() {
+    const double delay = profileAgainDelay_;
+    profileAgainDelay_ = std::min(lookAgainCap_, profileAgainDelay_ * 2);
+    ArmTimer(&MailRoot::profileAgainTimer_, delay, &MailRoot::OnProfileAgainTimer);
+}
+
+void MailRoot::OnProfileAgainTimer() {
+    if (!setupWaiters_ || setupComplete_) return;
+    profileAskAgain_ = true;
+    SyncProfileIfNeeded();
 }
 
 }  // namespace wan

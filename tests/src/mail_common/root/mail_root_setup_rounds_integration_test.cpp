@@ -1,8 +1,8 @@
 // What a set-up asks of the service while it waits for the profile: the
 // folder-list syncs its own writes would otherwise start one after the
 // other, the profile syncs each profile notice's folder write would start
-// again, and the profile row lost behind its folder's sync point, which no
-// sync from that point brings back.
+// again, a profile sync whose answer was dropped, and the profile row lost
+// behind its folder's sync point, which no sync from that point brings back.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -113,6 +113,36 @@ TEST(MailRootSetupRounds, AProfileLostBehindItsFoldersSyncPointIsSyncedAgainFrom
     ASSERT_EQ(items.size(), before + 2);
     EXPECT_NE(folderKey(items[before]), "");
     EXPECT_EQ(folderKey(items[before + 1]), "");
+    EXPECT_EQ(answers.count(), 1u);
+}
+
+TEST(MailRootSetupRounds, AProfileSyncOvertakenByAnotherSyncOfItsFolderIsAskedAgainAndSetUpEnds) {
+    RootWorld world;
+    auto root = world.mailRoot();
+    // The profile sync waits at the service while another sync of the
+    // folder (the contacts page syncs it too) moves its point on: the answer
+    // no longer fits and is dropped.
+    world.service().script("api", "v1/items/sync", faults::stall());
+    Answers answers;
+    root->Setup(answers.make());
+    ASSERT_TRUE(runMainUntil([&] { return world.itemSyncRequests().size() == 1; }));
+    const std::string moved = world.items([](quenrak::testservice::ItemStore& s) {
+        return s.currentKey(kEmail, MailboxSeed::kProfileFolderId);
+    });
+    world.exec("UPDATE Folder SET syncKey = '" + moved + "' WHERE type = " + std::to_string(wan::kLocalFolderProfile));
+    world.service().releaseStalled();
+
+    ASSERT_TRUE(runMainUntil([&] { return root->setupComplete(); }, 10s));
+    drainMain();
+    EXPECT_EQ(world.count("AccountProfile"), 1);
+    EXPECT_TRUE(wan::Platform::GetInstance()->push()->started(kEmail));
+    // The dropped one; a while later one from the moved point, which brings
+    // nothing new; then one from nothing.
+    const auto items = world.itemSyncRequests();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(folderKey(items[0]), "");
+    EXPECT_EQ(folderKey(items[1]), moved);
+    EXPECT_EQ(folderKey(items[2]), "");
     EXPECT_EQ(answers.count(), 1u);
 }
 
