@@ -12,10 +12,11 @@
 // there it empties the account's folder sync key, so that the next sync is
 // a full one. Once the list is usable a run syncs it once more and then
 // waits for the profile: the looks that follow are mostly the echo of its
-// own syncs' writes. A profile sync from a stored sync point that leaves no
-// profile empties the profile folder's sync key and syncs it again from
-// nothing, once per run. Every `Setup` caller of a running set-up waits in
-// one list and hears the same answer, once; a later caller hears 0 at once.
+// own syncs' writes. A failed profile sync is asked for again after the
+// look-again wait; one from a stored sync point that leaves no profile
+// empties the profile folder's sync key and syncs it again from nothing,
+// once per run. Every `Setup` caller of a running set-up waits in one list
+// and hears the same answer, once; a later caller hears 0 at once.
 //
 // Besides set-up the root answers the mailbox name and unread counts (from
 // the account row the mailbox data source last read, or the user's own row
@@ -161,8 +162,8 @@ public:
     void LoadUserProfile(std::function<void(bool found)> done);
     // Completes set-up when the profile is stored (or the account is not of
     // protocol 0), else asks once for a sync of the profile folder. After a
-    // profile notice found none, only the next caller (or an emptied sync
-    // point) asks again.
+    // profile notice found none, only the next caller asks again, or the
+    // wait after a failed sync, or an emptied sync point.
     void SyncProfileIfNeeded();
 
     const std::shared_ptr<User>& user() const { return user_; }

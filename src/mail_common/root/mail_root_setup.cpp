@@ -18,8 +18,8 @@
 // milliseconds for as long as the profile took, and for ever when it never
 // came: a run syncs the usable list once, then waits for the profile. In
 // the same way a profile notice that found none is followed by the next
-// caller's ask, not by the next look's (the profile sync writes its own
-// folder's row).
+// caller's ask (or, after a failed sync, the look-again wait's), not by the
+// next look's: the profile sync writes its own folder's row.
 //
 // A folder-list sync that changes no folder brings no look, so a run whose
 // sync ended with the list still incomplete and no look since looks again
