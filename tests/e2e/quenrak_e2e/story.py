@@ -1085,7 +1085,25 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.world.start_program()
         win = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
         self.check(win, "the login window did not open")
+        since = len(self.service.requests())
         self.type_sign_in(win, lambda: self.picture("login-account"), lambda: self.picture("login-password"))
+        self.set_up_quietly(since, "the first sign-in")
+
+    def set_up_quietly(self, since, what):
+        """The account's set-up after a sign-in or a start, in the service's
+        request log since line `since`: it ends with the push subscription
+        open, having asked for the folder list a few times, not once for
+        every write of its own syncs (one round every few milliseconds, for
+        as long as the profile took, or for ever)."""
+        asked = lambda: self.service.requests()[since:]
+        opened = self.screen.wait(lambda: any(r.get("path") == "subscribe/v1" for r in asked()), 20)
+        # Long enough for a burst to show once the subscription is open.
+        time.sleep(1)
+        lists = sum(1 for r in asked() if r.get("path") == "v1/folders/sync")
+        self.figure(f"{what}: the folder list asked for {lists} times, push "
+                    f"{'open' if opened else 'not open within 20 s'}")
+        self.check(opened, f"{what}: the push subscription did not open within 20 s")
+        self.check(lists <= 4, f"{what}: the folder list was asked for {lists} times")
 
     def type_sign_in(self, login, on_address=None, on_password=None, email=None, secret=None):
         """Signs the demo account (or `email`) in through the login window
@@ -2023,6 +2041,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         list_box = S.extents(self.mailbox_lists(self.main_window())[1])
         self.unsent_started = self.start_unsent_mail()
         self.world.kill_program(signal.SIGKILL)
+        asked_from = len(self.service.requests())
         # Where the list was, pictured every 10 ms from before the start: a
         # look over the bus takes up to half a second while the program
         # starts, and the pictures say since when the rows it found have
@@ -2055,6 +2074,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(subjects(after[1]) == subjects(before[1]),
                    f"before the kill the list began {subjects(before[1])}, after it {subjects(after[1])}")
         self.picture("restarted")
+        self.set_up_quietly(asked_from, "the start after SIGKILL")
 
     def unsent_restored(self):
         self.need("sign in through the login window")
@@ -2255,11 +2275,14 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         gone = self.screen.wait(lambda: not set(before) & set(self.user_databases()), 10)
         self.check(gone, f"after signing out the data folder still holds {sorted(set(before) & set(self.user_databases()))}")
         self.check(not self.screen.window(contains=MAIN_PREFIX), "the main window is still shown")
-        # Signing in again shows the mailbox.
+        # Signing in again shows the mailbox, and sets the account up again
+        # over its new database.
+        since = len(self.service.requests())
         win = self.type_sign_in(login)
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
         self.check(listing, f"after signing in again the inbox does not list \"{CONVERSATION}\"")
         self.picture("signed-in-again")
+        self.set_up_quietly(since, "signing in again after signing out")
 
     # ---- the shell: a second copy, drafts on the way out, an ended session
     def socket_path(self):
