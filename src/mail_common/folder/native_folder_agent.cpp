@@ -42,8 +42,77 @@ std::shared_ptr<zorvel_gen::ICancel> QuenrakFolderSyncAgent::RefreshFolders(Fold
                 error ? LogSafeText(error->error_msg()).c_str() : "");
         if (onFailure) onFailure(error);
     };
-    auto task = std::make_shared<SyncFolderTask>(SDKContext::sharedInstance(), account_);
-    return queue(task, std::move(onSuccess), std::move(logged));
+    std::shared_ptr<RefreshRun> start;
+    std::shared_ptr<zorvel_gen::ICancel> handle;
+    {
+        std::lock_guard<std::mutex> lock(refresh_->mutex);
+        auto& state = *refresh_;
+        if (state.running && state.running->task.expired()) {
+            // Its task went without a word: the run after it goes now.
+            state.running = std::exchange(state.next, nullptr);
+            start = state.running;
+        }
+        if (!state.running) {
+            state.running = makeRun();
+            start = state.running;
+        }
+        // A run not started yet has sent nothing: joining it misses nothing.
+        auto run = start ? start : (state.next ? state.next : (state.next = makeRun()));
+        run->callers.emplace_back(std::move(onSuccess), std::move(logged));
+        handle = run->task.lock();
+    }
+    if (start) startRun(refresh_, start);
+    return handle;
+}
+
+std::shared_ptr<QuenrakFolderSyncAgent::RefreshRun> QuenrakFolderSyncAgent::makeRun() const {
+    auto run = std::make_shared<RefreshRun>();
+    run->pending = std::make_shared<SyncFolderTask>(SDKContext::sharedInstance(), account_);
+    run->task = run->pending;
+    return run;
+}
+
+void QuenrakFolderSyncAgent::startRun(const std::shared_ptr<RefreshState>& state,
+                                      const std::shared_ptr<RefreshRun>& run) {
+    std::shared_ptr<SyncFolderTask> task;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        task = std::exchange(run->pending, nullptr);
+    }
+    if (!task) return;
+    std::weak_ptr<RefreshState> weakState = state;
+    std::weak_ptr<RefreshRun> weakRun = run;
+    queue(
+        task, [weakState, weakRun] { endRun(weakState, weakRun, nullptr); },
+        [weakState, weakRun](const std::shared_ptr<zorvel_gen::Error>& error) {
+            endRun(weakState, weakRun, error ? error : std::make_shared<Error>(kFolderTaskFailed, "", false));
+        });
+}
+
+void QuenrakFolderSyncAgent::endRun(const std::weak_ptr<RefreshState>& weakState,
+                                    const std::weak_ptr<RefreshRun>& weakRun,
+                                    const std::shared_ptr<zorvel_gen::Error>& error) {
+    auto state = weakState.lock();
+    auto run = weakRun.lock();
+    if (!state || !run) return;
+    std::shared_ptr<RefreshRun> next;
+    decltype(run->callers) callers;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        callers = std::exchange(run->callers, {});
+        if (state->running == run) {
+            state->running = std::exchange(state->next, nullptr);
+            next = state->running;
+        }
+    }
+    if (next) startRun(state, next);
+    for (const auto& [success, failure] : callers) {
+        if (!error) {
+            if (success) success();
+        } else if (failure) {
+            failure(error);
+        }
+    }
 }
 
 std::shared_ptr<zorvel_gen::ICancel> QuenrakFolderSyncAgent::CreateFolder(const std::string& name, int32_t kind,

@@ -16,12 +16,14 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "src/mail_common/folder/folder_agent_provider.h"
 
 namespace wan {
 
 class AMBaseTask;
+class SyncFolderTask;
 
 class QuenrakFolderSyncAgent final : public FolderSyncAgent {
 public:
@@ -46,12 +48,33 @@ public:
     const std::shared_ptr<Account>& account() const { return account_; }
 
 private:
+    // The callers of one folder-list sync. The task centre holds a started
+    // task; the run only watches it, so that a task dropped unheard does not
+    // keep every later refresh waiting.
+    struct RefreshRun {
+        std::shared_ptr<SyncFolderTask> pending;  // until it is started
+        std::weak_ptr<SyncFolderTask> task;
+        std::vector<std::pair<FolderAgentSuccess, FolderAgentFailure>> callers;
+    };
+    struct RefreshState {
+        std::mutex mutex;
+        std::shared_ptr<RefreshRun> running;
+        std::shared_ptr<RefreshRun> next;  // not started: a caller now joins it
+    };
+
     // Installs the callbacks and queues the task; without a task centre the
     // task fails at once, so the caller still hears back.
-    std::shared_ptr<zorvel_gen::ICancel> queue(const std::shared_ptr<AMBaseTask>& task, FolderAgentSuccess onSuccess,
-                                               FolderAgentFailure onFailure);
+    static std::shared_ptr<zorvel_gen::ICancel> queue(const std::shared_ptr<AMBaseTask>& task,
+                                                      FolderAgentSuccess onSuccess, FolderAgentFailure onFailure);
+    std::shared_ptr<RefreshRun> makeRun() const;
+    static void startRun(const std::shared_ptr<RefreshState>& state, const std::shared_ptr<RefreshRun>& run);
+    // The run's task reported (a task may report twice: the callers hear it
+    // once); the next run starts before they hear it.
+    static void endRun(const std::weak_ptr<RefreshState>& weakState, const std::weak_ptr<RefreshRun>& weakRun,
+                       const std::shared_ptr<zorvel_gen::Error>& error);
 
     const std::shared_ptr<Account> account_;
+    const std::shared_ptr<RefreshState> refresh_ = std::make_shared<RefreshState>();
 };
 
 class QuenrakFolderSyncAgentFactory final : public FolderSyncAgentFactory {

@@ -2,6 +2,7 @@
 // one native agent per address, and the native agent's operations queued
 // through the task centre against the test service (kinds sent, callbacks
 // answered once, the refresh's failure line).
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -220,6 +221,66 @@ TEST_F(NativeAgent, RefreshSyncsTheListAndLogsAFailure) {
         return log->contains("refresh all folders failed with error");
     }));
     EXPECT_EQ(world.service().requestsTo("api", "v1/folders/sync").size(), before + 1);
+}
+
+// Two callers at a sign-in (the mail root's set-up and the shell) ask at
+// once: each full answer wrote every folder row anew and emptied the
+// conversations, so a second full sync undid what had been read since the
+// first.
+TEST_F(NativeAgent, RefreshesAskedWhileOneRunsWaitAndShareOneRunAfterIt) {
+    folder("1", 0);
+    auto keySent = [&](size_t i) {
+        const auto requests = world.service().requestsTo("api", "v1/folders/sync");
+        if (requests.size() <= i) return std::string("<no request>");
+        return json::parse(requests[i].param("data").value_or("{}")).value("syncKey", "<none>");
+    };
+    auto held = [](testservice::FaultScript script) {
+        script.stall = true;
+        return script;
+    };
+    const struct {
+        const char* what;
+        testservice::FaultScript first;  // held until the later ones asked
+        int firstSuccesses;
+    } cases[] = {
+        {"the first run succeeds", testservice::faults::stall(), 1},
+        {"the first run fails", held(testservice::faults::resultCode(1001, "busy")), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.exec("UPDATE Account SET folderSyncKey = ''");
+        world.service().clearRequests();
+        world.service().script("api", "v1/folders/sync", c.first);
+        auto first = std::make_shared<Calls>();
+        agent.RefreshFolders(onSuccess(first), onFailure(first));
+        ASSERT_TRUE(runMainUntil([&] {
+            return world.service().waitForInFlight("api", "v1/folders/sync", 1, std::chrono::milliseconds(0));
+        }));
+        std::vector<std::shared_ptr<Calls>> later;
+        for (int i = 0; i < 2; ++i) {
+            later.push_back(std::make_shared<Calls>());
+            EXPECT_NE(agent.RefreshFolders(onSuccess(later.back()), onFailure(later.back())), nullptr);
+        }
+        quenrak::test::drainMain();
+        EXPECT_EQ(world.service().requestsTo("api", "v1/folders/sync").size(), 1u) << "the later ones wait";
+
+        world.service().releaseStalled();
+        settle(first);
+        for (const auto& calls : later) settle(calls);
+        EXPECT_EQ(first->success, c.firstSuccesses);
+        for (const auto& calls : later) EXPECT_EQ(calls->success, 1);
+        EXPECT_EQ(world.service().requestsTo("api", "v1/folders/sync").size(), 2u) << "one run for both";
+        EXPECT_EQ(keySent(0), "");
+        if (c.firstSuccesses == 1) EXPECT_NE(keySent(1), "") << "the run after starts from the stored key";
+    }
+
+    // Once nothing runs, a refresh starts at once again.
+    world.service().clearRequests();
+    auto alone = std::make_shared<Calls>();
+    agent.RefreshFolders(onSuccess(alone), onFailure(alone));
+    settle(alone);
+    EXPECT_EQ(alone->success, 1);
+    EXPECT_EQ(world.service().requestsTo("api", "v1/folders/sync").size(), 1u);
 }
 
 }  // namespace
