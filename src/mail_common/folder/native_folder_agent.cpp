@@ -83,14 +83,14 @@ void QuenrakFolderSyncAgent::startRun(const std::shared_ptr<RefreshState>& state
     std::weak_ptr<RefreshState> weakState = state;
     std::weak_ptr<RefreshRun> weakRun = run;
     queue(
-        task, [weakState, weakRun] { endRun(weakState, weakRun, nullptr); },
+        task, [weakState, weakRun] { endRun(weakState, weakRun, true, nullptr); },
         [weakState, weakRun](const std::shared_ptr<zorvel_gen::Error>& error) {
-            endRun(weakState, weakRun, error ? error : std::make_shared<Error>(kFolderTaskFailed, "", false));
+            endRun(weakState, weakRun, false, error);
         });
 }
 
 void QuenrakFolderSyncAgent::endRun(const std::weak_ptr<RefreshState>& weakState,
-                                    const std::weak_ptr<RefreshRun>& weakRun,
+                                    const std::weak_ptr<RefreshRun>& weakRun, bool succeeded,
                                     const std::shared_ptr<zorvel_gen::Error>& error) {
     auto state = weakState.lock();
     auto run = weakRun.lock();
@@ -107,7 +107,7 @@ void QuenrakFolderSyncAgent::endRun(const std::weak_ptr<RefreshState>& weakState
     }
     if (next) startRun(state, next);
     for (const auto& [success, failure] : callers) {
-        if (!error) {
+        if (succeeded) {
             if (success) success();
         } else if (failure) {
             failure(error);

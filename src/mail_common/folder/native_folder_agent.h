@@ -71,7 +71,7 @@ private:
     // The run's task reported (a task may report twice: the callers hear it
     // once); the next run starts before they hear it.
     static void endRun(const std::weak_ptr<RefreshState>& weakState, const std::weak_ptr<RefreshRun>& weakRun,
-                       const std::shared_ptr<zorvel_gen::Error>& error);
+                       bool succeeded, const std::shared_ptr<zorvel_gen::Error>& error);
 
     const std::shared_ptr<Account> account_;
     const std::shared_ptr<RefreshState> refresh_ = std::make_shared<RefreshState>();
