@@ -1,31 +1,46 @@
 #!/usr/bin/python3
 """Bridge proxy generator.
 
-Writes the forwarding members of a module or service proxy: for each
-operation the Qt class declares, the member that checks its row arguments,
-converts every argument to the core's type, calls the core under a guard
-(a throw becomes one failure answer), and answers on the GUI thread exactly
-once. It also writes `operationNames()`, the operations in declaration order.
+Writes the members of a bridge proxy class (a module, a service, an item, a
+view or a presenter): for each operation the Qt class declares, the
+forwarder that checks its row arguments, converts every argument to the
+core's type, calls the core under a guard (a throw becomes the empty value,
+or one failure answer) and answers on the GUI thread exactly once; the
+standard members a proxy declares (its constructor, its proxy cache, its
+list registration); and `operationNames()`, the operations in declaration
+order.
 
 Three inputs:
   - the proxy's table (JSON, next to the proxy's sources): the Qt header and
-    class, the core header and class, the runner helpers, the closure forms,
-    and per operation only what differs from the rules below;
+    class, the core header and class, the runners and closure forms, and per
+    operation only what differs from the rules below;
   - the Qt header: each public member declared there is an operation (its
     parameter list is copied as it stands);
-  - the core header: the core member of the same name whose parameter count
-    matches decides each argument's conversion.
+  - the core header: the core member that answers to the operation decides
+    each argument's conversion and the result's.
 
 An operation listed under "hand" is written by hand next to the generated
-file (listener books, answers given twice, conversions no rule covers); the
-generator names it in `operationNames()` and writes nothing else for it.
+file; "hand" maps each such operation to the one-line reason no rule covers
+it (a listener book, an answer given twice on purpose, a conversion of its
+own). The generator names it in `operationNames()` and writes nothing else.
 
-Rules, from the Qt parameter and the core parameter at the same place:
+The core member of an operation (rule "core member"): the member of the
+core class with the operation's name, else with its snake_case spelling
+(`startTime` -> `start_time`), else the operation's "core" name, whose
+parameter count matches (parameters with a default may be left out). The
+call goes through "core_object" ("core_"); a proxy whose core object may be
+missing ("nullable") calls through `bridge::need(core_)`, so that a missing
+object gives the empty value (or, asynchronously, one failure) and no log.
+A static operation ("static_operations") calls the class "core_static".
+
+Arguments, from the Qt parameter and the core parameter at the same place:
   const WANX& x           -> x.toCore()         (checked present, unless "optional")
   const WANMutableX& x    -> x.toMutableCore()  (checked present, unless "optional")
   const QList<WANX>& xs   -> rowSet<wan::X>(xs) (or rowSequence: "sequence")
   const QString& s        -> toStd(s)
   const QStringList& l    -> a std::set or a std::vector of texts, as the core takes
+  const QSet<QString>& s  -> the core's container of texts (bridge::textsAs)
+  const QList<qintN>& l   -> the core's vector of numbers (bridge::numbersAs)
   const QVariantMap& m    -> textMap(m)
   a shared pointer        -> as it is
   a number or a flag      -> as it is, or static_cast to the core's type
@@ -33,27 +48,67 @@ Rules, from the Qt parameter and the core parameter at the same place:
 and, before them, the table's "forms": by the parameter's name
 ("name:done"), its type's last name ("DoneBlock"), its whole spelling or a
 "re:" pattern; a form that is a map picks by a text of the core type.
-The return type decides the shape: with a receiver, the table's runner (or
-its cancel runner for a `std::shared_ptr<WANICancel>` or "cancel_type");
-without one, a guarded call wrapped by the table's "returns" form.
+A form may make the core's callback object over a block with the template
+of bridge/foundation/block_answer.h (`bridge::answerTo`, `answerOrNull`).
 
-Table keys: class, header, core_header, core_class, core_namespace (for
-casts to the core's flag types), core_object (what the call goes through,
-"core_"), core_check and prologue (a drive behind a service), includes,
-prelude, runner, cancel_runner, reply_param (the runner's lambda), fail_type
-(the closure type that answers a failure; its first parameter is passed to
-the runner, through "fail_form" when set), no_fail, check_rows, check_only,
+Row checks ("check_rows", default on; "check_only" names the parameters
+checked, "optional" those left unchecked): a missing row refuses the call,
+which then answers the empty value, or its failure through the runner.
+
+The shape, from the return type and the receiver:
+  - with a receiver and a "runner": the runner, given the operation's name,
+    the receiver, the failure block ("fail_type", through "fail_form"; or
+    "no_fail"), whether the call is valid and the call itself (and then
+    "refusal", the error a refused call answers, when the table gives one);
+    an operation answering `std::shared_ptr<WANICancel>` (or "cancel_type")
+    goes through "cancel_runner" and hands back the handle;
+  - otherwise a guarded call: void, or the result converted to the Qt type
+    (rule "result", below) or by the table's "returns" form (by the return
+    type's spelling or a "re:" pattern: "wrap" with {guarded}, {call},
+    {valid}, {name}, {ret}, {inner}, {window}; "empty"; "checks_inside").
+    A refused or throwing call answers the empty value: "" for a `QString`
+    (the border never hands out a null text), `{}` otherwise, or the
+    operation's "empty" (or the table's "empties" by return type).
+
+Results (rule "result"): the same type as it is; otherwise
+`bridge::toQt<Ret>(value)` (bridge/foundation/proxy_support.h: numbers and
+flags, texts, lists with null objects left out, wrappers over core
+objects, the Qt type's own `fromCore`), unless the table's "to_qt" form
+for the Qt type (its spelling or a "re:" pattern, {x} the value) says how.
+
+The log line of a guard names the operation: "log_prefix" and the
+operation's name (or, with "log": "core", the core member's name; or the
+operation's own "log").
+
+Standard members, written when the table names them:
+  "constructor": the declared constructor over the core object (a list of
+      lines: its body);
+  "destructor": the declared destructor, defaulted;
+  "cache": the static that gives the one proxy of a live core object
+      (`bridge::ProxyCache`), by its name ("fromCore", "of");
+  "shared_of": the static that gives a new shared proxy (null for null);
+  "list_of": the static that wraps a vector of core objects, nulls left out;
+  "list_class": {"name", "row"[, "unwrap": false]}: `registerListClass`,
+      which registers the wrapper for the list models' class name (with its
+      unwrap, unless "unwrap" is false).
+
+Other table keys: class, header, core_header, core_class, core_namespace
+(for casts to the core's flag types), core_check and prologue (a drive
+behind a service), includes, prelude, reply_param (the runner's lambda),
 not_rows, member_types (aliases the return type names), window_param,
-forms, returns, hand, not_operations, static_operations, core_names,
-names_header/names_class (names of a base class), proxies (several classes
-in one file), groups, and "operations": per operation any of these keys, or
-"group" (keys shared by several), "optional", "sequence", "returns".
+not_operations, static_operations, core_names, names_header/names_class
+(names of a base class), names_before/names_after, names (false: no
+`operationNames()`), proxies (several classes
+in one file, sharing the keys outside "proxies"), groups, and "operations":
+per operation any of these keys, or "group" (keys shared by several),
+"optional", "sequence", "returns", "core", "log", "empty".
 
 Adding a member: declare it in the Qt header. When the core class has the
-member under the same name and a matching parameter count, and every
-parameter and the return type have a rule or form, nothing else is needed.
-Otherwise give it an "operations" entry, or list it under "hand" and write
-it in the hand-written file beside the generated one.
+member under the same name (or its snake_case one) and a matching parameter
+count, and every parameter and the return type have a rule or form,
+nothing else is needed. Otherwise give it an "operations" entry, or list it
+under "hand" with its reason and write it in the file beside the generated
+one.
 """
 
 import argparse
@@ -66,6 +121,8 @@ import sys
 class TableError(Exception):
     pass
 
+
+# ---- reading the headers
 
 def strip_comments(text):
     text = re.sub(r"/\*.*?\*/", " ", text, flags=re.S)
@@ -128,14 +185,15 @@ def parse_param(text):
     text = parts[0]
     defaulted = len(parts) > 1
     match = re.match(r"^(?P<type>.*?)(?P<name>[A-Za-z_]\w*)$", text, re.S)
-    if not match or not match.group("type").strip():
+    if not match or not match.group("type").strip() or match.group("type").strip().endswith("::"):
         # An unnamed parameter keeps its type only.
         return dict(type=" ".join(text.split()), name=None, default=defaulted)
     return dict(type=" ".join(match.group("type").split()), name=match.group("name"), default=defaulted)
 
 
-def declarations(body, section_public=True, statics_too=False):
-    """The member declarations of a class body: name, return, parameters."""
+def declarations(body, section_public=True, statics_too=False, special_too=False):
+    """The member declarations of a class body: name, return, parameters.
+    Constructors and destructors come with `special_too`."""
     body = drop_inline_bodies(strip_comments(body))
     out = []
     public = not section_public
@@ -150,14 +208,20 @@ def declarations(body, section_public=True, statics_too=False):
             continue
         ret = " ".join(match.group("ret").split())
         words = ret.split()
-        if ("static" in words and not statics_too) or "explicit" in words or not ret or "~" in ret or "operator" in ret:
+        special = not ret or "~" in ret or "explicit" in words
+        if special and not special_too:
             continue
-        ret = " ".join(w for w in words if w not in ("virtual", "inline", "[[nodiscard]]", "static"))
+        if ("static" in words and not statics_too) or "operator" in ret:
+            continue
+        static = "static" in words
+        ret = " ".join(w for w in words if w not in ("virtual", "inline", "[[nodiscard]]", "static", "explicit"))
         params = [parse_param(p) for p in split_top(match.group("params")) if p and p != "void"]
-        out.append(dict(name=match.group("name"), ret=ret, params=params, text=statement,
-                        const="const" in match.group("tail").split()))
+        out.append(dict(name=match.group("name"), ret=ret, params=params, text=statement, static=static,
+                        special=special, const="const" in match.group("tail").split()))
     return out
 
+
+# ---- arguments
 
 NOT_ROWS = set()
 
@@ -178,6 +242,12 @@ def list_row(qt_type):
 SCALARS = {"bool", "qint32", "qint64", "quint64", "double", "float", "int"}
 CORE_SAME = {"bool": {"bool"}, "qint32": {"int32_t", "int"}, "qint64": {"int64_t"}, "quint64": {"uint64_t"},
              "double": {"double"}, "float": {"float"}, "int": {"int", "int32_t"}}
+
+
+def bare_type(text):
+    """A parameter or return type without const and reference."""
+    text = re.sub(r"^const\s+", "", text.strip())
+    return re.sub(r"\s*&$", "", text).strip()
 
 
 def pick_form(forms, key_type, core_type, what):
@@ -221,9 +291,17 @@ def convert(op, qt, core, table):
         helper = "rowSequence" if name in op.get("sequence", []) else "rowSet"
         return "%s<wan::%s>(%s)" % (helper, element, name)
     if qtype == "const QString&":
-        return "toStd(%s)" % name
+        return "bridge::toStd(%s)" % name
     if qtype == "const QStringList&":
         return "textSet(%s)" % name if "std::set<" in ctype else "bridge::toStdStrings(%s)" % name
+    if qtype == "const QSet<QString>&":
+        return "bridge::textsAs<%s>(%s)" % (bare_type(ctype), name)
+    numbers = re.match(r"^const QList<(q?u?int\d*|double|float)>&$", qtype)
+    if numbers:
+        element = re.match(r"^std::vector<(.+)>$", bare_type(ctype))
+        if not element:
+            raise TableError("%s: %s %s needs a vector in the core (core %s)" % (op["name"], qtype, name, ctype))
+        return "bridge::numbersAs<%s>(%s)" % (element.group(1), name)
     if qtype == "const QVariantMap&":
         return "textMap(%s)" % name
     if qtype.startswith("const std::shared_ptr<") or qtype.startswith("std::shared_ptr<"):
@@ -239,13 +317,49 @@ def convert(op, qt, core, table):
     raise TableError("%s: no rule for %s %s (core %s)" % (op["name"], qtype, name, ctype))
 
 
+# ---- results
+
+def same_value_type(qt, core):
+    qt, core = bare_type(qt), bare_type(core)
+    return qt == core or (qt in CORE_SAME and core in CORE_SAME[qt])
+
+
+def to_qt(op, ret, core_ret, value, table):
+    """The Qt result of the core's `value` (rule "result")."""
+    form, groups = pick_form(table.get("to_qt", {}), ret, core_ret, op["name"])
+    if form is not None:
+        return form.format(x=value, **groups)
+    if same_value_type(ret, core_ret):
+        return value
+    return "bridge::toQt<%s>(%s)" % (ret, value)
+
+
+def empty_of(op, ret, table):
+    if "empty" in op:
+        return op["empty"]
+    empties = table.get("empties", {})
+    if ret in empties:
+        return empties[ret]
+    return 'QStringLiteral("")' if ret == "QString" else "{}"
+
+
+# ---- one operation
+
+def snake(name):
+    return re.sub(r"(?<=[a-z0-9])([A-Z])", r"_\1", name).lower()
+
+
 def core_overload(op, cores, arity):
     # Parameters with a default may be left out at the end.
-    found = [c for c in cores if c["name"] == op["name"] and
-             len([p for p in c["params"] if not p["default"]]) <= arity <= len(c["params"])]
-    if len(found) != 1:
-        raise TableError("%s: %d core members with %d parameters" % (op["name"], len(found), arity))
-    return found[0]
+    names = [op["core"]] if op.get("core") else [op["name"], snake(op["name"])]
+    for name in names:
+        found = [c for c in cores if c["name"] == name and
+                 len([p for p in c["params"] if not p["default"]]) <= arity <= len(c["params"])]
+        if len(found) == 1:
+            return found[0]
+        if len(found) > 1:
+            break
+    raise TableError("%s: no single core member %s with %d parameters" % (op["name"], " or ".join(names), arity))
 
 
 def definition_params(op):
@@ -255,6 +369,13 @@ def definition_params(op):
     return ", ".join(parts)
 
 
+def log_name(op, core, table):
+    if "log" in op and op["log"] != "core":
+        return '"%s"' % op["log"]
+    spelled = core["name"] if table.get("log", op.get("log")) == "core" else op["name"]
+    return '"%s%s"' % (table.get("log_prefix", ""), spelled)
+
+
 def generate_operation(op, cores, table):
     extra = dict(table.get("operations", {}).get(op["name"], {}))
     # A group names table keys several operations set alike (another
@@ -262,14 +383,20 @@ def generate_operation(op, cores, table):
     group = dict(table.get("groups", {}).get(extra.pop("group", None), {}))
     extra = dict(group, **extra)
     forms = dict(table.get("forms", {}), **extra.pop("forms", {}))
-    table = dict(table, **{k: v for k, v in extra.items() if k not in ("sequence", "optional", "returns")})
+    own = ("sequence", "optional", "returns", "core", "log", "empty")
+    table = dict(table, **{k: v for k, v in extra.items() if k not in own})
     table["forms"] = forms
-    op = dict(op, **extra)
+    op = dict(op, **{k: v for k, v in extra.items() if k in own})
     qt_params = [p for p in op["params"] if p["type"] != "QObject*"]
     receiver = len(qt_params) != len(op["params"])
     core = core_overload(op, cores, len(qt_params))
     args = [convert(op, q, c, table) for q, c in zip(qt_params, core["params"])]
-    call = "%s->%s(%s)" % (table.get("core_object", "core_"), op["name"], ", ".join(args))
+    if op["static"]:
+        target = table.get("core_static") or "%s::%s" % (table["core_namespace"], table["core_class"])
+        call = "%s::%s(%s)" % (target, core["name"], ", ".join(args))
+    else:
+        through = table.get("core_object", "bridge::need(core_)" if table.get("nullable") else "core_")
+        call = "%s->%s(%s)" % (through, core["name"], ", ".join(args))
     optional = set(op.get("optional", []))
     present, mutable = [], []
     for p in qt_params:
@@ -290,30 +417,42 @@ def generate_operation(op, cores, table):
         qualified = re.sub(r"\b%s\b" % member, "%s::%s" % (table["class"], member), qualified)
     head = "%s %s::%s(%s)%s {" % (qualified, table["class"], op["name"], definition_params(op),
                                    " const" if op.get("const") else "")
-    name = '"%s"' % op["name"]
+    name = log_name(op, core, table)
     lines = [head] + ["    " + line for line in table.get("prologue", [])]
-    if receiver:
+    if receiver and (table.get("runner") or table.get("cancel_runner")):
         reply_param = table.get("reply_param", "const ReplyPtr& reply")
         fail_type = table.get("fail_type", "ErrorBlock")
         fail = next((p["name"] for p in qt_params if p["type"].split("::")[-1] == fail_type), None)
         if fail and table.get("fail_form"):
             fail = table["fail_form"].format(n=fail)
         fail = fail or table.get("no_fail", "{}")
+        refusal = ", " + table["refusal"] if table.get("refusal") else ""
+        if table.get("runner_check"):
+            valid = table["runner_check"] if valid == "true" else "%s && %s" % (valid, table["runner_check"])
         if ret == "void":
             lines.append("    %s(%s, receiver, %s, %s, [&](%s) {" % (table["runner"], name, fail, valid, reply_param))
             lines.append("        %s;" % call)
-            lines.append("    });")
-        elif ret in ("std::shared_ptr<WANICancel>", table.get("cancel_type")):
+            lines.append("    }%s);" % refusal)
+        elif ret in ("std::shared_ptr<WANICancel>", table.get("cancel_type")) and table.get("cancel_runner"):
             lines.append("    return %s(%s, receiver, %s, %s, [&](%s) {"
                          % (table["cancel_runner"], name, fail, valid, reply_param))
             lines.append("        return %s;" % call)
-            lines.append("    });")
+            lines.append("    }%s);" % refusal)
         else:
-            raise TableError("%s: an operation with a receiver answers void or a handle" % op["name"])
+            # A value handed back beside the answer (a folder made by the
+            # operation it answers): the empty value when refused or thrown.
+            empty = empty_of(op, ret, table)
+            lines.append("    %s value = %s;" % (qualified, empty))
+            lines.append("    %s(%s, receiver, %s, %s, [&](%s) {" % (table["runner"], name, fail, valid, reply_param))
+            lines.append("        value = %s;" % to_qt(op, ret, core["ret"], call, table))
+            lines.append("    }%s);" % refusal)
+            lines.append("    return value;")
     else:
         returns = table.get("returns", {})
-        form = extra.get("returns") or returns.get(ret)
-        if form is None:
+        # An operation's "returns": null keeps to the rule whatever the
+        # table's forms say.
+        form = op["returns"] if "returns" in op else returns.get(ret)
+        if form is None and "returns" not in op:
             for pattern, candidate in returns.items():
                 if pattern.startswith("re:") and re.match(pattern[3:], ret):
                     form = candidate
@@ -334,10 +473,96 @@ def generate_operation(op, cores, table):
             lines.append("    return %s;" % wrap.format(ret=ret, inner=inner, guarded=guarded, name=name, valid=valid,
                                                         call=call, window=window))
         else:
-            raise TableError("%s: no return form for %s" % (op["name"], ret))
+            empty = empty_of(op, ret, table)
+            if checks:
+                lines.append("    if (%s) return %s;" % (refused, empty))
+            result = to_qt(op, ret, core["ret"], call, table)
+            tail = "" if empty == "{}" else ", " + empty
+            lines.append("    return bridge::guarded(%s, [&] { return %s; }%s);" % (name, result, tail))
     lines.append("}")
     return "\n".join(lines)
 
+
+# ---- standard members
+
+def core_type_of(table):
+    """The core object's type, as the class's `core_` member spells it."""
+    body = strip_comments(class_body(table["_qt_text"], table["class"]))
+    match = re.search(r"std::shared_ptr<([\w:]+)>\s+core_\s*;", body)
+    if not match:
+        raise TableError("%s: no core_ member to give standard members" % table["class"])
+    return match.group(1)
+
+
+def declared(table, name, shape):
+    """The declaration of the standard member `name` whose one parameter has
+    `shape` in its type."""
+    found = [d for d in table["_all"] if d["name"] == name and len(d["params"]) == 1 and shape in d["params"][0]["type"]]
+    if len(found) != 1:
+        raise TableError("%s: no single declaration of %s taking a %s" % (table["class"], name, shape))
+    return found[0]
+
+
+def head_of(table, decl):
+    return "%s %s::%s(%s) {" % (decl["ret"], table["class"], decl["name"], definition_params(decl))
+
+
+def standard_members(table):
+    cls = table["class"]
+    out = []
+    if table.get("constructor"):
+        decl = next((d for d in table["_all"] if d["name"] == cls and d["special"] and len(d["params"]) == 1), None)
+        if not decl:
+            raise TableError("%s: no constructor over the core object declared" % cls)
+        param = decl["params"][0]["name"]
+        body = table["constructor"] if isinstance(table["constructor"], list) else []
+        text = "%s::%s(%s) : core_(std::move(%s)) {" % (cls, cls, definition_params(decl), param)
+        out.append(text + ("\n" + "\n".join("    " + line for line in body) + "\n}" if body else "}"))
+    if table.get("destructor"):
+        out.append("%s::~%s() = default;" % (cls, cls))
+    if table.get("cache"):
+        decl = declared(table, table["cache"], "std::shared_ptr<")
+        core = bare_type(decl["params"][0]["type"])
+        param = decl["params"][0]["name"]
+        out.append("\n".join([
+            head_of(table, decl),
+            "    static auto* const proxies = new bridge::ProxyCache<%s, %s>;" % (cls, core[len("std::shared_ptr<"):-1]),
+            "    return proxies->get(%s, [](const %s& made) { return std::make_shared<%s>(made); });" % (param, core, cls),
+            "}"]))
+    if table.get("shared_of"):
+        decl = declared(table, table["shared_of"], "std::shared_ptr<")
+        param = decl["params"][0]["name"]
+        out.append("%s\n    return %s ? std::make_shared<%s>(%s) : nullptr;\n}" % (head_of(table, decl), param, cls, param))
+    if table.get("list_of"):
+        decl = declared(table, table["list_of"], "std::vector<")
+        param = decl["params"][0]["name"]
+        out.append("%s\n    return bridge::toQt<QList<%s>>(%s);\n}" % (head_of(table, decl), cls, param))
+    if table.get("list_class"):
+        spec = table["list_class"]
+        if spec.get("unwrap", True):
+            register = 'ACDVariantUiConvertor::registerClass<%s, %s>("%s");' % (cls, spec["row"], spec["name"])
+            out.append("\n".join([
+                "void %s::registerListClass() {" % cls,
+                "    static std::once_flag once;",
+                "    std::call_once(once, [] { %s });" % register,
+                "}"]))
+        else:
+            out.append("\n".join([
+                "void %s::registerListClass() {" % cls,
+                "    static std::once_flag once;",
+                "    std::call_once(once, [] {",
+                '        ACDVariantUiConvertor::registerClassWithName("%s", [](const std::shared_ptr<acd::IACDKV>& row) '
+                "-> QVariant {" % spec["name"],
+                "            auto core = std::dynamic_pointer_cast<%s>(row);" % spec["row"],
+                "            if (!core) return {};",
+                "            return QVariant::fromValue(%s(std::move(core)));" % cls,
+                "        });",
+                "    });",
+                "}"]))
+    return out
+
+
+# ---- one class, one file
 
 def names_block(table, qt_ops):
     names = ",\n".join('        "%s"' % n for n in qt_ops)
@@ -345,16 +570,35 @@ def names_block(table, qt_ops):
             "    return names;\n}" % (table["class"], names))
 
 
+def hand_operations(table):
+    hand = table.get("hand", {})
+    if hand == "*":
+        return None  # TRANSITION
+    if isinstance(hand, list):
+        return set(hand)  # TRANSITION
+    if False:
+        raise TableError("%s: \"hand\" maps each hand-written operation to its reason" % table["class"])
+    for name, reason in hand.items():
+        if not isinstance(reason, str) or not reason.strip():
+            raise TableError("%s: the hand operation %s needs its reason" % (table["class"], name))
+    return set(hand)
+
+
 def generate_proxy(table, root, read):
-    """The operation names and forwarders of one class."""
+    """The operation names and members of one class."""
     # Wrapper-like names that are values, not rows (a list of files).
     NOT_ROWS.clear()
     NOT_ROWS.update(table.get("not_rows", []))
-    body = class_body(read(table["header"]), table["class"])
+    table = dict(table)
+    table["_qt_text"] = read(table["header"])
+    body = class_body(table["_qt_text"], table["class"])
+    table["_all"] = declarations(body, statics_too=True, special_too=True)
     qt_ops = declarations(body)
     skip = set(table.get("not_operations", [])) | {"toCore", "isNull", "operationNames", table["class"]}
     statics = table.get("static_operations", [])
     named = [d for d in declarations(body, statics_too=True) if d["name"] in statics]
+    # Statics written but not named among the operations (GetInstance).
+    unnamed = [d for d in declarations(body, statics_too=True) if d["static"] and d["name"] in table.get("statics", [])]
     qt_ops = [d for d in qt_ops if d["name"] not in skip]
     names = [d["name"] for d in qt_ops]
     if named:
@@ -370,21 +614,54 @@ def generate_proxy(table, root, read):
         names = [d["name"] for d in declarations(class_body(read(table["names_header"]), table["names_class"]))
                  if d["name"] not in skip | {table["names_class"]}]
     names = table.get("names_before", []) + names + table.get("names_after", [])
-    out = [names_block(table, names)]
-    hand = table.get("hand", [])
-    if hand == "*":
+    # A class outside the operation tables ("names": false) has no names.
+    out = ([names_block(table, names)] if table.get("names", True) else []) + standard_members(table)
+    hand = hand_operations(table)
+    if hand is None:
         return out
-    hand = set(hand)
-    known = {d["name"] for d in qt_ops}
+    generated = [d for d in qt_ops + named + unnamed if d["name"] not in hand]
+    known = {d["name"] for d in qt_ops + named + unnamed}
     for name in list(hand) + list(table.get("operations", {})):
         if name not in known:
             raise TableError("%s is named in the table but not declared in %s" % (name, table["header"]))
+    if not generated:
+        return out
     cores = declarations(class_body(read(table["core_header"]), table["core_class"]))
-    for op in qt_ops:
-        if op["name"] in hand:
-            continue
-        out.append(generate_operation(op, cores, table))
+    if any(d["static"] for d in generated):
+        static_class = table.get("core_static", table["core_class"]).split("::")[-1]
+        static_body = class_body(read(table.get("core_static_header", table["core_header"])), static_class)
+        static_cores = [d for d in declarations(static_body, statics_too=True) if d["static"]]
+    for op in generated:
+        out.append(generate_operation(op, static_cores if op["static"] else cores, table))
     return out
+
+
+# Keys several kits share, merged under a table that names them ("preset"):
+#   "status": asynchronous operations answered by one status closure
+#   (bridge/foundation/error_closure.h): the closure over the operation's
+#   `StatusBlock` goes to the core, a refused call answers (300, "invalid
+#   argument") or the table's "refusal", a throw its error.
+PRESETS = {
+    "status": {
+        "runner": "bridge::runStatus",
+        "fail_type": "StatusBlock",
+        "reply_param": "const std::shared_ptr<bridge::StatusClosure>& closure",
+        "forms": {"StatusBlock": "closure"},
+        "includes": ["bridge/foundation/error_closure.h"],
+    },
+}
+
+
+def with_preset(table):
+    preset = PRESETS.get(table.get("preset"))
+    if table.get("preset") and preset is None:
+        raise TableError("no preset %s" % table["preset"])
+    if not preset:
+        return table
+    merged = dict(preset, **table)
+    merged["forms"] = dict(preset.get("forms", {}), **table.get("forms", {}))
+    merged["includes"] = preset.get("includes", []) + table.get("includes", [])
+    return merged
 
 
 def generate(table, root):
@@ -399,13 +676,23 @@ def generate(table, root):
     proxies = table.get("proxies")
     shared = {k: v for k, v in table.items() if k != "proxies"}
     proxies = [dict(shared, **p) for p in proxies] if proxies else [table]
+    proxies = [with_preset(p) for p in proxies]
     includes = []
     for proxy in proxies:
-        for include in [proxy["header"]] + proxy.get("includes", []):
+        own = [proxy["header"]] + proxy.get("includes", [])
+        if proxy.get("core_header") and proxy.get("hand") != "*":
+            own += [proxy["core_header"], "bridge/foundation/guard.h", "bridge/foundation/proxy_support.h"]
+        if proxy.get("core_static_header"):
+            own.append(proxy["core_static_header"])
+        if proxy.get("cache"):
+            own.append("bridge/foundation/proxy_cache.h")
+        if proxy.get("list_class"):
+            own += ["bridge/foundation/class_registry.h", "<mutex>"]
+        for include in own:
             if include not in includes:
                 includes.append(include)
     out = ["// Generated by tools/gen_bridge_proxy.py from %s; do not edit." % table["table_path"], ""]
-    out += ['#include "%s"' % i for i in includes]
+    out += ["#include %s" % (i if i.startswith("<") else '"%s"' % i) for i in includes]
     out.append("")
     preludes = []
     for proxy in proxies:

@@ -1,5 +1,22 @@
-// What every generated proxy forwarder uses, whatever its kit.
+// What every generated proxy forwarder uses, whatever its kit: the row
+// check, the conversions of the core's values to the Qt side's types, and
+// those of the Qt side's lists of texts and numbers to the core's.
 #pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <concepts>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "bridge/foundation/border.h"
 
 namespace bridge {
 
@@ -7,6 +24,119 @@ namespace bridge {
 template <class... Wrappers>
 bool rowsPresent(const Wrappers&... wrappers) {
     return (!wrappers.isNull() && ...);
+}
+
+namespace detail {
+
+template <class T>
+struct ListOf : std::false_type {};
+template <class T>
+struct ListOf<QList<T>> : std::true_type {
+    using Element = T;
+};
+
+template <class T>
+struct SharedOf : std::false_type {};
+template <class T>
+struct SharedOf<std::shared_ptr<T>> : std::true_type {
+    using Element = T;
+};
+
+template <class T>
+struct OptionalOf : std::false_type {};
+template <class T>
+struct OptionalOf<std::optional<T>> : std::true_type {
+    using Element = T;
+};
+
+// The Qt type whose own `fromCore` gives `To` from a core value: `To`
+// itself, the wrapper a shared pointer or an optional holds.
+template <class To>
+struct MakerOf {
+    using Type = To;
+};
+template <class T>
+struct MakerOf<std::shared_ptr<T>> {
+    using Type = T;
+};
+template <class T>
+struct MakerOf<std::optional<T>> {
+    using Type = T;
+};
+
+template <class>
+inline constexpr bool kNoConversion = false;
+
+}  // namespace detail
+
+// A core value as the Qt type `To`:
+//  - the same type as it is; a number or a flag by `static_cast`;
+//  - a UTF-8 text as a `QString` (never null); bytes as a `QByteArray`;
+//  - texts as a `QStringList` or a `QSet<QString>`, a text map as a
+//    `QVariantMap`;
+//  - a core object through the Qt type's own `fromCore` when it has one
+//    that gives `To` (a proxy cache, an optional record, an error), else a
+//    wrapper value constructed over it, or a shared wrapper made over it
+//    (null for null);
+//  - a list element by element, null objects left out.
+template <class To, class From>
+To toQt(const From& value) {
+    using Maker = typename detail::MakerOf<To>::Type;
+    if constexpr (std::is_same_v<To, From>) {
+        return value;
+    } else if constexpr (std::is_arithmetic_v<To> && (std::is_arithmetic_v<From> || std::is_enum_v<From>)) {
+        return static_cast<To>(value);
+    } else if constexpr (std::is_same_v<To, QString>) {
+        return toQString(value);
+    } else if constexpr (std::is_same_v<To, QByteArray>) {
+        return QByteArray(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size()));
+    } else if constexpr (std::is_same_v<To, QStringList> || std::is_same_v<To, QSet<QString>>) {
+        To out;
+        for (const auto& text : value) out.insert(out.end(), toQString(text));
+        return out;
+    } else if constexpr (std::is_same_v<To, QVariantMap>) {
+        return toQVariantMap(value);
+    } else if constexpr (requires {
+                             { Maker::fromCore(value) } -> std::same_as<To>;
+                         }) {
+        return Maker::fromCore(value);
+    } else if constexpr (detail::ListOf<To>::value) {
+        using Element = typename detail::ListOf<To>::Element;
+        To out;
+        out.reserve(static_cast<qsizetype>(value.size()));
+        for (const auto& item : value) {
+            if constexpr (detail::SharedOf<std::decay_t<decltype(item)>>::value) {
+                if (!item) continue;
+            }
+            out.push_back(toQt<Element>(item));
+        }
+        return out;
+    } else if constexpr (detail::SharedOf<To>::value && detail::SharedOf<From>::value) {
+        using Wrapper = typename detail::SharedOf<To>::Element;
+        return value ? std::make_shared<Wrapper>(value) : nullptr;
+    } else if constexpr (std::is_constructible_v<To, From>) {
+        return To(value);
+    } else {
+        static_assert(detail::kNoConversion<To>, "no conversion of this core value to this Qt type");
+    }
+}
+
+// Texts of the Qt side as the core's container of UTF-8 texts (a vector, a
+// set or an unordered set), in the Qt side's order.
+template <class Texts, class QtTexts>
+Texts textsAs(const QtTexts& texts) {
+    Texts out;
+    for (const QString& text : texts) out.insert(out.end(), toStd(text));
+    return out;
+}
+
+// Numbers of the Qt side as the core's vector of numbers.
+template <class Number, class QtNumbers>
+std::vector<Number> numbersAs(const QtNumbers& numbers) {
+    std::vector<Number> out;
+    out.reserve(static_cast<size_t>(numbers.size()));
+    for (const auto& number : numbers) out.push_back(static_cast<Number>(number));
+    return out;
 }
 
 }  // namespace bridge
