@@ -404,12 +404,13 @@ def generate_operation(op, cores, table):
         only = table.get("check_only")
         if row and p["name"] not in optional and table.get("check_rows", True) and (only is None or p["name"] in only):
             (mutable if row[1] else present).append(p["name"])
-    checks = (["rowsPresent(%s)" % ", ".join(present)] if present else []) + \
+    checks = (["bridge::rowsPresent(%s)" % ", ".join(present)] if present else []) + \
         ["%s.toMutableCore() != nullptr" % name for name in mutable]
     if table.get("core_check"):
         checks.append(table["core_check"])
     valid = " && ".join(checks) if checks else "true"
-    refused = ("!" + valid) if len(checks) == 1 and valid.startswith("rowsPresent(") else "!(%s)" % valid
+    single = len(checks) == 1 and (valid.startswith("bridge::rowsPresent(") or re.match(r"^[\w:.]+(\(\))?$", valid))
+    refused = ("!" + valid) if single else "!(%s)" % valid
     ret = op["ret"]
     # A return type named in the class is spelt with the class outside it.
     qualified = ret

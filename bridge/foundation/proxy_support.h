@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,21 @@ template <class T>
 struct ListOf : std::false_type {};
 template <class T>
 struct ListOf<QList<T>> : std::true_type {
+    using Element = T;
+};
+
+template <class T>
+struct SetOf : std::false_type {};
+template <class T>
+struct SetOf<QSet<T>> : std::true_type {
+    using Element = T;
+};
+
+template <class T>
+struct MapOf : std::false_type {};
+template <class K, class T>
+struct MapOf<QMap<K, T>> : std::true_type {
+    using Key = K;
     using Element = T;
 };
 
@@ -72,10 +88,12 @@ inline constexpr bool kNoConversion = false;
 // A core value as the Qt type `To`:
 //  - the same type as it is; a number or a flag by `static_cast`;
 //  - a UTF-8 text as a `QString` (never null); bytes as a `QByteArray`;
-//  - texts as a `QStringList` or a `QSet<QString>`, a text map as a
+//  - texts as a `QStringList`, a set as a `QSet` and a map as a `QMap`
+//    (their values converted, null objects left out), a text map as a
 //    `QVariantMap`;
 //  - a core object through the Qt type's own `fromCore` when it has one
-//    that gives `To` (a proxy cache, an optional record, an error), else a
+//    that gives `To` (a proxy cache, an optional record, an error), or the
+//    record it gives when there is one (else the empty record), else a
 //    wrapper value constructed over it, or a shared wrapper made over it
 //    (null for null);
 //  - a list element by element, null objects left out.
@@ -90,16 +108,34 @@ To toQt(const From& value) {
         return toQString(value);
     } else if constexpr (std::is_same_v<To, QByteArray>) {
         return QByteArray(reinterpret_cast<const char*>(value.data()), static_cast<qsizetype>(value.size()));
-    } else if constexpr (std::is_same_v<To, QStringList> || std::is_same_v<To, QSet<QString>>) {
+    } else if constexpr (std::is_same_v<To, QStringList>) {
         To out;
-        for (const auto& text : value) out.insert(out.end(), toQString(text));
+        for (const auto& text : value) out.push_back(toQString(text));
         return out;
     } else if constexpr (std::is_same_v<To, QVariantMap>) {
         return toQVariantMap(value);
+    } else if constexpr (detail::SetOf<To>::value) {
+        To out;
+        for (const auto& item : value) out.insert(toQt<typename detail::SetOf<To>::Element>(item));
+        return out;
+    } else if constexpr (detail::MapOf<To>::value) {
+        // Keys and values converted; a null object's entry is left out.
+        To out;
+        for (const auto& [key, item] : value) {
+            if constexpr (detail::SharedOf<std::decay_t<decltype(item)>>::value) {
+                if (!item) continue;
+            }
+            out.insert(toQt<typename detail::MapOf<To>::Key>(key), toQt<typename detail::MapOf<To>::Element>(item));
+        }
+        return out;
     } else if constexpr (requires {
                              { Maker::fromCore(value) } -> std::same_as<To>;
                          }) {
         return Maker::fromCore(value);
+    } else if constexpr (requires {
+                             { To::fromCore(value) } -> std::same_as<std::optional<To>>;
+                         }) {
+        return To::fromCore(value).value_or(To());
     } else if constexpr (detail::ListOf<To>::value) {
         using Element = typename detail::ListOf<To>::Element;
         To out;

@@ -5,7 +5,6 @@
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "src/mail/global/mail_crawl_policy.h"
 #include "src/mail/zorvel_gen/biz_config.h"
 #include "src/mail/zorvel_gen/mail_items.h"
@@ -38,11 +37,6 @@ zorvel_gen::BizConfig WANBizConfig::toCore() const {
 
 namespace {
 
-bridge::ProxyCache<WANMailGlobalService, zorvel_gen::MailGlobalService>& globalServiceProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANMailGlobalService, zorvel_gen::MailGlobalService>;
-    return *instance;
-}
-
 // The core's delegate over one delegate of the Qt side, held weakly.
 class NotificationProxy final : public zorvel_gen::MailNotificationDelegate {
 public:
@@ -73,21 +67,6 @@ private:
 };
 
 }  // namespace
-
-std::shared_ptr<WANMailGlobalService> WANMailGlobalService::fromCore(
-    const std::shared_ptr<zorvel_gen::MailGlobalService>& core) {
-    return globalServiceProxies().get(core, [](const std::shared_ptr<zorvel_gen::MailGlobalService>& c) {
-        return std::make_shared<WANMailGlobalService>(c);
-    });
-}
-
-void WANMailGlobalService::setCrawlPolicy(const std::optional<WANMailCrawlPolicy>& policy) {
-    bridge::guardedVoid("setCrawlPolicy", [&] { core_->setCrawlPolicy(policy.value_or(WANMailCrawlPolicy()).toCore()); });
-}
-
-void WANMailGlobalService::setSyncConfig(const std::optional<WANBizConfig>& config) {
-    bridge::guardedVoid("setSyncConfig", [&] { core_->setSyncConfig(config.value_or(WANBizConfig()).toCore()); });
-}
 
 void WANMailGlobalService::setNotificationDelegate(WANMailNotificationDelegate* delegate) {
     bridge::guardedVoid("setNotificationDelegate", [&] {

@@ -1,22 +1,12 @@
 #include "bridge/mail/wan_mail_module.h"
 
 #include "bridge/foundation/class_registry.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "bridge/mail/wan_mail_module_support.h"
 
 // The forwarders that follow one rule are generated (wan_mail_module_ops.cpp,
 // from wan_mail_module.proxy.json); here are those with something of their
 // own: the listener book, answers given twice or partly, conversions no rule
 // covers.
-
-namespace {
-
-bridge::ProxyCache<WANMailModule, wan::MailModule>& mailModuleProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANMailModule, wan::MailModule>;
-    return *instance;
-}
-
-}  // namespace
 
 using bridge::toQString;
 using bridge::toStd;
@@ -63,18 +53,6 @@ private:
     const QPointer<WANMailSendStatusListener> listener_;
     const bridge::Receiver receiver_;
 };
-
-std::shared_ptr<WANMailModule> WANMailModule::GetInstance() {
-    return fromCore(bridge::guarded("GetInstance", [] { return wan::MailModule::GetInstance(); }));
-}
-
-std::shared_ptr<WANMailModule> WANMailModule::fromCore(const std::shared_ptr<wan::MailModule>& core) {
-    return mailModuleProxies().get(
-        core, [](const std::shared_ptr<wan::MailModule>& c) { return std::make_shared<WANMailModule>(c); });
-}
-
-WANMailModule::WANMailModule(std::shared_ptr<wan::MailModule> core) : core_(std::move(core)) {}
-WANMailModule::~WANMailModule() = default;
 
 // ---- send-status listeners
 
@@ -241,15 +219,6 @@ std::shared_ptr<WANICancel> WANMailModule::searchSessions(const QString& keyword
 
 // ---- tags
 
-QMap<QString, WANTag> WANMailModule::getAllTags(const WANAccount& account) {
-    QMap<QString, WANTag> out;
-    if (!rowsPresent(account)) return out;
-    for (const auto& [value, tag] : bridge::guarded("getAllTags", [&] { return core_->getAllTags(account.toCore()); })) {
-        if (tag) out.insert(toQString(value), WANTag(tag));
-    }
-    return out;
-}
-
 std::unique_ptr<bridge::ACDItemModel> WANMailModule::getTagProxyModel(const WANAccount& account) {
     if (!rowsPresent(account)) return nullptr;
     auto list = bridge::guarded("getTagProxyModel", [&] { return core_->getTagProxyModel(account.toCore()); });
@@ -257,18 +226,6 @@ std::unique_ptr<bridge::ACDItemModel> WANMailModule::getTagProxyModel(const WANA
     auto model = std::make_unique<bridge::ACDItemModel>();
     model->setSourceModel(std::shared_ptr<acd::Model>(std::move(list)));
     return model;
-}
-
-// ---- sets of rows
-
-QSet<qint64> WANMailModule::sessionsInFolder(const WANAccount& account, const WANFolder& folder) {
-    QSet<qint64> out;
-    if (!rowsPresent(account, folder)) return out;
-    for (int64_t rid : bridge::guarded("sessionsInFolder",
-                                       [&] { return core_->sessionsInFolder(account.toCore(), folder.toCore()); })) {
-        out.insert(rid);
-    }
-    return out;
 }
 
 // ---- crawling, push settings, favourites, saved searches

@@ -5,15 +5,13 @@
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "presenters/zorvel_gen/mail_revoke_controller.h"
 
-namespace {
+// The forwarders that follow the rules are generated
+// (wan_mail_revoke_controller_ops.cpp, from wan_mail_revoke_controller.proxy.json);
+// here are those that hand the core a screen object.
 
-bridge::ProxyCache<WANMailRevokeController, zorvel_gen::MailRevokeController>& controllerProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANMailRevokeController, zorvel_gen::MailRevokeController>;
-    return *instance;
-}
+namespace {
 
 // The core's callback object over one screen object of the Qt side, held
 // weakly: the core may keep it longer than the screen lives.
@@ -56,35 +54,6 @@ std::shared_ptr<WANMailRevokeController> WANMailRevokeController::createInstance
     return bridge::guarded("WANMailRevokeController.createInstance", [&] {
         return fromCore(zorvel_gen::MailRevokeController::createInstance(account.toCore(), screenOf(ui)));
     });
-}
-
-std::shared_ptr<WANMailRevokeController> WANMailRevokeController::fromCore(
-    const std::shared_ptr<zorvel_gen::MailRevokeController>& core) {
-    return controllerProxies().get(core, [](const std::shared_ptr<zorvel_gen::MailRevokeController>& c) {
-        return std::make_shared<WANMailRevokeController>(c);
-    });
-}
-
-void WANMailRevokeController::revokeMail(const QString& mailId) {
-    if (!core_) return;
-    bridge::guardedVoid("revokeMail", [&] { core_->revokeMail(bridge::toStd(mailId)); });
-}
-
-void WANMailRevokeController::getTaskByType() {
-    if (!core_) return;
-    bridge::guardedVoid("getTaskByType", [&] { core_->getTaskByType(); });
-}
-
-qint64 WANMailRevokeController::getMailRevokeStatus(const QString& mailId) {
-    if (!core_) return 0;
-    return bridge::guarded("getMailRevokeStatus",
-                           [&] { return static_cast<qint64>(core_->getMailRevokeStatus(bridge::toStd(mailId))); });
-}
-
-qint32 WANMailRevokeController::getMailRevokeFailCount(const QString& mailId) {
-    if (!core_) return 0;
-    return bridge::guarded("getMailRevokeFailCount",
-                           [&] { return static_cast<qint32>(core_->getMailRevokeFailCount(bridge::toStd(mailId))); });
 }
 
 void WANMailRevokeController::changeUI(WANMailRevokeInterface* ui) {

@@ -6,7 +6,6 @@
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "folder.h"
 #include "mail.h"
 #include "mail_receiver.h"
@@ -25,11 +24,6 @@ using bridge::toQString;
 using bridge::toStd;
 
 namespace {
-
-bridge::ProxyCache<WANMailService, zorvel_gen::MailService>& mailServiceProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANMailService, zorvel_gen::MailService>;
-    return *instance;
-}
 
 // The class's first use: the view objects' names, once; the SDK
 // configuration's switches, which the shell's own settings and crawl policy
@@ -66,11 +60,6 @@ std::shared_ptr<WANMailGlobalService> WANMailService::GetGlobalService() {
     prepareMailKit();
     return WANMailGlobalService::fromCore(
         bridge::guarded("GetGlobalService", [] { return zorvel_gen::MailService::GetGlobalService(); }));
-}
-
-std::shared_ptr<WANMailService> WANMailService::fromCore(const std::shared_ptr<zorvel_gen::MailService>& core) {
-    return mailServiceProxies().get(
-        core, [](const std::shared_ptr<zorvel_gen::MailService>& c) { return std::make_shared<WANMailService>(c); });
 }
 
 WANMailService::WANMailService(std::shared_ptr<zorvel_gen::MailService> core) : core_(std::move(core)) {
