@@ -39,8 +39,9 @@ Arguments, from the Qt parameter and the core parameter at the same place:
   const QList<WANX>& xs   -> rowSet<wan::X>(xs) (or rowSequence: "sequence")
   const QString& s        -> toStd(s)
   const QStringList& l    -> a std::set or a std::vector of texts, as the core takes
-  const QSet<QString>& s  -> the core's container of texts (bridge::textsAs)
-  const QList<qintN>& l   -> the core's vector of numbers (bridge::numbersAs)
+  const QSet<QString>& s,
+  const QList<qintN>& l,
+  const QSet<qintN>& s    -> the core's container of them (bridge::coreValues)
   const QVariantMap& m    -> textMap(m)
   a shared pointer        -> as it is
   a number or a flag      -> as it is, or static_cast to the core's type
@@ -94,7 +95,7 @@ Standard members, written when the table names them:
 
 Other table keys: class, header, core_header, core_class, core_namespace
 (for casts to the core's flag types), core_check and prologue (a drive
-behind a service), includes, prelude, reply_param (the runner's lambda),
+behind a service), includes, prelude, reply_param (the runner's lambda), fail_needed,
 not_rows, member_types (aliases the return type names), window_param,
 not_operations, static_operations, core_names, names_header/names_class
 (names of a base class), names_before/names_after, names (false: no
@@ -294,14 +295,11 @@ def convert(op, qt, core, table):
         return "bridge::toStd(%s)" % name
     if qtype == "const QStringList&":
         return "textSet(%s)" % name if "std::set<" in ctype else "bridge::toStdStrings(%s)" % name
-    if qtype == "const QSet<QString>&":
-        return "bridge::textsAs<%s>(%s)" % (bare_type(ctype), name)
-    numbers = re.match(r"^const QList<(q?u?int\d*|double|float)>&$", qtype)
-    if numbers:
-        element = re.match(r"^std::vector<(.+)>$", bare_type(ctype))
-        if not element:
-            raise TableError("%s: %s %s needs a vector in the core (core %s)" % (op["name"], qtype, name, ctype))
-        return "bridge::numbersAs<%s>(%s)" % (element.group(1), name)
+    if re.match(r"^const (QSet<QString>|Q(List|Set)<(q?u?int\d*|double|float)>)&$", qtype):
+        container = bare_type(ctype)
+        if not re.match(r"^std::(vector|set|unordered_set)<", container):
+            raise TableError("%s: %s %s needs a container in the core (core %s)" % (op["name"], qtype, name, ctype))
+        return "bridge::coreValues<%s>(%s)" % (container, name)
     if qtype == "const QVariantMap&":
         return "textMap(%s)" % name
     if qtype.startswith("const std::shared_ptr<") or qtype.startswith("std::shared_ptr<"):
@@ -420,10 +418,13 @@ def generate_operation(op, cores, table):
                                    " const" if op.get("const") else "")
     name = log_name(op, core, table)
     lines = [head] + ["    " + line for line in table.get("prologue", [])]
-    if receiver and (table.get("runner") or table.get("cancel_runner")):
+    fail_type = table.get("fail_type", "ErrorBlock")
+    fail = next((p["name"] for p in qt_params if p["type"].split("::")[-1] == fail_type), None)
+    # With "fail_needed", an operation without the failure block is a plain
+    # guarded call (a listener set with a receiver).
+    runs = table.get("runner") or table.get("cancel_runner")
+    if receiver and runs and (fail or not table.get("fail_needed")):
         reply_param = table.get("reply_param", "const ReplyPtr& reply")
-        fail_type = table.get("fail_type", "ErrorBlock")
-        fail = next((p["name"] for p in qt_params if p["type"].split("::")[-1] == fail_type), None)
         if fail and table.get("fail_form"):
             fail = table["fail_form"].format(n=fail)
         fail = fail or table.get("no_fail", "{}")
@@ -512,7 +513,10 @@ def standard_members(table):
     cls = table["class"]
     out = []
     if table.get("constructor"):
-        decl = next((d for d in table["_all"] if d["name"] == cls and d["special"] and len(d["params"]) == 1), None)
+        # The one declared without a body (an inline one has its
+        # initializers after the parameters).
+        decl = next((d for d in table["_all"] if d["name"] == cls and d["special"] and len(d["params"]) == 1
+                     and not re.search(r"\)\s*:", d["text"])), None)
         if not decl:
             raise TableError("%s: no constructor over the core object declared" % cls)
         param = decl["params"][0]["name"]
@@ -648,6 +652,7 @@ PRESETS = {
         "fail_type": "StatusBlock",
         "reply_param": "const std::shared_ptr<bridge::StatusClosure>& closure",
         "forms": {"StatusBlock": "closure"},
+        "fail_needed": True,
         "includes": ["bridge/foundation/error_closure.h"],
     },
 }

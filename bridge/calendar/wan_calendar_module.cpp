@@ -1,6 +1,5 @@
 #include "bridge/calendar/wan_calendar_module.h"
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -8,7 +7,6 @@
 #include "bridge/calendar/wan_calendar_module_support.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "bridge/mail/mail_answers.h"
 #include "calendar.h"
 #include "acd/model_builder_ex.h"
@@ -17,14 +15,9 @@
 #include "calendar_instance.h"
 #include "calendar_event.h"
 
-namespace {
-
-bridge::ProxyCache<WANCalendarModule, zorvel_gen::CalendarModule>& calendarModuleProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANCalendarModule, zorvel_gen::CalendarModule>;
-    return *instance;
-}
-
-}  // namespace
+// The forwarders that follow the rules are generated (wan_calendar_module_ops.cpp,
+// from wan_calendar_module.proxy.json); here are those with something of
+// their own.
 
 using bridge::toQString;
 using bridge::toStd;
@@ -48,41 +41,6 @@ std::shared_ptr<WANFolderCanModifySuccessCallbackImp> WANFolderCanModifySuccessC
 
 void WANFolderCanModifySuccessCallbackImp::call(bool canModify) {
     if (block_) block_(canModify);
-}
-
-std::shared_ptr<WANCalendarModule> WANCalendarModule::GetInstance() {
-    return fromCore(bridge::guarded("GetInstance", []() -> std::shared_ptr<zorvel_gen::CalendarModule> {
-        return wan::CalendarModule::GetInstance();
-    }));
-}
-
-std::shared_ptr<WANCalendarModule> WANCalendarModule::fromCore(
-    const std::shared_ptr<zorvel_gen::CalendarModule>& core) {
-    if (!core) return nullptr;
-    return calendarModuleProxies().get(
-        core, [](const std::shared_ptr<zorvel_gen::CalendarModule>& c) { return std::make_shared<WANCalendarModule>(c); });
-}
-
-WANCalendarModule::WANCalendarModule(std::shared_ptr<zorvel_gen::CalendarModule> core) : core_(std::move(core)) {}
-
-QMap<qint64, WANCalendarEvent> WANCalendarModule::eventCacheForInstances(const QList<WANCalendarInstance>& instances,
-                                                                         const WANAccount& account) {
-    QMap<qint64, WANCalendarEvent> out;
-    if (account.isNull()) return out;
-    const auto rows = calendarRowSequence<wan::CalendarInstance>(instances);
-    const auto events = bridge::guarded("eventCacheForInstances",
-                                        [&] { return core_->eventCacheForInstances(rows, account.toCore()); });
-    for (const auto& [rid, event] : events) {
-        if (event) out.insert(rid, WANCalendarEvent(event));
-    }
-    return out;
-}
-
-void WANCalendarModule::expandInstancesForMonths(const QSet<qint64>& months, const WANAccount& account) {
-    if (account.isNull()) return;
-    const std::set<int64_t> starts(months.begin(), months.end());
-    bridge::guardedVoid("expandInstancesForMonths",
-                        [&] { core_->expandInstancesForMonths(starts, account.toCore()); });
 }
 
 bool WANCalendarModule::isEqual(const WANCalendar& /*calendar*/, const WANCalendarEvent& event,

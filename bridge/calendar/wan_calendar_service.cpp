@@ -23,6 +23,10 @@
 #include "src/mail_common/folder/folder_item.h"
 #include "src/skeleton/user/user.h"
 
+// The forwarders that follow the rules are generated (wan_calendar_service_ops.cpp,
+// from wan_calendar_service.proxy.json); here are those with something of
+// their own.
+
 using bridge::guarded;
 using bridge::toQString;
 using bridge::toStd;
@@ -63,10 +67,6 @@ private:
 
 }  // namespace
 
-void WANCalendarService::Install() {
-    bridge::guardedVoid("CalendarService.Install", [] { wan::CalendarService::Install(); });
-}
-
 std::shared_ptr<WANCalendarService> WANCalendarService::GetInstance(const WANUser& user) {
     auto core = guarded("CalendarService.GetInstance", [&]() -> std::shared_ptr<wan::CalendarService> {
         auto row = std::dynamic_pointer_cast<wan::User>(user.toCore());
@@ -85,40 +85,10 @@ void WANCalendarService::AddSystemCalendarSource(const std::shared_ptr<WANSystem
     });
 }
 
-WANCalendarService::WANCalendarService(std::shared_ptr<wan::CalendarService> core) : core_(std::move(core)) {}
-
-WANCalendarEventDraft WANCalendarService::CreateEvent() {
-    return WANCalendarEventDraft(guarded("CalendarService.CreateEvent",
-                                         [&]() -> std::shared_ptr<zorvel_gen::CalendarEventDraft> {
-                                             return core_->CreateEvent();
-                                         }));
-}
-
-QList<WANFolderItem> WANCalendarService::folders() {
-    QList<WANFolderItem> out;
-    for (const auto& folder : guarded("CalendarService.folders", [&] { return core_->folders(); })) {
-        if (folder) out.push_back(WANFolderItem(folder));
-    }
-    return out;
-}
-
-void WANCalendarService::setRemindFutureLimit(qint64 seconds) {
-    bridge::guardedVoid("CalendarService.setRemindFutureLimit", [&] { core_->setRemindFutureLimit(seconds); });
-}
-
-void WANCalendarService::setRemindDataSourceMode(bool onlyInserted) {
-    bridge::guardedVoid("CalendarService.setRemindDataSourceMode",
-                        [&] { core_->setRemindDataSourceMode(onlyInserted); });
-}
-
 void WANCalendarService::setRemindDataListener(WANCalendarRemindDataListener* listener) {
     std::shared_ptr<wan::CalendarReminderListener> relay;
     if (listener) relay = std::make_shared<CalendarReminderRelay>(listener);
     bridge::guardedVoid("CalendarService.setRemindDataListener", [&] { core_->setRemindDataListener(relay); });
-}
-
-void WANCalendarService::ResetRemindDataSource() {
-    bridge::guardedVoid("CalendarService.ResetRemindDataSource", [&] { core_->ResetRemindDataSource(); });
 }
 
 void WANCalendarService::SetIntancesReminders(const QList<WANCalendarInstanceItem>& items,
@@ -134,30 +104,6 @@ void WANCalendarService::SetIntancesReminders(const QList<WANCalendarInstanceIte
     bridge::guardedAsync("CalendarService.SetIntancesReminders",
                          [&] { core_->SetIntancesReminders(cores, ids, closure); },
                          [&](const WANError&) { closure->call(); });
-}
-
-qint64 WANCalendarService::syncRange() const {
-    return guarded("CalendarService.syncRange", [&] { return static_cast<qint64>(core_->syncRange()); });
-}
-
-void WANCalendarService::setSyncRange(qint64 range) {
-    bridge::guardedVoid("CalendarService.setSyncRange", [&] { core_->setSyncRange(static_cast<int32_t>(range)); });
-}
-
-QSet<QString> WANCalendarService::GetSavedFilteredFolderIds() {
-    QSet<QString> out;
-    for (const auto& id : guarded("CalendarService.GetSavedFilteredFolderIds",
-                                  [&] { return core_->GetSavedFilteredFolderIds(); })) {
-        out.insert(toQString(id));
-    }
-    return out;
-}
-
-WANCalendarDataView WANCalendarService::CreateDataView(qint64 startTime, qint64 endTime) {
-    return WANCalendarDataView(guarded("CalendarService.CreateDataView",
-                                       [&]() -> std::shared_ptr<zorvel_gen::CalendarDataView> {
-                                           return core_->CreateDataView(startTime, endTime);
-                                       }));
 }
 
 void WANCalendarService::SyncAllCalendarFolders(QObject* receiver, StatusBlock done) {
@@ -177,21 +123,11 @@ void WANCalendarService::SyncAllCalendarFolders(QObject* receiver, StatusBlock d
                          });
 }
 
-std::unique_ptr<WANCalendarService::FolderItemModel> WANCalendarService::CalendarFolderModel() {
-    auto core = guarded("CalendarService.CalendarFolderModel", [&] { return core_->CalendarFolderModel(); });
-    if (!core) return nullptr;
-    return std::make_unique<FolderItemModel>(std::move(core));
-}
-
 std::shared_ptr<WANSystemCalendarSource> WANCalendarService::SystemCalendarSource() {
     auto core = guarded("CalendarService.SystemCalendarSource", [] {
         return std::dynamic_pointer_cast<wan::IcsCalendarSource>(wan::CalendarService::SystemCalendarSource());
     });
     return core ? std::make_shared<WANSystemCalendarSource>(std::move(core)) : nullptr;
-}
-
-void WANCalendarService::RefreshSystemCalendars() {
-    bridge::guardedVoid("CalendarService.RefreshSystemCalendars", [&] { core_->RefreshSystemCalendars(); });
 }
 
 void WANCalendarService::GetSystemInstanceInRange(qint64 start, qint64 end, const QSet<quint64>& hiddenFolderRids,

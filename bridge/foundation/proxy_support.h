@@ -1,6 +1,6 @@
 // What every generated proxy forwarder uses, whatever its kit: the row
 // check, the conversions of the core's values to the Qt side's types, and
-// those of the Qt side's lists of texts and numbers to the core's.
+// those of the Qt side's lists and sets of texts and numbers to the core's.
 #pragma once
 
 #include <QByteArray>
@@ -59,6 +59,13 @@ struct SharedOf<std::shared_ptr<T>> : std::true_type {
 };
 
 template <class T>
+struct UniqueOf : std::false_type {};
+template <class T>
+struct UniqueOf<std::unique_ptr<T>> : std::true_type {
+    using Element = T;
+};
+
+template <class T>
 struct OptionalOf : std::false_type {};
 template <class T>
 struct OptionalOf<std::optional<T>> : std::true_type {
@@ -96,7 +103,8 @@ inline constexpr bool kNoConversion = false;
 //    record it gives when there is one (else the empty record), else a
 //    wrapper value constructed over it, or a shared wrapper made over it
 //    (null for null);
-//  - a list element by element, null objects left out.
+//  - a list element by element, null objects left out;
+//  - a core list as a new list model over it (null for null).
 template <class To, class From>
 To toQt(const From& value) {
     using Maker = typename detail::MakerOf<To>::Type;
@@ -147,6 +155,10 @@ To toQt(const From& value) {
             out.push_back(toQt<Element>(item));
         }
         return out;
+    } else if constexpr (detail::UniqueOf<To>::value && detail::SharedOf<From>::value) {
+        // A new model over the core's list; none over no list.
+        using Model = typename detail::UniqueOf<To>::Element;
+        return value ? std::make_unique<Model>(value) : nullptr;
     } else if constexpr (detail::SharedOf<To>::value && detail::SharedOf<From>::value) {
         using Wrapper = typename detail::SharedOf<To>::Element;
         return value ? std::make_shared<Wrapper>(value) : nullptr;
@@ -157,21 +169,20 @@ To toQt(const From& value) {
     }
 }
 
-// Texts of the Qt side as the core's container of UTF-8 texts (a vector, a
-// set or an unordered set), in the Qt side's order.
-template <class Texts, class QtTexts>
-Texts textsAs(const QtTexts& texts) {
-    Texts out;
-    for (const QString& text : texts) out.insert(out.end(), toStd(text));
-    return out;
-}
-
-// Numbers of the Qt side as the core's vector of numbers.
-template <class Number, class QtNumbers>
-std::vector<Number> numbersAs(const QtNumbers& numbers) {
-    std::vector<Number> out;
-    out.reserve(static_cast<size_t>(numbers.size()));
-    for (const auto& number : numbers) out.push_back(static_cast<Number>(number));
+// Texts or numbers of the Qt side as the core's container of them (a
+// vector, a set or an unordered set of UTF-8 texts or of numbers), in the
+// Qt side's order.
+template <class Values, class QtValues>
+Values coreValues(const QtValues& values) {
+    using Value = typename Values::value_type;
+    Values out;
+    for (const auto& value : values) {
+        if constexpr (std::is_same_v<Value, std::string>) {
+            out.insert(out.end(), toStd(value));
+        } else {
+            out.insert(out.end(), static_cast<Value>(value));
+        }
+    }
     return out;
 }
 
