@@ -26,7 +26,8 @@ own). The generator names it in `operationNames()` and writes nothing else.
 
 The core member of an operation (rule "core member"): the member of the
 core class with the operation's name, else with its snake_case spelling
-(`startTime` -> `start_time`), else the operation's "core" name, whose
+(`startTime` -> `start_time`), else with a "get" before it (`avatarId` ->
+`getAvatarId`); or the one the operation's "core" names; whose
 parameter count matches (parameters with a default may be left out). The
 call goes through "core_object" ("core_"); a proxy whose core object may be
 missing ("nullable") calls through `bridge::need(core_)`, so that a missing
@@ -349,7 +350,8 @@ def snake(name):
 
 def core_overload(op, cores, arity):
     # Parameters with a default may be left out at the end.
-    names = [op["core"]] if op.get("core") else [op["name"], snake(op["name"])]
+    name = op["name"]
+    names = [op["core"]] if op.get("core") else [name, snake(name), "get" + name[:1].upper() + name[1:]]
     for name in names:
         found = [c for c in cores if c["name"] == name and
                  len([p for p in c["params"] if not p["default"]]) <= arity <= len(c["params"])]

@@ -6,7 +6,6 @@
 #include "bridge/contact/wan_contact_module_support.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "bridge/mail/mail_answers.h"
 #include "company_contact.h"
 #include "contact.h"
@@ -17,37 +16,9 @@
 
 using namespace bridge::contact_proxy;
 
-namespace {
-
-bridge::ProxyCache<WANContactModule, wan::ContactModule>& contactModuleProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANContactModule, wan::ContactModule>;
-    return *instance;
-}
-
-}  // namespace
-
-QString WANSearchContactItem::avatarId() const { return core_ ? bridge::toQString(core_->getAvatarId()) : QString(""); }
-QString WANSearchContactItem::departmentId() const {
-    return core_ ? bridge::toQString(core_->getDepartmentId()) : QString("");
-}
-QString WANSearchContactItem::displayName() const {
-    return core_ ? bridge::toQString(core_->getDisplayName()) : QString("");
-}
-QString WANSearchContactItem::name() const { return core_ ? bridge::toQString(core_->getName()) : QString(""); }
-QString WANSearchContactItem::email() const { return core_ ? bridge::toQString(core_->getEmail()) : QString(""); }
-qint32 WANSearchContactItem::type() const { return core_ ? core_->getType() : 0; }
-
-std::shared_ptr<WANContactModule> WANContactModule::GetInstance() {
-    return fromCore(bridge::guarded("GetInstance", [] { return wan::ContactModule::GetInstance(); }));
-}
-
-std::shared_ptr<WANContactModule> WANContactModule::fromCore(const std::shared_ptr<wan::ContactModule>& core) {
-    return contactModuleProxies().get(
-        core, [](const std::shared_ptr<wan::ContactModule>& c) { return std::make_shared<WANContactModule>(c); });
-}
-
-WANContactModule::WANContactModule(std::shared_ptr<wan::ContactModule> core) : core_(std::move(core)) {}
-WANContactModule::~WANContactModule() = default;
+// The forwarders that follow the rules are generated (wan_contact_module_ops.cpp,
+// from wan_contact_module.proxy.json); here are those with something of
+// their own.
 
 // ---- request searches
 

@@ -4,6 +4,7 @@
 // block runs on the GUI thread, only while the receiver lives
 // (`bridge::deliver`). `Shots::Once` forwards the first call only, for a
 // completion the core might give twice; `Shots::Many` every call.
+// `runAnswerOrEmpty` runs a query whose throw answers "nothing found".
 #pragma once
 
 #include <QObject>
@@ -16,6 +17,7 @@
 
 #include "bridge/foundation/closure.h"
 #include "bridge/foundation/deliver.h"
+#include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_support.h"
 
 namespace bridge {
@@ -32,6 +34,9 @@ public:
     using Block = std::function<void(QtArgs...)>;
 
     BlockAnswer(QObject* receiver, Block block) : receiver_(receiver), block_(std::move(block)) {}
+
+    // The answer of nothing found: every value empty.
+    void callEmpty() { call(std::decay_t<CoreArgs>()...); }
 
     void call(CoreArgs... args) override {
         if constexpr (shots == Shots::Once) {
@@ -61,6 +66,19 @@ template <class Interface, Shots shots = Shots::Many, class Block>
 std::shared_ptr<Interface> answerOrNull(QObject* receiver, Block block) {
     if (!block) return nullptr;
     return answerTo<Interface, shots>(receiver, std::move(block));
+}
+
+// Runs `call(answer)` with the answer over `block`; a refused call, or a
+// throw of the core, answers the block with empty values instead (nothing
+// found), unless a one-shot answer was given already.
+template <class Interface, Shots shots = Shots::Once, class Block, class Call>
+void runAnswerOrEmpty(const char* operation, QObject* receiver, Block block, bool valid, Call&& call) {
+    auto answer = std::make_shared<BlockAnswer<Interface, shots, Block>>(receiver, std::move(block));
+    if (!valid) {
+        answer->callEmpty();
+        return;
+    }
+    guardedAsync(operation, [&] { call(std::shared_ptr<Interface>(answer)); }, [&](const WANError&) { answer->callEmpty(); });
 }
 
 }  // namespace bridge

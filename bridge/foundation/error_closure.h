@@ -31,14 +31,15 @@ std::function<void(const std::shared_ptr<zorvel_gen::Error>&)> errorFunctionOf(
 inline WANError invalidArgumentStatus() { return WANError(300, QStringLiteral("invalid argument"), QString()); }
 
 // Runs `call(closure)` with the closure over `done`: refused (`valid`
-// false) it answers `refusal` without calling the core, and a throw of the
-// core answers its error; the closure answers once, whichever comes first.
+// false) it answers `refusal` without calling the core (nothing for the
+// invalid error: there was nothing to do), and a throw of the core answers
+// its error; the closure answers once, whichever comes first.
 template <class Call>
 void runStatus(const char* operation, QObject* receiver, StatusBlock done, bool valid, Call&& call,
                const WANError& refusal = invalidArgumentStatus()) {
     auto closure = statusClosure(receiver, std::move(done));
     if (!valid) {
-        failWith(closure, refusal);
+        if (refusal.isValid()) failWith(closure, refusal);
         return;
     }
     guardedAsync(operation, [&] { call(closure); }, [&](const WANError& error) { failWith(closure, error); });

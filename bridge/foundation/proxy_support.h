@@ -169,6 +169,16 @@ To toQt(const From& value) {
     }
 }
 
+// Every wrapper's core object, in order, null ones kept (the core pairs
+// them with other lists by place).
+template <class Wrappers>
+auto coresOf(const Wrappers& wrappers) {
+    std::vector<std::decay_t<decltype(wrappers.front().toCore())>> out;
+    out.reserve(static_cast<size_t>(wrappers.size()));
+    for (const auto& wrapper : wrappers) out.push_back(wrapper.toCore());
+    return out;
+}
+
 // Texts or numbers of the Qt side as the core's container of them (a
 // vector, a set or an unordered set of UTF-8 texts or of numbers), in the
 // Qt side's order.
