@@ -389,6 +389,10 @@ def generate_operation(op, cores, table):
     op = dict(op, **{k: v for k, v in extra.items() if k in own})
     qt_params = [p for p in op["params"] if p["type"] != "QObject*"]
     receiver = len(qt_params) != len(op["params"])
+    if "core_class" in extra:
+        # The operation forwards to another core class (a file kind the
+        # object may be, through its "core_object").
+        cores = declarations(class_body(table["_read"](table["core_header"]), table["core_class"]))
     core = core_overload(op, cores, len(qt_params))
     args = [convert(op, q, c, table) for q, c in zip(qt_params, core["params"])]
     if op["static"]:
@@ -597,6 +601,7 @@ def generate_proxy(table, root, read):
     NOT_ROWS.clear()
     NOT_ROWS.update(table.get("not_rows", []))
     table = dict(table)
+    table["_read"] = read
     table["_qt_text"] = read(table["header"])
     body = class_body(table["_qt_text"], table["class"])
     table["_all"] = declarations(body, statics_too=True, special_too=True)

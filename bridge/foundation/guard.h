@@ -33,6 +33,11 @@ T* need(const std::shared_ptr<T>& core) {
     if (!core) throw NullCoreObject();
     return core.get();
 }
+template <class T>
+T* need(T* core) {
+    if (!core) throw NullCoreObject();
+    return core;
+}
 
 // The empty value of a result: default-made, or over no core object for a
 // wrapper that has no default (`WANBody`, `WANRecipients`).

@@ -1,6 +1,8 @@
 // The folder views, the search screen and the user's drive through the
-// bridge, with the core-side objects through which the presenters reach
-// the screens.
+// bridge: their forwarders that follow the rules are generated
+// (wan_cfile_views_ops.cpp, from wan_cfile_views.proxy.json); here are the
+// core-side objects through which the presenters reach the screens, and the
+// drive's operations with something of their own.
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
@@ -109,85 +111,12 @@ std::shared_ptr<SearchScreen> searchScreenOf(const std::shared_ptr<WANCFileSearc
     return proxies->get(screen, [](const auto& s) { return std::make_shared<SearchScreen>(s); });
 }
 
-std::vector<std::string> toStdStrings(const QStringList& list) {
-    std::vector<std::string> out;
-    out.reserve(static_cast<size_t>(list.size()));
-    for (const QString& item : list) out.push_back(item.toStdString());
-    return out;
-}
 
-QStringList qStringsOf(const std::vector<std::string>& strings) {
-    QStringList out;
-    out.reserve(static_cast<qsizetype>(strings.size()));
-    for (const auto& item : strings) out << QString::fromStdString(item);
-    return out;
-}
 
 }  // namespace
 
 // ---- WANCFileListUI ----
 
-std::shared_ptr<WANCFileListUI> WANCFileListUI::of(const std::shared_ptr<zorvel_gen::CFileListUI>& core) {
-    static auto* const proxies = new bridge::ProxyCache<WANCFileListUI, zorvel_gen::CFileListUI>;
-    return proxies->get(core, [](const auto& view) { return std::make_shared<WANCFileListUI>(view); });
-}
-
-std::shared_ptr<WANCFileListUI> WANCFileListUI::CreateFileList(const WANUser& user, const WANCFileListFilter& filter) {
-    return guarded("WANCFileListUI.CreateFileList",
-                   [&] { return of(zorvel_gen::CFileListUI::CreateFileList(user.toCore(), filter.toCore())); });
-}
-
-std::shared_ptr<WANCFileListUI> WANCFileListUI::CreateLocalFileList(const QString& folder) {
-    return guarded("WANCFileListUI.CreateLocalFileList",
-                   [&] { return of(zorvel_gen::CFileListUI::CreateLocalFileList(folder.toStdString())); });
-}
-
-WANUser WANCFileListUI::user() const {
-    return guarded("WANCFileListUI.user", [&] { return WANUser(core_->user()); });
-}
-std::shared_ptr<WANCPartition> WANCFileListUI::partitionInfo() const {
-    return guarded("WANCFileListUI.partitionInfo", [&] { return WANCPartition::of(core_->partitionInfo()); });
-}
-qint32 WANCFileListUI::filesCount() const {
-    return guarded("WANCFileListUI.filesCount", [&] { return qint32(core_->filesCount()); });
-}
-qint32 WANCFileListUI::groupCount() const {
-    return guarded("WANCFileListUI.groupCount", [&] { return qint32(core_->groupCount()); });
-}
-qint32 WANCFileListUI::groupRowCount(qint32 group) const {
-    return guarded("WANCFileListUI.groupRowCount", [&] { return qint32(core_->groupRowCount(group)); });
-}
-qint64 WANCFileListUI::permission() const {
-    return guarded("WANCFileListUI.permission", [&] { return qint64(core_->permission()); });
-}
-bool WANCFileListUI::isLoadingMore() const {
-    return guarded("WANCFileListUI.isLoadingMore", [&] { return core_->isLoadingMore(); });
-}
-bool WANCFileListUI::isRefreshing() const {
-    return guarded("WANCFileListUI.isRefreshing", [&] { return core_->isRefreshing(); });
-}
-bool WANCFileListUI::hasMore() const { return guarded("WANCFileListUI.hasMore", [&] { return core_->hasMore(); }); }
-QString WANCFileListUI::sortOrder() const {
-    return guarded("WANCFileListUI.sortOrder", [&] { return QString::fromStdString(core_->sortOrder()); });
-}
-std::shared_ptr<WANCFile> WANCFileListUI::folder() const {
-    return guarded("WANCFileListUI.folder", [&] { return WANCFile::of(core_->folder()); });
-}
-std::shared_ptr<WANCFile> WANCFileListUI::fileAtIndex(qint32 index, qint32 group) const {
-    return guarded("WANCFileListUI.fileAtIndex", [&] { return WANCFile::of(core_->fileAtIndex(index, group)); });
-}
-bool WANCFileListUI::fileSelectedAtIndex(qint32 index, qint32 group) const {
-    return guarded("WANCFileListUI.fileSelectedAtIndex", [&] { return core_->fileSelectedAtIndex(index, group); });
-}
-WANCFileList WANCFileListUI::fileList() const {
-    return guarded("WANCFileListUI.fileList", [&] { return WANCFile::listOf(core_->fileList()); });
-}
-WANCFileList WANCFileListUI::selectedFileList() const {
-    return guarded("WANCFileListUI.selectedFileList", [&] { return WANCFile::listOf(core_->selectedFileList()); });
-}
-qint32 WANCFileListUI::selectedFileCount() const {
-    return guarded("WANCFileListUI.selectedFileCount", [&] { return qint32(core_->selectedFileCount()); });
-}
 QList<std::shared_ptr<WANPhotoPreview>> WANCFileListUI::previewItems() const {
     return guarded("WANCFileListUI.previewItems", [&] {
         QList<std::shared_ptr<WANPhotoPreview>> out;
@@ -198,116 +127,16 @@ QList<std::shared_ptr<WANPhotoPreview>> WANCFileListUI::previewItems() const {
 void WANCFileListUI::AddInterface(const std::shared_ptr<WANCFileListInterface>& screen) {
     guardedVoid("WANCFileListUI.AddInterface", [&] { core_->AddInterface(listScreenOf(screen)); });
 }
-void WANCFileListUI::Refresh() { guardedVoid("WANCFileListUI.Refresh", [&] { core_->Refresh(); }); }
-void WANCFileListUI::LoadMore() { guardedVoid("WANCFileListUI.LoadMore", [&] { core_->LoadMore(); }); }
-void WANCFileListUI::Leave() { guardedVoid("WANCFileListUI.Leave", [&] { core_->Leave(); }); }
-void WANCFileListUI::ChangeSortOrder(const QString& order) {
-    guardedVoid("WANCFileListUI.ChangeSortOrder", [&] { core_->ChangeSortOrder(order.toStdString()); });
-}
-void WANCFileListUI::AddFiles(const WANCFileList& files) {
-    guardedVoid("WANCFileListUI.AddFiles", [&] { core_->AddFiles(WANCFile::coresOf(files)); });
-}
-void WANCFileListUI::AddFilesFromAsset(const QList<std::shared_ptr<zorvel_gen::Asset>>& assets) {
-    guardedVoid("WANCFileListUI.AddFilesFromAsset",
-                [&] { core_->AddFilesFromAsset(std::vector<std::shared_ptr<zorvel_gen::Asset>>(assets.begin(), assets.end())); });
-}
-void WANCFileListUI::MakeDir(const QString& name) {
-    guardedVoid("WANCFileListUI.MakeDir", [&] { core_->MakeDir(name.toStdString()); });
-}
-bool WANCFileListUI::isEditing() const {
-    return guarded("WANCFileListUI.isEditing", [&] { return core_->isEditing(); });
-}
-void WANCFileListUI::BeginEdit() { guardedVoid("WANCFileListUI.BeginEdit", [&] { core_->BeginEdit(); }); }
-void WANCFileListUI::EndEdit() { guardedVoid("WANCFileListUI.EndEdit", [&] { core_->EndEdit(); }); }
-void WANCFileListUI::SetSelectConfig(qint32 maxCount, qint64 maxSize, qint64 fileSize) {
-    guardedVoid("WANCFileListUI.SetSelectConfig", [&] { core_->SetSelectConfig(maxCount, maxSize, fileSize); });
-}
-void WANCFileListUI::ToggleAllSelect() {
-    guardedVoid("WANCFileListUI.ToggleAllSelect", [&] { core_->ToggleAllSelect(); });
-}
-void WANCFileListUI::ToggleSelectIndex(qint32 index, qint32 group) {
-    guardedVoid("WANCFileListUI.ToggleSelectIndex", [&] { core_->ToggleSelectIndex(index, group); });
-}
-void WANCFileListUI::ClearSelects() { guardedVoid("WANCFileListUI.ClearSelects", [&] { core_->ClearSelects(); }); }
-void WANCFileListUI::MoveSelected(const QString& destPath, const QString& destPartition) {
-    guardedVoid("WANCFileListUI.MoveSelected",
-                [&] { core_->MoveSelected(destPath.toStdString(), destPartition.toStdString()); });
-}
-void WANCFileListUI::CopySelected(const QString& destPath, const QString& destPartition) {
-    guardedVoid("WANCFileListUI.CopySelected",
-                [&] { core_->CopySelected(destPath.toStdString(), destPartition.toStdString()); });
-}
-void WANCFileListUI::DeleteSelected() {
-    guardedVoid("WANCFileListUI.DeleteSelected", [&] { core_->DeleteSelected(); });
-}
 
 // ---- WANCFileSearchResultUI ----
 
-std::shared_ptr<WANCFileSearchResultUI> WANCFileSearchResultUI::of(
-    const std::shared_ptr<zorvel_gen::CFileSearchResultUI>& core) {
-    static auto* const proxies = new bridge::ProxyCache<WANCFileSearchResultUI, zorvel_gen::CFileSearchResultUI>;
-    return proxies->get(core, [](const auto& view) { return std::make_shared<WANCFileSearchResultUI>(view); });
-}
-
-std::shared_ptr<WANCFileSearchResultUI> WANCFileSearchResultUI::CreateInstance(const WANUser& user) {
-    return guarded("WANCFileSearchResultUI.CreateInstance",
-                   [&] { return of(zorvel_gen::CFileSearchResultUI::CreateInstance(user.toCore())); });
-}
-
-qint32 WANCFileSearchResultUI::filesCount() const {
-    return guarded("WANCFileSearchResultUI.filesCount", [&] { return qint32(core_->filesCount()); });
-}
-WANCFileList WANCFileSearchResultUI::fileList() const {
-    return guarded("WANCFileSearchResultUI.fileList", [&] { return WANCFile::listOf(core_->fileList()); });
-}
-bool WANCFileSearchResultUI::isSelected(qint32 index) const {
-    return guarded("WANCFileSearchResultUI.isSelected", [&] { return core_->isSelected(index); });
-}
-QStringList WANCFileSearchResultUI::searchHistory() const {
-    return guarded("WANCFileSearchResultUI.searchHistory", [&] { return qStringsOf(core_->searchHistory()); });
-}
-bool WANCFileSearchResultUI::isLoading() const {
-    return guarded("WANCFileSearchResultUI.isLoading", [&] { return core_->isLoading(); });
-}
-bool WANCFileSearchResultUI::hasMore() const {
-    return guarded("WANCFileSearchResultUI.hasMore", [&] { return core_->hasMore(); });
-}
-void WANCFileSearchResultUI::SearchByKeyword(const QString& keyword, const QStringList& partitions) {
-    guardedVoid("WANCFileSearchResultUI.SearchByKeyword",
-                [&] { core_->SearchByKeyword(keyword.toStdString(), toStdStrings(partitions)); });
-}
-void WANCFileSearchResultUI::CancelSearch() {
-    guardedVoid("WANCFileSearchResultUI.CancelSearch", [&] { core_->CancelSearch(); });
-}
-void WANCFileSearchResultUI::LoadMore() { guardedVoid("WANCFileSearchResultUI.LoadMore", [&] { core_->LoadMore(); }); }
-void WANCFileSearchResultUI::ClearHistory() {
-    guardedVoid("WANCFileSearchResultUI.ClearHistory", [&] { core_->ClearHistory(); });
-}
-void WANCFileSearchResultUI::ToggleSelect(qint32 index) {
-    guardedVoid("WANCFileSearchResultUI.ToggleSelect", [&] { core_->ToggleSelect(index); });
-}
 void WANCFileSearchResultUI::AddInterface(const std::shared_ptr<WANCFileSearchResultInterface>& screen) {
     guardedVoid("WANCFileSearchResultUI.AddInterface", [&] { core_->AddInterface(searchScreenOf(screen)); });
 }
-void WANCFileSearchResultUI::Leave() { guardedVoid("WANCFileSearchResultUI.Leave", [&] { core_->Leave(); }); }
 
 // ---- WANCFileService ----
 
 using namespace bridge::drive::service_proxy;
-
-void WANCFileService::Install() {
-    guardedVoid("WANCFileService.Install", [] { zorvel_gen::CFileService::Install(); });
-}
-
-std::shared_ptr<WANCFileService> WANCFileService::of(const std::shared_ptr<zorvel_gen::CFileService>& core) {
-    static auto* const proxies = new bridge::ProxyCache<WANCFileService, zorvel_gen::CFileService>;
-    return proxies->get(core, [](const auto& drive) { return std::make_shared<WANCFileService>(drive); });
-}
-
-std::shared_ptr<WANCFileService> WANCFileService::GetInstance(const WANUser& user) {
-    return guarded("WANCFileService.GetInstance",
-                   [&] { return of(zorvel_gen::CFileService::GetInstance(user.toCore())); });
-}
 
 // The handle of the work an operation queued (null when it queued none or
 // threw, which the guard reports).
