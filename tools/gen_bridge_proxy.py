@@ -425,7 +425,7 @@ def generate_operation(op, cores, table):
     name = log_name(op, core, table)
     lines = [head] + ["    " + line for line in table.get("prologue", [])]
     fail_type = table.get("fail_type", "ErrorBlock")
-    fail = next((p["name"] for p in qt_params if p["type"].split("::")[-1] == fail_type), None)
+    fail = next((p["name"] for p in qt_params if fail_type in (p["type"].split("::")[-1], p["type"])), None)
     # With "fail_needed", an operation without the failure block is a plain
     # guarded call (a listener set with a receiver).
     runs = table.get("runner") or table.get("cancel_runner")

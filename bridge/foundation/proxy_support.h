@@ -103,7 +103,8 @@ inline constexpr bool kNoConversion = false;
 //    record it gives when there is one (else the empty record), else a
 //    wrapper value constructed over it, or a shared wrapper made over it
 //    (null for null);
-//  - a list element by element, null objects left out;
+//  - a list element by element, null objects left out (a list of the
+//    core's own objects is copied as it is);
 //  - a core list as a new list model over it (null for null).
 template <class To, class From>
 To toQt(const From& value) {
@@ -149,7 +150,9 @@ To toQt(const From& value) {
         To out;
         out.reserve(static_cast<qsizetype>(value.size()));
         for (const auto& item : value) {
-            if constexpr (detail::SharedOf<std::decay_t<decltype(item)>>::value) {
+            // The core's own objects are copied as they are, null ones too.
+            if constexpr (detail::SharedOf<std::decay_t<decltype(item)>>::value &&
+                          !std::is_same_v<Element, std::decay_t<decltype(item)>>) {
                 if (!item) continue;
             }
             out.push_back(toQt<Element>(item));
