@@ -42,7 +42,9 @@ Arguments, from the Qt parameter and the core parameter at the same place:
   const QStringList& l    -> a std::set or a std::vector of texts, as the core takes
   const QSet<QString>& s,
   const QList<qintN>& l,
-  const QSet<qintN>& s    -> the core's container of them (bridge::coreValues)
+  const QSet<qintN>& s,
+  a QMap or a QList of them, or a type the table names under "containers"
+                          -> the core's container (bridge::toCore)
   const QVariantMap& m    -> textMap(m)
   a shared pointer        -> as it is
   a number or a flag      -> as it is, or static_cast to the core's type
@@ -285,6 +287,13 @@ def convert(op, qt, core, table):
     form, groups = pick_form(forms, qtype, ctype, op["name"])
     if form is not None:
         return form.format(n=name, **groups)
+    if re.match(r"^const (QSet<QString>|Q(List|Set)<(q?u?int\d*|double|float)>)&$", qtype) or \
+            re.match(r"^const (QMap<|QList<QMap<)", qtype) or qtype in table.get("containers", []):
+        container = bare_type(ctype)
+        if not container.startswith("std::") and table.get("core_namespace"):
+            # A container type the core header names in its own namespace.
+            container = table["core_namespace"] + "::" + container
+        return "bridge::toCore<%s>(%s)" % (container, name)
     row = row_class(qtype)
     if row:
         return "%s.%s()" % (name, "toMutableCore" if row[1] else "toCore")
@@ -296,11 +305,6 @@ def convert(op, qt, core, table):
         return "bridge::toStd(%s)" % name
     if qtype == "const QStringList&":
         return "textSet(%s)" % name if "std::set<" in ctype else "bridge::toStdStrings(%s)" % name
-    if re.match(r"^const (QSet<QString>|Q(List|Set)<(q?u?int\d*|double|float)>)&$", qtype):
-        container = bare_type(ctype)
-        if not re.match(r"^std::(vector|set|unordered_set)<", container):
-            raise TableError("%s: %s %s needs a container in the core (core %s)" % (op["name"], qtype, name, ctype))
-        return "bridge::coreValues<%s>(%s)" % (container, name)
     if qtype == "const QVariantMap&":
         return "textMap(%s)" % name
     if qtype.startswith("const std::shared_ptr<") or qtype.startswith("std::shared_ptr<"):

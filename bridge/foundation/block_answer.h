@@ -1,10 +1,13 @@
 // `bridge::answerTo`: the core's one-method callback interface (`call`)
-// over a block of the Qt side. Each call's arguments are converted to the
-// block's parameter types where the core calls (`bridge::toQt`) and the
-// block runs on the GUI thread, only while the receiver lives
-// (`bridge::deliver`). `Shots::Once` forwards the first call only, for a
-// completion the core might give twice; `Shots::Many` every call.
-// `runAnswerOrEmpty` runs a query whose throw answers "nothing found".
+// over a target of the Qt side: a block (`std::function`) or a callback
+// object of the Qt side (a shared pointer to a class with `call`). Each
+// call's arguments are converted to the target's parameter types where the
+// core calls (`bridge::toQt`) and the target runs on the GUI thread, only
+// while the receiver lives (`bridge::deliver`). `Shots::Once` forwards the
+// first call only, for a completion the core might give twice;
+// `Shots::Many` every call. `functionTo` is the same for a core parameter
+// that is a function; `runAnswerOrEmpty` runs a query whose throw answers
+// "nothing found".
 #pragma once
 
 #include <QObject>
@@ -22,18 +25,58 @@
 
 namespace bridge {
 
-template <class Interface, Shots shots, class Block, class Method = decltype(&Interface::call)>
+namespace detail {
+
+template <class Method>
+struct ArgsOf;
+template <class Owner, class... Args>
+struct ArgsOf<void (Owner::*)(Args...)> {
+    using Type = std::tuple<Args...>;
+};
+
+// The Qt side's target: its parameters, whether it is there, how it runs.
+template <class Target>
+struct TargetOf;
+template <class... Args>
+struct TargetOf<std::function<void(Args...)>> {
+    using Params = std::tuple<Args...>;
+    template <class... Values>
+    static void run(const std::function<void(Args...)>& target, const Values&... values) {
+        target(values...);
+    }
+};
+template <class Callback>
+struct TargetOf<std::shared_ptr<Callback>> {
+    using Params = typename ArgsOf<decltype(&Callback::call)>::Type;
+    template <class... Values>
+    static void run(const std::shared_ptr<Callback>& target, const Values&... values) {
+        target->call(values...);
+    }
+};
+
+// Forwards the core's values to the target, converted where the core calls.
+template <class Target, class QtParams>
+struct Forward;
+template <class Target, class... QtArgs>
+struct Forward<Target, std::tuple<QtArgs...>> {
+    template <class... CoreArgs>
+    static void to(const Receiver& receiver, const Target& target, const CoreArgs&... args) {
+        static_assert(sizeof...(QtArgs) == sizeof...(CoreArgs), "the target and the callback take as many values");
+        deliver(receiver, [target, values = std::make_tuple(toQt<std::decay_t<QtArgs>>(args)...)] {
+            std::apply([&](const auto&... converted) { TargetOf<Target>::run(target, converted...); }, values);
+        });
+    }
+};
+
+}  // namespace detail
+
+template <class Interface, Shots shots, class Target, class Method = decltype(&Interface::call)>
 class BlockAnswer;
 
-template <class Interface, Shots shots, class... QtArgs, class Owner, class... CoreArgs>
-class BlockAnswer<Interface, shots, std::function<void(QtArgs...)>, void (Owner::*)(CoreArgs...)> final
-    : public Interface {
-    static_assert(sizeof...(QtArgs) == sizeof...(CoreArgs), "the block and the callback take as many values");
-
+template <class Interface, Shots shots, class Target, class Owner, class... CoreArgs>
+class BlockAnswer<Interface, shots, Target, void (Owner::*)(CoreArgs...)> final : public Interface {
 public:
-    using Block = std::function<void(QtArgs...)>;
-
-    BlockAnswer(QObject* receiver, Block block) : receiver_(receiver), block_(std::move(block)) {}
+    BlockAnswer(QObject* receiver, Target target) : receiver_(receiver), target_(std::move(target)) {}
 
     // The answer of nothing found: every value empty.
     void callEmpty() { call(std::decay_t<CoreArgs>()...); }
@@ -42,30 +85,39 @@ public:
         if constexpr (shots == Shots::Once) {
             if (answered_.exchange(true)) return;
         }
-        if (!block_) return;
-        deliver(receiver_, [block = block_, values = std::make_tuple(toQt<std::decay_t<QtArgs>>(args)...)] {
-            std::apply(block, values);
-        });
+        if (!target_) return;
+        detail::Forward<Target, typename detail::TargetOf<Target>::Params>::to(receiver_, target_, args...);
     }
 
 private:
     const Receiver receiver_;
-    const Block block_;
+    const Target target_;
     std::atomic<bool> answered_{false};
 };
 
-// An answer that does nothing for an empty block.
-template <class Interface, Shots shots = Shots::Many, class Block>
-std::shared_ptr<Interface> answerTo(QObject* receiver, Block block) {
-    return std::make_shared<BlockAnswer<Interface, shots, Block>>(receiver, std::move(block));
+// An answer that does nothing without a target.
+template <class Interface, Shots shots = Shots::Many, class Target>
+std::shared_ptr<Interface> answerTo(QObject* receiver, Target target) {
+    return std::make_shared<BlockAnswer<Interface, shots, Target>>(receiver, std::move(target));
 }
 
-// No answer at all (null) for an empty block: the core is told nobody
+// No answer at all (null) without a target: the core is told nobody
 // listens.
-template <class Interface, Shots shots = Shots::Many, class Block>
-std::shared_ptr<Interface> answerOrNull(QObject* receiver, Block block) {
-    if (!block) return nullptr;
-    return answerTo<Interface, shots>(receiver, std::move(block));
+template <class Interface, Shots shots = Shots::Many, class Target>
+std::shared_ptr<Interface> answerOrNull(QObject* receiver, Target target) {
+    if (!target) return nullptr;
+    return answerTo<Interface, shots>(receiver, std::move(target));
+}
+
+// The core's function parameter (`std::function<void(CoreArgs...)>`) over
+// a target of the Qt side, every call forwarded; it does nothing without a
+// target.
+template <class CoreFunction, class Target>
+CoreFunction functionTo(QObject* receiver, Target target) {
+    return [receiver = Receiver(receiver), target = std::move(target)](const auto&... args) {
+        if (!target) return;
+        detail::Forward<Target, typename detail::TargetOf<Target>::Params>::to(receiver, target, args...);
+    };
 }
 
 // Runs `call(answer)` with the answer over `block`; a refused call, or a
@@ -78,7 +130,8 @@ void runAnswerOrEmpty(const char* operation, QObject* receiver, Block block, boo
         answer->callEmpty();
         return;
     }
-    guardedAsync(operation, [&] { call(std::shared_ptr<Interface>(answer)); }, [&](const WANError&) { answer->callEmpty(); });
+    guardedAsync(
+        operation, [&] { call(std::shared_ptr<Interface>(answer)); }, [&](const WANError&) { answer->callEmpty(); });
 }
 
 }  // namespace bridge

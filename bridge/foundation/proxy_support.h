@@ -1,6 +1,6 @@
 // What every generated proxy forwarder uses, whatever its kit: the row
-// check, the conversions of the core's values to the Qt side's types, and
-// those of the Qt side's lists and sets of texts and numbers to the core's.
+// check, the conversions of the core's values to the Qt side's types
+// (`toQt`), and those of the Qt side's containers to the core's (`toCore`).
 #pragma once
 
 #include <QByteArray>
@@ -11,10 +11,12 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <concepts>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "bridge/foundation/border.h"
@@ -103,8 +105,8 @@ inline constexpr bool kNoConversion = false;
 //    record it gives when there is one (else the empty record), else a
 //    wrapper value constructed over it, or a shared wrapper made over it
 //    (null for null);
-//  - a list element by element, null objects left out (a list of the
-//    core's own objects is copied as it is);
+//  - a list element by element: null objects are left out of a list of
+//    wrapper values, and kept (null) in a list of pointers;
 //  - a core list as a new list model over it (null for null).
 template <class To, class From>
 To toQt(const From& value) {
@@ -150,9 +152,9 @@ To toQt(const From& value) {
         To out;
         out.reserve(static_cast<qsizetype>(value.size()));
         for (const auto& item : value) {
-            // The core's own objects are copied as they are, null ones too.
-            if constexpr (detail::SharedOf<std::decay_t<decltype(item)>>::value &&
-                          !std::is_same_v<Element, std::decay_t<decltype(item)>>) {
+            // A list of wrapper values leaves null objects out; a list of
+            // pointers keeps them, as null.
+            if constexpr (detail::SharedOf<std::decay_t<decltype(item)>>::value && !detail::SharedOf<Element>::value) {
                 if (!item) continue;
             }
             out.push_back(toQt<Element>(item));
@@ -182,21 +184,38 @@ auto coresOf(const Wrappers& wrappers) {
     return out;
 }
 
-// Texts or numbers of the Qt side as the core's container of them (a
-// vector, a set or an unordered set of UTF-8 texts or of numbers), in the
-// Qt side's order.
-template <class Values, class QtValues>
-Values coreValues(const QtValues& values) {
-    using Value = typename Values::value_type;
-    Values out;
-    for (const auto& value : values) {
-        if constexpr (std::is_same_v<Value, std::string>) {
-            out.insert(out.end(), toStd(value));
-        } else {
-            out.insert(out.end(), static_cast<Value>(value));
+namespace detail {
+template <class T>
+struct MapLike : std::false_type {};
+template <class K, class V, class... Rest>
+struct MapLike<std::map<K, V, Rest...>> : std::true_type {};
+template <class K, class V, class... Rest>
+struct MapLike<std::unordered_map<K, V, Rest...>> : std::true_type {};
+}  // namespace detail
+
+// A value of the Qt side as the core's type `To`: a text as UTF-8, a
+// number or a flag by `static_cast`, and a list, a set or a map (a
+// `QStringList`, `QList`, `QSet`, `QMap`) as the core's container of the
+// converted values, in the Qt side's order.
+template <class To, class From>
+To toCore(const From& value) {
+    if constexpr (std::is_same_v<To, From>) {
+        return value;
+    } else if constexpr (std::is_same_v<To, std::string>) {
+        return toStd(value);
+    } else if constexpr (std::is_arithmetic_v<To> || std::is_enum_v<To>) {
+        return static_cast<To>(value);
+    } else if constexpr (detail::MapLike<To>::value) {
+        To out;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out.emplace(toCore<typename To::key_type>(it.key()), toCore<typename To::mapped_type>(it.value()));
         }
+        return out;
+    } else {
+        To out;
+        for (const auto& item : value) out.insert(out.end(), toCore<typename To::value_type>(item));
+        return out;
     }
-    return out;
 }
 
 }  // namespace bridge
