@@ -135,10 +135,6 @@ void WANFaceAuth::InitFaceCert(const QString& email, const QString& deviceId, QO
                 [&] { core_->InitFaceCert(bridge::toStd(email), bridge::toStd(deviceId), core); });
 }
 
-void WANFeedback::Install() {
-    bridge::guardedVoid("Install", [] { zorvel_gen::Feedback::Install(); });
-}
-
 std::shared_ptr<WANFeedback> WANFeedback::shared() {
     auto core = bridge::guarded("shared", [] { return zorvel_gen::Feedback::shared(); });
     if (!core) return nullptr;
