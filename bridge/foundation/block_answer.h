@@ -54,19 +54,25 @@ struct TargetOf<std::shared_ptr<Callback>> {
     }
 };
 
-// Forwards the core's values to the target, converted where the core calls.
+// The work that runs the target with the core's values, converted here,
+// where the core calls.
 template <class Target, class QtParams>
 struct Forward;
 template <class Target, class... QtArgs>
 struct Forward<Target, std::tuple<QtArgs...>> {
     template <class... CoreArgs>
-    static void to(const Receiver& receiver, const Target& target, const CoreArgs&... args) {
+    static auto work(const Target& target, const CoreArgs&... args) {
         static_assert(sizeof...(QtArgs) == sizeof...(CoreArgs), "the target and the callback take as many values");
-        deliver(receiver, [target, values = std::make_tuple(toQt<std::decay_t<QtArgs>>(args)...)] {
+        return [target, values = std::make_tuple(toQt<std::decay_t<QtArgs>>(args)...)] {
             std::apply([&](const auto&... converted) { TargetOf<Target>::run(target, converted...); }, values);
-        });
+        };
     }
 };
+
+template <class Target, class... CoreArgs>
+auto forward(const Target& target, const CoreArgs&... args) {
+    return Forward<Target, typename TargetOf<Target>::Params>::work(target, args...);
+}
 
 }  // namespace detail
 
@@ -86,7 +92,7 @@ public:
             if (answered_.exchange(true)) return;
         }
         if (!target_) return;
-        detail::Forward<Target, typename detail::TargetOf<Target>::Params>::to(receiver_, target_, args...);
+        deliver(receiver_, detail::forward(target_, args...));
     }
 
 private:
@@ -116,7 +122,7 @@ template <class CoreFunction, class Target>
 CoreFunction functionTo(QObject* receiver, Target target) {
     return [receiver = Receiver(receiver), target = std::move(target)](const auto&... args) {
         if (!target) return;
-        detail::Forward<Target, typename detail::TargetOf<Target>::Params>::to(receiver, target, args...);
+        deliver(receiver, detail::forward(target, args...));
     };
 }
 

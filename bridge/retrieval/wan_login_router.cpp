@@ -1,35 +1,17 @@
 #include "bridge/retrieval/wan_login_router.h"
 
-#include <atomic>
-
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
+#include "bridge/foundation/reply.h"
+
+// The forwarders that follow the rules are generated (wan_login_router_ops.cpp,
+// from wan_login_router.proxy.json); here are the logins, whose failure is
+// one record, the logout and the server configuration record.
 
 namespace {
 
-bridge::ProxyCache<WANLoginRouter, zorvel_gen::LoginRouter>& loginRouterProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANLoginRouter, zorvel_gen::LoginRouter>;
-    return *instance;
-}
-
-// The one end of a router operation: its first answer, success or failure,
-// is delivered; later ones are dropped.
-class RouterReply {
-public:
-    explicit RouterReply(QObject* receiver) : receiver_(receiver) {}
-    template <class Work>
-    void answer(Work&& work) {
-        if (answered_.exchange(true)) return;
-        bridge::deliver(receiver_, std::forward<Work>(work));
-    }
-
-private:
-    const bridge::Receiver receiver_;
-    std::atomic<bool> answered_{false};
-};
-using RouterReplyPtr = std::shared_ptr<RouterReply>;
+using RouterReplyPtr = bridge::ReplyPtr;
 
 class RouterLoginFailure final : public zorvel_gen::LoginFailureCallBack {
 public:
@@ -61,57 +43,6 @@ zorvel_gen::LoginRouter::AccountFunction routerAccountAnswer(const RouterReplyPt
         });
     };
 }
-
-zorvel_gen::LoginRouter::ErrorFunction routerErrorAnswer(const RouterReplyPtr& reply,
-                                                         WANLoginRouter::ErrorBlock block) {
-    return [reply, block](const std::shared_ptr<zorvel_gen::Error>& error) {
-        reply->answer([block, error = WANError::fromCore(error)] {
-            if (block) block(error);
-        });
-    };
-}
-
-std::function<void()> routerDoneAnswer(const RouterReplyPtr& reply, WANLoginRouter::DoneBlock block) {
-    return [reply, block] {
-        reply->answer([block] {
-            if (block) block();
-        });
-    };
-}
-
-void routerFailWith(const RouterReplyPtr& reply, const WANLoginRouter::ErrorBlock& block, const WANError& error) {
-    reply->answer([block, error] {
-        if (block) block(error);
-    });
-}
-
-class ServerConfigAnswer final : public zorvel_gen::ServerConfigCallback {
-public:
-    ServerConfigAnswer(RouterReplyPtr reply, WANLoginRouter::ServerConfigBlock block)
-        : reply_(std::move(reply)), block_(std::move(block)) {}
-    void call(const zorvel_gen::ServerConfig& config) override {
-        reply_->answer([block = block_, config = WANServerConfig::fromCore(config)] { block(config); });
-    }
-
-private:
-    const RouterReplyPtr reply_;
-    const WANLoginRouter::ServerConfigBlock block_;
-};
-
-class ServerConfigsAnswer final : public zorvel_gen::ServerConfigsCallback {
-public:
-    ServerConfigsAnswer(RouterReplyPtr reply, WANLoginRouter::ServerConfigsBlock block)
-        : reply_(std::move(reply)), block_(std::move(block)) {}
-    void call(const std::vector<zorvel_gen::ServerConfig>& configs) override {
-        reply_->answer([block = block_, configs = bridge::toQList(configs, &WANServerConfig::fromCore)] {
-            block(configs);
-        });
-    }
-
-private:
-    const RouterReplyPtr reply_;
-    const WANLoginRouter::ServerConfigsBlock block_;
-};
 
 }  // namespace
 
@@ -171,28 +102,10 @@ QString WANServerConfig::description() const {
         .arg(int(outgoingServerSsl_));
 }
 
-void WANLoginRouter::InstallIMAPSMTPSupport() {
-    bridge::guardedVoid("InstallIMAPSMTPSupport", [] { zorvel_gen::LoginRouter::InstallIMAPSMTPSupport(); });
-}
-
-std::shared_ptr<WANLoginRouter> WANLoginRouter::GetInstance() {
-    return fromCore(bridge::guarded("GetInstance", [] { return zorvel_gen::LoginRouter::GetInstance(); }));
-}
-
-std::shared_ptr<WANLoginRouter> WANLoginRouter::fromCore(const std::shared_ptr<zorvel_gen::LoginRouter>& core) {
-    return loginRouterProxies().get(core, [](const std::shared_ptr<zorvel_gen::LoginRouter>& c) {
-        return std::make_shared<WANLoginRouter>(c);
-    });
-}
-
-void WANLoginRouter::SetAccountAutoBinding(bool enabled) {
-    bridge::guardedVoid("SetAccountAutoBinding", [&] { core_->SetAccountAutoBinding(enabled); });
-}
-
 void WANLoginRouter::Login(const QString& address, const QString& password, const QString& mailboxName,
                            bool enableCertificateCheck, QObject* receiver, AccountBlock success,
                            LoginFailureBlock failure) {
-    auto reply = std::make_shared<RouterReply>(receiver);
+    auto reply = bridge::Reply::to(receiver);
     auto failed = std::make_shared<RouterLoginFailure>(reply, std::move(failure));
     bridge::guardedAsync(
         "Login",
@@ -208,7 +121,7 @@ void WANLoginRouter::LoginWithConfig(const QString& address, const QString& pass
                                      const QString& questionAndAnswers, bool enableCertificateCheck,
                                      const WANServerConfig& config, QObject* receiver, AccountBlock success,
                                      LoginFailureBlock failure) {
-    auto reply = std::make_shared<RouterReply>(receiver);
+    auto reply = bridge::Reply::to(receiver);
     auto failed = std::make_shared<RouterLoginFailure>(reply, std::move(failure));
     bridge::guardedAsync(
         "LoginWithConfig",
@@ -222,39 +135,10 @@ void WANLoginRouter::LoginWithConfig(const QString& address, const QString& pass
 }
 
 void WANLoginRouter::Logout(const WANAccount& account, QObject* receiver, DoneBlock done) {
-    auto reply = std::make_shared<RouterReply>(receiver);
-    auto completion = routerDoneAnswer(reply, std::move(done));
+    auto reply = bridge::Reply::to(receiver);
+    auto completion = bridge::replyFunction<std::function<void()>>(reply, std::move(done));
     bridge::guardedAsync(
         "Logout", [&] { core_->Logout(account.toCore(), completion); }, [&](const WANError&) { completion(); });
-}
-
-void WANLoginRouter::QueryServerConfig(const QString& address, QObject* receiver, ServerConfigBlock callback) {
-    std::shared_ptr<zorvel_gen::ServerConfigCallback> answer;
-    if (callback) answer = std::make_shared<ServerConfigAnswer>(std::make_shared<RouterReply>(receiver), callback);
-    bridge::guardedVoid("QueryServerConfig", [&] { core_->QueryServerConfig(bridge::toStd(address), answer); });
-}
-
-void WANLoginRouter::GetLoginConfigs(const QString& domain, QObject* receiver, ServerConfigsBlock callback,
-                                     ErrorBlock failure) {
-    auto reply = std::make_shared<RouterReply>(receiver);
-    std::shared_ptr<zorvel_gen::ServerConfigsCallback> answer;
-    if (callback) answer = std::make_shared<ServerConfigsAnswer>(reply, std::move(callback));
-    bridge::guardedAsync(
-        "GetLoginConfigs",
-        [&] { core_->GetLoginConfigs(bridge::toStd(domain), answer, routerErrorAnswer(reply, failure)); },
-        [&](const WANError& error) { routerFailWith(reply, failure, error); });
-}
-
-void WANLoginRouter::SubmitLoginConfig(const QString& domain, const WANServerConfig& config, QObject* receiver,
-                                       DoneBlock success, ErrorBlock failure) {
-    auto reply = std::make_shared<RouterReply>(receiver);
-    bridge::guardedAsync(
-        "SubmitLoginConfig",
-        [&] {
-            core_->SubmitLoginConfig(bridge::toStd(domain), config.toCore(),
-                                     routerDoneAnswer(reply, std::move(success)), routerErrorAnswer(reply, failure));
-        },
-        [&](const WANError& error) { routerFailWith(reply, failure, error); });
 }
 
 QString WANDomainType::description() const {
