@@ -81,8 +81,11 @@ objects, the Qt type's own `fromCore`), unless the table's "to_qt" form
 for the Qt type (its spelling or a "re:" pattern, {x} the value) says how.
 
 The log line of a guard names the operation: "log_prefix" and the
-operation's name (or, with "log": "core", the core member's name; or the
-operation's own "log").
+operation's name (or, with "log": "core", the core member's name; with
+"log": "selector", the name and each later parameter's name, each followed
+by a colon: "SetMailBody:isFullBody:isHtml:"; or the operation's own
+"log"); a static one "static_log_prefix" and its name, when the table
+gives one.
 
 Standard members, written when the table names them:
   "constructor": the declared constructor over the core object (a list of
@@ -374,9 +377,15 @@ def definition_params(op):
 
 
 def log_name(op, core, table):
-    if "log" in op and op["log"] != "core":
+    if "log" in op and op["log"] not in ("core", "selector"):
         return '"%s"' % op["log"]
-    spelled = core["name"] if table.get("log", op.get("log")) == "core" else op["name"]
+    if op["static"] and "static_log_prefix" in table:
+        return '"%s%s"' % (table["static_log_prefix"], op["name"])
+    style = op.get("log", table.get("log"))
+    spelled = core["name"] if style == "core" else op["name"]
+    if style == "selector" and op["params"]:
+        # The operation and its later parameters, each with a colon.
+        spelled = op["name"] + ":" + "".join("%s:" % p["name"] for p in op["params"][1:])
     return '"%s%s"' % (table.get("log_prefix", ""), spelled)
 
 
@@ -509,7 +518,8 @@ def core_type_of(table):
 def declared(table, name, shape):
     """The declaration of the standard member `name` whose one parameter has
     `shape` in its type."""
-    found = [d for d in table["_all"] if d["name"] == name and len(d["params"]) == 1 and shape in d["params"][0]["type"]]
+    found = [d for d in table["_all"] if d["name"] == name and len(d["params"]) == 1
+             and bare_type(d["params"][0]["type"]).startswith(shape)]
     if len(found) != 1:
         raise TableError("%s: no single declaration of %s taking a %s" % (table["class"], name, shape))
     return found[0]
@@ -551,7 +561,18 @@ def standard_members(table):
     if table.get("list_of"):
         decl = declared(table, table["list_of"], "std::vector<")
         param = decl["params"][0]["name"]
-        out.append("%s\n    return bridge::toQt<QList<%s>>(%s);\n}" % (head_of(table, decl), cls, param))
+        if "std::shared_ptr" in decl["ret"]:
+            # Shared proxies, null core objects left out.
+            out.append("\n".join([
+                head_of(table, decl),
+                "    %s out;" % decl["ret"],
+                "    for (const auto& core : %s) {" % param,
+                "        if (core) out.push_back(bridge::toQt<std::shared_ptr<%s>>(core));" % cls,
+                "    }",
+                "    return out;",
+                "}"]))
+        else:
+            out.append("%s\n    return bridge::toQt<QList<%s>>(%s);\n}" % (head_of(table, decl), cls, param))
     if table.get("list_class"):
         spec = table["list_class"]
         if spec.get("unwrap", True):

@@ -174,6 +174,34 @@ To toQt(const From& value) {
     }
 }
 
+// The core objects of the wrappers (values, or pointers to proxies) that
+// have one, in order; a list of the core's own pointers loses its nulls.
+template <class Wrappers>
+auto presentCores(const Wrappers& wrappers) {
+    using Item = std::decay_t<decltype(wrappers.front())>;
+    if constexpr (detail::SharedOf<Item>::value) {
+        if constexpr (requires(const Item& item) { item->toCore(); }) {
+            std::vector<std::decay_t<decltype(wrappers.front()->toCore())>> out;
+            for (const auto& wrapper : wrappers) {
+                if (wrapper && wrapper->toCore()) out.push_back(wrapper->toCore());
+            }
+            return out;
+        } else {
+            std::vector<Item> out;
+            for (const auto& item : wrappers) {
+                if (item) out.push_back(item);
+            }
+            return out;
+        }
+    } else {
+        std::vector<std::decay_t<decltype(wrappers.front().toCore())>> out;
+        for (const auto& wrapper : wrappers) {
+            if (wrapper.toCore()) out.push_back(wrapper.toCore());
+        }
+        return out;
+    }
+}
+
 // Every wrapper's core object, in order, null ones kept (the core pairs
 // them with other lists by place).
 template <class Wrappers>

@@ -11,6 +11,10 @@
 #include "bridge/foundation/guard.h"
 #include "bridge/records/wan_account.h"
 
+// The forwarders that follow the rules are generated (wan_attachments_ui_ops.cpp,
+// from wan_attachments_ui.proxy.json); here are the one proxy of each row and
+// list, the inline image record, a row's download and its file's path.
+
 using bridge::guarded;
 using bridge::guardedAsync;
 using bridge::guardedVoid;
@@ -58,15 +62,6 @@ ProxyBook<WANAttachmentsUI, zorvel_gen::AttachmentsUI>& listBook() {
     return book;
 }
 
-std::vector<std::shared_ptr<zorvel_gen::Asset>> coreAssets(const QList<std::shared_ptr<zorvel_gen::Asset>>& assets) {
-    std::vector<std::shared_ptr<zorvel_gen::Asset>> out;
-    out.reserve(assets.size());
-    for (const auto& asset : assets) {
-        if (asset) out.push_back(asset);
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- inline image source
@@ -101,71 +96,6 @@ QList<WANAttachmentViewModelPtr> WANAttachmentViewModel::fromCore(const zorvel_g
     return out;
 }
 
-QString WANAttachmentViewModel::GenerateCIDFromURL(const QString& url) {
-    return guarded("GenerateCIDFromURL:",
-                   [&] { return toQString(zorvel_gen::AttachmentViewModel::GenerateCIDFromURL(toStd(url))); });
-}
-
-qint32 WANAttachmentViewModel::modelId() const {
-    return guarded("modelId", [&] { return need(core_)->modelId(); });
-}
-
-QString WANAttachmentViewModel::localUrl() const {
-    return guarded("localUrl", [&] { return toQString(need(core_)->localUrl()); });
-}
-
-QString WANAttachmentViewModel::thumbnailUrl() const {
-    return guarded("thumbnailUrl", [&] { return toQString(need(core_)->thumbnailUrl()); });
-}
-
-WANAttachment WANAttachmentViewModel::dataModel() const {
-    return guarded("dataModel", [&] { return WANAttachment(need(core_)->dataModel()); });
-}
-
-WANBigAttachment WANAttachmentViewModel::bigDataModel() const {
-    return guarded("bigDataModel", [&] { return WANBigAttachment(need(core_)->bigDataModel()); });
-}
-
-QString WANAttachmentViewModel::hostItemId() const {
-    return guarded("hostItemId", [&] { return toQString(need(core_)->hostItemId()); });
-}
-
-QString WANAttachmentViewModel::contentId() const {
-    return guarded("contentId", [&] { return toQString(need(core_)->contentId()); });
-}
-
-QString WANAttachmentViewModel::fileName() const {
-    return guarded("fileName", [&] { return toQString(need(core_)->fileName()); });
-}
-
-QString WANAttachmentViewModel::extension() const {
-    return guarded("extension", [&] { return toQString(need(core_)->extension()); });
-}
-
-QString WANAttachmentViewModel::displaySize() const {
-    return guarded("displaySize", [&] { return toQString(need(core_)->displaySize()); });
-}
-
-bool WANAttachmentViewModel::isLocalExist() const {
-    return guarded("isLocalExist", [&] { return need(core_)->isLocalExist(); });
-}
-
-bool WANAttachmentViewModel::isBigAttachment() const {
-    return guarded("isBigAttachment", [&] { return need(core_)->isBigAttachment(); });
-}
-
-bool WANAttachmentViewModel::isBigAttachmentCompleted() const {
-    return guarded("isBigAttachmentCompleted", [&] { return need(core_)->isBigAttachmentCompleted(); });
-}
-
-void WANAttachmentViewModel::restartBigAttachmentUpload() const {
-    guardedVoid("restartBigAttachmentUpload", [&] { need(core_)->restartBigAttachmentUpload(); });
-}
-
-void WANAttachmentViewModel::pauseBigAttachmentUpload() const {
-    guardedVoid("pauseBigAttachmentUpload", [&] { need(core_)->pauseBigAttachmentUpload(); });
-}
-
 void WANAttachmentViewModel::download(DownloadSuccess success, DownloadFailure failure,
                                       std::shared_ptr<zorvel_gen::ProgressCallback> progress) const {
     auto fail = std::make_shared<DownloadFailure>(std::move(failure));
@@ -196,120 +126,6 @@ QString WANAttachmentViewModel::fullPath() const {
 
 // ---------------------------------------------------------------- list
 
-std::shared_ptr<WANAttachmentsUI> WANAttachmentsUI::CreateInstance(const WANAccount& account) {
-    return fromCore(guarded("AttachmentsUI::CreateInstance",
-                            [&] { return zorvel_gen::AttachmentsUI::CreateInstance(account.toCore()); }));
-}
-
 std::shared_ptr<WANAttachmentsUI> WANAttachmentsUI::fromCore(std::shared_ptr<zorvel_gen::AttachmentsUI> core) {
     return listBook().proxyOf(std::move(core));
-}
-
-void WANAttachmentsUI::LoadAttachments(qint64 parentId, qint32 parentType, const QString& parentBizId, qint64 type) {
-    guardedVoid("LoadAttachments:parentType:parentBizId:type:", [&] {
-        need(core_)->LoadAttachments(parentId, parentType, toStd(parentBizId),
-                                     static_cast<zorvel_gen::AttachmentType>(static_cast<int32_t>(type)));
-    });
-}
-
-void WANAttachmentsUI::AddAssetsAsAttachment(const QList<std::shared_ptr<zorvel_gen::Asset>>& assets) {
-    guardedVoid("AddAssetsAsAttachment:", [&] { need(core_)->AddAssetsAsAttachment(coreAssets(assets)); });
-}
-
-qint64 WANAttachmentsUI::getAttachmentSize() {
-    return guarded("getAttachmentSize", [&] { return need(core_)->getAttachmentSize(); });
-}
-
-void WANAttachmentsUI::AddAssetsAsBigAttachment(const QList<std::shared_ptr<zorvel_gen::Asset>>& assets) {
-    guardedVoid("AddAssetsAsBigAttachment:", [&] { need(core_)->AddAssetsAsBigAttachment(coreAssets(assets)); });
-}
-
-void WANAttachmentsUI::AddInlineAttachment(const WANAttachment& attachment, const QString& mailId) {
-    guardedVoid("AddInlineAttachment:mailId:",
-                [&] { need(core_)->AddInlineAttachment(attachment.toCore(), toStd(mailId)); });
-}
-
-void WANAttachmentsUI::RemoveAttachments(const Rows& rows) {
-    guardedVoid("RemoveAttachments:", [&] {
-        zorvel_gen::AttachmentViewModels core;
-        core.reserve(static_cast<size_t>(rows.size()));
-        for (const auto& row : rows) {
-            if (row && row->toCore()) core.push_back(row->toCore());
-        }
-        need(core_)->RemoveAttachments(core);
-    });
-}
-
-void WANAttachmentsUI::UpdateInlineAttachments(const QStringList& contentIds) {
-    guardedVoid("UpdateInlineAttachments:", [&] {
-        std::vector<std::string> ids;
-        ids.reserve(static_cast<size_t>(contentIds.size()));
-        for (const QString& id : contentIds) ids.push_back(toStd(id));
-        need(core_)->UpdateInlineAttachments(ids);
-    });
-}
-
-QList<WANAttachment> WANAttachmentsUI::GenerateDataModel() {
-    return guarded("GenerateDataModel", [&] {
-        QList<WANAttachment> out;
-        for (auto& row : need(core_)->GenerateDataModel()) {
-            if (row) out.push_back(WANAttachment(std::move(row)));
-        }
-        return out;
-    });
-}
-
-QList<WANBigAttachment> WANAttachmentsUI::GenerateBigAttachmentDataModel() {
-    return guarded("GenerateBigAttachmentDataModel", [&] {
-        QList<WANBigAttachment> out;
-        for (auto& row : need(core_)->GenerateBigAttachmentDataModel()) {
-            if (row) out.push_back(WANBigAttachment(std::move(row)));
-        }
-        return out;
-    });
-}
-
-void WANAttachmentsUI::Discard() {
-    guardedVoid("Discard", [&] { need(core_)->Discard(); });
-}
-
-void WANAttachmentsUI::AddInterface(std::shared_ptr<zorvel_gen::AttachmentsInterface> ui) {
-    guardedVoid("AddInterface:", [&] { need(core_)->AddInterface(ui); });
-}
-
-bool WANAttachmentsUI::hasChanged() {
-    return guarded("hasChanged", [&] { return need(core_)->hasChanged(); });
-}
-
-qint64 WANAttachmentsUI::totalByteSize() {
-    return guarded("totalByteSize", [&] { return need(core_)->totalByteSize(); });
-}
-
-QList<WANInlineImageSource> WANAttachmentsUI::inlineResources() {
-    return guarded("inlineResources", [&] {
-        QList<WANInlineImageSource> out;
-        for (const auto& source : need(core_)->inlineResources()) out.push_back(WANInlineImageSource::fromCore(source));
-        return out;
-    });
-}
-
-WANAttachmentsUI::Rows WANAttachmentsUI::inlineAttachments() {
-    return guarded("inlineAttachments", [&] { return WANAttachmentViewModel::fromCore(need(core_)->inlineAttachments()); });
-}
-
-WANAttachmentsUI::Rows WANAttachmentsUI::attachments() {
-    return guarded("attachments", [&] { return WANAttachmentViewModel::fromCore(need(core_)->attachments()); });
-}
-
-WANAttachmentsUI::Rows WANAttachmentsUI::bigAttachments() {
-    return guarded("bigAttachments", [&] { return WANAttachmentViewModel::fromCore(need(core_)->bigAttachments()); });
-}
-
-WANAttachmentsUI::Rows WANAttachmentsUI::attachmentsIncludeBigAttachment() {
-    return guarded("attachmentsIncludeBigAttachment",
-                   [&] { return WANAttachmentViewModel::fromCore(need(core_)->attachmentsIncludeBigAttachment()); });
-}
-
-void WANAttachmentsUI::SetAsCalendarMode(bool calendarMode) {
-    guardedVoid("SetAsCalendarMode:", [&] { need(core_)->SetAsCalendarMode(calendarMode); });
 }

@@ -10,6 +10,10 @@
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_attachment.h"
 
+// The forwarders that follow the rules are generated (wan_reader_services_ops.cpp,
+// from wan_reader_services.proxy.json); here are the services' one proxies and
+// the search, whose failure is called where the core calls it.
+
 using bridge::guarded;
 using bridge::need;
 using bridge::toQString;
@@ -35,23 +39,6 @@ std::shared_ptr<Proxy> proxyOf(std::shared_ptr<Core> core) {
 std::shared_ptr<WANRichBodyProcessor> WANRichBodyProcessor::GetInstance() {
     return proxyOf<WANRichBodyProcessor>(
         guarded("RichBodyProcessor::GetInstance", [] { return zorvel_gen::RichBodyProcessor::GetInstance(); }));
-}
-
-QList<WANInlineImageSource> WANRichBodyProcessor::GetInlineImageSource(const WANAccount& account,
-                                                                        const QString& hostItemId,
-                                                                        const QString& ownerEmail,
-                                                                        const QList<WANAttachment>& attachments) {
-    return guarded("GetInlineImageSource:hostItemId:ownerEmail:attachments:", [&] {
-        std::vector<std::shared_ptr<wan::Attachment>> rows;
-        rows.reserve(attachments.size());
-        for (const WANAttachment& attachment : attachments) rows.push_back(attachment.toCore());
-        QList<WANInlineImageSource> out;
-        for (const auto& source : need(core_)->GetInlineImageSource(account.toCore(), toStd(hostItemId),
-                                                                    toStd(ownerEmail), rows)) {
-            out.push_back(WANInlineImageSource::fromCore(source));
-        }
-        return out;
-    });
 }
 
 std::shared_ptr<WANSearchModule> WANSearchModule::GetInstance() {
