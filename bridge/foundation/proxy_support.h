@@ -221,7 +221,8 @@ template <class K, class V, class... Rest>
 struct MapLike<std::unordered_map<K, V, Rest...>> : std::true_type {};
 }  // namespace detail
 
-// A value of the Qt side as the core's type `To`: a text as UTF-8, a
+// A value of the Qt side as the core's type `To`: a text (or a variant's
+// text) as UTF-8, a
 // number or a flag by `static_cast`, and a list, a set or a map (a
 // `QStringList`, `QList`, `QSet`, `QMap`) as the core's container of the
 // converted values, in the Qt side's order.
@@ -229,6 +230,8 @@ template <class To, class From>
 To toCore(const From& value) {
     if constexpr (std::is_same_v<To, From>) {
         return value;
+    } else if constexpr (std::is_same_v<To, std::string> && std::is_same_v<From, QVariant>) {
+        return toStd(value.toString());
     } else if constexpr (std::is_same_v<To, std::string>) {
         return toStd(value);
     } else if constexpr (std::is_arithmetic_v<To> || std::is_enum_v<To>) {

@@ -13,6 +13,10 @@
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/zorvel_gen/open_sdk.h"
 
+// The forwarders that follow the rules are generated (wan_open_sdk_ops.cpp,
+// from wan_open_sdk.proxy.json); here are the logins, whose answer is one
+// record, and the SDK's own proxies.
+
 using bridge::toQString;
 using bridge::toStd;
 
@@ -65,13 +69,6 @@ std::shared_ptr<WANOpenSDK> WANOpenSDK::GetSDK() {
     return proxy;
 }
 
-void WANOpenSDK::Load() { bridge::guardedVoid("Load", [&] { core_->Load(); }); }
-void WANOpenSDK::Unload() { bridge::guardedVoid("Unload", [&] { core_->Unload(); }); }
-
-void WANOpenSDK::SetupSDK(const QString& appName, const QString& appKey) {
-    bridge::guardedVoid("SetupSDK", [&] { core_->SetupSDK(toStd(appName), toStd(appKey)); });
-}
-
 void WANOpenSDK::SetAuthProxy(const std::shared_ptr<WANAuthProxy>& proxy) {
     // The same hooks as the account module's.
     auto entrance = WANSDKEntrance::CreateEntrance();
@@ -81,33 +78,6 @@ void WANOpenSDK::SetAuthProxy(const std::shared_ptr<WANAuthProxy>& proxy) {
         return;
     }
     bridge::guardedVoid("SetAuthProxy", [&] { core_->SetAuthProxy(nullptr); });
-}
-
-void WANOpenSDK::SetupUserData(QObject* receiver, BaseErrorBlock done) {
-    using Answer = bridge::Closure<zorvel_gen::BaseErrorCallback, bridge::Shots::Once, int64_t, const std::string&,
-                                   const std::string&>;
-    auto answer = Answer::make(receiver, [done](int64_t code, std::string message, std::string domain) {
-        if (done) done(code, toQString(message), toQString(domain));
-    });
-    bridge::guardedAsync(
-        "SetupUserData", [&] { core_->SetupUserData(answer); },
-        [&](const WANError& error) { answer->call(error.code(), toStd(error.message()), toStd(error.domain())); });
-}
-
-void WANOpenSDK::SetRPCHostConfig(const QVariantMap& hosts, const QString& email) {
-    bridge::guardedVoid("SetRPCHostConfig", [&] {
-        std::unordered_map<std::string, std::string> map;
-        for (auto it = hosts.cbegin(); it != hosts.cend(); ++it) map[toStd(it.key())] = toStd(it.value().toString());
-        core_->SetRPCHostConfig(map, toStd(email));
-    });
-}
-
-WANUser WANOpenSDK::GetUserFromEmail(const QString& email) {
-    return bridge::guarded("GetUserFromEmail", [&] { return WANUser(core_->GetUserFromEmail(toStd(email))); });
-}
-
-QList<WANUser> WANOpenSDK::GetActiveUsers() {
-    return bridge::guarded("GetActiveUsers", [&] { return WANUser::fromCore(core_->GetActiveUsers()); });
 }
 
 std::shared_ptr<WANUserSQLModel> WANOpenSDK::GetUserSQLModel() {
@@ -183,30 +153,6 @@ void WANOpenSDK::VerifyCaptcha(const QString& sessionId, const QString& code, QO
             });
         });
 }
-
-void WANOpenSDK::setLanguage(const QString& language) {
-    bridge::guardedVoid("setLanguage", [&] { core_->setLanguage(toStd(language)); });
-}
-
-QString WANOpenSDK::SanitizeURL(const QString& url) {
-    return bridge::guarded("SanitizeURL", [&] { return toQString(core_->SanitizeURL(toStd(url))); }, QStringLiteral(""));
-}
-
-QString WANOpenSDK::GetHostForType(const QString& type) {
-    return bridge::guarded("GetHostForType", [&] { return toQString(core_->GetHostForType(toStd(type))); },
-                           QStringLiteral(""));
-}
-
-qint64 WANOpenSDK::GetLoginMethodWithEmail(const QString& email) {
-    return bridge::guarded("GetLoginMethodWithEmail",
-                           [&] { return static_cast<qint64>(core_->GetLoginMethodWithEmail(toStd(email))); });
-}
-
-void WANOpenSDK::setSystemParam(const WANSystemParam& param) {
-    bridge::guardedVoid("setSystemParam", [&] { core_->setSystemParam(param.toCore()); });
-}
-
-void WANOpenSDK::SavePreferences() { bridge::guardedVoid("SavePreferences", [&] { core_->SavePreferences(); }); }
 
 void WANOpenSDK::setupSDKWithAppName(const QString& appName, const QString& appKey, const QString& appVersion) {
     if (auto entrance = WANSDKEntrance::CreateEntrance()) entrance->initializeWithAppName(appName, appKey, appVersion);
