@@ -1,50 +1,9 @@
 #include "bridge/retrieval/wan_login_router.h"
 
 #include "bridge/foundation/border.h"
-#include "bridge/foundation/deliver.h"
-#include "bridge/foundation/guard.h"
-#include "bridge/foundation/reply.h"
 
-// The forwarders that follow the rules are generated (wan_login_router_ops.cpp,
-// from wan_login_router.proxy.json); here are the logins, whose failure is
-// one record, the logout and the server configuration record.
-
-namespace {
-
-using RouterReplyPtr = bridge::ReplyPtr;
-
-class RouterLoginFailure final : public zorvel_gen::LoginFailureCallBack {
-public:
-    RouterLoginFailure(RouterReplyPtr reply, WANLoginRouter::LoginFailureBlock block)
-        : reply_(std::move(reply)), block_(std::move(block)) {}
-    void call(const std::string& captchaId, const std::string& faceCertifyParam,
-              const std::shared_ptr<zorvel_gen::Error>& error, const std::string& resultCode,
-              const std::string& questions, const std::string& securityPhone) override {
-        fail(WANLoginFailure{WANError::fromCore(error), bridge::toQString(captchaId),
-                             bridge::toQString(faceCertifyParam), bridge::toQString(resultCode),
-                             bridge::toQString(questions), bridge::toQString(securityPhone)});
-    }
-    void fail(WANLoginFailure failure) {
-        reply_->answer([block = block_, failure = std::move(failure)] {
-            if (block) block(failure);
-        });
-    }
-
-private:
-    const RouterReplyPtr reply_;
-    const WANLoginRouter::LoginFailureBlock block_;
-};
-
-zorvel_gen::LoginRouter::AccountFunction routerAccountAnswer(const RouterReplyPtr& reply,
-                                                             WANLoginRouter::AccountBlock block) {
-    return [reply, block](const std::shared_ptr<wan::Account>& account) {
-        reply->answer([block, account = WANAccount(account)] {
-            if (block) block(account);
-        });
-    };
-}
-
-}  // namespace
+// The router's forwarders are generated (wan_login_router_ops.cpp, from
+// wan_login_router.proxy.json); here are the records it crosses.
 
 WANServerConfig::WANServerConfig(qint64 proto, qint64 authType, qint64 mailProvider, QString incomingServer,
                                  QString outgoingServer, qint32 incomingServerPort, qint32 outgoingServerPort,
@@ -100,45 +59,6 @@ QString WANServerConfig::description() const {
         .arg(outgoingServerPort_)
         .arg(int(incomingServerSsl_))
         .arg(int(outgoingServerSsl_));
-}
-
-void WANLoginRouter::Login(const QString& address, const QString& password, const QString& mailboxName,
-                           bool enableCertificateCheck, QObject* receiver, AccountBlock success,
-                           LoginFailureBlock failure) {
-    auto reply = bridge::Reply::to(receiver);
-    auto failed = std::make_shared<RouterLoginFailure>(reply, std::move(failure));
-    bridge::guardedAsync(
-        "Login",
-        [&] {
-            core_->Login(bridge::toStd(address), bridge::toStd(password), bridge::toStd(mailboxName),
-                         enableCertificateCheck, routerAccountAnswer(reply, std::move(success)), failed);
-        },
-        [&](const WANError& error) { failed->fail(WANLoginFailure{error, {}, {}, {}, {}, {}}); });
-}
-
-void WANLoginRouter::LoginWithConfig(const QString& address, const QString& password, const QString& mailboxName,
-                                     const QString& sessionId, const QString& dynamicCode,
-                                     const QString& questionAndAnswers, bool enableCertificateCheck,
-                                     const WANServerConfig& config, QObject* receiver, AccountBlock success,
-                                     LoginFailureBlock failure) {
-    auto reply = bridge::Reply::to(receiver);
-    auto failed = std::make_shared<RouterLoginFailure>(reply, std::move(failure));
-    bridge::guardedAsync(
-        "LoginWithConfig",
-        [&] {
-            core_->LoginWithConfig(bridge::toStd(address), bridge::toStd(password), bridge::toStd(mailboxName),
-                                   bridge::toStd(sessionId), bridge::toStd(dynamicCode),
-                                   bridge::toStd(questionAndAnswers), enableCertificateCheck, config.toCore(),
-                                   routerAccountAnswer(reply, std::move(success)), failed);
-        },
-        [&](const WANError& error) { failed->fail(WANLoginFailure{error, {}, {}, {}, {}, {}}); });
-}
-
-void WANLoginRouter::Logout(const WANAccount& account, QObject* receiver, DoneBlock done) {
-    auto reply = bridge::Reply::to(receiver);
-    auto completion = bridge::replyFunction<std::function<void()>>(reply, std::move(done));
-    bridge::guardedAsync(
-        "Logout", [&] { core_->Logout(account.toCore(), completion); }, [&](const WANError&) { completion(); });
 }
 
 QString WANDomainType::description() const {
