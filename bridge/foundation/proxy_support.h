@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bridge/foundation/border.h"
+#include "bridge/foundation/class_registry.h"
 
 namespace bridge {
 
@@ -97,6 +98,7 @@ inline constexpr bool kNoConversion = false;
 // A core value as the Qt type `To`:
 //  - the same type as it is; a number or a flag by `static_cast`;
 //  - a UTF-8 text as a `QString` (never null); bytes as a `QByteArray`;
+//  - a list row as its registered wrapper in a `QVariant`;
 //  - texts as a `QStringList`, a set as a `QSet` and a map as a `QMap`
 //    (their values converted, null objects left out), a text map as a
 //    `QVariantMap`;
@@ -125,6 +127,10 @@ To toQt(const From& value) {
         return out;
     } else if constexpr (std::is_same_v<To, QVariantMap>) {
         return toQVariantMap(value);
+    } else if constexpr (std::is_same_v<To, QVariant> && detail::SharedOf<From>::value) {
+        // A list row as its registered wrapper; invalid for null.
+        if (!value) return QVariant();
+        return ACDVariantUiConvertor::toUi(acd::ACDVariant(std::shared_ptr<acd::IACDKV>(value)));
     } else if constexpr (detail::SetOf<To>::value) {
         To out;
         for (const auto& item : value) out.insert(toQt<typename detail::SetOf<To>::Element>(item));
@@ -175,7 +181,8 @@ To toQt(const From& value) {
 }
 
 // The core objects of the wrappers (values, or pointers to proxies) that
-// have one, in order; a list of the core's own pointers loses its nulls.
+// have one, in order (a mutable row's mutable one); a list of the core's
+// own pointers loses its nulls.
 template <class Wrappers>
 auto presentCores(const Wrappers& wrappers) {
     using Item = std::decay_t<decltype(wrappers.front())>;
@@ -193,6 +200,12 @@ auto presentCores(const Wrappers& wrappers) {
             }
             return out;
         }
+    } else if constexpr (requires(const Item& item) { item.toMutableCore(); }) {
+        std::vector<std::decay_t<decltype(wrappers.front().toMutableCore())>> out;
+        for (const auto& wrapper : wrappers) {
+            if (wrapper.toMutableCore()) out.push_back(wrapper.toMutableCore());
+        }
+        return out;
     } else {
         std::vector<std::decay_t<decltype(wrappers.front().toCore())>> out;
         for (const auto& wrapper : wrappers) {

@@ -5,7 +5,8 @@
 // then. `replyFunction` and `replyAnswer` make the core's function
 // parameters and callback objects over a target of the Qt side (a block or
 // a callback object) that answer through a reply, their values converted
-// where the core calls; `runReplied` runs an operation over one reply.
+// where the core calls; `runReplied` and `runCompleting` run an operation
+// over one reply.
 #pragma once
 
 #include <QObject>
@@ -128,6 +129,24 @@ void runReplied(const char* operation, QObject* receiver, const Fail& fail, bool
         return;
     }
     guardedAsync(operation, [&] { call(reply); }, [&](const WANError& error) { failThrough(reply, fail, error); });
+}
+
+// Runs `call(reply)` for an operation with a completion and no failure
+// block: refused, or thrown, it completes once all the same.
+template <class Call>
+void runCompleting(const char* operation, QObject* receiver, const std::function<void()>& done, bool valid,
+                   Call&& call) {
+    auto reply = Reply::to(receiver);
+    auto complete = [&] {
+        reply->answer([done] {
+            if (done) done();
+        });
+    };
+    if (!valid) {
+        complete();
+        return;
+    }
+    guardedAsync(operation, [&] { call(reply); }, [&](const WANError&) { complete(); });
 }
 
 }  // namespace bridge

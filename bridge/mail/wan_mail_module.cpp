@@ -228,62 +228,7 @@ std::unique_ptr<bridge::ACDItemModel> WANMailModule::getTagProxyModel(const WANA
     return model;
 }
 
-// ---- crawling, push settings, favourites, saved searches
-
-QVariantList WANMailModule::parseMailCalendar(const WANAccount& account, const QString& calendarInfo) {
-    QVariantList out;
-    if (!rowsPresent(account)) return out;
-    const auto events = bridge::guarded(
-        "parseMailCalendar", [&] { return core_->parseMailCalendar(account.toCore(), toStd(calendarInfo)); });
-    for (const auto& event : events) {
-        if (event) out.push_back(ACDVariantUiConvertor::toUi(acd::ACDVariant(std::shared_ptr<acd::IACDKV>(event))));
-    }
-    return out;
-}
-
-QVariant WANMailModule::parseCalendar(const WANAccount& account, const QString& calendarInfo) {
-    if (!rowsPresent(account)) return {};
-    auto calendar = bridge::guarded(
-        "parseCalendar", [&] { return core_->parseCalendar(account.toCore(), toStd(calendarInfo)); });
-    if (!calendar) return {};
-    return ACDVariantUiConvertor::toUi(acd::ACDVariant(std::shared_ptr<acd::IACDKV>(calendar)));
-}
-
 // ---- signatures
-
-namespace {
-// A completion-only task that cannot start still completes, once.
-void completeAtOnce(QObject* receiver, bridge::mail::DoneBlock done) {
-    bridge::mail::Reply::to(receiver)->answer([done = std::move(done)] {
-        if (done) done();
-    });
-}
-}  // namespace
-
-void WANMailModule::updateSignature(const WANAccount& account, const QString& signature,
-                                    const QList<WANMutableAttachment>& attachments) {
-    if (!rowsPresent(account)) return;
-    std::vector<std::shared_ptr<wan::MutableAttachment>> rows;
-    for (const WANMutableAttachment& attachment : attachments) {
-        if (attachment.toMutableCore()) rows.push_back(attachment.toMutableCore());
-    }
-    bridge::guardedVoid("updateSignature", [&] { core_->updateSignature(account.toCore(), toStd(signature), rows); });
-}
-
-std::shared_ptr<WANICancel> WANMailModule::refreshSignatures(const WANAccount& account, QObject* receiver,
-                                                             DoneBlock done) {
-    if (!rowsPresent(account)) {
-        completeAtOnce(receiver, std::move(done));
-        return nullptr;
-    }
-    auto reply = bridge::mail::Reply::to(receiver);
-    std::shared_ptr<WANICancel> handle;
-    bridge::guardedAsync(
-        "refreshSignatures",
-        [&] { handle = WANICancel::fromCore(core_->refreshSignatures(account.toCore(), noParam(reply, done))); },
-        [&](const WANError&) { noParam(reply, done)(); });
-    return handle;
-}
 
 std::shared_ptr<WANICancel> WANMailModule::getSignatures(const WANAccount& account, bool isLocal, QObject* receiver,
                                                          RowListBlock done) {
@@ -321,25 +266,6 @@ std::shared_ptr<WANICancel> WANMailModule::getSignaturesById(const WANAccount& a
                 core_->getSignaturesById(account.toCore(), toStd(itemId), bridge::mail::signatureParam(reply, done)));
         },
         [&](const WANError&) { bridge::mail::signatureParam(reply, done)(nullptr); });
-    return handle;
-}
-
-std::shared_ptr<WANICancel> WANMailModule::updatePushSetting(const WANMutableAccountConfig& setting,
-                                                             const WANAccount& account, QObject* receiver,
-                                                             DoneBlock done) {
-    if (!setting.toMutableCore() || !rowsPresent(account)) {
-        completeAtOnce(receiver, std::move(done));
-        return nullptr;
-    }
-    auto reply = bridge::mail::Reply::to(receiver);
-    std::shared_ptr<WANICancel> handle;
-    bridge::guardedAsync(
-        "updatePushSetting",
-        [&] {
-            handle = WANICancel::fromCore(
-                core_->updatePushSetting(setting.toMutableCore(), account.toCore(), noParam(reply, done)));
-        },
-        [&](const WANError&) { noParam(reply, done)(); });
     return handle;
 }
 
