@@ -99,6 +99,16 @@ Standard members, written when the table names them:
       which registers the wrapper for the list models' class name (with its
       unwrap, unless "unwrap" is false).
 
+Value records ("records": each with its class, header and "core" struct):
+a record's declared `toCore()` sets every core field from the record's
+field of the same name (a trailing underscore dropped) by `bridge::toCore`,
+its `fromCore` the other way by `bridge::toQt`; a declared constructor whose
+parameters are the fields, in order, sets them; a static named in "makers"
+makes a record from its parameters, field by field; and `description()`
+is "<Class 0x… field:value …>" (`bridge::recordDescription`), a field under
+"masks" shown by its expression ({v} the field); a record without fields
+(a holder of constants) is "<Class 0x…>".
+
 Other table keys: class, header, core_header, core_class, core_namespace
 (for casts to the core's flag types), core_check and prologue (a drive
 behind a service), includes, prelude, reply_param (the runner's lambda), fail_needed,
@@ -155,7 +165,7 @@ def split_top(text, sep=","):
 
 
 def class_body(text, name):
-    match = re.search(r"\bclass\s+%s\b[^;{]*\{" % re.escape(name), text)
+    match = re.search(r"\b(?:class|struct)\s+%s\b[^;{]*\{" % re.escape(name), text)
     if not match:
         raise TableError("class %s not found" % name)
     depth, i = 1, match.end()
@@ -598,6 +608,69 @@ def standard_members(table):
     return out
 
 
+# ---- value records
+
+def record_fields(body):
+    """The data members of a record's class body: (type, name), in order."""
+    body = drop_inline_bodies(strip_comments(body))
+    fields = []
+    for statement in re.split(r";", body):
+        statement = re.sub(r"\b(public|private|protected)\s*:", " ", statement).strip()
+        if not statement or "(" in statement or statement.startswith(("using", "friend", "typedef", "static")):
+            continue
+        match = re.match(r"^(?P<type>.+?)\s+(?P<name>\w+)\s*(=.*)?$", statement, re.S)
+        if match:
+            fields.append((" ".join(match.group("type").split()), match.group("name")))
+    return fields
+
+
+def record_members(spec, read):
+    """A value record's conversions to and from its core struct, its
+    field-wise constructor and makers, and its description."""
+    cls = spec["class"]
+    text = read(spec["header"])
+    body = class_body(text, cls)
+    fields = record_fields(body)
+    # A struct's members are public until a label says otherwise.
+    is_struct = re.search(r"\bstruct\s+%s\b" % re.escape(cls), text) is not None
+    decls = declarations(body, section_public=not is_struct, statics_too=True, special_too=True)
+    core = spec["core"]
+    out = []
+
+    def plain(name):
+        return name[:-1] if name.endswith("_") else name
+
+    for decl in decls:
+        if core and decl["name"] == "toCore" and not decl["params"] and not decl["special"]:
+            lines = ["%s %s::toCore() const {" % (core, cls), "    %s core;" % core]
+            lines += ["    core.%s = bridge::toCore<decltype(core.%s)>(%s);" % (plain(f), plain(f), f) for _, f in fields]
+            out.append("\n".join(lines + ["    return core;", "}"]))
+        elif core and decl["name"] == "fromCore" and decl["static"] and core.split("::")[-1] in decl["params"][0]["type"]:
+            param = decl["params"][0]["name"]
+            lines = ["%s %s::fromCore(%s) {" % (cls, cls, definition_params(decl)), "    %s out;" % cls]
+            lines += ["    out.%s = bridge::toQt<decltype(out.%s)>(%s.%s);" % (f, f, param, plain(f)) for _, f in fields]
+            out.append("\n".join(lines + ["    return out;", "}"]))
+        elif decl["name"] == "description" and not decl["params"] and not decl["static"] and not fields:
+            out.append('QString %s::description() const { return bridge::objectDescription("%s", this); }' % (cls, cls))
+        elif decl["name"] == "description" and not decl["params"] and not decl["static"]:
+            masks = spec.get("masks", {})
+            texts = []
+            for _, f in fields:
+                value = masks[plain(f)].format(v=f) if plain(f) in masks else "bridge::describedValue(%s)" % f
+                texts.append('"%s:" + %s' % (plain(f), value))
+            out.append('QString %s::description() const {\n    return bridge::recordDescription("%s", this, {%s});\n}'
+                       % (cls, cls, ", ".join(texts)))
+        elif decl["special"] and decl["name"] == cls and len(decl["params"]) == len(fields) and fields and \
+                not re.search(r"\)\s*:", decl["text"]) and [p["name"] for p in decl["params"]] == [plain(f) for _, f in fields]:
+            inits = ["%s(%s)" % (f, "std::move(%s)" % plain(f) if "QString" in t else plain(f)) for t, f in fields]
+            out.append("%s::%s(%s)\n    : %s {}" % (cls, cls, definition_params(decl), ", ".join(inits)))
+        elif decl["static"] and decl["name"] in spec.get("makers", []):
+            lines = ["%s %s::%s(%s) {" % (cls, cls, decl["name"], definition_params(decl)), "    %s out;" % cls]
+            lines += ["    out.%s = %s;" % (f, p["name"]) for (_, f), p in zip(fields, decl["params"])]
+            out.append("\n".join(lines + ["    return out;", "}"]))
+    return out
+
+
 # ---- one class, one file
 
 def names_block(table, qt_ops):
@@ -712,8 +785,8 @@ def generate(table, root):
             return f.read()
 
     proxies = table.get("proxies")
-    shared = {k: v for k, v in table.items() if k != "proxies"}
-    proxies = [dict(shared, **p) for p in proxies] if proxies else [table]
+    shared = {k: v for k, v in table.items() if k not in ("proxies", "records")}
+    proxies = [dict(shared, **p) for p in proxies] if proxies else ([table] if "class" in table else [])
     proxies = [with_preset(p) for p in proxies]
     includes = []
     for proxy in proxies:
@@ -729,6 +802,10 @@ def generate(table, root):
         for include in own:
             if include not in includes:
                 includes.append(include)
+    for record in table.get("records", []):
+        for include in [record["header"], "bridge/foundation/proxy_support.h"] + record.get("includes", []):
+            if include not in includes:
+                includes.append(include)
     out = ["// Generated by tools/gen_bridge_proxy.py from %s; do not edit." % table["table_path"], ""]
     out += ["#include %s" % (i if i.startswith("<") else '"%s"' % i) for i in includes]
     out.append("")
@@ -739,6 +816,10 @@ def generate(table, root):
         out += preludes + [""]
     for proxy in proxies:
         for block in generate_proxy(proxy, root, read):
+            out.append(block)
+            out.append("")
+    for record in table.get("records", []):
+        for block in record_members(record, read):
             out.append(block)
             out.append("")
     return "\n".join(out), read_files

@@ -9,31 +9,9 @@
 #include "src/mail/zorvel_gen/biz_config.h"
 #include "src/mail/zorvel_gen/mail_items.h"
 
-zorvel_gen::MailCrawlPolicy WANMailCrawlPolicy::toCore() const {
-    zorvel_gen::MailCrawlPolicy core;
-    core.onlyWifi = onlyWifi;
-    core.crawlBody = crawlBody;
-    core.crawlResource = crawlResource;
-    core.limitCount = limitCount;
-    core.mailTimeLimit = mailTimeLimit;
-    core.itemTimeMax = itemTimeMax;
-    core.itemTimeMin = itemTimeMin;
-    core.itemCountMax = itemCountMax;
-    core.itemCountMin = itemCountMin;
-    core.sleepInterval = sleepInterval;
-    return core;
-}
-
-WANMailCrawlPolicy WANMailCrawlPolicy::fromCore(const zorvel_gen::MailCrawlPolicy& core) {
-    return WANMailCrawlPolicy{core.onlyWifi,    core.crawlBody,    core.crawlResource, core.limitCount,
-                              core.mailTimeLimit, core.itemTimeMax, core.itemTimeMin,  core.itemCountMax,
-                              core.itemCountMin, core.sleepInterval};
-}
-
-zorvel_gen::BizConfig WANBizConfig::toCore() const {
-    return zorvel_gen::BizConfig{syncCancelOnUnreachable, syncRetry, loadDetailCancelOnUnreachable,
-                                 loadDetailRetry,         sendCancelOnUnreachable, sendRetry};
-}
+// The service's forwarders and records are generated
+// (wan_mail_global_service_ops.cpp, from wan_mail_global_service.proxy.json);
+// here is the notification delegate.
 
 namespace {
 

@@ -212,26 +212,3 @@ std::shared_ptr<WANICancel> WANCFile::GetDocPreviewURL(QObject* receiver, String
 
 // ---- WANCFileListFilter ----
 
-WANCFileListFilter WANCFileListFilter::CFileListFilterWithPartition(const QString& partition, const QString& path,
-                                                                    qint32 mimeType, const QString& tag,
-                                                                    const QString& orderby, bool isOnlyDir,
-                                                                    bool excludeLocal) {
-    return {partition, path, mimeType, tag, orderby, isOnlyDir, excludeLocal};
-}
-
-WANCFileListFilter WANCFileListFilter::fromCore(const zorvel_gen::CFileListFilter& filter) {
-    return {text(filter.partition), text(filter.path), filter.mimeType, text(filter.tag), text(filter.orderby),
-            filter.isOnlyDir, filter.excludeLocal};
-}
-
-zorvel_gen::CFileListFilter WANCFileListFilter::toCore() const {
-    return {partition.toStdString(), path.toStdString(), mimeType, tag.toStdString(), orderby.toStdString(),
-            isOnlyDir, excludeLocal};
-}
-
-QString WANCFileListFilter::description() const {
-    return QStringLiteral("<WANCFileListFilter %1 partition:%2 path:%3 mimeType:%4 tag:%5 orderby:%6 isOnlyDir:%7 "
-                          "excludeLocal:%8>")
-        .arg(addressOf(this), partition, path, QString::number(mimeType), tag, orderby,
-             QString::number(isOnlyDir ? 1 : 0), QString::number(excludeLocal ? 1 : 0));
-}

@@ -13,7 +13,7 @@
 
 // The forwarders that follow the rules are generated (wan_attachments_ui_ops.cpp,
 // from wan_attachments_ui.proxy.json); here are the one proxy of each row and
-// list, the inline image record, a row's download and its file's path.
+// list, a row's download and its file's path.
 
 using bridge::guarded;
 using bridge::guardedAsync;
@@ -63,22 +63,6 @@ ProxyBook<WANAttachmentsUI, zorvel_gen::AttachmentsUI>& listBook() {
 }
 
 }  // namespace
-
-// ---------------------------------------------------------------- inline image source
-
-QString WANInlineImageSource::description() const {
-    return QStringLiteral("<WANInlineImageSource %1 cid:%2 src:%3 download:%4>")
-        .arg(QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(this), 0, 16), cid, src)
-        .arg(download ? 1 : 0);
-}
-
-zorvel_gen::InlineImageSource WANInlineImageSource::toCore() const {
-    return {toStd(cid), toStd(src), download};
-}
-
-WANInlineImageSource WANInlineImageSource::fromCore(const zorvel_gen::InlineImageSource& source) {
-    return {toQString(source.cid), toQString(source.src), source.download};
-}
 
 // ---------------------------------------------------------------- row
 

@@ -204,14 +204,6 @@ const QStringList& WANSDKEntrance::instanceOperationNames() {
     return names;
 }
 
-QString WANRPCHost::description() const {
-    return bridge::objectDescription("WANRPCHost", this);
-}
-
-QString WANSDKConst::description() const {
-    return bridge::objectDescription("WANSDKConst", this);
-}
-
 void WANSDKEntrance::InitWithAppParam(const WANAppParam& param, std::function<QString(qint32)> databaseKey) {
     bridge::guardedVoid("InitWithAppParam", [&] {
         core_->InitWithAppParam(param.toCore(), databaseKey ? std::make_shared<DatabaseKey>(std::move(databaseKey)) : nullptr);
