@@ -99,6 +99,13 @@ Standard members, written when the table names them:
       which registers the wrapper for the list models' class name (with its
       unwrap, unless "unwrap" is false).
 
+Delegates ("delegates": each with its core "interface" and header, its
+Qt "target" class and header): the core's interface over a QObject of the
+Qt side, `<Target>Adapter` in the interface's namespace, held weakly; each member the target class has
+(or the one "map" names, called with nothing) runs on the target, on the
+GUI thread, while it lives, its values converted where the core calls
+(`bridge::toQt`). A form makes one: `std::make_shared<ns::WANXAdapter>(x)`.
+
 Value records ("records": each with its class, header and "core" struct):
 a record's declared `toCore()` sets every core field from the record's
 field of the same name (a trailing underscore dropped) by `bridge::toCore`,
@@ -671,6 +678,41 @@ def record_members(spec, read):
     return out
 
 
+# ---- delegates
+
+def delegate_class(spec, read):
+    """The core's delegate interface over a QObject of the Qt side, held
+    weakly: each member the Qt class has runs there, on the GUI thread, its
+    values converted where the core calls."""
+    iface = spec["interface"]
+    target = spec["target"]
+    name = target + "Adapter"
+    cores = declarations(class_body(read(spec["interface_header"]), iface.split("::")[-1]))
+    targets = {d["name"]: d for d in declarations(class_body(read(spec["target_header"]), target))}
+    lines = ["// The core's %s over a %s, held weakly." % (iface.split("::")[-1], target),
+             "class %s final : public %s {" % (name, iface.split("::")[-1]), "public:",
+             "    explicit %s(%s* target) : target_(target) {}" % (name, target)]
+    for method in cores:
+        aliased = spec.get("map", {}).get(method["name"])
+        qt = targets.get(aliased or method["name"])
+        if qt is None:
+            if "= 0" in method["text"]:
+                raise TableError("%s: no member of %s answers %s" % (name, target, method["name"]))
+            continue
+        if method["ret"] != "void":
+            raise TableError("%s: %s answers a value; a delegate only tells" % (name, method["name"]))
+        used = [] if aliased else list(zip(method["params"], qt["params"]))
+        # A value the target is not given is left unnamed.
+        params = ", ".join(p["type"] + ("" if aliased or not p["name"] else " " + p["name"]) for p in method["params"])
+        captures = ", ".join("%s = bridge::toQt<%s>(%s)" % (c["name"], bare_type(q["type"]), c["name"]) for c, q in used)
+        args = ", ".join(c["name"] for c, _ in used)
+        lines.append("    void %s(%s) override {" % (method["name"], params))
+        lines.append("        bridge::tell(target_, [%s](%s& target) { target.%s(%s); });" % (captures, target, qt["name"], args))
+        lines.append("    }")
+    lines += ["", "private:", "    const QPointer<%s> target_;" % target, "};"]
+    return "\n".join(lines)
+
+
 # ---- one class, one file
 
 def names_block(table, qt_ops):
@@ -791,6 +833,9 @@ def generate(table, root):
     includes = []
     for proxy in proxies:
         own = [proxy["header"]] + proxy.get("includes", [])
+        for spec in proxy.get("delegates", []):
+            own += [spec["interface_header"], spec["target_header"], "bridge/foundation/deliver.h",
+                    "bridge/foundation/proxy_support.h"]
         if proxy.get("core_header") and proxy.get("hand") != "*":
             own += [proxy["core_header"], "bridge/foundation/guard.h", "bridge/foundation/proxy_support.h"]
         if proxy.get("core_static_header"):
@@ -814,6 +859,12 @@ def generate(table, root):
         preludes += [line for line in proxy.get("prelude", []) if line not in preludes]
     if preludes:
         out += preludes + [""]
+    # A delegate is written in its interface's namespace, where the
+    # interface's own spellings of its types mean what they say.
+    for spec in [d for proxy in proxies for d in proxy.get("delegates", [])]:
+        space = spec["interface"].rsplit("::", 1)[0]
+        out += ["namespace %s {" % space, "namespace {", "", delegate_class(spec, read), "",
+                "}  // namespace", "}  // namespace %s" % space, ""]
     for proxy in proxies:
         for block in generate_proxy(proxy, root, read):
             out.append(block)

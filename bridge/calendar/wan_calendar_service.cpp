@@ -38,33 +38,6 @@ bridge::ProxyCache<WANCalendarService, wan::CalendarService>& calendarServicePro
     return *instance;
 }
 
-// The core-side end of a Qt reminder listener, held weakly.
-class CalendarReminderRelay final : public wan::CalendarReminderListener {
-public:
-    explicit CalendarReminderRelay(WANCalendarRemindDataListener* listener) : listener_(listener) {}
-    void OnNewRemindForInstannces(const Items& items) override {
-        send([items](WANCalendarRemindDataListener& l) { l.OnNewRemindForInstannces(WANCalendarInstanceItem::fromCore(items)); });
-    }
-    void OnUpdateRemindForInstances(const Items& items) override {
-        send([items](WANCalendarRemindDataListener& l) { l.OnUpdateRemindForInstances(WANCalendarInstanceItem::fromCore(items)); });
-    }
-    void OnDeleteRemindForInstances(const std::vector<std::string>& reminderIds,
-                                    const std::shared_ptr<wan::User>& user) override {
-        QStringList ids;
-        for (const auto& id : reminderIds) ids.push_back(toQString(id));
-        send([ids, user](WANCalendarRemindDataListener& l) { l.OnDeleteRemindForInstances(ids, WANUser(user)); });
-    }
-
-private:
-    void send(std::function<void(WANCalendarRemindDataListener&)> call) {
-        QPointer<WANCalendarRemindDataListener> listener = listener_;
-        bridge::deliver(bridge::Receiver(listener.data()), [listener, call = std::move(call)] {
-            if (listener) call(*listener);
-        });
-    }
-    const QPointer<WANCalendarRemindDataListener> listener_;
-};
-
 }  // namespace
 
 std::shared_ptr<WANCalendarService> WANCalendarService::GetInstance(const WANUser& user) {
@@ -83,12 +56,6 @@ void WANCalendarService::AddSystemCalendarSource(const std::shared_ptr<WANSystem
         if (source) core = source->toCore();
         wan::CalendarService::AddSystemCalendarSource(std::move(core));
     });
-}
-
-void WANCalendarService::setRemindDataListener(WANCalendarRemindDataListener* listener) {
-    std::shared_ptr<wan::CalendarReminderListener> relay;
-    if (listener) relay = std::make_shared<CalendarReminderRelay>(listener);
-    bridge::guardedVoid("CalendarService.setRemindDataListener", [&] { core_->setRemindDataListener(relay); });
 }
 
 void WANCalendarService::SetIntancesReminders(const QList<WANCalendarInstanceItem>& items,

@@ -37,4 +37,13 @@ void deliver(const Receiver& receiver, Work&& work) {
         Qt::QueuedConnection);
 }
 
+// Runs `what(*target)` on the GUI thread while the target lives: how the
+// core's delegates over a QObject of the Qt side tell it.
+template <class Target, class Tell>
+void tell(const QPointer<Target>& target, Tell&& what) {
+    deliver(Receiver(target.data()), [target, what = std::forward<Tell>(what)] {
+        if (target) what(*target);
+    });
+}
+
 }  // namespace bridge
