@@ -104,7 +104,10 @@ Qt "target" class and header): the core's interface over a QObject of the
 Qt side, `<Target>Adapter` in the interface's namespace, held weakly; each member the target class has
 (or the one "map" names, called with nothing) runs on the target, on the
 GUI thread, while it lives, its values converted where the core calls
-(`bridge::toQt`). A form makes one: `std::make_shared<ns::WANXAdapter>(x)`.
+(`bridge::toQt`, or the delegate's "to_qt" forms). With "hold": "shared"
+the target is a shared object of the Qt side the adapter holds, told at
+once when the core calls on the GUI thread (`bridge::tellNow`);
+`bridge::adapterOf` gives one adapter per target. A form makes one: `std::make_shared<ns::WANXAdapter>(x)`.
 
 Value records ("records": each with its class, header and "core" struct):
 a record's declared `toCore()` sets every core field from the record's
@@ -687,11 +690,14 @@ def delegate_class(spec, read):
     iface = spec["interface"]
     target = spec["target"]
     name = target + "Adapter"
+    shared = spec.get("hold") == "shared"
     cores = declarations(class_body(read(spec["interface_header"]), iface.split("::")[-1]))
     targets = {d["name"]: d for d in declarations(class_body(read(spec["target_header"]), target))}
-    lines = ["// The core's %s over a %s, held weakly." % (iface.split("::")[-1], target),
+    held = "held by the core" if shared else "held weakly"
+    lines = ["// The core's %s over a %s, %s." % (iface.split("::")[-1], target, held),
              "class %s final : public %s {" % (name, iface.split("::")[-1]), "public:",
-             "    explicit %s(%s* target) : target_(target) {}" % (name, target)]
+             ("    explicit %s(std::shared_ptr<%s> target) : target_(std::move(target)) {}" if shared else
+              "    explicit %s(%s* target) : target_(target) {}") % (name, target)]
     for method in cores:
         aliased = spec.get("map", {}).get(method["name"])
         qt = targets.get(aliased or method["name"])
@@ -704,12 +710,15 @@ def delegate_class(spec, read):
         used = [] if aliased else list(zip(method["params"], qt["params"]))
         # A value the target is not given is left unnamed.
         params = ", ".join(p["type"] + ("" if aliased or not p["name"] else " " + p["name"]) for p in method["params"])
-        captures = ", ".join("%s = bridge::toQt<%s>(%s)" % (c["name"], bare_type(q["type"]), c["name"]) for c, q in used)
+        converted = [(c["name"], to_qt(method, bare_type(q["type"]), c["type"], c["name"], spec)) for c, q in used]
+        captures = ", ".join(n if v == n else "%s = %s" % (n, v) for n, v in converted)
         args = ", ".join(c["name"] for c, _ in used)
         lines.append("    void %s(%s) override {" % (method["name"], params))
-        lines.append("        bridge::tell(target_, [%s](%s& target) { target.%s(%s); });" % (captures, target, qt["name"], args))
+        lines.append("        bridge::%s(target_, [%s](%s& target) { target.%s(%s); });"
+                     % ("tellNow" if shared else "tell", captures, target, qt["name"], args))
         lines.append("    }")
-    lines += ["", "private:", "    const QPointer<%s> target_;" % target, "};"]
+    member = "std::shared_ptr<%s>" % target if shared else "QPointer<%s>" % target
+    lines += ["", "private:", "    const %s target_;" % member, "};"]
     return "\n".join(lines)
 
 
@@ -836,6 +845,8 @@ def generate(table, root):
         for spec in proxy.get("delegates", []):
             own += [spec["interface_header"], spec["target_header"], "bridge/foundation/deliver.h",
                     "bridge/foundation/proxy_support.h"]
+            if spec.get("hold") == "shared":
+                own.append("bridge/foundation/proxy_cache.h")
         if proxy.get("core_header") and proxy.get("hand") != "*":
             own += [proxy["core_header"], "bridge/foundation/guard.h", "bridge/foundation/proxy_support.h"]
         if proxy.get("core_static_header"):

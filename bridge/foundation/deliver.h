@@ -15,6 +15,8 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
+#include <memory>
 #include <functional>
 #include <utility>
 
@@ -44,6 +46,26 @@ void tell(const QPointer<Target>& target, Tell&& what) {
     deliver(Receiver(target.data()), [target, what = std::forward<Tell>(what)] {
         if (target) what(*target);
     });
+}
+
+// Runs `work` on the GUI thread: at once when called there, queued from
+// another thread.
+template <class Work>
+void runOnGui(Work&& work) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    if (QThread::currentThread() == application->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(application, std::forward<Work>(work), Qt::QueuedConnection);
+}
+
+// Runs `what(*target)` on the GUI thread (`runOnGui`), the target held:
+// how the core's delegates over a shared object of the Qt side tell it.
+template <class Target, class Tell>
+void tellNow(const std::shared_ptr<Target>& target, Tell&& what) {
+    runOnGui([target, what = std::forward<Tell>(what)] { what(*target); });
 }
 
 }  // namespace bridge

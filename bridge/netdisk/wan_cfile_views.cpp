@@ -1,15 +1,10 @@
 // The folder views, the search screen and the user's drive through the
-// bridge: their forwarders that follow the rules are generated
-// (wan_cfile_views_ops.cpp, from wan_cfile_views.proxy.json); here are the
-// core-side objects through which the presenters reach the screens, and the
-// drive's operations with something of their own.
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QThread>
-
+// bridge: their forwarders, and the core-side objects through which the
+// presenters reach the screens, are generated (wan_cfile_views_ops.cpp, from
+// wan_cfile_views.proxy.json); here are the drive's operations with
+// something of their own.
 #include "bridge/account/login_values.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "bridge/netdisk/wan_cfile.h"
 #include "bridge/netdisk/wan_cfile_answer.h"
 #include "bridge/netdisk/wan_cfile_service_support.h"
@@ -24,97 +19,6 @@ using bridge::guardedVoid;
 using bridge::drive::answer;
 using bridge::drive::Once;
 
-namespace {
-
-// Runs on the GUI thread: at once there, queued from elsewhere. The screens
-// are held by their core-side objects, so nothing is dropped on the way.
-template <class Work>
-void onGui(Work&& work) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) return;
-    if (QThread::currentThread() == application->thread()) {
-        work();
-        return;
-    }
-    QMetaObject::invokeMethod(application, std::forward<Work>(work), Qt::QueuedConnection);
-}
-
-class ListScreen final : public zorvel_gen::CFileListInterface {
-public:
-    explicit ListScreen(std::shared_ptr<WANCFileListInterface> screen) : screen_(std::move(screen)) {}
-    void onListUpdate() override {
-        onGui([s = screen_] { s->onListUpdate(); });
-    }
-    void onListItemUpdate(int32_t index, int32_t group) override {
-        onGui([s = screen_, index, group] { s->onListItemUpdate(index, group); });
-    }
-    void onPartitionInfoUpdate() override {
-        onGui([s = screen_] { s->onPartitionInfoUpdate(); });
-    }
-    void onSelectionUpdate(int32_t count, int32_t code) override {
-        onGui([s = screen_, count, code] { s->onSelectionUpdate(count, code); });
-    }
-    void onLoadingFinished(bool loadMore, int64_t code, const std::string& message,
-                           const std::string& domain) override {
-        onGui([s = screen_, loadMore, code, m = QString::fromStdString(message), d = QString::fromStdString(domain)] {
-            s->onLoadingFinished(loadMore, code, m, d);
-        });
-    }
-    void onPermissionLoad() override {
-        onGui([s = screen_] { s->onPermissionLoad(); });
-    }
-    void onActionFailure(const std::string& message, int64_t code, const std::string& domain) override {
-        onGui([s = screen_, m = QString::fromStdString(message), code, d = QString::fromStdString(domain)] { s->onActionFailure(m, code, d); });
-    }
-    void onBatchActionFailure(const std::vector<std::shared_ptr<zorvel_gen::CFile>>& files) override {
-        onGui([s = screen_, list = WANCFile::listOf(files)] { s->onBatchActionFailure(list); });
-    }
-    void onActionSuccess(const std::string& action, const std::vector<std::shared_ptr<zorvel_gen::CFile>>& files) override {
-        onGui([s = screen_, a = QString::fromStdString(action), list = WANCFile::listOf(files)] { s->onActionSuccess(a, list); });
-    }
-    void onListDataExpired() override {
-        onGui([s = screen_] { s->onListDataExpired(); });
-    }
-
-private:
-    const std::shared_ptr<WANCFileListInterface> screen_;
-};
-
-class SearchScreen final : public zorvel_gen::CFileSearchResultInterface {
-public:
-    explicit SearchScreen(std::shared_ptr<WANCFileSearchResultInterface> screen) : screen_(std::move(screen)) {}
-    void onResultsUpdate() override {
-        onGui([s = screen_] { s->onResultsUpdate(); });
-    }
-    void onLoadHistory() override {
-        onGui([s = screen_] { s->onLoadHistory(); });
-    }
-    void onResultItemUpdate(int32_t index) override {
-        onGui([s = screen_, index] { s->onResultItemUpdate(index); });
-    }
-    void onSelectionUpdate(int32_t count, int32_t code) override {
-        onGui([s = screen_, count, code] { s->onSelectionUpdate(count, code); });
-    }
-
-private:
-    const std::shared_ptr<WANCFileSearchResultInterface> screen_;
-};
-
-// One core-side object per screen while the core holds it.
-std::shared_ptr<ListScreen> listScreenOf(const std::shared_ptr<WANCFileListInterface>& screen) {
-    static auto* const proxies = new bridge::ProxyCache<ListScreen, WANCFileListInterface>;
-    return proxies->get(screen, [](const auto& s) { return std::make_shared<ListScreen>(s); });
-}
-
-std::shared_ptr<SearchScreen> searchScreenOf(const std::shared_ptr<WANCFileSearchResultInterface>& screen) {
-    static auto* const proxies = new bridge::ProxyCache<SearchScreen, WANCFileSearchResultInterface>;
-    return proxies->get(screen, [](const auto& s) { return std::make_shared<SearchScreen>(s); });
-}
-
-
-
-}  // namespace
-
 // ---- WANCFileListUI ----
 
 QList<std::shared_ptr<WANPhotoPreview>> WANCFileListUI::previewItems() const {
@@ -124,15 +28,8 @@ QList<std::shared_ptr<WANPhotoPreview>> WANCFileListUI::previewItems() const {
         return out;
     });
 }
-void WANCFileListUI::AddInterface(const std::shared_ptr<WANCFileListInterface>& screen) {
-    guardedVoid("WANCFileListUI.AddInterface", [&] { core_->AddInterface(listScreenOf(screen)); });
-}
 
 // ---- WANCFileSearchResultUI ----
-
-void WANCFileSearchResultUI::AddInterface(const std::shared_ptr<WANCFileSearchResultInterface>& screen) {
-    guardedVoid("WANCFileSearchResultUI.AddInterface", [&] { core_->AddInterface(searchScreenOf(screen)); });
-}
 
 // ---- WANCFileService ----
 
