@@ -119,6 +119,16 @@ is "<Class 0x… field:value …>" (`bridge::recordDescription`), a field under
 "masks" shown by its expression ({v} the field); a record without fields
 (a holder of constants) is "<Class 0x…>".
 
+Callback objects ("callback_imps": class and header): a callback object
+of the Qt side over a closure; its `create` keeps the block and its `call`
+runs it when there is one. List models ("models"): a model's static
+`fromCore(core, windowSize)`, a new model over the started list (none over
+no list).
+
+An operation's "args" names the parameters the core takes (the others are
+the screen's, not the core's); its "alias" is the call of another
+operation of the class it stands for.
+
 Other table keys: class, header, core_header, core_class, core_namespace
 (for casts to the core's flag types), core_check and prologue (a drive
 behind a service), includes, prelude, reply_param (the runner's lambda), fail_needed,
@@ -389,10 +399,13 @@ def core_overload(op, cores, arity):
     raise TableError("%s: no single core member %s with %d parameters" % (op["name"], " or ".join(names), arity))
 
 
-def definition_params(op):
+def definition_params(op, unused=()):
     parts = []
     for p in op["params"]:
-        parts.append(p["type"] + (" " + p["name"] if p["name"] else ""))
+        if p["name"] in unused:
+            parts.append("%s /*%s*/" % (p["type"], p["name"]))
+        else:
+            parts.append(p["type"] + (" " + p["name"] if p["name"] else ""))
     return ", ".join(parts)
 
 
@@ -416,12 +429,26 @@ def generate_operation(op, cores, table):
     group = dict(table.get("groups", {}).get(extra.pop("group", None), {}))
     extra = dict(group, **extra)
     forms = dict(table.get("forms", {}), **extra.pop("forms", {}))
-    own = ("sequence", "optional", "returns", "core", "log", "empty")
+    own = ("sequence", "optional", "returns", "core", "log", "empty", "args", "alias")
     table = dict(table, **{k: v for k, v in extra.items() if k not in own})
     table["forms"] = forms
     op = dict(op, **{k: v for k, v in extra.items() if k in own})
+    if "alias" in op:
+        # The same as another operation of the class, with these arguments.
+        qualified = op["ret"]
+        for member in table.get("member_types", []):
+            qualified = re.sub(r"\b%s\b" % member, "%s::%s" % (table["class"], member), qualified)
+        head = "%s %s::%s(%s)%s {" % (qualified, table["class"], op["name"], definition_params(op),
+                                       " const" if op.get("const") else "")
+        body = ("    %s;" if op["ret"] == "void" else "    return %s;") % op["alias"]
+        return "\n".join([head, body, "}"])
     qt_params = [p for p in op["params"] if p["type"] != "QObject*"]
     receiver = len(qt_params) != len(op["params"])
+    unused = set()
+    if "args" in op:
+        # The parameters the core takes; the others are not the core's.
+        unused = {p["name"] for p in qt_params if p["name"] not in op["args"]}
+        qt_params = [p for p in qt_params if p["name"] in op["args"]]
     if "core_class" in extra:
         # The operation forwards to another core class (a file kind the
         # object may be, through its "core_object").
@@ -453,7 +480,7 @@ def generate_operation(op, cores, table):
     qualified = ret
     for member in table.get("member_types", []):
         qualified = re.sub(r"\b%s\b" % member, "%s::%s" % (table["class"], member), qualified)
-    head = "%s %s::%s(%s)%s {" % (qualified, table["class"], op["name"], definition_params(op),
+    head = "%s %s::%s(%s)%s {" % (qualified, table["class"], op["name"], definition_params(op, unused),
                                    " const" if op.get("const") else "")
     name = log_name(op, core, table)
     lines = [head] + ["    " + line for line in table.get("prologue", [])]
@@ -535,13 +562,13 @@ def core_type_of(table):
     return match.group(1)
 
 
-def declared(table, name, shape):
-    """The declaration of the standard member `name` whose one parameter has
-    `shape` in its type."""
-    found = [d for d in table["_all"] if d["name"] == name and len(d["params"]) == 1
-             and bare_type(d["params"][0]["type"]).startswith(shape)]
+def declared(table, name, shape, cls=None):
+    """The declaration of the standard member `name` whose first parameter
+    has `shape` in its type."""
+    found = [d for d in table["_all"] if d["name"] == name and d["params"]
+             and (len(d["params"]) == 1 or cls) and bare_type(d["params"][0]["type"]).startswith(shape)]
     if len(found) != 1:
-        raise TableError("%s: no single declaration of %s taking a %s" % (table["class"], name, shape))
+        raise TableError("%s: no single declaration of %s taking a %s" % (cls or table["class"], name, shape))
     return found[0]
 
 
@@ -679,6 +706,37 @@ def record_members(spec, read):
             lines += ["    out.%s = %s;" % (f, p["name"]) for (_, f), p in zip(fields, decl["params"])]
             out.append("\n".join(lines + ["    return out;", "}"]))
     return out
+
+
+# ---- callback objects and list models
+
+def callback_imp(spec, read):
+    """A callback object of the Qt side over a closure: `create` keeps the
+    block, `call` runs it when there is one."""
+    cls = spec["class"]
+    decls = declarations(class_body(read(spec["header"]), cls), statics_too=True, special_too=True)
+    takes_block = any(d["special"] and d["name"] == cls and len(d["params"]) == 1 for d in decls)
+    out = []
+    for decl in decls:
+        if decl["name"] == "create" and decl["static"]:
+            body = ["    return std::make_shared<%s>(std::move(block));" % cls] if takes_block else \
+                ["    auto made = std::make_shared<%s>();" % cls, "    made->block_ = std::move(block);",
+                 "    return made;"]
+            out.append("\n".join(["%s %s::create(Block block) {" % (decl["ret"], cls)] + body + ["}"]))
+        elif decl["name"] == "call" and not decl["static"]:
+            args = ", ".join(p["name"] for p in decl["params"])
+            out.append("void %s::call(%s) {\n    if (block_) block_(%s);\n}" % (cls, definition_params(decl), args))
+    return out
+
+
+def list_model(spec, read):
+    """A list model's `fromCore`: a new model over a started core list, with
+    its window; none over no list."""
+    cls = spec["class"]
+    decl = declared(dict(_all=declarations(class_body(read(spec["header"]), cls), statics_too=True), class_=cls),
+                    "fromCore", "std::shared_ptr<", cls)
+    return "%s\n    if (!core) return nullptr;\n    return std::make_unique<%s>(std::move(core), windowSize);\n}" % (
+        "%s %s::fromCore(%s) {" % (decl["ret"], cls, definition_params(decl)), cls)
 
 
 # ---- delegates
@@ -858,7 +916,7 @@ def generate(table, root):
         for include in own:
             if include not in includes:
                 includes.append(include)
-    for record in table.get("records", []):
+    for record in table.get("records", []) + table.get("callback_imps", []) + table.get("models", []):
         for include in [record["header"], "bridge/foundation/proxy_support.h"] + record.get("includes", []):
             if include not in includes:
                 includes.append(include)
@@ -884,6 +942,10 @@ def generate(table, root):
         for block in record_members(record, read):
             out.append(block)
             out.append("")
+    for spec in table.get("callback_imps", []):
+        out += callback_imp(spec, read) + [""]
+    for spec in table.get("models", []):
+        out += [list_model(spec, read), ""]
     return "\n".join(out), read_files
 
 

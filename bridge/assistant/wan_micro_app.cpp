@@ -33,14 +33,6 @@ bridge::StatusBlock onceFailure(const std::shared_ptr<FirstAnswer>& first, bridg
 
 }  // namespace
 
-std::shared_ptr<WANMicroAppsCallbackImp> WANMicroAppsCallbackImp::create(Block block) {
-    return std::make_shared<WANMicroAppsCallbackImp>(std::move(block));
-}
-
-void WANMicroAppsCallbackImp::call(const WANMicroAppList& apps) {
-    if (block_) block_(apps);
-}
-
 void WANMicroAppService::GetAppToken(QObject* receiver, TextBlock success, bridge::StatusBlock failure) {
     auto first = std::make_shared<FirstAnswer>();
     std::shared_ptr<TextClosure> coreSuccess;

@@ -10,40 +10,8 @@
 #include "src/mail_common/root/address_entry.h"
 
 // The forwarders that follow the rules are generated (wan_calendar_views_ops.cpp,
-// from wan_calendar_views.proxy.json); here are the callback objects of the
-// Qt side and the operations with something of their own.
-
-// ---- the callback objects over closures
-
-std::shared_ptr<WANCalendarAccessCallbackImp> WANCalendarAccessCallbackImp::create(Block block) {
-    auto made = std::make_shared<WANCalendarAccessCallbackImp>();
-    made->block_ = std::move(block);
-    return made;
-}
-
-void WANCalendarAccessCallbackImp::call(qint32 level) {
-    if (block_) block_(level);
-}
-
-std::shared_ptr<WANCalendarInstanceItemCallbackImp> WANCalendarInstanceItemCallbackImp::create(Block block) {
-    auto made = std::make_shared<WANCalendarInstanceItemCallbackImp>();
-    made->block_ = std::move(block);
-    return made;
-}
-
-void WANCalendarInstanceItemCallbackImp::call(const WANCalendarInstanceItem& item) {
-    if (block_) block_(item);
-}
-
-std::shared_ptr<WANCalendarInstanceItemsCallbackImp> WANCalendarInstanceItemsCallbackImp::create(Block block) {
-    auto made = std::make_shared<WANCalendarInstanceItemsCallbackImp>();
-    made->block_ = std::move(block);
-    return made;
-}
-
-void WANCalendarInstanceItemsCallbackImp::call(const QList<WANCalendarInstanceItem>& items) {
-    if (block_) block_(items);
-}
+// from wan_calendar_views.proxy.json); here are the operations with something
+// of their own.
 
 // ---- WANCalendarInstanceItem
 

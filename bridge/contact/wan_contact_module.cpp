@@ -91,37 +91,6 @@ WANContactModule::Cancel WANContactModule::searchContactsWithReq(const QString& 
                             });
 }
 
-// ---- changes
-
-WANContactModule::Cancel WANContactModule::addContact2DefaultFolder(const WANMutableContact& contact,
-                                                                    const QList<WANMutableBadKeyValue>& extendList,
-                                                                    const WANAccount& account, QObject* receiver,
-                                                                    DoneBlock success, ErrorBlock failure) {
-    return addContact2DefaultFolderEx(contact, extendList, account, receiver, {}, std::move(success),
-                                      std::move(failure));
-}
-
-WANContactModule::Cancel WANContactModule::addContact(const WANMutableContact& contact,
-                                                      const QList<WANMutableBadKeyValue>& extendList,
-                                                      const WANFolder& folder, const WANAccount& account,
-                                                      QObject* receiver, DoneBlock success, ErrorBlock failure) {
-    return addContactEx(contact, extendList, folder, account, receiver, {}, std::move(success), std::move(failure));
-}
-
-WANContactModule::Cancel WANContactModule::updateContact(const WANMutableContact& contact,
-                                                         const QList<WANMutableBadKeyValue>& extendList,
-                                                         const WANFolder& folder, const WANAccount& account,
-                                                         QObject* receiver, DoneBlock success, ErrorBlock failure) {
-    return updateContactEx(contact, extendList, folder, account, receiver, {}, std::move(success), std::move(failure));
-}
-
-WANContactModule::Cancel WANContactModule::deleteContact(const WANMutableContact& contact,
-                                                         const QList<WANMutableBadKeyValue>& extendList,
-                                                         const WANFolder& folder, const WANAccount& account,
-                                                         QObject* receiver, DoneBlock success, ErrorBlock failure) {
-    return deleteContactEx(contact, extendList, folder, account, receiver, {}, std::move(success), std::move(failure));
-}
-
 // ---- company directory
 
 WANContactModule::Cancel WANContactModule::getCompanyContactInfo(const QString& email, const WANAccount& account,
@@ -144,34 +113,4 @@ WANContactModule::Cancel WANContactModule::getCompanyContactInfo(const QString& 
                 });
             });
     });
-}
-
-// ---- searches
-
-WANContactModule::Cancel WANContactModule::searchLocalContacts(const QString& keyword, qint32 searchScope,
-                                                               const QList<qint32>& folderTypes, qint32 offset,
-                                                               qint32 length, bool flat, const WANAccount& account,
-                                                               QObject* receiver, ContactsBlock success,
-                                                               ErrorBlock failure) {
-    return searchLocalContactsWithCompareOption(keyword, 1, searchScope, folderTypes, offset, length, flat, account,
-                                                receiver, std::move(success), std::move(failure));
-}
-
-// ---- local look-ups: the empty answer without an account
-
-QList<WANContact> WANContactModule::findContactsInFolder(const WANFolder& folder, const WANAccount& account) {
-    return findContactsWithFlatInFolder(folder, false, account);
-}
-
-QList<WANContact> WANContactModule::findContactsInFolders(const QList<WANFolder>& folders, const WANAccount& account) {
-    return findContactsWithFlatInFolders(folders, false, account);
-}
-
-QList<WANContact> WANContactModule::findContactsInAttendees(const QString& keyword, const WANAccount& account) {
-    return findContactsInAttendeesWithCompareOption(keyword, 1, 0, account);
-}
-
-QList<WANContact> WANContactModule::findContactsInAttendeesWithLimit(const QString& keyword, qint32 limit,
-                                                                     const WANAccount& account) {
-    return findContactsInAttendeesWithCompareOption(keyword, 1, limit, account);
 }

@@ -269,9 +269,3 @@ std::shared_ptr<WANICancel> WANMailModule::getSignaturesById(const WANAccount& a
     return handle;
 }
 
-void WANMailModule::saveSearchCondition(const WANAccount& account, const QString& folderName,
-                                        const WANMailSearchCondition&) {
-    // The stored search is the folder; the condition row is not part of it.
-    if (!rowsPresent(account)) return;
-    bridge::guardedVoid("saveSearchCondition", [&] { core_->saveSearchCondition(account.toCore(), toStd(folderName)); });
-}

@@ -60,16 +60,6 @@ WANAddressEntry addressOf(const std::string& email, const std::string& name) {
 
 // ---- WANNotesCallbackImp
 
-std::shared_ptr<WANNotesCallbackImp> WANNotesCallbackImp::create(Block block) {
-    auto made = std::make_shared<WANNotesCallbackImp>();
-    made->block_ = std::move(block);
-    return made;
-}
-
-void WANNotesCallbackImp::call(const QList<WANNote>& notes) {
-    if (block_) block_(notes);
-}
-
 // ---- WANNotebook
 
 void WANNotebook::QueryNotes(QObject* receiver, std::shared_ptr<WANNotesCallback> callback) {
