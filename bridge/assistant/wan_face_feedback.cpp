@@ -1,31 +1,21 @@
 #include "bridge/assistant/wan_face_feedback.h"
 
-#include <atomic>
-
 #include "bridge/foundation/border.h"
-#include "bridge/foundation/deliver.h"
+#include "bridge/foundation/reply.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
 #include "bridge/mail_common/wan_mail_root.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 
+// The feedback's forwarders are generated (wan_face_feedback_ops.cpp, from
+// wan_face_feedback.proxy.json); here are the face checks and the kit's one
+// proxies.
+
 namespace {
 
 // The one end of an operation: its first answer is delivered, later ones
 // are dropped.
-class FaceFeedbackReply {
-public:
-    explicit FaceFeedbackReply(QObject* receiver) : receiver_(receiver) {}
-    template <class Work>
-    void answer(Work&& work) {
-        if (answered_.exchange(true)) return;
-        bridge::deliver(receiver_, std::forward<Work>(work));
-    }
-
-private:
-    const bridge::Receiver receiver_;
-    std::atomic<bool> answered_{false};
-};
+using FaceFeedbackReply = bridge::Reply;
 
 using CoreFaceInit = wan::_cbwrapper<zorvel_gen::FaceInitCallback, void, const zorvel_gen::FaceCertParams&, int64_t,
                                      const std::string&>;
@@ -56,42 +46,6 @@ void guardedFace(const char* operation, const std::shared_ptr<FaceFeedbackReply>
             if (block) block({}, error.code(), error.message());
         });
     }
-}
-
-struct FeedbackEnds {
-    zorvel_gen::Feedback::Success success;
-    zorvel_gen::Feedback::Failure failure;
-    std::shared_ptr<FaceFeedbackReply> reply;
-};
-
-FeedbackEnds feedbackEnds(QObject* receiver, WANFeedback::DoneBlock success, WANFeedback::ErrorBlock failure) {
-    auto reply = std::make_shared<FaceFeedbackReply>(receiver);
-    return {[reply, success] {
-                reply->answer([success] {
-                    if (success) success();
-                });
-            },
-            [reply, failure](const std::shared_ptr<zorvel_gen::Error>& error) {
-                reply->answer([failure, e = WANError::fromCore(error)] {
-                    if (failure) failure(e);
-                });
-            },
-            reply};
-}
-
-template <class Call>
-std::shared_ptr<WANICancel> guardedFeedback(const char* operation, const FeedbackEnds& ends,
-                                            WANFeedback::ErrorBlock failure, Call&& call) {
-    try {
-        return WANICancel::fromCore(std::forward<Call>(call)());
-    } catch (const std::exception& exception) {
-        const WANError error = WANError::fromException(exception);
-        bridge::logException(operation, error);
-        ends.reply->answer([failure, error] {
-            if (failure) failure(error);
-        });
-    }
-    return nullptr;
 }
 
 }  // namespace
@@ -147,27 +101,3 @@ std::shared_ptr<WANSystemInstruction> WANFeedback::getFeedbackInstruction() {
     return core ? std::make_shared<WANCoreSystemInstruction>(std::move(core)) : nullptr;
 }
 
-std::shared_ptr<WANICancel> WANFeedback::uploadFile(const QString& file, const WANAccount& account, QObject* receiver,
-                                                    DoneBlock success, ErrorBlock failure) {
-    auto ends = feedbackEnds(receiver, success, failure);
-    return guardedFeedback("uploadFile", ends, failure,
-                           [&] { return core_->uploadFile(bridge::toStd(file), account.toCore(), ends.success, ends.failure); });
-}
-
-std::shared_ptr<WANICancel> WANFeedback::uploadFileAndContent(const QString& file, const QString& content,
-                                                              const WANAccount& account, QObject* receiver,
-                                                              DoneBlock success, ErrorBlock failure) {
-    auto ends = feedbackEnds(receiver, success, failure);
-    return guardedFeedback("uploadFileAndContent", ends, failure, [&] {
-        return core_->uploadFileAndContent(bridge::toStd(file), bridge::toStd(content), account.toCore(), ends.success,
-                                           ends.failure);
-    });
-}
-
-std::shared_ptr<WANICancel> WANFeedback::uploadCrashReport(const QString& file, const WANAccount& account,
-                                                           QObject* receiver, DoneBlock success, ErrorBlock failure) {
-    auto ends = feedbackEnds(receiver, success, failure);
-    return guardedFeedback("uploadCrashReport", ends, failure, [&] {
-        return core_->uploadCrashReport(bridge::toStd(file), account.toCore(), ends.success, ends.failure);
-    });
-}
