@@ -125,6 +125,16 @@ runs it when there is one. List models ("models"): a model's static
 `fromCore(core, windowSize)`, a new model over the started list (none over
 no list).
 
+Row functions ("row_functions": a header and the namespace whose free
+functions over a record's row to write; per function, by its name or
+"name/Record", its "core" member, "rid" (the row's id of the related row,
+0: none), "connection_needed", "own_database", forms, "to_qt", or "hand"):
+a setter on `WANMutableX& row` sets the core row's member (a row argument
+by its core row, a list by its rows present, a value moved in); a getter
+on `const WANX& row` reads the core row's member (the empty value without
+a row); a relation, with a connection parameter or "own_database", reads
+on that connection or on the row's own database (`bridge::readRelation`).
+
 An operation's "args" names the parameters the core takes (the others are
 the screen's, not the core's); its "alias" is the call of another
 operation of the class it stands for.
@@ -739,6 +749,75 @@ def list_model(spec, read):
         "%s %s::fromCore(%s) {" % (decl["ret"], cls, definition_params(decl)), cls)
 
 
+# ---- row functions
+
+def namespace_body(text, space):
+    match = re.search(r"\bnamespace\s+%s\s*\{" % re.escape(space), text)
+    if not match:
+        raise TableError("namespace %s not found" % space)
+    depth, i = 1, match.end()
+    while depth and i < len(text):
+        depth += {"{": 1, "}": -1}.get(text[i], 0)
+        i += 1
+    return text[match.end():i - 1]
+
+
+def row_functions(spec, read):
+    """The free functions over a record's row a header declares: a setter
+    on a mutable row sets the core row's field or relation; a getter reads
+    it (the empty value without a row); a relation is read on the given
+    connection, or on the row's own database (`bridge::readRelation`)."""
+    space = spec["namespace"]
+    out = []
+    for decl in declarations(namespace_body(read(spec["header"]), space), section_public=False):
+        conf = spec.get("functions", {}).get(decl["name"], {})
+        if "hand" in conf:
+            continue
+        if not decl["params"]:
+            raise TableError("%s: a row function takes its row" % decl["name"])
+        row = decl["params"][0]
+        key = "%s/%s" % (decl["name"], re.sub(r"^(const\s+)?WAN(Mutable)?(\w+)&$", r"\3", row["type"]))
+        conf = dict(conf, **spec.get("functions", {}).get(key, {}))
+        if "hand" in conf:
+            continue
+        core_name = conf.get("core", decl["name"])
+        forms = dict(spec.get("forms", {}), **conf.get("forms", {}))
+        head = "%s %s(%s) {" % (decl["ret"], decl["name"], definition_params(decl))
+        if row["type"].startswith("WANMutable"):
+            args = []
+            for p in decl["params"][1:]:
+                form, _ = pick_form(forms, p["type"], "", decl["name"])
+                if form is not None:
+                    args.append(form.format(n=p["name"]))
+                elif row_class(p["type"]):
+                    args.append("%s.toCore()" % p["name"])
+                elif list_row(p["type"]):
+                    args.append("bridge::presentCores(%s)" % p["name"])
+                else:
+                    args.append("std::move(%s)" % p["name"])
+            out.append("%s\n    if (const auto& core = %s.toMutableCore()) core->%s(%s);\n}"
+                       % (head, row["name"], core_name, ", ".join(args)))
+            continue
+        ret = decl["ret"]
+        relation = len(decl["params"]) > 1 or conf.get("own_database")
+        call = "stored.%s(on)" % core_name if relation else "core->%s()" % core_name
+        value = to_qt(decl, ret, "", call, conf)
+        guard = ["!core"]
+        if conf.get("connection_needed"):
+            guard.append("!connection")
+        if conf.get("rid"):
+            guard.append("core->%s() == 0" % conf["rid"])
+        lines = [head, "    const auto& core = %s.toCore();" % row["name"], "    if (%s) return {};" % " || ".join(guard)]
+        if relation:
+            connection = decl["params"][1]["name"] if len(decl["params"]) > 1 else "nullptr"
+            lines.append("    return bridge::readRelation(core, %s, [](const auto& stored, const auto& on) { return %s; });"
+                         % (connection, value))
+        else:
+            lines.append("    return %s;" % value)
+        out.append("\n".join(lines + ["}"]))
+    return ["namespace %s {" % space, ""] + [block + "\n" for block in out] + ["}  // namespace %s" % space]
+
+
 # ---- delegates
 
 def delegate_class(spec, read):
@@ -916,7 +995,8 @@ def generate(table, root):
         for include in own:
             if include not in includes:
                 includes.append(include)
-    for record in table.get("records", []) + table.get("callback_imps", []) + table.get("models", []):
+    for record in table.get("records", []) + table.get("callback_imps", []) + table.get("models", []) + \
+            table.get("row_functions", []):
         for include in [record["header"], "bridge/foundation/proxy_support.h"] + record.get("includes", []):
             if include not in includes:
                 includes.append(include)
@@ -946,6 +1026,8 @@ def generate(table, root):
         out += callback_imp(spec, read) + [""]
     for spec in table.get("models", []):
         out += [list_model(spec, read), ""]
+    for spec in table.get("row_functions", []):
+        out += row_functions(spec, read) + [""]
     return "\n".join(out), read_files
 
 
