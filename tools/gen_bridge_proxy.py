@@ -94,7 +94,8 @@ Standard members, written when the table names them:
   "cache": the static that gives the one proxy of a live core object
       (`bridge::ProxyCache`), by its name ("fromCore", "of");
   "shared_of": the static that gives a new shared proxy (null for null);
-  "list_of": the static that wraps a vector of core objects, nulls left out;
+  "list_of": the static that wraps a vector of core objects (or the core's
+      list type under its own name), nulls left out;
   "list_class": {"name", "row"[, "unwrap": false]}: `registerListClass`,
       which registers the wrapper for the list models' class name (with its
       unwrap, unless "unwrap" is false).
@@ -123,7 +124,8 @@ Callback objects ("callback_imps": class and header): a callback object
 of the Qt side over a closure; its `create` keeps the block and its `call`
 runs it when there is one. List models ("models"): a model's static
 `fromCore(core, windowSize)`, a new model over the started list (none over
-no list).
+no list); with "registers" (an expression), its default constructor and
+its constructor over a list, registering the rows' wrappers first.
 
 Row functions ("row_functions": a header and the namespace whose free
 functions over a record's row to write; per function, by its name or
@@ -572,11 +574,14 @@ def core_type_of(table):
     return match.group(1)
 
 
-def declared(table, name, shape, cls=None):
+def declared(table, name, shape, cls=None, unlike=None):
     """The declaration of the standard member `name` whose first parameter
-    has `shape` in its type."""
+    has `shape` in its type (or, with `unlike`, any type but that shape:
+    a list under its own name)."""
+    def fits(kind):
+        return not kind.startswith(unlike) if unlike else kind.startswith(shape)
     found = [d for d in table["_all"] if d["name"] == name and d["params"]
-             and (len(d["params"]) == 1 or cls) and bare_type(d["params"][0]["type"]).startswith(shape)]
+             and (len(d["params"]) == 1 or cls) and fits(bare_type(d["params"][0]["type"]))]
     if len(found) != 1:
         raise TableError("%s: no single declaration of %s taking a %s" % (cls or table["class"], name, shape))
     return found[0]
@@ -616,7 +621,12 @@ def standard_members(table):
         param = decl["params"][0]["name"]
         out.append("%s\n    return %s ? std::make_shared<%s>(%s) : nullptr;\n}" % (head_of(table, decl), param, cls, param))
     if table.get("list_of"):
-        decl = declared(table, table["list_of"], "std::vector<")
+        try:
+            decl = declared(table, table["list_of"], "std::vector<")
+        except TableError:
+            # A list type of the core under its own name, beside the
+            # overload over one core object.
+            decl = declared(table, table["list_of"], None, unlike="std::shared_ptr<")
         param = decl["params"][0]["name"]
         if "std::shared_ptr" in decl["ret"]:
             # Shared proxies, null core objects left out.
@@ -741,12 +751,26 @@ def callback_imp(spec, read):
 
 def list_model(spec, read):
     """A list model's `fromCore`: a new model over a started core list, with
-    its window; none over no list."""
+    its window (none over no list); and with "registers", its constructors,
+    which register the rows' wrappers before the list is made."""
     cls = spec["class"]
-    decl = declared(dict(_all=declarations(class_body(read(spec["header"]), cls), statics_too=True), class_=cls),
-                    "fromCore", "std::shared_ptr<", cls)
-    return "%s\n    if (!core) return nullptr;\n    return std::make_unique<%s>(std::move(core), windowSize);\n}" % (
-        "%s %s::fromCore(%s) {" % (decl["ret"], cls, definition_params(decl)), cls)
+    decls = declarations(class_body(read(spec["header"]), cls), statics_too=True, special_too=True)
+    out = []
+    if "registers" in spec:
+        registered = "(%s, " % spec["registers"]
+        for decl in decls:
+            if not decl["special"] or decl["name"] != cls or re.search(r"\)\s*:", decl["text"]):
+                continue
+            if not decl["params"]:
+                out.append("%s::%s() : SQLListModel(%sstd::make_shared<Core>())) {}" % (cls, cls, registered))
+            elif [p["name"] for p in decl["params"]] == ["core", "windowSize"]:
+                out.append("%s::%s(%s)\n    : SQLListModel(%sstd::move(core)), windowSize) {}"
+                           % (cls, cls, definition_params(decl), registered))
+    makers = [d for d in decls if d["name"] == "fromCore" and d["static"]]
+    for decl in makers:
+        out.append("%s\n    if (!core) return nullptr;\n    return std::make_unique<%s>(std::move(core), windowSize);\n}" % (
+            "%s %s::fromCore(%s) {" % (decl["ret"], cls, definition_params(decl)), cls))
+    return "\n\n".join(out)
 
 
 # ---- row functions

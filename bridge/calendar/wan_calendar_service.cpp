@@ -58,21 +58,6 @@ void WANCalendarService::AddSystemCalendarSource(const std::shared_ptr<WANSystem
     });
 }
 
-void WANCalendarService::SetIntancesReminders(const QList<WANCalendarInstanceItem>& items,
-                                              const QStringList& reminderIds, QObject* receiver, DoneBlock done) {
-    std::vector<std::shared_ptr<zorvel_gen::CalendarInstanceItem>> cores;
-    cores.reserve(static_cast<size_t>(items.size()));
-    for (const auto& item : items) cores.push_back(item.toCore());
-    std::vector<std::string> ids;
-    ids.reserve(static_cast<size_t>(reminderIds.size()));
-    for (const QString& id : reminderIds) ids.push_back(toStd(id));
-    using DoneClosure = bridge::Closure<zorvel_gen::BaseCallback, bridge::Shots::Once>;
-    auto closure = DoneClosure::make(receiver, std::move(done));
-    bridge::guardedAsync("CalendarService.SetIntancesReminders",
-                         [&] { core_->SetIntancesReminders(cores, ids, closure); },
-                         [&](const WANError&) { closure->call(); });
-}
-
 void WANCalendarService::SyncAllCalendarFolders(QObject* receiver, StatusBlock done) {
     // One answer per folder sync: a closure that forwards every call.
     using SyncClosure = bridge::Closure<zorvel_gen::BaseErrorCallback, bridge::Shots::Many, int64_t,
@@ -145,14 +130,3 @@ void WANCalendarService::GetSystemInstanceInRange(qint64 start, qint64 end, cons
                          [&](const WANError&) { answer({}); });
 }
 
-void WANCalendarService::QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver,
-                                                     std::shared_ptr<WANCalendarInstanceItemCallback> callback) {
-    using ItemClosure = bridge::Closure<zorvel_gen::CalendarInstanceItemCallback, bridge::Shots::Once,
-                                        const std::shared_ptr<zorvel_gen::CalendarInstanceItem>&>;
-    auto closure = ItemClosure::make(receiver, [callback](const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
-        if (callback) callback->call(WANCalendarInstanceItem(item));
-    });
-    bridge::guardedAsync("CalendarService.QueryInstanceWithReminderId",
-                         [&] { core_->QueryInstanceWithReminderId(toStd(reminderId), closure); },
-                         [&](const WANError&) { closure->call(nullptr); });
-}
