@@ -108,7 +108,9 @@ GUI thread, while it lives, its values converted where the core calls
 (`bridge::toQt`, or the delegate's "to_qt" forms). With "hold": "shared"
 the target is a shared object of the Qt side the adapter holds, told at
 once when the core calls on the GUI thread (`bridge::tellNow`);
-`bridge::adapterOf` gives one adapter per target. A form makes one: `std::make_shared<ns::WANXAdapter>(x)`.
+`bridge::adapterOf` gives one adapter per target. A form makes one: `std::make_shared<ns::WANXAdapter>(x)`;
+so does the proxy's declared static the delegate's "maker" names, for the
+members written by hand (none over no target).
 
 Value records ("records": each with its class, header and "core" struct):
 a record's declared `toCore()` sets every core field from the record's
@@ -240,9 +242,10 @@ def parse_param(text):
     return dict(type=" ".join(match.group("type").split()), name=match.group("name"), default=defaulted)
 
 
-def declarations(body, section_public=True, statics_too=False, special_too=False):
+def declarations(body, section_public=True, statics_too=False, special_too=False, private_too=False):
     """The member declarations of a class body: name, return, parameters.
-    Constructors and destructors come with `special_too`."""
+    Constructors and destructors come with `special_too`, the members of
+    every section with `private_too`."""
     body = drop_inline_bodies(strip_comments(body))
     out = []
     public = not section_public
@@ -250,7 +253,7 @@ def declarations(body, section_public=True, statics_too=False, special_too=False
         for label in re.findall(r"\b(public|private|protected)\s*:", statement):
             public = label == "public"
         statement = re.sub(r"\b(public|private|protected)\s*:", " ", statement).strip()
-        if not public or "(" not in statement or statement.startswith(("using", "friend", "typedef")):
+        if not (public or private_too) or "(" not in statement or statement.startswith(("using", "friend", "typedef")):
             continue
         match = DECL.match(statement)
         if not match:
@@ -883,6 +886,21 @@ def delegate_class(spec, read):
     return "\n".join(lines)
 
 
+def delegate_maker(proxy, spec, read):
+    """The proxy's declared static that gives the core's delegate over a
+    target of the Qt side, none over none: how hand-written members reach
+    the delegate written here."""
+    cls = proxy["class"]
+    decls = declarations(class_body(read(proxy["header"]), cls), statics_too=True, private_too=True)
+    decl = next((d for d in decls if d["name"] == spec["maker"] and d["static"] and len(d["params"]) == 1), None)
+    if decl is None:
+        raise TableError("%s: no static %s over one %s declared" % (cls, spec["maker"], spec["target"]))
+    target = decl["params"][0]["name"]
+    adapter = "%s::%sAdapter" % (spec["interface"].rsplit("::", 1)[0], spec["target"])
+    return "%s %s::%s(%s) {\n    return %s ? std::make_shared<%s>(%s) : nullptr;\n}" % (
+        decl["ret"], cls, decl["name"], definition_params(decl), target, adapter, target)
+
+
 # ---- one class, one file
 
 def names_block(table, qt_ops):
@@ -1034,10 +1052,14 @@ def generate(table, root):
         out += preludes + [""]
     # A delegate is written in its interface's namespace, where the
     # interface's own spellings of its types mean what they say.
-    for spec in [d for proxy in proxies for d in proxy.get("delegates", [])]:
+    makers = []
+    for proxy, spec in [(proxy, d) for proxy in proxies for d in proxy.get("delegates", [])]:
         space = spec["interface"].rsplit("::", 1)[0]
         out += ["namespace %s {" % space, "namespace {", "", delegate_class(spec, read), "",
                 "}  // namespace", "}  // namespace %s" % space, ""]
+        if spec.get("maker"):
+            makers.append(delegate_maker(proxy, spec, read))
+    out += [maker + "\n" for maker in makers]
     for proxy in proxies:
         for block in generate_proxy(proxy, root, read):
             out.append(block)

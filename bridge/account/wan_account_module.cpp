@@ -82,18 +82,6 @@ private:
     const std::weak_ptr<WANAuthProxy> proxy_;
 };
 
-class DatabaseKeyAdapter final : public zorvel_gen::DatabaseEncryptCallback {
-public:
-    explicit DatabaseKeyAdapter(WANAccountModule::DatabaseKeyBlock block) : block_(std::move(block)) {}
-    std::string call(int32_t which) override {
-        if (!block_) return {};
-        return bridge::guarded("DatabaseEncryptCallback", [&] { return toStd(block_(which)); });
-    }
-
-private:
-    const WANAccountModule::DatabaseKeyBlock block_;
-};
-
 }  // namespace
 
 WANAccountModule::WANAccountModule(std::shared_ptr<wan::AccountModule> core)
@@ -132,12 +120,6 @@ QList<WANAccount> WANAccountModule::getAllAccounts() {
         if (std::this_thread::get_id() == ownerThread_) return answer(ownerLast_);
         std::lock_guard<std::mutex> lock(lastAccountsMutex_);
         return answer(sharedLast_);
-    });
-}
-
-void WANAccountModule::setDatabaseEncryptCallback(DatabaseKeyBlock key) {
-    bridge::guardedVoid("setDatabaseEncryptCallback", [&] {
-        core_->setDatabaseEncryptCallback(key ? std::make_shared<DatabaseKeyAdapter>(std::move(key)) : nullptr);
     });
 }
 

@@ -7,7 +7,8 @@
 // first call only, for a completion the core might give twice;
 // `Shots::Many` every call. `functionTo` is the same for a core parameter
 // that is a function; `runAnswerOrEmpty` runs a query whose throw answers
-// "nothing found".
+// "nothing found"; `askedValue` is a callback object that asks the Qt side
+// for a value at once.
 #pragma once
 
 #include <QObject>
@@ -124,6 +125,32 @@ CoreFunction functionTo(QObject* receiver, Target target) {
         if (!target) return;
         deliver(receiver, detail::forward(target, args...));
     };
+}
+
+template <class Interface, class Function, class Method = decltype(&Interface::call)>
+class AskedValue;
+
+template <class Interface, class Function, class Owner, class Result, class... CoreArgs>
+class AskedValue<Interface, Function, Result (Owner::*)(CoreArgs...)> final : public Interface {
+public:
+    AskedValue(const char* operation, Function function) : operation_(operation), function_(std::move(function)) {}
+    Result call(CoreArgs... args) override {
+        return guarded(operation_, [&] { return toCore<Result>(function_(args...)); });
+    }
+
+private:
+    const char* const operation_;
+    const Function function_;
+};
+
+// The core's callback object that asks a function of the Qt side for a
+// value, at once and on the core's thread, its answer converted to the
+// core's (`toCore`); a throw answers the empty value. None over no
+// function.
+template <class Interface, class Function>
+std::shared_ptr<Interface> askedValue(const char* operation, Function function) {
+    if (!function) return nullptr;
+    return std::make_shared<AskedValue<Interface, Function>>(operation, std::move(function));
 }
 
 // Runs `call(answer)` with the answer over `block`; a refused call, or a

@@ -40,12 +40,20 @@ void deliver(const Receiver& receiver, Work&& work) {
 }
 
 // Runs `what(*target)` on the GUI thread while the target lives: how the
-// core's delegates over a QObject of the Qt side tell it.
+// core's delegates over a QObject of the Qt side tell it. The guard is the
+// delegate's own, taken on the GUI thread when it was made; the core's
+// threads only copy it.
 template <class Target, class Tell>
 void tell(const QPointer<Target>& target, Tell&& what) {
-    deliver(Receiver(target.data()), [target, what = std::forward<Tell>(what)] {
-        if (target) what(*target);
-    });
+    if (target.isNull()) return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    QMetaObject::invokeMethod(
+        application,
+        [target, what = std::forward<Tell>(what)]() mutable {
+            if (target) what(*target);
+        },
+        Qt::QueuedConnection);
 }
 
 // Runs `work` on the GUI thread: at once when called there, queued from

@@ -3,7 +3,8 @@
 #include "bridge/foundation/class_registry.h"
 #include "bridge/mail/wan_mail_module_support.h"
 
-// The forwarders that follow one rule are generated (wan_mail_module_ops.cpp,
+// The forwarders that follow one rule, and the core's send-status listener
+// over a listener of the Qt side, are generated (wan_mail_module_ops.cpp,
 // from wan_mail_module.proxy.json); here are those with something of their
 // own: the listener book, answers given twice or partly, conversions no rule
 // covers.
@@ -12,47 +13,6 @@ using bridge::toQString;
 using bridge::toStd;
 using namespace bridge::mail;
 using namespace bridge::mail::proxy;
-
-// The core-side proxy of one listener: the listener is held weakly and hears
-// each report on the GUI thread while it lives.
-class WANMailModule::ListenerProxy final : public zorvel_gen::MailSendStatusListener {
-public:
-    // Made on the GUI thread, where the listener lives: both guards are
-    // taken there, and the core's threads only copy them.
-    explicit ListenerProxy(WANMailSendStatusListener* listener) : listener_(listener), receiver_(listener) {}
-    void onMailSendProgressUpdate(const std::string& mailId, int64_t current, int64_t total, int32_t index,
-                                  int32_t waitings) override {
-        tell([id = toQString(mailId), current, total, index, waitings](WANMailSendStatusListener& listener) {
-            listener.onMailSendProgressUpdate(id, current, total, index, waitings);
-        });
-    }
-    void onMailSendComplete(const std::string& mailId, bool isDraft, int32_t index, int32_t waitings) override {
-        tell([id = toQString(mailId), isDraft, index, waitings](WANMailSendStatusListener& listener) {
-            listener.onMailSendComplete(id, isDraft, index, waitings);
-        });
-    }
-    void onMailSendFailure(const std::string& mailId, bool isDraft, int32_t index, int32_t waitings) override {
-        tell([id = toQString(mailId), isDraft, index, waitings](WANMailSendStatusListener& listener) {
-            listener.onMailSendFailure(id, isDraft, index, waitings);
-        });
-    }
-    void onMailSendStateChange(const std::string& mailId, int32_t step, int32_t errorCode) override {
-        tell([id = toQString(mailId), step, errorCode](WANMailSendStatusListener& listener) {
-            listener.onMailSendStateChange(id, static_cast<qint64>(step), errorCode);
-        });
-    }
-
-private:
-    template <class Tell>
-    void tell(Tell&& what) {
-        bridge::deliver(receiver_, [listener = listener_, what = std::forward<Tell>(what)] {
-            if (listener) what(*listener);
-        });
-    }
-
-    const QPointer<WANMailSendStatusListener> listener_;
-    const bridge::Receiver receiver_;
-};
 
 // ---- send-status listeners
 
@@ -78,7 +38,7 @@ void WANMailModule::addSendStatusListener(WANMailSendStatusListener* listener) {
         for (size_t i = 0; i < book.listeners.size(); ++i) {
             if (book.listeners[i] == listener) proxy = book.proxies[i];
         }
-        if (!proxy && listener) proxy = std::make_shared<ListenerProxy>(listener);
+        if (!proxy) proxy = sendStatusProxyOf(listener);
         book.listeners.emplace_back(listener);
         book.proxies.push_back(proxy);
         core_->addSendStatusListener(proxy);
@@ -112,7 +72,7 @@ std::shared_ptr<zorvel_gen::MailSendStatusListener> WANMailModule::soleSendStatu
     auto& book = listenerBook();
     book = ListenerBook();
     if (!listener) return nullptr;
-    auto proxy = std::make_shared<ListenerProxy>(listener);
+    auto proxy = sendStatusProxyOf(listener);
     book.listeners.emplace_back(listener);
     book.proxies.push_back(proxy);
     forgetWhenDeleted(listener);

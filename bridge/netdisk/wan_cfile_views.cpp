@@ -19,18 +19,6 @@ using bridge::guardedVoid;
 using bridge::drive::answer;
 using bridge::drive::Once;
 
-// ---- WANCFileListUI ----
-
-QList<std::shared_ptr<WANPhotoPreview>> WANCFileListUI::previewItems() const {
-    return guarded("WANCFileListUI.previewItems", [&] {
-        QList<std::shared_ptr<WANPhotoPreview>> out;
-        for (const auto& preview : core_->previewItems()) out.push_back(WANPhotoPreview::of(preview));
-        return out;
-    });
-}
-
-// ---- WANCFileSearchResultUI ----
-
 // ---- WANCFileService ----
 
 using namespace bridge::drive::service_proxy;

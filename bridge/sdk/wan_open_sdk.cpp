@@ -8,6 +8,7 @@
 #include "bridge/account/wan_account_module.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/closure.h"
+#include "bridge/foundation/error_closure.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 #include "src/skeleton/user/user.h"
@@ -45,14 +46,15 @@ private:
     std::atomic<bool> answered_{false};
 };
 
-template <class Call>
-void runUserOperation(const char* operation, QObject* receiver, WANOpenSDK::UserBlock complete, Call&& call) {
+}  // namespace
+
+void WANOpenSDK::runUserOperation(const char* operation, QObject* receiver, UserBlock complete, bool valid,
+                                  const std::function<void(const std::shared_ptr<zorvel_gen::UserCallback>&)>& call) {
     auto answer = std::make_shared<UserAnswer>(receiver, std::move(complete));
+    if (!valid) return answer->answer({}, {}, {}, bridge::invalidArgumentStatus());
     bridge::guardedAsync(
         operation, [&] { call(answer); }, [&](const WANError& error) { answer->answer({}, {}, {}, error); });
 }
-
-}  // namespace
 
 std::shared_ptr<WANOpenSDK> WANOpenSDK::GetSDK() {
     WANSDKEntrance::Bootstrap();
@@ -87,39 +89,6 @@ std::shared_ptr<WANUserSQLModel> WANOpenSDK::GetUserSQLModel() {
     auto model = std::make_shared<WANUserSQLModel>(std::move(list));
     userModel_ = model;
     return model;
-}
-
-void WANOpenSDK::ImportUser(const WANAuthResponse& response, QObject* receiver, UserBlock complete) {
-    runUserOperation("ImportUser", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->ImportUser(response.toCore(), answer); });
-}
-
-void WANOpenSDK::Login(const QString& token, QObject* receiver, UserBlock complete) {
-    runUserOperation("Login", receiver, std::move(complete), [&](const auto& answer) { core_->Login(toStd(token), answer); });
-}
-
-void WANOpenSDK::LoginWithUser(const QString& email, const QString& password, QObject* receiver, UserBlock complete) {
-    runUserOperation("LoginWithUser", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->LoginWithUser(toStd(email), toStd(password), answer); });
-}
-
-void WANOpenSDK::LoginWithFaceCert(const QString& faceCert, QObject* receiver, UserBlock complete) {
-    runUserOperation("LoginWithFaceCert", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->LoginWithFaceCert(toStd(faceCert), answer); });
-}
-
-void WANOpenSDK::LoginWithInternalToken(const QString& token, QObject* receiver, UserBlock complete) {
-    runUserOperation("LoginWithInternalToken", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->LoginWithInternalToken(toStd(token), answer); });
-}
-
-void WANOpenSDK::Logout(const QString& email, QObject* receiver, UserBlock complete) {
-    runUserOperation("Logout", receiver, std::move(complete), [&](const auto& answer) { core_->Logout(toStd(email), answer); });
-}
-
-void WANOpenSDK::LogoutAndClearData(const QString& email, QObject* receiver, UserBlock complete) {
-    runUserOperation("LogoutAndClearData", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->LogoutAndClearData(toStd(email), answer); });
 }
 
 void WANOpenSDK::GetCaptcha(const QString& sessionId, float width, float height, QObject* receiver,

@@ -88,17 +88,6 @@ ListenerProxies& listenerProxies() {
     return *instance;
 }
 
-class DatabaseKey final : public zorvel_gen::DatabaseEncryptCallback {
-public:
-    explicit DatabaseKey(std::function<QString(qint32)> key) : key_(std::move(key)) {}
-    std::string call(int32_t which) override {
-        return bridge::guarded("DatabaseEncryptCallback", [&] { return bridge::toStd(key_(which)); });
-    }
-
-private:
-    const std::function<QString(qint32)> key_;
-};
-
 }  // namespace
 
 void WANSDKEntrance::setResources(Resources resources) {
@@ -204,12 +193,6 @@ const QStringList& WANSDKEntrance::instanceOperationNames() {
     return names;
 }
 
-void WANSDKEntrance::InitWithAppParam(const WANAppParam& param, std::function<QString(qint32)> databaseKey) {
-    bridge::guardedVoid("InitWithAppParam", [&] {
-        core_->InitWithAppParam(param.toCore(), databaseKey ? std::make_shared<DatabaseKey>(std::move(databaseKey)) : nullptr);
-    });
-}
-
 void WANSDKEntrance::AddSDKListener(const std::shared_ptr<WANSDKListener>& listener) {
     if (!listener) return;
     std::shared_ptr<zorvel_gen::SDKListener> proxy;
@@ -240,12 +223,6 @@ void WANSDKEntrance::RemoveSDKListener(const std::shared_ptr<WANSDKListener>& li
         table.proxies.erase(found);
     }
     bridge::guardedVoid("RemoveSDKListener", [&] { core_->RemoveSDKListener(proxy); });
-}
-
-std::shared_ptr<WANAccountModule> WANSDKEntrance::accountModule() {
-    auto module = bridge::guarded("accountModule",
-                                  [&] { return std::dynamic_pointer_cast<wan::AccountModule>(core_->accountModule()); });
-    return WANAccountModule::fromCore(module);
 }
 
 WANAppParam WANSDKEntrance::startupParameters(const QString& appVersion) {
