@@ -53,7 +53,8 @@ and, before them, the table's "forms": by the parameter's name
 ("name:done"), its type's last name ("DoneBlock"), its whole spelling or a
 "re:" pattern; a form that is a map picks by a text of the core type.
 A form may make the core's callback object over a block with the template
-of bridge/foundation/block_answer.h (`bridge::answerTo`, `answerOrNull`).
+of bridge/foundation/block_answer.h (`bridge::answerTo`, `answerOrNull`;
+`askedValue` for one that asks the Qt side for a value at once).
 
 Row checks ("check_rows", default on; "check_only" names the parameters
 checked, "optional" those left unchecked): a missing row refuses the call,
@@ -911,11 +912,7 @@ def names_block(table, qt_ops):
 
 def hand_operations(table):
     hand = table.get("hand", {})
-    if hand == "*":
-        return None  # TRANSITION
-    if isinstance(hand, list):
-        return set(hand)  # TRANSITION
-    if False:
+    if not isinstance(hand, dict):
         raise TableError("%s: \"hand\" maps each hand-written operation to its reason" % table["class"])
     for name, reason in hand.items():
         if not isinstance(reason, str) or not reason.strip():
@@ -957,8 +954,6 @@ def generate_proxy(table, root, read):
     # A class outside the operation tables ("names": false) has no names.
     out = ([names_block(table, names)] if table.get("names", True) else []) + standard_members(table)
     hand = hand_operations(table)
-    if hand is None:
-        return out
     generated = [d for d in qt_ops + named + unnamed if d["name"] not in hand]
     known = {d["name"] for d in qt_ops + named + unnamed}
     for name in list(hand) + list(table.get("operations", {})):
@@ -1026,7 +1021,7 @@ def generate(table, root):
                     "bridge/foundation/proxy_support.h"]
             if spec.get("hold") == "shared":
                 own.append("bridge/foundation/proxy_cache.h")
-        if proxy.get("core_header") and proxy.get("hand") != "*":
+        if proxy.get("core_header"):
             own += [proxy["core_header"], "bridge/foundation/guard.h", "bridge/foundation/proxy_support.h"]
         if proxy.get("core_static_header"):
             own.append(proxy["core_static_header"])

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "bridge/foundation/block_answer.h"
@@ -109,11 +110,15 @@ std::shared_ptr<Interface> replyAnswerOrNull(const ReplyPtr& reply, Target targe
     return replyAnswer<Interface>(reply, std::move(target), kind);
 }
 
-// Answers `fail` (a block of one `WANError`) through `reply`, as final.
+// Answers `fail` (a block of one `WANError`, or any function of one)
+// through `reply`, as final.
 template <class Fail>
 void failThrough(const ReplyPtr& reply, const Fail& fail, const WANError& error) {
     reply->answer([fail, error] {
-        if (fail) fail(error);
+        if constexpr (std::is_constructible_v<bool, Fail>) {
+            if (!fail) return;
+        }
+        fail(error);
     });
 }
 

@@ -64,7 +64,7 @@ WANAddressEntry addressOf(const std::string& email, const std::string& name) {
 
 void WANNotebook::QueryNotes(QObject* receiver, std::shared_ptr<WANNotesCallback> callback) {
     notesCall("Notebook.QueryNotes", receiver, std::move(callback),
-              [&](const auto& closure) { core_->QueryNotes(closure); });
+              [&](const auto& closure) { bridge::need(core_)->QueryNotes(closure); });
 }
 
 // ---- WANNote
