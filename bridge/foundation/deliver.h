@@ -26,17 +26,25 @@ namespace bridge {
 // null again once the receiver is gone.
 using Receiver = QPointer<QObject>;
 
-template <class Work>
-void deliver(const Receiver& receiver, Work&& work) {
-    if (receiver.isNull()) return;
+namespace detail {
+// Queues `work` to the GUI thread, to run there while `guard` lives.
+template <class Object, class Work>
+void queueWhileAlive(const QPointer<Object>& guard, Work&& work) {
+    if (guard.isNull()) return;
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) return;
     QMetaObject::invokeMethod(
         application,
-        [receiver, work = std::forward<Work>(work)]() mutable {
-            if (!receiver.isNull()) work();
+        [guard, work = std::forward<Work>(work)]() mutable {
+            if (!guard.isNull()) work();
         },
         Qt::QueuedConnection);
+}
+}  // namespace detail
+
+template <class Work>
+void deliver(const Receiver& receiver, Work&& work) {
+    detail::queueWhileAlive(receiver, std::forward<Work>(work));
 }
 
 // Runs `what(*target)` on the GUI thread while the target lives: how the
@@ -45,15 +53,7 @@ void deliver(const Receiver& receiver, Work&& work) {
 // threads only copy it.
 template <class Target, class Tell>
 void tell(const QPointer<Target>& target, Tell&& what) {
-    if (target.isNull()) return;
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application) return;
-    QMetaObject::invokeMethod(
-        application,
-        [target, what = std::forward<Tell>(what)]() mutable {
-            if (target) what(*target);
-        },
-        Qt::QueuedConnection);
+    detail::queueWhileAlive(target, [target, what = std::forward<Tell>(what)]() mutable { what(*target); });
 }
 
 // Runs `work` on the GUI thread: at once when called there, queued from

@@ -18,7 +18,6 @@
 namespace bridge_throwing_contact_items {
 
 using quenrak::test::drainQt;
-using quenrak::test::Heard;
 using quenrak::test::qtApp;
 using quenrak::test::runTable;
 
@@ -77,13 +76,9 @@ protected:
     QObject receiver;
 };
 
-// Runs `call` with a status block and expects the throw's one failure.
+// The throw's one failure.
 void failsOnce(const char* operation, const std::function<void(bridge::StatusBlock)>& call) {
-    Heard heard;
-    call(heard.status());
-    heard.expectOnce(operation);
-    EXPECT_EQ(heard.code, -1) << operation;
-    EXPECT_EQ(heard.text, QStringLiteral("contact broke")) << operation;
+    quenrak::test::expectOneFailure(operation, call, -1, QStringLiteral("contact broke"));
 }
 
 TEST_F(ThrowingContactItems, EveryContactItemOperationAnswersEmptyOrOneFailure) {

@@ -15,18 +15,12 @@
 namespace bridge_null_notes {
 
 using quenrak::test::drainQt;
-using quenrak::test::Heard;
 using quenrak::test::qtApp;
 using quenrak::test::runTable;
 
-// Runs `call` with a status block and expects the missing object's one
-// failure.
+// The missing object's one failure.
 void failsOnce(const char* operation, const std::function<void(bridge::StatusBlock)>& call) {
-    Heard heard;
-    call(heard.status());
-    heard.expectOnce(operation);
-    EXPECT_EQ(heard.code, -1) << operation;
-    EXPECT_EQ(heard.text, QStringLiteral("null object")) << operation;
+    quenrak::test::expectOneFailure(operation, call, -1, QStringLiteral("null object"));
 }
 
 class NullNotes : public ::testing::Test {
