@@ -12,6 +12,7 @@
 #include "UI/Calendar/Page/calendar_reminders.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "bridge/calendar/wan_calendar_module.h"
+#include "bridge/calendar/wan_calendar_notification.h"
 #include "bridge/calendar/wan_calendar_service.h"
 #include "bridge/contact/wan_contact_module.h"
 
@@ -33,6 +34,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QElapsedTimer>
@@ -141,7 +143,7 @@
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "src/mail/module/safebox_key.h"
-#include "web_container/zorvel_gen/web_startup.h"
+#include "bridge/web_container/wan_web_startup.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
 #include "UI/Components/Common/kvm_buttons.h"
@@ -180,6 +182,65 @@ void composeToPerson(const QString& email, const QString& name) {
         for (compose::ComposeRecipient& recipient : source.to) recipient.name = recipient.displayName.emplace(name);
     }
     compose::ComposeWindow::open(std::move(source));
+}
+
+// The mails a sign-out question names, one a line.
+QString mailLines(const QStringList& titles) {
+    QStringList lines;
+    for (const QString& title : titles) lines << QStringLiteral("\u2022 ") + title;
+    return lines.join(u'\n');
+}
+
+// The sign-out question as a sheet over `over`: the plain one (Yes, No), or
+// the one that names the mails not yet kept (Save as Drafts, Discard,
+// Cancel). Closing it answers Cancel.
+void askSignOut(QWidget* over, const QStringList& titles, std::function<void(SignOutQuestion::Answer)> answered) {
+    using Answer = SignOutQuestion::Answer;
+    auto* box = new QMessageBox(over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setWindowTitle(kvm::localized(QStringLiteral("alert.logout.title")));
+    box->setIcon(QMessageBox::Information);
+    QHash<QAbstractButton*, Answer> answers;
+    if (titles.isEmpty()) {
+        box->setText(kvm::localized(QStringLiteral("alert.logout.info")));
+        answers.insert(box->addButton(kvm::localized(QStringLiteral("common.yes")), QMessageBox::AcceptRole),
+                       Answer::SignOut);
+        QPushButton* no = box->addButton(kvm::localized(QStringLiteral("common.no")), QMessageBox::RejectRole);
+        answers.insert(no, Answer::Cancel);
+        box->setDefaultButton(no);
+        box->setEscapeButton(no);
+    } else {
+        box->setText(kvm::localized(QStringLiteral("alert.logout.drafts.info")).arg(mailLines(titles)));
+        QPushButton* save =
+            box->addButton(kvm::localized(QStringLiteral("alert.logout.drafts.save")), QMessageBox::AcceptRole);
+        answers.insert(save, Answer::SaveDrafts);
+        answers.insert(box->addButton(kvm::localized(QStringLiteral("alert.logout.drafts.discard")),
+                                      QMessageBox::DestructiveRole),
+                       Answer::SignOut);
+        QPushButton* cancel = box->addButton(kvm::localized(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+        answers.insert(cancel, Answer::Cancel);
+        box->setDefaultButton(save);
+        box->setEscapeButton(cancel);
+    }
+    auto once = std::make_shared<std::function<void(Answer)>>(std::move(answered));
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [once, answers](QAbstractButton* button) {
+        if (*once) std::exchange(*once, {})(answers.value(button, Answer::Cancel));
+    });
+    QObject::connect(box, &QObject::destroyed, [once] {
+        if (*once) std::exchange(*once, {})(Answer::Cancel);
+    });
+    box->open();
+}
+
+// Some drafts did not reach the service: the session stays, and says why.
+void tellDraftsNotSaved(QWidget* over, const QStringList& titles) {
+    auto* box = new QMessageBox(QMessageBox::Warning, kvm::localized(QStringLiteral("alert.logout.title")),
+                                kvm::localized(QStringLiteral("alert.logout.drafts.failed")).arg(mailLines(titles)),
+                                QMessageBox::Ok, over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+    box->open();
 }
 
 }  // namespace
@@ -469,7 +530,9 @@ void AppShell::signIn() {
                 return;
             }
         }
-        showLogin();
+        // The UI layer starts with the core, account or not: with none it
+        // shows the login window, and a second start brings that forward.
+        ui_->start();
         return;
     }
     const QString password = options_.password;
@@ -612,7 +675,7 @@ void AppShell::showMain(const WANAccount& account) {
     if (sdkContext_) sdkContext_->beginSession(account);
     // The service's pages and the compose window lean on the account's
     // directory and navigation caches: they start filling now.
-    if (auto startup = zorvel_gen::WebStartup::GetStartupInstance(account.email().toStdString())) startup->Warmup();
+    if (auto startup = WANWebStartup::GetStartupInstance(account.email())) startup->Warmup();
     biz_->loginSucceed();
     registerFeedbackInstruction();
     ui_->start();
@@ -738,6 +801,9 @@ void AppShell::startCrashUploads() {
     const std::string folder =
         CrashReporter::defaultFolder(WANSDKEntrance::resources().bundleId.toStdString());
     if (crashUploads_) {
+        // The reports sent from now on name the account signed in now, not
+        // the one of the queue's first session.
+        crashSender_->configure(crashConfiguration());
         crashUploads_->submitNewCrashes(folder);
         return;
     }
@@ -752,19 +818,20 @@ void AppShell::startCrashUploads() {
         display.resolution = std::to_string(area.width()) + "*" + std::to_string(area.height());
     }
     display.language = QLocale::system().uiLanguages().value(0).toStdString();
+    crashSender_ = std::make_shared<upload::EventSender>(
+        *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); });
+    crashUploads_ = std::make_unique<upload::CrashUploadQueue>(
+        std::make_shared<upload::CrashReportService>(crashSender_, crashConfiguration()));
+    crashUploads_->submitNewCrashes(folder);
+}
+
+upload::SenderConfiguration AppShell::crashConfiguration() const {
     upload::SenderConfiguration configuration;
     configuration.appkey = startup_ ? startup_->appKey : std::string();
     configuration.channel = "Default";
     configuration.appVersion = std::string(QUENRAK_SHORT_VERSION);
-    if (accounts_) {
-        const auto all = accounts_->getAllAccounts();
-        if (!all.empty()) configuration.usernick = all.front().email().toStdString();
-    }
-    auto sender = std::make_shared<upload::EventSender>(
-        *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); });
-    crashUploads_ = std::make_unique<upload::CrashUploadQueue>(
-        std::make_shared<upload::CrashReportService>(std::move(sender), configuration));
-    crashUploads_->submitNewCrashes(folder);
+    configuration.usernick = account_.email().toStdString();
+    return configuration;
 }
 
 NavigatorWindow* AppShell::navigatorWindow() const { return navigator_.data(); }
@@ -807,7 +874,7 @@ void AppShell::createMainWindow() {
             [this] { showPreferencesPane(PreferencesWindow::Account); });
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
     connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
-    connect(window_, &MainWindow::signOutRequested, this, &AppShell::signOut);
+    connect(window_, &MainWindow::signOutRequested, this, [this] { signOut(); });
     connect(window_, &MainWindow::quitRequested, this, &AppShell::quit);
     window_->setPageRouter(ui_->createPageRouter());
     startCalendarPage();
@@ -940,8 +1007,13 @@ void AppShell::startCalendarReminders() {
                           : calendarui::KVMCalendarSQLModelCache::sharedCache().instanceSQLModelForAccount(account_));
 }
 
+std::function<WANAccount()> AppShell::signedInAccount() const {
+    return [this] { return account_; };
+}
+
 void AppShell::startCalendarPage() {
-    window_->setCalendarSeams(makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows()));
+    window_->setCalendarSeams(
+        makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows()));
     // The user's set-up shows today.
     auto& viewDate = calendarui::KVMCalendarNotificationManager::sharedInstance();
     viewDate.changeAppViewDate(calendarui::startOfDay(QDateTime::currentDateTime()));
@@ -955,12 +1027,13 @@ void AppShell::hookCalendarSync() {
     // folder of the signed-in account, in either form of the main window.
     connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
             [this](const QString& name, const QVariantMap&) {
-                if (name != QLatin1String("calendarShouldSync") || account_.isNull()) return;
+                if (name != WANCalendarNotificationCalendarShouldSync || account_.isNull()) return;
                 if (!(window_ && window_->calendarPage()) && !navigator_) return;
                 const calendarui::CalendarPageSeams seams =
                     window_ && window_->calendarPage()
                         ? window_->calendarPage()->seams()
-                        : makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows());
+                        : makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(),
+                                            eventEditorWindows());
                 const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
                 if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
                 for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);
@@ -979,10 +1052,11 @@ void AppShell::createNavigatorWindow() {
     hooks.newEvent = [this] { eventEditorWindows().openNew(std::nullopt); };
     hooks.newContact = [] { kvm::ContactEditor::open(WANContact()); };
     // The calendar page's folder list and detail, over seams kept for the
-    // program's life (the panes outlive a window's set-up).
+    // program's life (the panes outlive a window's set-up); they read the
+    // account signed in at each call, the next session's after a sign-out.
     if (!navigatorCalendar_) {
         navigatorCalendar_ = std::make_unique<calendarui::CalendarPageSeams>(
-            makeCalendarSeams(account_, sdkContext_.get(), settings_.get(), eventEditorWindows()));
+            makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows()));
         calendarui::KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(
             calendarui::startOfDay(QDateTime::currentDateTime()));
     }
@@ -1053,7 +1127,7 @@ void AppShell::createNavigatorWindow() {
     // Closing hides it, as for the main window.
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);
-    connect(navigator_, &NavigatorWindow::signOutRequested, this, &AppShell::signOut);
+    connect(navigator_, &NavigatorWindow::signOutRequested, this, [this] { signOut(); });
     connect(navigator_, &NavigatorWindow::quitRequested, this, &AppShell::quit);
     navigator_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
@@ -1258,7 +1332,7 @@ void AppShell::showPreferences() {
         };
     }
     preferences_->addSignaturePane(signatures.widget, std::move(sync));
-    connect(preferences_, &PreferencesWindow::signOutRequested, this, &AppShell::signOut);
+    connect(preferences_, &PreferencesWindow::signOutRequested, this, [this] { signOut(preferences_); });
     // A new language is in force after a start: the same settings again.
     preferences_->setRelaunch([this] {
         if (relaunch({QStringLiteral("--settings"), options_.settingsFile})) quit();
@@ -1325,12 +1399,50 @@ void AppShell::showFeedback() {
     });
 }
 
-void AppShell::signOut() {
-    if (ui_) ui_->logout(true);
+void AppShell::signOut(QWidget* over) {
+    if (!ui_ || account_.isNull()) return;
+    if (!signOutQuestion_) {
+        SignOutQuestion::Hooks hooks;
+        hooks.openMails = [] {
+            std::vector<SignOutQuestion::OpenMail> mails;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* compose = qobject_cast<compose::ComposeWindow*>(widget);
+                if (!compose || !compose->isVisible()) continue;
+                const QPointer<compose::ComposeWindow> window(compose);
+                SignOutQuestion::OpenMail mail;
+                mail.title = compose->windowTitle();
+                mail.hasChanges = [window](std::function<void(bool)> answer) {
+                    if (!window) return answer(false);
+                    window->controller().hasChangesToKeep(std::move(answer));
+                };
+                mail.saveDraft = [window](std::function<void(bool)> answer) {
+                    if (!window) return answer(true);
+                    window->controller().saveDraftBeforeSignOut(std::move(answer));
+                };
+                mails.push_back(std::move(mail));
+            }
+            return mails;
+        };
+        hooks.ask = [this](const QStringList& titles, std::function<void(SignOutQuestion::Answer)> answered) {
+            askSignOut(signOutOver_ ? signOutOver_.data() : shownWindow(), titles, std::move(answered));
+        };
+        hooks.signOut = [this] {
+            if (ui_) ui_->logout(true);
+        };
+        hooks.notSaved = [this](const QStringList& titles) {
+            tellDraftsNotSaved(signOutOver_ ? signOutOver_.data() : shownWindow(), titles);
+        };
+        signOutQuestion_ = std::make_unique<SignOutQuestion>(std::move(hooks));
+    }
+    if (signOutQuestion_->isRunning()) return;
+    signOutOver_ = over;
+    signOutQuestion_->start();
 }
 
 void AppShell::endSession() {
     const WANAccount account = account_;
+    // A question still open about this session asks nothing more.
+    if (signOutQuestion_) signOutQuestion_->abandon();
     // The windows of the account go first, so that nothing reads its
     // databases while they are removed.
     for (QMainWindow* window : {static_cast<QMainWindow*>(window_.data()), static_cast<QMainWindow*>(navigator_.data())}) {
@@ -1427,8 +1539,10 @@ void AppShell::shutdown() {
     delete preferences_.data();
     delete feedback_.data();
     delete splash_.data();
+    signOutQuestion_.reset();
     hotkeys_.reset();
     crashUploads_.reset();
+    crashSender_.reset();
     logUploader_.reset();
     if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
     keyGrabber_.reset();

@@ -16,6 +16,7 @@
 #include "Infrastructure/Shell/app_context_data.h"
 #include "Biz/Context/sdk_context.h"
 #include "Biz/Layer/biz_layer.h"
+#include "Biz/Layer/sign_out_question.h"
 #include "Biz/Layer/ui_layer.h"
 #include "Biz/Layer/update_check.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
@@ -49,6 +50,8 @@ struct CalendarPageSeams;
 namespace biz {
 namespace upload {
 class CrashUploadQueue;
+class EventSender;
+struct SenderConfiguration;
 }
 class PreferencesWindow;
 class NavigatorWindow;
@@ -174,8 +177,10 @@ private:
     // unread counts.
     void createStatusItem();
     // Sends the crash reports not yet sent, when the settings name the
-    // collection service; otherwise they stay for a later run.
+    // collection service; otherwise they stay for a later run. The reports
+    // name the account signed in at each sign-in.
     void startCrashUploads();
+    upload::SenderConfiguration crashConfiguration() const;
     void createMainWindow();
     // The mail page's columns as the program makes them, for either form
     // of the main window; the reader's process-wide makers are installed on
@@ -185,6 +190,9 @@ private:
     kvm::EventEditorWindows& eventEditorWindows();
     void createNavigatorWindow();
     void startCalendarPage();
+    // The account signed in when it is called (null when none): for the
+    // seams kept across sessions.
+    std::function<WANAccount()> signedInAccount() const;
     void startCalendarReminders();
     // The developer menu's form switch: stored, then the program starts
     // again with it.
@@ -197,8 +205,10 @@ private:
     // data go; then the login window comes back in this process.
     void endSession();
     void returnToLogin();
-    // Sign Out and an ended session ask the UI layer to log out.
-    void signOut();
+    // Sign Out (the menus, the Account pane) asks first, over `over` (the
+    // shown main window when null), then asks the UI layer to log out;
+    // the mails being written may be saved as drafts on the service first.
+    void signOut(QWidget* over = nullptr);
     void fail(const QString& step, const QString& reason);
 
     Options options_;
@@ -221,6 +231,9 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<UILayer> ui_;
+    std::unique_ptr<SignOutQuestion> signOutQuestion_;
+    // The window the sign-out question shows over.
+    QPointer<QWidget> signOutOver_;
     std::unique_ptr<UpdateCheck> update_;
     std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;
     std::unique_ptr<wan::StartupSettings> startup_;
@@ -234,6 +247,7 @@ private:
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     std::unique_ptr<upload::CrashUploadQueue> crashUploads_;
+    std::shared_ptr<upload::EventSender> crashSender_;
     // The event editor windows: new events and existing occurrences.
     std::unique_ptr<kvm::EventEditorWindows> eventWindows_;
     QList<MailLink> composed_;

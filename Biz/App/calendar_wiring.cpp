@@ -19,15 +19,17 @@
 
 namespace biz {
 
-calendarui::CalendarPageSeams makeCalendarSeams(const WANAccount& signedIn, SDKContext* context,
+calendarui::CalendarPageSeams makeCalendarSeams(std::function<WANAccount()> signedIn, SDKContext* context,
                                                 UISettingCenter* settings, kvm::EventEditorWindows& windows) {
     using namespace calendarui;
     CalendarPageSeams seams;
     seams.grid = defaultGridEnv();
-    // The one signed-in account is the account module's first.
-    seams.grid.firstAccount = [signedIn]() -> std::optional<WANAccount> {
-        if (signedIn.isNull()) return std::nullopt;
-        return signedIn;
+    // The one signed-in account is the account module's first, read at
+    // each call: the navigator form keeps its seams across sessions.
+    seams.grid.firstAccount = [signedIn = std::move(signedIn)]() -> std::optional<WANAccount> {
+        const WANAccount account = signedIn ? signedIn() : WANAccount();
+        if (account.isNull()) return std::nullopt;
+        return account;
     };
     seams.activeAccount = [context, first = seams.grid.firstAccount]() -> std::optional<WANAccount> {
         if (context) {

@@ -4,6 +4,8 @@
 // event windows (a new event, at a time or not, and an occurrence's).
 #pragma once
 
+#include <functional>
+
 #include "UI/Calendar/Page/calendar_page.h"
 #include "bridge/records/wan_account.h"
 
@@ -16,7 +18,9 @@ namespace biz {
 class SDKContext;
 class UISettingCenter;
 
-calendarui::CalendarPageSeams makeCalendarSeams(const WANAccount& signedIn, SDKContext* context,
+// `signedIn` answers the account signed in at each call (none: the null
+// account), so that seams kept across a sign-out follow the next account.
+calendarui::CalendarPageSeams makeCalendarSeams(std::function<WANAccount()> signedIn, SDKContext* context,
                                                 UISettingCenter* settings, kvm::EventEditorWindows& windows);
 
 }  // namespace biz

@@ -73,6 +73,7 @@ private:
         connect(live_, &QAbstractItemModel::rowsRemoved, this, changed);
         connect(live_, &QAbstractItemModel::dataChanged, this, changed);
         connect(live_, &QAbstractItemModel::modelReset, this, changed);
+        connect(live_, &QAbstractItemModel::layoutChanged, this, changed);
     }
 
     bool listDiffersFromTable() {

@@ -54,9 +54,9 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
     panes_->addWidget(generalPane());
     panes_->addWidget(accountPane());
     panes_->addWidget(shortcutPane());
-    const char* names[] = {"General", "Account", "Shortcut"};
+    const char* names[] = {"preferences.general", "preferences.account", "preferences.shortcut"};
     for (int pane = 0; pane < 3; ++pane) {
-        auto* tab = new QPushButton(QString::fromLatin1(names[pane]), bar);
+        auto* tab = new QPushButton(kvm::localized(QString::fromLatin1(names[pane])), bar);
         tab->setCheckable(true);
         tab->setFlat(true);
         tab->setMinimumWidth(90);
@@ -82,7 +82,7 @@ void PreferencesWindow::addSignaturePane(QWidget* pane, std::function<void(std::
     if (!pane || panes_->count() > Signature) return;
     signatureSync_ = std::move(syncOnClose);
     panes_->addWidget(pane);
-    auto* tab = new QPushButton(QStringLiteral("Signature"), tabBar_->parentWidget());
+    auto* tab = new QPushButton(kvm::localized(QStringLiteral("preferences.signature")), tabBar_->parentWidget());
     tab->setCheckable(true);
     tab->setFlat(true);
     tab->setMinimumWidth(90);
@@ -377,19 +377,13 @@ QWidget* PreferencesWindow::accountPane() {
     layout->addWidget(nick, 0, Qt::AlignHCenter);
     layout->addWidget(mail, 0, Qt::AlignHCenter);
     layout->addSpacing(16);
-    signOut_ = new QPushButton(QStringLiteral("Sign Out"), pane);
+    signOut_ = new QPushButton(kvm::localized(QStringLiteral("preferences.account.logout")), pane);
     layout->addWidget(signOut_, 0, Qt::AlignHCenter);
     // No mail filter page is offered: the client has no rules editor of its
     // own, and a page that shows nothing is no feature.
-    askSignOut_ = [](QWidget* window) {
-        return QMessageBox::question(window, QStringLiteral("Sign Out"),
-                                     QStringLiteral("Sign out? The mail kept on this computer for the account is "
-                                                    "removed; it comes back from the service at the next sign-in."),
-                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-    };
-    connect(signOut_, &QPushButton::clicked, this, [this] {
-        if (askSignOut_ && askSignOut_(this)) emit signOutRequested();
-    });
+    // The program asks before it signs out, over this window, as the menus'
+    // Sign Out does: it alone knows the mails being written.
+    connect(signOut_, &QPushButton::clicked, this, &PreferencesWindow::signOutRequested);
     layout->addStretch();
     return pane;
 }
@@ -453,15 +447,15 @@ QWidget* PreferencesWindow::shortcutPane() {
     return pane;
 }
 
+QKeySequence PreferencesWindow::storedKeys(const QString& keyPath) const {
+    if (keyPath == QLatin1String(kSendKeyPath)) return compose::sendShortcut(store_.get());
+    return QKeySequence(store_ ? store_->value(keyPath).toString() : QString(), QKeySequence::PortableText);
+}
+
 void PreferencesWindow::showStoredKeys(const QString& keyPath, QKeySequenceEdit* edit) const {
     // Showing is no recording.
     const QSignalBlocker quiet(edit);
-    if (keyPath == QLatin1String(kSendKeyPath)) {
-        edit->setKeySequence(compose::sendShortcut(store_.get()));
-        return;
-    }
-    edit->setKeySequence(
-        QKeySequence(store_ ? store_->value(keyPath).toString() : QString(), QKeySequence::PortableText));
+    edit->setKeySequence(storedKeys(keyPath));
 }
 
 QKeySequenceEdit* PreferencesWindow::recorder(const char* keyPath) const {
@@ -480,22 +474,20 @@ std::optional<QString> PreferencesWindow::refusal(const char* keyPath, const QKe
     const Qt::KeyboardModifiers held = first.keyboardModifiers();
     const bool functionKey = first.key() >= Qt::Key_F1 && first.key() <= Qt::Key_F20;
     if (!(held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && !functionKey)
-        return QStringLiteral("%1 needs Ctrl, Alt or Meta.").arg(shown);
-    if (QLatin1String(keyPath) != QLatin1String(kActivationKeyPath)) {
-        QKeySequenceEdit* active = recorder(kActivationKeyPath);
-        if (active && !active->keySequence().isEmpty() && active->keySequence() == keys)
-            return QStringLiteral("%1 is already used. To use this shortcut, first remove or change the other shortcut.")
-                .arg(shown);
+        return kvm::localized(QStringLiteral("preferences.shortcut.modifier")).arg(shown);
+    // Two actions on one key leave both dead (Qt fires neither of an
+    // ambiguous shortcut): a key another recorder holds is refused here.
+    for (const auto& [path, edit] : recorders_) {
+        if (path == QLatin1String(keyPath)) continue;
+        if (storedKeys(path) == keys || edit->keySequence() == keys)
+            return kvm::localized(QStringLiteral("preferences.shortcut.used")).arg(shown);
     }
-    // The menu items the recorders themselves set (the navigation keys)
-    // may keep their own keys.
+    // A menu item's key is refused too, except the one this recorder set
+    // itself: the navigation items take their keys from the recorders.
+    const bool own = storedKeys(QString::fromLatin1(keyPath)) == keys;
     for (const auto& [menuKeys, item] : menuShortcuts_) {
-        if (menuKeys != keys) continue;
-        const bool recorded = store_ && std::any_of(recorders_.begin(), recorders_.end(), [&](const auto& entry) {
-            return QKeySequence(store_->value(entry.first).toString(), QKeySequence::PortableText) == keys;
-        });
-        if (recorded) continue;
-        return QStringLiteral("%1 is already used by the menu item \"%2\". Choose another shortcut.").arg(shown, item);
+        if (menuKeys != keys || own) continue;
+        return kvm::localized(QStringLiteral("preferences.shortcut.menu")).arg(shown, item);
     }
     return std::nullopt;
 }

@@ -4,7 +4,7 @@
 // client on the desktop, the new-mail sound, the calendar helper, the
 // notification, icon, badge and list modes); the account pane shows the signed-in account; the shortcut pane records the
 // activation and navigation keys (portable `QKeySequence` text in the
-// store), refusing in the other recorders the activation key.
+// store), refusing a key another recorder or a menu item holds.
 #pragma once
 
 #include <QCheckBox>
@@ -100,16 +100,14 @@ public:
     // The last refusal of a recorded key ("" when none).
     QString shortcutMessage() const { return shortcutMessage_->text(); }
 
-    // The account pane's Sign Out button.
+    // The account pane's Sign Out button: it emits `signOutRequested`, and
+    // the program asks before it signs out.
     QPushButton* signOutButton() const { return signOut_; }
-    // The account pane's button to the account's mail-filter page.
-    // Asks before signing out (a yes/no question on this window unless
-    // replaced); yes emits `signOutRequested`.
-    void setSignOutQuestion(std::function<bool(QWidget* window)> ask) { askSignOut_ = std::move(ask); }
 
-    // Whether a key may be recorded at a key path: the activation key only
-    // in its own recorder, no key a menu item already uses, and a key with
-    // Ctrl, Alt or Meta, or one of F1 to F20 alone (with Shift or not).
+    // Whether a key may be recorded at a key path: no key another recorder
+    // holds (the activation key among them), no key a menu item uses but
+    // the one this recorder set itself, and a key with Ctrl, Alt or Meta,
+    // or one of F1 to F20 alone (with Shift or not).
     bool mayRecord(const char* keyPath, const QKeySequence& keys) const { return !refusal(keyPath, keys); }
     // Why a key may not be recorded there; nothing when it may.
     std::optional<QString> refusal(const char* keyPath, const QKeySequence& keys) const;
@@ -126,13 +124,15 @@ signals:
     void recordingChanged(bool recording);
     // A key was recorded or cleared at a key path.
     void shortcutChanged(const QString& keyPath, const QString& keys);
-    // The user confirmed the sign-out.
+    // The user asked to sign out.
     void signOutRequested();
 
 private:
     // Shows what a recorder's key path holds; the send shortcut shows its
     // default when none is stored, since that default is what presses Send.
     void showStoredKeys(const QString& keyPath, QKeySequenceEdit* edit) const;
+    // What a key path holds (the send shortcut's default when none).
+    QKeySequence storedKeys(const QString& keyPath) const;
     QWidget* generalPane();
     QWidget* accountPane();
     QWidget* shortcutPane();
@@ -175,7 +175,6 @@ private:
     NotificationFolders notificationFolders_;
     QList<QPair<QKeySequence, QString>> menuShortcuts_;
     QPushButton* signOut_ = nullptr;
-    std::function<bool(QWidget*)> askSignOut_;
     QList<QPair<QString, QKeySequenceEdit*>> recorders_;
     QLabel* shortcutMessage_ = nullptr;
 };

@@ -9,20 +9,10 @@
 
 namespace biz {
 
-namespace {
-
-QString sendText(const char* key, const char* english) {
-    const QString name = QString::fromLatin1(key);
-    const QString text = kvm::localized(name);
-    return text.isEmpty() || text == name ? QString::fromUtf8(english) : text;
-}
-
-}  // namespace
-
 SendFeedback::SendFeedback(QProgressBar* progress, QWidget* context, QObject* parent, QLabel* icon)
     : WANMailSendStatusListener(parent), progress_(progress), context_(context), icon_(icon) {
     if (!icon_) return;
-    icon_->setAccessibleName(sendText("mail.send.progress", "Sending"));
+    icon_->setAccessibleName(kvm::localized(QStringLiteral("mail.send.progress")));
     icon_->hide();
 }
 
@@ -98,10 +88,8 @@ void SendFeedback::onMailSendFailure(const QString&, bool isDraft, qint32 index,
 }
 
 void SendFeedback::finished(bool success, bool draft, qint32 index, qint32 waitings) {
-    const QString text = success ? (draft ? sendText("mail.draft.save.sucess", "Draft saved")
-                                          : sendText("mail.send.success", "Mail sent"))
-                                 : (draft ? sendText("mail.draft.save.fail", "The draft was not saved")
-                                          : sendText("mail.send.fail", "The mail was not sent"));
+    const QString text = kvm::localized(success ? QLatin1String(draft ? "mail.draft.save.sucess" : "mail.send.success")
+                                                : QLatin1String(draft ? "mail.draft.save.fail" : "mail.send.fail"));
     if (index < waitings - 1) {
         toast(success, text);
         return;

@@ -46,7 +46,10 @@ void UILayer::start() {
     } else if (hooks_.showLoginWindow) {
         hooks_.showLoginWindow();
     }
+    // Each start after a sign-in opens what waited; one without a sign-in
+    // keeps it for the next.
     QTimer::singleShot(1000, this, [this] {
+        if (!isLogin_) return;
         const QStringList paths = std::exchange(urlsToOpen_, {});
         for (const QString& path : paths) doOpenFile(path);
     });
@@ -83,7 +86,9 @@ void UILayer::syncSignatures() {
 }
 
 void UILayer::handleOpenFile(const QString& path) {
-    if (!initialized_) {
+    // Before a sign-in the file waits for it, so that a mail the user opened
+    // at the login window is not lost.
+    if (!initialized_ || !isLogin_) {
         urlsToOpen_.push_back(path);
         return;
     }

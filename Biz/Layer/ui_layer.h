@@ -69,15 +69,15 @@ public:
     // Listens to the core's notices (see `handleCoreNotice`).
     explicit UILayer(Hooks hooks, QObject* parent = nullptr);
 
-    // The core is ready: the main window when an account is signed in,
-    // else the login window; files handed over before are opened a second
-    // later.
+    // The core is ready, or an account signed in: the main window when an
+    // account is signed in, else the login window; files handed over before
+    // are opened a second later once signed in (until then they wait).
     void start();
     // The main window, the refresher, and the account's tags and signatures
     // synced.
     void loginSucceed();
-    // A ".eml" path; before `start` it waits, after it opens at once (only
-    // when signed in).
+    // A ".eml" path; before `start` or a sign-in it waits, after both it
+    // opens at once.
     void handleOpenFile(const QString& path);
     // A mail link; false (and nothing done) for another scheme or no address.
     bool handleMailLink(const QString& link);

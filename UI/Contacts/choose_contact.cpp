@@ -7,9 +7,15 @@
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QApplication>
+#include <QHash>
+#include <QPointer>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Components/Common/wan_avatar_draw_util.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
 #include "UI/Contacts/contact_folder_list.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -21,11 +27,75 @@ namespace {
 constexpr int kNameRole = Qt::UserRole + 60;
 constexpr int kEmailRole = Qt::UserRole + 61;
 
-// A row: the avatar's letter disc, the display name in 14 points and the
-// address under it in 12 points, blue-grey.
+constexpr int kAvatarSide = 32;
+
+// The service's pictures of the listed addresses, through the avatar image
+// manager the other avatars use: one the manager holds in memory is taken
+// at once, another is asked for once per address and lands on the GUI
+// thread, where the list is painted again. An address without a picture
+// (or any address while no manager exists) keeps its letter avatar.
+class ChooseRowPhotos final : public QObject {
+public:
+    ChooseRowPhotos(QWidget* list, QObject* parent) : QObject(parent), list_(list) {}
+    ~ChooseRowPhotos() override {
+        for (const auto& load : std::as_const(loads_)) {
+            if (load) load->cancel();
+        }
+    }
+
+    // The circled picture of the address, or null while it has none.
+    QImage photoFor(const QString& email) {
+        if (const auto found = photos_.constFind(email); found != photos_.cend()) return *found;
+        if (!email.isEmpty() && !loads_.contains(email)) ask(email);
+        return photos_.value(email);
+    }
+
+private:
+    void ask(const QString& email) {
+        // Asked once, whatever the answer.
+        loads_.insert(email, nullptr);
+        const AvatarServices& services = avatarServices();
+        std::shared_ptr<WANWebImageManager> manager =
+            services.managerWithName ? services.managerWithName(QStringLiteral("avatar")) : nullptr;
+        if (!manager) return;
+        if (!manager->hasImageDownloader()) manager->useSharedAvatarDownloader();
+        AvatarDownloadParam param;
+        param.account = sdkContext().firstAccount();
+        param.email = email;
+        param.pixelSize = avatar::avatarSizeForImageSize(kAvatarSide * 2.0);
+        param.quality = 1;
+        const QImage cached = manager->memCachedImageForParam(param);
+        if (!cached.isNull()) {
+            land(email, cached);
+            return;
+        }
+        QPointer<ChooseRowPhotos> self(this);
+        const auto landed = [self, email](const QImage& image) {
+            if (self && !image.isNull()) self->land(email, image);
+        };
+        loads_.insert(email, manager->downloadImageWithParam(
+                                 param, WANWebImageManager::kRetryFailed,
+                                 [landed](const QImage& image, const QString&, int, bool) {
+                                     QMetaObject::invokeMethod(qApp, [landed, image] { landed(image); },
+                                                               Qt::QueuedConnection);
+                                 }));
+    }
+    void land(const QString& email, const QImage& image) {
+        photos_.insert(email, WANAvatarDrawUtil::circledImage(image, QSize(kAvatarSide * 2, kAvatarSide * 2)));
+        if (list_) list_->update();
+    }
+
+    QPointer<QWidget> list_;
+    QHash<QString, QImage> photos_;
+    QHash<QString, std::shared_ptr<WANImageLoadOperation>> loads_;
+};
+
+// A row: the avatar (the service's picture, or the avatar loader's letter
+// while there is none), the display name in 14 points and the address
+// under it in 12 points, blue-grey.
 class ChooseRowDelegate final : public QStyledItemDelegate {
 public:
-    explicit ChooseRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+    ChooseRowDelegate(ChooseRowPhotos& photos, QObject* parent) : QStyledItemDelegate(parent), photos_(photos) {
         name_.setPointSize(14);
         email_.setPointSize(12);
         initial_.setPixelSize(15);
@@ -37,14 +107,10 @@ public:
         if (option.state & QStyle::State_Selected) painter->fillRect(r, QColor(245, 250, 255));
         const QString name = index.data(kNameRole).toString();
         const QString email = index.data(kEmailRole).toString();
-        const QRect disc(r.left() + 12, r.top() + 9, 32, 32);
+        const QRect disc(r.left() + 12, r.top() + 9, kAvatarSide, kAvatarSide);
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(120, 150, 200));
-        painter->drawEllipse(disc);
-        painter->setPen(Qt::white);
-        painter->setFont(initial_);
-        painter->drawText(disc, Qt::AlignCenter, (name.isEmpty() ? email : name).left(1).toUpper());
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(disc, avatar(email, name));
         const int left = disc.right() + 10;
         const int width = r.right() - left - 8;
         painter->setFont(name_);
@@ -59,6 +125,31 @@ public:
     }
 
 private:
+    QImage avatar(const QString& email, const QString& name) const {
+        const QImage photo = photos_.photoFor(email);
+        if (!photo.isNull()) return photo;
+        const AvatarServices& services = avatarServices();
+        if (services.placeHolderWithEmail) {
+            const QImage letter = services.placeHolderWithEmail(email, name, kAvatarSide);
+            if (!letter.isNull()) return letter;
+        }
+        // Before the image pipeline is installed: a letter disc of our own.
+        QImage disc(kAvatarSide * 2, kAvatarSide * 2, QImage::Format_ARGB32_Premultiplied);
+        disc.fill(Qt::transparent);
+        QPainter p(&disc);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 150, 200));
+        p.drawEllipse(disc.rect());
+        p.setPen(Qt::white);
+        QFont big = initial_;
+        big.setPixelSize(initial_.pixelSize() * 2);
+        p.setFont(big);
+        p.drawText(disc.rect(), Qt::AlignCenter, (name.isEmpty() ? email : name).left(1).toUpper());
+        return disc;
+    }
+
+    ChooseRowPhotos& photos_;
     QFont name_, email_, initial_;
 };
 
@@ -78,7 +169,7 @@ KVMChooseContactViewController::KVMChooseContactViewController(Source source, QW
     list_->setModel(rows_);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setItemDelegate(new ChooseRowDelegate(list_));
+    list_->setItemDelegate(new ChooseRowDelegate(*new ChooseRowPhotos(list_->viewport(), list_), list_));
     layout->addWidget(list_);
     // The bottom view: a line, then the presenter's two buttons.
     auto* line = new QFrame(this);

@@ -1,7 +1,9 @@
 // The choose-address view: the user's personal contacts (the folders of
-// types 104 and 100), one row each with its avatar's letter, its name and
-// its address, read once when made, over a bottom view with two buttons. The completion source of recipient fields hands it out; what
-// picking a row does is its presenter's. GUI thread.
+// types 104 and 100), one row each with its avatar (the service's picture
+// through the avatar cache, its letter while there is none), its name and
+// its address, read once when made, over a bottom view with two buttons.
+// The completion source of recipient fields hands it out; what picking a
+// row does is its presenter's. GUI thread.
 #pragma once
 
 #include <QList>

@@ -48,24 +48,34 @@ void ContactCardController::reload() {
     const QString email = contact_.isNull() ? QString() : contact_.email();
     if (!contact_.isNull()) {
         personal_ = contactPersonalRows(contact_, source_);
-        if (!email.isEmpty()) {
-            if (source_.cachedCard) {
-                const WANCompanyContact cached = source_.cachedCard(email);
-                if (!cached.isNull()) {
-                    company_ = contactCompanyRows(cached);
-                    subtitle_ = contactCardSubtitle(cached);
-                }
+        // Both company lookups run for a contact without an address too:
+        // the directory answers for what the card asks, empty or not.
+        if (source_.cachedCard) {
+            const WANCompanyContact cached = source_.cachedCard(email);
+            if (!cached.isNull()) {
+                company_ = contactCompanyRows(cached);
+                subtitle_ = contactCardSubtitle(cached);
             }
+        }
+        if (source_.fetchCard) {
             QPointer<ContactCardController> self(this);
             const auto current = [self](const QString& address) {
                 return self && !self->contact_.isNull() && self->contact_.email() == address;
             };
             // A failed request takes the cached rows away, not the subtitle.
-            fetchContactCard(source_, email, current, [self](const WANCompanyContact& card) {
+            const auto apply = [self](const WANCompanyContact& card) {
                 self->company_ = contactCompanyRows(card);
                 if (!card.isNull()) self->subtitle_ = contactCardSubtitle(card);
                 self->refresh();
-            });
+            };
+            source_.fetchCard(
+                email,
+                [current, apply](const QString& address, const WANCompanyContact& card) {
+                    if (current(address)) apply(card);
+                },
+                [current, apply](const QString& address) {
+                    if (current(address)) apply(WANCompanyContact());
+                });
         }
     }
     refresh();

@@ -186,11 +186,27 @@ QList<ContactDetailRow> contactDetailRows(const QList<ContactDetailRow>& persona
     return rows;
 }
 
+ContactUnsentNotice contactUnsentNotice(const WANContact& stored, bool busy) {
+    ContactUnsentNotice notice;
+    if (stored.isNull() || stored.unsentChange() == 0) return notice;
+    // 1: the service never had the contact; anything else: an edit of it.
+    const bool created = stored.unsentChange() == 1;
+    notice.text = localized(created ? QStringLiteral("contact.detail.unsent.create")
+                                    : QStringLiteral("contact.detail.unsent.update"));
+    if (!stored.unsentReason().isEmpty()) notice.text += QStringLiteral(": ") + stored.unsentReason();
+    notice.resend = localized(QStringLiteral("contact.detail.unsent.resend"));
+    notice.drop = localized(created ? QStringLiteral("contact.detail.unsent.discard")
+                                    : QStringLiteral("contact.detail.unsent.drop"));
+    notice.busy = busy;
+    return notice;
+}
+
 ContactDetailController::ContactDetailController(ContactDetailView& view, ContactDetailSource source, QObject* parent)
     : QObject(parent), view_(view), source_(std::move(source)) {}
 
 void ContactDetailController::setContact(const WANContact& contact) {
     contact_ = contact;
+    unsentBusy_ = false;
     reload();
 }
 
@@ -207,6 +223,7 @@ void ContactDetailController::reload() {
     personal_.clear();
     company_.clear();
     mails_.clear();
+    watchStored();
     view_.showHeader(contact_.isNull() ? QString() : contact_.displayName(), email);
     if (!contact_.isNull()) {
         personal_ = contactPersonalRows(contact_, source_);
@@ -248,8 +265,69 @@ void ContactDetailController::reload() {
 void ContactDetailController::refresh() {
     view_.showActions(contactDetailActions(!contact_.isNull(), !contact_.isNull() && !contact_.email().isEmpty(),
                                            stored(), blocked()));
+    showUnsent();
     rows_ = contactDetailRows(personal_, company_, mails_);
     view_.showRows(rows_);
+}
+
+void ContactDetailController::showUnsent() {
+    unsent_ = contactUnsentNotice(stored_, unsentBusy_);
+    view_.showUnsent(unsent_);
+}
+
+void ContactDetailController::watchStored() {
+    const quint64 rid = stored_.isNull() ? 0 : stored_.rid();
+    if (rid == watchedRid_) return;
+    // Set first: a watch may report its first look at once.
+    watchedRid_ = rid;
+    watched_.reset();
+    if (rid == 0 || !source_.watch) return;
+    QPointer<ContactDetailController> self(this);
+    watched_ = source_.watch(stored_, [self] {
+        if (self) self->storedChanged();
+    });
+}
+
+void ContactDetailController::storedChanged() {
+    if (contact_.isNull() || !source_.storedCopy) return;
+    const WANContact fresh = source_.storedCopy(contact_);
+    // Only what the page shows of the row reloads it: a reload asks the
+    // service for the card and the mails again.
+    if (fresh.isNull() == stored_.isNull() && fresh.rid() == stored_.rid() &&
+        contactUnsentNotice(fresh, unsentBusy_) == unsent_) {
+        return;
+    }
+    reload();
+}
+
+void ContactDetailController::runUnsentStep(const ContactDetailSource::UnsentStep& step,
+                                            std::function<void(const QString& message)> said) {
+    if (stored_.isNull() || unsent_.text.isEmpty() || unsentBusy_ || !step) return;
+    unsentBusy_ = true;
+    showUnsent();
+    QPointer<ContactDetailController> self(this);
+    const auto ended = [self] {
+        if (!self) return;
+        self->unsentBusy_ = false;
+        self->reload();
+    };
+    step(stored_, ended, [ended, said = std::move(said)](const QString& message) {
+        said(message);
+        ended();
+    });
+}
+
+void ContactDetailController::resendChange() {
+    runUnsentStep(source_.resend, [](const QString& message) { postContactFailure(message, true); });
+}
+
+void ContactDetailController::dropChange() {
+    runUnsentStep(source_.drop, [](const QString& message) {
+        const QString text = localized(QStringLiteral("contact.detail.unsent.dropFailed"));
+        biz::NotificationBus::shared().post(
+            QStringLiteral("kMailNotificationShowFailed"),
+            {{QStringLiteral("msg"), message.isEmpty() ? text : text + QStringLiteral(": ") + message}});
+    });
 }
 
 void ContactDetailController::perform(int64_t action) {
@@ -421,6 +499,36 @@ ContactDetailSource bridgeContactDetailSource(QObject* receiver) {
         if (!b.ok() || !guard) return;
         const WANFolder blacklist = b.folders->getFolderWithType(*b.account, kBlacklistFolderType);
         b.contacts->deleteContact(entry.mutableCopy(), {}, blacklist, *b.account, guard, std::move(done), {});
+    };
+    source.resend = [guard](const WANContact& stored, std::function<void()> done,
+                            std::function<void(const QString&)> failed) {
+        Bridge b;
+        // Answered either way: the page waits for the end of the step.
+        if (!b.ok() || !guard) return failed(QString());
+        b.contacts->resendContactChange(stored, *b.account, guard, std::move(done),
+                                        [failed](const WANError& error) { failed(error.message()); });
+    };
+    source.drop = [guard](const WANContact& stored, std::function<void()> done,
+                          std::function<void(const QString&)> failed) {
+        Bridge b;
+        if (!b.ok() || !guard) return failed(QString());
+        b.contacts->dropContactChange(stored, *b.account, guard, std::move(done),
+                                      [failed](const WANError& error) { failed(error.message()); });
+    };
+    // A live list of the one row: its changes arrive as the lists' do.
+    source.watch = [](const WANContact& stored, std::function<void()> changed) -> std::shared_ptr<void> {
+        Bridge b;
+        if (!b.ok() || stored.rid() == 0) return nullptr;
+        std::shared_ptr<QAbstractItemModel> row(
+            b.contacts->contactModel(QStringLiteral("rid = %1").arg(stored.rid()), QString(), QString(), *b.account));
+        if (!row) return nullptr;
+        QAbstractItemModel* model = row.get();
+        const auto tell = [changed = std::move(changed)] { changed(); };
+        QObject::connect(model, &QAbstractItemModel::dataChanged, model, tell);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, model, tell);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, tell);
+        QObject::connect(model, &QAbstractItemModel::modelReset, model, tell);
+        return row;
     };
     source.remove = [guard](const WANContact& contact) {
         Bridge b;

@@ -5,6 +5,12 @@
 // contacts (types 100 and 104) and whether it is blocked (type 102)
 // decides the actions. Answers for an address no longer shown are
 // dropped. GUI thread.
+//
+// A stored contact whose last change the service refused (its row's
+// `unsentChange`) shows a notice under the bar: the change is kept here,
+// with the service's reason, and can be sent again or dropped. The page
+// follows the stored row, so that a refusal that comes after the page
+// showed the contact, or a send again that goes through, shows at once.
 #pragma once
 
 #include <QList>
@@ -83,12 +89,25 @@ QList<ContactDetailRow> contactDetailRows(const QList<ContactDetailRow>& persona
                                           const QList<ContactDetailRow>& company,
                                           const QList<ContactDetailRow>& mails);
 
+// What the notice of a waiting change says; an empty text: nothing waits.
+struct ContactUnsentNotice {
+    QString text;
+    QString resend;
+    QString drop;
+    // A send again or drop is under way: neither can be pressed.
+    bool busy = false;
+    friend bool operator==(const ContactUnsentNotice&, const ContactUnsentNotice&) = default;
+};
+ContactUnsentNotice contactUnsentNotice(const WANContact& stored, bool busy);
+
 class ContactDetailView {
 public:
     virtual ~ContactDetailView() = default;
     virtual void showHeader(const QString& name, const QString& email) = 0;
     virtual void showActions(const ContactActionState& actions) = 0;
     virtual void showRows(const QList<ContactDetailRow>& rows) = 0;
+    // A view without a notice shows none.
+    virtual void showUnsent(const ContactUnsentNotice& notice) { (void)notice; }
 };
 
 // What the page reads and asks (the bridge in the program).
@@ -116,6 +135,15 @@ struct ContactDetailSource {
     std::function<void(const QString& email, const QString& name)> compose;
     std::function<void(const WANContact& contact)> edit;
     std::function<void(const WANMail& mail)> openMail;
+    // The stored contact's waiting change sent again, or dropped: `done`
+    // once that has ended, `failed` with the reason otherwise.
+    using UnsentStep = std::function<void(const WANContact& stored, std::function<void()> done,
+                                          std::function<void(const QString& message)> failed)>;
+    UnsentStep resend;
+    UnsentStep drop;
+    // Calls `changed` (on the GUI thread) whenever the stored row may have
+    // changed, for as long as the answered holder lives.
+    std::function<std::shared_ptr<void>(const WANContact& stored, std::function<void()> changed)> watch;
 };
 
 // A contact's personal rows: its address, its mobile, then its extension
@@ -142,9 +170,21 @@ public:
     const QList<ContactDetailRow>& rows() const { return rows_; }
     void perform(int64_t action);
     void rowActivated(int row);
+    const ContactUnsentNotice& unsent() const { return unsent_; }
+    void resendChange();
+    void dropChange();
 
 private:
     void refresh();
+    // Follows the stored row shown; a change of what the page shows of it
+    // reloads the page.
+    void watchStored();
+    void storedChanged();
+    void showUnsent();
+    // Runs a send again or a drop of the waiting change shown, one at a
+    // time; the page is shown afresh when it ends, and `said` tells of a
+    // failure first.
+    void runUnsentStep(const ContactDetailSource::UnsentStep& step, std::function<void(const QString& message)> said);
 
     ContactDetailView& view_;
     ContactDetailSource source_;
@@ -153,6 +193,10 @@ private:
     WANContact blocked_;
     QList<ContactDetailRow> personal_, company_, mails_, rows_;
     std::shared_ptr<WANICancel> lastSearch_;
+    ContactUnsentNotice unsent_;
+    bool unsentBusy_ = false;
+    std::shared_ptr<void> watched_;
+    quint64 watchedRid_ = 0;
 };
 
 ContactDetailSource bridgeContactDetailSource(QObject* receiver);

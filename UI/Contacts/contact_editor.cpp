@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFrame>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -28,6 +29,7 @@
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contact_localization.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "bridge/contact/wan_contact_module.h"
@@ -40,6 +42,22 @@ namespace {
 constexpr int kRemarkType = 11;
 
 bool extensionType(int type) { return type >= 3 && type <= 10; }
+
+// Names and values in the contact screens' text colour; the line under the
+// header and the one over the footer.
+const QColor kContactEditTextColor(60, 59, 79);
+const QColor kHeaderLineColor(227, 232, 235);
+const QColor kFooterLineColor(178, 181, 184);
+
+QFrame* editorLine(const QColor& color, QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette fill = line->palette();
+    fill.setColor(QPalette::Window, color);
+    line->setPalette(fill);
+    return line;
+}
 
 }  // namespace
 
@@ -244,22 +262,32 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
     setUp(name_, QStringLiteral("name"), form_.name);
     setUp(company_, QStringLiteral("companyName"), form_.company);
     setUp(jobTitle_, QStringLiteral("title"), form_.jobTitle);
-    QFont big = name_->font();
-    big.setPixelSize(16);
-    big.setWeight(QFont::Medium);
-    name_->setFont(big);
+    name_->setFont(KVMUIConfiguration::systemFont(16, QFont::Medium));
+    for (QLineEdit* field : {company_, jobTitle_}) field->setFont(KVMUIConfiguration::systemFont(14));
+    for (QLineEdit* field : {name_, company_, jobTitle_}) {
+        QPalette text = field->palette();
+        text.setColor(QPalette::Text, kContactEditTextColor);
+        field->setPalette(text);
+    }
     lines->addWidget(name_);
     lines->addWidget(company_);
     lines->addWidget(jobTitle_);
     header->addLayout(lines, 1);
     layout->addLayout(header);
+    layout->addSpacing(12);
+    layout->addWidget(editorLine(kHeaderLineColor, this));
     rowsLayout_->setContentsMargins(0, 8, 0, 8);
     rowsLayout_->setSpacing(4);
     layout->addWidget(rowsHolder_, 1);
+    layout->addWidget(editorLine(kFooterLineColor, this));
+    layout->addSpacing(12);
     auto* footer = new QHBoxLayout;
-    addRow_->setText(QStringLiteral("+"));
-    addRow_->setAccessibleName(localized(QStringLiteral("contact.edit.add.row")));
-    addRow_->setToolTip(addRow_->accessibleName());
+    addRow_->setText(localized(QStringLiteral("contact.edit.add.row")));
+    addRow_->setAccessibleName(addRow_->text());
+    addRow_->setFont(KVMUIConfiguration::systemFont(12));
+    addRow_->setAutoRaise(true);
+    addRow_->setStyleSheet(QStringLiteral("QToolButton { color: rgb(99,99,99); }"
+                                          "QToolButton::menu-indicator { image: none; width: 0; }"));
     addRow_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(addRow_);
     for (int kind = 1; kind <= 8; ++kind) {
@@ -275,6 +303,14 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
     save_->setText(localized(QStringLiteral("common.save")));
     save_->setAccessibleName(save_->text());
     save_->setDefault(true);
+    save_->setFont(KVMUIConfiguration::systemFont(16));
+    // White on the save blue, corners of 4; the system's blue while it is
+    // pressed, and a ring while the keyboard is on it.
+    save_->setStyleSheet(QStringLiteral("QPushButton { color: white; background: rgb(58,145,252); border: none;"
+                                        " border-radius: 4px; padding: 6px 24px; }"
+                                        "QPushButton:pressed { background: rgb(0,122,255); }"
+                                        "QPushButton:focus { border: 2px solid rgb(24,96,196); padding: 4px 22px; }"
+                                        "QPushButton:disabled { background: rgb(160,196,240); }"));
     connect(save_, &QPushButton::clicked, this, &ContactEditor::save);
     footer->addWidget(save_);
     layout->addLayout(footer);

@@ -74,6 +74,7 @@ void ContactListController::showFolder(const WANFolder& folder) {
         connect(model_.get(), &QAbstractItemModel::modelReset, this, later);
         connect(model_.get(), &QAbstractItemModel::rowsInserted, this, later);
         connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, later);
+        connect(model_.get(), &QAbstractItemModel::layoutChanged, this, later);
     }
     view_.showModel(model_.get());
     didSelectRowIfNeeded();

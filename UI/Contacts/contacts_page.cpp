@@ -7,6 +7,7 @@
 #include <QCache>
 #include <QContextMenuEvent>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -708,6 +709,10 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
       name_(new QLabel(this)),
       email_(new QLabel(this)),
       bar_(new KVMContactActionButtons(this)),
+      unsent_(new QFrame(this)),
+      unsentText_(new QLabel(unsent_)),
+      resend_(new QPushButton(unsent_)),
+      drop_(new QPushButton(unsent_)),
       list_(new QListView(this)),
       rows_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("ContactDetail"));
@@ -764,6 +769,28 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
     barRow->addWidget(bar_);
     barRow->addStretch();
     layout->addLayout(barRow);
+    // A change the service has not taken: said in a pale band over the
+    // rows, with its two ways out.
+    unsent_->setObjectName(QStringLiteral("ContactUnsentNotice"));
+    unsent_->setAccessibleName(QStringLiteral("Change not sent"));
+    unsent_->setStyleSheet(QStringLiteral("QFrame#ContactUnsentNotice { background: rgb(255,247,224); "
+                                          "border: 1px solid rgb(240,214,150); border-radius: 4px; }"));
+    auto* notice = new QHBoxLayout(unsent_);
+    notice->setContentsMargins(12, 8, 12, 8);
+    unsentText_->setWordWrap(true);
+    unsentText_->setTextFormat(Qt::PlainText);
+    unsentText_->setStyleSheet(QStringLiteral("color: rgb(122,86,0); background: transparent; border: none;"));
+    notice->addWidget(unsentText_, 1);
+    notice->addWidget(resend_);
+    notice->addWidget(drop_);
+    connect(resend_, &QAbstractButton::clicked, this, [this] {
+        if (controller_) controller_->resendChange();
+    });
+    connect(drop_, &QAbstractButton::clicked, this, [this] {
+        if (controller_) controller_->dropChange();
+    });
+    unsent_->hide();
+    layout->addWidget(unsent_);
     list_->setObjectName(QStringLiteral("ContactDetailRows"));
     list_->setAccessibleName(QStringLiteral("Contact information"));
     list_->setModel(rows_);
@@ -810,6 +837,19 @@ void ContactDetailWidget::showActions(const ContactActionState& actions) {
         }
     }
     bar_->updateGeometry();
+}
+
+void ContactDetailWidget::showUnsent(const ContactUnsentNotice& notice) {
+    unsent_->setVisible(!notice.text.isEmpty());
+    if (notice.text.isEmpty()) return;
+    unsentText_->setText(notice.text);
+    unsentText_->setAccessibleName(notice.text);
+    resend_->setText(notice.resend);
+    resend_->setAccessibleName(notice.resend);
+    drop_->setText(notice.drop);
+    drop_->setAccessibleName(notice.drop);
+    resend_->setEnabled(!notice.busy);
+    drop_->setEnabled(!notice.busy);
 }
 
 void ContactDetailWidget::showRows(const QList<ContactDetailRow>& rows) {
@@ -871,6 +911,7 @@ void ContactsPage::start() {
                 connect(folderChanges_.get(), &QAbstractItemModel::rowsInserted, this, again);
                 connect(folderChanges_.get(), &QAbstractItemModel::rowsRemoved, this, again);
                 connect(folderChanges_.get(), &QAbstractItemModel::dataChanged, this, again);
+                connect(folderChanges_.get(), &QAbstractItemModel::layoutChanged, this, again);
             }
         }
     }

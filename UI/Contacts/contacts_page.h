@@ -132,16 +132,26 @@ public:
     void setController(ContactDetailController* controller) { controller_ = controller; }
     QAbstractButton* actionButton(int64_t action) const;
     QListView* rowList() const { return list_; }
+    // The notice of a waiting change: hidden while nothing waits.
+    QWidget* unsentNotice() const { return unsent_; }
+    QLabel* unsentText() const { return unsentText_; }
+    QAbstractButton* resendButton() const { return resend_; }
+    QAbstractButton* dropButton() const { return drop_; }
 
     void showHeader(const QString& name, const QString& email) override;
     void showActions(const ContactActionState& actions) override;
     void showRows(const QList<ContactDetailRow>& rows) override;
+    void showUnsent(const ContactUnsentNotice& notice) override;
 
 private:
     QLabel* avatar_;
     QLabel* name_;
     QLabel* email_;
     KVMContactActionButtons* bar_;
+    QWidget* unsent_;
+    QLabel* unsentText_;
+    QAbstractButton* resend_;
+    QAbstractButton* drop_;
     // Tells the controller of a press (the bar holds it weakly).
     std::shared_ptr<KVMActionButtonsDelegate> barDelegate_;
     QListView* list_;

@@ -411,8 +411,9 @@ QPushButton* loginLinkButton(const QString& title, QWidget* parent) {
     return button;
 }
 
-QLineEdit* loginField(const QString& placeholder, QWidget* parent) {
+QLineEdit* loginField(const QString& placeholder, KVMTextFieldDelegate* focus, QWidget* parent) {
     auto* field = new KVMTextField(parent);
+    field->focusDelegate = focus;
     field->setPlaceholderText(placeholder);
     field->setMinimumHeight(36);
     field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #AAAAAA; padding: 0 8px; font-size: 16px; }"));
@@ -430,7 +431,7 @@ QLabel* loginLabel(const QString& text, int pixels, QWidget* parent) {
 
 KVMLoginScene1::KVMLoginScene1(KVMLoginWindowController* window) : window_(window) {
     auto* title = loginLabel(loginText("login.welcome", "Sign in to your mailbox"), 22, this);
-    field_ = loginField(loginText("login.placeholder.username", "Email address"), this);
+    field_ = loginField(loginText("login.placeholder.username", "Email address"), this, this);
     button_ = loginPrimaryButton(loginText("login.button.continue", "Continue"), this);
     button_->setEnabled(false);
     loading_ = loginLabel(loginText("login.loading", "Looking up the account ..."), 14, this);
@@ -494,6 +495,12 @@ bool KVMLoginScene1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void KVMLoginScene1::textFieldHasFocus(KVMTextField* field, bool focus) {
+    if (field != field_) return;
+    // The field's editing ends when it loses the focus.
+    field_->setPlaceholderText(focus ? QString() : loginText("login.placeholder.username", "Email address"));
+}
+
 void KVMLoginScene1::setFormEnable(bool enabled) {
     formEnable_ = enabled;
     button_->setEnabled(enabled);
@@ -515,10 +522,10 @@ void KVMLoginScene1::prepareForReuse() {
 KVMLoginScene2::KVMLoginScene2(KVMLoginWindowController* window) : window_(window) {
     nick_ = loginLabel(QString(), 18, this);
     email_ = loginLabel(QString(), 14, this);
-    password_ = loginField(loginText("login.placeholder.password", "Password"), this);
+    password_ = loginField(loginText("login.placeholder.password", "Password"), this, this);
     password_->setEchoMode(QLineEdit::Password);
     captchaRow_ = new QWidget(this);
-    captcha_ = loginField(loginText("login.placeholder.captcha", "Verification code"), captchaRow_);
+    captcha_ = loginField(loginText("login.placeholder.captcha", "Verification code"), this, captchaRow_);
     captchaImage_ = new QPushButton(captchaRow_);
     captchaImage_->setFixedSize(100, 36);
     auto* captchaLayout = new QHBoxLayout(captchaRow_);
@@ -551,6 +558,16 @@ KVMLoginScene2::KVMLoginScene2(KVMLoginWindowController* window) : window_(windo
     connect(button_, &QPushButton::clicked, this, &KVMLoginScene2::doLogin);
     connect(captchaImage_, &QPushButton::clicked, this, [this] { window_->updateCaptcha(); });
     connect(switch_, &QPushButton::clicked, this, [this] { window_->switchAccount(); });
+}
+
+void KVMLoginScene2::textFieldHasFocus(KVMTextField* field, bool focus) {
+    if (focus) {
+        field->setPlaceholderText(QString());
+    } else if (field == password_) {
+        password_->setPlaceholderText(loginText("login.placeholder.password", "Password"));
+    } else {
+        captcha_->setPlaceholderText(loginText("login.placeholder.captcha", "Verification code"));
+    }
 }
 
 void KVMLoginScene2::setAccount(const QString& email, const QString& nickName) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Components/Common/kvm_fields.h"
 #include "UI/Login/kvm_login_web_page.h"
 #include "presenters/zorvel_gen/login_ui.h"
 
@@ -136,8 +137,10 @@ private:
     QStringList alerts_;
 };
 
-// The account step: the address and a continue button.
-class KVMLoginScene1 : public QWidget {
+// The account step: the address and a continue button. The field's
+// placeholder clears while the field has the focus and comes back when its
+// editing ends.
+class KVMLoginScene1 : public QWidget, public KVMTextFieldDelegate {
     Q_OBJECT
 
 public:
@@ -153,6 +156,7 @@ public:
     void didPresent() { field_->setFocus(); }
     // Whether the completion list is shown.
     bool completionShown() const;
+    void textFieldHasFocus(KVMTextField* field, bool focus) override;
 
 protected:
     // Tab: on to the continue button after a whole address, else the
@@ -171,8 +175,10 @@ private:
 };
 
 // The password step: the located account, the password, a captcha row
-// shown once the service sends a captcha, and the way back.
-class KVMLoginScene2 : public QWidget {
+// shown once the service sends a captcha, and the way back. A field's
+// placeholder clears while it has the focus and comes back when its editing
+// ends.
+class KVMLoginScene2 : public QWidget, public KVMTextFieldDelegate {
     Q_OBJECT
 
 public:
@@ -191,6 +197,7 @@ public:
     void prepareForReuse();
     void didPresent() { password_->setFocus(); }
     void doLogin();
+    void textFieldHasFocus(KVMTextField* field, bool focus) override;
 
 private:
     KVMLoginWindowController* window_;

@@ -82,7 +82,7 @@ int runChild(int argc, char** argv, bool page, bool stored) {
         settings.loadAllSetting();
         kvm::EventEditorWindows windows({});
         biz::MainWindow window(QString::fromStdString(world.account->email()), settings, store);
-        if (page) window.setCalendarSeams(biz::makeCalendarSeams(WANAccount(world.account), nullptr, &settings, windows));
+        if (page) window.setCalendarSeams(biz::makeCalendarSeams([account = WANAccount(world.account)] { return account; }, nullptr, &settings, windows));
         window.resize(1280, 800);
 
         struct Watch : QObject {

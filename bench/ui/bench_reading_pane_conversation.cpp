@@ -345,7 +345,8 @@ int main(int argc, char** argv) {
     source = std::make_shared<quenrak::bench::MemoryReaderMails>();
     for (int s = 0; s < 2; ++s) {
         for (int i = 0; i < kMails; ++i) {
-            zorvel::ReaderMail mail{bodyOf(s, i, false), {}};
+            zorvel::ReaderMail mail;
+            mail.bodyHtml = bodyOf(s, i, false);
             for (int p = 0; p < kPictures; ++p) {
                 mail.inlineSources.insert(QStringLiteral("pic%1@bench").arg(p), pictureAddress(mailIdOf(s, i), p));
             }

@@ -127,6 +127,12 @@ public:
     Cancel deleteContactEx(const WANMutableContact& contact, const QList<WANMutableBadKeyValue>& extendList,
                            const WANFolder& folder, const WANAccount& account, QObject* receiver,
                            DoneBlock modifyFinished, DoneBlock success, ErrorBlock failure);
+    // A change the service refused (the contact's `unsentChange`): sent
+    // again, or let go of, as the core module's operations of these names.
+    Cancel resendContactChange(const WANContact& contact, const WANAccount& account, QObject* receiver,
+                               DoneBlock success, ErrorBlock failure);
+    Cancel dropContactChange(const WANContact& contact, const WANAccount& account, QObject* receiver,
+                             DoneBlock success, ErrorBlock failure);
     WANCompanyContact getLocalCompanyContactInfo(const QString& email, const WANAccount& account);
     Cancel getCompanyContactInfo(const QString& email, const WANAccount& account, QObject* receiver,
                                  CompanySuccessBlock success, CompanyFailureBlock failure);

@@ -71,9 +71,9 @@ ACDItemModel::~ACDItemModel() {
 void ACDItemModel::setSourceModel(std::shared_ptr<acd::Model> source) { setSourceModel(std::move(source), Paging()); }
 
 void ACDItemModel::setSourceModel(std::shared_ptr<acd::Model> source, Paging paging) {
-    // A reload opened by a large change of the old source ends in this reset.
-    if (!reloading_) beginResetModel();
-    reloading_ = false;
+    // A large change of the old source still under way ends in this reset.
+    abandonRelayout();
+    beginResetModel();
     if (observer_) {
         observer_->detach();
         if (source_) source_->removeDelegate(observer_);
@@ -142,7 +142,9 @@ int ACDItemModel::flatRow(size_t section, size_t row) const {
 void ACDItemModel::removeShownRows(size_t section, size_t first, size_t last) {
     Section& shown = shadow_[section];
     std::vector<ACDIP>& rows = shown.rows;
-    if (layout_ == Layout::Flat) {
+    if (relayout_) {
+        // Inside a layout change nothing is announced row by row.
+    } else if (layout_ == Layout::Flat) {
         beginRemoveRows(QModelIndex(), flatRow(section, first), flatRow(section, last));
     } else {
         beginRemoveRows(index(static_cast<int>(section), 0), static_cast<int>(first), static_cast<int>(last));
@@ -155,13 +157,15 @@ void ACDItemModel::removeShownRows(size_t section, size_t first, size_t last) {
         shown.wrapped.erase(shown.wrapped.begin() + static_cast<std::ptrdiff_t>(first),
                             shown.wrapped.begin() + static_cast<std::ptrdiff_t>(end));
     }
-    endRemoveRows();
+    if (!relayout_) endRemoveRows();
 }
 
 void ACDItemModel::insertShownRows(size_t section, size_t first, size_t last, const std::vector<ACDIP>& ips) {
     Section& shown = shadow_[section];
     std::vector<ACDIP>& rows = shown.rows;
-    if (layout_ == Layout::Flat) {
+    if (relayout_) {
+        // Inside a layout change nothing is announced row by row.
+    } else if (layout_ == Layout::Flat) {
         beginInsertRows(QModelIndex(), flatRow(section, first), flatRow(section, last));
     } else {
         beginInsertRows(index(static_cast<int>(section), 0), static_cast<int>(first), static_cast<int>(last));
@@ -171,7 +175,7 @@ void ACDItemModel::insertShownRows(size_t section, size_t first, size_t last, co
         shown.wrappers.insert(shown.wrappers.begin() + static_cast<std::ptrdiff_t>(first), ips.size(), QVariant());
         shown.wrapped.insert(shown.wrapped.begin() + static_cast<std::ptrdiff_t>(first), ips.size(), false);
     }
-    endInsertRows();
+    if (!relayout_) endInsertRows();
 }
 
 void ACDItemModel::willChange(const IndexPathDelta& delta) {
@@ -179,59 +183,90 @@ void ACDItemModel::willChange(const IndexPathDelta& delta) {
     const size_t inserted = delta.inserted.size();
     if (!allowDeltaUpdate_ || updated > kMaxDeltaUpdated || inserted > kMaxDeltaInserted ||
         updated + inserted > kMaxDeltaUpdatedAndInserted) {
-        // Too much (or no deltas wanted): the view reloads once the source
-        // has changed; until then it answers no rows.
-        reloading_ = true;
-        forgetWrappers();
-        beginResetModel();
-        shadow_.clear();
-        return;
+        // Too much for row operations (or none wanted): the rows change
+        // unannounced inside one layout change. A view lays out every row
+        // once, as after a reset, but the indexes it keeps (its selection,
+        // its current row) follow their objects, which a reset would drop.
+        relayout_ = true;
+        emit layoutAboutToBeChanged();
+        // Asked after the announcement: listeners keep what they need
+        // (a selection model its selected rows) as it is made.
+        followedIndexes_ = persistentIndexList();
+        followed_.clear();
+        followed_.reserve(static_cast<size_t>(followedIndexes_.size()));
+        for (const QModelIndex& kept : followedIndexes_) {
+            Followed follow;
+            size_t section = 0;
+            size_t row = 0;
+            if (layout_ == Layout::Sections && kept.internalId() == 0) {
+                follow.sectionRow = true;
+                if (static_cast<size_t>(kept.row()) < shadow_.size()) follow.sectionId = shadow_[kept.row()].id;
+            } else if (locate(kept, section, row)) {
+                follow.row = shadow_[section].rows[row];
+                follow.shown = true;
+            }
+            followed_.push_back(follow);
+        }
     }
+    removeFromShadow(delta);
+    // The shadow now holds the old index paths of the rows that stay; the
+    // source changes next, and nothing reads in between.
+}
+
+// The shadow's sections and rows still carry the index paths they had
+// before the change: what the delta lists and is still shown goes. Rows
+// first (inside the sections that stay), then whole sections, each from the
+// end, so that every announced position is still the one shown.
+void ACDItemModel::removeFromShadow(const IndexPathDelta& delta) {
+    std::map<uint32_t, size_t> positionOf;  // a section's number before the change: its place
+    for (size_t k = 0; k < shadow_.size(); ++k) positionOf[shadow_[k].sourceSection] = k;
     std::vector<bool> sectionGoes(shadow_.size(), false);
     for (uint32_t s : delta.removedSections) {
-        if (s < sectionGoes.size()) sectionGoes[s] = true;
+        if (auto at = positionOf.find(s); at != positionOf.end()) sectionGoes[at->second] = true;
     }
-    // Rows first (inside the sections that stay), then whole sections, each
-    // from the end, so that every announced position is still the old one.
-    std::vector<ACDIP> removed;
-    removed.reserve(delta.removed.size());
+    // As (place of the section, place of the row) in the shadow.
+    std::vector<ACDIP> places;
+    places.reserve(delta.removed.size());
     for (ACDIP ip : delta.removed) {
-        const uint32_t s = sectionOfACDIP(ip);
-        if (s < shadow_.size() && !sectionGoes[s] && rowOfACDIP(ip) < shadow_[s].rows.size()) removed.push_back(ip);
+        const auto at = positionOf.find(sectionOfACDIP(ip));
+        if (at == positionOf.end() || sectionGoes[at->second]) continue;
+        const std::vector<ACDIP>& rows = shadow_[at->second].rows;
+        const auto found = std::lower_bound(rows.begin(), rows.end(), ip);
+        if (found == rows.end() || *found != ip) continue;
+        places.push_back(makeACDIP(static_cast<uint32_t>(at->second), static_cast<uint32_t>(found - rows.begin())));
     }
-    const std::vector<RowRun> runs = runsOf(std::move(removed));
+    const std::vector<RowRun> runs = runsOf(std::move(places));
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) removeShownRows(run->section, run->first, run->last);
     for (size_t s = shadow_.size(); s-- > 0;) {
         if (!sectionGoes[s]) continue;
         if (layout_ == Layout::Sections) {
-            beginRemoveRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
+            if (!relayout_) beginRemoveRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
             shadow_.erase(shadow_.begin() + static_cast<std::ptrdiff_t>(s));
-            endRemoveRows();
+            if (!relayout_) endRemoveRows();
         } else {
             if (!shadow_[s].rows.empty()) removeShownRows(s, 0, shadow_[s].rows.size() - 1);
             shadow_.erase(shadow_.begin() + static_cast<std::ptrdiff_t>(s));
         }
     }
-    // The shadow now holds the old index paths of the rows that stay; the
-    // source changes next, and nothing reads in between.
 }
 
 void ACDItemModel::didChange(const IndexPathDelta& delta) {
     if (deltaCallback_) deltaCallback_(delta.updated, delta.removed, delta.inserted);
-    if (reloading_) {
-        reloading_ = false;
-        if (source_) rebuildShadow();
-        endResetModel();
-        return;
-    }
     if (!source_) return;
     auto resetFromSource = [this] {
         zorvel::Logger::warning("bridge: a list change did not add up to the list's new content; the view is reset");
+        abandonRelayout();
         forgetWrappers();
         beginResetModel();
         rebuildShadow();
         endResetModel();
     };
+    // What leaves now that did not leave before the change: a filter-sort
+    // proxy names a row that moves as updated before the change and as
+    // removed and inserted after it. Its removal is announced here, after
+    // the source changed; a row read meanwhile that was not wrapped before
+    // may show its new neighbour's object until the change is over.
+    removeFromShadow(delta);
     const uint32_t sections = source_->numberOfSections();
     std::vector<bool> sectionArrives(sections, false);
     for (uint32_t s : delta.insertedSections) {
@@ -255,20 +290,27 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
     }
     for (size_t s = shadow_.size(); s-- > 0 && shadow_.size() + arrivals > sections;) {
         if (!shadow_[s].rows.empty()) continue;
-        if (layout_ == Layout::Sections) beginRemoveRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
+        const bool announced = layout_ == Layout::Sections && !relayout_;
+        if (announced) beginRemoveRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
         shadow_.erase(shadow_.begin() + static_cast<std::ptrdiff_t>(s));
-        if (layout_ == Layout::Sections) endRemoveRows();
+        if (announced) endRemoveRows();
     }
 
     // The rows that stayed keep their order: in each section that stayed
     // they are the section's new rows that were not inserted. Their shadow
     // entries turn from old to new index paths before anything is shown.
-    // Only the updated rows' new places are looked up afterwards, so only
+    // Only the new places of the updated rows (and, in a layout change, of
+    // the rows a view keeps indexes of) are looked up afterwards, so only
     // theirs are remembered: a window added to a long list remaps every row
     // it already shows.
     std::vector<ACDIP> updatedOld = delta.updated;
     std::sort(updatedOld.begin(), updatedOld.end());
     updatedOld.erase(std::unique(updatedOld.begin(), updatedOld.end()), updatedOld.end());
+    std::vector<ACDIP> followedOld;
+    for (const Followed& follow : followed_) {
+        if (follow.shown) followedOld.push_back(follow.row);
+    }
+    std::sort(followedOld.begin(), followedOld.end());
     std::map<ACDIP, ACDIP> oldToNew;
     size_t kept = 0;
     for (uint32_t s = 0; s < sections; ++s) {
@@ -294,6 +336,8 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
                     shadow_[kept].wrapped[next] = false;
                     shadow_[kept].wrappers[next] = QVariant();
                 }
+            } else if (!followedOld.empty() && std::binary_search(followedOld.begin(), followedOld.end(), rows[next])) {
+                oldToNew[rows[next]] = now;
             }
             rows[next++] = now;
         }
@@ -305,7 +349,7 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
         if (!sectionArrives[s]) continue;
         Section shown = newSection();
         shown.sourceSection = s;
-        if (layout_ == Layout::Sections) {
+        if (layout_ == Layout::Sections && !relayout_) {
             beginInsertRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
             shadow_.insert(shadow_.begin() + s, std::move(shown));
             endInsertRows();
@@ -335,6 +379,7 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
         }
     }
     if (!shadowMatchesSource()) return resetFromSource();
+    if (relayout_) endRelayout(oldToNew);
 
     // One announcement per section, from its first updated row to its last:
     // a view repaints what it shows of that span once, and every listener
@@ -359,15 +404,49 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
     }
 }
 
+void ACDItemModel::endRelayout(const std::map<ACDIP, ACDIP>& oldToNew) {
+    QModelIndexList now;
+    now.reserve(followedIndexes_.size());
+    for (qsizetype i = 0; i < followedIndexes_.size(); ++i) {
+        const Followed& follow = followed_[static_cast<size_t>(i)];
+        const int column = followedIndexes_[i].column();
+        QModelIndex at;
+        if (follow.sectionRow) {
+            const int position = sectionPosition(follow.sectionId);
+            if (position >= 0) at = createIndex(position, column, quintptr{0});
+        } else if (auto found = oldToNew.find(follow.row); follow.shown && found != oldToNew.end()) {
+            const uint32_t s = sectionOfACDIP(found->second);
+            const uint32_t r = rowOfACDIP(found->second);
+            at = layout_ == Layout::Flat ? createIndex(flatRow(s, r), column, quintptr{0})
+                                         : createIndex(static_cast<int>(r), column, shadow_[s].id);
+        }
+        now.push_back(at);
+    }
+    changePersistentIndexList(followedIndexes_, now);
+    followed_.clear();
+    followedIndexes_.clear();
+    relayout_ = false;
+    emit layoutChanged();
+}
+
+void ACDItemModel::abandonRelayout() {
+    if (!relayout_) return;
+    // What the rows were is no longer known: the kept indexes go, and the
+    // model answers no rows until the reset that follows.
+    forgetWrappers();
+    shadow_.clear();
+    changePersistentIndexList(followedIndexes_, QModelIndexList(followedIndexes_.size()));
+    followed_.clear();
+    followedIndexes_.clear();
+    relayout_ = false;
+    emit layoutChanged();
+}
+
 void ACDItemModel::willReset() {
     forgetWrappers();
     if (resetting_) return;
     resetting_ = true;
-    // A reload already opened by a large change becomes this reset.
-    if (reloading_) {
-        reloading_ = false;
-        return;
-    }
+    abandonRelayout();
     beginResetModel();
 }
 

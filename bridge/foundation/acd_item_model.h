@@ -1,16 +1,22 @@
 // `bridge::ACDItemModel`: one `QAbstractItemModel` over any `acd::Model`.
+// It is the Qt side's only holder of a core list model: screens make or are
+// handed the core model itself and show it through this class (why there
+// are no per-kind wrapper classes: class_registry.h).
 //
 // The list framework announces a change as will-change (removed and
 // updated rows, old numbering), the change itself, then did-change
 // (inserted rows, new numbering). Here will-change opens and did-change
 // closes: removals are announced in will-change, descending, while the old
-// content still answers; insertions in did-change, ascending, then updates
-// as one `dataChanged` per section, spanning the rows the updated objects
-// now have (rows between them may be unchanged). A shadow of
-// the announced rows (for each shown row, the index path of the source that
-// answers it) keeps `rowCount` and `data` consistent inside every
-// begin/end pair; a delta that does not add up to the source's new counts
-// ends in a model reset rather than a view showing rows that do not exist.
+// content still answers; rows that did-change names as removed and
+// will-change did not (a sorted proxy's moving rows: updated before,
+// removed and inserted after) are taken out first in did-change; then
+// insertions, ascending, then updates as one `dataChanged` per section,
+// spanning the rows the updated objects now have (rows between them may be
+// unchanged). A shadow of the announced rows (for each shown row, the index
+// path of the source that answers it) keeps `rowCount` and `data`
+// consistent inside every begin/end pair; a delta that does not add up to
+// the source's new counts ends in a model reset rather than a view showing
+// rows that do not exist.
 //
 // Layout: `Flat` shows the rows of every section one after another at the
 // top level; `Sections` is a two-level tree, one top-level row per section
@@ -19,9 +25,13 @@
 //
 // A large change (over 100 updated or 100 inserted rows, or over 150 of
 // them together; removals are not counted), or any change while delta
-// updates are off, is shown as one model reset instead of row operations.
-// The delta callback hears every change (updated, removed, inserted index
-// paths of the source) before the view does.
+// updates are off, is shown as one layout change instead of row
+// operations: a view lays its rows out once, and the persistent indexes it
+// keeps (its selection, its current row) stay on their objects, or go with
+// a removed row. A delta of that kind that does not add up ends in a reset
+// as above. Updated rows are announced as for a small change, after the
+// layout change. The delta callback hears every change (updated, removed,
+// inserted index paths of the source) before the view does.
 //
 // Paging: with a window size and a load function, `canFetchMore` holds
 // while the last load (the first window, then each `fetchMore`) filled the
@@ -38,6 +48,7 @@
 #include <QAbstractItemModel>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -119,9 +130,16 @@ private:
     bool locate(const QModelIndex& at, size_t& section, size_t& row) const;
     void forgetWrappers();
     void willChange(const IndexPathDelta& delta);
+    void removeFromShadow(const IndexPathDelta& delta);
     void didChange(const IndexPathDelta& delta);
     void willReset();
     void didReset();
+    // The layout change of a large change: the kept indexes move to their
+    // rows' new places, then the change is announced.
+    void endRelayout(const std::map<ACDIP, ACDIP>& oldToNew);
+    // Ends a layout change under way with every kept index gone and no rows
+    // shown, for the reset that follows.
+    void abandonRelayout();
     void rebuildShadow();
     Section newSection();
     // The position of the section with this id, or -1.
@@ -141,8 +159,19 @@ private:
     bool fetched_ = false;  // a fetchMore has completed
     bool resetting_ = false;
     bool allowDeltaUpdate_ = true;
-    // The change under way is shown as one reset (opened in will-change).
-    bool reloading_ = false;
+    // The change under way is shown as one layout change (opened in
+    // will-change, ended in did-change): rows change unannounced.
+    bool relayout_ = false;
+    // What each persistent index showed when that layout change began: a
+    // section row (by its section's id), or a row (by its old index path).
+    struct Followed {
+        bool sectionRow = false;
+        quintptr sectionId = 0;
+        bool shown = false;
+        ACDIP row = 0;
+    };
+    std::vector<Followed> followed_;
+    QModelIndexList followedIndexes_;
     DeltaCallback deltaCallback_;
     // The announced rows.
     std::vector<Section> shadow_;

@@ -12,6 +12,20 @@
 // Registration and lookup may happen on any thread (a list's rows are read
 // on "main" while a bridge class registers itself on first use), so the
 // table is locked; a factory itself runs outside the lock.
+//
+// There is no wrapper class per kind of list model (a holder of the core
+// object, then a model, list, manual list, proxy and composite class, each
+// forwarding every call to its core model): Qt code is C++ and holds the
+// core's `acd` models by shared pointer and calls them directly, so such
+// classes would only forward, unchanged, what the caller can already call,
+// and would be a second owner type to keep in step with each model. What a
+// wrapper layer has to add is here instead: the value conversion at the
+// border (this registry, `toUi` and `toCore`), and one Qt item model over
+// any core model that turns its deltas into Qt's row signals and owns the
+// model for the view (`bridge::ACDItemModel`, acd_item_model.h; the typed
+// live lists in sql_list_model.h). A screen that needs a list the core does
+// not make builds an `acd::ListModel` or `acd::ManualListModel` itself and
+// shows it through `bridge::ACDItemModel`.
 #pragma once
 
 #include <QVariant>

@@ -7,6 +7,13 @@
 // Jobs run on the queue of the connection the context picks; a statement and
 // the connection it came from are used only inside that job. Failures come
 // back as the core's answers (false, an empty statement, 0 or "").
+//
+// These are how Qt code names a database: the record wrappers
+// (bridge/records, generated) read and write rows through them, and the
+// live lists (`bridge::SQLListModel`) are set up with a context handle and
+// bind their conditions through a statement handle. A default-made
+// `GemContext` is a new database of its own; a null handle is
+// `GemContext(nullptr)`.
 #pragma once
 
 #include <QString>

@@ -5,7 +5,10 @@
 // their wrappers.
 //
 // A model is made over a core list its maker has already started, or made
-// empty and started with `setup`. Paging: a started list with a window
+// empty and started with `setup`, which takes the database as its handle
+// (`GemContext`) and binds the condition's parameters through the
+// statement's handle (`GemSQLQuery`, gem_handles.h), as every Qt-side user
+// of a database does. Paging: a started list with a window
 // loads one window more on `fetchMore`; `loadMore` answers the number of
 // rows added. A model released while a load runs answers 0 once. GUI thread
 // only, as every item model.
@@ -20,13 +23,15 @@
 
 #include "acd/filter_sort_sql_model.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "bridge/foundation/gem_handles.h"
 
 namespace bridge {
 
 // Called once per load with the number of rows the load added.
 using LoadMoreBlock = std::function<void(quint64 added)>;
-// Binds the parameters of a list's filter condition on the read queue.
-using BindBlock = std::function<void(const std::shared_ptr<gem::SQLQuery>& query)>;
+// Binds the parameters of a list's filter condition on the read queue, in
+// the read's job: the query is not kept past the call.
+using BindBlock = std::function<void(GemSQLQuery& query)>;
 
 // The shared body of the list models over `acd::FilterSortSQLModel<Item, Row>`.
 template <class Item, class Row>
@@ -44,12 +49,13 @@ public:
     const std::shared_ptr<Core>& imp() const { return _imp; }
 
     // Starts the list. Empty texts pass as ""; a second-level filter is not
-    // part of a screen's setup, so none is given.
-    void setup(const std::shared_ptr<gem::Context>& context, const QString& filterCond, const QString& sortTerms,
+    // part of a screen's setup, so none is given. A null handle leaves the
+    // list without a database.
+    void setup(const GemContext& context, const QString& filterCond, const QString& sortTerms,
                const QString& groupKey, qint64 windowSize = -1, BindBlock bind = {}, bool block1stLoad = false) {
         if (!_imp) return;
-        _imp->setup(context, filterCond.toStdString(), sortTerms.toStdString(), groupKey.toStdString(), windowSize,
-                    wrapBind(std::move(bind)), {}, block1stLoad, nullptr, acd::ACDVariant(), true);
+        _imp->setup(context.toCore(), filterCond.toStdString(), sortTerms.toStdString(), groupKey.toStdString(),
+                    windowSize, wrapBind(std::move(bind)), {}, block1stLoad, nullptr, acd::ACDVariant(), true);
         show(windowSize);
     }
     void update(const QString& filterCond, bool filterExistingData, BindBlock bind = {}) {
@@ -75,7 +81,10 @@ public:
 private:
     static typename acd::FilterSortSQLModelImp::BindFunction wrapBind(BindBlock bind) {
         if (!bind) return {};
-        return [bind = std::move(bind)](const std::shared_ptr<gem::SQLQuery>& query) { bind(query); };
+        return [bind = std::move(bind)](const std::shared_ptr<gem::SQLQuery>& query) {
+            GemSQLQuery handle(query);
+            bind(handle);
+        };
     }
 
     // The core answers on "main" (the GUI thread); a model gone by then

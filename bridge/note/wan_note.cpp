@@ -105,7 +105,12 @@ void WANNoteSQLModel::update(const QString& filterCond, bool filterExistingData,
     bridge::guardedVoid("NoteSQLModel.update", [&] {
         if (!core_) return;
         acd::FilterSortSQLModelImp::BindFunction function;
-        if (bind) function = [bind = std::move(bind)](const std::shared_ptr<gem::SQLQuery>& query) { bind(query); };
+        if (bind) {
+            function = [bind = std::move(bind)](const std::shared_ptr<gem::SQLQuery>& query) {
+                GemSQLQuery handle(query);
+                bind(handle);
+            };
+        }
         core_->engine()->update(filterCond.toStdString(), filterExistingData, std::move(function));
     });
 }

@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "bridge/foundation/acd_item_model.h"
+#include "bridge/foundation/sql_list_model.h"
 #include "bridge/foundation/error_closure.h"
 #include "bridge/mail_common/wan_attachments.h"
 #include "bridge/mail_common/wan_mail_root.h"
@@ -143,8 +144,9 @@ class WANNoteSQLModel : public bridge::ACDItemModel {
 public:
     using Core = acd::FilterSortSQLModel<wan::Note, wan::NoteModel>;
     using LoadedBlock = std::function<void(quint64 added)>;
-    // Binds the parameters of the list's condition, on the list's read queue.
-    using BindBlock = std::function<void(const std::shared_ptr<gem::SQLQuery>& query)>;
+    // Binds the parameters of the list's condition, on the list's read queue,
+    // through the statement's handle, as the other lists do.
+    using BindBlock = bridge::BindBlock;
 
     // A list made elsewhere (null: an empty model).
     explicit WANNoteSQLModel(std::shared_ptr<Core> core, QObject* parent = nullptr);

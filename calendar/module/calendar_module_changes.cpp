@@ -95,8 +95,13 @@ void SkipName(const char*& p) {
     while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) ++p;
 }
 
-// "Mm.w.d[/time]": the month, week (5 the last) and weekday of a change.
-bool ReadChange(const char*& p, json11::Json::object& rule, long long& atSeconds) {
+// "Mm.w.d[/time]": the month, week (5 the last) and weekday of a change,
+// as the yearly rule of an observance. The service reads the day from
+// "javaWeekday" (1 Sunday to 7 Saturday); "weekday" names the same day, for
+// this client's own zone reader and any other that reads the text. The time
+// of the change is read past but not sent: every observance starts at
+// 1970-01-01 00:00:00.
+bool ReadChange(const char*& p, json11::Json::object& rule) {
     static const char* const kDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
     if (*p != 'M') return false;
     ++p;
@@ -106,29 +111,31 @@ bool ReadChange(const char*& p, json11::Json::object& rule, long long& atSeconds
     if (*p++ != '.') return false;
     const int day = static_cast<int>(std::strtol(p, const_cast<char**>(&p), 10));
     if (month < 1 || month > 12 || week < 1 || week > 5 || day < 0 || day > 6) return false;
-    atSeconds = 7200;
     if (*p == '/') {
         ++p;
-        long long ms = 0;
-        if (!ReadPosixOffset(p, ms)) return false;
-        atSeconds = ms / 1000;
+        long long at = 0;
+        if (!ReadPosixOffset(p, at)) return false;
     }
     rule = json11::Json::object{
+        {"count", 0},
         {"freq", "YEARLY"},
+        {"daily", false},
+        {"weekly", false},
+        {"monthly", false},
+        {"yearly", true},
+        {"weekStart", "MO"},
+        {"interval", 1},
         {"byMonthListOfYear", json11::Json::array{month}},
         {"byDayListOfWeek", json11::Json::array{json11::Json::object{
-                                {"weekday", kDays[day]}, {"number", week == 5 ? std::string("-1") : std::to_string(week)}}}},
+                                {"javaWeekday", day + 1},
+                                {"weekday", kDays[day]},
+                                {"number", week == 5 ? std::string("-1") : std::to_string(week)}}}},
     };
     return true;
 }
 
-json11::Json::object LocalStart(long long secondOfDay) {
-    return json11::Json::object{{"year", 1970},
-                                {"month", 1},
-                                {"day", 1},
-                                {"hour", static_cast<int>(secondOfDay / 3600)},
-                                {"minute", static_cast<int>(secondOfDay / 60 % 60)},
-                                {"second", static_cast<int>(secondOfDay % 60)}};
+json11::Json::object ObservanceStart() {
+    return json11::Json::object{{"year", 1970}, {"month", 1}, {"day", 1}, {"hour", 0}, {"minute", 0}, {"second", 0}};
 }
 
 bool SameRule(const std::shared_ptr<CalendarRecurrence>& a, const std::shared_ptr<CalendarRecurrence>& b) {
@@ -173,7 +180,7 @@ json11::Json::object MakeTimeZoneList(const std::string& zone, const std::string
     if (!cd::ReadPosixOffset(p, standard)) return list;
     if (*p == '\0') {
         list["standardcList"] = json11::Json::array{json11::Json::object{
-            {"dtStart", cd::LocalStart(0)}, {"tzoffsetFrom", standard}, {"tzoffsetTo", standard}}};
+            {"dtStart", cd::ObservanceStart()}, {"tzoffsetFrom", standard}, {"tzoffsetTo", standard}}};
         return list;
     }
     cd::SkipName(p);
@@ -181,16 +188,12 @@ json11::Json::object MakeTimeZoneList(const std::string& zone, const std::string
     if (*p != ',' && !cd::ReadPosixOffset(p, shift)) return list;
     const long long daylight = standard + shift;
     json11::Json::object toDaylight, toStandard;
-    long long daylightAt = 0, standardAt = 0;
-    if (*p++ != ',' || !cd::ReadChange(p, toDaylight, daylightAt) || *p++ != ',' ||
-        !cd::ReadChange(p, toStandard, standardAt)) {
-        return list;
-    }
-    list["daylightcList"] = json11::Json::array{json11::Json::object{{"dtStart", cd::LocalStart(daylightAt)},
+    if (*p++ != ',' || !cd::ReadChange(p, toDaylight) || *p++ != ',' || !cd::ReadChange(p, toStandard)) return list;
+    list["daylightcList"] = json11::Json::array{json11::Json::object{{"dtStart", cd::ObservanceStart()},
                                                                      {"tzoffsetFrom", standard},
                                                                      {"tzoffsetTo", daylight},
                                                                      {"recurRuleList", json11::Json::array{toDaylight}}}};
-    list["standardcList"] = json11::Json::array{json11::Json::object{{"dtStart", cd::LocalStart(standardAt)},
+    list["standardcList"] = json11::Json::array{json11::Json::object{{"dtStart", cd::ObservanceStart()},
                                                                      {"tzoffsetFrom", daylight},
                                                                      {"tzoffsetTo", standard},
                                                                      {"recurRuleList", json11::Json::array{toStandard}}}};

@@ -19,6 +19,13 @@ bool execute(const std::shared_ptr<gem::ReadWriteConnection>& connection, const 
     return statement && statement->execute();
 }
 
+// A failed step is named, and the set-up goes on: one table an older
+// database cannot migrate must not leave the tables after it unmigrated,
+// their column positions unread and the triggers and indexes missing.
+void report(bool done, const char* step) {
+    if (!done) LogError("CalendarPersistentService", "SetupTables", "", "%s could not be set up", step);
+}
+
 }  // namespace calendar_persistent_detail
 
 void CalendarPersistentService::RegisterTables(const std::shared_ptr<gem::Context>& context) {
@@ -33,18 +40,17 @@ void CalendarPersistentService::RegisterTables(const std::shared_ptr<gem::Contex
 void CalendarPersistentService::SetupTables(const std::shared_ptr<gem::Context>& context,
                                             const std::shared_ptr<gem::ReadWriteConnection>& connection) {
     namespace d = calendar_persistent_detail;
-    const bool tables = Calendar::setupTable(context, connection) && CalendarEvent::setupTable(context, connection) &&
-                        CalendarInstance::setupTable(context, connection) &&
-                        CalendarRecurrence::setupTable(context, connection) &&
-                        CalendarAttendee::setupTable(context, connection) && LocalTime::setupTable(context, connection);
-    // Each trigger on its own: one that fails leaves the other in place.
-    const bool folderTrigger = d::execute(connection, kFolderTrigger);
-    const bool calendarTrigger = d::execute(connection, kCalendarTrigger);
-    const bool indexes = d::execute(connection, kEventIndex) && d::execute(connection, kItemIndex) &&
-                         d::execute(connection, kInstanceIndex);
-    if (!tables || !folderTrigger || !calendarTrigger || !indexes) {
-        LogError("CalendarPersistentService", "SetupTables", "", "a calendar table, trigger or index could not be set up");
-    }
+    d::report(Calendar::setupTable(context, connection), "table Calendar");
+    d::report(CalendarEvent::setupTable(context, connection), "table CalendarEvent");
+    d::report(CalendarInstance::setupTable(context, connection), "table CalendarInstance");
+    d::report(CalendarRecurrence::setupTable(context, connection), "table CalendarRecurrence");
+    d::report(CalendarAttendee::setupTable(context, connection), "table CalendarAttendee");
+    d::report(LocalTime::setupTable(context, connection), "table LocalTime");
+    d::report(d::execute(connection, kFolderTrigger), "trigger calendar_folder_trigger");
+    d::report(d::execute(connection, kCalendarTrigger), "trigger calendar_trigger");
+    d::report(d::execute(connection, kEventIndex), "index CalendarEvent_calendarRID");
+    d::report(d::execute(connection, kItemIndex), "index Calendar_folderRID_itemID");
+    d::report(d::execute(connection, kInstanceIndex), "index CalendarInstance_calendarRID");
 }
 
 void CalendarPersistentService::ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) {

@@ -4,7 +4,8 @@
 // delete triggers that make removing a calendar folder (types 200 to 299)
 // remove its calendars, and removing a calendar remove its events and
 // occurrences. A reset empties the occurrence, event and calendar tables;
-// recurrence, attendee and local-time rows stay.
+// recurrence, attendee and local-time rows stay. A set-up step that fails
+// is logged by name and the steps after it still run.
 //
 // Threads: set-up and reset run inside write jobs of the user database.
 #pragma once

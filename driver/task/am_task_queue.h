@@ -12,7 +12,9 @@
 // final failure and cancel all end it, and a report that arrives after the
 // task has left the queue (say, of a task the health check failed) reaches
 // nobody. Tasks taken over by another task (merged, or cancelled with 215)
-// end without telling their owner: the task that took the work over reports.
+// end here without telling their owner: the task that took the work over
+// reports, and an offline task also ends them with its own end
+// (offline_task.h).
 //
 // Threads: everything runs on `thread` ("main" unless given). `addTask`,
 // `cancelTask`, `cancelTasks`, `pauseTask`, `resumeTask` and

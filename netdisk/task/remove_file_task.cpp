@@ -15,7 +15,9 @@ namespace wan {
 namespace {
 
 // The rows whose folder path lies at or below a folder, in its partition.
-constexpr const char* kBelowFolderCondition = "partition = ? and substr(dir, 1, ?) = ?";
+// SQLite's substr counts characters, so the length is the path's own
+// length() too, not its size in bytes.
+constexpr const char* kBelowFolderCondition = "partition = ? and substr(dir, 1, length(?)) = ?";
 
 // A removed folder takes everything below it: the rows hanging from it and
 // any row whose path still names it (an older listing may have stored one
@@ -29,7 +31,7 @@ void RemoveFolderContents(const std::shared_ptr<gem::ReadWriteConnection>& c, co
     auto query = OpenFile::queryWithCondition(kBelowFolderCondition, c, true);
     if (!query) return;
     query->bind(folder->partition());
-    query->bind(static_cast<int64_t>(below.size()));
+    query->bind(below);
     query->bind(below);
     for (const auto& row : MutableOpenFilesFromQuery(query)) row->deleteObject(c);
 }

@@ -101,6 +101,10 @@ struct StateData {
     NoteStore notes;
     // While on, every attachment upload ("content" "v1/attachment") fails.
     bool refuseAttachmentUploads = false;
+    // Every attachment upload's answer takes this long to arrive (0: at
+    // once): a slow link that still moves, a blank every two seconds ahead
+    // of the JSON, so that no idle timeout cuts it.
+    int64_t attachmentAnswerMs = 0;
     // While on, "v1/mail/detail" fails for every mail that carries an
     // invitation (calendar information).
     bool refuseInvitationDetails = false;

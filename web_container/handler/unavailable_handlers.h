@@ -1,14 +1,17 @@
-// The handlers whose kits this build does not carry yet (contacts, the
-// company directory, the address book, and the item,
-// save and sync handlers of the compose and contacts pages). Each keeps its
-// place in the handler table, its accept test and its event path, and
-// answers every request it takes at once, on the caller's thread, with
-// {"resultCode": "failure", "message": "<kit> not available"}, so that no
-// page waits for an answer that cannot come. While the network can be
-// reached the web-container module does not ask these handlers for a
-// method that names an open-API route: such a request goes to the
-// service's own route, as the page would send it without the kit. Each kit
-// replaces its class with the real handler.
+// Stand-ins for the handlers that belong to kits built above the web
+// container: the contacts kit's (contacts, the company directory, the
+// address book, mime items, and the item and sync handlers of the
+// contacts page) and the calendar kit's save of the compose page. The
+// handler table starts with these; each kit, once installed, replaces its
+// rows with its real handlers, and the program installs both kits. A test
+// or tool without a kit keeps its stand-in, which keeps its place in the
+// table, its accept test and its event path, and answers every request it
+// takes at once, on the caller's thread, with {"resultCode": "failure",
+// "message": "<kit> not available"}, so that no page waits for an answer
+// that cannot come. While the network can be reached the web-container
+// module does not ask a stand-in for a method that names an open-API
+// route: such a request goes to the service's own route, as the page would
+// send it without the kit.
 #pragma once
 
 #include <memory>
@@ -69,8 +72,8 @@ public:
 
 // The compose page's calendar event save: it takes the compose window's
 // attachment rows and delegate ahead of each request, as the save will send
-// and tell them, and answers "calendar not available" until the calendar
-// kit brings the save.
+// and tell them, and answers "calendar not available" where the calendar
+// kit, whose save replaces it, is not installed.
 class SaveMimeItemHandler final : public UnavailableKitHandler,
                                   public AttachmentHandOver,
                                   public ComposeDelegateHandOver {

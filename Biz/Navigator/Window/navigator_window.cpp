@@ -24,6 +24,7 @@
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
 #include "Infrastructure/Category/unset_seam.h"
+#include "UI/Calendar/Page/calendar_outline.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/wan_base_window_controller.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
@@ -168,6 +169,8 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     split_->setCollapsible(0, false);
     holder_ = new QWidget(this);
     holder_->hide();
+    calendarOutline_ = new calendarui::KVMCalendarOutlineViewController(holder_);
+    calendarOutline_->setFixedWidth(0);
     setCentralWidget(split_);
     // The screens' toasts over the window's content.
     new ToastDispatcher(split_);

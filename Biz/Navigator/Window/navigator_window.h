@@ -28,6 +28,9 @@ class QProgressBar;
 class QSplitter;
 class QToolButton;
 class WANMailSendStatusListener;
+namespace calendarui {
+class KVMCalendarOutlineViewController;
+}
 
 namespace biz {
 
@@ -102,6 +105,9 @@ public:
 
     // The calendar button's icon with the day of the month on it.
     static QImage calendarIcon(int day, bool highlighted);
+    // The calendar's outline pane, made with the window at width 0; no page
+    // shows it.
+    calendarui::KVMCalendarOutlineViewController* calendarOutline() const { return calendarOutline_; }
 
     // The stored navigation keys changed (the preferences' recorders): the
     // buttons take them at once.
@@ -137,6 +143,7 @@ private:
     QSplitter* split_ = nullptr;
     QWidget* column_ = nullptr;
     QWidget* holder_ = nullptr;  // hidden home of the panes not shown
+    calendarui::KVMCalendarOutlineViewController* calendarOutline_ = nullptr;
     QHash<int, QWidget*> panes_;
     KVMTrackingMouseButton* newButton_ = nullptr;
     QToolButton* searchButton_ = nullptr;

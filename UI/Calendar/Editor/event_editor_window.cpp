@@ -189,7 +189,7 @@ void EventEditorWindows::openFromCalendar(const WANCalendarEvent& event, const W
 QWidget* EventEditorWindows::openDetail(const WANCalendarEvent& event, const WANCalendarInstance& instance,
                                         const WANFolder& folder) {
     const QString key = QStringLiteral("CalendarInstance") + occurrenceKey(event, instance);
-    if (QWidget* open = details_.value(key)) {
+    if (auto* open = qobject_cast<QWidget*>(biz::DissociateWindowManager::shared().windowControllerWithBizKey(key))) {
         open->show();
         open->raise();
         open->activateWindow();
@@ -213,7 +213,9 @@ QWidget* EventEditorWindows::openDetail(const WANCalendarEvent& event, const WAN
     }
     const qint32 status = invited && account ? services->attendeeStatus(event, *account) : 0;
     auto* window = new KVMCalendarInstanceDetailWindow(event, instance, folder, invited, status);
-    details_.insert(key, window);
+    // Kept as the editors are: what it shows belongs to the signed-in
+    // account, and the sign-out closes it with the account's other windows.
+    biz::DissociateWindowManager::shared().addWindowController(window, key);
     window->show();
     window->raise();
     window->activateWindow();

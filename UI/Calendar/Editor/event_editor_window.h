@@ -113,7 +113,9 @@ public:
     // whose folder right the service refuses or cannot tell), the read-only
     // detail, headed as an invitation when someone else organises it.
     void openFromCalendar(const WANCalendarEvent& event, const WANCalendarInstance& instance);
-    // The read-only detail of an occurrence; the open one is raised.
+    // The read-only detail of an occurrence, kept by the detached-window
+    // manager as the editors are (a sign-out closes it); the open one is
+    // raised.
     QWidget* openDetail(const WANCalendarEvent& event, const WANCalendarInstance& instance, const WANFolder& folder);
     // A new event's window holding a refused send's values.
     EventEditorWindow* openDraft(const EventDraft& draft);
@@ -130,8 +132,6 @@ private:
     QKeySequence sendShortcut() const;
 
     Environment environment_;
-    // The open read-only details by occurrence.
-    QHash<QString, QPointer<QWidget>> details_;
 };
 
 }  // namespace kvm

@@ -281,7 +281,7 @@ void KVMCalendarSessionCell::setupWithViewModel(std::shared_ptr<KVMCalendarSessi
     const auto& ui = KVMUIConfiguration::shared();
     const bool expired = m.isExpired();
     month_->setText(m.monthOfYear());
-    day_->setText(QString::number(m.dayOfMonth()));
+    day_->setText(localized(QStringLiteral("mail.common.dayformat")).arg(m.dayOfMonth()));
     weekDay_->setText(m.weekDay());
     subject_->setText(m.subject());
     subject_->setToolTip(m.subject());

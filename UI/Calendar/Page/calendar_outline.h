@@ -1,7 +1,7 @@
 // `KVMCalendarOutlineViewController`: the calendar's outline pane, a white
 // view holding a wallpaper view and a thumbnail view that draw nothing of
-// their own. The main window makes it at width 0; no page shows it. GUI
-// thread.
+// their own. The navigator window makes it with itself, at width 0, among
+// the panes it keeps hidden; no page shows it. GUI thread.
 #pragma once
 
 #include <QWidget>

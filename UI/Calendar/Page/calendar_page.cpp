@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -19,10 +20,12 @@
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsimage_zorvel.h"
 #include "UI/Calendar/Grid/month_view.h"
 #include "UI/Calendar/Page/calendar_folder_rows.h"
 #include "UI/Calendar/Page/folder_color_chooser.h"
 #include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
@@ -419,27 +422,27 @@ KVMCalendarDetailViewController* KVMCalendarPageViewController::detailViewContro
 }
 
 QIcon KVMCalendarPageViewController::dayIcon(int day, const QColor& glyph) {
-    // The icon font has no glyph for the page: a calendar sheet of its size.
-    QImage base;
-    {
-        base = QImage(32, 32, QImage::Format_ARGB32_Premultiplied);
-        base.fill(Qt::transparent);
-        QPainter p(&base);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(glyph);
-        p.drawRoundedRect(QRectF(4, 6, 24, 22), 4, 4);
-        p.fillRect(QRectF(9, 3, 2, 6), glyph);
-        p.fillRect(QRectF(21, 3, 2, 6), glyph);
-    }
-    QPainter p(&base);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setBold(true);
-    font.setPixelSize(11);
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(QRectF(0.5, 1.5 + 2, base.width(), base.height()), Qt::AlignCenter, QString::number(day));
-    return QIcon(QPixmap::fromImage(base));
+    QImage icon = kvm::icon::imageWithIconName(QStringLiteral("desktop_nav_calendar"), 32, glyph);
+    if (icon.isNull()) return {};
+    QFont font(QStringLiteral("Avenir-Black"));
+    font.setPointSize(11);
+    font.setWeight(QFont::Black);
+    const QString text = QString::number(day);
+    const QFontMetricsF metrics(font, &icon);
+    const QRectF box = kvm::image::captionRect(QSizeF(icon.size()) / icon.devicePixelRatio(),
+                                               QSizeF(metrics.horizontalAdvance(text), metrics.height()),
+                                               QPointF(0.5, -1.5));
+    QPainterPath number;
+    number.addText(box.left() + (box.width() - metrics.horizontalAdvance(text)) / 2, box.top() + metrics.ascent(),
+                   font, text);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The glyph's squares would show through the strokes of the white
+    // digits: a rim of the glyph's colour keeps the number whole.
+    p.strokePath(number, QPen(glyph, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.fillPath(number, Qt::white);
+    p.end();
+    return QIcon(QPixmap::fromImage(icon));
 }
 
 QIcon KVMCalendarPageViewController::normalIcon() const {

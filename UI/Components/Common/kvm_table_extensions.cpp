@@ -141,10 +141,10 @@ void KVMLoadMoreFooter::setSourceModel(QAbstractItemModel* source) {
         source_ = nullptr;
         readSourceCounts();
     });
-    // Rows that come and go are passed on as they are, so that a live list
-    // keeps its selection, its scroll position and its rows' widgets; the
-    // footer row follows once they are in. Moves and layout changes
-    // rebuild the proxy's rows.
+    // Rows that come and go, and layout changes, are passed on as they are,
+    // so that a live list keeps its selection, its scroll position and its
+    // rows' widgets; the footer row follows once they are in. Moves rebuild
+    // the proxy's rows.
     connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
             [this](const QModelIndex& parent, int first, int last) {
                 if (!parent.isValid()) beginInsertRows({}, first, last);
@@ -170,7 +170,8 @@ void KVMLoadMoreFooter::setSourceModel(QAbstractItemModel* source) {
     connect(source, &QAbstractItemModel::columnsRemoved, this, &KVMLoadMoreFooter::readSourceCounts);
     connect(source, &QAbstractItemModel::rowsMoved, this, &KVMLoadMoreFooter::reset);
     connect(source, &QAbstractItemModel::modelReset, this, &KVMLoadMoreFooter::reset);
-    connect(source, &QAbstractItemModel::layoutChanged, this, &KVMLoadMoreFooter::reset);
+    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, &KVMLoadMoreFooter::sourceLayoutToChange);
+    connect(source, &QAbstractItemModel::layoutChanged, this, &KVMLoadMoreFooter::sourceLayoutChanged);
     connect(source, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
                 emit dataChanged(mapFromSource(from), mapFromSource(to), roles);
@@ -220,6 +221,35 @@ void KVMLoadMoreFooter::reset() {
     }
     placeFooterCell();
     checkBottomLater();
+}
+
+// The proxy's rows are the source's, one for one: each index a view keeps
+// goes where the source's row goes, and the footer row stays last.
+void KVMLoadMoreFooter::sourceLayoutToChange() {
+    emit layoutAboutToBeChanged();
+    laidOut_ = persistentIndexList();
+    laidOutSource_.clear();
+    for (const QModelIndex& kept : laidOut_) {
+        laidOutSource_.push_back(kept.row() < sourceRows() ? std::optional(QPersistentModelIndex(mapToSource(kept)))
+                                                           : std::nullopt);
+    }
+}
+
+void KVMLoadMoreFooter::sourceLayoutChanged() {
+    readSourceCounts();
+    QModelIndexList now;
+    for (qsizetype i = 0; i < laidOut_.size(); ++i) {
+        const QModelIndex& kept = laidOut_[i];
+        const std::optional<QPersistentModelIndex>& source = laidOutSource_[i];
+        if (!source) now.push_back(footerRow_ ? createIndex(sourceRows(), kept.column()) : QModelIndex());
+        else if (source->isValid()) now.push_back(createIndex(source->row(), kept.column()));
+        else now.push_back(QModelIndex());  // its row went
+    }
+    changePersistentIndexList(laidOut_, now);
+    laidOut_.clear();
+    laidOutSource_.clear();
+    emit layoutChanged();
+    syncFooterRow();
 }
 
 int KVMLoadMoreFooter::rowCount(const QModelIndex& parent) const {

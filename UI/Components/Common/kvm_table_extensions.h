@@ -106,6 +106,8 @@ private:
     void readSourceCounts();
     bool footerShown() const { return hasMore_ && sourceRows() > 0; }
     void reset();
+    void sourceLayoutToChange();
+    void sourceLayoutChanged();
     // Shows or hides the footer row as `footerShown` now asks.
     void syncFooterRow();
     void placeFooterCell();
@@ -125,6 +127,10 @@ private:
     bool loading_ = false;
     // Whether the footer row is announced to the view.
     bool footerRow_ = false;
+    // During a layout change of the source: the indexes kept of this model
+    // and the source rows they showed (none for the footer row).
+    QModelIndexList laidOut_;
+    QList<std::optional<QPersistentModelIndex>> laidOutSource_;
     QPointer<QWidget> cell_;
     class Spinner* spinner_ = nullptr;
     bool checkQueued_ = false;

@@ -164,6 +164,73 @@ void ComposeWindowController::saveDraftToServer(bool quiet) {
     }));
 }
 
+void ComposeWindowController::saveDraftBeforeSignOut(std::function<void(bool saved)> done) {
+    if (closed_ || closing_ || !presenter_) {
+        done(true);
+        return;
+    }
+    saveForSignOut(owe(std::move(done)), kSaveBusyTries);
+}
+
+void ComposeWindowController::saveForSignOut(const OwedAnswer& answer, int triesLeft) {
+    if (closed_ || closing_ || !presenter_) {
+        disown(answer);
+        pay(answer, true);
+        return;
+    }
+    // A save or send being gathered (the periodic save) ends first.
+    if (busy_) {
+        environment_.clock.after(kBusyRetryMs,
+                                 guarded([this, answer, triesLeft] { saveForSignOut(answer, triesLeft); }));
+        return;
+    }
+    gatherBody(guarded([this, answer, triesLeft] {
+        if (!presenter_ || gatheredUncarried_ || (gatheredReadable_ && hasLocalAddress(gatheredBody_))) {
+            views_.editor.resumeAutoSave();
+            if (presenter_)
+                showAlert(0, QLatin1String(gatheredUncarried_ ? "mail.compose.error.picture.missing"
+                                                              : "mail.compose.error.local.address"), false);
+            disown(answer);
+            pay(answer, false);
+            return;
+        }
+        // The window stays until the service has answered: a refused draft
+        // keeps its text on the screen, and a presenter that went with a
+        // closed window would never answer.
+        shouldClose_ = false;
+        isSavingDraft_ = true;
+        disown(answer);
+        const std::weak_ptr<bool> guard = alive_;
+        auto post = environment_.post;
+        presenter_->Save(
+            true, {},
+            [post, guard, answer, this] {
+                post([guard, answer, this] {
+                    pay(answer, true);
+                    if (auto a = guard.lock(); a && *a) closeAfterCompletion();
+                });
+            },
+            [post, guard, answer, triesLeft, this](const WANError& error) {
+                const qint64 code = error.code();
+                post([guard, answer, triesLeft, code, this] {
+                    auto a = guard.lock();
+                    const bool live = a && *a && !closed_;
+                    // The periodic save to the service still runs: this
+                    // one waits for it.
+                    if (live && code == kSaveBusyCode && triesLeft > 0) {
+                        owedAnswers_.push_back(answer);
+                        environment_.clock.after(kBusyRetryMs, guarded([this, answer, triesLeft] {
+                            saveForSignOut(answer, triesLeft - 1);
+                        }));
+                        return;
+                    }
+                    if (live) views_.editor.resumeAutoSave();
+                    pay(answer, false);
+                });
+            });
+    }));
+}
+
 void ComposeWindowController::cancelAutoSend() {
     views_.window.hideAutoSendTip();
     autoSendAfterBigAttachmentUpload_ = false;

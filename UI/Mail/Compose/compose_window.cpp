@@ -54,9 +54,8 @@
 #include "UI/Mail/Compose/paste_handler.h"
 #include "big_attachment.h"
 #include "bridge/mail/wan_mail_module.h"
-#include "web_container/zorvel_gen/company_contact_query.h"
-#include "web_container/zorvel_gen/web_compose.h"
-#include "web_container/zorvel_gen/web_startup.h"
+#include "bridge/web_container/wan_web_compose.h"
+#include "bridge/web_container/wan_web_startup.h"
 
 namespace compose {
 
@@ -103,15 +102,14 @@ QString chipExpiry(const WANAttachmentViewModel& row) {
 
 // Answers of the company directory, handed to the GUI thread; nothing
 // once the page's client is gone.
-class DirectoryTextAnswer final : public zorvel_gen::AjaxCallback {
+class DirectoryTextAnswer final : public WANAjaxCallback {
 public:
     DirectoryTextAnswer(QPointer<QObject> guard, std::function<void(const QString&)> answer)
         : guard_(std::move(guard)), answer_(std::move(answer)) {}
-    void call(const std::string& text) override {
+    void call(const QString& text) override {
         QObject* guard = guard_.data();
         if (!guard) return;
-        QMetaObject::invokeMethod(guard, [answer = answer_, text = QString::fromStdString(text)] { answer(text); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(guard, [answer = answer_, text] { answer(text); }, Qt::QueuedConnection);
     }
 
 private:
@@ -119,11 +117,11 @@ private:
     std::function<void(const QString&)> answer_;
 };
 
-class DirectoryNumberAnswer final : public zorvel_gen::WebIntCallback {
+class DirectoryNumberAnswer final : public WANWebIntCallback {
 public:
     DirectoryNumberAnswer(QPointer<QObject> guard, std::function<void(qint64)> answer)
         : guard_(std::move(guard)), answer_(std::move(answer)) {}
-    void call(int32_t value) override {
+    void call(qint32 value) override {
         QObject* guard = guard_.data();
         if (!guard) return;
         QMetaObject::invokeMethod(guard, [answer = answer_, value] { answer(value); }, Qt::QueuedConnection);
@@ -134,11 +132,11 @@ private:
     std::function<void(qint64)> answer_;
 };
 
-std::shared_ptr<zorvel_gen::CompanyContactQuery> companyDirectoryOf(const ComposeProgram& program,
-                                                                    const std::shared_ptr<wan::Account>& account) {
+std::shared_ptr<WANCompanyContactQuery> companyDirectoryOf(const ComposeProgram& program,
+                                                           const std::shared_ptr<wan::Account>& account) {
     if (program.companyDirectory) return program.companyDirectory(account);
     if (!account) return nullptr;
-    auto startup = zorvel_gen::WebStartup::GetStartupInstance(WANAccount(account).email().toStdString());
+    auto startup = WANWebStartup::GetStartupInstance(WANAccount(account).email());
     return startup ? startup->companyContactQuery() : nullptr;
 }
 
@@ -431,12 +429,11 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     // web-compose object, as "AppInterceptor".
     {
         const std::shared_ptr<wan::Account> account = program.firstAccount ? program.firstAccount() : nullptr;
-        std::shared_ptr<zorvel_gen::WebCompose> web;
+        std::shared_ptr<WANWebCompose> web;
         if (program.webCompose) {
             web = program.webCompose(account);
         } else if (account) {
-            web = zorvel_gen::WebCompose::GetWebCompose(WANAccount(account).email().toStdString(),
-                                                        AccountWebComposeRequests::kMailComposeType);
+            web = WANWebCompose::GetWebCompose(WANAccount(account).email(), AccountWebComposeRequests::kMailComposeType);
         }
         if (web) {
             pageRequests_ = std::make_unique<AccountWebComposeRequests>(std::move(web));
@@ -576,7 +573,8 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     // Ctrl+W and Escape close as the close button does: a changed mail
     // asks first whether to keep it.
     // Escape first closes the body's offer of people to mention, when it
-    // shows one.
+    // shows one; an address field's open suggestions take their Escape
+    // before this shortcut sees it (the list's key monitor).
     auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
     connect(closeKey, &QShortcut::activated, this, [this] { close(); });
     auto* escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);

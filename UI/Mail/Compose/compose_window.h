@@ -37,10 +37,8 @@ namespace biz {
 class UISettingCenter;
 }
 
-namespace zorvel_gen {
-class CompanyContactQuery;
-class WebCompose;
-}
+class WANCompanyContactQuery;
+class WANWebCompose;
 
 namespace compose {
 
@@ -66,11 +64,10 @@ struct ComposeProgram {
     // The company directory summary the editor page asks for (its
     // department map, numbers of mailing groups and accounts); empty: the
     // account's own, from its web start-up object.
-    std::function<std::shared_ptr<zorvel_gen::CompanyContactQuery>(const std::shared_ptr<wan::Account>&)>
-        companyDirectory;
+    std::function<std::shared_ptr<WANCompanyContactQuery>(const std::shared_ptr<wan::Account>&)> companyDirectory;
     // The web-compose object the page's "AppInterceptor" asks; empty: the
     // account's own (mail compose type 0), none without an account.
-    std::function<std::shared_ptr<zorvel_gen::WebCompose>(const std::shared_ptr<wan::Account>&)> webCompose;
+    std::function<std::shared_ptr<WANWebCompose>(const std::shared_ptr<wan::Account>&)> webCompose;
     // How many accounts are signed in now; with two or more a window
     // offers the sender pop-up. Empty: one.
     std::function<int()> signedInAccountCount;

@@ -1,6 +1,7 @@
 #include "UI/Mail/Compose/compose_window_controller.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QFile>
 #include <QMetaObject>
 #include <QPointer>
@@ -301,6 +302,8 @@ ComposeWindowController::ComposeWindowController(ComposeSource source, Views vie
 
 ComposeWindowController::~ComposeWindowController() {
     *alive_ = false;
+    // What this window still owed is answered: it has nothing more to say.
+    for (const OwedAnswer& answer : std::exchange(owedAnswers_, {})) pay(answer, false);
     // The views may already be gone: only the process-wide state and the
     // presenter's hold are undone here.
     if (loaded_ && !closed_) {
@@ -545,10 +548,44 @@ void ComposeWindowController::requestClose() {
     });
 }
 
+bool ComposeWindowController::changesToKeep(const std::optional<zorvel::KVMComposeBodyResult>& body) {
+    const bool bodyChanged = body && (body->isChanged || body->isforwardedChanged);
+    return bodyChanged || (presenter_ && presenter_->HasChanged());
+}
+
+void ComposeWindowController::hasChangesToKeep(std::function<void(bool changed)> done) {
+    if (closed_ || closing_ || !presenter_) {
+        done(false);
+        return;
+    }
+    const OwedAnswer answer = owe(std::move(done));
+    views_.header.bindData();
+    views_.editor.getPrepareSendBody(false, false, [guard = std::weak_ptr<bool>(alive_), this, answer](const auto& body) {
+        auto a = guard.lock();
+        if (!a || !*a) return;
+        disown(answer);
+        pay(answer, !closed_ && !closing_ && changesToKeep(body));
+    });
+}
+
+ComposeWindowController::OwedAnswer ComposeWindowController::owe(std::function<void(bool)> done) {
+    auto answer = std::make_shared<std::function<void(bool)>>(std::move(done));
+    owedAnswers_.push_back(answer);
+    return answer;
+}
+
+void ComposeWindowController::disown(const OwedAnswer& answer) {
+    owedAnswers_.erase(std::remove(owedAnswers_.begin(), owedAnswers_.end(), answer), owedAnswers_.end());
+}
+
+void ComposeWindowController::pay(const OwedAnswer& answer, bool value) {
+    if (!answer || !*answer) return;
+    std::exchange(*answer, {})(value);
+}
+
 void ComposeWindowController::decideClose(const std::optional<zorvel::KVMComposeBodyResult>& body) {
     if (closed_ || closing_ || !presenter_) return;
-    const bool bodyChanged = body && (body->isChanged || body->isforwardedChanged);
-    if (!bodyChanged && !presenter_->HasChanged()) {
+    if (!changesToKeep(body)) {
         presenter_->Discard();
         closeNow();
         return;

@@ -181,6 +181,12 @@ public:
     static constexpr int kAutoSaveTipCheckMs = 20000;
     static constexpr int kHideTipMs = 100;
     static constexpr const char* kErrorDomain = "MailCompose";
+    // A save for signing out waits this long while another save or send
+    // is gathered, or while the presenter answers that another save of the
+    // mail runs (`kSaveBusyCode`), at most `kSaveBusyTries` times (20 s).
+    static constexpr int kBusyRetryMs = 200;
+    static constexpr qint64 kSaveBusyCode = 300;
+    static constexpr int kSaveBusyTries = 100;
 
     struct Views {
         ComposeWindowUI& window;
@@ -216,6 +222,17 @@ public:
     // changed). A save that fails never calls it: the caller waits a while
     // only.
     void saveLocallyNow(std::function<void()> done);
+
+    // Signing out. Whether the mail holds anything its close would ask to
+    // keep; `done` once (false for a closed window, or one that closes
+    // before the page answers).
+    void hasChangesToKeep(std::function<void(bool changed)> done);
+    // Saves the mail as a draft on the service, then the window closes;
+    // `done` once, when the service has answered: false when it refused,
+    // when the mail may not go to the service as it is (the user is told
+    // why), or when the window closes before the save starts. A window
+    // already closed has nothing left to keep: true.
+    void saveDraftBeforeSignOut(std::function<void(bool saved)> done);
 
     // Open compose windows of the process.
     static int openWindowCount();
@@ -342,6 +359,18 @@ private:
     void autoSaveTipChecker();
     void closeAfterCompletion();
     void decideClose(const std::optional<zorvel::KVMComposeBodyResult>& body);
+    // What a close would ask to keep: a changed body or anything the
+    // presenter holds changed.
+    bool changesToKeep(const std::optional<zorvel::KVMComposeBodyResult>& body);
+    // Answers a caller waits for. Each is given once: by its chain, or
+    // false by the controller's end while the controller still owes it.
+    using OwedAnswer = std::shared_ptr<std::function<void(bool)>>;
+    OwedAnswer owe(std::function<void(bool)> done);
+    // The answer no longer waits on this controller (the presenter gives it).
+    void disown(const OwedAnswer& answer);
+    static void pay(const OwedAnswer& answer, bool value);
+    void saveForSignOut(const OwedAnswer& answer, int triesLeft);
+
     void closeNow();
     void showAlert(int64_t code, const QString& message, bool withSuggestion);
 
@@ -396,6 +425,7 @@ private:
     bool loaded_ = false;
     bool closing_ = false;
     bool closed_ = false;
+    std::vector<OwedAnswer> owedAnswers_;
 };
 
 // Reopens unsent mails after login: asks for the account's composing mails

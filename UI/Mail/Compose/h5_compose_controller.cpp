@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Zorvel/H5/kv_web_container_interceptor.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
 
 namespace compose {
@@ -19,16 +20,15 @@ void onGuiThread(QObject* context, std::function<void()> work) {
 }
 
 // One answer of the core to a page request, carried to the GUI thread.
-class H5AjaxAnswer final : public zorvel_gen::AjaxCallback {
+class H5AjaxAnswer final : public WANAjaxCallback {
 public:
     H5AjaxAnswer(QPointer<QObject> context, WebComposeRequests::Answer done)
         : context_(std::move(context)), done_(std::move(done)) {}
-    void call(const std::string& text) override {
+    void call(const QString& text) override {
         QPointer<QObject> context = context_;
         if (!context || !done_) return;
         auto done = done_;
-        const QString answer = QString::fromStdString(text);
-        onGuiThread(context, [done, answer] { done(answer); });
+        onGuiThread(context, [done, text] { done(text); });
     }
 
 private:
@@ -38,7 +38,7 @@ private:
 
 }  // namespace
 
-AccountWebComposeRequests::AccountWebComposeRequests(std::shared_ptr<zorvel_gen::WebCompose> webCompose)
+AccountWebComposeRequests::AccountWebComposeRequests(std::shared_ptr<WANWebCompose> webCompose)
     : webCompose_(std::move(webCompose)), context_(std::make_unique<QObject>()) {}
 
 AccountWebComposeRequests::~AccountWebComposeRequests() = default;
@@ -54,14 +54,14 @@ void AccountWebComposeRequests::setSignatureEditing(bool editing) {
 void AccountWebComposeRequests::ajaxRequest(const QString& module, const QString& method, const QString& data,
                                           Answer done) {
     if (!webCompose_) return;
-    webCompose_->AjaxRequest(module.toStdString(), method.toStdString(), data.toStdString(),
+    webCompose_->AjaxRequest(module, method, data,
                              std::make_shared<H5AjaxAnswer>(QPointer<QObject>(context_.get()), std::move(done)));
 }
 
 // The core's two callers of the controller: the web-compose delegate and
 // the attachment list's interface. They hold the controller only while it
 // lives.
-class H5ComposeController::Listener final : public zorvel_gen::WebComposeDelegate,
+class H5ComposeController::Listener final : public WANWebComposeDelegate,
                                            public zorvel_gen::AttachmentsInterface {
 public:
     Listener(H5ComposeController& controller, QObject* context) : controller_(&controller), context_(context) {}
@@ -104,7 +104,7 @@ private:
     QPointer<QObject> context_;
 };
 
-H5ComposeController::H5ComposeController(std::shared_ptr<zorvel_gen::WebCompose> webCompose,
+H5ComposeController::H5ComposeController(std::shared_ptr<WANWebCompose> webCompose,
                                          H5ComposeSurface& surface)
     : webCompose_(std::move(webCompose)), requests_(webCompose_), surface_(surface),
       context_(std::make_unique<QObject>()) {
@@ -122,24 +122,13 @@ H5ComposeController::~H5ComposeController() {
 }
 
 std::shared_ptr<WANAttachmentsUI> H5ComposeController::attachments() const {
-    return WANAttachmentsUI::fromCore(webCompose_ ? webCompose_->attachmentManager() : nullptr);
+    return webCompose_ ? webCompose_->attachmentManager() : nullptr;
 }
 
 // AppInterceptor -------------------------------------------------------------------
 
-QVariantMap H5ComposeController::profileForPage(const std::map<std::string, std::string>& profile) {
-    QVariantMap out;
-    for (const auto& [key, value] : profile) {
-        const QString name = QString::fromStdString(key);
-        if (name == QLatin1String("aliases")) {
-            bool ok = false;
-            const QVariant parsed = zorvel::parseJSONFragment(QByteArray::fromStdString(value), &ok);
-            if (ok) out.insert(name, parsed);
-            continue;
-        }
-        out.insert(name, QString::fromStdString(value));
-    }
-    return out;
+QVariantMap H5ComposeController::profileForPage(const QVariantMap& profile) {
+    return zorvel::KVWebContainerInterceptor::pageProfile(profile);
 }
 
 QVariantMap H5ComposeController::userProfile() const { return requests_.userProfile(); }

@@ -5,9 +5,9 @@
 // The page's requests are answered asynchronously, so the save request
 // ("saveMimeItem") first asks the page which inline pictures it still holds
 // and hands them to the attachment list, and only then goes to the core
-// (whose `beforeSend` then finds the list up to date). Until the calendar
-// kit brings the save the core answers it with a failure ("calendar not
-// available"); `composeDone` never comes and the page keeps its content.
+// (whose `beforeSend` then finds the list up to date). The calendar kit's
+// save answers it: once the event is saved `composeDone` comes and the
+// window closes; a failed save answers the page and keeps its content.
 //
 // Attachment failures become an alert; code 2 (the list's limit of
 // 52,428,800 bytes in all, or a folder) also carries the size suggestion.
@@ -23,15 +23,13 @@
 #include <QStringList>
 #include <QVariant>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "UI/Components/Zorvel/H5/kv_base_js_editor.h"
 #include "bridge/presenters/wan_attachments_ui.h"
+#include "bridge/web_container/wan_web_compose.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
-#include "web_container/zorvel_gen/web_compose.h"
 
 namespace compose {
 
@@ -77,16 +75,16 @@ public:
 class AccountWebComposeRequests final : public WebComposeRequests {
 public:
     static constexpr int32_t kMailComposeType = 0;
-    explicit AccountWebComposeRequests(std::shared_ptr<zorvel_gen::WebCompose> webCompose);
+    explicit AccountWebComposeRequests(std::shared_ptr<WANWebCompose> webCompose);
     ~AccountWebComposeRequests() override;
 
-    const std::shared_ptr<zorvel_gen::WebCompose>& webCompose() const { return webCompose_; }
+    const std::shared_ptr<WANWebCompose>& webCompose() const { return webCompose_; }
     QVariantMap userProfile() const override;
     void setSignatureEditing(bool editing) override;
     void ajaxRequest(const QString& module, const QString& method, const QString& data, Answer done) override;
 
 private:
-    std::shared_ptr<zorvel_gen::WebCompose> webCompose_;
+    std::shared_ptr<WANWebCompose> webCompose_;
     // Receives what the core hands over from other threads.
     std::unique_ptr<QObject> context_;
 };
@@ -98,18 +96,18 @@ public:
 
     using FileAsset = std::function<std::shared_ptr<zorvel::WANAsset>(const QString& path, bool inlineImage)>;
     using CoreAsset = std::function<std::shared_ptr<zorvel_gen::Asset>(const std::shared_ptr<zorvel::WANAsset>&)>;
-    H5ComposeController(std::shared_ptr<zorvel_gen::WebCompose> webCompose, H5ComposeSurface& surface);
+    H5ComposeController(std::shared_ptr<WANWebCompose> webCompose, H5ComposeSurface& surface);
     ~H5ComposeController() override;
 
     FileAsset fileAsset;
     CoreAsset coreAsset;
 
-    const std::shared_ptr<zorvel_gen::WebCompose>& webCompose() const { return webCompose_; }
+    const std::shared_ptr<WANWebCompose>& webCompose() const { return webCompose_; }
 
     // "AppInterceptor"; the save request first brings the inline pictures
     // up to date.
     QVariantMap userProfile() const override;
-    static QVariantMap profileForPage(const std::map<std::string, std::string>& profile);
+    static QVariantMap profileForPage(const QVariantMap& profile);
     void setSignatureEditing(bool editing) override;
     void ajaxRequest(const QString& module, const QString& method, const QString& data, Answer done) override;
 
@@ -137,7 +135,7 @@ private:
     void addAssets(const QList<std::shared_ptr<zorvel::WANAsset>>& assets);
     std::shared_ptr<WANAttachmentsUI> attachments() const;
 
-    std::shared_ptr<zorvel_gen::WebCompose> webCompose_;
+    std::shared_ptr<WANWebCompose> webCompose_;
     AccountWebComposeRequests requests_;
     H5ComposeSurface& surface_;
     std::shared_ptr<Listener> listener_;

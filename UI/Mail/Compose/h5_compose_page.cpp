@@ -52,7 +52,7 @@ const QString& calendarPageScripts() {
 
 }  // namespace
 
-H5ComposePageView::H5ComposePageView(std::shared_ptr<zorvel_gen::WebCompose> webCompose, QWidget* parent)
+H5ComposePageView::H5ComposePageView(std::shared_ptr<WANWebCompose> webCompose, QWidget* parent)
     : QWidget(parent) {
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("background: white;"));

@@ -31,7 +31,7 @@ public:
     static constexpr int kPageWidth = 960;
     static constexpr int kPageHeight = 750;
 
-    H5ComposePageView(std::shared_ptr<zorvel_gen::WebCompose> webCompose, QWidget* parent = nullptr);
+    H5ComposePageView(std::shared_ptr<WANWebCompose> webCompose, QWidget* parent = nullptr);
     ~H5ComposePageView() override;
 
     void load();

@@ -75,6 +75,7 @@ CompactFolderListController::CompactFolderListController(FolderSidebarCore& core
     connect(rows_.get(), &QAbstractItemModel::rowsInserted, this, again);
     connect(rows_.get(), &QAbstractItemModel::rowsRemoved, this, again);
     connect(rows_.get(), &QAbstractItemModel::dataChanged, this, again);
+    connect(rows_.get(), &QAbstractItemModel::layoutChanged, this, again);
 }
 
 CompactFolderListController::~CompactFolderListController() = default;

@@ -1,7 +1,9 @@
 // The folder sidebar's decisions: which presenter list it shows, what a
 // selection or a click posts and fetches, the collapse of sections and
 // folders, favourites, the default selection and the reload after a full
-// resynchronisation. It talks to an abstract view (the widget implements
+// resynchronisation; its context menus (`menus`, folder_sidebar_menus.h)
+// and drops (`drops`, folder_sidebar_drops.h) are classes of their own. It
+// talks to an abstract view (the widget implements
 // it) and reaches the program through `FolderSidebarCore`; delays run on
 // the interface clock. GUI thread; a core notification may arrive on any
 // thread and is moved to the GUI thread.
@@ -16,9 +18,9 @@
 #include <memory>
 
 #include "UI/Mail/Session/folder_sidebar_core.h"
+#include "UI/Mail/Session/folder_sidebar_drops.h"
+#include "UI/Mail/Session/folder_sidebar_menus.h"
 #include "UI/Mail/Session/folder_sidebar_rows.h"
-
-class QMimeData;
 
 namespace acd {
 class FilterSortProxyModel;
@@ -48,13 +50,6 @@ public:
     virtual void showError(const QString& text) = 0;
 };
 
-// The sidebar's context menus.
-enum class SidebarMenu { None, Blank, Folder, SystemFolder, Trash, Tag };
-
-// The commands a menu offers, in order.
-enum class SidebarCommand { CreateSubFolder, CreateTag, RenameFolder, DeleteFolder, DeleteTag, MarkAllRead, ClearFolder };
-QList<SidebarCommand> commandsOf(SidebarMenu menu);
-
 class FolderSidebarController : public QObject {
     Q_OBJECT
 
@@ -62,7 +57,10 @@ public:
     explicit FolderSidebarController(FolderSidebarCore& core, QObject* parent = nullptr);
     ~FolderSidebarController() override;
 
-    void setView(FolderSidebarView* view) { view_ = view; }
+    void setView(FolderSidebarView* view) {
+        view_ = view;
+        menus_.setView(view);
+    }
     void setFolderListPresenter(std::shared_ptr<WANFolderListPresenter> presenter);
     const std::shared_ptr<WANFolderListPresenter>& folderListPresenter() const { return presenter_; }
 
@@ -77,6 +75,8 @@ public:
 
     FolderSidebarRows* rows() { return &rows_; }
     FolderSidebarCore& core() { return core_; }
+    FolderSidebarMenus& menus() { return menus_; }
+    FolderSidebarDrops& drops() { return drops_; }
 
     bool shouldSelectRow(int row) const;
     int heightOfRow(int row) const;
@@ -100,37 +100,6 @@ public:
     bool isGroupCollapsed(qint64 group);
     void updateGroup(qint64 group, bool collapsed);
 
-    // Context menus: whether the rows get one, and which (which also makes
-    // the menu's row the target of its commands).
-    bool shouldShowMenuForRows(const QList<int>& rows) const;
-    SidebarMenu menuForRows(const QList<int>& rows);
-    SidebarMenu blankContextMenu();
-    // The menu of a row's object (null: headers only), made its target.
-    SidebarMenu menuForObject(const FolderSidebarRows::Entry* first);
-    // Which menu an object gets, without choosing it.
-    static bool shouldShowMenuFor(const FolderSidebarRows::Entry* first, bool includesRowZero);
-    static SidebarMenu menuKindFor(const FolderSidebarRows::Entry* first);
-
-    // The header's create button.
-    void createSubItem(int row);
-    void perform(SidebarCommand command);
-    void createSubFolder();
-    void createTag();
-    void renameFolder();
-    void deleteFolder();
-    void deleteTag();
-    void markAllRead();
-    void clearFolder();
-    const WANFolder& currentOperationFolder() const { return operationFolder_; }
-    const WANTag& currentOperationTag() const { return operationTag_; }
-
-    // Drag and drop. A drop falls on a row or above it (between it and the
-    // row before). Conversations and mails move into the folder they are
-    // dropped on; a mail folder moves before another folder or into it.
-    QMimeData* mimeDataForRows(const QList<int>& rows);
-    bool validateDrop(const QMimeData* data, int row, bool above);
-    bool acceptDrop(const QMimeData* data, int row, bool above);
-
     void setupDefaultSelecteRow();
     // The core announced a full resynchronisation; any thread.
     void onForceFullSyncOccured();
@@ -140,10 +109,6 @@ public:
 
 private:
     void decorate(FolderSidebarRows::Entry& entry);
-    // Whether `folder` lies at or below the folder with `folderId`.
-    bool isAtOrBelow(const WANAccount& account, WANFolder folder, const QString& folderId);
-    void acceptSessionDrop(const QList<QMap<QString, QString>>& items, const WANFolder& target);
-    void acceptFolderDrop(const QString& folderId, const WANFolder& target, bool above);
     void noteInboxRow();
     // The favourite inbox's row in the rows as they are, -1 when not listed.
     int favouriteInboxRow() const;
@@ -183,12 +148,10 @@ private:
     std::unique_ptr<bridge::ACDItemModel> sectioned_;
     std::shared_ptr<acd::FilterSortProxyModel> blank_;
     FolderSidebarRows rows_;
+    FolderSidebarMenus menus_;
+    FolderSidebarDrops drops_;
     WANFolder currentFolder_;
     WANTag currentTag_;
-    // The row the last menu was opened on; a menu sets its own target and
-    // clears the other, so a command never acts on an earlier menu's row.
-    WANFolder operationFolder_;
-    WANTag operationTag_;
     qint64 lastSelectedRow_ = -1;
     qint64 inboxRowIndex_ = -1;
     bool awaitingDefaultSelection_ = false;

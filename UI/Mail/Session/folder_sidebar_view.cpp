@@ -151,14 +151,14 @@ std::unique_ptr<QMenu> FolderSidebarWidget::buildMenu(SidebarMenu menu) {
         QAction* action = built->addAction(kvm::localized(QString::fromLatin1(key)));
         action->setData(static_cast<int>(command));
         if (command == SidebarCommand::DeleteTag) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-        connect(action, &QAction::triggered, this, [this, command] { controller_.perform(command); });
+        connect(action, &QAction::triggered, this, [this, command] { controller_.menus().perform(command); });
     }
     return built;
 }
 
 std::unique_ptr<QMenu> FolderSidebarWidget::menuAt(const QPoint& point) {
     const QModelIndex index = list_->indexAt(point);
-    if (!index.isValid()) return buildMenu(controller_.blankContextMenu());
+    if (!index.isValid()) return buildMenu(controller_.menus().blankContextMenu());
     const int row = index.row();
     QList<int> rows;
     if (controller_.shouldSelectRow(row)) {
@@ -167,8 +167,8 @@ std::unique_ptr<QMenu> FolderSidebarWidget::menuAt(const QPoint& point) {
     } else {
         rows.push_back(row);
     }
-    if (!controller_.shouldShowMenuForRows(rows)) return nullptr;
-    return buildMenu(controller_.menuForRows(rows));
+    if (!controller_.menus().shouldShowMenuForRows(rows)) return nullptr;
+    return buildMenu(controller_.menus().menuForRows(rows));
 }
 
 bool FolderSidebarWidget::pressButton(const QPoint& point) {
@@ -183,7 +183,7 @@ bool FolderSidebarWidget::pressButton(const QPoint& point) {
             controller_.updateFavorite(index.row());
             return true;
         case FolderSidebarDelegate::Hit::Create:
-            controller_.createSubItem(index.row());
+            controller_.menus().createSubItem(index.row());
             return true;
         case FolderSidebarDelegate::Hit::Refresh:
             return true;

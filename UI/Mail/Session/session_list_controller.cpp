@@ -312,7 +312,10 @@ void KVMMailSessionViewController::initSessionTableView() {
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] { commands_->open(table_); });
     connect(rows_.get(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { rowsArrived(first, last); });
+    // A large change is one layout change, which keeps the selection on its
+    // conversations; a list left without one selects its first row.
     connect(rows_.get(), &QAbstractItemModel::modelReset, this, [this] { selectFirstRowIfNone(); });
+    connect(rows_.get(), &QAbstractItemModel::layoutChanged, this, [this] { selectFirstRowIfNone(); });
     connect(delegate_.get(), &SessionRowDelegate::avatarPressed, this,
             [this](const QModelIndex& index) { commands_->avatarPressed(index); });
     connect(delegate_.get(), &SessionRowDelegate::readDotPressed, this,

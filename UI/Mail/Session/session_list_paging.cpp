@@ -21,6 +21,7 @@ SessionListPaging::SessionListPaging(QListView* table, QAbstractItemModel* rows,
     connect(footer_, &QAbstractItemModel::rowsInserted, this, [this] { placeFooterDelegate(); });
     connect(footer_, &QAbstractItemModel::rowsRemoved, this, [this] { placeFooterDelegate(); });
     connect(footer_, &QAbstractItemModel::modelReset, this, [this] { placeFooterDelegate(); });
+    connect(footer_, &QAbstractItemModel::layoutChanged, this, [this] { placeFooterDelegate(); });
     footer_->setHasMore(hasMore_);
 }
 

@@ -67,8 +67,8 @@ std::optional<QString> defaultFolderDisplayName(quint64 folderRid) {
 }
 
 WANMail defaultLatestSentMail(const WANSession& session) {
-    const auto context = session.context();
-    if (!context) return {};
+    const GemContext context = session.context();
+    if (context.isNull()) return {};
     return WANMail::objectWithRID(session.lastestSentMailRID(), context);
 }
 

@@ -6,7 +6,10 @@
 // (`invalidateAll`), so painting never waits on the database. Display names
 // are asked for once per fill; their answer recomputes the kept answers and
 // repaints the row when its sender changed, and painting never asks again.
-// Fonts, metrics, avatars and icon images are made once.
+// Fonts, metrics, avatars and icon images are made once. The row's layout
+// (session_row_layout.h), its painting (session_row_painter.h) and the
+// heights the view asks for (session_row_heights.h) are their own classes;
+// the hover and presses are in session_row_pointer.cpp.
 //
 // Avatars are the letter placeholder until the avatar manager has the
 // person's photo, which is then kept and the row repainted.
@@ -18,20 +21,20 @@
 #pragma once
 
 #include <QHash>
-#include <QImage>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "UI/Mail/Session/session_row_heights.h"
+#include "UI/Mail/Session/session_row_layout.h"
+#include "UI/Mail/Session/session_row_painter.h"
 #include "UI/Mail/Session/session_row_view_model.h"
 #include "bridge/assistant/wan_display_name.h"
 
 class QAbstractItemView;
-class WANImageLoadOperation;
 
 namespace kvm {
 
@@ -44,7 +47,7 @@ public:
     static constexpr int kRowHeight = 86;
     static constexpr int kBusinessRowHeight = 110;
     static constexpr int kGroupRowHeight = 28;
-    static constexpr int kIconStep = 24;
+    static constexpr int kIconStep = session_row::kIconStep;
 
     // The record of a row is the model's value at this role: a `WANSession`,
     // a `WANMail`, or a number for a date-group row.
@@ -73,14 +76,8 @@ public:
     void pruneOffscreen();
 
     // Where a row's parts are, in the row's coordinates translated to `rect`.
-    enum class Icon { ReadStatus, Attachment, Flag, Replied, Forwarded, Tags };
-    struct Geometry {
-        QRect avatar, dot, failIndicator, sender, date, subject, summary, badge;
-        std::vector<std::pair<Icon, QRect>> icons;  // rightmost first
-        QRect tagSquares[3];
-        int senderTrailing = 0;   // from the row's right edge
-        int subjectTrailing = 50;
-    };
+    using Icon = SessionRowIcon;
+    using Geometry = SessionRowGeometry;
     Geometry geometry(const QRect& rect, const QModelIndex& index) const;
     enum class Hit { None, Avatar, ReadDot, ReadStatus };
     Hit hitTest(const QRect& rect, const QModelIndex& index, const QPoint& point) const;
@@ -130,37 +127,27 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What painting keeps of a row between paints: its texts as laid out
-    // and its parts' places, for the width they were made for.
-    struct Painted;
     struct Entry {
         std::shared_ptr<WANSessionViewModel> model;
         QString dateText;  // formatted once: formatting reads the time zone
-        std::shared_ptr<Painted> painted;
+        std::shared_ptr<SessionRowPainted> painted;
     };
     // A copy: a model change may drop the kept one.
     Entry entryFor(const QModelIndex& index) const;
-    struct Look;
+    // Asks the names of a newly kept row's senders, and its sender's photo.
+    void askNames(const QPersistentModelIndex& key, const std::shared_ptr<WANSessionViewModel>& model) const;
 
     void dropRows(const QModelIndex& parent, int first, int last);
     // The row's height from its record: a date-group row, a business
     // conversation or any other row.
     int heightOf(const QModelIndex& index) const;
-    // Keeps `heights_` in step with the attached view's model.
-    void followHeights(QAbstractItemModel* model);
-    void forgetHeights(int first, int last);
     void dropEntry(const QPersistentModelIndex& index);
     void repaint(const QPersistentModelIndex& index) const;
-    void paintGroupRow(QPainter* painter, const QRect& rect, qint64 number) const;
     void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    Geometry geometryAtOrigin(int width, bool business, const Entry& entry) const;
-    // The sender's picture once it has come, else the letter avatar;
-    // painting asks nothing.
-    QImage avatarFor(const WANAttendee& attendee) const;
-    // Starts loading an address's picture, once (when its row is filled).
-    void requestPhoto(const WANAttendee& attendee) const;
-    QImage iconImage(const QString& name, const QString& glyph, const QColor& color, int size) const;
-    QImage arrowImage(const QString& name, bool forward) const;
+    // The calendar's own row, drawn by the program's painter; whether it
+    // drew.
+    bool paintCalendarRow(QPainter* painter, const QStyleOptionViewItem& option, const QVariant& record) const;
+    static bool hasCalendarRowPainter();
     SentMailReadProgressMonitor& monitor() const;
 
     const int objectRole_;
@@ -171,42 +158,9 @@ private:
     SentMailReadProgressMonitor* monitor_ = nullptr;
     QPointer<QAbstractItemView> view_;
     QPersistentModelIndex hoveredEye_;
-    std::unique_ptr<Look> look_;
+    SessionRowPainter painter_;
+    SessionRowHeights heights_;
     mutable QHash<QPersistentModelIndex, Entry> entries_;
-    // A view lays out every row after each change of its model, asking each
-    // row's height: the height of each top-level row of the attached view's
-    // model (0 until asked), so that only rows a change touches read their
-    // record again. Off from a change's announcement until it is done, and
-    // for any other model.
-    mutable std::vector<quint8> heights_;
-    const QAbstractItemModel* heightsModel_ = nullptr;
-    mutable bool heightsInStep_ = false;
-    // The top-level rows a change announced that has not yet said it is
-    // done. The view's own slot of that end runs before ours, and it lays
-    // every row out when the view holds row widgets (a list's footer cell):
-    // once the model's count shows the change made, the kept heights take it
-    // then, and the end finds it taken.
-    struct PendingRows {
-        int first = 0;
-        int last = 0;
-        bool inserted = false;
-        bool taken = false;
-    };
-    mutable std::optional<PendingRows> pending_;
-    // Takes the pending change into the kept heights if the model has made
-    // it; whether they are in step.
-    bool catchUpHeights() const;
-    mutable QHash<QString, QImage> images_;
-    // Photos by address once loaded, and the loads under way (one per
-    // address; a failed one is not asked again by this delegate).
-    mutable QHash<QString, QImage> photos_;
-    mutable QHash<QString, std::shared_ptr<WANImageLoadOperation>> photoLoads_;
 };
-
-// The list's selected look (a white card with a soft blue glow) or its
-// hovered look under a row of `option`'s rect; a row in any other state is
-// left as it is. Rows painted by a business conversation's own painter
-// share it, so that the list reads as one.
-void paintSessionRowCard(QPainter* painter, const QStyleOptionViewItem& option);
 
 }  // namespace kvm

@@ -18,6 +18,7 @@
 #include "UI/Mail/Session/session_list_screen.h"
 #include "UI/Mail/Session/session_row_commands.h"
 #include "UI/Mail/Session/session_row_delegate.h"
+#include "acd/proxy_model.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/presenters/wan_session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"

@@ -144,16 +144,20 @@ ContactModule::CancelPtr ContactModule::refreshContactInFolders(const Folders& f
         });
     }
     // The sync reports each pass; only its last report ends the refresh.
+    // A refresh that went through is a moment the service may take again
+    // what it refused before.
     auto answered = std::make_shared<std::atomic<bool>>(false);
-    auto completion = [answered, hasProfileFolder, success = std::move(success), failure = std::move(failure)](
-                          bool ok, int32_t code, const std::string& message, const SyncEntityList&,
-                          bool willContinue) {
+    std::weak_ptr<ContactModule> weak = weak_from_this();
+    auto completion = [answered, hasProfileFolder, weak, folders, account, success = std::move(success),
+                       failure = std::move(failure)](bool ok, int32_t code, const std::string& message,
+                                                     const SyncEntityList&, bool willContinue) {
         if ((ok && willContinue) || answered->exchange(true)) return;
         if (ok) {
             if (hasProfileFolder) {
                 if (auto center = NotificationCenter::defaultCenter()) center->postNotification(kSelfFolderRefreshed, {});
             }
             if (success) success();
+            if (auto self = weak.lock()) self->resendUnsentChanges(folders, account);
         } else if (failure) {
             failure(std::make_shared<Error>(code, message, true));
         }

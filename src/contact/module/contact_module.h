@@ -145,6 +145,29 @@ public:
                               const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
                               Success modifyFinished, Success success, Failure failure);
 
+    // ---- changes the service refused: the upload marks the contact's row
+    // with the change that waits (`unsentChange`, `unsentReason`,
+    // update_contact_task.h) and the item sync leaves such a row alone.
+    // Each successful refresh of contact folders sends the marked rows of
+    // its folders again, quietly: a row whose change the service refuses
+    // once more just keeps its mark, with the newer reason.
+
+    // Sends the contact's waiting change again: the row as stored now, with
+    // its extension fields, as the create or update it waits as. Success once
+    // the service has taken it (the mark is cleared with the answer);
+    // failure with the service's answer (the row stays marked). A row that
+    // waits for nothing, or whose change is on its way already, succeeds at
+    // once and sends nothing more.
+    CancelPtr resendContactChange(const std::shared_ptr<Contact>& contact, const std::shared_ptr<Account>& account,
+                                  Success success, Failure failure);
+    // Lets go of the waiting change: a contact the service never had is
+    // deleted here; an edit gives way to the service's copy, which a full
+    // resync of the contact's folder brings back (success once that resync
+    // has ended). A row that waits for nothing succeeds at once. A change
+    // that is being sent meanwhile cannot be dropped: failure (1, "sending").
+    CancelPtr dropContactChange(const std::shared_ptr<Contact>& contact, const std::shared_ptr<Account>& account,
+                                Success success, Failure failure);
+
     // ---- company directory
 
     // The stored card of the address, or null; never asks the service.
@@ -271,6 +294,8 @@ private:
     void queueUpdateTask(int32_t action, const std::shared_ptr<MutableContact>& contact, const Fields& fields,
                          const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
                          Success success, Failure failure, const std::shared_ptr<CancelItems>& handle);
+    // Sends the marked rows of the folders again (after their refresh).
+    void resendUnsentChanges(const Folders& folders, const std::shared_ptr<Account>& account);
     // Marks the address as being added to the account's default folder for
     // as long as the answered token lives.
     std::shared_ptr<void> holdDefaultFolderAdd(const std::string& account, const std::string& email);

@@ -13,6 +13,7 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/contact/module/contact_module.h"
+#include "src/contact/task/contact_pending_changes.h"
 #include "src/contact/task/update_contact_task.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -283,18 +284,24 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
         // The changes go over the row as stored now: the caller's row may
         // never have been written itself (an earlier save wrote a copy).
         std::shared_ptr<MutableContact> contact = row;
+        auto stored = Contact::objectWithRID(row->rid(), c);
         if (row->changeBits() != 0) {
-            if (auto stored = Contact::objectWithRID(row->rid(), c)) {
+            if (stored) {
                 contact = stored->mutableCopy();
                 copyChangedColumns(*row, *contact);
             }
             contact->updateObject(c);
         }
+        // A contact whose create the service refused is still to be made
+        // there: its edit goes up as that create, unless an upload of it is
+        // on its way (whose answer names it for the edit).
+        const bool neverMade = stored && stored->unsentChange() == UpdateContactTask::kCreate &&
+                               !ContactPendingChanges::Instance().IsUploading(account->email(), row->rid());
         BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
         writeContactFields(c, database, contact, fields);
         const std::string email = contact->email();
-        completion = [weak, step, handle, email, contact, fields, folder, account, modifyFinished, success,
-                      failure](const gem::TransactionResult& result) {
+        completion = [weak, step, handle, email, contact, fields, folder, account, modifyFinished, success, failure,
+                      neverMade](const gem::TransactionResult& result) {
             if (!changeCommitted(result, failure)) return;
             if (auto center = NotificationCenter::defaultCenter()) {
                 center->postNotification(ContactModule::kContactChanged,
@@ -303,8 +310,8 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
             // A cancel before the write ended keeps the local change but sends nothing.
             auto self = weak.lock();
             if (self && !step->isCancel()) {
-                self->queueUpdateTask(UpdateContactTask::kUpdate, contact, fields, folder, account, success, failure,
-                                      handle);
+                self->queueUpdateTask(neverMade ? UpdateContactTask::kCreate : UpdateContactTask::kUpdate, contact,
+                                      fields, folder, account, success, failure, handle);
             }
             if (modifyFinished) postToMain(modifyFinished);
         };

@@ -189,9 +189,9 @@ void ContactSyncEntity::OnFullSyncBegin(const std::shared_ptr<SyncContext>& cont
             static_cast<unsigned long long>(folderRID));
     // A contact made here whose creation has not been answered yet has no
     // item id; the service's full list cannot hold it, so it stays. So does
-    // one whose change is still on its way up.
+    // one whose change is still on its way up, or waits to be sent again.
     const auto held = ContactPendingChanges::Instance().HeldRows(accountOf(store));
-    std::string condition = "folderRID = ? AND itemID != ''";
+    std::string condition = "folderRID = ? AND itemID != '' AND unsentChange = 0";
     if (!held.empty()) {
         condition += " AND rid NOT IN (?";
         for (size_t i = 1; i < held.size(); ++i) condition += ", ?";
@@ -250,8 +250,9 @@ void ContactSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) {
         if (query) query->reset();
     }
 
-    // The edit waiting for the service stays until the service has it.
-    if (existing && pending.IsHeldRow(account, existing->rid())) return;
+    // The edit waiting for the service stays until the service has it, or
+    // the user drops it.
+    if (existing && (pending.IsHeldRow(account, existing->rid()) || existing->unsentChange() != 0)) return;
     if (existing) {
         auto row = existing->mutableCopy();
         const std::string formerDisplayName = row->displayName();
@@ -294,8 +295,10 @@ void ContactSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
     const std::string itemID = item_["itemId"].string_value();
     if (itemID.empty()) return;
     if (ContactPendingChanges::Instance().IsHeldItem(accountOf(store), itemID, folderRID)) return;
-    // The extension rows go with the row (table trigger).
-    const bool deleted = Contact::deleteWithCondition("folderRID = ? AND itemID = ?", store->connection,
+    // The extension rows go with the row (table trigger). An edit the
+    // service refused stays: it is the user's to send again or drop.
+    const bool deleted = Contact::deleteWithCondition("folderRID = ? AND itemID = ? AND unsentChange = 0",
+                                                      store->connection,
                                                       [&](gem::SQLQuery& q) {
                                                           q.bind(folderRID);
                                                           q.bind(itemID);

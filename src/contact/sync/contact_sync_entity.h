@@ -20,7 +20,9 @@
 // A contact whose update or delete is still queued for the service is left
 // alone by every step (contact_pending_changes.h): its edit is not
 // overwritten and a deleted one does not come back before the service has
-// the change.
+// the change. So is a contact whose create or update the service refused
+// (its row marked with the change that waits): it stays as the user made it
+// until the change is sent again or the user drops it.
 //
 // The contact folders of the account (types 100 to 106) are read once per
 // answer, at its first item, into a list that belongs to the write thread

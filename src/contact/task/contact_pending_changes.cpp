@@ -57,4 +57,24 @@ std::vector<uint64_t> ContactPendingChanges::HeldRows(const std::string& email) 
     return rows;
 }
 
+std::shared_ptr<void> ContactPendingChanges::Upload(const std::string& email, uint64_t rid) {
+    if (rid == 0) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++uploads_[{email, rid}];
+    }
+    return std::shared_ptr<void>(nullptr, [email, rid](void*) { Instance().endUpload(email, rid); });
+}
+
+void ContactPendingChanges::endUpload(const std::string& email, uint64_t rid) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = uploads_.find({email, rid});
+    if (it != uploads_.end() && --it->second <= 0) uploads_.erase(it);
+}
+
+bool ContactPendingChanges::IsUploading(const std::string& email, uint64_t rid) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return uploads_.count({email, rid}) != 0;
+}
+
 }  // namespace wan

@@ -121,30 +121,81 @@ void UpdateContactTask::MakeQueueSerial(const std::string& queueId) {
     }
 }
 
-void UpdateContactTask::holdUntilEnd() {
-    if (held_ || (action != kUpdate && action != kDelete) || !contact) return;
+void UpdateContactTask::guardUntilEnd() {
+    if (guarded_ || !contact) return;
     if (contactRID == 0) contactRID = contact->rid();
-    std::string itemID = contact->itemID();
-    if (itemID.empty()) itemID = SharedItemID(accountKey, contactRID);
-    held_ = ContactPendingChanges::Instance().Hold(accountKey, contactRID, itemID, contact->folderRID());
-    if (!held_) return;
+    // A row not yet stored has nothing to hold or count.
+    if (contactRID == 0) return;
+    auto& pending = ContactPendingChanges::Instance();
+    Guards guards;
+    if (action == kUpdate || action == kDelete) {
+        std::string itemID = contact->itemID();
+        if (itemID.empty()) itemID = SharedItemID(accountKey, contactRID);
+        guards.held = pending.Hold(accountKey, contactRID, itemID, contact->folderRID());
+    }
+    if (action == kCreate || action == kUpdate) guards.upload = pending.Upload(accountKey, contactRID);
+    guarded_ = true;
+    guards_ = std::make_shared<Guards>(std::move(guards));
     // Released before the caller hears, so that a sync it starts then brings
-    // the service's state.
+    // the service's state. A refused create or update is first marked on
+    // its row, while the row is still held: a sync that runs between the
+    // two would otherwise put the service's copy over it.
     std::weak_ptr<UpdateContactTask> weak = weak_from_this();
-    successCallback = [weak, then = std::move(successCallback)] {
-        if (auto self = weak.lock()) self->held_.reset();
+    std::weak_ptr<Guards> guardsOfTask = guards_;
+    const auto release = [guardsOfTask] {
+        if (auto guards = guardsOfTask.lock()) *guards = Guards();
+    };
+    successCallback = [release, then = std::move(successCallback)] {
+        release();
         if (then) then();
     };
     failureCallback = [weak, then = std::move(failureCallback)](const ErrorPtr& error) {
-        if (auto self = weak.lock()) self->held_.reset();
-        if (then) then(error);
+        auto self = weak.lock();
+        // Kept past the task's end, which may come before the mark's commit.
+        std::shared_ptr<Guards> kept = self ? self->guards_ : nullptr;
+        auto heard = [kept, then, error] {
+            if (kept) *kept = Guards();
+            if (then) then(error);
+        };
+        if (self && (self->action == kCreate || self->action == kUpdate)) {
+            self->keepUnsent(error, std::move(heard));
+        } else {
+            heard();
+        }
     };
+}
+
+void UpdateContactTask::keepUnsent(const ErrorPtr& error, std::function<void()> then) {
+    auto database = GetContext();
+    if (!database || contactRID == 0) {
+        then();
+        return;
+    }
+    const uint64_t rid = contactRID;
+    const int32_t change = action;
+    const std::string reason = error ? error->error_msg() : std::string();
+    database->executeWrite(
+        [rid, change, reason](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
+            auto stored = Contact::objectWithRID(rid, c);
+            if (!stored) return;
+            // A contact the service has never had stays a create, whichever
+            // of its changes was refused.
+            const int32_t unsent = stored->unsentChange() == kCreate || stored->itemID().empty() ? kCreate : change;
+            // A refusal repeated word for word changes nothing: the lists
+            // showing the row are not woken for it.
+            if (stored->unsentChange() == unsent && stored->unsentReason() == reason) return;
+            auto row = stored->mutableCopy();
+            row->setUnsentChange(unsent);
+            row->setUnsentReason(reason);
+            row->updateObject(c);
+        },
+        [then = std::move(then)](const gem::TransactionResult&) { postToMain(then); });
 }
 
 void UpdateContactTask::Queue(const std::shared_ptr<UpdateContactTask>& task) {
     if (!task) return;
     if (task->contactRID == 0 && task->contact) task->contactRID = task->contact->rid();
-    task->holdUntilEnd();
+    task->guardUntilEnd();
     const std::string queueId = task->account ? task->account->userID() : std::string();
     MakeQueueSerial(queueId);
     OfflineTaskManager::ScheduleOfflineTask(task, task->account, queueId);
@@ -202,7 +253,7 @@ void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateRespon
             if (auto self = weak.lock()) self->complete(nullptr);
         });
     };
-    if (!database || action == kDelete || answered.is_null()) {
+    if (!database || action == kDelete) {
         finish(gem::TransactionResult());
         return;
     }
@@ -238,9 +289,14 @@ void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateRespon
             }
             if (!stored) return;
             auto row = stored->mutableCopy();
-            if (!answered["itemId"].is_null()) row->setItemID(itemID);
-            if (!answered["nameInPinyin"].is_null()) row->setPinYinName(answered["nameInPinyin"].string_value());
-            if (!answered["nameInJianpin"].is_null()) row->setJianPinName(answered["nameInJianpin"].string_value());
+            if (!answered.is_null()) {
+                if (!answered["itemId"].is_null()) row->setItemID(itemID);
+                if (!answered["nameInPinyin"].is_null()) row->setPinYinName(answered["nameInPinyin"].string_value());
+                if (!answered["nameInJianpin"].is_null()) row->setJianPinName(answered["nameInJianpin"].string_value());
+            }
+            // The service has the contact as sent: nothing of it waits.
+            if (stored->unsentChange() != 0) row->setUnsentChange(0);
+            if (!stored->unsentReason().empty()) row->setUnsentReason("");
             if (row->changeBits() != 0) row->updateObject(c);
         },
         finish);
@@ -278,7 +334,7 @@ void UpdateContactTask::payload_init_with_json(const json11::Json& in) {
     // for this run.
     if (!in[kClientIdKey].string_value().empty()) clientId = in[kClientIdKey].string_value();
     // A change run again after a restart holds its contact again.
-    holdUntilEnd();
+    guardUntilEnd();
     LogInfo(kUpdateContactTaskModule, "payload_init_with_json", identifier(), "change %d of contact %llu reloaded",
             static_cast<int>(action), static_cast<unsigned long long>(contactRID));
 }

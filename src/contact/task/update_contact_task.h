@@ -28,6 +28,14 @@
 // sync (contact_pending_changes.h), so that the change is not undone on
 // the screen before it reaches the service.
 //
+// A create or update the service refuses stays here: before its callers
+// hear, the task marks the contact's row with the change that waits
+// ("unsentChange": 1 a create, 2 an update; a row without an item id always
+// a create) and the service's reason ("unsentReason"). The item sync leaves
+// a marked row alone, and the contact module sends it again
+// (contact_module.h). The answer of a later create or update of the row
+// clears the mark in the job that writes the answer.
+//
 // Payload members: "account_email", "contact" (the row's JSON), "extendList"
 // (its extension rows' JSON), "type" (the folder's local type), "action",
 // "folderId" (the folder's service id), "contactRID" (the row's rid, which
@@ -39,6 +47,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,12 +128,20 @@ public:
     std::string clientId;
 
 private:
+    struct Guards {
+        std::shared_ptr<void> held;
+        std::shared_ptr<void> upload;
+    };
     void createOrUpdate(const std::shared_ptr<ContactUpdateResponseV1>& response);
-    // Holds the contact of an update or delete from the sync until the
-    // task ends (or is gone).
-    void holdUntilEnd();
+    // Holds the contact of an update or delete from the sync, and counts a
+    // create or update as an upload of its row, until the task ends (or is
+    // gone).
+    void guardUntilEnd();
+    // Marks the row with the refused change, then runs `then` on "main".
+    void keepUnsent(const ErrorPtr& error, std::function<void()> then);
 
-    std::shared_ptr<void> held_;
+    bool guarded_ = false;
+    std::shared_ptr<Guards> guards_;
 };
 
 // Registered under "UpdateContactTask" by the kit's install (once per process).

@@ -451,7 +451,9 @@ void LiveContactListHandler::liveQuery(const std::string& event, const std::stri
             });
         }
         self->modelsByIdentifier_[identifier].push_back(model);
-        self->eventNameByModel_.emplace(model.get(), std::make_pair(std::weak_ptr<Model>(model), event));
+        // Assigned, not added: an entry left by a model that is gone must
+        // never keep a model registered now from being heard.
+        self->eventNameByModel_.insert_or_assign(model.get(), std::make_pair(std::weak_ptr<Model>(model), event));
     });
 }
 

@@ -147,8 +147,11 @@ private:
     const char* const eventKey_;
     // Touched on the handler's thread only.
     std::unordered_map<std::string, std::vector<std::shared_ptr<Model>>> modelsByIdentifier_;
-    // The entry of a model goes with the model, so a later model at the
-    // same address never reports under a stale name.
+    // The event name of each registered model, by its address. An entry
+    // outlives its model until the next unregistration purges it; its weak
+    // reference keeps the model's one allocation (made with make_shared)
+    // from being reused meanwhile, and registering replaces whatever entry
+    // the address has, so a model never reports under a stale name.
     std::unordered_map<const acd::Model*, std::pair<std::weak_ptr<Model>, std::string>> eventNameByModel_;
     std::unordered_map<std::string, std::weak_ptr<Model>> modelByEventName_;
 };

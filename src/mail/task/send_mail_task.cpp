@@ -60,15 +60,21 @@ SendMailTask::SendMailTask(std::shared_ptr<SDKContext> context, std::shared_ptr<
       bigAttachmentPlugin_(std::move(bigAttachmentPlugin)) {
     // One id for this attempt of the action, whatever happens to it.
     clientId_ = zorvel::random_uuid();
-    // A send with large attachments may take long; the queue's health check
-    // only logs it.
-    timeoutSeconds = kTimeoutSeconds;
-    timeoutEnabled = false;
-    endOnNetworkError = false;
+    useSendSettings();
 }
 
 SendMailTask::SendMailTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
     : BizBaseTask(std::move(context), std::move(account)) {
+    // A send restored after a restart is the same send: it may still be
+    // uploading, or wait behind others, long after it was queued again.
+    useSendSettings();
+}
+
+void SendMailTask::useSendSettings() {
+    // A send with large attachments may take long, and only the service's
+    // answer ends it: the queue's health check only logs it.
+    timeoutSeconds = kTimeoutSeconds;
+    timeoutEnabled = false;
     endOnNetworkError = false;
 }
 

@@ -103,6 +103,7 @@ public:
     void updateMailOnPause(const ErrorPtr& error, const std::shared_ptr<gem::ReadWriteConnection>& connection);
 
 private:
+    void useSendSettings();
     void onProcess();
     bool isMailExist();
     void tryToSendMail();

@@ -84,7 +84,8 @@ MailRoot::MailRoot(std::shared_ptr<User> user)
       avatars_(std::make_shared<AvatarDownload>(context_, user_ ? user_->account() : nullptr)),
       lookAgainFirst_(lookAgainFirst()),
       lookAgainCap_(lookAgainCap()),
-      lookAgainDelay_(lookAgainFirst_) {}
+      lookAgainDelay_(lookAgainFirst_),
+      profileAgainDelay_(lookAgainFirst_) {}
 
 MailRoot::~MailRoot() {
     NotificationCenter::RegistrationPtr observer;
@@ -96,6 +97,7 @@ MailRoot::~MailRoot() {
         if (auto center = NotificationCenter::defaultCenter()) center->removeObserver(observer);
     }
     CancelLookAgain();
+    CancelTimer(profileAgainTimer_);
     // Nobody is left to finish what these callers wait for.
     SetupRun run = std::move(setupWaiters_);
     Waiters waiting = std::move(folderSyncWaiters_);

@@ -10,8 +10,13 @@
 // is one look — and syncs the folder list; after five incomplete looks in a
 // row it diagnoses the user database, and when the inbox row is missing
 // there it empties the account's folder sync key, so that the next sync is
-// a full one. Every `Setup` caller of a running set-up waits in one list and
-// hears the same answer, once; a later caller hears 0 at once.
+// a full one. Once the list is usable a run syncs it once more and then
+// waits for the profile: the looks that follow are mostly the echo of its
+// own syncs' writes. A failed profile sync is asked for again after the
+// look-again wait; one from a stored sync point that leaves no profile
+// empties the profile folder's sync key and syncs it again from nothing,
+// once per run. Every `Setup` caller of a running set-up waits in one list
+// and hears the same answer, once; a later caller hears 0 at once.
 //
 // Besides set-up the root answers the mailbox name and unread counts (from
 // the account row the mailbox data source last read, or the user's own row
@@ -156,7 +161,9 @@ public:
     // runs on "main", not at all once the root is gone.
     void LoadUserProfile(std::function<void(bool found)> done);
     // Completes set-up when the profile is stored (or the account is not of
-    // protocol 0), else asks once for a sync of the profile folder.
+    // protocol 0), else asks once for a sync of the profile folder. After a
+    // profile notice found none, only the next caller asks again, or the
+    // wait after a failed sync, or an emptied sync point.
     void SyncProfileIfNeeded();
 
     const std::shared_ptr<User>& user() const { return user_; }
@@ -200,6 +207,18 @@ private:
     void OnFolderSyncFailed(const ErrorPtr& error);
     void AnswerFolderSyncWaiters(int64_t code, const std::string& message, const std::string& domain);
     void OnProfileRefreshed(const json11::Json::object& payload);
+    // Empties the sync key of the profile folder's rows, then asks for the
+    // profile from nothing.
+    void ResyncProfileFromNothing();
+    // After a failed profile sync the profile is asked for again once the
+    // delay has passed (the look-again delays, growing the same way).
+    void ArmProfileAgain();
+    void OnProfileAgainTimer();
+    void OnLookAgainTimer();
+    // A one-shot timer kept in `id` (0 when none): `fire` runs on "main"
+    // once the delay has passed, not at all once the root is gone.
+    void ArmTimer(int32_t MailRoot::*id, double delay, void (MailRoot::*fire)());
+    static void CancelTimer(int32_t& id);
     void OnResetDone(const Callback& callback);
     // Puts the account row into the user database when it is not there.
     void EnsureAccountCopy();
@@ -223,10 +242,23 @@ private:
     int32_t incompleteRefreshCount_ = 0;
     bool folderListComplete_ = false;
     bool setupComplete_ = false;
+    // Set when the root asks for a profile sync, until the stored profile is
+    // read after the next profile notice; and whether that sync started from
+    // a stored sync point, not from nothing.
     bool profileFolderSyncRequested_ = false;
+    bool profileAskedFromKey_ = false;
     // A profile notice found no profile and answered the callers while the
-    // run went on: the next caller asks for the profile again.
+    // run went on: the next caller asks for the profile again (a look does
+    // not: each profile sync writes its folder's row, which is a look), or
+    // the look after one of the two below.
     bool profileAnsweredMissing_ = false;
+    // The next look may ask all the same: the timer after a failed sync has
+    // fired, or the sync point was emptied (then from nothing only).
+    bool profileAskAgain_ = false;
+    bool profileFromNothingWanted_ = false;
+    // This run emptied the profile folder's sync point once already.
+    bool profileResynced_ = false;
+    int32_t profileAgainTimer_ = 0;  // asks again after a failed profile sync
     // Counts each reset's start and end: a profile read begun before or
     // during a reset may have seen the rows it empties, so its answer is
     // dropped.
@@ -238,12 +270,16 @@ private:
     // for another round meanwhile.
     bool setupSyncInFlight_ = false;
     bool setupRoundWanted_ = false;
+    // This run synced the folder list while it was usable (or ended a sync
+    // with it usable): a look then starts no further folder-list sync.
+    bool setupListRefreshed_ = false;
     uint64_t looks_ = 0;
     uint64_t looksAtSetupSync_ = 0;
     int32_t lookAgainTimer_ = 0;
     const double lookAgainFirst_;
     const double lookAgainCap_;
     double lookAgainDelay_;
+    double profileAgainDelay_;
     // The pending look is the timer's, not the cache's.
     bool lookByTimer_ = false;
 };

@@ -1,11 +1,14 @@
 // The mail root's profile steps: loading the stored profile into the user,
 // and the part of set-up that waits for it.
+#include <algorithm>
 #include <utility>
 
 #include "account.h"
 #include "account_profile.h"
 #include "driver/util/log_line.h"
+#include "folder.h"
 #include "gem/context.h"
+#include "gem/sql_query.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "src/mail_common/root/mail_root.h"
@@ -69,12 +72,22 @@ void MailRoot::SyncProfileIfNeeded() {
             return;
         }
         if (self->profileFolderSyncRequested_) return;
+        if (self->profileAnsweredMissing_ && !self->profileAskAgain_) return;
         auto cache = self->folderCache();
         auto profileFolder = cache ? cache->folderWithType(kLocalFolderProfile) : nullptr;
         // Without the profile folder there is nothing to sync; the next look
         // (the folder list is then incomplete) carries set-up on.
         if (!profileFolder) return;
+        auto row = profileFolder->folder();
+        const bool fromKey = row && !row->syncKey().empty();
+        // The cache may still show the row from before its key was emptied;
+        // the look of its rebuild asks.
+        if (self->profileFromNothingWanted_ && fromKey) return;
+        self->profileAskAgain_ = false;
+        self->profileFromNothingWanted_ = false;
+        CancelTimer(self->profileAgainTimer_);
         self->profileFolderSyncRequested_ = true;
+        self->profileAskedFromKey_ = fromKey;
         // The profile service answers through "ProfileRefreshed"; without it
         // (no worker for the account) that notice never comes, so the
         // dispatcher's refusal stands in for it.
@@ -90,6 +103,47 @@ void MailRoot::SyncProfileIfNeeded() {
                 });
             }));
     });
+}
+
+void MailRoot::ResyncProfileFromNothing() {
+    auto database = context_ ? context_->GetContext(email_) : nullptr;
+    if (!database) return;
+    LogInfo("MailRoot", "ResyncProfileFromNothing", "",
+            "user(%s) no profile behind the profile folder's sync point, syncing it from nothing", email_.c_str());
+    std::weak_ptr<MailRoot> weak = weak_from_this();
+    database->executeWrite(
+        [](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback, gem::TransactionCompletion&) {
+            auto query = Folder::queryWithCondition("type = ?", connection);
+            if (query) query->bind(int32_t{kLocalFolderProfile});
+            for (const auto& row : Folder::objectsFromQuery(query)) {
+                if (!row || row->syncKey().empty()) continue;
+                auto emptied = row->mutableCopy();
+                emptied->setSyncKey("");
+                if (!emptied->updateObject(connection)) rollback = true;
+            }
+        },
+        [weak](const gem::TransactionResult& result) {
+            if (!result.committed()) return;
+            postToMain([weak] {
+                auto self = weak.lock();
+                if (!self || !self->setupWaiters_ || self->setupComplete_) return;
+                self->profileAskAgain_ = true;
+                self->profileFromNothingWanted_ = true;
+                self->SyncProfileIfNeeded();
+            });
+        });
+}
+
+void MailRoot::ArmProfileAgain() {
+    const double delay = profileAgainDelay_;
+    profileAgainDelay_ = std::min(lookAgainCap_, profileAgainDelay_ * 2);
+    ArmTimer(&MailRoot::profileAgainTimer_, delay, &MailRoot::OnProfileAgainTimer);
+}
+
+void MailRoot::OnProfileAgainTimer() {
+    if (!setupWaiters_ || setupComplete_) return;
+    profileAskAgain_ = true;
+    SyncProfileIfNeeded();
 }
 
 }  // namespace wan

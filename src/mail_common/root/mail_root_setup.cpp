@@ -11,6 +11,16 @@
 // Only a running set-up starts work from a look: once it ended, looks just
 // keep the state current.
 //
+// Every folder-list sync ends with writes to folder rows (the mail module
+// refreshes the favourite marks, the folders their counts), and each write
+// is a look. A complete look that started the next folder-list sync at once
+// therefore kept the service busy with the list and the shortcuts every few
+// milliseconds for as long as the profile took, and for ever when it never
+// came: a run syncs the usable list once, then waits for the profile. In
+// the same way a profile notice that found none is followed by the next
+// caller's ask (or, after a failed sync, the look-again wait's), not by the
+// next look's: the profile sync writes its own folder's row.
+//
 // A folder-list sync that changes no folder brings no look, so a run whose
 // sync ended with the list still incomplete and no look since looks again
 // by itself after a while (a second at first, twice as long after each
@@ -186,6 +196,13 @@ void MailRoot::AnswerRun(const SetupRun& run, int64_t code, const std::string& m
 }
 
 void MailRoot::BeginSetup(const Callback& callback, SetupRun earlier) {
+    setupListRefreshed_ = false;
+    profileAnsweredMissing_ = false;
+    profileAskAgain_ = false;
+    profileFromNothingWanted_ = false;
+    profileResynced_ = false;
+    CancelTimer(profileAgainTimer_);
+    profileAgainDelay_ = lookAgainFirst_;
     setupWaiters_ = earlier ? std::move(earlier) : std::make_shared<CallbackQueue>();
     setupWaiters_->AddCallback(callback);
     std::weak_ptr<MailRoot> weak = weak_from_this();
@@ -202,7 +219,7 @@ void MailRoot::OnSetupStep(int64_t code) {
     }
     if (!setupWaiters_) return;
     if (folderListComplete_) SyncProfileIfNeeded();
-    if (!setupComplete_) StartSetupFolderSync();
+    if (!setupComplete_ && (!folderListComplete_ || !setupListRefreshed_)) StartSetupFolderSync();
 }
 
 void MailRoot::EndSetupRun(int64_t code, const std::string& message) {
@@ -226,6 +243,7 @@ void MailRoot::StartSetupFolderSync() {
     }
     setupSyncInFlight_ = true;
     setupRoundWanted_ = false;
+    if (folderListComplete_) setupListRefreshed_ = true;
     looksAtSetupSync_ = looks_;
     std::weak_ptr<MailRoot> weak = weak_from_this();
     SyncFolders(callbackOf([weak](int64_t code, const std::string&, const std::string&) {
@@ -236,6 +254,7 @@ void MailRoot::StartSetupFolderSync() {
 void MailRoot::OnSetupFolderSyncDone(int64_t code) {
     setupSyncInFlight_ = false;
     const bool again = std::exchange(setupRoundWanted_, false);
+    if (code == 0 && folderListComplete_) setupListRefreshed_ = true;
     if (code != 0 || setupComplete_ || !setupWaiters_ || folderListComplete_) return;
     if (again) {
         StartSetupFolderSync();
@@ -244,35 +263,43 @@ void MailRoot::OnSetupFolderSyncDone(int64_t code) {
     }
 }
 
-void MailRoot::ArmLookAgain() {
-    CancelLookAgain();
+void MailRoot::ArmTimer(int32_t MailRoot::*id, double delay, void (MailRoot::*fire)()) {
+    CancelTimer(this->*id);
     auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
     if (!timer) return;
     std::weak_ptr<MailRoot> weak = weak_from_this();
-    const double delay = lookAgainDelay_;
-    // Each look of the timer in a row waits twice as long as the one before.
-    lookAgainDelay_ = std::min(lookAgainCap_, lookAgainDelay_ * 2);
-    lookAgainTimer_ = timer->CreateTimer(delay, false, [weak] {
-        runOnMain([weak] {
+    this->*id = timer->CreateTimer(delay, false, [weak, id, fire] {
+        runOnMain([weak, id, fire] {
             auto self = weak.lock();
             if (!self) return;
-            self->lookAgainTimer_ = 0;
-            if (!self->setupWaiters_ || self->setupComplete_ || !self->setupLook_) return;
-            if (auto cache = self->folderCache()) {
-                self->lookByTimer_ = true;
-                self->LookAtFolderList(cache, self->setupLook_);
-            }
+            (*self).*id = 0;
+            ((*self).*fire)();
         });
     });
 }
 
-void MailRoot::CancelLookAgain() {
-    if (lookAgainTimer_ <= 0) return;
-    if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load()) {
-        timer->InvalidateTimer(lookAgainTimer_);
-    }
-    lookAgainTimer_ = 0;
+void MailRoot::CancelTimer(int32_t& id) {
+    if (id <= 0) return;
+    if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load()) timer->InvalidateTimer(id);
+    id = 0;
 }
+
+void MailRoot::ArmLookAgain() {
+    const double delay = lookAgainDelay_;
+    // Each look of the timer in a row waits twice as long as the one before.
+    lookAgainDelay_ = std::min(lookAgainCap_, lookAgainDelay_ * 2);
+    ArmTimer(&MailRoot::lookAgainTimer_, delay, &MailRoot::OnLookAgainTimer);
+}
+
+void MailRoot::OnLookAgainTimer() {
+    if (!setupWaiters_ || setupComplete_ || !setupLook_) return;
+    if (auto cache = folderCache()) {
+        lookByTimer_ = true;
+        LookAtFolderList(cache, setupLook_);
+    }
+}
+
+void MailRoot::CancelLookAgain() { CancelTimer(lookAgainTimer_); }
 
 // ---- the folder-list look
 
@@ -457,11 +484,16 @@ void MailRoot::OnProfileRefreshed(const json11::Json::object& payload) {
     if (member("account") != json11::Json(email_)) return;
     const int64_t code = member("code").longLong_value();
     const std::string message = member("msg").string_value();
-    profileFolderSyncRequested_ = false;
+    const bool askedFromKey = std::exchange(profileAskedFromKey_, false) && profileFolderSyncRequested_;
     std::weak_ptr<MailRoot> weak = weak_from_this();
-    LoadUserProfile([weak, code, message](bool found) {
+    LoadUserProfile([weak, code, message, askedFromKey](bool found) {
         auto self = weak.lock();
         if (!self) return;
+        // The ask is over once the stored profile is read: a look in between
+        // would ask again before this answer is known. (A reset meanwhile
+        // clears the flag itself, and drops this read.)
+        self->profileFolderSyncRequested_ = false;
+        self->profileAskAgain_ = false;
         LogInfo(kMailRootSetupModule, "ProfileRefreshNotification", "", "user(%s) load profile complete, found = %d",
                 self->email_.c_str(), found ? 1 : 0);
         const bool was = self->setupComplete_;
@@ -473,6 +505,20 @@ void MailRoot::OnProfileRefreshed(const json11::Json::object& payload) {
         } else {
             self->AnswerSetupWaiters(error.error_code(), error.error_msg());
             self->profileAnsweredMissing_ = self->setupWaiters_ != nullptr;
+            const bool waiting = self->profileAnsweredMissing_;
+            if (waiting && code != 0) {
+                // A failed sync (an answer dropped because another sync of
+                // the folder moved its point meanwhile, too) says nothing of
+                // what is stored: ask again after a while.
+                self->ArmProfileAgain();
+            } else if (waiting && askedFromKey && !std::exchange(self->profileResynced_, true)) {
+                // A sync that went through from a stored sync point and left
+                // no profile: the row went while the point stayed, and every
+                // later sync from there answers "nothing new", so set-up
+                // would never end. Once per run the point is dropped and the
+                // profile asked for from nothing.
+                self->ResyncProfileFromNothing();
+            }
         }
         if (self->setupComplete_ != was) self->OnFoldersLoad();
     });
@@ -509,11 +555,12 @@ void MailRoot::OnResetDone(const Callback& callback) {
     folderListComplete_ = false;
     setupComplete_ = false;
     profileFolderSyncRequested_ = false;
-    profileAnsweredMissing_ = false;
+    profileAskedFromKey_ = false;
     folderSyncRunning_ = false;
     setupSyncInFlight_ = false;
     setupRoundWanted_ = false;
     CancelLookAgain();
+    // (The profile's timer and flags start again with the new run.)
     // The callers of the earlier run wait on: the new run answers them.
     auto earlier = std::move(setupWaiters_);
     setupWaiters_.reset();

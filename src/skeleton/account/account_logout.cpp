@@ -2,7 +2,8 @@
 // service, forgets the account in memory, drops its access token, stops the
 // background work of a master account, tells the login observers and removes
 // the account's rows; clearData then wipes its user database folder, the
-// stored server configurations and the file caches.
+// stored server configurations and the file caches, and unloads the
+// account's user with the services made over that database.
 #include <algorithm>
 #include <utility>
 
@@ -18,6 +19,7 @@
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
+#include "src/skeleton/user/user_cache.h"
 
 namespace wan {
 
@@ -169,6 +171,11 @@ void AccountModuleImpl::PostProcessLogout(const std::string& email, bool isMaste
 }
 
 void AccountModuleImpl::forgetUserDatabase(const std::string& email) {
+    // The user's services were made over that database and go with it, so
+    // that the next login makes them afresh over the new one: kept, a mail
+    // root that says it is set up opens no push again, and folder items and
+    // sync points of the old rows are written into the new database.
+    if (auto users = sdkRoot_ ? sdkRoot_->userCache() : nullptr) users->RemoveUser(email);
     sdkContext_->RemoveDataContext(email);
     std::lock_guard<std::mutex> lock(mutex_);
     migratedAddresses_.erase(email);

@@ -253,7 +253,8 @@ private:
                              std::function<void()> done);
     void PostProcessLogout(const std::string& email, bool isMaster, const AccountPtr& account,
                            std::function<void()> completion);
-    // Lets go of the address's user database and its set-up mark.
+    // Lets go of the address's user database and its set-up mark, and
+    // unloads its user (the services made over that database).
     void forgetUserDatabase(const std::string& email);
 
     std::shared_ptr<gem::Context> accountDatabase() const;

@@ -44,6 +44,7 @@ void OfflineTask::set_executor(const std::shared_ptr<BizBaseTask>& executor, con
         auto self = weak.lock();
         if (!self) return;
         if (executorSuccess) executorSuccess();
+        self->endRiders(nullptr);
         self->CompleteWithError(nullptr);
     };
     failureCallback = [weak, executorFailure](const ErrorPtr& error) {
@@ -56,6 +57,7 @@ void OfflineTask::set_executor(const std::shared_ptr<BizBaseTask>& executor, con
             return;
         }
         if (executorFailure) executorFailure(error);
+        self->endRiders(error);
         self->CompleteWithError(nullptr);
     };
 
@@ -249,13 +251,31 @@ void OfflineTask::mergeWithAnotherSelf(const AMTaskPtr& other) {
         auto offline = std::dynamic_pointer_cast<OfflineTask>(other);
         if (offline) {
             if (offline->executor_) executor_->mergeWithAnotherSelf(offline->executor_);
+            // What the other carried for tasks before it goes on here.
+            riders_.insert(riders_.end(), offline->riders_.begin(), offline->riders_.end());
+            offline->riders_.clear();
         } else {
             executor_->mergeWithAnotherSelf(other);
         }
+        if (other && other.get() != this) riders_.push_back(other);
     } else {
         BizBaseTask::mergeWithAnotherSelf(other);
     }
     rewriteRow();
+}
+
+void OfflineTask::endRiders(const ErrorPtr& error) {
+    // Taken off first: a rider's owner may queue work that merges into a
+    // task again, and each rider ends once.
+    auto riders = std::move(riders_);
+    riders_.clear();
+    for (const auto& rider : riders) {
+        if (error) {
+            if (rider->failureCallback) rider->failureCallback(error);
+        } else if (rider->successCallback) {
+            rider->successCallback();
+        }
+    }
 }
 
 void OfflineTask::onAnotherSelfSucceeded(const AMTaskPtr& task) {

@@ -4,6 +4,11 @@
 // row once the executor has finished (after the executor's own callback) or
 // it leaves its queue for good. A failure the queue retries keeps the row.
 //
+// A task merged into this one (a second send of a mail still waiting, or
+// the queued twin a failed task takes over) leaves its queue at once, but its
+// owner is not forgotten: it hears this task's end, once, right after this
+// task's own owner, whatever stays, parks or merges come before it.
+//
 // A change is the user's data until the service has answered it: a network
 // failure that outlasts the queue's immediate retries parks the task
 // instead of ending it (unless the executor gives up on an unreachable
@@ -20,6 +25,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
 #include "src/skeleton/biz/biz_base_task.h"
@@ -90,6 +96,9 @@ public:
 private:
     void deleteRow(bool withCompletion);
     void rewriteRow();
+    // Ends the tasks merged into this one with this task's outcome (success
+    // without an error).
+    void endRiders(const ErrorPtr& error);
 
     std::shared_ptr<BizBaseTask> executor_;
     std::string queueId_;
@@ -101,6 +110,9 @@ private:
     std::atomic<bool> reported_{false};
     std::atomic<bool> parked_{false};
     int parkCount_ = 0;
+    // The tasks whose work this one took over, kept (with their owners'
+    // callbacks) until this one ends. Used on the queue's thread.
+    std::vector<AMTaskPtr> riders_;
 };
 
 }  // namespace wan

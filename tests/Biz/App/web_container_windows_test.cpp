@@ -56,23 +56,23 @@ TEST(ProgramWebContainerWindows, EachLocalOperationOpensItsWindowOncePerKey) {
     zorvel::setWebContainerWindows(windows);
     zorvel::KVWebContactLocalHanlderDispatcher dispatcher;
 
-    auto core = std::dynamic_pointer_cast<wan::Mail>(mailWithId("web-1").toCore());
-    ASSERT_TRUE(core);
-    dispatcher.ReplayMail(core, false);
-    dispatcher.ReplayMail(core, false);  // the open one comes to the front
-    dispatcher.ReplayMail(core, true);
-    dispatcher.ForwardMail(core);
+    const WANMail mail = mailWithId("web-1");
+    ASSERT_FALSE(mail.isNull());
+    dispatcher.ReplayMail(mail, false);
+    dispatcher.ReplayMail(mail, false);  // the open one comes to the front
+    dispatcher.ReplayMail(mail, true);
+    dispatcher.ForwardMail(mail);
     EXPECT_EQ(compose->calls, (QStringList{"make 0 web-1", "show", "front", "make 1 web-1", "show", "make 2 web-1",
                                            "show"}));
-    dispatcher.ViewMail(core);
-    dispatcher.ViewMail(core);
+    dispatcher.ViewMail(mail);
+    dispatcher.ViewMail(mail);
     EXPECT_EQ(reading->calls, (QStringList{"read web-1 0", "show", "front"}));
-    dispatcher.WriteMail(nullptr);
+    dispatcher.WriteMail(WANAttendee());
     EXPECT_EQ(composed, QStringList{"|"});
 
     // No editor yet: nothing opens, twice (logged once).
     dispatcher.AddContact();
-    dispatcher.EditContact(nullptr);
+    dispatcher.EditContact(WANContact());
     QStringList edited;
     windows->contactEditor = [&](const WANContact&, const QString& title) { edited << title; };
     dispatcher.AddContact();

@@ -74,6 +74,8 @@ struct Record {
     }
 };
 
+// A file handed over before the start opens a second after it when signed
+// in; before a sign-in it waits for one.
 TEST(UILayer, AFileHandedOverBeforeTheStartOpensASecondAfterItWhenSignedIn) {
     quenrak::test::bizApp();
     for (const bool signedIn : {true, false}) {
@@ -93,6 +95,17 @@ TEST(UILayer, AFileHandedOverBeforeTheStartOpensASecondAfterItWhenSignedIn) {
         } else {
             runBizUntil([&] { return clock.elapsed() > 1100; });
             EXPECT_FALSE(r.calls.contains("open /tmp/m.eml"));
+            // At the login window a second start brings it forward, and a
+            // file handed over then waits too; the sign-in opens both.
+            r.calls.clear();
+            EXPECT_TRUE(layer.handleReopen());
+            EXPECT_EQ(r.calls, QStringList{"login"});
+            layer.handleOpenFile("/tmp/n.eml");
+            EXPECT_FALSE(r.calls.contains("open /tmp/n.eml"));
+            r.account = true;
+            layer.start();
+            ASSERT_TRUE(runBizUntil([&] { return r.calls.contains("open /tmp/n.eml"); }));
+            EXPECT_TRUE(r.calls.contains("open /tmp/m.eml"));
         }
     }
 }

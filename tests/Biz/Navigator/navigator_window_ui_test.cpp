@@ -16,6 +16,7 @@
 #include "Biz/App/main_window.h"
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Navigator/Window/new_hover_window.h"
+#include "UI/Calendar/Page/calendar_outline.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_button1.h"
 #include "bridge/mail/wan_mail_module.h"
@@ -132,6 +133,17 @@ TEST_F(NavigatorWindowTest, TheCalendarPageShowsThePanesTheProgramMakes) {
     w.pageButton(1)->click();
     EXPECT_EQ(made, (QList<Pane>{Pane::CalendarFolders, Pane::CalendarDetail}))
         << "made once and kept";
+    // The outline, white with its two views, is the window's at width 0,
+    // and the page shows only its two panes.
+    calendarui::KVMCalendarOutlineViewController* outline = w.calendarOutline();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->width(), 0);
+    EXPECT_EQ(outline->maximumWidth(), 0);
+    EXPECT_FALSE(outline->isVisible());
+    EXPECT_EQ(outline->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_NE(outline->wallPaperView(), nullptr);
+    EXPECT_NE(outline->thumbnailView(), nullptr);
+    EXPECT_EQ(w.splitter()->indexOf(outline), -1);
 }
 
 // A pane the program does not make is a fault of its wiring: reported by

@@ -64,7 +64,7 @@ protected:
         calendarui::KVMCalendarNotificationManager::sharedInstance().setViewDate(
             QDateTime::fromSecsSinceEpoch(kStart));
         page = std::make_unique<calendarui::KVMCalendarPageViewController>(
-            biz::makeCalendarSeams(account, nullptr, settings.get(), *windows));
+            biz::makeCalendarSeams([this] { return account; }, nullptr, settings.get(), *windows));
         page->setDelegate(&recorder);
         page->resize(1280, 760);
         page->show();

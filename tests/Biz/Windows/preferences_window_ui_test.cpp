@@ -1,9 +1,10 @@
 // The preferences window and the main window's pages, offscreen: a reset
 // shows the reset values but leaves the mail-client box, launch at login
-// writes the autostart entry, the activation key is refused in the other
-// recorders, the docker and Ctrl+1/2/3 store the page, and a batch's last
+// writes the autostart entry, a key another recorder or a menu item holds
+// is refused, the docker and Ctrl+1/2/3 store the page, and a batch's last
 // send toasts 3 s after the others, the screens' toast requests show over
-// both forms of the main window, and the account pane signs out after a yes.
+// both forms of the main window, the account pane's Sign Out asks the
+// program, and the shell's texts come from the tables in each language.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -32,7 +33,9 @@
 #include "Biz/Preferences/interface_language.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/ui_env.h"
+#include "tests/Infrastructure/Category/ui_test_env.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -261,28 +264,17 @@ TEST_F(ShellWindowsTest, EveryButtonOfThePreferencesHasAName) {
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
 }
 
-// The account pane's Sign Out asks first: only a yes asks the program to
-// sign out.
-TEST_F(ShellWindowsTest, TheAccountPaneSignsOutOnlyAfterAYes) {
+// The account pane's Sign Out hands the question to the program, which asks
+// over this window as the menus' Sign Out does (it knows the mails being
+// written).
+TEST_F(ShellWindowsTest, TheAccountPanesSignOutAsksTheProgram) {
     auto window = makePreferences();
     window->selectPane(biz::PreferencesWindow::Account);
     ASSERT_NE(window->signOutButton(), nullptr);
     EXPECT_EQ(window->signOutButton()->text(), QStringLiteral("Sign Out"));
-    int asked = 0;
     int requested = 0;
-    bool answer = false;
-    window->setSignOutQuestion([&](QWidget* parent) {
-        EXPECT_EQ(parent, window.get());
-        ++asked;
-        return answer;
-    });
     QObject::connect(window.get(), &biz::PreferencesWindow::signOutRequested, [&] { ++requested; });
     window->signOutButton()->click();
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(requested, 0);
-    answer = true;
-    window->signOutButton()->click();
-    EXPECT_EQ(asked, 2);
     EXPECT_EQ(requested, 1);
 }
 
@@ -333,28 +325,52 @@ TEST_F(ShellWindowsTest, TheActivationKeyIsRefusedInTheOtherRecorders) {
 }
 
 // What a recorder takes: a key with Ctrl, Alt or Meta, or a function key
-// alone; never a key a menu item already uses, unless that item's key is
-// one the recorders set themselves.
-TEST_F(ShellWindowsTest, RecordersRefuseBareKeysAndTheMenusKeys) {
+// alone; never a key another recorder holds (two actions on one key leave
+// both dead), and never a key a menu item uses unless this recorder set it
+// itself (the navigation items take the recorders' keys).
+TEST_F(ShellWindowsTest, RecordersRefuseBareKeysTheMenusKeysAndEachOthersKeys) {
     auto window = makePreferences();
     store->setValue(QStringLiteral("values.HotKey.Nav.Mail"), QStringLiteral("Ctrl+1"));
+    store->setValue(QStringLiteral("values.HotKey.Nav.New"), QStringLiteral("Ctrl+N"));
+    store->setValue(QStringLiteral("values.HotKey.Nav.Search"), QStringLiteral("Ctrl+F"));
     window->setMenuShortcuts({{QKeySequence(QStringLiteral("Ctrl+N")), QStringLiteral("New Mail")},
-                              {QKeySequence(QStringLiteral("Ctrl+1")), QStringLiteral("Mail")}});
+                              {QKeySequence(QStringLiteral("Ctrl+F")), QStringLiteral("Find")},
+                              {QKeySequence(QStringLiteral("Ctrl+1")), QStringLiteral("Mail")},
+                              {QKeySequence(QStringLiteral("Ctrl+W")), QStringLiteral("Close")}});
+    const char* mail = "values.HotKey.Nav.Mail";
+    const char* search = "values.HotKey.Nav.Search";
+    const char* newItem = "values.HotKey.Nav.New";
+    const char* active = biz::PreferencesWindow::kActivationKeyPath;
     const struct {
+        const char* keyPath;
         const char* keys;
         bool accepted;
     } cases[] = {
-        {"F5", true},         {"Shift+F12", true}, {"F20", true},    {"M", false},
-        {"Shift+M", false},   {"Ctrl+M", true},    {"Alt+Meta+K", true},
-        {"Ctrl+N", false},    {"Ctrl+1", true},
+        {search, "F5", true},        {search, "Shift+F12", true}, {search, "F20", true},
+        {search, "M", false},        {search, "Shift+M", false},  {search, "Ctrl+M", true},
+        {search, "Alt+Meta+K", true},
+        // A menu item's key that no recorder set.
+        {search, "Ctrl+W", false},   {active, "Ctrl+W", false},
+        // Another recorder's key, its menu item's too.
+        {mail, "Ctrl+N", false},     {mail, "Ctrl+F", false},     {search, "Ctrl+1", false},
+        {active, "Ctrl+1", false},   {active, "Ctrl+N", false},
+        // Each recorder may take its own key again.
+        {mail, "Ctrl+1", true},      {newItem, "Ctrl+N", true},   {search, "Ctrl+F", true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.keys);
-        EXPECT_EQ(window->mayRecord("values.HotKey.Nav.Search", QKeySequence(QString::fromLatin1(c.keys))), c.accepted);
+        SCOPED_TRACE(std::string(c.keyPath) + " " + c.keys);
+        EXPECT_EQ(window->mayRecord(c.keyPath, QKeySequence(QString::fromLatin1(c.keys))), c.accepted);
     }
-    EXPECT_TRUE(window->refusal("values.HotKey.Nav.Search", QKeySequence(QStringLiteral("Ctrl+N")))
-                    ->contains(QStringLiteral("New Mail")));
-    EXPECT_FALSE(window->mayRecord(biz::PreferencesWindow::kActivationKeyPath, QKeySequence(QStringLiteral("Ctrl+N"))));
+    EXPECT_TRUE(window->refusal(search, QKeySequence(QStringLiteral("Ctrl+W")))->contains(QStringLiteral("Close")));
+    EXPECT_TRUE(window->refusal(mail, QKeySequence(QStringLiteral("Ctrl+N")))->contains(QStringLiteral("already used")));
+
+    // Recorded in "Go to mail", the New key is refused and the mail key stays.
+    QKeySequenceEdit* mailRecorder = window->recorder(mail);
+    mailRecorder->setKeySequence(QKeySequence(QStringLiteral("Ctrl+N")));
+    emit mailRecorder->editingFinished();
+    EXPECT_EQ(store->value(QString::fromLatin1(mail)).toString(), QStringLiteral("Ctrl+1"));
+    EXPECT_EQ(mailRecorder->keySequence(), QKeySequence(QStringLiteral("Ctrl+1")));
+    EXPECT_FALSE(window->shortcutMessage().isEmpty());
 }
 
 TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
@@ -662,6 +678,52 @@ TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) 
         EXPECT_TRUE(window.sendProgress()->isHidden());
     }
     kvm::setUiClock(nullptr);
+}
+
+// The pane buttons, the send toasts and the sign-out question speak every
+// language the tables carry: no text of theirs falls back to its key or to
+// English.
+TEST_F(ShellWindowsTest, TheShellsTextsComeFromTheTablesInEachLanguage) {
+    const QStringList keys = {
+        "preferences.general",        "preferences.account",      "preferences.signature",
+        "preferences.shortcut",       "preferences.account.logout", "mail.send.success",
+        "mail.send.fail",             "mail.draft.save.sucess",   "mail.draft.save.fail",
+        "mail.send.progress",         "alert.logout.title",       "alert.logout.info",
+        "common.yes",                 "common.no",                "alert.logout.drafts.info",
+        "alert.logout.drafts.save",   "alert.logout.drafts.discard", "alert.logout.drafts.failed",
+        "preferences.shortcut.used",  "preferences.shortcut.menu", "preferences.shortcut.modifier"};
+    QHash<QString, QString> english;
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        kvm::ScopedUiEnv env(quenrak::test::fixedUiEnv(QDateTime::currentDateTimeUtc(), "UTC", language));
+        const QStringList present = kvm::localizedKeys(QStringLiteral("KVMLocalized"), QString::fromLatin1(language));
+        for (const QString& key : keys) {
+            EXPECT_TRUE(present.contains(key)) << key.toStdString();
+            if (QLatin1String(language) == QLatin1String("en")) english.insert(key, kvm::localized(key));
+            else EXPECT_NE(kvm::localized(key), english.value(key)) << key.toStdString() << " is not translated";
+        }
+        quenrak::test::ScopedCaptureLogger log;
+        auto window = makePreferences();
+        window->addSignaturePane(new QWidget);
+        QStringList tabs;
+        for (QAbstractButton* button : window->findChildren<QPushButton*>()) {
+            if (button->isCheckable()) tabs << button->text();
+        }
+        EXPECT_EQ(tabs, (QStringList{kvm::localized(QStringLiteral("preferences.general")),
+                                     kvm::localized(QStringLiteral("preferences.account")),
+                                     kvm::localized(QStringLiteral("preferences.shortcut")),
+                                     kvm::localized(QStringLiteral("preferences.signature"))}));
+        EXPECT_EQ(window->signOutButton()->text(), kvm::localized(QStringLiteral("preferences.account.logout")));
+        biz::SendFeedback feedback(nullptr, nullptr, nullptr);
+        feedback.onMailSendComplete("1", false, 0, 2);
+        EXPECT_EQ(feedback.lastToast(), kvm::localized(QStringLiteral("mail.send.success")));
+        feedback.onMailSendFailure("2", true, 0, 2);
+        EXPECT_EQ(feedback.lastToast(), kvm::localized(QStringLiteral("mail.draft.save.fail")));
+        quenrak::test::CaptureLogger::flush();
+        for (const auto& line : log->lines()) {
+            EXPECT_EQ(line.message.find("Localized string for"), std::string::npos) << line.message;
+        }
+    }
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST(LocalizedTest, EveryLanguageHoldsTheSameKeys) {
         "CommonTuesdayAB", "CommonWednesdayAB", "CommonThursdayAB", "CommonFridayAB", "CommonSaturdayAB",
         "common.date.january", "common.date.februrary", "common.date.march", "common.date.april",
         "common.date.may", "common.date.june", "common.date.july", "common.date.august",
-        "common.date.september", "common.date.october", "common.date.november", "common.date.december"};
+        "common.date.september", "common.date.october", "common.date.november", "common.date.december",
+        "mail.common.dayformat"};
     const QStringList present = kvm::localizedKeys("KVMLocalized", "en");
     for (const QString& key : dateKeys) EXPECT_TRUE(present.contains(key)) << key.toStdString();
     const QStringList common = kvm::localizedKeys("KVMCommonText", "en");

@@ -1,7 +1,15 @@
 // The choose-address view asks for the personal folders, groups first, and
-// lists every contact of them once, as the module answers.
+// lists every contact of them once, as the module answers; each row's
+// avatar is the service's picture through the avatar manager, the letter
+// placeholder while there is none.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QListView>
+#include <map>
+
+#include "UI/Components/Common/wan_avatar_draw_util.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
 #include "UI/Contacts/choose_contact.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -9,8 +17,50 @@ namespace {
 
 using namespace kvm;
 
+QImage filled(QColor color) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    return image;
+}
+
+class NoOperation final : public WANImageLoadOperation {
+public:
+    void cancel() override {}
+};
+
+// Knows a picture in memory for one address and loads another's later.
+class PictureManager final : public WANWebImageManager {
+public:
+    bool hasImageDownloader() const override { return true; }
+    void useSharedAvatarDownloader() override {}
+    QImage memCachedImageForParam(const AvatarDownloadParam& param) override { return memory.value(param.email); }
+    std::shared_ptr<WANImageLoadOperation> downloadImageWithParam(const AvatarDownloadParam& param, unsigned,
+                                                                  Completion completed) override {
+        asked.push_back(param.email);
+        pending[param.email] = std::move(completed);
+        return std::make_shared<NoOperation>();
+    }
+    QHash<QString, QImage> memory;
+    QStringList asked;
+    std::map<QString, Completion> pending;
+};
+
+WANContact contact(const char* name, const char* email) {
+    WANMutableContact c;
+    c.setDisplayName(QString::fromLatin1(name));
+    c.setEmail(QString::fromLatin1(email));
+    return c;
+}
+
 TEST(ChooseContact, ListsTheContactsOfTheGroupsAndPersonalFolders) {
     quenrak::test::uiApp();
+    // The program's letter avatars, no pictures.
+    AvatarServices letters;
+    letters.placeHolderWithEmail = WANAvatarDrawUtil::placeHolderWithEmail;
+    setAvatarServices(std::move(letters));
+    struct Restore {
+        ~Restore() { setAvatarServices({}); }
+    } restore;
     QList<qint32> asked;
     KVMChooseContactViewController::Source source;
     source.foldersWithTypes = [&](const QList<qint32>& types) {
@@ -41,6 +91,53 @@ TEST(ChooseContact, ListsTheContactsOfTheGroupsAndPersonalFolders) {
               QStringLiteral(", who@x.org"));
     chooser.show();
     quenrak::test::saveScreenshot(chooser.grab().toImage(), QStringLiteral("choose-contact.png"));
+}
+
+// The row's avatar at its middle, as painted.
+QColor avatarColour(KVMChooseContactViewController& chooser, int row) {
+    QListView* list = chooser.tableView();
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
+    const QImage shot = list->viewport()->grab().toImage();
+    return shot.pixelColor(rect.left() + 12 + 16, rect.top() + 9 + 16);
+}
+
+TEST(ChooseContact, RowsShowTheServicesPictureAndTheLetterWhileThereIsNone) {
+    quenrak::test::uiApp();
+    auto manager = std::make_shared<PictureManager>();
+    manager->memory.insert(QStringLiteral("in.memory@example.org"), filled(Qt::green));
+    setAvatarServices({[manager](const QString& name) {
+                           EXPECT_EQ(name, QStringLiteral("avatar"));
+                           return manager;
+                       },
+                       [](const QString&, const QString&, double) { return filled(Qt::gray); }});
+    struct Restore {
+        ~Restore() { setAvatarServices({}); }
+    } restore;
+    KVMChooseContactViewController::Source source;
+    source.foldersWithTypes = [](const QList<qint32>&) { return QList<WANFolder>{WANMutableFolder()}; };
+    source.contactsInFolders = [](const QList<WANFolder>&) {
+        return QList<WANContact>{contact("Memory", "in.memory@example.org"), contact("Later", "later@example.org"),
+                                 contact("Never", "never@example.org")};
+    };
+    KVMChooseContactViewController chooser(source);
+    chooser.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(avatarColour(chooser, 0), QColor(Qt::green));
+    EXPECT_EQ(avatarColour(chooser, 1), QColor(Qt::gray));
+    EXPECT_EQ(avatarColour(chooser, 2), QColor(Qt::gray));
+    // Asked once each, however often the rows are painted.
+    chooser.tableView()->viewport()->repaint();
+    EXPECT_EQ(manager->asked, (QStringList{"later@example.org", "never@example.org"}));
+
+    // The later picture comes; the other address has none.
+    manager->pending["later@example.org"](filled(Qt::blue), {}, 0, true);
+    manager->pending["never@example.org"](QImage(), QStringLiteral("no picture"), 0, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(avatarColour(chooser, 0), QColor(Qt::green));
+    EXPECT_EQ(avatarColour(chooser, 1), QColor(Qt::blue));
+    EXPECT_EQ(avatarColour(chooser, 2), QColor(Qt::gray));
+    EXPECT_EQ(manager->asked.size(), 2);
+    quenrak::test::saveScreenshot(chooser.grab().toImage(), QStringLiteral("choose-contact-pictures.png"));
 }
 
 }  // namespace

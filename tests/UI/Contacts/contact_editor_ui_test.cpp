@@ -5,8 +5,11 @@
 // when the local write is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QGraphicsOpacityEffect>
 #include <QMenu>
 #include <QApplication>
@@ -225,6 +228,76 @@ TEST(ContactEditor, TabWalksTheFieldsInOrder) {
                                              "Home address", "Delete Home address"}));
 }
 
+// The editor's header and footer as drawn: the name in 16 medium, company
+// and job title in 14, all three in the contact text colour; a light line
+// under the header and a darker one over the footer; the add-row button
+// titled in grey 12; the save button white on blue with rounded corners.
+TEST(ContactEditor, TheHeaderAndFooterAreDrawnAsTheEditorLooks) {
+    quenrak::test::uiApp();
+    Writes w;
+    ContactEditor editor(WANContact(), QStringLiteral("New contact"), writer(w));
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QApplication::processEvents();
+    const QImage shot = editor.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    quenrak::test::saveScreenshot(shot, QStringLiteral("contact-editor-look.png"));
+
+    EXPECT_EQ(editor.nameField()->font().pixelSize(), 16);
+    EXPECT_EQ(editor.nameField()->font().weight(), QFont::Medium);
+    for (QLineEdit* field : {editor.companyField(), editor.jobTitleField()}) EXPECT_EQ(field->font().pixelSize(), 14);
+    for (QLineEdit* field : {editor.nameField(), editor.companyField(), editor.jobTitleField()}) {
+        EXPECT_EQ(field->palette().color(QPalette::Text), QColor(60, 59, 79)) << field->accessibleName().toStdString();
+    }
+
+    // A line runs across the window's content below the header and above
+    // the footer, each in its own colour.
+    const auto lineAt = [&](const QColor& color, int from, int to) {
+        for (int y = from; y < to; ++y) {
+            int run = 0;
+            for (int x = 0; x < shot.width(); ++x) run += QColor(shot.pixel(x, y)) == color;
+            if (run > shot.width() / 2) return y;
+        }
+        return -1;
+    };
+    const int headerBottom = editor.jobTitleField()->geometry().bottom();
+    const int footerTop = editor.saveButton()->geometry().top();
+    const int headerLine = lineAt(QColor(227, 232, 235), headerBottom, editor.rowFields()[0]->mapTo(&editor, QPoint()).y());
+    EXPECT_GT(headerLine, headerBottom);
+    const int footerLine = lineAt(QColor(178, 181, 184), headerLine + 1, footerTop);
+    EXPECT_GT(footerLine, headerLine);
+
+    QToolButton* addRow = editor.addRowButton();
+    EXPECT_EQ(addRow->text(), localized(QStringLiteral("contact.edit.add.row")));
+    EXPECT_EQ(addRow->font().pixelSize(), 12);
+    // The title's darkest pixels are its colour (the others are its edges).
+    const QImage add = addRow->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int darkest = 255;
+    for (int y = 0; y < add.height(); ++y)
+        for (int x = 0; x < add.width(); ++x) darkest = std::min(darkest, qGray(add.pixel(x, y)));
+    EXPECT_NEAR(darkest, 99, 4) << "the title in grey 99";
+
+    QPushButton* save = editor.saveButton();
+    EXPECT_EQ(save->text(), localized(QStringLiteral("common.save")));
+    EXPECT_EQ(save->font().pixelSize(), 16);
+    editor.nameField()->setFocus();  // the save button's look without the keyboard ring
+    QApplication::processEvents();
+    const QImage button = save->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int blue = 0;
+    int white = 0;
+    for (int y = 0; y < button.height(); ++y) {
+        for (int x = 0; x < button.width(); ++x) {
+            const QColor c(button.pixel(x, y));
+            blue += c == QColor(58, 145, 252);
+            white += c == QColor(Qt::white);
+        }
+    }
+    EXPECT_GT(blue, button.width() * button.height() / 2) << "a blue button";
+    EXPECT_GT(white, 10) << "a white title";
+    const QPoint corner = save->geometry().topLeft();
+    EXPECT_NE(QColor(shot.pixel(corner)), QColor(58, 145, 252)) << "rounded corners";
+    EXPECT_EQ(QColor(shot.pixel(corner + QPoint(4, 4))), QColor(58, 145, 252));
+}
+
 // An extension row's label is a menu of its kind's labels, and its delete
 // button shows only while the pointer or the keyboard is on the row.
 TEST(ContactEditor, TheLabelMenuRetitlesARowAndDeleteShowsOnTheRow) {
@@ -244,10 +317,13 @@ TEST(ContactEditor, TheLabelMenuRetitlesARowAndDeleteShowsOnTheRow) {
     const QList<QAction*> choices = label->menu()->actions();
     ASSERT_GE(choices.size(), 2);
     const QString before = editor.form().rows()[2].title;
+    // The rows are made again once the menu has closed, its actions with
+    // them: what the test needs of the choice is read before.
+    const QString chosen = choices[1]->text();
     choices[1]->trigger();
     QTest::qWait(50);
     EXPECT_NE(editor.form().rows()[2].title, before);
-    QWidget* remove = named(QStringLiteral("Delete ") + choices[1]->text());
+    QWidget* remove = named(QStringLiteral("Delete ") + chosen);
     ASSERT_TRUE(remove);
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(remove->graphicsEffect());
     ASSERT_TRUE(fade);

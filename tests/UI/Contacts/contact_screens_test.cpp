@@ -31,7 +31,7 @@ WANFolder folder(const QString& name, int type, const QString& id = {}) {
         wan::Folder::registerClass(context);
         return context;
     }();
-    WANMutableFolder f = WANMutableFolder::withContext(rids);
+    WANMutableFolder f = WANMutableFolder::withContext(GemContext(rids));
     f.setName(name);
     f.setType(type);
     f.setFolderID(id.isEmpty() ? name : id);
@@ -671,6 +671,42 @@ TEST(ContactCard, AForeignAddressShowsTheTipAndAFailedFetchDropsTheCompanyRows) 
     EXPECT_EQ(view.rows.size(), 3);
     failed(QStringLiteral("olivia.brown@example.com"));
     EXPECT_EQ(view.rows.size(), 1);
+}
+
+// The summary card asks the company record for any contact, also one
+// without an address: the cached record shows at once, the service's
+// answer replaces it, and a failure takes the company rows away.
+TEST(ContactCard, AContactWithoutAnAddressStillAsksForItsCompanyRecord) {
+    quenrak::test::uiApp();
+    FakeCardView view;
+    QStringList cachedAsked, fetchAsked;
+    std::function<void(const QString&, const WANCompanyContact&)> answer;
+    std::function<void(const QString&)> failed;
+    ContactDetailSource source;
+    source.cachedCard = [&](const QString& email) {
+        cachedAsked << email;
+        return card(QStringLiteral("Cached"));
+    };
+    source.fetchCard = [&](const QString& email, auto done, auto f) {
+        fetchAsked << email;
+        answer = done;
+        failed = f;
+    };
+    ContactCardController controller(ContactCardController::Kind::Summary, view, source, {});
+    controller.setContact(person(QStringLiteral("Nadia"), QString()));
+    EXPECT_EQ(cachedAsked, QStringList{QString()});
+    ASSERT_EQ(fetchAsked, QStringList{QString()});
+    EXPECT_EQ(view.name, QStringLiteral("Nadia"));
+    EXPECT_EQ(view.rows.size(), 2);  // the cached title and department
+    EXPECT_EQ(view.subtitle, QStringLiteral("Support - Cached"));
+    answer(QString(), card(QStringLiteral("Server")));
+    ASSERT_EQ(view.rows.size(), 2);
+    EXPECT_EQ(view.rows[0].value, QStringLiteral("Server"));
+    EXPECT_EQ(view.subtitle, QStringLiteral("Support - Server"));
+    failed(QStringLiteral("someone@example.com"));  // another contact's
+    EXPECT_EQ(view.rows.size(), 2);
+    failed(QString());
+    EXPECT_TRUE(view.rows.isEmpty());
 }
 
 TEST(ContactCard, MailsBetweenAsksTheMailListAndClosesTheCard) {

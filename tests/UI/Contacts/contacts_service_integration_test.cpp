@@ -44,6 +44,7 @@
 #include "bridge/mail_common/wan_folder_module.h"
 #include "gem/sql_query.h"
 #include "src/contact/service/contact_service.h"
+#include "src/contact/task/contact_pending_changes.h"
 #include "tests/UI/Mail/Session/sidebar_world.h"
 #include "tests/service/demo_contacts.h"
 #include "tests/service/mailbox_seed.h"
@@ -78,6 +79,7 @@ public:
         rows = r;
         ++shown;
     }
+    void showUnsent(const ContactUnsentNotice& n) override { unsent = n; }
     QStringList values(int section) const {
         QStringList out;
         for (const auto& row : rows) {
@@ -90,6 +92,7 @@ public:
     QString name, email;
     ContactActionState actions;
     QList<ContactDetailRow> rows;
+    ContactUnsentNotice unsent;
     int shown = 0;
 };
 
@@ -646,6 +649,99 @@ TEST_F(ContactsOverService, TheSearchRowsFollowAnEditAndADeleteInAnyFolder) {
     ASSERT_TRUE(runUntil([&] { return deleted && changed.count() > before; })) << "the delete was not heard of";
     results.refresh();
     ASSERT_TRUE(runUntil([&] { return results.results().isEmpty(); }));
+}
+
+// An edit the service refuses is said on the page that shows the contact,
+// with the service's reason, and stays through a full resync of its folder;
+// Send again, once the service takes changes, sends it once and the notice
+// goes. Another refused edit, dropped, gives the service's copy back.
+TEST_F(ContactsOverService, ARefusedEditIsSaidOnThePageAndSentAgainOrDroppedFromIt) {
+    const WANFolder teamA = folderNamed(QStringLiteral("Team A"));
+    ASSERT_FALSE(teamA.isNull());
+    const QString address = QStringLiteral("lin.wei@partner.example");
+    WANContact lin;
+    ASSERT_TRUE(runUntil([&] {
+        lin = storedIn(teamA, address);
+        return !lin.isNull();
+    }));
+    const std::string itemId = lin.itemID().toStdString();
+    const auto refuse = [&](bool on) {
+        world.service().state().with([on](testservice::StateData& d) {
+            d.contacts.refuseUpdates(on ? 1201 : 0, on ? "The address book is full" : "");
+            return 0;
+        });
+    };
+    const auto onService = [&](const char* member) {
+        return world.service().state().with([&](testservice::StateData& d) {
+            auto item = d.contacts.find(kDemo, itemId);
+            return item ? QString::fromStdString(item->value(member, std::string())) : QString();
+        });
+    };
+    const auto sent = [&] {
+        return world.service().state().with([&](testservice::StateData& d) {
+            int n = 0;
+            for (const auto& item : d.contacts.received()) n += item.value("itemId", std::string()) == itemId;
+            return n;
+        });
+    };
+    const auto settled = [&] {
+        const quint64 rid = storedIn(teamA, address).rid();
+        return runUntil([&] { return !wan::ContactPendingChanges::Instance().IsUploading(kDemo, rid); });
+    };
+    const auto edit = [&](const QString& mobile) {
+        WANMutableContact edited = storedIn(teamA, address).mutableCopy();
+        edited.setMobile(mobile);
+        QList<WANMutableBadKeyValue> fields;
+        for (const WANBadKeyValue& field : contacts->findExtendList(edited, world.account)) fields << field.mutableCopy();
+        QString refusal;
+        contacts->updateContactEx(edited, fields, teamA, world.account, &screen, {}, {},
+                                  [&](const WANError& e) { refusal = e.message(); });
+        EXPECT_TRUE(runUntil([&] { return !refusal.isEmpty(); })) << "the refusal was not heard";
+        return refusal;
+    };
+
+    ContactDetailController page(view, bridgeContactDetailSource(&screen));
+    page.setContact(lin);
+    EXPECT_TRUE(view.unsent.text.isEmpty());
+    const QString serviceMobile = onService("mobile");
+    refuse(true);
+    EXPECT_EQ(edit(QStringLiteral("13900009999")), QStringLiteral("The address book is full"));
+    const QString waiting = localized(QStringLiteral("contact.detail.unsent.update")) +
+                            QStringLiteral(": The address book is full");
+    ASSERT_TRUE(runUntil([&] { return view.unsent.text == waiting; }))
+        << "the page showing the contact did not say the change waits: " << view.unsent.text.toStdString();
+    EXPECT_EQ(view.unsent.resend, localized(QStringLiteral("contact.detail.unsent.resend")));
+
+    world.service().state().with([&](testservice::StateData& d) {
+        d.contacts.reset(d.items, kDemo, teamA.folderID().toStdString());
+        return 0;
+    });
+    refreshContacts({teamA});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(storedIn(teamA, address).mobile(), QStringLiteral("13900009999")) << "the full resync undid the edit";
+    EXPECT_EQ(view.unsent.text, waiting);
+
+    refuse(false);
+    const int before = sent();
+    page.resendChange();
+    EXPECT_TRUE(view.unsent.busy);
+    ASSERT_TRUE(runUntil([&] { return view.unsent.text.isEmpty(); })) << "the notice stayed after Send again";
+    EXPECT_EQ(onService("mobile"), QStringLiteral("13900009999"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sent(), before + 1);
+
+    refuse(true);
+    edit(QStringLiteral("13900001111"));
+    ASSERT_TRUE(runUntil([&] { return view.unsent.text == waiting; }));
+    refuse(false);
+    ASSERT_TRUE(settled());
+    const int beforeDrop = sent();
+    page.dropChange();
+    ASSERT_TRUE(runUntil([&] {
+        return view.unsent.text.isEmpty() && storedIn(teamA, address).mobile() == QStringLiteral("13900009999");
+    })) << "the dropped edit did not give way to the service's copy";
+    EXPECT_EQ(sent(), beforeDrop) << "the dropped edit was sent";
+    EXPECT_NE(serviceMobile, QStringLiteral("13900009999"));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Login/kvm_login_window_controller.h"
 #include "tests/UI/Login/fake_login_presenter.h"
 #include "tests/UI/ui_test_app.h"
@@ -196,6 +197,45 @@ TEST_F(LoginWindowTest, TabAndReturnInTheAddressFieldOfferTheCompletion) {
     QTest::keyClick(field, Qt::Key_Tab);
     EXPECT_FALSE(scene->completionShown());
     EXPECT_EQ(window->focusWidget(), scene->continueButton());
+}
+
+// A field's placeholder clears while the field has the focus and comes back
+// when its editing ends: the address, then the password and the captcha.
+TEST_F(LoginWindowTest, APlaceholderClearsWhileItsFieldHasTheFocus) {
+    auto window = makeWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit* address = window->scene1()->userNameField();
+    const QString addressHint = kvm::localized(QStringLiteral("login.placeholder.username"));
+    address->clearFocus();
+    drain();
+    EXPECT_EQ(address->placeholderText(), addressHint);
+    address->setFocus(Qt::TabFocusReason);
+    drain();
+    EXPECT_TRUE(address->placeholderText().isEmpty());
+    window->scene1()->continueButton()->setEnabled(true);
+    window->scene1()->continueButton()->setFocus(Qt::TabFocusReason);
+    drain();
+    EXPECT_EQ(address->placeholderText(), addressHint);
+
+    locate(*window, QStringLiteral("bob"), static_cast<zorvel_gen::MailAccountType>(1));
+    ASSERT_EQ(window->currentScene(), window->scene2());
+    presenter->captcha->call("iVBORw0KGgo=", nullptr);
+    drain();
+    KVMLoginScene2* scene = window->scene2();
+    const QString passwordHint = kvm::localized(QStringLiteral("login.placeholder.password"));
+    const QString captchaHint = kvm::localized(QStringLiteral("login.placeholder.captcha"));
+    scene->passwordField()->setFocus(Qt::TabFocusReason);
+    drain();
+    EXPECT_TRUE(scene->passwordField()->placeholderText().isEmpty());
+    EXPECT_EQ(scene->captchaField()->placeholderText(), captchaHint);
+    scene->captchaField()->setFocus(Qt::TabFocusReason);
+    drain();
+    EXPECT_EQ(scene->passwordField()->placeholderText(), passwordHint);
+    EXPECT_TRUE(scene->captchaField()->placeholderText().isEmpty());
+    scene->passwordField()->setFocus(Qt::BacktabFocusReason);
+    drain();
+    EXPECT_EQ(scene->captchaField()->placeholderText(), captchaHint);
 }
 
 TEST_F(LoginWindowTest, ANewWindowKeepsItsStartingEnvironment) {

@@ -200,7 +200,7 @@ TEST_F(BridgeCalendarModule, EveryOperationConvertsItsQtValuesAndAnswersOnceOnTh
         WANCalendar doomed;
         const auto day = m.calendarInstancesInRange(kStart, kStart + 86400, false, account);
         for (const auto& event : m.eventCacheForInstances(day, account)) {
-            if (event.subject() == "Doomed") doomed = WANCalendar::objectWithRID(event.calendarRID(), w.database);
+            if (event.subject() == "Doomed") doomed = WANCalendar::objectWithRID(event.calendarRID(), GemContext(w.database));
         }
         ASSERT_FALSE(doomed.isNull());
         Answers deleted;
@@ -401,7 +401,7 @@ TEST_F(BridgeCalendarModule, TheLiveListsStayConsistentWhileASyncBrings200Events
 TEST_F(BridgeCalendarModule, TheInstanceItemListHandsOutTheUsersItemsSortedByStart) {
     WANCalendarInstanceItem::registerListClass();
     WANCalendarInstanceItemSQLModel items(w.user, w.database);
-    items.setup(w.database, QString(), QStringLiteral("startTime"), QString());
+    items.setup(GemContext(w.database), QString(), QStringLiteral("startTime"), QString());
     QAbstractItemModelTester tester(&items, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_TRUE(runQtUntil([&] { return items.rowCount() == 6; })) << items.rowCount();
     qint64 last = 0;
@@ -419,7 +419,7 @@ TEST_F(BridgeCalendarModule, TheInstanceItemListHandsOutTheUsersItemsSortedBySta
     EXPECT_TRUE(runQtUntil([&] { return items.rowCount() == 6; }));
 
     WANCalendarInstanceItemSQLModel rows(nullptr, w.database);
-    rows.setup(w.database, QString(), QStringLiteral("startTime"), QString());
+    rows.setup(GemContext(w.database), QString(), QStringLiteral("startTime"), QString());
     ASSERT_TRUE(runQtUntil([&] { return rows.rowCount() == 6; })) << rows.rowCount();
     EXPECT_FALSE(rows.data(rows.index(0, 0), bridge::ACDItemModel::ObjectRole).value<WANCalendarInstance>().isNull());
 }

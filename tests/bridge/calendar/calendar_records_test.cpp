@@ -71,7 +71,7 @@ QStringList calendarColumnsCross(const char* table, qsizetype coreColumns) {
     // A fresh row reads zero and empty, and belongs to no database.
     const Mutable fresh;
     EXPECT_EQ(fresh.rid(), 0u);
-    EXPECT_FALSE(fresh.context());
+    EXPECT_TRUE(fresh.context().isNull());
     EXPECT_EQ(Record::tableName(), QString::fromLatin1(table));
     return rowValued;
 }

@@ -16,9 +16,14 @@
 
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_module.h"
+#include "bridge/calendar/wan_calendar_notification.h"
 #include "bridge/calendar/wan_calendar_service.h"
+#include "bridge/sdk/notification_relay.h"
+#include "driver/event/notification_center.h"
+#include "driver/platform/platform_imp_holder.h"
 #include "bridge/mail/wan_mail_draft.h"
 #include "bridge/start.h"
+#include "calendar/reminder/calendar_reminders.h"
 #include "tests/bridge/bridge_test_support.h"
 #include "tests/calendar/service/calendar_service_world.h"
 
@@ -114,15 +119,62 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
         s.setRemindDataSourceMode(true);
         s.setRemindDataSourceMode(false);
     };
+    // The schedule runs on the wall clock: an occurrence half an hour ahead
+    // (within the hour set above) with a ten-minute alarm comes into it,
+    // and leaves by its reminder id when it is deleted.
     cases["setRemindDataListener"] = [&] {
         struct Listener final : WANCalendarRemindDataListener {
-            void OnNewRemindForInstannces(const QList<WANCalendarInstanceItem>&) override {}
-            void OnUpdateRemindForInstances(const QList<WANCalendarInstanceItem>&) override {}
-            void OnDeleteRemindForInstances(const QStringList&, const WANUser&) override {}
+            void OnNewRemindForInstannces(const QList<WANCalendarInstanceItem>& items) override {
+                offGui = offGui || !onGui();
+                for (const auto& item : items) arrived.push_back(item.event().subject());
+            }
+            void OnUpdateRemindForInstances(const QList<WANCalendarInstanceItem>&) override { ++updates; }
+            void OnDeleteRemindForInstances(const QStringList& ids, const WANUser& from) override {
+                offGui = offGui || !onGui();
+                left += ids;
+                users.push_back(from);
+            }
+            QStringList arrived;
+            QStringList left;
+            QList<WANUser> users;
+            int updates = 0;
+            bool offGui = false;
         };
+        const qint64 start = QDateTime::currentSecsSinceEpoch() + 1800;
+        auto review = CalendarItem("review", "Review", start);
+        review["eventList"][0]["alarmList"] = calservicetest::json::array({{{"second", 600}}});
+        w.putItem("cal", review);
+        Status synced;
+        s.SyncAllCalendarFolders(&receiver, synced.status());
+        synced.expectOnce("SyncAllCalendarFolders");
+        w.service->ExpandInstancesInRange(start - kDay, start + kDay);
+        quenrak::test::flushWrites(w.database);
+        w.exec("UPDATE CalendarInstance SET notificationId = 'n-review' WHERE startTime = " + std::to_string(start));
+        // The schedule has taken the occurrence in (told to nobody yet):
+        // what the listener hears below is the first pass of the reset.
+        auto schedule = w.service->GetRemindDataSource();
+        ASSERT_TRUE(runQtUntil([&] { return schedule->scheduled().size() == 1; }));
+        drainQt();
+
         auto listener = std::make_unique<Listener>();
         s.setRemindDataListener(listener.get());
+        drainQt();
+        s.ResetRemindDataSource();
+        ASSERT_TRUE(runQtUntil([&] { return !listener->arrived.isEmpty(); }));
+        drainQt();
+        EXPECT_EQ(listener->arrived, QStringList{"Review"});
+        w.exec("DELETE FROM CalendarInstance WHERE notificationId = 'n-review'");
+        ASSERT_TRUE(runQtUntil([&] { return !listener->left.isEmpty(); }));
+        drainQt();
+        EXPECT_EQ(listener->left, QStringList{"n-review"});
+        ASSERT_EQ(listener->users.size(), 1);
+        EXPECT_EQ(listener->users[0], user);
+        EXPECT_EQ(listener->updates, 0);
+        EXPECT_FALSE(listener->offGui);
+
         listener.reset();  // held weakly: nothing reaches it once deleted
+        s.ResetRemindDataSource();
+        drainQt();
         s.setRemindDataListener(nullptr);
     };
     cases["ResetRemindDataSource"] = [&] { s.ResetRemindDataSource(); };
@@ -204,6 +256,36 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
     runTable(WANCalendarService::operationNames(), std::move(cases));
     EXPECT_EQ(WANCalendarService::GetInstance(user), service) << "one proxy per core service";
     EXPECT_FALSE(WANCalendarService::GetInstance(WANUser()));
+}
+
+// What the calendar kit posts on the core's notification centre reaches the
+// screens under the names the bridge gives them.
+TEST_F(BridgeCalendarViews, TheKitsNoticesReachTheScreensUnderTheirNotificationNames) {
+    EXPECT_EQ(WANCalendarNotificationCalendarShouldSync, QLatin1String("calendarShouldSync"));
+    EXPECT_EQ(WANCalendarNotificationCalendarSendSuccess, QLatin1String("calendarSendSuccess"));
+    EXPECT_EQ(WANCalendarNotificationCalendarSendFailure, QLatin1String("calendarSendFailure"));
+    const auto notification = WANCalendarNotification::CalendarNotification();
+    EXPECT_TRUE(notification.description().startsWith("<WANCalendarNotification 0x"))
+        << notification.description().toStdString();
+
+    wan::PlatformImpHolder::sharedInstance()->notification_observer = bridge::NotificationRelay::observer();
+    QStringList heard;
+    bool offGui = false;
+    QObject::connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, &receiver,
+                     [&](const QString& name, const QVariantMap&) {
+                         offGui = offGui || !onGui();
+                         if (name.startsWith("calendar")) heard.push_back(name);
+                     });
+    for (const char* name : {"calendarShouldSync", "calendarSendSuccess", "calendarSendFailure", "calendarOther"}) {
+        wan::NotificationCenter::defaultCenter()->postNotification(name, {});
+    }
+    EXPECT_TRUE(runQtUntil([&] { return heard.size() >= 3; })) << heard.join(",").toStdString();
+    drainQt();
+    wan::PlatformImpHolder::sharedInstance()->notification_observer = nullptr;
+    EXPECT_EQ(heard, (QStringList{WANCalendarNotificationCalendarShouldSync, WANCalendarNotificationCalendarSendSuccess,
+                                  WANCalendarNotificationCalendarSendFailure}))
+        << "the kit passes its own three on, and nothing else";
+    EXPECT_FALSE(offGui);
 }
 
 TEST_F(BridgeCalendarViews, TheDataViewFiltersResetsAndTellsItsListenerOnTheGuiThread) {

@@ -130,7 +130,7 @@ TEST_F(BridgeContactLists, AWindowedListPagesAndTheClassMapNamesEveryRowKind) {
     add(0, 120);
     WANContactSQLModel windowed;
     QAbstractItemModelTester tester(&windowed, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    windowed.setup(world.database, "", "email:1", "", 50);
+    windowed.setup(GemContext(world.database), "", "email:1", "", 50);
     ASSERT_TRUE(runQtUntil([&] { return windowed.rowCount() == 50; }));
     ASSERT_TRUE(runQtUntil([&] { return windowed.canFetchMore({}); }));
     windowed.fetchMore({});
@@ -145,7 +145,7 @@ TEST_F(BridgeContactLists, AWindowedListPagesAndTheClassMapNamesEveryRowKind) {
         }
     });
     WANCompanyContactSQLModel cards;
-    cards.setup(world.database, "", "email:1", "");
+    cards.setup(GemContext(world.database), "", "email:1", "");
     ASSERT_TRUE(runQtUntil([&] { return cards.rowCount() == 3; }));
     EXPECT_EQ(cards.data(cards.index(2, 0), bridge::ACDItemModel::ObjectRole).value<WANCompanyContact>().email(),
               "card2@quenrak.test");

@@ -124,6 +124,9 @@ TEST_F(BridgeContactModule, EveryOperationWithoutItsAccountIsRefusedWithoutTheCo
         {"deleteContact", [&](Heard& h) { module->deleteContact(contact, {}, folder, none, r, h.done(), h.fail()); }},
         {"deleteContactEx",
          [&](Heard& h) { module->deleteContactEx(contact, {}, folder, none, r, {}, h.done(), h.fail()); }},
+        {"resendContactChange",
+         [&](Heard& h) { module->resendContactChange(contact, none, r, h.done(), h.fail()); }},
+        {"dropContactChange", [&](Heard& h) { module->dropContactChange(contact, none, r, h.done(), h.fail()); }},
         {"getLocalCompanyContactInfo",
          [&](Heard& h) { h.code = module->getLocalCompanyContactInfo("a@b", none).isNull() ? 300 : -1; }},
         {"getCompanyContactInfo",
@@ -177,10 +180,11 @@ TEST_F(BridgeContactModule, EveryOperationWithoutItsAccountIsRefusedWithoutTheCo
     const QStringList asynchronous{"searchContactsWithDefaultReq", "searchContactsWithReq", "refreshContactInFolder",
                                    "refreshContactInFolders", "addContact2DefaultFolder", "addContact2DefaultFolderEx",
                                    "addContact", "addContactEx", "updateContact", "updateContactEx", "deleteContact",
-                                   "deleteContactEx", "getCompanyContactInfo", "getOrganization", "searchContacts",
+                                   "deleteContactEx", "resendContactChange", "dropContactChange",
+                                   "getCompanyContactInfo", "getOrganization", "searchContacts",
                                    "searchContactsEx", "searchContactsExCompatible", "searchLocalContacts",
                                    "searchLocalContactsWithCompareOption", "searchServiceContacts"};
-    ASSERT_EQ(WANContactModule::operationNames().size(), 38);
+    ASSERT_EQ(WANContactModule::operationNames().size(), 40);
     for (const QString& name : WANContactModule::operationNames()) {
         SCOPED_TRACE(name.toStdString());
         auto found = cases.find(name);

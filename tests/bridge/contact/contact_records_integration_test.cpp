@@ -76,7 +76,7 @@ QStringList columnsCross(const QString& table, qsizetype coreColumns) {
 }
 
 TEST(ContactBridgeRecords, EveryColumnOfEveryContactAndDirectoryTableCrossesBothWays) {
-    EXPECT_TRUE((columnsCross<WANContact, WANMutableContact>("Contact", 21).isEmpty()));
+    EXPECT_TRUE((columnsCross<WANContact, WANMutableContact>("Contact", 23).isEmpty()));
     EXPECT_TRUE((columnsCross<WANBadKeyValue, WANMutableBadKeyValue>("BadKeyValue", 4).isEmpty()));
     EXPECT_TRUE((columnsCross<WANCompanyContact, WANMutableCompanyContact>("CompanyContact", 12).isEmpty()));
     EXPECT_TRUE((columnsCross<WANCompanyName, WANMutableCompanyName>("CompanyName", 6).isEmpty()));
@@ -118,7 +118,7 @@ TEST(ContactBridgeRecords, ANewContactIsEmptyAndSetsListsAndNumbersConvertAsStor
     EXPECT_EQ(fresh.rid(), 0u);
     EXPECT_TRUE(fresh.aliases().isEmpty());
     EXPECT_TRUE(fresh.popAccounts().isEmpty() && fresh.smtpAccounts().isEmpty());
-    EXPECT_FALSE(fresh.context());
+    EXPECT_TRUE(fresh.context().isNull());
     EXPECT_TRUE(rows::folder(fresh).isNull());
 
     WANMutableContact contact;
@@ -149,9 +149,9 @@ TEST(ContactBridgeRecords, ANewContactIsEmptyAndSetsListsAndNumbersConvertAsStor
     EXPECT_EQ(copy.email(), "pending@quenrak.test");
 
     // The class methods answer read-only wrappers, also through a twin.
-    static_assert(std::is_same_v<decltype(WANMutableContact::allObjects(Connection())), QList<WANContact>>);
+    static_assert(std::is_same_v<decltype(WANMutableContact::allObjects(GemReadConnection())), QList<WANContact>>);
     static_assert(
-        std::is_same_v<decltype(WANMutableCompanyContact::objectsFromQuery(nullptr)), QList<WANCompanyContact>>);
+        std::is_same_v<decltype(WANMutableCompanyContact::objectsFromQuery(GemSQLQuery())), QList<WANCompanyContact>>);
 }
 
 // Every table operation of one table through its wrappers, on a real user
@@ -159,78 +159,72 @@ TEST(ContactBridgeRecords, ANewContactIsEmptyAndSetsListsAndNumbersConvertAsStor
 template <class Record, class Mutable>
 void everyTableOperation(contacttest::ContactDatabase& db, const QString& table, const QString& key) {
     SCOPED_TRACE(table.toStdString());
-    const auto& context = db.context;
+    GemContext context(db.context);
     auto keyOf = [&](const Record& row) { return row.value(key).toString(); };
     auto make = [&](const QString& text) {
         Mutable row = Mutable::withContext(context);
         row.setValue(key, text);
         return row;
     };
-    auto read = [&](const std::function<void(const Connection&)>& job) {
-        EXPECT_TRUE(context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) { job(c); }));
-    };
-    auto write = [&](const std::function<void(const Connection&)>& job) {
-        EXPECT_TRUE(
-            context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) { job(c); })
-                .committed());
-    };
+    auto read = [&](const GemContext::ReadBlock& job) { EXPECT_TRUE(context.executeReadAndWait(job)); };
+    auto write = [&](const GemContext::WriteBlock& job) { EXPECT_TRUE(context.executeReadWriteAndWait(job)); };
     Mutable first = make("one");
     const quint64 rid = first.rid();
     ASSERT_NE(rid, 0u);
     Mutable never = make("never");
-    write([&](const Connection& c) {
+    write([&](const GemReadWriteConnection& c) {
         EXPECT_FALSE(never.deleteObject(c));  // never stored: nothing runs
         EXPECT_TRUE(first.insertObject(c));
         EXPECT_TRUE(make("two").insertObject(c));
-        EXPECT_FALSE(first.insertObject(nullptr));
+        EXPECT_FALSE(first.insertObject(GemReadWriteConnection()));
     });
     Mutable detached;
     detached.addToContext(context);
     const quint64 taken = detached.rid();
     EXPECT_NE(taken, 0u);
-    detached.addToContext(nullptr);
+    detached.addToContext(GemContext(nullptr));
     EXPECT_EQ(detached.rid(), taken);
 
     EXPECT_EQ(keyOf(Record::objectWithRID(rid, context)), "one");
     EXPECT_TRUE(Record::objectWithRID(rid + 1000, context).isNull());
-    EXPECT_TRUE(Record::objectWithRID(rid, std::shared_ptr<gem::Context>()).isNull());
-    EXPECT_EQ(Record::objectWithRID(rid, context).context(), context);
-    read([&](const Connection& c) {
+    EXPECT_TRUE(Record::objectWithRID(rid, GemContext(nullptr)).isNull());
+    EXPECT_EQ(Record::objectWithRID(rid, context).context().toCore(), context.toCore());
+    read([&](const GemReadConnection& c) {
         EXPECT_EQ(keyOf(Record::objectWithRID(rid, c)), "one");
-        auto query = Record::queryWithCondition(key + " = ?", c);
-        ASSERT_TRUE(query);
-        query->bind(std::string("two"));
+        GemSQLQuery query = Record::queryWithCondition(key + " = ?", c);
+        ASSERT_FALSE(query.isNull());
+        query.bindValue(QStringLiteral("two"));
         EXPECT_EQ(keyOf(Record::objectsFromQuery(query).value(0)), "two");
         // An empty condition leaves the statement ending in WHERE.
-        EXPECT_FALSE(Record::queryWithCondition("", c));
+        EXPECT_TRUE(Record::queryWithCondition("", c).isNull());
         EXPECT_EQ(Record::allObjects(c).size(), 2);
         EXPECT_EQ(Record::mutableObjectsFromQuery(Record::queryWithCondition("1", c)).size(), 2);
-        auto byRid = Record::queryWithCondition("rid = ?", c);
-        byRid->bind(static_cast<uint64_t>(rid));
-        ASSERT_TRUE(byRid->next());
+        GemSQLQuery byRid = Record::queryWithCondition("rid = ?", c);
+        byRid.bindValue(rid);
+        ASSERT_TRUE(byRid.next());
         EXPECT_EQ(keyOf(Record::objectFromQuery(byRid, 0)), "one");
         EXPECT_EQ(Record::mutableObjectFromQuery(byRid, 0).rid(), rid);
         // Null connections and queries touch nothing.
-        EXPECT_TRUE(Record::objectWithRID(rid, Connection()).isNull());
-        EXPECT_FALSE(Record::queryWithCondition("1", Connection()));
-        EXPECT_TRUE(Record::objectsFromQuery(nullptr).isEmpty());
-        EXPECT_TRUE(Record::mutableObjectsFromQuery(nullptr).isEmpty());
-        EXPECT_TRUE(Record::objectFromQuery(nullptr, 0).isNull());
-        EXPECT_TRUE(Record::allObjects(Connection()).isEmpty());
+        EXPECT_TRUE(Record::objectWithRID(rid, GemReadConnection()).isNull());
+        EXPECT_TRUE(Record::queryWithCondition("1", GemReadConnection()).isNull());
+        EXPECT_TRUE(Record::objectsFromQuery(GemSQLQuery()).isEmpty());
+        EXPECT_TRUE(Record::mutableObjectsFromQuery(GemSQLQuery()).isEmpty());
+        EXPECT_TRUE(Record::objectFromQuery(GemSQLQuery(), 0).isNull());
+        EXPECT_TRUE(Record::allObjects(GemReadConnection()).isEmpty());
     });
 
     const Record stored = Record::objectWithRID(rid, context);
     Mutable changed = stored.mutableCopy();
-    write([&](const Connection& c) { EXPECT_FALSE(changed.updateObject(c)); });  // nothing changed
+    write([&](const GemReadWriteConnection& c) { EXPECT_FALSE(changed.updateObject(c)); });  // nothing changed
     changed.setValue(key, "uno");
     EXPECT_EQ(keyOf(stored), "one");
-    write([&](const Connection& c) {
-        EXPECT_FALSE(changed.updateObject(nullptr));
+    write([&](const GemReadWriteConnection& c) {
+        EXPECT_FALSE(changed.updateObject(GemReadWriteConnection()));
         EXPECT_TRUE(changed.updateObject(c));
     });
     EXPECT_EQ(keyOf(Record::objectWithRID(rid, context)), "uno");
-    write([&](const Connection& c) {
-        EXPECT_FALSE(stored.deleteObject(nullptr));
+    write([&](const GemReadWriteConnection& c) {
+        EXPECT_FALSE(stored.deleteObject(GemReadWriteConnection()));
         EXPECT_TRUE(stored.deleteObject(c));
     });
     EXPECT_TRUE(Record::objectWithRID(rid, context).isNull());
@@ -261,13 +255,13 @@ TEST_F(ContactBridgeDatabase, EveryTableOperationOfTheContactAndDirectoryTables)
 TEST_F(ContactBridgeDatabase, RelationsReadTheirRowsAndAFetchedOrganizationIsDetached) {
     const uint64_t folderRID = contacttest::addFolder(db, 1, "ungrouped");
     const uint64_t contactRID = contacttest::addContact(db, folderRID, "a@quenrak.test", 1);
-    const WANContact contact = WANContact::objectWithRID(contactRID, db.context);
+    const WANContact contact = WANContact::objectWithRID(contactRID, GemContext(db.context));
     EXPECT_EQ(rows::folder(contact).rid(), folderRID);
     WANBadKeyValue field;
     EXPECT_TRUE(db.context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
         EXPECT_EQ(rows::folderFromConnection(contact, c).rid(), folderRID);
         EXPECT_TRUE(rows::folderFromConnection(contact, Connection()).isNull());
-        field = WANBadKeyValue::allObjects(c).value(0);
+        field = WANBadKeyValue::allObjects(GemReadConnection(c)).value(0);
         EXPECT_EQ(rows::belongToFromConnection(field, c).email(), "a@quenrak.test");
     }));
     EXPECT_EQ(rows::belongTo(field).rid(), contactRID);
@@ -287,7 +281,7 @@ TEST_F(ContactBridgeDatabase, RelationsReadTheirRowsAndAFetchedOrganizationIsDet
     EXPECT_EQ(page.rid(), 0u);
     EXPECT_EQ(page.total(), 3);
     EXPECT_TRUE(db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        EXPECT_FALSE(page.deleteObject(c));
+        EXPECT_FALSE(page.deleteObject(GemReadWriteConnection(c)));
     }).committed());
 }
 

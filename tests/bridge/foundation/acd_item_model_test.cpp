@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "acd/filter_sort_proxy_model.h"
 #include "acd/manual_list_model.h"
 #include "acd/values/iacd_kv.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -255,15 +258,15 @@ TEST_F(BridgeItemModel, SectionsAreATwoLevelTreeThroughSectionChanges) {
 
 // Up to 100 updated, 100 inserted and 150 of both together a change is
 // shown as row operations; beyond that, or with delta updates off, as one
-// reset. Removals do not count. The delta callback hears each change.
-TEST_F(BridgeItemModel, LargeChangesAndChangesWithDeltasOffAreOneReset) {
+// layout change. Removals do not count. The delta callback hears each change.
+TEST_F(BridgeItemModel, LargeChangesAndChangesWithDeltasOffAreOneLayoutChange) {
     struct Case {
         const char* what;
         uint32_t inserted;
         uint32_t updated;
         uint32_t removed;
         bool allowDelta;
-        bool reset;
+        bool relaid;
     };
     const Case cases[] = {
         {"100 inserted", 100, 0, 0, true, false},
@@ -291,6 +294,7 @@ TEST_F(BridgeItemModel, LargeChangesAndChangesWithDeltasOffAreOneReset) {
             heard = {updated.size(), removed.size(), inserted.size()};
         });
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
         QSignalSpy rowOperations(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
 
@@ -314,9 +318,158 @@ TEST_F(BridgeItemModel, LargeChangesAndChangesWithDeltasOffAreOneReset) {
         source->change({{"g", after}}, delta);
 
         EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), direct(*source, ACDItemModel::Layout::Flat));
-        EXPECT_EQ(resets.count(), c.reset ? 1 : 0);
-        if (c.reset) EXPECT_EQ(rowOperations.count() + removals.count(), 0);
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_EQ(layouts.count(), c.relaid ? 1 : 0);
+        if (c.relaid) EXPECT_EQ(rowOperations.count() + removals.count(), 0);
         EXPECT_EQ(heard, (std::vector<size_t>{c.updated, c.removed, c.inserted}));
+    }
+}
+
+// A change too large for row operations still leaves a view's selection
+// and its current row on the objects they were on: the selection of a
+// conversation survives a sync that brings 150 mails above it. Rows the
+// change removes leave the selection.
+TEST_F(BridgeItemModel, ALargeChangeKeepsTheSelectionOnItsObjects) {
+    const auto flat = ACDItemModel::Layout::Flat;
+    const auto tree = ACDItemModel::Layout::Sections;
+    const auto names = [](const char* prefix, int count) {
+        std::vector<std::string> out;
+        for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        ACDItemModel::Layout layout;
+        // The change, from sections {"g": r0..r199} (flat) or {"f": f0..f9,
+        // "g": r0..r199} (sections); the rows selected are r30 and r31,
+        // current r31, and in the flat case also r190.
+        std::function<void(SectionedModel&)> change;
+        std::vector<std::string> selectedAfter;
+    };
+    const auto updateFirst = [names](int count) {
+        return [names, count](SectionedModel& source) {
+            std::vector<std::string> after = names("r", 200);
+            IndexPathDelta delta;
+            for (int i = 0; i < count; ++i) {
+                after[size_t(i)] = "r" + std::to_string(i);  // the same rows, changed in place
+                delta.updated.push_back(makeACDIP(0, uint32_t(i)));
+            }
+            source.change({{"g", after}}, delta);
+        };
+    };
+    const std::vector<Case> cases{
+        {"101 rows updated", flat, updateFirst(101), {"r30", "r31", "r190"}},
+        {"150 rows inserted above", flat,
+         [names](SectionedModel& source) {
+             std::vector<std::string> after = names("n", 150);
+             for (const std::string& r : names("r", 200)) after.push_back(r);
+             IndexPathDelta delta;
+             for (uint32_t i = 0; i < 150; ++i) delta.inserted.push_back(makeACDIP(0, i));
+             source.change({{"g", after}}, delta);
+         },
+         {"r30", "r31", "r190"}},
+        {"150 inserted and the last rows removed", flat,
+         [names](SectionedModel& source) {
+             std::vector<std::string> after = names("n", 150);
+             for (const std::string& r : names("r", 180)) after.push_back(r);
+             IndexPathDelta delta;
+             for (uint32_t i = 0; i < 150; ++i) delta.inserted.push_back(makeACDIP(0, i));
+             for (uint32_t i = 180; i < 200; ++i) delta.removed.push_back(makeACDIP(0, i));
+             source.change({{"g", after}}, delta);
+         },
+         {"r30", "r31"}},
+        {"150 rows inserted into the section before", tree,
+         [names](SectionedModel& source) {
+             std::vector<std::string> before = names("n", 150);
+             for (const std::string& f : names("f", 10)) before.push_back(f);
+             IndexPathDelta delta;
+             for (uint32_t i = 0; i < 150; ++i) delta.inserted.push_back(makeACDIP(0, i));
+             source.change({{"f", before}, {"g", names("r", 200)}}, delta);
+         },
+         {"g:r30", "g:r31"}},
+        {"a section of 150 rows arrives first", tree,
+         [names](SectionedModel& source) {
+             IndexPathDelta delta;
+             delta.insertedSections = {0};
+             for (uint32_t i = 0; i < 150; ++i) delta.inserted.push_back(makeACDIP(0, i));
+             source.change({{"e", names("n", 150)}, {"f", names("f", 10)}, {"g", names("r", 200)}}, delta);
+         },
+         {"g:r30", "g:r31"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = std::make_shared<SectionedModel>();
+        if (c.layout == flat) source->replace({{"g", names("r", 200)}});
+        else source->replace({{"f", names("f", 10)}, {"g", names("r", 200)}});
+        ACDItemModel model(c.layout);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setSourceModel(source);
+        QItemSelectionModel selection(&model);
+        const QModelIndex parent = c.layout == flat ? QModelIndex() : model.index(1, 0);
+        selection.select(model.index(30, 0, parent), QItemSelectionModel::Select);
+        if (c.layout == flat) selection.select(model.index(190, 0, parent), QItemSelectionModel::Select);
+        selection.setCurrentIndex(model.index(31, 0, parent), QItemSelectionModel::Select);
+        QSignalSpy selectionChanges(&selection, &QItemSelectionModel::selectionChanged);
+
+        c.change(*source);
+
+        ASSERT_EQ(shown(model, c.layout), direct(*source, c.layout));
+        std::vector<std::string> selected;
+        for (const QModelIndex& index : selection.selectedIndexes()) {
+            const std::string name = nameAt(model, index);
+            selected.push_back(c.layout == flat ? name : model.data(index.parent()).toString().toStdString() + ":" + name);
+        }
+        std::vector<std::string> expected = c.selectedAfter;
+        std::sort(selected.begin(), selected.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(selected, expected);
+        EXPECT_EQ(nameAt(model, selection.currentIndex()), "r31");
+        // Nothing was chosen anew: a list opening what is selected hears nothing.
+        EXPECT_EQ(selectionChanges.count(), 0);
+    }
+}
+
+// Rows that a sorted list moves (a conversation that gets a new mail goes to
+// the top) are named as updated before the change and as removed and
+// inserted after it: one row or 150, the list shows them moved, with no
+// reset, and the selection stays on its row.
+TEST_F(BridgeItemModel, RowsASortedListMovesAreShownMovedAndTheSelectionStays) {
+    const auto key = [](char prefix, int i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "%c%03d", prefix, i);
+        return std::string(name);
+    };
+    for (const int moving : {1, 150}) {
+        SCOPED_TRACE(moving);
+        auto source = std::make_shared<acd::ManualListModel>();
+        std::vector<acd::ACDVariant> rows;
+        for (int i = 0; i < 200; ++i) rows.push_back(row(key('k', i)));
+        source->appendObjects(rows);
+        auto sorted = acd::FilterSortProxyModel::create(source);
+        ASSERT_TRUE(sorted->setSortTerms("name:1"));
+        sorted->reset();
+        ACDItemModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setSourceModel(sorted);
+        QItemSelectionModel selection(&model);
+        selection.setCurrentIndex(model.index(30, 0), QItemSelectionModel::ClearAndSelect);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+
+        // The last rows are renamed to sort first.
+        std::vector<acd::ACDVariant> renamed;
+        std::vector<ACDIP> at;
+        for (int i = 0; i < moving; ++i) {
+            renamed.push_back(row(key('a', i)));
+            at.push_back(makeACDIP(0, uint32_t(200 - moving + i)));
+        }
+        source->updateObjects(renamed, at);
+
+        EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), direct(*sorted, ACDItemModel::Layout::Flat));
+        EXPECT_EQ(nameAt(model, model.index(0, 0)), "a000");
+        EXPECT_EQ(resets.count(), 0);
+        ASSERT_EQ(selection.selectedIndexes().size(), 1);
+        EXPECT_EQ(nameAt(model, selection.selectedIndexes().front()), "k030");
+        EXPECT_EQ(selection.currentIndex().row(), 30 + moving);
     }
 }
 
@@ -334,11 +487,21 @@ TEST_F(BridgeItemModel, ResetsSwapsAndDeltasThatDoNotAddUpAreModelResets) {
     wrong.inserted = {makeACDIP(0, 0)};
     first->change({{"g", {"1", "2", "3", "c", "d", "e"}}}, wrong);
     EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), direct(*first, ACDItemModel::Layout::Flat));
+    // The same for a change too large for row operations, with a row kept
+    // by a view: the layout change under way ends, then the reset.
+    QPersistentModelIndex kept = model.index(4, 0);
+    IndexPathDelta wrongAndLarge;
+    std::vector<std::string> many;
+    for (uint32_t i = 0; i < 120; ++i) many.push_back("m" + std::to_string(i));
+    for (uint32_t i = 0; i < 101; ++i) wrongAndLarge.inserted.push_back(makeACDIP(0, i));
+    first->change({{"g", many}}, wrongAndLarge);
+    EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), direct(*first, ACDItemModel::Layout::Flat));
+    EXPECT_FALSE(kept.isValid());
 
     auto second = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{row("only")});
     model.setSourceModel(second);
     EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), (std::vector<std::string>{"only"}));
-    EXPECT_EQ(resets.count(), 4);
+    EXPECT_EQ(resets.count(), 5);
     // The old source no longer reaches the model.
     first->replace({{"g", {"gone"}}});
     EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), (std::vector<std::string>{"only"}));

@@ -63,7 +63,7 @@ TEST_F(BridgeMailModels, MailRowsAreNullUntilTheClassMapIsLoadedAndThenWANMailsO
     seedMails(5);
     WANMailSQLModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setup(db.context, "", "sendDate:0", "", -1);
+    model.setup(GemContext(db.context), "", "sendDate:0", "", -1);
     ASSERT_TRUE(runQtUntil([&] { return model.rowCount() == 5; }));
     if (unloaded) EXPECT_FALSE(model.data(model.index(0, 0), bridge::ACDItemModel::ObjectRole).isValid());
 
@@ -84,7 +84,7 @@ TEST_F(BridgeMailModels, FetchMoreAddsOneWindowAndLoadMoreAnswersTheNumberAdded)
     seedMails(7);
     // No model tester here: it fetches more by itself.
     WANMailSQLModel model;
-    model.setup(db.context, "", "sendDate:0", "", 3);
+    model.setup(GemContext(db.context), "", "sendDate:0", "", 3);
     ASSERT_TRUE(runQtUntil([&] { return model.rowCount() == 3; }));
     ASSERT_TRUE(model.canFetchMore({}));
     model.fetchMore({});
@@ -107,7 +107,7 @@ TEST_F(BridgeMailModels, FetchMoreAddsOneWindowAndLoadMoreAnswersTheNumberAdded)
 TEST_F(BridgeMailModels, AModelReleasedDuringALoadAnswersZeroOnce) {
     seedMails(4);
     auto model = std::make_unique<WANMailSQLModel>();
-    model->setup(db.context, "", "sendDate:0", "", 2);
+    model->setup(GemContext(db.context), "", "sendDate:0", "", 2);
     ASSERT_TRUE(runQtUntil([&] { return model->rowCount() == 2; }));
     std::vector<quint64> answers;
     model->loadMore([&](quint64 added) { answers.push_back(added); });
@@ -124,7 +124,7 @@ TEST_F(BridgeMailModels, SearchConditionRowsAreWANMailSearchConditions) {
         ASSERT_TRUE(condition->insertObject(c));
     });
     WANMailSearchConditionSQLModel model;
-    model.setup(db.context, "", "", "", -1);
+    model.setup(GemContext(db.context), "", "", "", -1);
     ASSERT_TRUE(runQtUntil([&] { return model.rowCount() == 1; }));
     const auto condition = model.data(model.index(0, 0), bridge::ACDItemModel::ObjectRole).value<WANMailSearchCondition>();
     ASSERT_FALSE(condition.isNull());

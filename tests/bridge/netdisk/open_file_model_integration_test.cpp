@@ -53,8 +53,8 @@ TEST_F(BridgeOpenFiles, TheLiveListFollowsAListingOfFiveHundredFilesUnderTheMode
 
     WANOpenFileSQLModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setup(w.database, "dir = ? and type = 'file'", "name:1", "", -1,
-                [](const std::shared_ptr<gem::SQLQuery>& query) { query->bind(std::string("/#user/")); });
+    model.setup(GemContext(w.database), "dir = ? and type = 'file'", "name:1", "", -1,
+                [](GemSQLQuery& query) { query.bindValue(QStringLiteral("/#user/")); });
     // Pages of 50 entries, the first holding the shared-files folder too.
     size_t before = 0;
     for (int page = 0; page < 11; ++page) {
@@ -80,7 +80,7 @@ TEST_F(BridgeOpenFiles, RowWrappersReadEmptyValuesAndNewRowsTakeAnId) {
     EXPECT_EQ(empty.rid(), 0u);
     EXPECT_EQ(WANOpenFile::tableName(), "OpenFile");
 
-    auto mutableRow = WANMutableOpenFile::withContext(w.database);
+    auto mutableRow = WANMutableOpenFile::withContext(GemContext(w.database));
     mutableRow.setName(QString());
     mutableRow.setDir("/#user/");
     EXPECT_EQ(mutableRow.name(), "");
@@ -100,9 +100,8 @@ QVariant sampleOf(const QVariant& current, int seed) {
 
 // The row wrappers' operations and the live list's, each from Qt types.
 TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes) {
-    auto connection = [&](const std::function<void(const std::shared_ptr<gem::Connection>&)>& f) {
-        w.database->executeReadWriteAndWait([&](const auto& c) { f(c); });
-    };
+    // A write job on the database's handle, as a screen runs one.
+    auto connection = [&](const GemContext::WriteBlock& f) { GemContext(w.database).executeReadWriteAndWait(f); };
     WANMutableOpenFile stored;
     quint64 storedRid = 0;
     // The wrappers' operations, in the order they build on each other.
@@ -122,7 +121,7 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
             else EXPECT_EQ(value.toLongLong(), 0) << column.toStdString();
         }
         EXPECT_EQ(empty.rid(), 0u);
-        EXPECT_FALSE(empty.context());
+        EXPECT_TRUE(empty.context().isNull());
     };
     cases["initWithObj"] = [&] {
         auto row = std::make_shared<wan::MutableOpenFile>();
@@ -166,17 +165,17 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
     cases["tableSchema"] = [&] { EXPECT_TRUE(WANOpenFile::tableSchema().contains("OpenFile")); };
     cases["tableName"] = [&] { EXPECT_EQ(WANOpenFile::tableName(), "OpenFile"); };
     cases["initWithContext"] = [&] {
-        stored = WANMutableOpenFile::withContext(w.database);
+        stored = WANMutableOpenFile::withContext(GemContext(w.database));
         EXPECT_NE(stored.rid(), 0u);
-        EXPECT_EQ(WANMutableOpenFile::withContext(nullptr).rid(), 0u);
+        EXPECT_EQ(WANMutableOpenFile::withContext(GemContext(nullptr)).rid(), 0u);
     };
     cases["addToContext"] = [&] {
         WANMutableOpenFile loose;
         EXPECT_EQ(loose.rid(), 0u);
-        loose.addToContext(w.database);
+        loose.addToContext(GemContext(w.database));
         const quint64 first = loose.rid();
         EXPECT_NE(first, 0u);
-        loose.addToContext(w.database);
+        loose.addToContext(GemContext(w.database));
         EXPECT_EQ(loose.rid(), first) << "bound once";
     };
     cases["insertObject"] = [&] {
@@ -188,7 +187,7 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
         EXPECT_TRUE(inserted);
         storedRid = stored.rid();
         for (const char* name : {"two.txt", "three.txt"}) {
-            auto more = WANMutableOpenFile::withContext(w.database);
+            auto more = WANMutableOpenFile::withContext(GemContext(w.database));
             more.setName(name);
             more.setDir("/#q/");
             connection([&](const auto& c) { EXPECT_TRUE(more.insertObject(c)); });
@@ -201,11 +200,11 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
         EXPECT_TRUE(updated);
         EXPECT_EQ(w.column("SELECT size FROM OpenFile WHERE name = 'one.txt'"), std::vector<std::string>{"42"});
     };
-    cases["rid"] = [&] { EXPECT_EQ(WANOpenFile::objectWithRID(storedRid, w.database).rid(), storedRid); };
-    cases["context"] = [&] { EXPECT_EQ(stored.context(), w.database); };
+    cases["rid"] = [&] { EXPECT_EQ(WANOpenFile::objectWithRID(storedRid, GemContext(w.database)).rid(), storedRid); };
+    cases["context"] = [&] { EXPECT_EQ(stored.context().toCore(), w.database); };
     cases["objectWithRID:context"] = [&] {
-        EXPECT_EQ(WANOpenFile::objectWithRID(storedRid, w.database).size(), 42);
-        EXPECT_TRUE(WANOpenFile::objectWithRID(987654321, w.database).isNull());
+        EXPECT_EQ(WANOpenFile::objectWithRID(storedRid, GemContext(w.database)).size(), 42);
+        EXPECT_TRUE(WANOpenFile::objectWithRID(987654321, GemContext(w.database)).isNull());
     };
     cases["objectWithRID:conn"] = [&] {
         connection([&](const auto& c) { EXPECT_EQ(WANOpenFile::objectWithRID(storedRid, c).name(), "one.txt"); });
@@ -218,10 +217,10 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
     cases["queryWithCondition"] = [&] {
         connection([&](const auto& c) {
             auto query = WANOpenFile::queryWithCondition("dir = ? ORDER BY name", c);
-            ASSERT_TRUE(query);
-            query->bind(std::string("/#q/"));
+            ASSERT_FALSE(query.isNull());
+            query.bindValue(QStringLiteral("/#q/"));
             EXPECT_EQ(names(WANOpenFile::objectsFromQuery(query)), (QStringList{"one.txt", "three.txt", "two.txt"}));
-            EXPECT_FALSE(WANOpenFile::queryWithCondition("no such (", c)) << "a condition that does not compile";
+            EXPECT_TRUE(WANOpenFile::queryWithCondition("no such (", c).isNull()) << "a condition that does not compile";
         });
     };
     cases["objectsFromQuery"] = [&] {
@@ -233,7 +232,7 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
     cases["objectFromQuery"] = [&] {
         connection([&](const auto& c) {
             auto query = WANOpenFile::queryWithCondition("name = 'one.txt'", c);
-            ASSERT_TRUE(query && query->next());
+            ASSERT_TRUE(!query.isNull() && query.next());
             EXPECT_EQ(WANOpenFile::objectFromQuery(query, 0).rid(), storedRid);
         });
     };
@@ -251,7 +250,7 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
     cases["mutableObjectFromQuery"] = [&] {
         connection([&](const auto& c) {
             auto query = WANOpenFile::queryWithCondition("name = 'two.txt'", c);
-            ASSERT_TRUE(query && query->next());
+            ASSERT_TRUE(!query.isNull() && query.next());
             auto row = WANOpenFile::mutableObjectFromQuery(query, 0);
             row.setSize(7);
             EXPECT_TRUE(row.updateObject(c));
@@ -259,10 +258,10 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
         EXPECT_EQ(w.column("SELECT size FROM OpenFile WHERE name = 'two.txt'"), std::vector<std::string>{"7"});
     };
     cases["mutableCopy"] = [&] {
-        const WANOpenFile read = WANOpenFile::objectWithRID(storedRid, w.database);
+        const WANOpenFile read = WANOpenFile::objectWithRID(storedRid, GemContext(w.database));
         WANMutableOpenFile copy = read.mutableCopy();
         EXPECT_EQ(copy.rid(), storedRid);
-        EXPECT_EQ(copy.context(), w.database);
+        EXPECT_EQ(copy.context().toCore(), w.database);
         copy.setName("changed.txt");
         EXPECT_EQ(read.name(), "one.txt");
     };
@@ -278,7 +277,7 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
         });
         EXPECT_TRUE(deleted);
         EXPECT_FALSE(loose) << "a row never stored";
-        EXPECT_TRUE(WANOpenFile::objectWithRID(storedRid, w.database).isNull());
+        EXPECT_TRUE(WANOpenFile::objectWithRID(storedRid, GemContext(w.database)).isNull());
     };
     quenrak::test::runTable(rows, std::move(cases));
     if (HasFatalFailure()) return;
@@ -293,8 +292,8 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
         return out;
     };
     modelCases["setup"] = [&] {
-        model.setup(w.database, "dir = ?", "name:1", "", 1, [](const auto& query) {
-            query->bind(std::string("/#q/"));
+        model.setup(GemContext(w.database), "dir = ?", "name:1", "", 1, [](auto& query) {
+            query.bindValue(QStringLiteral("/#q/"));
         });
         EXPECT_TRUE(runQtUntil([&] { return shownNames() == QStringList{"three.txt"}; }))
             << shownNames().join(",").toStdString();
@@ -315,7 +314,7 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
     };
     modelCases["pause"] = [&] {
         model.pause();
-        auto row = WANMutableOpenFile::withContext(w.database);
+        auto row = WANMutableOpenFile::withContext(GemContext(w.database));
         row.setName("paused.txt");
         row.setDir("/#q/");
         connection([&](const auto& c) { EXPECT_TRUE(row.insertObject(c)); });
@@ -328,8 +327,8 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
             << shownNames().join(",").toStdString();
     };
     modelCases["update"] = [&] {
-        model.update("dir = ? AND name LIKE 't%'", true, [](const auto& query) { query->bind(std::string("/#q/")); });
-        auto row = WANMutableOpenFile::withContext(w.database);
+        model.update("dir = ? AND name LIKE 't%'", true, [](auto& query) { query.bindValue(QStringLiteral("/#q/")); });
+        auto row = WANMutableOpenFile::withContext(GemContext(w.database));
         row.setName("other.txt");
         row.setDir("/#q/");
         connection([&](const auto& c) { EXPECT_TRUE(row.insertObject(c)); });

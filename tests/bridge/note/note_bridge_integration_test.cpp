@@ -285,9 +285,8 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     modelCases["update"] = [&] {
         const int before = live->rowCount();
         const qint64 rid = workBook.entryId().toLongLong();
-        live->update("folderRID = ? AND subject = ?", true, [rid](const std::shared_ptr<gem::SQLQuery>& query) {
-            query->bind(static_cast<int64_t>(rid));
-            query->bind(std::string("kept"));
+        live->update("folderRID = ? AND subject = ?", true, [rid](GemSQLQuery& query) {
+            query.bindValue(rid).bindValue(QStringLiteral("kept"));
         });
         drainQt();
         EXPECT_EQ(live->rowCount(), before) << "the rows shown stay until the next reads";

@@ -22,6 +22,7 @@
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_space.h"
+#include "bridge/foundation/gem_handles.h"
 #include "bridge/start.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
@@ -64,15 +65,16 @@ struct AccountDatabase {
     }
 };
 
-template <class Record>
-void write(const std::shared_ptr<gem::Context>& context, const std::function<void(const std::shared_ptr<gem::Connection>&)>& job) {
-    EXPECT_TRUE(context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) { job(c); }).committed());
+// A write job on the database's handle, run to its commit.
+void write(GemContext context, const GemContext::WriteBlock& job) {
+    EXPECT_TRUE(context.executeReadWriteAndWait(job));
 }
 
-// Runs every operation of one table through its wrappers. `key` is a text
-// column; rows are told apart by it.
+// Runs every operation of one table through its wrappers, reaching the
+// database through its handles as the screens do. `key` is a text column;
+// rows are told apart by it.
 template <class Record, class Mutable>
-void everyDatabaseOperation(const std::shared_ptr<gem::Context>& context, const QString& table, const QString& key) {
+void everyDatabaseOperation(GemContext context, const QString& table, const QString& key) {
     SCOPED_TRACE(table.toStdString());
     auto keyOf = [&](const Record& row) { return row.value(key).toString(); };
     auto make = [&](const QString& text) {
@@ -80,9 +82,7 @@ void everyDatabaseOperation(const std::shared_ptr<gem::Context>& context, const 
         row.setValue(key, text);
         return row;
     };
-    auto read = [&](const std::function<void(const std::shared_ptr<gem::Connection>&)>& job) {
-        EXPECT_TRUE(context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) { job(c); }));
-    };
+    auto read = [&](const GemContext::ReadBlock& job) { EXPECT_TRUE(context.executeReadAndWait(job)); };
     Mutable first = make("one");
     quint64 rid = first.rid();
     std::map<QString, std::function<void()>> cases;
@@ -93,7 +93,7 @@ void everyDatabaseOperation(const std::shared_ptr<gem::Context>& context, const 
     };
     cases["initWithContext:"] = [&] {
         EXPECT_NE(rid, 0u);
-        EXPECT_EQ(Mutable::withContext(nullptr).rid(), 0u);
+        EXPECT_EQ(Mutable::withContext(GemContext(nullptr)).rid(), 0u);
     };
     cases["addToContext:"] = [&] {
         Mutable detached;
@@ -105,7 +105,7 @@ void everyDatabaseOperation(const std::shared_ptr<gem::Context>& context, const 
         EXPECT_EQ(detached.rid(), taken);
     };
     cases["insertObject:"] = [&] {
-        write<Record>(context, [&](const auto& c) {
+        write(context, [&](const auto& c) {
             EXPECT_TRUE(first.insertObject(c));
             EXPECT_TRUE(make("two").insertObject(c));
             EXPECT_FALSE(Mutable(nullptr).insertObject(c));
@@ -114,33 +114,33 @@ void everyDatabaseOperation(const std::shared_ptr<gem::Context>& context, const 
     cases["objectWithRID:context:"] = [&] {
         EXPECT_EQ(keyOf(Record::objectWithRID(rid, context)), "one");
         EXPECT_TRUE(Record::objectWithRID(rid + 1000, context).isNull());
-        EXPECT_TRUE(Record::objectWithRID(rid, std::shared_ptr<gem::Context>()).isNull());
+        EXPECT_TRUE(Record::objectWithRID(rid, GemContext(nullptr)).isNull());
     };
     cases["objectWithRID:conn:"] = [&] {
         read([&](const auto& c) { EXPECT_EQ(keyOf(Record::objectWithRID(rid, c)), "one"); });
     };
     cases["queryWithCondition:conn:"] = [&] {
         read([&](const auto& c) {
-            auto query = Record::queryWithCondition(key + " = ?", c);
-            ASSERT_TRUE(query);
-            query->bind(std::string("two"));
+            GemSQLQuery query = Record::queryWithCondition(key + " = ?", c);
+            ASSERT_FALSE(query.isNull());
+            query.bindValue(QStringLiteral("two"));
             const QList<Record> rows = Record::objectsFromQuery(query);
             ASSERT_EQ(rows.size(), 1);
             EXPECT_EQ(keyOf(rows[0]), "two");
-            EXPECT_FALSE(Record::queryWithCondition("no such column = 1", c));
+            EXPECT_TRUE(Record::queryWithCondition("no such column = 1", c).isNull());
         });
     };
     cases["objectsFromQuery:"] = [&] {
         read([&](const auto& c) {
             EXPECT_EQ(Record::objectsFromQuery(Record::queryWithCondition("1", c)).size(), 2);
-            EXPECT_TRUE(Record::objectsFromQuery(nullptr).isEmpty());
+            EXPECT_TRUE(Record::objectsFromQuery(GemSQLQuery()).isEmpty());
         });
     };
     cases["objectFromQuery:baseIndex:"] = [&] {
         read([&](const auto& c) {
-            auto query = Record::queryWithCondition("rid = ?", c);
-            query->bind(static_cast<uint64_t>(rid));
-            ASSERT_TRUE(query->next());
+            GemSQLQuery query = Record::queryWithCondition("rid = ?", c);
+            query.bindValue(rid);
+            ASSERT_TRUE(query.next());
             EXPECT_EQ(keyOf(Record::objectFromQuery(query, 0)), "one");
         });
     };
@@ -153,9 +153,9 @@ void everyDatabaseOperation(const std::shared_ptr<gem::Context>& context, const 
     };
     cases["mutableObjectFromQuery:baseIndex:"] = [&] {
         read([&](const auto& c) {
-            auto query = Record::queryWithCondition("rid = ?", c);
-            query->bind(static_cast<uint64_t>(rid));
-            ASSERT_TRUE(query->next());
+            GemSQLQuery query = Record::queryWithCondition("rid = ?", c);
+            query.bindValue(rid);
+            ASSERT_TRUE(query.next());
             const Mutable row = Record::mutableObjectFromQuery(query, 0);
             EXPECT_EQ(row.rid(), rid);
             EXPECT_EQ(keyOf(row), "one");
@@ -163,18 +163,18 @@ void everyDatabaseOperation(const std::shared_ptr<gem::Context>& context, const 
     };
     cases["allObjects:"] = [&] { read([&](const auto& c) { EXPECT_EQ(Record::allObjects(c).size(), 2); }); };
     cases["context"] = [&] {
-        EXPECT_EQ(Record::objectWithRID(rid, context).context(), context);
-        EXPECT_FALSE(Mutable().context());
+        EXPECT_EQ(Record::objectWithRID(rid, context).context().toCore(), context.toCore());
+        EXPECT_TRUE(Mutable().context().isNull());
     };
     cases["updateObject:"] = [&] {
         Mutable changed = Record::objectWithRID(rid, context).mutableCopy();
         changed.setValue(key, "uno");
-        write<Record>(context, [&](const auto& c) { EXPECT_TRUE(changed.updateObject(c)); });
+        write(context, [&](const auto& c) { EXPECT_TRUE(changed.updateObject(c)); });
         EXPECT_EQ(keyOf(Record::objectWithRID(rid, context)), "uno");
     };
     cases["deleteObject:"] = [&] {
         const Record stored = Record::objectWithRID(rid, context);
-        write<Record>(context, [&](const auto& c) {
+        write(context, [&](const auto& c) {
             EXPECT_TRUE(stored.deleteObject(c));
             EXPECT_FALSE(Record().deleteObject(c));
         });
@@ -203,28 +203,29 @@ protected:
 
 TEST_F(BridgeRecordDatabase, EveryTableOperationOfAccountsProfilesAndMails) {
     AccountDatabase accounts;
-    everyDatabaseOperation<WANAccount, WANMutableAccount>(accounts.context, "Account", "email");
-    everyDatabaseOperation<WANAccountProfile, WANMutableAccountProfile>(accounts.context, "AccountProfile",
-                                                                         "departmentId");
+    everyDatabaseOperation<WANAccount, WANMutableAccount>(GemContext(accounts.context), "Account", "email");
+    everyDatabaseOperation<WANAccountProfile, WANMutableAccountProfile>(GemContext(accounts.context),
+                                                                         "AccountProfile", "departmentId");
     mailtest::MailDatabase mails;
-    everyDatabaseOperation<WANMail, WANMutableMail>(mails.context, "Mail", "itemID");
+    everyDatabaseOperation<WANMail, WANMutableMail>(GemContext(mails.context), "Mail", "itemID");
 }
 
 TEST_F(BridgeRecordDatabase, TheAccountListIsSetUpFilteredPausedResumedAndPaged) {
     AccountDatabase db;
+    const GemContext database(db.context);
     auto insert = [&](int from, int to) {
-        EXPECT_TRUE(db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        write(database, [&](const GemReadWriteConnection& c) {
             for (int i = from; i < to; ++i) {
-                WANMutableAccount row = WANMutableAccount::withContext(db.context);
+                WANMutableAccount row = WANMutableAccount::withContext(database);
                 row.setEmail(QStringLiteral("user%1@quenrak.test").arg(i, 2, 10, QChar('0')));
                 ASSERT_TRUE(row.insertObject(c));
             }
-        }).committed());
+        });
     };
     insert(0, 5);
     WANAccountSQLModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setup(db.context, "", "email:1", "", 3, {}, true);
+    model.setup(database, "", "email:1", "", 3, {}, true);
     ASSERT_TRUE(runQtUntil([&] { return model.rowCount() == 3; }));
     auto emailAt = [&](int row) {
         return model.data(model.index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANAccount>().email();
@@ -241,11 +242,9 @@ TEST_F(BridgeRecordDatabase, TheAccountListIsSetUpFilteredPausedResumedAndPaged)
     // in; a paused list takes changes only once resumed.
     WANAccountSQLModel all;
     QAbstractItemModelTester allTester(&all, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    all.setup(db.context, "", "email:1", "", -1, {}, true);
+    all.setup(database, "", "email:1", "", -1, {}, true);
     ASSERT_TRUE(runQtUntil([&] { return all.rowCount() == 5; }));
-    all.update("email != ?", true, [](const std::shared_ptr<gem::SQLQuery>& q) {
-        q->bind(std::string("user05@quenrak.test"));
-    });
+    all.update("email != ?", true, [](GemSQLQuery& q) { q.bindValue(QStringLiteral("user05@quenrak.test")); });
     insert(5, 7);
     ASSERT_TRUE(runQtUntil([&] { return all.rowCount() == 6; }));
     auto allEmailAt = [&](int row) {
@@ -278,15 +277,16 @@ TEST(BridgeRecordRelations, AFolderReadsAndSetsItsSpace) {
                            wan::Space::setupTable(context, c);
                        }).committed());
 
-    WANMutableSpace space = WANMutableSpace::withContext(context);
+    const GemContext database(context);
+    WANMutableSpace space = WANMutableSpace::withContext(database);
     space.setSpaceID("space-1");
-    WANMutableFolder inSpace = WANMutableFolder::withContext(context);
+    WANMutableFolder inSpace = WANMutableFolder::withContext(database);
     inSpace.setName("Inbox");
     inSpace.setSpace(space);
-    WANMutableFolder alone = WANMutableFolder::withContext(context);
+    WANMutableFolder alone = WANMutableFolder::withContext(database);
     alone.setName("Local");
     alone.setSpace(WANSpace());
-    write<WANFolder>(context, [&](const std::shared_ptr<gem::Connection>& c) {
+    write(database, [&](const GemReadWriteConnection& c) {
         EXPECT_TRUE(space.insertObject(c));
         EXPECT_TRUE(inSpace.insertObject(c));
         EXPECT_TRUE(alone.insertObject(c));
@@ -294,13 +294,13 @@ TEST(BridgeRecordRelations, AFolderReadsAndSetsItsSpace) {
     EXPECT_EQ(inSpace.spaceRID(), space.rid());
     EXPECT_EQ(alone.spaceRID(), 0u);
 
-    const WANFolder stored = WANFolder::objectWithRID(inSpace.rid(), context);
+    const WANFolder stored = WANFolder::objectWithRID(inSpace.rid(), database);
     EXPECT_EQ(stored.space().spaceID(), "space-1");
-    EXPECT_TRUE(WANFolder::objectWithRID(alone.rid(), context).space().isNull());
+    EXPECT_TRUE(WANFolder::objectWithRID(alone.rid(), database).space().isNull());
     EXPECT_TRUE(WANFolder().space().isNull());
-    EXPECT_TRUE(context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+    EXPECT_TRUE(GemContext(database).executeReadAndWait([&](const GemReadConnection& c) {
         EXPECT_EQ(stored.spaceFromConnection(c).spaceID(), "space-1");
-        EXPECT_TRUE(stored.spaceFromConnection(nullptr).isNull());
+        EXPECT_TRUE(stored.spaceFromConnection(GemReadConnection()).isNull());
     }));
 }
 
@@ -319,22 +319,21 @@ TEST_F(BridgeRecordDatabase, FolderAndSignatureListsShowTheirRowsAsWrappers) {
                            wan::Folder::setupTable(context, c);
                            wan::ComposeSignature::setupTable(context, c);
                        }).committed());
-    write<WANFolder>(context, [&](const std::shared_ptr<gem::Connection>& c) {
+    const GemContext database(context);
+    write(database, [&](const GemReadWriteConnection& c) {
         for (const char* name : {"Inbox", "Sent", "Archive"}) {
-            WANMutableFolder folder = WANMutableFolder::withContext(context);
+            WANMutableFolder folder = WANMutableFolder::withContext(database);
             folder.setName(name);
             EXPECT_TRUE(folder.insertObject(c));
         }
-        WANMutableComposeSignature signature = WANMutableComposeSignature::withContext(context);
+        WANMutableComposeSignature signature = WANMutableComposeSignature::withContext(database);
         signature.setTitle("Work");
         EXPECT_TRUE(signature.insertObject(c));
     });
 
     WANFolderSQLModel folders;
     QAbstractItemModelTester tester(&folders, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    folders.setup(context, "name != ?", "name:1", "", -1, [](const std::shared_ptr<gem::SQLQuery>& q) {
-        q->bind(std::string("Sent"));
-    });
+    folders.setup(database, "name != ?", "name:1", "", -1, [](GemSQLQuery& q) { q.bindValue(QStringLiteral("Sent")); });
     ASSERT_TRUE(runQtUntil([&] { return folders.rowCount() == 2; }));
     auto nameAt = [](const QAbstractItemModel& model, int row) {
         return model.data(model.index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANFolder>().name();
@@ -344,12 +343,12 @@ TEST_F(BridgeRecordDatabase, FolderAndSignatureListsShowTheirRowsAsWrappers) {
 
     // Without a user to build items from, the folder item list shows rows.
     WANFolderItemSQLModel items(WANUser(), false, context);
-    items.setup(nullptr, "", "name:1", "");
+    items.setup(GemContext(nullptr), "", "name:1", "");
     ASSERT_TRUE(runQtUntil([&] { return items.rowCount() == 3; }));
     EXPECT_EQ(nameAt(items, 2), "Sent");
 
     WANSignatureSQLModel signatures;
-    signatures.setup(context, "", "", "");
+    signatures.setup(database, "", "", "");
     ASSERT_TRUE(runQtUntil([&] { return signatures.rowCount() == 1; }));
     EXPECT_EQ(signatures.data(signatures.index(0, 0), bridge::ACDItemModel::ObjectRole)
                   .value<WANComposeSignature>()

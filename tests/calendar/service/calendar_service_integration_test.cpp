@@ -14,6 +14,7 @@
 #include "calendar/sync/calendar_pending_changes.h"
 #include "calendar_instance.h"
 #include "tests/calendar/service/calendar_service_world.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -59,6 +60,45 @@ TEST(CalendarServicePersistence, TriggersFollowFolderTypesAndAResetEmptiesTheCal
                   w.count("SELECT count(*) FROM CalendarInstance"),
               0);
     EXPECT_EQ(w.count("SELECT count(*) FROM LocalTime WHERE rid = 9002"), 1);
+}
+
+// A step of the set-up that fails (an older database whose table cannot be
+// migrated) is logged by name, and the steps after it still run.
+TEST(CalendarServicePersistence, ASetUpStepThatFailsIsReportedAndTheOthersStillRun) {
+    CalendarWorld w;
+    w.exec("DROP TABLE CalendarEvent");
+    w.exec("CREATE VIEW CalendarEvent AS SELECT 1 AS rid");
+    w.exec("DROP TABLE CalendarAttendee");
+    w.exec("DROP TABLE LocalTime");
+    w.exec("DROP INDEX CalendarInstance_calendarRID");
+    w.exec("DROP TRIGGER calendar_trigger");
+    quenrak::test::ScopedCaptureLogger log;
+    wan::CalendarPersistentService persistence;
+    w.database->executeReadWriteAndWait(
+        [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { persistence.SetupTables(w.database, c); });
+    for (const char* name : {"CalendarAttendee", "LocalTime"}) {
+        EXPECT_EQ(w.count(std::string("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '") + name +
+                          "'"),
+                  1)
+            << name;
+    }
+    EXPECT_EQ(w.count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = "
+                      "'CalendarInstance_calendarRID'"),
+              1);
+    EXPECT_EQ(w.count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'calendar_trigger'"), 1);
+    w.exec("INSERT INTO LocalTime (rid, year) VALUES (9100, 2025)");
+    EXPECT_EQ(w.count("SELECT year FROM LocalTime WHERE rid = 9100"), 2025);
+
+    quenrak::test::CaptureLogger::flush();
+    std::vector<std::string> errors;
+    for (const auto& line : log->lines()) {
+        if (line.level == zorvel::kLogError && line.message.find("could not be set up") != std::string::npos) {
+            errors.push_back(line.message);
+        }
+    }
+    ASSERT_FALSE(errors.empty());
+    EXPECT_NE(errors[0].find("CalendarEvent"), std::string::npos) << errors[0];
+    for (const auto& error : errors) EXPECT_EQ(error.find("LocalTime"), std::string::npos) << error;
 }
 
 TEST(CalendarServicePersistence, TheCalendarTriggerFindsAnItemsEventsAndOccurrencesByIndex) {

@@ -8,38 +8,73 @@
 #include "calendar/util/calendar_utils.h"
 #include "calendar_event.h"
 #include "calendar_recurrence.h"
+#include "src/calendar_min/zone/calendar_time_zone_info_provider.h"
 
 namespace {
 
 using json11::Json;
 
+Json localTime(int year, int month, int day, int hour, int minute, int second) {
+    return Json::object{{"year", year}, {"month", month}, {"day", day},
+                        {"hour", hour}, {"minute", minute}, {"second", second}};
+}
+
+// The yearly rule the service reads for one change: "javaWeekday" carries
+// the day, "weekday" names it.
+Json yearlyRule(int month, const std::string& number, int javaWeekday, const std::string& weekday) {
+    return Json::object{{"count", 0},
+                        {"freq", "YEARLY"},
+                        {"daily", false},
+                        {"weekly", false},
+                        {"monthly", false},
+                        {"yearly", true},
+                        {"weekStart", "MO"},
+                        {"interval", 1},
+                        {"byMonthListOfYear", Json::array{month}},
+                        {"byDayListOfWeek", Json::array{Json::object{{"javaWeekday", javaWeekday},
+                                                                     {"number", number},
+                                                                     {"weekday", weekday}}}}};
+}
+
+Json observance(long long from, long long to, const Json& rule = Json()) {
+    Json::object out{{"tzoffsetFrom", from}, {"tzoffsetTo", to}, {"dtStart", localTime(1970, 1, 1, 0, 0, 0)}};
+    if (!rule.is_null()) out["recurRuleList"] = Json::array{rule};
+    return out;
+}
+
 TEST(CalendarUtils, ZoneListsFromRuleTexts) {
-    const Json china(wan::CalendarUtils::TimeZoneListJson("Asia/Shanghai", "CST+08"));
-    EXPECT_EQ(china["tzId"].string_value(), "Asia/Shanghai");
-    ASSERT_EQ(china["standardcList"].array_items().size(), 1u);
-    EXPECT_EQ(china["standardcList"][0]["tzoffsetFrom"].number_value(), 28800000);
-    EXPECT_EQ(china["standardcList"][0]["tzoffsetTo"].number_value(), 28800000);
-    EXPECT_EQ(china["standardcList"][0]["dtStart"]["year"].int_value(), 1970);
-    EXPECT_TRUE(china["daylightcList"].is_null());
+    constexpr long long kHour = 3600000;
+    const struct {
+        const char* zone;
+        const char* rule;
+        Json list;
+    } cases[] = {
+        {"Asia/Shanghai", "CST+08",
+         Json::object{{"tzId", "Asia/Shanghai"}, {"standardcList", Json::array{observance(8 * kHour, 8 * kHour)}}}},
+        {"Asia/Kolkata", "IST+05:30",
+         Json::object{{"tzId", "Asia/Kolkata"},
+                      {"standardcList", Json::array{observance(11 * kHour / 2, 11 * kHour / 2)}}}},
+        {"America/New_York", "EST-05EDT+01,M3.2.0/02:00,M11.1.0/02:00",
+         Json::object{{"tzId", "America/New_York"},
+                      {"daylightcList", Json::array{observance(-5 * kHour, -4 * kHour, yearlyRule(3, "2", 1, "SU"))}},
+                      {"standardcList", Json::array{observance(-4 * kHour, -5 * kHour, yearlyRule(11, "1", 1, "SU"))}}}},
+        // Week 5 is the last week; a change on a Friday is a Friday.
+        {"Asia/Jerusalem", "IST+02IDT+01,M3.5.5/02:00,M10.5.0/02:00",
+         Json::object{{"tzId", "Asia/Jerusalem"},
+                      {"daylightcList", Json::array{observance(2 * kHour, 3 * kHour, yearlyRule(3, "-1", 6, "FR"))}},
+                      {"standardcList", Json::array{observance(3 * kHour, 2 * kHour, yearlyRule(10, "-1", 1, "SU"))}}}},
+    };
+    for (const auto& c : cases) {
+        const Json list(wan::CalendarUtils::TimeZoneListJson(c.zone, c.rule));
+        EXPECT_EQ(list, c.list) << c.rule << "\n" << list.dump() << "\n" << c.list.dump();
+    }
 
-    const Json india(wan::CalendarUtils::TimeZoneListJson("Asia/Kolkata", "IST+05:30"));
-    EXPECT_EQ(india["standardcList"][0]["tzoffsetTo"].number_value(), 19800000);
-
-    const Json york(
-        wan::CalendarUtils::TimeZoneListJson("America/New_York", "EST-05EDT+01,M3.2.0/02:00,M11.1.0/02:00"));
-    const Json daylight = york["daylightcList"][0];
-    EXPECT_EQ(daylight["tzoffsetFrom"].number_value(), -18000000);
-    EXPECT_EQ(daylight["tzoffsetTo"].number_value(), -14400000);
-    EXPECT_EQ(daylight["recurRuleList"][0]["byMonthListOfYear"][0].int_value(), 3);
-    EXPECT_EQ(daylight["recurRuleList"][0]["byDayListOfWeek"][0]["number"].string_value(), "2");
-    const Json standard = york["standardcList"][0];
-    EXPECT_EQ(standard["tzoffsetFrom"].number_value(), -14400000);
-    EXPECT_EQ(standard["tzoffsetTo"].number_value(), -18000000);
-    EXPECT_EQ(standard["recurRuleList"][0]["byMonthListOfYear"][0].int_value(), 11);
-
-    const Json berlin(wan::CalendarUtils::TimeZoneListJson("Europe/Berlin", "CET+01CEST+01,M3.5.0/02:00,M10.5.0/03:00"));
-    EXPECT_EQ(berlin["standardcList"][0]["recurRuleList"][0]["byDayListOfWeek"][0]["number"].string_value(), "-1")
-        << "week 5 is the last week";
+    // This client's own zone reader reads the list back as the same rule.
+    const std::string row = wan::TimeZoneSpecFromJson(
+        Json(wan::CalendarUtils::TimeZoneListJson("Asia/Jerusalem", "IST+02IDT+01,M3.5.5/02:00,M10.5.0/02:00"))
+            .dump());
+    EXPECT_NE(row.find("\"+02:00:00\",\"+01:00:00\",\"-1;5;3\""), std::string::npos) << row;
+    EXPECT_NE(row.find("\"-1;0;10\""), std::string::npos) << row;
 }
 
 TEST(CalendarUtils, EventEndsCrossingAndWords) {

@@ -53,8 +53,9 @@ class CalendarReadOnlySteps:
                 return detail
         return None
 
-    def calendar_readonly_detail(self):
-        self.need("sign in through the login window")
+    def open_planning_detail(self):
+        """This week's planning of bob's shared calendar, double-clicked: its
+        detail window."""
         shared = self.screen.wait(lambda: self.events_named(PLANNING, folder=SHARED_FOLDER), 10)
         self.check(shared, f"bob's shared calendar on the service holds no \"{PLANNING}\"")
         win, grid = self.calendar_this_week()
@@ -64,6 +65,11 @@ class CalendarReadOnlySteps:
         self.check(point, "the planning's hours cannot be scrolled into view")
         detail = self.double_click_planning(grid, point)
         self.check(detail, f"a double click on {PLANNING} opened no detail window")
+        return detail
+
+    def calendar_readonly_detail(self):
+        self.need("sign in through the login window")
+        detail = self.open_planning_detail()
         body = self.screen.wait(lambda: next(
             (n for n, _ in S.walk(detail, max_rows=80) if "milestones" in S.text_of(n)), None), 10)
         self.check(body, "the detail shows no description with \"milestones\"")
@@ -134,6 +140,7 @@ class CalendarReadOnlySteps:
                    "demo's week does not show Night deploy before signing out")
         self.screen.focus_window(win)
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        self.answer_sign_out()
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
         try:
@@ -159,6 +166,7 @@ class CalendarReadOnlySteps:
             # The story goes on as demo.
             self.screen.focus_window(self.main_window())
             self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+            self.answer_sign_out()
             login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
             if login:
                 self.type_sign_in(login)

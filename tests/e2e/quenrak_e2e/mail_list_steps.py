@@ -199,14 +199,7 @@ class MailListSteps:
         win = self.home()
         self.select_folder("Projects")
         self.choose_row(win, LINKS_SUBJECT)
-
-        def link(text):
-            for document in self.reading_documents(win):
-                for node, _ in S.walk(document, max_depth=20):
-                    if S.role_of(node) == pyatspi.ROLE_LINK and text in S.name_of(node) and S.extents(node):
-                        return node
-            return None
-
+        link = lambda text: self.reading_link(win, text)
         own = self.screen.wait(lambda: link("help page"), 30)
         self.check(own, "the mail shows no link to the help page")
         time.sleep(1)
@@ -256,6 +249,15 @@ class MailListSteps:
         self.screen.key("Escape")
         self.check(document, "the search window shows the mail result in no reading view")
         self.check(focused, "the search field lost the keyboard to the mail's reading view")
+
+    def reading_link(self, win, text):
+        """The link of the reading pane whose name holds `text`, placed on
+        the screen, or None."""
+        for document in self.reading_documents(win):
+            for node, _ in S.walk(document, max_depth=20):
+                if S.role_of(node) == pyatspi.ROLE_LINK and text in S.name_of(node) and S.extents(node):
+                    return node
+        return None
 
     def open_link(self, find, happened):
         """Follows the link `find` answers as a user does, until `happened`

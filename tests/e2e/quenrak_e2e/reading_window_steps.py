@@ -4,8 +4,9 @@ from . import screen as S
 
 
 class ReadingWindowKeySteps:
-    def reading_window_keys(self):
-        self.need("a click on a conversation shows its mails' bodies")
+    def open_reading_window_by_keys(self):
+        """The story's conversation selected, Return: its reading window,
+        its mails shown and the keyboard in it."""
         win = self.home()
         self.choose_conversation_row(win)
         count = len(self.compose_windows())
@@ -14,6 +15,11 @@ class ReadingWindowKeySteps:
         self.check(reader, "Return on the conversation opened no reading window")
         self.screen.wait(lambda: self.reading_documents(reader), 15)
         self.screen.focus_window(reader)
+        return reader
+
+    def reading_window_keys(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        reader = self.open_reading_window_by_keys()
         reached = []
         reply = None
         for _ in range(40):

@@ -81,6 +81,7 @@ class SessionSteps:
     def sign_out_to_login(self):
         self.screen.focus_window(self.main_window())
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        self.answer_sign_out()
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN), 20)
         self.check(login, "Sign Out did not show the login window")
         return login

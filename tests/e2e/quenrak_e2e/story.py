@@ -35,6 +35,10 @@ from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
 from .big_attachment_tile_steps import BigAttachmentTileSteps
 from .compose_steps import ComposeSteps
+from .unsent_contact_steps import UnsentContactSteps
+from .restored_send_steps import RestoredSendSteps
+from .shell_steps import ShellSteps
+from .big_change_steps import BigChangeAndSuffixSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -394,7 +398,7 @@ class ContactsSteps:
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
-            MailListSteps):
+            MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -645,6 +649,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_subject_only_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Sign out returns to the login window", self.sign_out),
+            *self.shell_session_steps(),
             ("Ctrl+Q quits", self.ctrl_q),
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
@@ -685,6 +690,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("twelve files in a new mail fit the screen as chips, one saves to Downloads, and the mail sends all twelve",
              self.compose_twelve_attachments),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
+            *self.shell_compose_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.
             ("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress",
              self.big_attachment_offered),
@@ -698,6 +704,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              "byte-identical", self.big_attachment_saved),
             ("a big attachment's upload cut by SIGKILL resumes after a restart, and the mail is sent once, "
              "byte-identical", self.big_attachment_upload_resumed),
+            ("a send cut by SIGKILL whose upload takes over two minutes after the new start reaches bob once",
+             self.restored_send_outlasts_two_minutes),
             # The mail window: the quick search's rows and keys.
             ("the quick search's mail rows show sender and date, and Return opens one in a reading window",
              self.quick_search_opens),
@@ -727,6 +735,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.contacts_right_click_delete),
             ("an address edited in the editor shows in the search drop-down, and the detail page shows the new "
              "address with its company rows", self.contacts_detail_new_address),
+            ("a contact edit the service refuses is still shown, and said to wait, after a full sync; Send again "
+             "once the service takes it reaches the service once", self.contacts_refused_edit_waits),
             ("a send shortcut recorded in the preferences saves a contact editor already open",
              self.send_shortcut_saves_open_editor),
             # The navigator form's Mail page (its panes are the mail screens).
@@ -780,9 +790,11 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("an .ics file imported from the calendar page shows its event in the week", self.calendar_imported_ics),
             ("after Sign Out and signing in as bob, the calendar shows bob's calendars",
              self.calendar_after_sign_out_as_bob),
+            *self.shell_calendar_steps(),
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
+            *self.big_change_steps(),
             # After the others: another account's session and the recovery
             # change what the mailbox shows.
             *self.session_steps(),
@@ -1073,7 +1085,25 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.world.start_program()
         win = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
         self.check(win, "the login window did not open")
+        since = len(self.service.requests())
         self.type_sign_in(win, lambda: self.picture("login-account"), lambda: self.picture("login-password"))
+        self.set_up_quietly(since, "the first sign-in")
+
+    def set_up_quietly(self, since, what):
+        """The account's set-up after a sign-in or a start, in the service's
+        request log since line `since`: it ends with the push subscription
+        open, having asked for the folder list a few times, not once for
+        every write of its own syncs (one round every few milliseconds, for
+        as long as the profile took, or for ever)."""
+        asked = lambda: self.service.requests()[since:]
+        opened = self.screen.wait(lambda: any(r.get("path") == "subscribe/v1" for r in asked()), 20)
+        # Long enough for a burst to show once the subscription is open.
+        time.sleep(1)
+        lists = sum(1 for r in asked() if r.get("path") == "v1/folders/sync")
+        self.figure(f"{what}: the folder list asked for {lists} times, push "
+                    f"{'open' if opened else 'not open within 20 s'}")
+        self.check(opened, f"{what}: the push subscription did not open within 20 s")
+        self.check(lists <= 4, f"{what}: the folder list was asked for {lists} times")
 
     def type_sign_in(self, login, on_address=None, on_password=None, email=None, secret=None):
         """Signs the demo account (or `email`) in through the login window
@@ -2011,6 +2041,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         list_box = S.extents(self.mailbox_lists(self.main_window())[1])
         self.unsent_started = self.start_unsent_mail()
         self.world.kill_program(signal.SIGKILL)
+        asked_from = len(self.service.requests())
         # Where the list was, pictured every 10 ms from before the start: a
         # look over the bus takes up to half a second while the program
         # starts, and the pictures say since when the rows it found have
@@ -2043,6 +2074,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(subjects(after[1]) == subjects(before[1]),
                    f"before the kill the list began {subjects(before[1])}, after it {subjects(after[1])}")
         self.picture("restarted")
+        self.set_up_quietly(asked_from, "the start after SIGKILL")
 
     def unsent_restored(self):
         self.need("sign in through the login window")
@@ -2236,17 +2268,21 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         # Other windows of the program may lie over the main window's menu.
         self.screen.focus_window(self.main_window())
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        self.answer_sign_out()
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
         self.picture("signed-out")
         gone = self.screen.wait(lambda: not set(before) & set(self.user_databases()), 10)
         self.check(gone, f"after signing out the data folder still holds {sorted(set(before) & set(self.user_databases()))}")
         self.check(not self.screen.window(contains=MAIN_PREFIX), "the main window is still shown")
-        # Signing in again shows the mailbox.
+        # Signing in again shows the mailbox, and sets the account up again
+        # over its new database.
+        since = len(self.service.requests())
         win = self.type_sign_in(login)
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
         self.check(listing, f"after signing in again the inbox does not list \"{CONVERSATION}\"")
         self.picture("signed-in-again")
+        self.set_up_quietly(since, "signing in again after signing out")
 
     # ---- the shell: a second copy, drafts on the way out, an ended session
     def socket_path(self):

@@ -160,19 +160,21 @@ class World:
     def data_folder(self):
         return os.path.join(self.work, "home", "data")
 
-    def start_program(self, *extra, sign_in=False):
+    def start_program(self, *extra, sign_in=False, settings=None, launcher=()):
         """Starts the program as run.sh does; with `sign_in` the password goes
         in on standard input, else the login window (or a stored session)
-        decides."""
-        args = [self.program, "--settings", self.settings, *extra]
+        decides. `settings` names another settings file, `launcher` a
+        command the program is started through."""
+        args = [*launcher, self.program, "--settings", settings or self.settings, *extra]
         stdin = subprocess.DEVNULL
         if sign_in:
             args += ["--sign-in", self.email, "--password-stdin"]
             stdin = subprocess.PIPE
         self.app_starts += 1
         log = open(self.app_log, "a")
-        log.write(f"\n===== start {self.app_starts}: {' '.join(os.path.basename(a) for a in args[:1])} "
-                  f"{' '.join(args[1:])}\n")
+        through = "".join(f"{a} " for a in launcher)
+        log.write(f"\n===== start {self.app_starts}: {through}{os.path.basename(self.program)} "
+                  f"{' '.join(args[len(launcher) + 1:])}\n")
         log.flush()
         self.app = subprocess.Popen(args, stdin=stdin, stdout=log, stderr=subprocess.STDOUT,
                                     env=self.program_env(), start_new_session=True)

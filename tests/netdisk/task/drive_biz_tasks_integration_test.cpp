@@ -3,6 +3,7 @@
 // check.
 #include <gtest/gtest.h>
 
+#include "gem/sql_query.h"
 #include "netdisk/task/partition_tasks.h"
 #include "netdisk/task/remove_file_task.h"
 #include "netdisk/task/rename_file_task.h"
@@ -102,20 +103,31 @@ TEST_F(BizTasks, RemovingAFolderTakesEverythingBelowItAndNothingBeside) {
         w.database->executeReadWriteAndWait([&](const auto& c) { EXPECT_TRUE(row->insertObject(c)); });
         return static_cast<int64_t>(row->rid());
     };
-    const int64_t folder = put("/#user/", "old", "dir", 0);
-    const int64_t sub = put("/#user/old/", "sub", "dir", folder);
-    put("/#user/old/", "a.txt", "file", folder);
-    put("/#user/old/sub/", "b.txt", "file", sub);
-    // Stored by an older listing without its parent: only its path names the folder.
-    put("/#user/old/lost/", "c.txt", "file", 0);
-    put("/#user/older/", "kept.txt", "file", 0);
-    put("/#user/", "oldish.txt", "file", 0);
+    // A name of characters wider than a byte is matched by its characters.
+    for (const std::string name : {"old", "文档", "Ünïcødé"}) {
+        SCOPED_TRACE(name);
+        w.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto clear = gem::SQLQuery::prepare(c, "DELETE FROM OpenFile", false);
+            ASSERT_NE(clear, nullptr);
+            EXPECT_TRUE(clear->execute());
+        });
+        const std::string inside = "/#user/" + name + "/";
+        const int64_t folder = put("/#user/", name, "dir", 0);
+        const int64_t sub = put(inside, "sub", "dir", folder);
+        put(inside, "a.txt", "file", folder);
+        put(inside + "sub/", "b.txt", "file", sub);
+        // Stored by an older listing without its parent: only its path names the folder.
+        put(inside + "lost/", "c.txt", "file", 0);
+        put("/#user/" + name + "er/", "kept.txt", "file", 0);
+        put("/#user/", name + "ish.txt", "file", 0);
 
-    auto row = w.row("rid = " + std::to_string(folder))->mutableCopy();
-    auto task = std::make_shared<wan::RemoveFileTask>(wan::SDKContext::sharedInstance(), w.account, row, w.cache, false);
-    ASSERT_EQ(w.run(task).successes, 1);
-    EXPECT_EQ(w.column("SELECT name FROM OpenFile ORDER BY name"),
-              (std::vector<std::string>{"kept.txt", "oldish.txt"}));
+        auto row = w.row("rid = " + std::to_string(folder))->mutableCopy();
+        auto task =
+            std::make_shared<wan::RemoveFileTask>(wan::SDKContext::sharedInstance(), w.account, row, w.cache, false);
+        ASSERT_EQ(w.run(task).successes, 1);
+        EXPECT_EQ(w.column("SELECT name FROM OpenFile ORDER BY name"),
+                  (std::vector<std::string>{"kept.txt", name + "ish.txt"}));
+    }
 }
 
 TEST_F(BizTasks, ARenameOntoASiblingsNameSendsNothing) {

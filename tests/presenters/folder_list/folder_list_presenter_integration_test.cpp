@@ -129,7 +129,12 @@ TEST_F(FolderListPresenterTest, FourGroupsListTheFavouriteInboxOnceAndSortByThei
     auto presenter = make(kAlice);
     auto model = presenter->proxyModel();
     EXPECT_EQ(presenter->proxyModel(), model) << "built once";
-    const auto rows = waitUntil(model, [](const auto& r) { return has(r, "Tag:15") && has(r, "Folder:22"); });
+    // The favourites are a list of their own, read beside the others: each
+    // group asserted below is waited for.
+    const std::string inbox = inboxId();
+    const auto rows = waitUntil(model, [&](const auto& r) {
+        return has(r, "Tag:15") && has(r, "Folder:22") && has(r, "FavoriteFolder:" + inbox);
+    });
 
     // The four groups, in order; the inbox only among the favourites.
     std::vector<std::string> groups;
@@ -137,7 +142,6 @@ TEST_F(FolderListPresenterTest, FourGroupsListTheFavouriteInboxOnceAndSortByThei
         if (row[0] == '#') groups.push_back(row);
     }
     EXPECT_EQ(groups, (std::vector<std::string>{"#0", "#1", "#2", "#3"}));
-    const std::string inbox = inboxId();
     EXPECT_TRUE(has(rows, "FavoriteFolder:" + inbox)) << joined(rows);
     EXPECT_FALSE(has(rows, "Folder:" + inbox)) << joined(rows);
     // An empty outbox is hidden, as are the recently read folder and the

@@ -6,10 +6,16 @@
 // real service; open, as the other "_test" routes): every contact update is
 // answered with result code N and TEXT and changes nothing; 0 takes them
 // again.
+//
+// GET api/_test/contact_folder_resync?account=A&folder=ID&type=T starts the
+// contact folder's log afresh, its contacts kept (every sync key handed out
+// is answered with a full resync), and pushes the account a change of that
+// folder (server folder type T), so that the client syncs it at once.
 #include <optional>
 #include <string>
 
 #include "tests/service/auth_support.h"
+#include "tests/service/push_state.h"
 #include "tests/service/router.h"
 
 namespace quenrak::testservice {
@@ -53,6 +59,30 @@ void addContactRoutes(Router& router) {
                          const std::string message = request.request.param("msg").value_or("");
                          state.with([&](StateData& d) { d.contacts.refuseUpdates(code, message); });
                          return Reply::json(nlohmann::json{{"code", code}});
+                     }});
+    router.add(Route{.name = "test_contact_folder_resync",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/contact_folder_resync",
+                     .policy = kOpenContactTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const std::string account = request.request.param("account").value_or("");
+                         const std::string folder = request.request.param("folder").value_or("");
+                         if (account.empty() || folder.empty()) return Reply::result(400, "account or folder missing");
+                         int type = 0;
+                         try {
+                             type = std::stoi(request.request.param("type").value_or(""));
+                         } catch (...) {
+                             return Reply::result(400, "type is not a number");
+                         }
+                         const bool known = state.with([&](StateData& d) {
+                             if (!d.items.hasFolder(account, folder)) return false;
+                             d.contacts.reset(d.items, account, folder);
+                             return true;
+                         });
+                         if (!known) return Reply::result(404, "no such folder");
+                         push::queueLine(state, account, dumpJson(push::folderChange(account, folder, type)));
+                         return Reply::json(nlohmann::json{{"folder", folder}});
                      }});
 }
 

@@ -5,6 +5,9 @@
 // downloads), and the preview service's attachment thumbnails
 // ("preview/img/single"). The account is the one whose token the request
 // carries; every second JSON answer writes non-ASCII text as \u escapes.
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
 
 #include "tests/service/auth_support.h"
@@ -72,6 +75,25 @@ Reply thumbnail(const RouteRequest& request, ServiceState& state) {
     });
 }
 
+// The answer's body, sent chunked over `total`: a blank at a time ahead of
+// it (JSON allows them), so the link never falls idle.
+constexpr std::chrono::milliseconds kSlowAnswerPause{2000};
+
+Reply slowly(Reply reply, std::chrono::milliseconds total) {
+    auto body = std::make_shared<std::string>(std::move(reply.body));
+    reply.body.clear();
+    reply.source = BodySource{std::nullopt, [body, total](BodyChannel& channel) {
+                                  const auto end = std::chrono::steady_clock::now() + total;
+                                  while (std::chrono::steady_clock::now() < end) {
+                                      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          end - std::chrono::steady_clock::now());
+                                      if (!channel.write(" ") || !channel.waitFor(std::min(kSlowAnswerPause, left))) return false;
+                                  }
+                                  return channel.write(*body);
+                              }};
+    return reply;
+}
+
 }  // namespace
 
 Reply storedThumbnail(const RouteRequest& request, ServiceState& state) { return thumbnail(request, state); }
@@ -93,7 +115,9 @@ void addMailRoutes(Router& router) {
         return state.with([&](StateData& d) {
             if (d.refuseAttachmentUploads) return Reply::result(500, "upload refused");
             const std::string location = d.mailbox.upload(account, *file->bytes);
-            return Reply::success({{"tempLocation", location}, {"size", file->bytes->size()}});
+            Reply reply = Reply::success({{"tempLocation", location}, {"size", file->bytes->size()}});
+            if (d.attachmentAnswerMs > 0) reply = slowly(std::move(reply), std::chrono::milliseconds(d.attachmentAnswerMs));
+            return reply;
         });
     }));
     router.add(contentRoute("attachment_download", "GET", [](const RouteRequest& request, ServiceState& state) {

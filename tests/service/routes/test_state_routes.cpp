@@ -30,6 +30,16 @@
 // GET api/_test/push?account=A&type=N[&master=M] queues a push notification
 // of type N ({"type": "N", "email": M, M defaulting to A}) for the account's
 // subscription, as the service sends one (910: "upload your log").
+//
+// GET api/_test/deliver_mails?account=A&folder=F&count=N[&replies=K]
+// [&subject=S][&html=H] files N new mails in folder F, dated after every
+// mail the account holds, a second apart: the first K each join one of the
+// K conversations of the folder whose newest mail is oldest ("Re: " and its
+// subject), the others start conversations of their own ("Delivered 0" ...,
+// or S, and S with its number when there are several), with the body H
+// (plain text of the subject without one). The folder's change notice is
+// queued for the account's subscription, as with mail arriving.
+// {"filed": N, "replied": [the conversations' ids]}.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -48,6 +58,21 @@ constexpr RoutePolicy kOpenTestRoute{.signature = SignaturePolicy::NotChecked,
                                      .checkTimestamp = false,
                                      .tokenRequired = false,
                                      .tokenPlace = std::nullopt};
+
+// The handler of a slowdown switch: "ms", whole milliseconds (0: none; less
+// is taken as 0), goes to `set`; it answers {"ms": N} as asked.
+RouteHandler slowdownSwitch(void (*set)(StateData&, int64_t)) {
+    return [set](const RouteRequest& request, ServiceState& state) {
+        int64_t ms = 0;
+        try {
+            ms = std::stoll(request.request.param("ms").value_or("0"));
+        } catch (...) {
+            return Reply::result(400, "ms is not a number");
+        }
+        state.with([&](StateData& d) { set(d, std::max<int64_t>(ms, 0)); });
+        return Reply::json(nlohmann::json{{"ms", ms}});
+    };
+}
 
 nlohmann::json mailboxState(const StateData& d, const std::string& account, const std::string& onlyFolder,
                             bool bodies) {
@@ -159,16 +184,7 @@ void addTestStateRoutes(Router& router) {
                      .method = "GET",
                      .pattern = "_test/drive_slowdown",
                      .policy = kOpenTestRoute,
-                     .handler = [](const RouteRequest& request, ServiceState& state) {
-                         int64_t ms = 0;
-                         try {
-                             ms = std::stoll(request.request.param("ms").value_or("0"));
-                         } catch (...) {
-                             return Reply::result(400, "ms is not a number");
-                         }
-                         state.with([&](StateData& d) { d.drive.transferDelayMs = std::max<int64_t>(ms, 0); });
-                         return Reply::json(nlohmann::json{{"ms", ms}});
-                     }});
+                     .handler = slowdownSwitch([](StateData& d, int64_t ms) { d.drive.transferDelayMs = ms; })});
     // GET api/_test/drive_refuse_uploads?on=1|0: every drive upload chunk is
     // refused with 500 while on.
     router.add(Route{.name = "test_drive_refuse_uploads",
@@ -232,6 +248,14 @@ void addTestStateRoutes(Router& router) {
                          state.with([&](StateData& d) { d.refuseAttachmentUploads = on; });
                          return Reply::json(nlohmann::json{{"on", on}});
                      }});
+    // GET api/_test/attachment_slowdown?ms=N: every attachment upload's
+    // answer takes N ms to arrive, moving all the while (0: at once).
+    router.add(Route{.name = "test_attachment_slowdown",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/attachment_slowdown",
+                     .policy = kOpenTestRoute,
+                     .handler = slowdownSwitch([](StateData& d, int64_t ms) { d.attachmentAnswerMs = ms; })});
     // GET api/_test/calendar_refuse_replies?on=1|0: every reply to an
     // invitation is refused (1201) while on.
     router.add(Route{.name = "test_calendar_refuse_replies",
@@ -273,6 +297,87 @@ void addTestStateRoutes(Router& router) {
                          const std::string master = request.request.param("master").value_or(account);
                          push::queueLine(state, account, dumpJson(push::notification(type, master)));
                          return Reply::json(nlohmann::json{{"queued", type}});
+                     }});
+    router.add(Route{.name = "test_deliver_mails",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/deliver_mails",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const std::string account = request.request.param("account").value_or("");
+                         const std::string folderId = request.request.param("folder").value_or("");
+                         if (account.empty() || folderId.empty()) return Reply::result(400, "account or folder missing");
+                         long count = 0;
+                         long replies = 0;
+                         try {
+                             count = std::stol(request.request.param("count").value_or(""));
+                             replies = std::stol(request.request.param("replies").value_or("0"));
+                         } catch (...) {
+                             return Reply::result(400, "count or replies is not a number");
+                         }
+                         if (count < 1 || count > 10000 || replies < 0 || replies > count) {
+                             return Reply::result(400, "count or replies out of range");
+                         }
+                         const std::string title = request.request.param("subject").value_or("");
+                         const std::string html = request.request.param("html").value_or("");
+                         nlohmann::json answer = state.with([&](StateData& d) {
+                             int64_t newest = 0;
+                             for (const nlohmann::json& mail : d.mailbox.allMails(account)) {
+                                 newest = std::max(newest, mail.value("date", int64_t{0}));
+                             }
+                             // The folder's conversations, the one whose newest mail is oldest first.
+                             std::map<std::string, std::pair<int64_t, std::string>> latest;  // id: date, subject
+                             for (const nlohmann::json& mail : d.mailbox.mailsIn(account, folderId)) {
+                                 const std::string session = mail.value("sessionId", "");
+                                 if (session.empty()) continue;
+                                 auto& [date, subject] = latest[session];
+                                 if (mail.value("date", int64_t{0}) >= date) {
+                                     date = mail.value("date", int64_t{0});
+                                     subject = mail.value("subject", "");
+                                 }
+                             }
+                             std::vector<std::pair<int64_t, std::string>> oldest;
+                             for (const auto& [session, last] : latest) oldest.emplace_back(last.first, session);
+                             std::sort(oldest.begin(), oldest.end());
+                             nlohmann::json replied = nlohmann::json::array();
+                             const nlohmann::json self = {{"address", account}, {"alias", "Demo"}};
+                             const nlohmann::json sender = {{"address", "courier@partner.example"}, {"alias", "Courier"}};
+                             for (long i = 0; i < count; ++i) {
+                                 const std::string n = std::to_string(i);
+                                 std::string session = "delivered-" + n;
+                                 std::string subject = "Delivered " + n;
+                                 if (!title.empty()) {
+                                     subject = count == 1 ? title : title + " " + n;
+                                     session = "delivered-" + subject;
+                                 }
+                                 if (i < replies && static_cast<size_t>(i) < oldest.size()) {
+                                     session = oldest[static_cast<size_t>(i)].second;
+                                     const std::string& was = latest[session].second;
+                                     subject = was.rfind("Re: ", 0) == 0 ? was : "Re: " + was;
+                                     replied.push_back(session);
+                                 }
+                                 nlohmann::json mail = {{"subject", subject},
+                                                        {"from", sender},
+                                                        {"to", nlohmann::json::array({self})},
+                                                        {"cc", nlohmann::json::array()},
+                                                        {"date", newest + (i + 1) * int64_t{1000}},
+                                                        {"read", false},
+                                                        {"summary", subject},
+                                                        {"sessionId", session},
+                                                        {"priority", 3}};
+                                 if (html.empty()) mail["bodyPlain"] = subject;
+                                 else mail["bodyHTML"] = html;
+                                 d.mailbox.file(d.items, account, folderId, std::move(mail));
+                             }
+                             int folderType = 0;
+                             if (const auto folder = d.folders.folder(account, folderId)) {
+                                 folderType = folder->value("type", 0);
+                             }
+                             d.push.pendingLines[account].push_back(
+                                 dumpJson(push::folderChange(account, folderId, folderType)));
+                             return nlohmann::json{{"filed", count}, {"replied", std::move(replied)}};
+                         });
+                         return Reply::json(answer);
                      }});
     router.add(Route{.name = "test_drive_uploads",
                      .service = "api",

@@ -54,8 +54,14 @@ TEST_F(PasswordLogin, AnEncryptedPasswordSignsInAndTheIssuedTokenIsAccepted) {
 }
 
 TEST_F(PasswordLogin, WhatIsNotTheRightEncryptedPasswordFailsWithTheWrongPasswordCode) {
-    std::string spaced = encryptPassword(certificate, kAnnPassword);
-    // What arrives when a client leaves "+" unescaped in a form value.
+    // What arrives when a client leaves "+" unescaped in a form value. The
+    // padding is random, so an encryption without a "+" (about one in two
+    // hundred) is drawn again: without one nothing would be spoilt.
+    std::string spaced;
+    for (int draw = 0; draw < 100 && spaced.find('+') == std::string::npos; ++draw) {
+        spaced = encryptPassword(certificate, kAnnPassword);
+    }
+    ASSERT_NE(spaced.find('+'), std::string::npos);
     std::replace(spaced.begin(), spaced.end(), '+', ' ');
     const auto otherKey = PasswordKey::generate();
     ASSERT_TRUE(otherKey);

@@ -1,7 +1,9 @@
 // The calendar's scripted refusals that the driver switches on from outside:
 // a send answered with an item result and stored nowhere, the folder right
-// answering false or failing, and attachment uploads failing; each switch
-// turned off gives the normal answers back.
+// answering false or failing, attachment uploads failing or answering
+// slowly; each switch turned off gives the normal answers back.
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "tests/service/selftest/service_fixture.h"
@@ -94,7 +96,7 @@ TEST_F(CalendarScripts, TheFolderRightAnswersAsMarkedFalseForEveryFolderOrFails)
     EXPECT_EQ(script("_test/calendar_folder_rights", {{"answer", "maybe"}})["resultCode"], 400);
 }
 
-TEST_F(CalendarScripts, AttachmentUploadsFailWhileRefused) {
+TEST_F(CalendarScripts, AttachmentUploadsFailWhileRefusedAndAnswerLateWhileSlowed) {
     const auto upload = [&] {
         return http
             .postMultipart(url("content", "v1/attachment"),
@@ -109,6 +111,17 @@ TEST_F(CalendarScripts, AttachmentUploadsFailWhileRefused) {
     const json answer = upload();
     ASSERT_EQ(answer["resultCode"], 200) << answer.dump();
     EXPECT_FALSE(answer["data"]["tempLocation"].get<std::string>().empty());
+
+    // Slowed, the same answer comes whole, only later.
+    ASSERT_EQ(script("_test/attachment_slowdown", {{"ms", "2500"}})["ms"], 2500);
+    const auto began = std::chrono::steady_clock::now();
+    const json slow = upload();
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(2500));
+    ASSERT_EQ(slow["resultCode"], 200) << slow.dump();
+    EXPECT_NE(slow["data"]["tempLocation"], answer["data"]["tempLocation"]);
+    script("_test/attachment_slowdown", {{"ms", "0"}});
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
+    EXPECT_EQ(script("_test/attachment_slowdown", {{"ms", "soon"}})["resultCode"], 400);
 }
 
 }  // namespace

@@ -216,6 +216,60 @@ TEST_F(OfflineTasks, AMergeRewritesTheSurvivingRowAndDeletesTheMergedOne) {
     EXPECT_TRUE(runMainUntil([&] { return payloadRows().empty(); }));
 }
 
+// The owner of a task merged into another hears that task's end, once, and
+// not a stay of it that the network cut short.
+TEST_F(OfflineTasks, AMergedTaskEndsWhenTheTaskItJoinedEndsAndNotBefore) {
+    auto queue = world->root()->taskCenter()->queueWithID(kQueue, 3, true);
+    queue->maxConcurrentCount = 1;
+    NoteTask::hold = true;
+    std::atomic<int> blockerRuns{0};
+    std::atomic<bool> networkDown{true};
+    NoteTask::onProcess = [&](NoteTask& t) {
+        if (t.accountKey != kOfflineTaskEmail || t.subjects.empty()) return;
+        if (t.subjects[0] == "blocker") {
+            blockerRuns++;
+        } else if (networkDown.load()) {
+            t.complete(std::make_shared<wan::Error>(4, "", false));
+        } else {
+            t.complete(nullptr);
+        }
+    };
+    struct Owner {
+        std::atomic<int> successes{0};
+        std::atomic<int> failures{0};
+    };
+    Owner firstOwner;
+    Owner secondOwner;
+    auto owned = [](std::shared_ptr<NoteTask> task, Owner& owner) {
+        task->endOnNetworkError = false;
+        task->successCallback = [&owner] { owner.successes++; };
+        task->failureCallback = [&owner](const wan::ErrorPtr&) { owner.failures++; };
+        return task;
+    };
+    auto blocker = note(account, {"blocker"});
+    wan::OfflineTaskManager::ScheduleOfflineTask(blocker, account, kQueue);
+    ASSERT_TRUE(runMainUntil([&] { return blockerRuns.load() == 1; }));
+    wan::OfflineTaskManager::ScheduleOfflineTask(owned(note(account, {"first"}, "same"), firstOwner), account, kQueue);
+    wan::OfflineTaskManager::ScheduleOfflineTask(owned(note(account, {"second"}, "same"), secondOwner), account, kQueue);
+    ASSERT_TRUE(runMainUntil([&] { return payloadRows().size() == 2; }));
+
+    blocker->complete(nullptr);
+    ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kOfflineTaskEmail) == 1; }));
+    drainMain();
+    EXPECT_EQ(firstOwner.successes + firstOwner.failures, 0);
+    EXPECT_EQ(secondOwner.successes + secondOwner.failures, 0) << "parked is not ended";
+
+    networkDown = false;
+    wan::OfflineTaskManager::RunParkedTasks(kOfflineTaskEmail);
+    ASSERT_TRUE(runMainUntil([&] { return secondOwner.successes.load() == 1; }));
+    EXPECT_TRUE(runMainUntil([&] { return payloadRows().empty(); }));
+    drainMain();
+    EXPECT_EQ(firstOwner.successes, 1);
+    EXPECT_EQ(firstOwner.failures, 0);
+    EXPECT_EQ(secondOwner.successes, 1);
+    EXPECT_EQ(secondOwner.failures, 0);
+}
+
 TEST_F(OfflineTasks, AStoredRowThatCannotBeRebuiltStaysAndIsLoggedAsAnError) {
     const std::string payloads[] = {R"({"task_class_name_key":"NoKitForThis","task_queue_id_key":"q",)"
                                     R"("task_account_key":"ada@example.com"})",

@@ -180,6 +180,25 @@ void MTTokenCompletionListPopup::setEventMonitor(bool on) {
 bool MTTokenCompletionListPopup::eventFilter(QObject* watched, QEvent* event) {
     if (!controller_ || !monitoring_) return false;
     switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // While the list shows, its own keys are the list's: a window's
+            // shortcut on Escape (the compose window closes on it) would
+            // otherwise take the key before it reaches the field, and the
+            // window would close under the open list.
+            if (watched != QApplication::focusWidget()) return false;
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+            switch (key->key()) {
+                case Qt::Key_Escape:
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                    event->accept();
+                    return true;
+                default: return false;
+            }
+        }
         case QEvent::KeyPress: {
             // A key reaches the filter once per receiver up the chain; the
             // delivery to the focus widget (or, without one, to a window)

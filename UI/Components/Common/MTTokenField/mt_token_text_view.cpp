@@ -501,11 +501,16 @@ void MTTokenTextView::insertBacktab() {
 void MTTokenTextView::tokenizeRemainingText() {
     const QString t = text();
     qsizetype i = t.size();
+    // Only typed text changes the tokens: a field left with none (Tab
+    // through the header, a close that commits every field) tells the
+    // delegate nothing, or an untouched mail would count as changed.
+    bool typed = false;
     // From the end, so that the positions of the runs still to come hold.
     while (i > 0) {
         const qsizetype end = i;
         while (i > 0 && t[i - 1] != kMtTextViewTokenChar) --i;
         if (end > i) {
+            typed = true;
             const MTRange run{i, end - i};
             const QVariant object = objectForText(t.mid(run.location, run.length));
             if (!field_->shouldAddTokens(QVariantList{object}, countOfTokensInRange(MTRange{0, i})).isEmpty()) {
@@ -516,7 +521,7 @@ void MTTokenTextView::tokenizeRemainingText() {
         }
         if (i > 0) --i;
     }
-    field_->textViewDidChangeTokens(tokenArray());
+    if (typed) field_->textViewDidChangeTokens(tokenArray());
 }
 
 void MTTokenTextView::onSelectionChanged() {

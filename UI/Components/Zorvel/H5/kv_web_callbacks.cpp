@@ -23,11 +23,10 @@ std::shared_ptr<KVWebStringCallback> KVWebStringCallback::makeJSONCallback(Bridg
 KVWebStringCallback::KVWebStringCallback(BridgeObject* object, int functionId, bool returnJSON)
     : function_(object, functionId), returnJSON_(returnJSON) {}
 
-void KVWebStringCallback::call(const std::string& text) {
-    const QByteArray bytes = QByteArray::fromStdString(text);
-    if (!returnJSON_) return function_.call(QString::fromUtf8(bytes));
+void KVWebStringCallback::call(const QString& text) {
+    if (!returnJSON_) return function_.call(text);
     bool ok = false;
-    const QVariant parsed = parseJSONFragment(bytes, &ok);
+    const QVariant parsed = parseJSONFragment(text.toUtf8(), &ok);
     function_.call(ok ? parsed : QVariant(QVariantMap()));
 }
 
@@ -37,6 +36,6 @@ std::shared_ptr<KVWebIntCallback> KVWebIntCallback::makeCallback(BridgeObject* o
 
 KVWebIntCallback::KVWebIntCallback(BridgeObject* object, int functionId) : function_(object, functionId) {}
 
-void KVWebIntCallback::call(int32_t value) { function_.call(value); }
+void KVWebIntCallback::call(qint32 value) { function_.call(value); }
 
 }  // namespace zorvel

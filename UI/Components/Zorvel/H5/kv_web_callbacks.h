@@ -8,11 +8,9 @@
 
 #include <QPointer>
 #include <memory>
-#include <string>
 
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
-#include "web_container/zorvel_gen/ajax_callback.h"
-#include "web_container/zorvel_gen/company_contact_query.h"
+#include "bridge/web_container/wan_web_callbacks.h"
 
 namespace zorvel {
 
@@ -34,7 +32,7 @@ private:
     int id_ = 0;
 };
 
-class KVWebStringCallback final : public zorvel_gen::AjaxCallback {
+class KVWebStringCallback final : public WANAjaxCallback {
 public:
     // Text mode: the page function gets the text. JSON mode: it gets the
     // parsed value (a bare number, string or literal accepted), an empty
@@ -43,7 +41,7 @@ public:
     static std::shared_ptr<KVWebStringCallback> makeJSONCallback(BridgeObject* object, int functionId);
     KVWebStringCallback(BridgeObject* object, int functionId, bool returnJSON);
 
-    void call(const std::string& text) override;
+    void call(const QString& text) override;
     bool returnsJSON() const { return returnJSON_; }
 
 private:
@@ -51,12 +49,12 @@ private:
     bool returnJSON_;
 };
 
-class KVWebIntCallback final : public zorvel_gen::WebIntCallback {
+class KVWebIntCallback final : public WANWebIntCallback {
 public:
     static std::shared_ptr<KVWebIntCallback> makeCallback(BridgeObject* object, int functionId);
     KVWebIntCallback(BridgeObject* object, int functionId);
 
-    void call(int32_t value) override;
+    void call(qint32 value) override;
 
 private:
     PageFunction function_;

@@ -1,7 +1,6 @@
 #include "UI/Components/Zorvel/H5/kv_web_contact_local_handler_dispatcher.h"
 
 #include "Infrastructure/Category/kvm_localized.h"
-#include "bridge/records/wan_attendee.h"
 
 namespace zorvel {
 
@@ -33,41 +32,39 @@ QString KVWebContactLocalHanlderDispatcher::windowKey(int action, const QString&
     return QStringLiteral("%1:%2").arg(action).arg(itemID);
 }
 
-void KVWebContactLocalHanlderDispatcher::ReplayMail(const std::shared_ptr<wan::Mail>& mail, bool replyAll) {
+void KVWebContactLocalHanlderDispatcher::ReplayMail(const WANMail& mail, bool replyAll) {
     auto windows = this->windows();
-    if (!mail || !windows) return;
-    const WANMail row(mail);
-    const QString key = windowKey(replyAll ? kReplyAllAction : kReplyAction, row.itemID());
+    if (mail.isNull() || !windows) return;
+    const QString key = windowKey(replyAll ? kReplyAllAction : kReplyAction, mail.itemID());
     if (windows->bringToFront(key)) return;
-    windows->openReplyWindow(row, replyAll, key);
+    windows->openReplyWindow(mail, replyAll, key);
 }
 
-void KVWebContactLocalHanlderDispatcher::ForwardMail(const std::shared_ptr<wan::Mail>& mail) {
+void KVWebContactLocalHanlderDispatcher::ForwardMail(const WANMail& mail) {
     auto windows = this->windows();
-    if (!mail || !windows) return;
-    const WANMail row(mail);
-    const QString key = windowKey(kForwardAction, row.itemID());
+    if (mail.isNull() || !windows) return;
+    const QString key = windowKey(kForwardAction, mail.itemID());
     if (windows->bringToFront(key)) return;
-    windows->openForwardWindow(row, key);
+    windows->openForwardWindow(mail, key);
 }
 
-void KVWebContactLocalHanlderDispatcher::WriteMail(const std::shared_ptr<wan::Attendee>& attendee) {
+void KVWebContactLocalHanlderDispatcher::WriteMail(const WANAttendee& attendee) {
     auto windows = this->windows();
     if (!windows) return;
-    const WANAttendee recipient = attendee ? WANAttendee(attendee) : WANAttendee();
-    windows->openComposeWindow(attendee ? recipient.email() : QString(), attendee ? recipient.name() : QString());
+    windows->openComposeWindow(attendee.isNull() ? QString() : attendee.email(),
+                               attendee.isNull() ? QString() : attendee.name());
 }
 
-void KVWebContactLocalHanlderDispatcher::ViewMail(const std::shared_ptr<wan::Mail>& mail) {
+void KVWebContactLocalHanlderDispatcher::ViewMail(const WANMail& mail) {
     auto windows = this->windows();
-    if (!mail || !windows) return;
-    windows->showMail(WANMail(mail));
+    if (mail.isNull() || !windows) return;
+    windows->showMail(mail);
 }
 
-void KVWebContactLocalHanlderDispatcher::EditContact(const std::shared_ptr<wan::Contact>& contact) {
+void KVWebContactLocalHanlderDispatcher::EditContact(const WANContact& contact) {
     auto windows = this->windows();
     if (!windows) return;
-    windows->showContactEditor(contact ? WANContact(contact) : WANContact(), kvm::localized(QStringLiteral("contact.edit")));
+    windows->showContactEditor(contact, kvm::localized(QStringLiteral("contact.edit")));
 }
 
 void KVWebContactLocalHanlderDispatcher::AddContact() {

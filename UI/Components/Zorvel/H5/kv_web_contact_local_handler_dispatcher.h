@@ -13,7 +13,7 @@
 
 #include "bridge/records/wan_contact.h"
 #include "bridge/records/wan_mail.h"
-#include "web_container/zorvel_gen/web_container_module.h"
+#include "bridge/web_container/wan_web_callbacks.h"
 
 namespace zorvel {
 
@@ -39,16 +39,17 @@ public:
 std::shared_ptr<WebContainerWindows> webContainerWindows();
 void setWebContainerWindows(std::shared_ptr<WebContainerWindows> windows);
 
-class KVWebContactLocalHanlderDispatcher final : public zorvel_gen::LocalOperationHandler {
+class KVWebContactLocalHanlderDispatcher final : public WANLocalOperationHandler {
 public:
     // Without `windows`, the ones installed when an operation comes.
     explicit KVWebContactLocalHanlderDispatcher(std::shared_ptr<WebContainerWindows> windows = nullptr);
 
-    void ReplayMail(const std::shared_ptr<wan::Mail>& mail, bool replyAll) override;
-    void ForwardMail(const std::shared_ptr<wan::Mail>& mail) override;
-    void WriteMail(const std::shared_ptr<wan::Attendee>& attendee) override;
-    void ViewMail(const std::shared_ptr<wan::Mail>& mail) override;
-    void EditContact(const std::shared_ptr<wan::Contact>& contact) override;
+    // A null mail opens nothing.
+    void ReplayMail(const WANMail& mail, bool replyAll) override;
+    void ForwardMail(const WANMail& mail) override;
+    void WriteMail(const WANAttendee& attendee) override;
+    void ViewMail(const WANMail& mail) override;
+    void EditContact(const WANContact& contact) override;
     void AddContact() override;
     void CreateContact() override;
 

@@ -25,7 +25,7 @@ WebContactServices withStandIns(WebContactServices services) {
     if (!services.firstAccount) services.firstAccount = [] { return kvm::sdkContext().firstAccount(); };
     if (!services.containerModule) {
         services.containerModule = [](const WANAccount& account) {
-            return zorvel_gen::WebContainerModule::webContainerModule(account.toCore());
+            return WANWebContainerModule::webContainerModule(account);
         };
     }
     if (!services.openURL) services.openURL = [](const QString& url) { biz::UrlRouter::shared().openURL(url); };

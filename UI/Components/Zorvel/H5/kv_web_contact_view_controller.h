@@ -22,7 +22,7 @@
 #include "UI/Components/Zorvel/H5/kv_web_container_interceptor.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_folder.h"
-#include "web_container/zorvel_gen/web_container_module.h"
+#include "bridge/web_container/wan_web_container_module.h"
 
 class QWebEngineView;
 class QWebEngineProfile;
@@ -47,7 +47,7 @@ struct WebContactServices {
     // The first account of the account module, looked up at each ask.
     std::function<std::optional<WANAccount>()> firstAccount;
     // The account's web container module.
-    std::function<std::shared_ptr<zorvel_gen::WebContainerModule>(const WANAccount&)> containerModule;
+    std::function<std::shared_ptr<WANWebContainerModule>(const WANAccount&)> containerModule;
     // Opens an application address ("quenrak://contact/create").
     std::function<void(const QString&)> openURL;
     std::shared_ptr<WebContainerWindows> windows;
@@ -75,14 +75,14 @@ public:
     // The page object, made for the first account when the controller is
     // made (none without an account or module).
     KVWebContainerInterceptor* interceptor() const { return interceptor_.get(); }
-    const std::shared_ptr<zorvel_gen::WebContainerModule>& containerModule() const { return containerModule_; }
+    const std::shared_ptr<WANWebContainerModule>& containerModule() const { return containerModule_; }
 
     static constexpr int kFoldersPerRefresh = 5;
     static constexpr qint64 kRefreshNoticeMs = 3000;
 
 private:
     WebContactServices services_;
-    std::shared_ptr<zorvel_gen::WebContainerModule> containerModule_;
+    std::shared_ptr<WANWebContainerModule> containerModule_;
     std::unique_ptr<KVWebContainerInterceptor> interceptor_;
 };
 

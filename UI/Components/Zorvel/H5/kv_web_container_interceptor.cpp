@@ -26,7 +26,7 @@ int hexDigit(QChar c) {
 }  // namespace
 
 KVWebContainerInterceptor::KVWebContainerInterceptor(WANAccount account,
-                                                     std::shared_ptr<zorvel_gen::WebContainerModule> module,
+                                                     std::shared_ptr<WANWebContainerModule> module,
                                                      std::shared_ptr<WebContainerWindows> windows, QObject* parent)
     : BridgeObject(parent),
       account_(std::move(account)),
@@ -76,18 +76,22 @@ QString KVWebContainerInterceptor::requestMethod(const QString& method) {
     return QString(method).replace(QStringLiteral("ajax"), QStringLiteral("openapi"));
 }
 
-QVariantMap KVWebContainerInterceptor::userProfile(const std::map<std::string, std::string>& profile,
-                                                   const QString& language) {
-    QVariantMap out;
-    for (const auto& [key, value] : profile) {
-        if (key == "aliases") {
-            bool ok = false;
-            const QVariant aliases = parseJSONFragment(QByteArray::fromStdString(value), &ok);
-            if (ok) out.insert(QStringLiteral("aliases"), aliases);
-            continue;
-        }
-        out.insert(QString::fromStdString(key), QString::fromStdString(value));
+QVariantMap KVWebContainerInterceptor::pageProfile(const QVariantMap& profile) {
+    QVariantMap out = profile;
+    const auto aliases = out.find(QStringLiteral("aliases"));
+    if (aliases == out.end()) return out;
+    bool ok = false;
+    const QVariant parsed = parseJSONFragment(aliases->toString().toUtf8(), &ok);
+    if (ok) {
+        *aliases = parsed;
+    } else {
+        out.erase(aliases);
     }
+    return out;
+}
+
+QVariantMap KVWebContainerInterceptor::userProfile(const QVariantMap& profile, const QString& language) {
+    QVariantMap out = pageProfile(profile);
     out.insert(QStringLiteral("lang"), language);
     return out;
 }
@@ -100,7 +104,7 @@ QVariantMap KVWebContainerInterceptor::getUserProfile() {
 QVariant KVWebContainerInterceptor::getEnvironment() {
     if (!mayCall() || !containerModule_) return {};
     bool ok = false;
-    const QVariant environment = parseJSONFragment(QByteArray::fromStdString(containerModule_->GetConfiguration()), &ok);
+    const QVariant environment = parseJSONFragment(containerModule_->GetConfiguration().toUtf8(), &ok);
     return ok ? environment : QVariant();
 }
 
@@ -117,8 +121,7 @@ void KVWebContainerInterceptor::ajaxRequestWithModuleMethodDataCallback(const QS
     wrapper->requestStartTime = QDateTime::currentMSecsSinceEpoch() / 1000.0;
     wrapper->requestMethod = function;
     if (!containerModule_) return;
-    containerModule_->ajaxRequest(account_.toCore(), request.module.toStdString(), request.function.toStdString(),
-                                  request.params.toStdString(), wrapper);
+    containerModule_->ajaxRequest(account_, request.module, request.function, request.params, wrapper);
 }
 
 std::shared_ptr<KVWebAjaxCallbackWrapper> KVWebAjaxCallbackWrapper::callback(BridgeObject* object, int functionId) {
@@ -128,7 +131,7 @@ std::shared_ptr<KVWebAjaxCallbackWrapper> KVWebAjaxCallbackWrapper::callback(Bri
 KVWebAjaxCallbackWrapper::KVWebAjaxCallbackWrapper(BridgeObject* object, int functionId)
     : jsCallback_(object, functionId) {}
 
-void KVWebAjaxCallbackWrapper::call(const std::string& text) { jsCallback_.call(QString::fromStdString(text)); }
+void KVWebAjaxCallbackWrapper::call(const QString& text) { jsCallback_.call(text); }
 
 bool KVWebContainerResourceLoadInterceptor::allows(const QUrl& url, const QUrl& firstParty) {
     if (firstParty.scheme() != QLatin1String(kQuenrakScheme)) return true;

@@ -16,17 +16,15 @@
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineUrlRequestInterceptor>
-#include <map>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
 #include "UI/Components/Zorvel/H5/kv_web_callbacks.h"
 #include "UI/Components/Zorvel/H5/kv_web_contact_local_handler_dispatcher.h"
 #include "UI/Components/Zorvel/H5/kv_web_request_represent.h"
 #include "bridge/records/wan_account.h"
-#include "web_container/zorvel_gen/web_container_module.h"
+#include "bridge/web_container/wan_web_container_module.h"
 
 namespace zorvel {
 
@@ -36,11 +34,11 @@ public:
     // Keeps the account and its module, makes the canned-answer table and
     // the local-operation handler and registers that handler with the
     // module (in place of any registered before).
-    KVWebContainerInterceptor(WANAccount account, std::shared_ptr<zorvel_gen::WebContainerModule> module,
+    KVWebContainerInterceptor(WANAccount account, std::shared_ptr<WANWebContainerModule> module,
                               std::shared_ptr<WebContainerWindows> windows = nullptr, QObject* parent = nullptr);
 
     const WANAccount& account() const { return account_; }
-    const std::shared_ptr<zorvel_gen::WebContainerModule>& containerModule() const { return containerModule_; }
+    const std::shared_ptr<WANWebContainerModule>& containerModule() const { return containerModule_; }
     const KVWebContactRequestMock& mockManager() const { return mockManager_; }
     const std::shared_ptr<KVWebContactLocalHanlderDispatcher>& localHandleDispatcher() const {
         return localHandleDispatcher_;
@@ -56,9 +54,11 @@ public:
     static std::optional<QString> urlDecoded(const QString& text);
     // "ajax" replaced by "openapi" (case-sensitive).
     static QString requestMethod(const QString& method);
-    // The module's profile with "aliases" parsed (left out when it is no
-    // JSON) and "lang" added.
-    static QVariantMap userProfile(const std::map<std::string, std::string>& profile, const QString& language);
+    // A profile as pages read it: "aliases" parsed (left out when it is no
+    // JSON).
+    static QVariantMap pageProfile(const QVariantMap& profile);
+    // The module's page profile with "lang" added.
+    static QVariantMap userProfile(const QVariantMap& profile, const QString& language);
 
 public slots:
     QVariantMap getUserProfile();
@@ -69,19 +69,19 @@ public slots:
 
 private:
     WANAccount account_;
-    std::shared_ptr<zorvel_gen::WebContainerModule> containerModule_;
+    std::shared_ptr<WANWebContainerModule> containerModule_;
     KVWebContactRequestMock mockManager_;
     std::shared_ptr<KVWebContactLocalHanlderDispatcher> localHandleDispatcher_;
 };
 
 // Carries the module's answers to the page function, each as one text, on
 // the GUI thread in the order of the calls.
-class KVWebAjaxCallbackWrapper final : public zorvel_gen::AjaxCallback {
+class KVWebAjaxCallbackWrapper final : public WANAjaxCallback {
 public:
     static std::shared_ptr<KVWebAjaxCallbackWrapper> callback(BridgeObject* object, int functionId);
     KVWebAjaxCallbackWrapper(BridgeObject* object, int functionId);
 
-    void call(const std::string& text) override;
+    void call(const QString& text) override;
 
     double requestStartTime = 0;  // seconds since 1970
     QString requestMethod;

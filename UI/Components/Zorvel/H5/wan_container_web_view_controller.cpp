@@ -19,7 +19,7 @@ WANContainerWebViewController::WANContainerWebViewController(WebContactServices 
     if (!services.firstAccount) services.firstAccount = [] { return kvm::sdkContext().firstAccount(); };
     if (!services.containerModule) {
         services.containerModule = [](const WANAccount& account) {
-            return zorvel_gen::WebContainerModule::webContainerModule(account.toCore());
+            return WANWebContainerModule::webContainerModule(account);
         };
     }
     if (const std::optional<WANAccount> account = services.firstAccount()) {

@@ -36,14 +36,14 @@ public:
 
     WANCotainerWebView* webview() const { return webview_; }
     BridgePageHost* bridgeHost() const { return host_; }
-    const std::shared_ptr<zorvel_gen::WebContainerModule>& containerModule() const { return containerModule_; }
+    const std::shared_ptr<WANWebContainerModule>& containerModule() const { return containerModule_; }
     KVWebContainerInterceptor* interceptor() const { return interceptor_.get(); }
 
 private:
     WANCotainerWebView* webview_ = nullptr;
     BridgePageHost* host_ = nullptr;
     QWebEngineUrlSchemeHandler* pages_ = nullptr;
-    std::shared_ptr<zorvel_gen::WebContainerModule> containerModule_;
+    std::shared_ptr<WANWebContainerModule> containerModule_;
     std::unique_ptr<KVWebContainerInterceptor> interceptor_;
 };
 

@@ -1120,4 +1120,27 @@ TEST(CalendarInstanceDetail, ReadOnlyOccurrencesOpenTheDetailWithTheirOwnTimes) 
     closeDetails();
 }
 
+// A read-only occurrence shows in one window, which goes with the session:
+// a sign-out's closing of the windows opened apart closes it too, and the
+// same occurrence opens anew afterwards.
+TEST(CalendarInstanceDetail, TheDetailWindowClosesWithTheSession) {
+    WindowWorld w;
+    WANMutableCalendarEvent event;
+    event.setSubject("Bob: planning");
+    event.setOrganizerEmail("bob@quenrak.test");
+    const auto occurrence = occurrenceRow(78, QDateTime(QDate(2024, 3, 18), QTime(9, 0), Qt::LocalTime),
+                                          QDateTime(QDate(2024, 3, 18), QTime(10, 0), Qt::LocalTime));
+    QPointer<QWidget> first = w.windows->openDetail(event, occurrence, WANFolder());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(w.windows->openDetail(event, occurrence, WANFolder()), first.data()) << "a second window opened";
+    biz::DissociateWindowManager::shared().closeAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the detail outlived the session";
+    EXPECT_TRUE(openDetails().isEmpty());
+    QPointer<QWidget> again = w.windows->openDetail(event, occurrence, WANFolder());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(openDetails().size(), 1);
+    closeDetails();
+}
+
 }  // namespace calendar_instance_detail_ui_test

@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <QTimer>
 #include <QMenu>
+#include <QPainter>
 #include <QWheelEvent>
 
 #include "Infrastructure/Shell/notification_bus.h"
@@ -40,6 +41,7 @@
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/records/wan_calendar_recurrence.h"
@@ -1064,6 +1066,70 @@ TEST_F(CalendarScreens, RefreshAsksEveryCalendarFolderAndEndsTheButtonAfterThree
     kvm::setUiClock(nullptr);
 }
 
+// The docker's icon is the icon font's calendar, grey or red, with the
+// day's number in white on it.
+TEST_F(CalendarScreens, ThePageIconIsTheIconFontsCalendarWithTheDayInWhite) {
+    CalendarPageSeams seams;
+    seams.grid = env;
+    now = at(2026, 3, 28, 9, 0);
+    KVMCalendarPageViewController page(seams);
+    const QImage normal = page.normalIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage highlighted = page.highlightedIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    // As the docker shows them, then four times as large.
+    QImage sheet(80 + 2 * 136, 136, QImage::Format_ARGB32);
+    sheet.fill(QColor(245, 245, 245));
+    {
+        QPainter p(&sheet);
+        p.drawImage(4, 4, normal);
+        p.drawImage(44, 4, highlighted);
+        p.drawImage(QRect(84, 4, 128, 128), normal);
+        p.drawImage(QRect(220, 4, 128, 128), highlighted);
+    }
+    quenrak::test::saveScreenshot(sheet, "calendar-page-icon.png");
+    struct Case {
+        const char* name;
+        const QImage& icon;
+        QColor glyph;
+    };
+    for (const Case& c : {Case{"normal", normal, QColor(170, 170, 170)}, Case{"highlighted", highlighted,
+                                                                             QColor(239, 73, 68)}}) {
+        SCOPED_TRACE(c.name);
+        const QImage font = kvm::icon::imageWithIconName(QStringLiteral("desktop_nav_calendar"), 32, c.glyph)
+                                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(font.size(), c.icon.size());
+        // Rows without the number are the font's glyph as it is; the white
+        // number lies inside the glyph's bounds.
+        QRect bounds;
+        int white = 0;
+        int sameRows = 0;
+        for (int y = 0; y < font.height(); ++y) {
+            bool numberRow = false;
+            for (int x = 0; x < font.width(); ++x) {
+                if (font.pixelColor(x, y).alpha() > 0) bounds |= QRect(x, y, 1, 1);
+                const QColor drawn = c.icon.pixelColor(x, y);
+                if (drawn.alpha() > 250 && drawn.red() > 240 && drawn.green() > 240 && drawn.blue() > 240) {
+                    ++white;
+                    numberRow = true;
+                    EXPECT_TRUE(bounds.isEmpty() || y >= bounds.top()) << x << "," << y;
+                }
+            }
+            if (numberRow) continue;
+            bool same = true;
+            for (int x = 0; x < font.width(); ++x) same = same && c.icon.pixel(x, y) == font.pixel(x, y);
+            sameRows += same;
+        }
+        EXPECT_GT(white, 10) << "the day in white";
+        EXPECT_GE(sameRows, 16) << "the rest is the font's glyph";
+        int grey = 0;
+        for (int y = 0; y < font.height(); ++y)
+            for (int x = 0; x < font.width(); ++x) grey += c.icon.pixelColor(x, y).rgb() == c.glyph.rgb();
+        EXPECT_GT(grey, 150) << "in the glyph's colour";
+    }
+    // The number is the day's: another day draws another icon.
+    now = at(2026, 3, 29, 9, 0);
+    EXPECT_NE(page.normalIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32), normal);
+}
+
 TEST_F(CalendarScreens, TabReachesTheModeAndStepControlsAndSpacePressesThem) {
     CalendarPageSeams seams;
     seams.grid = env;
@@ -1116,7 +1182,7 @@ WANMutableCalendarInstance remindedRow(qint64 start, qint64 end, quint64 event) 
         wan::CalendarInstance::registerClass(context);
         return context;
     }();
-    WANMutableCalendarInstance row = WANMutableCalendarInstance::withContext(rids);
+    WANMutableCalendarInstance row = WANMutableCalendarInstance::withContext(GemContext(rids));
     row.setStartTime(start);
     row.setEndTime(end);
     row.setEventRID(event);

@@ -78,7 +78,7 @@ TEST_F(FooterTest, AfterAResetTheFooterRowHoldsALiveWidget) {
     settle();
     QPointer<QWidget> before = view.indexWidget(footer->index(20, 0));
     ASSERT_TRUE(before);
-    emit model.layoutChanged();  // the footer rebuilds its rows
+    model.setStringList(rows(20));  // a reset of the source: the footer resets too
     settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(before);
@@ -87,6 +87,35 @@ TEST_F(FooterTest, AfterAResetTheFooterRowHoldsALiveWidget) {
     view.viewport()->repaint();
     settle();
     EXPECT_TRUE(after);
+}
+
+// A layout change of the source (rows sorted anew) passes through: the
+// view's selection and current row stay on their rows wherever they go,
+// and the footer row stays last with its widget.
+TEST_F(FooterTest, ALayoutChangeOfTheSourceKeepsTheSelectionOnItsRows) {
+    footer->setHasMore(true);
+    settle();
+    QPointer<QWidget> cell = view.indexWidget(footer->index(20, 0));
+    ASSERT_TRUE(cell);
+    view.selectionModel()->setCurrentIndex(footer->index(5, 0), QItemSelectionModel::ClearAndSelect);
+    QSignalSpy resets(footer, &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(footer, &QAbstractItemModel::layoutChanged);
+
+    model.sort(0, Qt::DescendingOrder);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(layouts.count(), 1);
+    const QModelIndexList selected = view.selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().data().toString(), QStringLiteral("Row 5"));
+    EXPECT_EQ(view.currentIndex().data().toString(), QStringLiteral("Row 5"));
+    EXPECT_NE(view.currentIndex().row(), 5);
+    ASSERT_EQ(footer->rowCount(), 21);
+    EXPECT_TRUE(footer->index(20, 0).data(KVMLoadMoreFooter::FooterRole).toBool());
+    EXPECT_TRUE(cell);
+    EXPECT_EQ(view.indexWidget(footer->index(20, 0)), cell.data());
 }
 
 TEST_F(FooterTest, OneRequestPerIdleArrivalAtTheBottom) {

@@ -14,7 +14,8 @@ namespace {
 
 const QStringList kInterfaceIconNames = {
     "ADD",         "ATTACHMENT",     "accept",          "calendar",         "checkbox_0",  "checkbox_1",  "close",
-    "defalut_anantar", "delete",     "delete_h",        "desktop_nav_contact", "desktop_nav_mail", "draft",
+    "defalut_anantar", "delete",     "delete_h",        "desktop_nav_calendar", "desktop_nav_contact", "desktop_nav_mail",
+    "draft",
     "edit",        "error",          "exclamatory_mark", "expand_small",    "feedback",    "flag",        "folder",
     "folder_action_create", "folder_favoriate", "folder_un_favoriate",
     "font_bg_color", "icon_clock",   "icon_eye",        "line_arrow_down",  "line_arrow_right", "line_arrow_up", "mail",
@@ -66,18 +67,38 @@ TEST(IconFontTest, InstalledIntoTheStyleSchema) {
     EXPECT_EQ(image.size(), QSize(12, 12));
 }
 
+// The sheet of every icon the interface names, each drawn in its own cell:
+// a cell left blank, or an icon that spills out of its 24 pixels, is a
+// name whose glyph does not draw.
 TEST(IconFontTest, Screenshot) {
     quenrak::test::uiApp();
     const int cell = 40;
-    QImage sheet(10 * cell, 4 * cell, QImage::Format_ARGB32);
+    const int side = 24;
+    const int columns = 10;
+    const int lines = int((kInterfaceIconNames.size() + columns - 1) / columns);
+    QImage sheet(columns * cell, lines * cell, QImage::Format_ARGB32);
     sheet.fill(Qt::white);
     QPainter p(&sheet);
     for (int i = 0; i < kInterfaceIconNames.size(); ++i) {
-        const QImage icon = kvm::icon::imageWithIconName(kInterfaceIconNames[i], 24, QColor(0x33, 0x33, 0x33));
-        p.drawImage(QPoint((i % 10) * cell + 8, (i / 10) * cell + 8), icon);
+        const QImage icon = kvm::icon::imageWithIconName(kInterfaceIconNames[i], side, QColor(0x33, 0x33, 0x33));
+        EXPECT_EQ(icon.size(), QSize(side, side)) << kInterfaceIconNames[i].toStdString();
+        p.drawImage(QPoint((i % columns) * cell + 8, (i / columns) * cell + 8), icon);
     }
     p.end();
     quenrak::test::saveScreenshot(sheet, "icon-font.png");
+    for (int i = 0; i < kInterfaceIconNames.size(); ++i) {
+        const QRect box((i % columns) * cell, (i / columns) * cell, cell, cell);
+        const QRect icon = box.adjusted(8, 8, -(cell - 8 - side), -(cell - 8 - side));
+        int inside = 0;
+        int outside = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (qGray(sheet.pixel(x, y)) < 200) ++(icon.contains(x, y) ? inside : outside);
+            }
+        }
+        EXPECT_GT(inside, 12) << kInterfaceIconNames[i].toStdString() << " draws nothing";
+        EXPECT_EQ(outside, 0) << kInterfaceIconNames[i].toStdString();
+    }
 }
 
 }  // namespace

@@ -320,6 +320,102 @@ TEST(ComposeSending, TheSaveCommandSavesWithoutClosingAndShowsTheTime) {
 // A body the page never gave (its script did not start): Send says so and
 // sends nothing, the presenter keeps the body it had, and the close still
 // offers to save what there is.
+// Signing out asks each window whether it holds anything a close would
+// ask to keep: the header is committed first, and a closed window holds
+// nothing.
+TEST(ComposeSigningOut, AWindowSaysWhetherItHoldsAnythingToKeep) {
+    const struct {
+        const char* name;
+        bool bodyChanged;
+        bool presenterChanged;
+        bool expected;
+    } cases[] = {
+        {"untouched", false, false, false},
+        {"typed in the body", true, false, true},
+        {"a recipient or subject changed", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposeRig rig;
+        auto& controller = rig.open();
+        rig.editor.body->isChanged = c.bodyChanged;
+        rig.composer->changed = c.presenterChanged;
+        std::optional<bool> answer;
+        controller.hasChangesToKeep([&](bool changed) { answer = changed; });
+        EXPECT_EQ(rig.header.binds, 1);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(*answer, c.expected);
+        EXPECT_FALSE(controller.isClosed());
+    }
+    // Closed meanwhile, or before: nothing to keep.
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.editor.holdBody = true;
+    std::optional<bool> answer;
+    controller.hasChangesToKeep([&](bool changed) { answer = changed; });
+    EXPECT_FALSE(answer);
+    rig.controller.reset();
+    EXPECT_EQ(answer, std::optional<bool>(false));
+}
+
+// Save in the sign-out question: the draft goes to the service and the
+// answer waits for the service; the window stays until then, and closes
+// only once the draft is held. A refused draft leaves the window open with
+// its editor saving again; a save the presenter is still busy with is
+// tried again.
+TEST(ComposeSigningOut, TheDraftIsSavedAndTheAnswerWaitsForTheService) {
+    for (const bool accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "held" : "refused");
+        ComposeRig rig;
+        auto& controller = rig.open();
+        std::optional<bool> answer;
+        controller.saveDraftBeforeSignOut([&](bool saved) { answer = saved; });
+        EXPECT_TRUE(rig.composer->has("save close"));
+        EXPECT_FALSE(answer) << "answered before the service did";
+        EXPECT_FALSE(controller.isClosed());
+        ASSERT_TRUE(rig.composer->pendingServer);
+        rig.composer->pendingServer(accepted);
+        EXPECT_EQ(answer, std::optional<bool>(accepted));
+        EXPECT_EQ(controller.isClosed(), accepted);
+        EXPECT_EQ(rig.editor.autoSaveOn, !accepted);
+    }
+
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.composer->saveFailure = std::make_pair(300, std::string("busy"));
+    std::optional<bool> answer;
+    controller.saveDraftBeforeSignOut([&](bool saved) { answer = saved; });
+    EXPECT_FALSE(answer);
+    rig.composer->saveFailure.reset();
+    rig.clock.advance(ComposeWindowController::kBusyRetryMs);
+    EXPECT_EQ(rig.composer->saves, 2);
+    rig.composer->pendingServer(true);
+    EXPECT_EQ(answer, std::optional<bool>(true));
+}
+
+// What may not go to the service is not saved (the user is told why), and
+// a window that closes before its save started answers too.
+TEST(ComposeSigningOut, ADraftThatMayNotGoOrAWindowThatClosesAnswersNotSaved) {
+    {
+        ComposeRig rig;
+        auto& controller = rig.open();
+        rig.editor.body = zorvel::KVMComposeBodyResult{QStringLiteral("<img src=\"quenrak:x\">"), true, false, true};
+        std::optional<bool> answer;
+        controller.saveDraftBeforeSignOut([&](bool saved) { answer = saved; });
+        EXPECT_EQ(answer, std::optional<bool>(false));
+        EXPECT_EQ(rig.composer->saves, 0);
+        EXPECT_EQ(rig.prompts.alerts.size(), 1);
+        EXPECT_FALSE(controller.isClosed());
+    }
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.editor.holdBody = true;
+    std::optional<bool> answer;
+    controller.saveDraftBeforeSignOut([&](bool saved) { answer = saved; });
+    rig.controller.reset();
+    EXPECT_EQ(answer, std::optional<bool>(false));
+}
+
 TEST(ComposeSending, AnUnreadBodyIsNeitherSentNorSavedOverTheLastOne) {
     ComposeRig rig;
     auto& controller = rig.open();

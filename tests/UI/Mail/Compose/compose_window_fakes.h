@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "UI/Mail/Compose/compose_window_controller.h"
+#include "driver/error/error.h"
 #include "account.h"
 
 namespace compose::test {
@@ -229,10 +230,21 @@ public:
     void AddAttendeeTokensAsRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens,
                                        int32_t kind) override {
         log.push_back("add" + std::to_string(kind) + " " + describe(tokens).join(',').toStdString());
+        // As the presenter: every address taken is marked and a change.
+        for (const auto& token : tokens) {
+            if (!token) continue;
+            token->setIsAppend(true);
+            changed = true;
+        }
     }
     void RemoveAttendeeTokensFromRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>&,
                                             int32_t) override {}
-    void ResetAttendeeTokens(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>&, int32_t) override {}
+    // As the presenter: a reset of a row that holds recipients is a change.
+    void ResetAttendeeTokens(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens,
+                             int32_t kind) override {
+        log.push_back("reset" + std::to_string(kind) + " " + describe(tokens).join(',').toStdString());
+        if (!tokens.empty()) changed = true;
+    }
     void SetAtRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens) override {
         log.push_back("at " + describe(tokens).join(',').toStdString());
     }
@@ -256,7 +268,7 @@ public:
         if (saveThrows) throw std::runtime_error("the draft's database is gone");
         if (saveFailure) {
             if (interface) interface->onComposeFailure(saveFailure->first, saveFailure->second);
-            failure(nullptr);
+            failure(std::make_shared<wan::Error>(int64_t{saveFailure->first}, saveFailure->second, false));
             return;
         }
         if (interface) interface->onSaveDraftBegin();

@@ -29,6 +29,8 @@
 #include "UI/Mail/Compose/format_toolbar.h"
 #include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
+#include "bridge/web_container/wan_web_compose.h"
+#include "bridge/web_container/wan_web_startup.h"
 #include "web_container/zorvel_gen/company_contact_query.h"
 #include "web_container/zorvel_gen/web_compose.h"
 #include "UI/Mail/Compose/compose_header_view.h"
@@ -236,6 +238,52 @@ TEST_F(ComposeWindowTest, AnUnchangedWindowClosesAtOnce) {
     EXPECT_TRUE(composer->has("discard"));
     EXPECT_EQ(ComposeWindowController::openWindowCount(), before);
     EXPECT_FALSE(settings->value(QString::fromLatin1(ComposeWindow::kFrameKey)).toByteArray().isEmpty());
+}
+
+// Tab through the address fields of a mail whose To the presenter filled
+// (a reply's) changes nothing: it still closes at once when nothing was
+// typed, with Escape as with the close button. An address typed into Cc
+// and left there does change it, and closing asks.
+TEST_F(ComposeWindowTest, AddressFieldsPassedThroughLeaveTheMailUnchanged) {
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadAttendeeTokens({std::make_shared<FakeToken>("ann@partner.example", "Ann Lee")}, 0);
+    };
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* to = window->header()->toTokenField();
+    to->setFocus(Qt::BacktabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(to->textView());
+    QTest::keyClick(to->textView(), Qt::Key_Tab);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    window->header()->subjectTextField()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(window->header()->subjectTextField(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 3000)) << "the untouched mail asked to be saved";
+    EXPECT_TRUE(composer->has("discard"));
+    for (const std::string& entry : composer->log) EXPECT_NE(entry.rfind("reset", 0), 0u) << entry;
+
+    composer->log.clear();
+    QPointer<ComposeWindow> typed = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(typed));
+    auto* cc = typed->header()->ccTokenField();
+    cc->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(cc->textView());
+    QTest::keyClicks(cc->textView(), QStringLiteral("bob@quenrak.test"));
+    typed->header()->subjectTextField()->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    typed->close();
+    QMessageBox* sheet = nullptr;
+    QTest::qWaitFor([&] {
+        sheet = typed ? qobject_cast<QMessageBox*>(typed->prompts().currentSheet()) : nullptr;
+        return sheet || !typed;
+    }, 3000);
+    ASSERT_TRUE(typed) << "a mail with a typed address closed without asking";
+    ASSERT_TRUE(sheet);
+    for (QAbstractButton* b : sheet->buttons())
+        if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return typed.isNull(); }, 3000));
 }
 
 TEST_F(ComposeWindowTest, AListWindowStaysWhileItsCloseAsksAndLeavesTheManagerWhenItCloses) {
@@ -702,8 +750,9 @@ public:
 TEST_F(ComposeWindowTest, ThePagesDirectoryHooksAnswerFromTheCompanyDirectory) {
     auto directory = std::make_shared<FakeDirectory>();
     ComposeProgram program = composeProgram();
-    program.companyDirectory = [directory](const std::shared_ptr<wan::Account>& account)
-        -> std::shared_ptr<zorvel_gen::CompanyContactQuery> { return account ? directory : nullptr; };
+    program.companyDirectory = [directory](const std::shared_ptr<wan::Account>& account) {
+        return account ? WANCompanyContactQuery::fromCore(directory) : nullptr;
+    };
     setComposeProgram(program);
     QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
     ASSERT_TRUE(window);
@@ -752,8 +801,9 @@ TEST_F(ComposeWindowTest, AnAtMentionWrittenInTheBodyIsOfferedFromTheRecipientSe
         {"email": "bob@quenrak.test", "name": "Bob"},
         {"email": "li.wei@partner.example", "name": "Li Wei"}]})";
     ComposeProgram program = composeProgram();
-    program.webCompose = [web](const std::shared_ptr<wan::Account>& account)
-        -> std::shared_ptr<zorvel_gen::WebCompose> { return account ? web : nullptr; };
+    program.webCompose = [web](const std::shared_ptr<wan::Account>& account) {
+        return account ? WANWebCompose::fromCore(web) : nullptr;
+    };
     setComposeProgram(program);
     composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
         ui.onLoadBody(std::make_shared<FakeBody>(""));

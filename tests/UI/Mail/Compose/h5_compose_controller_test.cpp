@@ -9,6 +9,7 @@
 #include "UI/Mail/Compose/h5_compose_controller.h"
 #include "presenters/attachment/attachments_presenter.h"
 #include "tests/UI/ui_test_app.h"
+#include "web_container/zorvel_gen/web_compose.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ TEST_F(H5ComposeControllerTest, ThePageSeesTheProfileWithItsAliasesParsed) {
 }
 
 TEST_F(H5ComposeControllerTest, ARemovalNamesTheFirstAttachmentAfterItsPrefix) {
-    H5ComposeController controller(compose_, surface_);
+    H5ComposeController controller(WANWebCompose::fromCore(compose_), surface_);
     auto first = std::make_shared<Row>("plan.pdf");
     auto other = std::make_shared<Row>("notes.txt");
     auto second = std::make_shared<Row>("plan.pdf");
@@ -158,7 +159,7 @@ TEST_F(H5ComposeControllerTest, ARemovalNamesTheFirstAttachmentAfterItsPrefix) {
 }
 
 TEST_F(H5ComposeControllerTest, TheSaveGoesOutOnceThePicturesAreUpToDateAndItsFailureReachesThePage) {
-    H5ComposeController controller(compose_, surface_);
+    H5ComposeController controller(WANWebCompose::fromCore(compose_), surface_);
     surface_.cids = {QStringLiteral("img1"), QStringLiteral("img2")};
     QStringList answers;
     controller.ajaxRequest(QStringLiteral("mms"), QStringLiteral("saveMimeItem"), QStringLiteral("{}"),
@@ -180,7 +181,7 @@ TEST_F(H5ComposeControllerTest, TheSaveGoesOutOnceThePicturesAreUpToDateAndItsFa
 }
 
 TEST_F(H5ComposeControllerTest, TheListsNewsAndFailuresReachThePage) {
-    H5ComposeController controller(compose_, surface_);
+    H5ComposeController controller(WANWebCompose::fromCore(compose_), surface_);
     ASSERT_TRUE(compose_->list->ui);
     compose_->list->rows = {std::make_shared<Row>("a.txt", "2 KB")};
     compose_->list->inlineSources = {{"cid:x1", "file:///tmp/x1.png", true}};
@@ -206,7 +207,7 @@ TEST_F(H5ComposeControllerTest, TheListsNewsAndFailuresReachThePage) {
 }
 
 TEST_F(H5ComposeControllerTest, PickedFilesAreAddedAndTheEndOfASaveClosesTheWindow) {
-    H5ComposeController controller(compose_, surface_);
+    H5ComposeController controller(WANWebCompose::fromCore(compose_), surface_);
     controller.fileAsset = [](const QString& path, bool) {
         return std::make_shared<zorvel::WANWebKitFile>(path, 1, path);
     };
@@ -233,7 +234,7 @@ TEST_F(H5ComposeControllerTest, PickedFilesAreAddedAndTheEndOfASaveClosesTheWind
 TEST_F(H5ComposeControllerTest, NothingReachesAControllerThatIsGone) {
     std::shared_ptr<zorvel_gen::AttachmentsInterface> screen;
     {
-        H5ComposeController controller(compose_, surface_);
+        H5ComposeController controller(WANWebCompose::fromCore(compose_), surface_);
         screen = compose_->list->ui;
     }
     screen->OnUpdateAttachmentFailure(2, "late");

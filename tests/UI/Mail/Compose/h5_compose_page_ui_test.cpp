@@ -7,6 +7,7 @@
 #include "UI/Mail/Compose/h5_compose_page.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "web_container/zorvel_gen/web_compose.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ struct H5Compose final : zorvel_gen::WebCompose {
 class H5ComposePageUiTest : public ::testing::Test, public quenrak::test::WebAppFirst {
 protected:
     std::shared_ptr<H5Compose> compose_ = std::make_shared<H5Compose>();
-    compose::H5ComposePageView view_{compose_};
+    compose::H5ComposePageView view_{WANWebCompose::fromCore(compose_)};
 
     bool load() {
         QSignalSpy loaded(&view_, &compose::H5ComposePageView::pageLoaded);

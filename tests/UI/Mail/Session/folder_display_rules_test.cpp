@@ -189,7 +189,7 @@ TEST(FolderTypeRids, AMissingTypeIsAskedAgainAndAResetForgetsFoundOnes) {
     FolderTypeRidMap map([&](qint32 type) {
         ++asked;
         if (type != 0) return WANFolder();
-        WANMutableFolder inbox = WANMutableFolder::withContext(nullptr);
+        WANMutableFolder inbox = WANMutableFolder::withContext(GemContext(nullptr));
         inbox.setType(0);
         return WANFolder(inbox);
     });

@@ -155,10 +155,10 @@ TEST_F(SidebarCommands, AFolderThatIsNotEmptyIsNotDeleted) {
 TEST_F(SidebarCommands, TheHeadersCreateAtTheTopLevelWhateverMenuCameBefore) {
     open();
     ASSERT_TRUE(menuOn("f:Projects"));
-    EXPECT_EQ(controller->currentOperationFolder().folderID(), "21");
+    EXPECT_EQ(controller->menus().currentOperationFolder().folderID(), "21");
     const QRect header = widget->list()->visualRect(controller->rows()->index(rowOf("#1")));
     widget->pressAt(FolderSidebarDelegate::headerCreateRect(header).center());
-    EXPECT_TRUE(controller->currentOperationFolder().isNull());
+    EXPECT_TRUE(controller->menus().currentOperationFolder().isNull());
     answerSheet("Top");
     EXPECT_EQ(core.count("create Top under "), 1u);
     EXPECT_TRUE(runUntil([&] { return serverHasFolder("Top", "0"); }));
@@ -191,21 +191,21 @@ TEST_F(SidebarCommands, EachRowGetsItsMenuAndAMenuTargetsOnlyItsOwnRow) {
     auto tagMenu = menuOn("t:Travel");
     EXPECT_EQ(titles(tagMenu.get()), QStringList({kvm::localized("common.delete")}));
     EXPECT_EQ(tagMenu->actions().front()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
-    EXPECT_EQ(controller->currentOperationTag().tagValue(), "t3");
+    EXPECT_EQ(controller->menus().currentOperationTag().tagValue(), "t3");
 
     // "Mark all read" after the blank menu marks nothing, not the tag of
     // the menu before.
     core.calls.clear();
-    EXPECT_EQ(controller->blankContextMenu(), mailsession::SidebarMenu::Blank);
-    controller->markAllRead();
+    EXPECT_EQ(controller->menus().blankContextMenu(), mailsession::SidebarMenu::Blank);
+    controller->menus().markAllRead();
     EXPECT_TRUE(core.calls.empty());
     // After a folder's menu the folder is the target, not the tag.
     ASSERT_TRUE(menuOn("t:Travel"));
     choose(menuOn("f:Inbox").get(), "folder.menu.mark_all_read");
-    EXPECT_EQ(core.calls.back(), "read " + controller->currentOperationFolder().folderID().toStdString());
+    EXPECT_EQ(core.calls.back(), "read " + controller->menus().currentOperationFolder().folderID().toStdString());
     EXPECT_EQ(core.count("read tag"), 0u);
     ASSERT_TRUE(menuOn("t:Travel"));
-    controller->markAllRead();
+    controller->menus().markAllRead();
     EXPECT_EQ(core.calls.back(), "read tag t3");
 
     choose(menuOn("t:Travel").get(), "common.delete");
@@ -224,8 +224,8 @@ TEST_F(SidebarCommands, TheUnreadViewIsMarkedReadOneFolderAtATime) {
     mailsession::FolderSidebarRows::Entry unread;
     unread.folder = WANFolderModule::GetInstance()->getFolderWithType(world.account, 11);
     ASSERT_FALSE(unread.folder.isNull());
-    ASSERT_EQ(controller->menuForObject(&unread), mailsession::SidebarMenu::SystemFolder);
-    controller->perform(SidebarCommand::MarkAllRead);
+    ASSERT_EQ(controller->menus().menuForObject(&unread), mailsession::SidebarMenu::SystemFolder);
+    controller->menus().perform(SidebarCommand::MarkAllRead);
     const std::string inbox = controller->rows()->entry(rowOf("f:Inbox"))->folder.folderID().toStdString();
     std::vector<std::string> reads;
     for (const auto& call : core.calls) {

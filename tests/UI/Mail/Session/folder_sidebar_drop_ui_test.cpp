@@ -64,7 +64,7 @@ TEST_F(SidebarDrops, ASignOutWhileADropsReadsWaitIsHarmless) {
     QSemaphore gate;
     for (int i = 0; i < threads; ++i) pool->start([&gate] { gate.acquire(); });
     std::unique_ptr<QMimeData> data(sessionListMimeData({sessionDragItem(mails.front().sessionID(), inbox.folderID())}));
-    ASSERT_TRUE(other->acceptDrop(data.get(), projects, false));
+    ASSERT_TRUE(other->drops().acceptDrop(data.get(), projects, false));
     other.reset();
     freed.reset();
     gate.release(threads);
@@ -104,8 +104,8 @@ TEST_F(SidebarDrops, AConversationOrAMailDroppedOnProjectsMovesThere) {
 
     // A mail without its folder goes to any folder that takes mail.
     std::unique_ptr<QMimeData> single(sessionListMimeData({mailDragItem(loose.itemID())}));
-    EXPECT_TRUE(controller->validateDrop(single.get(), projects, false));
-    ASSERT_TRUE(controller->acceptDrop(single.get(), projects, false));
+    EXPECT_TRUE(controller->drops().validateDrop(single.get(), projects, false));
+    ASSERT_TRUE(controller->drops().acceptDrop(single.get(), projects, false));
     EXPECT_TRUE(runUntil([&] { return core.count("move mails 1 to 21") == 1; }));
     EXPECT_TRUE(runUntil([&] { return serverItems("21") == afterSession + 1; }));
     EXPECT_EQ(core.count("post kMailNotificationSessionMoved"), 1u);
@@ -146,7 +146,7 @@ TEST_F(SidebarDrops, DropsThatAreRefused) {
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_FALSE(controller->validateDrop(c.data.get(), rowOf(c.row), c.above));
+        EXPECT_FALSE(controller->drops().validateDrop(c.data.get(), rowOf(c.row), c.above));
         auto* rows = controller->rows();
         const QModelIndex index = rows->index(rowOf(c.row));
         EXPECT_FALSE(c.above ? rows->canDropMimeData(c.data.get(), Qt::MoveAction, index.row(), 0, {})
@@ -164,15 +164,15 @@ TEST_F(SidebarDrops, DropsThatAreRefused) {
 TEST_F(SidebarDrops, AFolderMovesBeforeAnotherOrIntoIt) {
     open();
     // Only the account's folders can be dragged.
-    EXPECT_FALSE(controller->mimeDataForRows({rowOf("t:Work")}));
-    EXPECT_FALSE(controller->mimeDataForRows({rowOf("t:IMPORTANT_FLAG")}));
-    EXPECT_FALSE(controller->mimeDataForRows({rowOf("#1")}));
-    EXPECT_FALSE(controller->mimeDataForRows({}));
-    std::unique_ptr<QMimeData> work(controller->mimeDataForRows({rowOf("f:Work")}));
+    EXPECT_FALSE(controller->drops().mimeDataForRows({rowOf("t:Work")}));
+    EXPECT_FALSE(controller->drops().mimeDataForRows({rowOf("t:IMPORTANT_FLAG")}));
+    EXPECT_FALSE(controller->drops().mimeDataForRows({rowOf("#1")}));
+    EXPECT_FALSE(controller->drops().mimeDataForRows({}));
+    std::unique_ptr<QMimeData> work(controller->drops().mimeDataForRows({rowOf("f:Work")}));
     ASSERT_TRUE(work);
-    std::unique_ptr<QMimeData> projects(controller->mimeDataForRows({rowOf("f:Projects")}));
-    std::unique_ptr<QMimeData> archive(controller->mimeDataForRows({rowOf("f:Archive 2025")}));
-    std::unique_ptr<QMimeData> inbox(controller->mimeDataForRows({rowOf("f:Inbox")}));
+    std::unique_ptr<QMimeData> projects(controller->drops().mimeDataForRows({rowOf("f:Projects")}));
+    std::unique_ptr<QMimeData> archive(controller->drops().mimeDataForRows({rowOf("f:Archive 2025")}));
+    std::unique_ptr<QMimeData> inbox(controller->drops().mimeDataForRows({rowOf("f:Inbox")}));
     ASSERT_TRUE(inbox);
 
     const struct {
@@ -196,14 +196,14 @@ TEST_F(SidebarDrops, AFolderMovesBeforeAnotherOrIntoIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(controller->validateDrop(c.data, rowOf(c.row), c.above), c.takes);
+        EXPECT_EQ(controller->drops().validateDrop(c.data, rowOf(c.row), c.above), c.takes);
     }
 
     const QString projectsParent = folderAt("f:Projects").parentID();
-    ASSERT_TRUE(controller->acceptDrop(work.get(), rowOf("f:Projects"), true));
+    ASSERT_TRUE(controller->drops().acceptDrop(work.get(), rowOf("f:Projects"), true));
     ASSERT_TRUE(runUntil([&] { return core.count("order") == 1; }));
     EXPECT_EQ(core.calls.back(), "order 20 before 21 under " + projectsParent.toStdString());
-    ASSERT_TRUE(controller->acceptDrop(work.get(), rowOf("f:Projects"), false));
+    ASSERT_TRUE(controller->drops().acceptDrop(work.get(), rowOf("f:Projects"), false));
     ASSERT_TRUE(runUntil([&] { return core.count("order") == 2; }));
     EXPECT_EQ(core.calls.back(), "order 20 before  under 21");
     EXPECT_TRUE(runUntil([&] { return serverParentOf("20") == "21"; })) << serverParentOf("20");

@@ -222,13 +222,13 @@ TEST(SidebarMenus, WhichRowsGetWhichMenu) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(FolderSidebarController::shouldShowMenuFor(&c.entry, false), c.shows);
-        EXPECT_EQ(FolderSidebarController::menuKindFor(&c.entry), c.menu);
+        EXPECT_EQ(FolderSidebarMenus::shouldShowMenuFor(&c.entry, false), c.shows);
+        EXPECT_EQ(FolderSidebarMenus::menuKindFor(&c.entry), c.menu);
     }
     // Headers alone: the blank menu, except on the first row.
-    EXPECT_TRUE(FolderSidebarController::shouldShowMenuFor(nullptr, false));
-    EXPECT_FALSE(FolderSidebarController::shouldShowMenuFor(nullptr, true));
-    EXPECT_EQ(FolderSidebarController::menuKindFor(nullptr), Menu::Blank);
+    EXPECT_TRUE(FolderSidebarMenus::shouldShowMenuFor(nullptr, false));
+    EXPECT_FALSE(FolderSidebarMenus::shouldShowMenuFor(nullptr, true));
+    EXPECT_EQ(FolderSidebarMenus::menuKindFor(nullptr), Menu::Blank);
     EXPECT_TRUE(commandsOf(Menu::None).isEmpty());
     EXPECT_EQ(commandsOf(Menu::Tag), QList<SidebarCommand>({SidebarCommand::DeleteTag}));
 }

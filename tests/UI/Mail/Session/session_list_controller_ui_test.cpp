@@ -327,6 +327,81 @@ TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
     EXPECT_EQ(list->rowDelegate()->modelFor(indexOf(0))->answers().subject.toStdString(), subject);
 }
 
+// A reply to a conversation listed below the one being read moves that
+// conversation to the top: the user stays on theirs, now a row further
+// down, and the reading pane is told of nothing new.
+TEST_F(SessionListScreen, AConversationMovingToTheTopLeavesTheSelectionOnItsConversation) {
+    openList();
+    const WANFolder inbox = folder(kInboxId);
+    choose(inbox);
+    bridge::ACDItemModel* rows = list->rows();
+    const int picked = 2;
+    const int replied = 5;
+    ASSERT_GT(rows->rowCount(), replied);
+    click(picked);
+    const QString selected = sessionAt(picked);
+    const QString moving = sessionAt(replied);
+    const size_t announcedBefore = announced();
+    QSignalSpy resets(list->sessionTableView()->model(), &QAbstractItemModel::modelReset);
+    nlohmann::json reply = mailworld::serverMail("Re: the moving one", "olivia@x.test", wan::NowMillis() + 60000);
+    reply["sessionId"] = moving.toStdString();
+    ASSERT_FALSE(world.service().deliverMail(kDemo, kInboxId, reply).empty());
+    world.syncFolder(inbox);
+    ASSERT_TRUE(runUntil([&] { return sessionAt(0) == moving; }));
+    drain();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(selectedRow(), picked + 1);
+    EXPECT_EQ(sessionAt(selectedRow()), selected);
+    EXPECT_EQ(list->sessionTableView()->currentIndex().row(), picked + 1);
+    EXPECT_EQ(announced(), announcedBefore);
+}
+
+// A change of more rows than are shown one by one (here 150 old
+// conversations that gain a mail newer than the rest at once) leaves the user on the conversation they
+// read: it stays selected and current where it went, and the reading pane
+// is told of nothing new.
+TEST_F(SessionListScreen, AHundredAndFiftyRowsMovingAboveTheSelectionKeepIt) {
+    constexpr int kMoving = 150;
+    // Older than the demo's mails, so that they are listed below them.
+    const int64_t old = wan::NowMillis() - int64_t{3} * 365 * 24 * 3600 * 1000;
+    for (int i = 0; i < kMoving; ++i) {
+        world.service().deliverMail(kDemo, kInboxId,
+                                    mailworld::serverMail("Older " + std::to_string(i), "olivia@x.test", old + i));
+    }
+    openList();
+    const WANFolder inbox = folder(kInboxId);
+    choose(inbox);
+    loadAll();
+    bridge::ACDItemModel* rows = list->rows();
+    const int picked = 2;
+    ASSERT_GT(rows->rowCount(), kMoving + picked);
+    list->sessionTableView()->scrollToTop();
+    drain();
+    click(picked);
+    const QString selected = sessionAt(picked);
+    ASSERT_EQ(lastAnnouncedSession(), selected);
+    ASSERT_FALSE(list->objectAtRow(picked).value<WANSession>().subject().startsWith(QStringLiteral("Older")));
+    const size_t announcedBefore = announced();
+    QSignalSpy relaid(rows, &QAbstractItemModel::layoutChanged);
+    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
+    const int before = rows->rowCount();
+
+    world.exec("UPDATE Session SET sendDate = sendDate + " + std::to_string(int64_t{4} * 365 * 24 * 3600 * 1000) +
+               " WHERE subject LIKE 'Older %'");
+    ASSERT_TRUE(runUntil([&] {
+        return list->objectAtRow(0).value<WANSession>().subject().startsWith(QStringLiteral("Older"));
+    }));
+    drain();
+    EXPECT_EQ(relaid.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(rows->rowCount(), before);
+    EXPECT_EQ(selectedRow(), picked + kMoving);
+    EXPECT_EQ(sessionAt(selectedRow()), selected);
+    EXPECT_EQ(list->sessionTableView()->currentIndex().row(), picked + kMoving);
+    EXPECT_EQ(announced(), announcedBefore);
+    EXPECT_EQ(lastAnnouncedSession(), selected);
+}
+
 // The account's tags are stored before the list opens, but nothing has
 // asked for its tag list yet: the rows painted first already carry their
 // tag marks, with the answers they were first filled with.
@@ -1059,6 +1134,40 @@ TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt
     expectListMode();
     EXPECT_TRUE(list->sessionTableView()->hasFocus());
     EXPECT_EQ(selectedRow(), selected);
+}
+
+// The results mark the searched term where their subject shows it, in the
+// marker's yellow behind the letters; the conversations, not searching,
+// mark nothing.
+TEST_F(SearchingList, ResultsMarkTheTermInTheirSubject) {
+    const QColor marker = QColor::fromRgb(0xffffde78);
+    const auto markedPixels = [&](QListView* table, int row) {
+        const QRect rect = table->visualRect(table->model()->index(row, 0));
+        const QImage shot = table->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+        int marked = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) marked += QColor(shot.pixel(x, y)) == marker;
+        return marked;
+    };
+    for (int row = 0; row < std::min(4, list->rows()->rowCount()); ++row) {
+        EXPECT_EQ(markedPixels(list->sessionTableView(), row), 0) << "conversation " << row;
+    }
+    searchFor("planning");
+    QListView* results = list->searchTableView();
+    results->viewport()->repaint();
+    int checked = 0;
+    for (int row = 0; row < std::min(6, list->searchRows()->rowCount()); ++row) {
+        const QString subject = resultAt(row).subject();
+        const int marked = markedPixels(results, row);
+        if (subject.contains(QStringLiteral("planning"), Qt::CaseInsensitive)) {
+            // At least the term's width, one line high.
+            const QFontMetrics metrics(list->font());
+            EXPECT_GT(marked, metrics.horizontalAdvance(QStringLiteral("planning")) * 8) << subject.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0) << "no result shows the term in its subject";
+    quenrak::test::saveScreenshot(list->grab().toImage(), "session-list-search-marks.png");
 }
 
 TEST_F(SearchingList, ATermWithoutMailShowsTheNoResultTextAndTellsTheSidebar) {

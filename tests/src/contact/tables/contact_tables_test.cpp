@@ -30,12 +30,12 @@ using contacttest::ContactDatabase;
 
 TEST(ContactTables, SchemaTextsAreExact) {
     const std::string& schema = wan::Contact::tableSchema();
-    EXPECT_EQ(schema.size(), 473u);
-    const std::string tail = "'smtpAccounts'\t\tBLOB);";
+    EXPECT_EQ(schema.size(), 530u);
+    const std::string tail = "'smtpAccounts'\t\tBLOB, 'unsentChange'\t\tINTEGER DEFAULT 0, 'unsentReason'\t\tTEXT);";
     EXPECT_EQ(schema.substr(schema.size() - tail.size()), tail);
     EXPECT_EQ(schema.rfind("CREATE TABLE IF NOT EXISTS Contact ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT, 'itemID'\t\tTEXT", 0),
               0u);
-    EXPECT_EQ(wan::Contact::tableColumns().size(), 22u);
+    EXPECT_EQ(wan::Contact::tableColumns().size(), 24u);
     EXPECT_EQ(wan::BadKeyValue::tableSchema(),
               "CREATE TABLE IF NOT EXISTS BadKeyValue ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT, 'flag'\t\tINTEGER, "
               "'key'\t\tTEXT, 'value'\t\tTEXT, 'belongToRID'\t\tBIGINT);");
@@ -292,6 +292,7 @@ TEST(ContactTables, AnOlderDatabaseGainsTheSearchStampAndKeepsItsRows) {
         {"UPDATE Contact SET folderRID = 2 WHERE rid = 5", true},
         {"UPDATE Contact SET rid = 6 WHERE rid = 5", true},
         {"UPDATE Contact SET remark = 'met at work', mobile = '1' WHERE rid = 6", false},
+        {"UPDATE Contact SET unsentChange = 2, unsentReason = 'The address book is full' WHERE rid = 6", false},
         {"INSERT INTO BadKeyValue (flag, key, value, belongToRID) VALUES (1, 'email', 'o3@example.com', 6)", true},
         {"UPDATE BadKeyValue SET value = 'o4@example.com' WHERE rid = 9", true},
         {"UPDATE BadKeyValue SET flag = 2 WHERE rid = 9", true},
@@ -309,6 +310,39 @@ TEST(ContactTables, AnOlderDatabaseGainsTheSearchStampAndKeepsItsRows) {
     db.reopen();
     EXPECT_EQ(db.value("SELECT count(*) FROM ContactSearchStamp"), "1") << "set up again, the stamp stays one row";
     EXPECT_EQ(db.value("SELECT name FROM Contact WHERE rid = 6"), "New Friend");
+}
+
+// A contact table of a build before refused changes were kept (without
+// their two columns, with a row) gains them when it is set up: its rows
+// stay as they were and wait for nothing, which the sync's conditions on
+// the new column must read as such, not as NULL; a mark written then is
+// still there at the next start.
+TEST(ContactTables, AnOlderContactTableGainsTheUnsentChangeColumns) {
+    const std::string older =
+        "CREATE TABLE Contact (rid INTEGER PRIMARY KEY AUTOINCREMENT, itemID TEXT, avatarID TEXT, name TEXT, "
+        "firstName TEXT, middleName TEXT, lastName TEXT, displayName TEXT, email TEXT, mobile TEXT, pinYinName TEXT, "
+        "jianPinName TEXT, groupName TEXT, remark TEXT, phoneExt TEXT, departmentId TEXT, departmentName TEXT, "
+        "type INTEGER, aliases BLOB, folderRID BIGINT, popAccounts BLOB, smtpAccounts BLOB);"
+        "INSERT INTO Contact (rid, itemID, name, email, folderRID) VALUES (5, 'c-5', 'Old Friend', 'old@example.com', 1);";
+    ContactDatabase db(older);
+    EXPECT_EQ(db.value("SELECT count(*) FROM Contact WHERE folderRID = 1 AND itemID != '' AND unsentChange = 0"), "1");
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto row = wan::Contact::objectWithRID(5, c);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->name(), "Old Friend");
+        EXPECT_EQ(row->itemID(), "c-5");
+        EXPECT_EQ(row->unsentChange(), 0);
+        EXPECT_EQ(row->unsentReason(), "");
+    });
+    db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto row = wan::Contact::objectWithRID(5, c)->mutableCopy();
+        row->setUnsentChange(2);
+        row->setUnsentReason("The address book is full");
+        ASSERT_TRUE(row->updateObject(c));
+    });
+    db.reopen();
+    EXPECT_EQ(db.value("SELECT unsentChange || '/' || unsentReason || '/' || email FROM Contact WHERE rid = 5"),
+              "2/The address book is full/old@example.com");
 }
 
 }  // namespace

@@ -19,7 +19,11 @@
 #include "src/mail/codec/big_attachment_plugin.h"
 #include "src/mail/tables/mail_sending_state_cache.h"
 #include "src/mail/task/send_mail_task.h"
+#include "driver/task/am_task_center.h"
+#include "driver/task/am_task_queue.h"
+#include "driver/util/clock.h"
 #include "src/skeleton/offline/abs_task_creator.h"
+#include "src/skeleton/offline/offline_task.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
@@ -402,10 +406,44 @@ TEST_F(SendMailTaskTest, BigAttachmentsWithoutAPlugInOrWithAnEmptyLinkFail) {
     EXPECT_TRUE(w.requests(kUpdatePath).empty());
 }
 
-TEST_F(SendMailTaskTest, ASecondSendOfAWaitingMailMergesIntoOneRequest) {
+// What the send-status listeners hear: a start is progress 0 of 1024.
+class BatchListener final : public zorvel_gen::MailSendStatusListener {
+public:
+    struct Notice {
+        std::string kind;
+        std::string mailId;
+        int32_t index;
+        int32_t waitings;
+        bool operator==(const Notice&) const = default;
+        friend void PrintTo(const Notice& n, std::ostream* os) {
+            *os << n.kind << " " << n.mailId << " " << n.index << "/" << n.waitings;
+        }
+    };
+    void onMailSendProgressUpdate(const std::string& id, int64_t current, int64_t total, int32_t index,
+                                  int32_t waitings) override {
+        if (current == 0 && total == 1024) heard.push_back({"start", id, index, waitings});
+    }
+    void onMailSendComplete(const std::string& id, bool, int32_t index, int32_t waitings) override {
+        heard.push_back({"complete", id, index, waitings});
+    }
+    void onMailSendFailure(const std::string& id, bool, int32_t index, int32_t waitings) override {
+        heard.push_back({"failure", id, index, waitings});
+    }
+    void onMailSendStateChange(const std::string&, int32_t, int32_t) override {}
+    std::vector<Notice> heard;  // on "main"
+};
+
+// The second send of a mail still waiting goes out with the first one: it
+// ends when that one ends, once, and the batch of sends it was counted in
+// ends with it.
+TEST_F(SendMailTaskTest, ASecondSendOfAWaitingMailMergesIntoOneRequestAndEndsWithIt) {
+    auto listener = std::make_shared<BatchListener>();
+    w.module->addSendStatusListener(listener);
     w.world.world.service.script("api", kUpdatePath, faults::stall());
     auto first = compose("first");
     auto second = compose("second");
+    const std::string one_id = std::to_string(first->rid());
+    const std::string two_id = std::to_string(second->rid());
     Outcome one;
     Outcome two;
     Outcome twoAgain;
@@ -414,14 +452,110 @@ TEST_F(SendMailTaskTest, ASecondSendOfAWaitingMailMergesIntoOneRequest) {
     send(second, two);
     send(second, twoAgain);
     quenrak::test::drainMain();
+    EXPECT_EQ(twoAgain.calls(), 0) << "merged, not ended";
     w.world.world.service.releaseStalled();
     w.wait(one);
     w.wait(two);
+    w.wait(twoAgain);
     EXPECT_EQ(one.successes, 1);
     EXPECT_EQ(two.successes, 1);
+    EXPECT_EQ(twoAgain.successes, 1);
+    EXPECT_EQ(twoAgain.calls(), 1);
     auto sends = w.requests(kUpdatePath);
     ASSERT_EQ(sends.size(), 2u);
     EXPECT_EQ(sends[1]["mails"][0].value("subject", ""), "second");
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'"), "0");
+
+    // The batch is over: the next send begins a new one.
+    Outcome next;
+    send(compose("next"), next);
+    w.wait(next);
+    using N = BatchListener::Notice;
+    EXPECT_EQ(listener->heard, (std::vector<N>{{"start", one_id, 0, 1},
+                                               {"start", two_id, 0, 2},
+                                               {"start", two_id, 0, 3},
+                                               {"complete", one_id, 0, 3},
+                                               {"complete", two_id, 1, 3},
+                                               {"complete", two_id, 2, 3},
+                                               {"start", listener->heard.back().mailId, 0, 1},
+                                               {"complete", listener->heard.back().mailId, 0, 1}}));
+    w.module->removeAllSendStatusListeners();
+}
+
+// A send that fails while a second send of its mail waits takes that one
+// over; when it is sent on the next try, both callers hear it.
+TEST_F(SendMailTaskTest, AFailedSendThatTakesOverItsWaitingTwinEndsItToo) {
+    auto busyOnceReleased = sendAnswer(json::array({{{"resultCode", 1201}}}));
+    busyOnceReleased.stall = true;
+    w.world.world.service.script("api", kUpdatePath, busyOnceReleased);
+    auto mail = compose("twice");
+    Outcome first;
+    Outcome again;
+    send(mail, first);
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.world.service.waitForInFlight("api", kUpdatePath, 1, std::chrono::milliseconds(0));
+    }));
+    // Running sends take nothing in: this one waits behind it.
+    send(mail, again);
+    quenrak::test::drainMain();
+    w.world.world.service.releaseStalled();
+    w.wait(first);
+    w.wait(again);
+    EXPECT_EQ(first.successes, 1);
+    EXPECT_EQ(again.successes, 1);
+    EXPECT_EQ(again.calls(), 1);
+    EXPECT_EQ(w.requests(kUpdatePath).size(), 2u) << "the busy answer, then the one send";
+    EXPECT_EQ(folderTypeOf(mail->rid()), "12");
+}
+
+// After a restart the stored send is queued again; it may still be going
+// when the health check looks, minutes later. Only the service's answer ends
+// it.
+TEST_F(SendMailTaskTest, ASendRestoredAfterARestartOutlastsTheHealthCheckAndIsSentOnce) {
+    auto mail = compose("restored");
+    ASSERT_NE(mail, nullptr);
+    // Where the send left it before the process ended: in the outbox, with
+    // its stored task.
+    w.world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto copy = mail->mutableCopy();
+        if (auto outbox = wan::GetFolderWithType(c, 7)) copy->setFolder(outbox);
+        copy->updateObject(c);
+    });
+    auto before = std::make_shared<wan::SendMailTask>(wan::SDKContext::sharedInstance(), w.world.account, mail,
+                                                      std::weak_ptr<wan::BigAttachmentPlugin>(), false);
+    json11::Json::object stored = {{wan::OfflineTask::kClassNameKey, wan::SendMailTask::kClassName},
+                                   {wan::OfflineTask::kQueueIdKey, wan::SendMailTask::kQueueId},
+                                   {wan::OfflineTask::kAccountKey, mailworld::kEmail}};
+    before->payload_to_json(stored);
+    const std::string text = json11::Json(stored).dump();
+    w.world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto insert = gem::SQLQuery::prepare(c, "INSERT INTO PayloadDAO VALUES (?, 'OfflineTask', ?)", false);
+        ASSERT_NE(insert, nullptr);
+        insert->bind(static_cast<uint64_t>(900));
+        insert->bindBlob(text.data(), text.size());
+        EXPECT_TRUE(insert->execute());
+    });
+
+    w.world.world.service.script("api", kUpdatePath, faults::stall());
+    wan::OfflineTaskManager::ReloadOfflineTasks(w.world.account);
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.world.service.waitForInFlight("api", kUpdatePath, 1, std::chrono::milliseconds(0));
+    }));
+    auto queue = wan::SDKRoot::GetTaskCenter()->queueWithID(wan::SendMailTask::kQueueId, 3, false);
+    ASSERT_NE(queue, nullptr);
+    const int64_t start = wan::NowMillis();
+    wan::SetNowMillisSource([start] { return start + 150000; });
+    queue->introspect();
+    wan::SetNowMillisSource(nullptr);
+    quenrak::test::drainMain();
+    w.world.world.service.releaseStalled();
+
+    ASSERT_TRUE(runMainUntil([&] { return folderTypeOf(mail->rid()) == "12"; }))
+        << "in folder " << folderTypeOf(mail->rid()) << ", error "
+        << w.world.value("SELECT sendErrorCode FROM Mail WHERE rid = " + std::to_string(mail->rid()));
+    EXPECT_TRUE(runMainUntil(
+        [&] { return w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'") == "0"; }));
+    EXPECT_EQ(w.requests(kUpdatePath).size(), 1u);
 }
 
 TEST_F(SendMailTaskTest, APauseWritesItsErrorOnTheRowAndThePayloadKeepsAllSixtyFourBits) {
@@ -447,7 +581,8 @@ TEST_F(SendMailTaskTest, APauseWritesItsErrorOnTheRowAndThePayloadKeepsAllSixtyF
     json11::Json::object saved;
     restored->payload_to_json(saved);
     EXPECT_EQ(json11::Json(saved).dump(), json11::Json(stored).dump());
-    EXPECT_EQ(restored->timeoutSeconds, 120);
+    EXPECT_EQ(restored->timeout(), wan::SendMailTask::kTimeoutSeconds);
+    EXPECT_FALSE(restored->isTimeoutEnabled());
 
     // A restored task whose mail is gone ends with 203, unsent.
     Outcome gone;

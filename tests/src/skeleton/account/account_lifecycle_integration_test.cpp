@@ -14,6 +14,8 @@
 #include "driver/task/am_task_center.h"
 #include "gem/sql_query.h"
 #include "src/skeleton/sdk/database_key.h"
+#include "src/skeleton/user/user.h"
+#include "src/skeleton/user/user_cache.h"
 #include "tests/src/skeleton/account/account_world.h"
 
 namespace quenrak::test {
@@ -388,6 +390,27 @@ TEST_F(AccountLifecycle, ClearingLocalDataRemovesTheUserDatabaseAndALaterLoginSt
     ASSERT_TRUE(again);
     EXPECT_TRUE(fs::exists(world.module()->UserDatabasePath(kAda)));
     EXPECT_EQ(storedAccounts(wan::SDKContext::sharedInstance()->GetContext(kAda)).size(), 1u);
+}
+
+TEST_F(AccountLifecycle, ClearingLocalDataUnloadsTheUserSoThatALaterLoginMakesItsServicesAfresh) {
+    auto ada = world.signIn(kAda);
+    ASSERT_TRUE(ada);
+    std::weak_ptr<wan::User> before = world.root()->userCache()->GetUser(kAda, false);
+    ASSERT_FALSE(before.expired());
+    EXPECT_TRUE(done([&](std::function<void()> finish) { world.module()->logout(ada, true, finish, nullptr); }));
+    world.module()->clearData(ada, nullptr);
+    drainMain();
+    // Its services held the database that went: nothing of them is left to
+    // run on, or to answer the next login over the new one.
+    EXPECT_FALSE(world.root()->userCache()->GetUser(kAda, false));
+    EXPECT_TRUE(before.expired());
+
+    world.root()->taskCenter()->reset();
+    ASSERT_TRUE(world.signIn(kAda));
+    drainMain();
+    auto after = world.root()->userCache()->GetUser(kAda, false);
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(after->unloaded());
 }
 
 TEST_F(AccountLifecycle, SavingALoginNeverOverwritesARowThatHasNoMasterAccount) {

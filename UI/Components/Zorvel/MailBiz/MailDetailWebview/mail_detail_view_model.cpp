@@ -61,8 +61,8 @@ MailDetailSources defaultSources() {
         return out;
     };
     s.calendarItemIdOfEvent = [](const WANCalendarEvent& event) {
-        const auto context = event.context();
-        if (!context || event.calendarRID() == 0) return QString();
+        const GemContext context = event.context();
+        if (context.isNull() || event.calendarRID() == 0) return QString();
         const WANCalendar calendar = WANCalendar::objectWithRID(event.calendarRID(), context);
         return calendar.isNull() ? QString() : calendar.itemID();
     };

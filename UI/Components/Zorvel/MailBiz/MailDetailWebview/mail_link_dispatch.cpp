@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
+#include <libpsl.h>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/unset_seam.h"
@@ -97,6 +98,25 @@ QStringList splitAddresses(const QString& text) {
 
 QString decoded(const QString& encoded) { return QUrl::fromPercentEncoding(encoded.toUtf8()); }
 
+// The name a host's owner registered, by the public suffix list, in lower
+// case ("mail.x.co.uk": "x.co.uk"); an address, a public suffix or a single
+// label: the host itself.
+QString registrableDomain(const QString& host) {
+    const QString lower = host.toLower();
+    if (lower.isEmpty() || !QHostAddress(lower).isNull()) return lower;
+    // The newer of the list built into the library and the system's copy;
+    // read once, kept for the process.
+    static const psl_ctx_t* const list = [] {
+        const psl_ctx_t* latest = psl_latest(nullptr);
+        return latest ? latest : psl_builtin();
+    }();
+    const QByteArray utf8 = lower.toUtf8();
+    const char* domain = list ? psl_registrable_domain(list, utf8.constData()) : nullptr;
+    // A public suffix itself, or a name the list gives no domain to (a
+    // single label), stands for itself.
+    return domain ? QString::fromUtf8(domain) : lower;
+}
+
 }  // namespace
 
 bool parseMailtoLink(const QUrl& url, MailComposeRequest& out) {
@@ -183,13 +203,10 @@ QString trustedHostPatternForServers(const QStringList& serverUrls) {
     for (const QString& server : serverUrls) {
         const QString host = QUrl::fromUserInput(server.trimmed()).host().toLower();
         if (host.isEmpty()) continue;
-        // The service's own domain: the server's last two labels, so that
-        // its other hosts (the web mail, the drive) are trusted too; an
-        // address or a host of one or two labels stands for itself.
-        QString domain = host;
-        const QStringList labels = host.split(u'.', Qt::SkipEmptyParts);
-        if (QHostAddress(host).isNull() && labels.size() > 2) domain = labels.mid(labels.size() - 2).join(u'.');
-        domain = QRegularExpression::escape(domain);
+        // The service's own domain, so that its other hosts (the web mail,
+        // the drive) are trusted too, but no other domain under the same
+        // public suffix ("com.cn", "co.uk").
+        const QString domain = QRegularExpression::escape(registrableDomain(host));
         if (!domains.contains(domain)) domains.push_back(domain);
     }
     if (domains.isEmpty()) return {};

@@ -84,7 +84,8 @@ void setMailLinkHooks(MailLinkHooks hooks);
 void setTrustedHostPattern(const QString& pattern);
 QString trustedHostPattern();
 // The pattern trusting the domains of the service's addresses
-// ("https://mail.x.test" trusts "x.test" and its hosts; an address such as
+// ("https://mail.x.test" trusts "x.test" and its hosts, "mail.x.com.cn"
+// trusts "x.com.cn" but no other name under "com.cn"; an address such as
 // "127.0.0.1" only itself); empty when none has a host.
 QString trustedHostPatternForServers(const QStringList& serverUrls);
 

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QTest>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -168,6 +169,12 @@ protected:
         return t.remove(QChar::ObjectReplacementCharacter);
     }
     bool listShown() const { return MTTokenCompletionWindowController::sharedController().isDisplayingCompletions(); }
+    // The offscreen platform activates the list's window, which a desktop
+    // leaves inactive: the field's window is made active again, as there.
+    void keepWindowActive() {
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+    }
 
     // The delegate and the source outlive the window, whose field reads
     // them while it closes.
@@ -256,6 +263,40 @@ TEST_F(TokenFieldTest, ListChoicesBySemicolonArrowsAndRight) {
     EXPECT_FALSE(listShown());
 }
 
+// A window that closes on Escape (the compose window does) leaves the
+// first Escape to the open list: the list closes with the typed text kept
+// and the window's shortcut fires only at the next Escape. Return and the
+// arrows choose in the list rather than reaching the window's shortcuts.
+TEST_F(TokenFieldTest, TheOpenListTakesItsKeysBeforeTheWindowsShortcuts) {
+    int closes = 0;
+    int returns = 0;
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+    QObject::connect(escape, &QShortcut::activated, [&] { ++closes; });
+    auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), &window);
+    QObject::connect(enter, &QShortcut::activated, [&] { ++returns; });
+    source.answer = [](const QString&) { return QStringList{"Ravi Kumar <ravi@x.com>", "Rae <rae@x.com>"}; };
+    MTTokenTextView* view = edit();
+    type("rav");
+    ASSERT_TRUE(listShown());
+    keepWindowActive();
+    ASSERT_TRUE(listShown());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(listShown());
+    EXPECT_EQ(closes, 0) << "the window's Escape fired under the open list";
+    EXPECT_EQ(typed(), "rav");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(closes, 1) << "the second Escape did not reach the window";
+
+    type("a");
+    ASSERT_TRUE(listShown());
+    keepWindowActive();
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    EXPECT_EQ(returns, 0);
+    EXPECT_FALSE(listShown());
+    EXPECT_EQ(addressesOf(view->tokenArray()), QStringList{"rae@x.com"});
+}
+
 TEST_F(TokenFieldTest, ReturnTokenizesTheTextBeforeTheCaret) {
     MTTokenTextView* view = edit();
     type("alice");
@@ -301,6 +342,36 @@ TEST_F(TokenFieldTest, ReturnAfterAWholeAddressMakesThatAddressWhateverTheListSh
     source.answerLate();
     EXPECT_FALSE(listShown());
     EXPECT_EQ(view->tokenArray().size(), 3);
+}
+
+// A field passed through with nothing typed changes no token, whether it
+// is left by Tab, by a click elsewhere or committed on the window's close;
+// typed text left behind still becomes a token when the field is left.
+TEST_F(TokenFieldTest, LeavingAFieldWithNothingTypedChangesNoToken) {
+    field->setObjectValue({address("Ann <ann@x.com>")});
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } leaves[] = {
+        {"Tab", [this] { key(Qt::Key_Tab); }},
+        {"a click elsewhere", [this] { next->setFocus(Qt::MouseFocusReason); }},
+        {"a commit", [this] { field->textView()->commitTokens(); }},
+    };
+    for (const auto& l : leaves) {
+        edit();
+        delegate.log.clear();
+        l.leave();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(delegate.log.isEmpty()) << l.name << ": " << delegate.log.join(u',').toStdString();
+        EXPECT_EQ(addressesOf(field->tokenArray()), QStringList{"ann@x.com"}) << l.name;
+    }
+    edit();
+    type("cy@x.com");
+    delegate.log.clear();
+    next->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.log, QStringList{"changed 2"});
+    EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"ann@x.com", "cy@x.com"}));
 }
 
 // A quick typist ends an address before its list has come: the answers

@@ -13,6 +13,7 @@
 #include "bridge/records/wan_account.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "web_container/zorvel_gen/web_container_module.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ protected:
     zorvel::WebContactServices services() {
         zorvel::WebContactServices out;
         out.firstAccount = [] { return std::optional<WANAccount>(WANMutableAccount()); };
-        out.containerModule = [this](const WANAccount&) { return module_; };
+        out.containerModule = [this](const WANAccount&) { return WANWebContainerModule::fromCore(module_); };
         out.openURL = [](const QString&) {};
         return out;
     }
@@ -73,7 +74,8 @@ TEST_F(WebContactPageTest, PageRequestsReachTheModuleAndItsAnswersThePage) {
     QWebEnginePage* page = view.webView()->page();
     ASSERT_TRUE(waitForLoad(page));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !module_->requests.empty(); }, 10000));
-    EXPECT_EQ(module_->localHandler, view.controller().interceptor()->localHandleDispatcher());
+    EXPECT_EQ(module_->localHandler,
+              WANLocalOperationHandler::coreOf(view.controller().interceptor()->localHandleDispatcher()));
 
     const Request& request = module_->requests.front();
     EXPECT_EQ(request.module, "contact");

@@ -152,21 +152,21 @@ std::shared_ptr<wan::Mail> mailWithId(const QString& id) {
 TEST_F(WebContainerPageTest, ReplyingTwiceBringsTheFirstWindowBack) {
     auto windows = std::make_shared<FakeWindows>();
     zorvel::KVWebContactLocalHanlderDispatcher dispatcher(windows);
-    const auto m = mailWithId(QStringLiteral("m"));
+    const WANMail m(mailWithId(QStringLiteral("m")));
     dispatcher.ReplayMail(m, false);
     dispatcher.ReplayMail(m, false);
     dispatcher.ReplayMail(m, true);
     dispatcher.ForwardMail(m);
     dispatcher.ForwardMail(m);
-    dispatcher.ReplayMail(nullptr, false);
+    dispatcher.ReplayMail(WANMail(), false);
     EXPECT_EQ(windows->held, (QStringList{QStringLiteral("3:m"), QStringLiteral("4:m"), QStringLiteral("5:m")}));
     EXPECT_EQ(windows->fronted, (QStringList{QStringLiteral("3:m"), QStringLiteral("5:m")}));
 
     // Writing to the same recipient twice opens two windows.
     WANMutableAttendee to;
     to.setEmail(QStringLiteral("b@x.test"));
-    dispatcher.WriteMail(to.toCore());
-    dispatcher.WriteMail(to.toCore());
+    dispatcher.WriteMail(to);
+    dispatcher.WriteMail(to);
     EXPECT_EQ(windows->composed.size(), 2);
 
     dispatcher.ViewMail(m);

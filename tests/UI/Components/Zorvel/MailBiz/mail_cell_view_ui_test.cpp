@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
@@ -271,17 +272,29 @@ TEST_F(MailCellViewTest, WhileTheBodyLoadsTheRowHoldsTheRecipientLineTheLoadingT
     EXPECT_EQ(reader.height(), noticeRoom(reader));
 }
 
+// A cell deleted at any point of its body's load takes all its widgets with
+// it, and nothing it started (the page's answers, the spinner's delay)
+// reports a height for its row afterwards.
 TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {
     source->put("m10", {paragraphs(30), {}});
     for (int waitMs : {0, 30, 200}) {
         SCOPED_TRACE(waitMs);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const qsizetype widgetsBefore = QApplication::allWidgets().size();
+        auto reported = std::make_shared<int>(0);
         auto cell = std::make_unique<kvm::KVMMailComplexCellView>();
+        cell->controller().heightReported = [reported](uint32_t, double) { ++*reported; };
         cell->resize(640, 200);
         cell->show();
         cell->setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m10")), 0, 640, 1);
         QTest::qWait(waitMs);
+        EXPECT_GT(QApplication::allWidgets().size(), widgetsBefore);
         cell.reset();
+        const int reportsWhileAlive = *reported;
         QTest::qWait(700);  // past the spinner's delay
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(*reported, reportsWhileAlive);
+        EXPECT_EQ(QApplication::allWidgets().size(), widgetsBefore);
     }
 }
 

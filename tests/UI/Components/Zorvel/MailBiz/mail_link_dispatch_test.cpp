@@ -185,4 +185,39 @@ TEST_F(MailLinkDispatchTest, ThePatternOfTheServicesAddressesTrustsTheirDomains)
     EXPECT_TRUE(kvm::trustedHostPatternForServers({QString(), QStringLiteral("https://")}).isEmpty());
 }
 
+// The service's own domain is the name registered under its public suffix,
+// not its last two labels: under "com.cn" or "co.uk" those are a suffix
+// that every other company's hosts share.
+TEST_F(MailLinkDispatchTest, TheServicesDomainIsTheNameRegisteredUnderItsPublicSuffix) {
+    struct Case {
+        const char* server;
+        const char* link;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"https://mail.quenrak.com/api", "https://drive.quenrak.com/f", false},
+        {"https://mail.quenrak.com/api", "https://quenrak.com/", false},
+        {"https://mail.quenrak.com/api", "https://other.com/", true},
+        {"https://mail.quenrak.com.cn/api", "https://web.mail.quenrak.com.cn/", false},
+        {"https://mail.quenrak.com.cn/api", "https://quenrak.com.cn/", false},
+        {"https://mail.quenrak.com.cn/api", "https://deals.com.cn/", true},
+        {"https://mail.quenrak.com.cn/api", "https://com.cn/", true},
+        {"https://mail.quenrak.co.uk/api", "https://help.quenrak.co.uk/", false},
+        {"https://mail.quenrak.co.uk/api", "https://shop.co.uk/", true},
+        {"https://MAIL.Quenrak.CO.UK/api", "https://help.quenrak.co.uk/", false},
+        {"http://10.1.2.3:8080/api", "http://10.1.2.3/x", false},
+        {"http://10.1.2.3:8080/api", "http://9.1.2.3/x", true},
+        {"http://10.1.2.3:8080/api", "http://2.3/x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.server) + " " + c.link);
+        kvm::setTrustedHostPattern(kvm::trustedHostPatternForServers({QString::fromLatin1(c.server)}));
+        opened.clear();
+        asked.clear();
+        EXPECT_TRUE(kvm::dispatchMailLink(QUrl(QString::fromLatin1(c.link))));
+        EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
+        EXPECT_EQ(opened.size(), c.asks ? 0 : 1);
+    }
+}
+
 }  // namespace mail_link_dispatch_test

@@ -1,0 +1,73 @@
+// What a user's Sign Out asks before the account's data on this computer
+// goes (the Quenrak menu, the navigator form's menu and the Account pane's
+// button alike): with no mail being written, whether to sign out at all;
+// with mails that hold something not yet kept, which they are and whether
+// to save them as drafts on the service first (Save, Discard, Cancel).
+// Save signs out only once the service has taken every draft; a draft it
+// refuses keeps the session, its window and the text in it.
+//
+// The windows, the question and the sign-out itself are seams, so that the
+// decisions are tested headless. GUI thread; the answers of the seams may
+// come later, each once.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace biz {
+
+class SignOutQuestion : public QObject {
+    Q_OBJECT
+
+public:
+    // One mail being written.
+    struct OpenMail {
+        // How the question names it (its window's title).
+        QString title;
+        // Whether it holds anything its own close would ask to keep;
+        // `changed` once (false for a window closed meanwhile).
+        std::function<void(std::function<void(bool changed)> answer)> hasChanges;
+        // Saves it as a draft on the service; `saved` once the service has
+        // answered (false: refused, or nothing could be saved).
+        std::function<void(std::function<void(bool saved)> answer)> saveDraft;
+    };
+    enum class Answer { SignOut, SaveDrafts, Cancel };
+    struct Hooks {
+        std::function<std::vector<OpenMail>()> openMails;
+        // The question. No titles: the plain one, whose yes is `SignOut`
+        // and no `Cancel`. Titles: the mails not kept, with Save
+        // (`SaveDrafts`), Discard (`SignOut`) and Cancel.
+        std::function<void(const QStringList& titles, std::function<void(Answer)> answered)> ask;
+        // Ends the session (the windows and the account's data go).
+        std::function<void()> signOut;
+        // The drafts the service did not take: said, and the session stays.
+        std::function<void(const QStringList& titles)> notSaved;
+    };
+
+    explicit SignOutQuestion(Hooks hooks, QObject* parent = nullptr);
+
+    // Asks (after the open mails have said whether they changed) and acts
+    // on the answer. Asked again while a question or a save is under way,
+    // it does nothing.
+    void start();
+    bool isRunning() const { return running_; }
+    // The session ended another way (the service ended it): the answers
+    // still to come change nothing.
+    void abandon();
+
+private:
+    void asked(std::vector<OpenMail> changed, Answer answer);
+    void finish();
+
+    Hooks hooks_;
+    bool running_ = false;
+    // Answers of a run that was ended (a session gone meanwhile) change
+    // nothing: each run has its own token.
+    std::shared_ptr<int> run_;
+};
+
+}  // namespace biz

@@ -1,0 +1,323 @@
+#include "UI/Mail/Session/session_row_painter.h"
+
+#include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <cmath>
+
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Components/Common/wan_avatar_draw_util.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
+
+namespace kvm {
+
+namespace session_row {
+
+constexpr QRgb kMarkColor = 0xffffde78;
+
+// Draws `text` elided into `rect`, vertically centred, with every
+// case-insensitive occurrence of `term` on a highlight background; lays the
+// text out only when `kept` holds another one.
+void drawText(QPainter* painter, SessionRowPaintedText& kept, const QRect& rect, const QFont& font,
+              const QFontMetrics& metrics, const QColor& color, const QString& text, const QString& term,
+              bool alignRight = false) {
+    if (kept.font != &font || kept.size != rect.size() || kept.source != text || kept.term != term) {
+        kept.source = text;
+        kept.term = term;
+        kept.font = &font;
+        kept.size = rect.size();
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
+        kept.laid = QStaticText(shown);
+        kept.laid.setTextFormat(Qt::PlainText);
+        kept.laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        kept.laid.prepare(QTransform(), font);
+        // Where a single line drawn into the rectangle with the vertical
+        // centre alignment sits.
+        const QFontMetricsF exact(font);
+        const qreal width = exact.horizontalAdvance(shown);
+        kept.offset = QPointF(alignRight ? rect.width() - width : 0, (rect.height() - (exact.ascent() + exact.descent())) / 2);
+        kept.marks.clear();
+        if (!term.isEmpty()) {
+            const int textLeft = alignRight ? rect.width() - metrics.horizontalAdvance(shown) : 0;
+            qsizetype from = 0;
+            while ((from = shown.indexOf(term, from, Qt::CaseInsensitive)) >= 0) {
+                kept.marks.emplace_back(textLeft + metrics.horizontalAdvance(shown.left(from)),
+                                        metrics.horizontalAdvance(shown.mid(from, term.size())));
+                from += term.size();
+            }
+        }
+    }
+    for (const auto& [left, width] : kept.marks) {
+        painter->fillRect(QRect(rect.left() + left, rect.center().y() - metrics.height() / 2, width, metrics.height()),
+                          QColor::fromRgb(kMarkColor));
+    }
+    painter->setFont(font);
+    painter->setPen(color);
+    painter->drawStaticText(QPointF(rect.topLeft()) + kept.offset, kept.laid);
+}
+
+}  // namespace session_row
+
+SessionRowPainter::SessionRowPainter(std::function<void()> photoLanded, QObject* parent)
+    : QObject(parent), photoLanded_(std::move(photoLanded)) {}
+
+SessionRowPainter::~SessionRowPainter() {
+    for (const auto& load : std::as_const(photoLoads_)) {
+        if (load) load->cancel();
+    }
+}
+
+void SessionRowPainter::paintHeaderCell(QPainter* painter, const QRect& rect, bool highlighted, const QString& title) {
+    using session_row::grey;
+    painter->save();
+    const QRect strip(rect.left(), rect.bottom(), rect.width(), 1);
+    const QRect rest(rect.left(), rect.top(), rect.width(), rect.height() - 1);
+    QLinearGradient gradient(rest.topLeft(), rest.bottomLeft());
+    gradient.setColorAt(0, Qt::white);
+    gradient.setColorAt(1, grey(0.9));
+    painter->fillRect(rest, gradient);
+    if (highlighted) painter->fillRect(rest, QColor(0, 0, 0, 26));
+    painter->fillRect(strip, grey(0.8));
+    painter->setPen(grey(0.2));
+    painter->setFont(KVMUIConfiguration::shared().r12Font());
+    painter->drawText(rest.adjusted(6, 1, -6, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter->restore();
+}
+
+void SessionRowPainter::paintGroupRow(QPainter* painter, const QRect& rect, const QString& title) const {
+    painter->save();
+    painter->setFont(look_.group);
+    painter->setPen(session_row::grey(0.6));
+    painter->drawText(rect.adjusted(session_row::kAvatarLeft, 0, -session_row::kDateRight, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter->restore();
+}
+
+void SessionRowPainter::requestPhoto(const WANAttendee& attendee) const {
+    using session_row::kAvatarSize;
+    const QString email = attendee.email();
+    if (photos_.contains(email)) return;
+    const AvatarServices& services = avatarServices();
+    std::shared_ptr<WANWebImageManager> manager;
+    if (!email.isEmpty() && !photoLoads_.contains(email) && services.managerWithName) {
+        manager = services.managerWithName(QStringLiteral("avatar"));
+        // Asked once per address, with or without a manager.
+        if (!manager) photoLoads_.insert(email, nullptr);
+    }
+    if (manager) {
+        if (!manager->hasImageDownloader()) manager->useSharedAvatarDownloader();
+        AvatarDownloadParam param;
+        param.account = sdkContext().firstAccount();
+        param.email = email;
+        param.pixelSize = avatar::avatarSizeForImageSize(kAvatarSize * 2.0);
+        param.quality = 1;
+        const QImage cached = manager->memCachedImageForParam(param);
+        if (!cached.isNull()) {
+            photos_.insert(email, WANAvatarDrawUtil::circledImage(cached, QSize(kAvatarSize * 2, kAvatarSize * 2)));
+            return;
+        }
+        QPointer<SessionRowPainter> self(const_cast<SessionRowPainter*>(this));
+        auto land = [self, email](const QImage& image) {
+            if (!self || image.isNull()) return;
+            self->photos_.insert(email, WANAvatarDrawUtil::circledImage(image, QSize(kAvatarSize * 2, kAvatarSize * 2)));
+            if (self->photoLanded_) self->photoLanded_();
+        };
+        photoLoads_.insert(email, nullptr);  // asked: not again while it runs
+        auto operation = manager->downloadImageWithParam(
+            param, WANWebImageManager::kRetryFailed, [land](const QImage& image, const QString&, int, bool) {
+                // The picture lands on the GUI thread, whichever thread the
+                // loader answers on.
+                QMetaObject::invokeMethod(qApp, [land, image] { land(image); }, Qt::QueuedConnection);
+            });
+        if (photoLoads_.contains(email)) photoLoads_.insert(email, operation);
+    }
+}
+
+QImage SessionRowPainter::avatarFor(const WANAttendee& attendee) const {
+    if (const auto photo = photos_.constFind(attendee.email()); photo != photos_.cend()) return *photo;
+    const QString key = QStringLiteral("avatar:") + attendee.email() + u'\n' + attendee.name();
+    if (const auto found = images_.constFind(key); found != images_.cend()) return *found;
+    const QString nick = attendee.name().isEmpty() ? attendee.email() : attendee.name();
+    const QImage image = WANAvatarDrawUtil::placeHolderWithEmail(attendee.email(), nick, session_row::kAvatarSize);
+    images_.insert(key, image);
+    return image;
+}
+
+QImage SessionRowPainter::iconImage(const QString& name, const QString& glyph, const QColor& color, int size) const {
+    const QString key = name + u'\n' + color.name(QColor::HexArgb) + u'\n' + QString::number(size);
+    if (const auto found = images_.constFind(key); found != images_.cend()) return *found;
+    QImage image = string::namedImage(name);
+    if (image.isNull()) image = icon::imageWithIconName(glyph, size, color);
+    images_.insert(key, image);
+    return image;
+}
+
+QImage SessionRowPainter::arrowImage(const QString& name, bool forward) const {
+    using session_row::kIconSize;
+    if (const auto found = images_.constFind(name); found != images_.cend()) return *found;
+    QImage image = string::namedImage(name);
+    if (image.isNull()) {
+        // A bent arrow: back to the left for a reply, on to the right for a
+        // forward.
+        image = QImage(kIconSize * 2, kIconSize * 2, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.scale(2, 2);
+        if (forward) p.translate(kIconSize, 0), p.scale(-1, 1);
+        p.setPen(QPen(session_row::grey(0.45), 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath bend;
+        bend.moveTo(3.5, 7.5);
+        bend.lineTo(9.5, 7.5);
+        bend.cubicTo(12.5, 7.5, 13.5, 9.5, 13.5, 12.5);
+        p.drawPath(bend);
+        QPainterPath head;
+        head.moveTo(6.5, 4.5);
+        head.lineTo(3.5, 7.5);
+        head.lineTo(6.5, 10.5);
+        p.drawPath(head);
+    }
+    images_.insert(name, image);
+    return image;
+}
+
+void SessionRowPainter::paintRow(QPainter* painter, const QStyleOptionViewItem& option, const Row& row,
+                                 SessionRowPainted& kept) const {
+    using session_row::drawText;
+    using session_row::grey;
+    using session_row::grey255;
+    const SessionRowLook& look = look_;
+    const SessionRowAnswers& a = row.answers;
+    const SessionRowGeometry& g = row.geometry;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+
+    paintSessionRowCard(painter, option);
+
+    // Avatar: the shown attendee, or a white disc.
+    if (!a.sender.isNull()) {
+        painter->drawImage(g.avatar, avatarFor(a.sender));
+    } else {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::white);
+        painter->drawEllipse(g.avatar);
+    }
+
+    // Read dot, or the send-failure indicator in its place.
+    if (a.shouldShowSendError) {
+        painter->drawImage(g.failIndicator,
+                           iconImage(QStringLiteral("mail_send_fail_indicator"), QStringLiteral("error"),
+                                     QColor(240, 73, 68), g.failIndicator.width()));
+    } else {
+        painter->setPen(a.isRead ? QPen(grey255(230), 1) : Qt::NoPen);
+        painter->setBrush(a.isRead ? QColor(Qt::white) : look.unreadTint);
+        painter->drawEllipse(QRectF(g.dot).adjusted(0.5, 0.5, -0.5, -0.5));
+    }
+
+    drawText(painter, kept.sender, g.sender, a.isRead ? look.senderRead : look.senderUnread,
+             a.isRead ? look.senderReadMetrics : look.senderUnreadMetrics, look.senderColor, a.senderName, {});
+    drawText(painter, kept.date, g.date, look.date, look.dateMetrics, look.dateColor, row.dateText, {}, true);
+    drawText(painter, kept.subject, g.subject, look.subject, look.subjectMetrics, look.subjectColor, a.subject,
+             row.subjectTerm);
+    if (g.summary.height() > session_row::kSummaryHeight) {
+        painter->setFont(look.summary);
+        painter->setPen(look.summaryColor);
+        painter->drawText(g.summary, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                          look.summaryMetrics.elidedText(a.brief, Qt::ElideRight, g.summary.width() * 2 - 20));
+    } else {
+        drawText(painter, kept.summary, g.summary, look.summary, look.summaryMetrics, look.summaryColor, a.brief,
+                 row.summaryTerm);
+    }
+
+    paintIcons(painter, row);
+
+    if (!g.badge.isNull()) {
+        QPainterPath badge;
+        badge.addRoundedRect(g.badge, 2, 2);
+        painter->fillPath(badge, grey255(238));
+        painter->setFont(look.badge);
+        painter->setPen(grey(0.2));
+        painter->drawText(g.badge, Qt::AlignCenter, QString::number(a.mailCount));
+    }
+    painter->restore();
+}
+
+void SessionRowPainter::paintIcons(QPainter* painter, const Row& row) const {
+    using session_row::grey;
+    using session_row::grey255;
+    using session_row::kIconSize;
+    const SessionRowAnswers& a = row.answers;
+    const SessionRowGeometry& g = row.geometry;
+    // Rightmost first.
+    for (const auto& [icon, square] : g.icons) {
+        switch (icon) {
+            case SessionRowIcon::ReadStatus: {
+                const QRectF ring = QRectF(square).adjusted(1.5, 1.5, -1.5, -1.5);
+                painter->setBrush(Qt::NoBrush);
+                painter->setPen(QPen(grey255(210), 1.5));
+                painter->drawEllipse(ring);
+                painter->setPen(QPen(QColor(58, 145, 252), 1.5));
+                painter->drawArc(ring, 90 * 16, -static_cast<int>(std::lround(row.readProgress * 360 * 16)));
+                painter->drawImage(QRectF(square).adjusted(4, 4, -4, -4),
+                                   iconImage(QStringLiteral("maillist_readstatus"), QStringLiteral("icon_eye"),
+                                             grey(0.4), 8));
+                break;
+            }
+            case SessionRowIcon::Attachment:
+                painter->drawImage(square, iconImage(QStringLiteral("maillist_attachment"), QStringLiteral("ATTACHMENT"),
+                                                     grey(0.45), kIconSize));
+                break;
+            case SessionRowIcon::Flag:
+                painter->drawImage(square, iconImage(QStringLiteral("maillist_flaged"), QStringLiteral("flag"),
+                                                     QColor(240, 73, 68), kIconSize));
+                break;
+            case SessionRowIcon::Replied:
+                painter->drawImage(square, arrowImage(QStringLiteral("maillist_replyed"), false));
+                break;
+            case SessionRowIcon::Forwarded:
+                painter->drawImage(square, arrowImage(QStringLiteral("maillist_forwarded"), true));
+                break;
+            case SessionRowIcon::Tags:
+                painter->setRenderHint(QPainter::Antialiasing, false);
+                for (int i = 0; i < 3; ++i) {
+                    const QRectF square4 = g.tagSquares[i];
+                    if (i < a.tags.size()) {
+                        painter->fillRect(square4, string::colorWithHexString(a.tags[i].color));
+                    } else {
+                        const double inset = 0.5 - 0.1 * i;
+                        painter->setPen(QPen(grey(0.8), 1));
+                        painter->setBrush(Qt::NoBrush);
+                        painter->drawRect(square4.adjusted(inset, inset, -inset, -inset));
+                    }
+                }
+                painter->setRenderHint(QPainter::Antialiasing, true);
+                break;
+        }
+    }
+}
+
+void paintSessionRowCard(QPainter* painter, const QStyleOptionViewItem& option) {
+    const QRectF card = QRectF(option.rect).adjusted(9, 7, -14, -7);
+    if (option.state & QStyle::State_Selected) {
+        for (int ring = 6; ring >= 1; --ring) {
+            QPainterPath glow;
+            glow.addRoundedRect(card.adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
+            painter->fillPath(glow, QColor(58, 145, 252, 10 + (6 - ring) * 6));
+        }
+        QPainterPath path;
+        path.addRoundedRect(card, 8, 8);
+        painter->fillPath(path, Qt::white);
+    } else if (option.state & QStyle::State_MouseOver) {
+        QPainterPath path;
+        path.addRoundedRect(card, 8, 8);
+        painter->fillPath(path, session_row::grey255(246));
+    }
+}
+
+}  // namespace kvm

@@ -1,0 +1,168 @@
+// The sign-out question over recording seams: with no mail being written it
+// asks the plain question; with mails it names only those that hold
+// something, and Save ends the session only once the service has taken
+// every draft (a refused one keeps it and says which); Discard signs out
+// without saving, Cancel changes nothing; a question already open, or one
+// whose session ended meanwhile, does nothing more.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "Biz/Layer/sign_out_question.h"
+
+namespace biz_sign_out_question_test {
+
+using biz::SignOutQuestion;
+using Answer = SignOutQuestion::Answer;
+
+// A mail being written: whether it changed, answered when the test says, and
+// its draft save, answered when the test says.
+struct Mail {
+    QString title;
+    bool changed = false;
+    std::function<void(bool)> changesAnswer;
+    std::function<void(bool)> saveAnswer;
+    int saves = 0;
+};
+
+Mail named(const char* title, bool changed = false) {
+    Mail mail;
+    mail.title = QString::fromUtf8(title);
+    mail.changed = changed;
+    return mail;
+}
+
+struct World {
+    std::vector<Mail> mails;
+    std::vector<QStringList> asked;
+    std::function<void(Answer)> answer;
+    int signedOut = 0;
+    QStringList notSaved;
+    bool answerChangesAtOnce = true;
+
+    SignOutQuestion::Hooks hooks() {
+        SignOutQuestion::Hooks h;
+        h.openMails = [this] {
+            std::vector<SignOutQuestion::OpenMail> open;
+            for (Mail& mail : mails) {
+                SignOutQuestion::OpenMail m;
+                m.title = mail.title;
+                m.hasChanges = [this, &mail](std::function<void(bool)> done) {
+                    if (answerChangesAtOnce) return done(mail.changed);
+                    mail.changesAnswer = std::move(done);
+                };
+                m.saveDraft = [&mail](std::function<void(bool)> done) {
+                    ++mail.saves;
+                    mail.saveAnswer = std::move(done);
+                };
+                open.push_back(std::move(m));
+            }
+            return open;
+        };
+        h.ask = [this](const QStringList& titles, std::function<void(Answer)> answered) {
+            asked.push_back(titles);
+            answer = std::move(answered);
+        };
+        h.signOut = [this] { ++signedOut; };
+        h.notSaved = [this](const QStringList& titles) { notSaved << titles; };
+        return h;
+    }
+};
+
+TEST(SignOutQuestion, WithNoMailBeingWrittenOnlyAYesSignsOut) {
+    for (const auto& [answer, signsOut] : {std::pair{Answer::SignOut, 1}, std::pair{Answer::Cancel, 0}}) {
+        World world;
+        SignOutQuestion question(world.hooks());
+        question.start();
+        ASSERT_EQ(world.asked.size(), 1u);
+        EXPECT_TRUE(world.asked[0].isEmpty());
+        world.answer(answer);
+        EXPECT_EQ(world.signedOut, signsOut);
+        EXPECT_FALSE(question.isRunning());
+    }
+}
+
+TEST(SignOutQuestion, TheQuestionNamesOnlyTheMailsThatHoldSomething) {
+    World world;
+    world.answerChangesAtOnce = false;
+    world.mails = {named("New Mail"), named("Re: Quarterly plan", true), named("Fwd: Notes", true)};
+    SignOutQuestion question(world.hooks());
+    question.start();
+    // The question waits for the last mail's answer, in any order; a mail
+    // that answers twice counts once.
+    world.mails[2].changesAnswer(true);
+    world.mails[0].changesAnswer(false);
+    EXPECT_TRUE(world.asked.empty());
+    world.mails[2].changesAnswer(false);
+    world.mails[1].changesAnswer(true);
+    ASSERT_EQ(world.asked.size(), 1u);
+    EXPECT_EQ(world.asked[0], (QStringList{QStringLiteral("Re: Quarterly plan"), QStringLiteral("Fwd: Notes")}));
+    // Discard signs out, and saves nothing.
+    world.answer(Answer::SignOut);
+    EXPECT_EQ(world.signedOut, 1);
+    for (const Mail& mail : world.mails) EXPECT_EQ(mail.saves, 0) << mail.title.toStdString();
+}
+
+TEST(SignOutQuestion, SaveSignsOutOnceTheServiceHasTakenEveryDraft) {
+    World world;
+    world.mails = {named("New Mail"), named("Budget", true), named("Plans", true)};
+    SignOutQuestion question(world.hooks());
+    question.start();
+    world.answer(Answer::SaveDrafts);
+    EXPECT_EQ(world.mails[0].saves, 0);
+    ASSERT_EQ(world.mails[1].saves, 1);
+    ASSERT_EQ(world.mails[2].saves, 1);
+    world.mails[2].saveAnswer(true);
+    EXPECT_EQ(world.signedOut, 0) << "signed out before every draft was held";
+    // Another Sign Out meanwhile asks nothing.
+    question.start();
+    EXPECT_EQ(world.asked.size(), 1u);
+    world.mails[1].saveAnswer(true);
+    world.mails[1].saveAnswer(true);
+    EXPECT_EQ(world.signedOut, 1);
+    EXPECT_TRUE(world.notSaved.isEmpty());
+    EXPECT_FALSE(question.isRunning());
+}
+
+TEST(SignOutQuestion, ARefusedDraftKeepsTheSessionAndSaysWhich) {
+    World world;
+    world.mails = {named("Budget", true), named("Plans", true)};
+    SignOutQuestion question(world.hooks());
+    question.start();
+    world.answer(Answer::SaveDrafts);
+    world.mails[0].saveAnswer(false);
+    world.mails[1].saveAnswer(true);
+    EXPECT_EQ(world.signedOut, 0);
+    EXPECT_EQ(world.notSaved, QStringList{QStringLiteral("Budget")});
+    // The user may ask again.
+    EXPECT_FALSE(question.isRunning());
+    question.start();
+    EXPECT_EQ(world.asked.size(), 2u);
+}
+
+TEST(SignOutQuestion, CancelAndAnEndedSessionChangeNothing) {
+    World world;
+    world.mails = {named("Budget", true)};
+    SignOutQuestion question(world.hooks());
+    question.start();
+    world.answer(Answer::Cancel);
+    EXPECT_EQ(world.mails[0].saves, 0);
+    EXPECT_EQ(world.signedOut, 0);
+
+    // The service ends the session while the drafts are saved: their
+    // answers, and a late answer to the question, do nothing.
+    question.start();
+    world.answer(Answer::SaveDrafts);
+    question.abandon();
+    world.mails[0].saveAnswer(true);
+    EXPECT_EQ(world.signedOut, 0);
+    question.start();
+    const auto late = world.answer;
+    question.abandon();
+    late(Answer::SignOut);
+    EXPECT_EQ(world.signedOut, 0);
+}
+
+}  // namespace biz_sign_out_question_test

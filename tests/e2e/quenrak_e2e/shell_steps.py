@@ -1,0 +1,373 @@
+"""The shell's and the compose window's questions as a user meets them: a
+reply opened by keys alone and left untouched, Escape over the address
+suggestions, Sign Out with a mail being written, the navigator form's
+calendar after another account signs in, and an occurrence's detail window
+at Sign Out."""
+import time
+
+import pyatspi
+
+from . import screen as S
+
+SAVE_QUESTION = "Save this mail as a draft?"
+
+
+class ShellSteps:
+    def shell_session_steps(self):
+        return [
+            ("Sign Out with a typed mail open asks, Save keeps it as a draft on the service, "
+             "and after signing in again it is in Drafts", self.sign_out_saves_draft),
+            ("started signed out, a second start brings the login window forward", self.second_start_raises_login),
+        ]
+
+    def shell_calendar_steps(self):
+        return [
+            ("an occurrence's read-only detail window is gone after Sign Out", self.detail_gone_after_sign_out),
+            ("in the navigator form, after Sign Out and signing in as bob, the Calendar page shows bob's calendars",
+             self.navigator_calendar_follows_bob),
+        ]
+
+    def shell_compose_steps(self):
+        return [
+            ("a reply opened and walked through by keys alone closes on Escape with no question; "
+             "one with a typed letter asks", self.key_reply_untouched_closes),
+            ("Escape in To with Ravi Kumar suggested closes the suggestions only; a second Escape closes the mail",
+             self.escape_closes_suggestions_first),
+            ("Ctrl+N recorded for Go to mail is refused, and Ctrl+N and Ctrl+1 still work",
+             self.shortcut_taken_is_refused),
+        ]
+
+    # ---- helpers
+    def question_window(self, text):
+        """A shown window outside the main one whose labels hold `text`."""
+        for win in self.screen.windows():
+            if not S.showing(win) or S.name_of(win).startswith("Quenrak - "):
+                continue
+            if self.screen.find(win, "label", contains=text) is not None:
+                return win
+        return None
+
+    def sign_out_question(self, buttons):
+        """The button, of the first of `buttons` the shown sign-out question
+        offers."""
+        for win in self.screen.windows():
+            if not S.showing(win) or S.name_of(win) != "Sign Out":
+                continue
+            for name in buttons:
+                found = self.screen.find(win, "button", name)
+                if found is not None:
+                    return found
+        return None
+
+    def answer_sign_out(self, button=None, timeout=10):
+        """Answers the question Sign Out asks first with `button` ("Yes",
+        "No", "Save as Drafts", "Discard", "Cancel"); by default signs out
+        as the menu did before it asked: Yes, or Discard for the mails
+        being written."""
+        buttons = [button] if button else ["Yes", "Discard"]
+        found = self.screen.wait(lambda: self.sign_out_question(buttons), timeout)
+        self.check(found, f"Sign Out asked no question with {' or '.join(buttons)}")
+        self.screen.press(found)
+        return found
+
+    def focused_name(self):
+        self.screen.pump(0.1)
+        return S.name_of(self.screen.focused) if self.screen.focused is not None else ""
+
+    def key_reply(self):
+        """The list, Return, Tab to Reply, Return: the reading window and
+        the reply it opened, its page loaded."""
+        from .story import shown_documents
+        reader = self.open_reading_window_by_keys()
+        reached = []
+        for _ in range(40):
+            self.screen.key("Tab")
+            reached.append(self.focused_name())
+            if reached[-1] == "Reply":
+                break
+        self.check(reached and reached[-1] == "Reply", f"Tab never reached Reply; it reached {reached}")
+        before = len(self.compose_windows())
+        self.screen.key("Return")
+        reply = self.new_window(before)
+        self.check(reply, "Return on Reply opened no reply")
+        self.screen.wait(lambda: shown_documents(reply), 15)
+        time.sleep(1.5)  # the page's signature and quote go in
+        return reader, reply
+
+    def walk_header(self):
+        """Shift+Tab from the body up to To and Tab back down, typing
+        nothing: a keyboard user's look at the recipients."""
+        went = []
+        for key in ["shift+Tab"] * 4 + ["Tab"] * 4:
+            self.screen.key(key)
+            went.append(self.focused_name())
+        self.check("To" in went, f"Shift+Tab never reached To; it reached {went}")
+
+    # ---- the steps
+    def key_reply_untouched_closes(self):
+        self.need("sign in through the login window")
+        reader, reply = self.key_reply()
+        self.walk_header()
+        self.picture("key-reply-untouched")
+        self.screen.key("Escape")
+        asked = self.screen.wait(lambda: self.question_window(SAVE_QUESTION), 3)
+        gone = self.screen.wait(lambda: reply not in self.compose_windows(), 5)
+        self.picture("key-reply-escape-closed")
+        if asked:
+            self.discard(reply)
+        self.check(not asked, "Escape in the untouched reply asked whether to save it")
+        self.check(gone, "Escape left the untouched reply open")
+        self.screen.close_window(reader)
+
+        # One letter typed in the body: Escape asks, and Don't Save closes.
+        reader, reply = self.key_reply()
+        self.walk_header()
+        self.screen.type("x")
+        time.sleep(0.5)
+        self.screen.key("Escape")
+        asked = self.screen.wait(lambda: self.question_window(SAVE_QUESTION), 10)
+        self.picture("key-reply-typed-asks")
+        self.check(asked, "Escape in a reply with a typed letter closed it without asking")
+        self.check(reply in self.compose_windows(), "the question left no reply open behind it")
+        self.discard(reply)
+        self.screen.close_window(reader)
+
+    RECENT = "ravi.kumar@example.org"
+
+    def suggestions(self, compose):
+        """The shown window, other than `compose`, that lists Ravi Kumar."""
+        for w in self.screen.windows():
+            if w == compose or not S.showing(w):
+                continue
+            if self.screen.find(w, pred=lambda n: self.RECENT in S.name_of(n)) is not None:
+                return w
+        return None
+
+    def escape_closes_suggestions_first(self):
+        self.need("sign in through the login window")
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        to = self.field_named(compose, "To")
+        self.check(to, "the new mail has no To field")
+        self.screen.click(to)
+        self.screen.type("rav")
+        shown = self.screen.wait(lambda: self.suggestions(compose), 15)
+        self.picture("to-suggestions")
+        self.check(shown, f"typing \"rav\" in To offered no {self.RECENT}")
+        self.screen.key("Escape")
+        closed = self.screen.wait(lambda: self.suggestions(compose) is None, 5)
+        time.sleep(0.5)
+        self.picture("to-suggestions-escaped")
+        self.check(closed, "Escape left the suggestions shown")
+        self.check(compose in self.compose_windows() and not self.question_window(SAVE_QUESTION),
+                   "Escape over the suggestions closed the mail or asked to save it")
+        # The second Escape closes the mail as before: "rav" is typed, so
+        # it asks first.
+        self.screen.key("Escape")
+        self.check(self.screen.wait(lambda: compose not in self.compose_windows() or
+                                    self.question_window(SAVE_QUESTION), 10),
+                   "the second Escape neither closed the mail nor asked")
+        if compose in self.compose_windows():
+            self.discard(compose)
+
+    # ---- Sign Out with a mail being written
+    def sign_out_saves_draft(self):
+        from .story import LOGIN_TITLE, MAIN_PREFIX
+        self.need("sign in through the login window")
+        self.ensure_running()
+        subject = f"Half-written plan {int(time.time())}"
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        field = self.screen.find(compose, "text", name="Subject")
+        self.check(field, "the new mail has no Subject field")
+        self.screen.click(field)
+        self.screen.type(subject)
+        self.screen.key("Tab")
+        self.screen.type("Notes to finish after lunch.")
+        title = self.screen.wait(lambda: (lambda w: w if subject in S.name_of(w) else None)(compose), 5)
+        self.check(title, f"the mail's window is not titled {subject}")
+
+        win = self.main_window()
+        self.screen.focus_window(win)
+        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        save = self.screen.wait(lambda: self.sign_out_question(["Save as Drafts"]), 15)
+        named = save is not None and any(
+            self.screen.find(w, "label", contains=subject) is not None
+            for w in self.screen.windows() if S.showing(w) and S.name_of(w) == "Sign Out")
+        self.picture("sign-out-asks-for-the-draft")
+        self.check(save, "Sign Out with a typed mail open asked nothing about it")
+        self.check(named, f"the question does not name \"{subject}\"")
+        self.screen.press(save)
+        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        self.check(login, "Save as Drafts did not end with the login window")
+        drafts = self.mails_titled(self.world.email, subject, "Drafts")
+        self.check(drafts, f"the service's Drafts hold no \"{subject}\" after the sign-out")
+        self.picture("signed-out-after-saving")
+
+        win = self.type_sign_in(login)
+        # The sidebar fills while the account's folders come in: a click
+        # made before the list follows it is made again.
+        listed = None
+        for _ in range(3):
+            self.screen.wait(lambda: self.sidebar(win), 20)
+            self.select_folder("Drafts")
+            listed = self.screen.wait(lambda: self.row_named(self.mail_list(win), subject), 15)
+            if listed:
+                break
+        self.picture("draft-after-signing-in-again")
+        self.check(listed, f"after signing in again Drafts does not list \"{subject}\"")
+        self.check(self.screen.window(contains=MAIN_PREFIX), "no main window after signing in again")
+        self.select_folder("Inbox")
+
+    # ---- the calendar's windows across a sign-out
+    def detail_gone_after_sign_out(self):
+        from .calendar_readonly_steps import PLANNING
+        self.need("sign in through the login window")
+        self.open_planning_detail()
+        self.picture("detail-before-sign-out")
+        login = self.sign_out_to_login()
+        gone = self.screen.wait(lambda: self.planning_detail_window() is None, 10)
+        self.picture("detail-gone-after-sign-out")
+        try:
+            self.check(gone, f"the detail of {PLANNING} is still shown over the login window")
+        finally:
+            self.type_sign_in(login)
+
+    def navigator_calendar_page(self, win):
+        """The navigator window's Calendar page: its folder list and week."""
+        button = self.screen.wait(lambda: self.screen.find(win, name="Calendar", pred=lambda n: S.role_of(n) in (
+            pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)), 15)
+        self.check(button, "the navigator has no Calendar button")
+        self.screen.click(button)
+        grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 15)
+        folders = self.screen.wait(lambda: self.calendar_node(win, "Calendars"), 15)
+        self.check(grid and folders, "the navigator's Calendar page shows no folders or week")
+        return grid, folders
+
+    def navigator_calendar_follows_bob(self):
+        from .story import MAIN_PREFIX
+        from .world import BOB
+        self.need("sign in through the login window")
+        as_bob = False
+        try:
+            win = self.window_form("navigator")
+            self.check(win, "the navigator window did not open")
+            grid, folders = self.navigator_calendar_page(win)
+            rows = lambda: [S.name_of(n) for n, _ in S.walk(folders, max_rows=40) if S.name_of(n)]
+            demo_rows = self.screen.wait(lambda: "Bob's calendar" in rows() and rows(), 30) or rows()
+            self.check("Bob's calendar" in demo_rows, f"demo's navigator calendar lists {demo_rows}")
+            login = self.sign_out_to_login()
+            as_bob = True
+            self.type_sign_in(login, email=BOB, secret=self.bob_password())
+            win = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
+            self.check(win, "signing in as bob opened no window of his")
+            grid, folders = self.navigator_calendar_page(win)
+            listed = self.screen.wait(lambda: "My calendar" in rows() and rows(), 30) or rows()
+            time.sleep(1.0)
+            week = self.calendar_shown(grid)
+            self.picture("navigator-calendar-bob")
+            self.check("My calendar" in listed, f"bob's navigator calendar lists {listed}, not his own calendar")
+            self.check("Bob's calendar" not in listed, f"bob's navigator calendar still lists demo's: {listed}")
+            self.check("Night deploy" not in week, f"bob's navigator week shows demo's events: {week!r}")
+        finally:
+            # The story goes on as demo, in the skeleton form.
+            if as_bob and self.screen.window(contains=MAIN_PREFIX + BOB):
+                login = self.sign_out_to_login()
+                self.type_sign_in(login)
+            self.window_form("skeleton")
+
+    # ---- a second start before any sign-in
+    def x_stack(self):
+        """The ids of the display's top windows, bottom first."""
+        from Xlib import display as xdisplay
+        d = xdisplay.Display(self.world.env.get("DISPLAY"))
+        try:
+            return [w.id for w in d.screen().root.query_tree().children]
+        finally:
+            d.close()
+
+    def x_window(self, *search):
+        found = self.screen.xdo("search", "--onlyvisible", *search)
+        ids = [int(w) for w in found.stdout.split()]
+        return ids[-1] if ids else None
+
+    def second_start_raises_login(self):
+        import signal
+        import subprocess
+        from .story import LOGIN_TITLE, MAIN_PREFIX
+        self.need("sign in through the login window")
+        self.ensure_running()
+        # A run that starts signed out: Sign Out, then the program again.
+        self.sign_out_to_login()
+        self.world.kill_program(signal.SIGTERM, timeout=20)
+        self.world.start_program()
+        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        self.check(login, "the program started signed out shows no login window")
+        time.sleep(1.0)
+        cover = subprocess.Popen(["xmessage", "-geometry", "1280x800+0+0", "-name", "login-cover",
+                                  "Another program's window"], env=self.world.env)
+        try:
+            covering = self.screen.wait(lambda: self.x_window("--name", "^xmessage$|login-cover"), 10)
+            login_id = self.x_window("--name", "^" + LOGIN_TITLE + "$")
+            self.check(covering and login_id, "the covering window or the login window has no X window")
+            stack = self.x_stack()
+            self.check(stack.index(covering) > stack.index(login_id), "the login window is not behind the other window")
+            self.picture("login-covered")
+            second = subprocess.run([self.world.program, "--settings", self.world.settings],
+                                    env=self.world.program_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                                    text=True, timeout=60)
+            self.check(second.returncode == 0, f"the second start ended with {second.returncode}")
+
+            def in_front():
+                stack = self.x_stack()
+                return covering in stack and login_id in stack and stack.index(login_id) > stack.index(covering)
+
+            raised = self.screen.wait(in_front, 10)
+            self.picture("login-brought-forward")
+            self.check(raised, "a second start left the login window behind the other window")
+        finally:
+            cover.terminate()
+            cover.wait(10)
+        win = self.type_sign_in(login)
+        self.check(win and S.name_of(win).startswith(MAIN_PREFIX), "signing in again showed no main window")
+
+    # ---- a navigation key recorded twice
+    def shortcut_taken_is_refused(self):
+        from .story import MAIN_PREFIX
+        self.need("sign in through the login window")
+        win = self.home()
+        self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
+        prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
+        self.check(prefs, "the preferences window did not open")
+        try:
+            pane = self.screen.wait(lambda: self.screen.find(prefs, name="Shortcut", pred=lambda n: S.role_of(n) in (
+                pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX)), 10)
+            self.check(pane, "the preferences show no Shortcut pane")
+            self.screen.click(pane)
+            recorder = self.screen.wait(lambda: self.screen.find(
+                prefs, pred=lambda n: S.name_of(n) == "Go to mail" and S.role_of(n) != pyatspi.ROLE_LABEL
+                and S.showing(n)), 10)
+            self.check(recorder, "the Shortcut pane has no Go to mail recorder")
+            self.screen.click(recorder)
+            self.screen.key("ctrl+n")
+            time.sleep(1.6)  # the recorder ends its recording after a second without keys
+            refused = self.screen.wait(lambda: self.screen.find(prefs, "label", contains="already used"), 5)
+            self.picture("shortcut-refused")
+            self.check(refused, "recording Ctrl+N for Go to mail was not refused")
+        finally:
+            self.screen.close_window(prefs)
+        self.screen.wait(lambda: self.screen.window(name="Preferences") is None, 10)
+        # Both keys still do what they did.
+        self.screen.focus_window(win)
+        before = len(self.compose_windows())
+        self.screen.key("ctrl+n")
+        compose = self.new_window(before, 15)
+        self.check(compose, "Ctrl+N opened no new mail after the refused recording")
+        self.discard(compose)
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+2")
+        self.check(self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 15), "Ctrl+2 showed no calendar")
+        self.screen.key("ctrl+1")
+        self.check(self.screen.wait(lambda: self.screen.find(win, "button", "Compose"), 10),
+                   "Ctrl+1 did not go back to the mail page")
+        self.check(self.screen.window(contains=MAIN_PREFIX), "the main window is gone")
