@@ -32,7 +32,9 @@ parameter count matches (parameters with a default may be left out). The
 call goes through "core_object" ("core_"); a proxy whose core object may be
 missing ("nullable") calls through `bridge::need(core_)`, so that a missing
 object gives the empty value (or, asynchronously, one failure) and no log.
-A static operation ("static_operations") calls the class "core_static".
+A static operation ("static_operations", named among the operations; or
+"statics", not named) calls the class "core_static" (by default the core
+class), its result through the table's "returns" forms like any other.
 
 Arguments, from the Qt parameter and the core parameter at the same place:
   const WANX& x           -> x.toCore()         (checked present, unless "optional")
@@ -113,7 +115,17 @@ once when the core calls on the GUI thread (`bridge::tellNow`);
 so does the proxy's declared static the delegate's "maker" names, for the
 members written by hand (none over no target).
 
-Value records ("records": each with its class, header and "core" struct):
+Screen objects ("screens": each with its core "interface" and header, its
+"screen" class and header): the core's interface over an object a screen
+implements (a callback, delegate, listener or handler class), through
+`bridge::ScreenAdapter`: each member of the interface calls the screen
+object's member of the same name on the core's thread, its values
+converted by `bridge::toQt` (or the screen's "to_qt" forms); the screen
+class's declared static "maker" (`coreOf`) gives the one adapter of an
+object while the core holds it (`bridge::screenProxy`), none for none.
+
+Value records ("records": each with its class, header and "core" struct,
+none for a holder of constants):
 a record's declared `toCore()` sets every core field from the record's
 field of the same name (a trailing underscore dropped) by `bridge::toCore`,
 its `fromCore` the other way by `bridge::toQt`; a declared constructor whose
@@ -695,7 +707,7 @@ def record_members(spec, read):
     # A struct's members are public until a label says otherwise.
     is_struct = re.search(r"\bstruct\s+%s\b" % re.escape(cls), text) is not None
     decls = declarations(body, section_public=not is_struct, statics_too=True, special_too=True)
-    core = spec["core"]
+    core = spec.get("core")  # none for a holder of constants
     out = []
 
     def plain(name):
@@ -902,6 +914,42 @@ def delegate_maker(proxy, spec, read):
         decl["ret"], cls, decl["name"], definition_params(decl), target, adapter, target)
 
 
+def screen_adapter(spec, read):
+    """The core's interface over an object a screen implements, held
+    strongly while the core holds the adapter and called on the core's
+    thread (bridge/foundation/screen_proxy.h); and the screen class's
+    declared static ("maker", `coreOf`) that gives it, the same adapter for
+    the same object, none for none."""
+    iface = spec["interface"]
+    screen = spec["screen"]
+    name = screen + "Adapter"
+    cores = declarations(class_body(read(spec["interface_header"]), iface.split("::")[-1]))
+    screens = {d["name"]: d for d in declarations(class_body(read(spec["screen_header"]), screen))}
+    lines = ["// The core's %s over a %s." % (iface.split("::")[-1], screen),
+             "class %s final : public %s, bridge::ScreenAdapter<%s> {" % (name, iface.split("::")[-1], screen),
+             "public:", "    using ScreenAdapter::ScreenAdapter;"]
+    for method in cores:
+        qt = screens.get(method["name"])
+        if qt is None:
+            raise TableError("%s: no member of %s answers %s" % (name, screen, method["name"]))
+        if method["ret"] != "void":
+            raise TableError("%s: %s answers a value; a screen object only hears" % (name, method["name"]))
+        params = ", ".join("%s %s" % (p["type"], p["name"]) for p in method["params"])
+        args = ", ".join(to_qt(method, bare_type(q["type"]), c["type"], c["name"], spec)
+                         for c, q in zip(method["params"], qt["params"]))
+        lines.append("    void %s(%s) override { screen_->%s(%s); }" % (method["name"], params, qt["name"], args))
+    lines.append("};")
+    decls = declarations(class_body(read(spec["screen_header"]), screen), statics_too=True)
+    maker = spec.get("maker", "coreOf")
+    decl = next((d for d in decls if d["name"] == maker and d["static"] and len(d["params"]) == 1), None)
+    if decl is None:
+        raise TableError("%s: no static %s over one %s declared" % (screen, maker, screen))
+    space = iface.rsplit("::", 1)[0]
+    made = "%s %s::%s(%s) {\n    return bridge::screenProxy<%s::%s>(%s);\n}" % (
+        decl["ret"], screen, maker, definition_params(decl), space, name, decl["params"][0]["name"])
+    return "\n".join(lines), made
+
+
 # ---- one class, one file
 
 def names_block(table, qt_ops):
@@ -1032,6 +1080,11 @@ def generate(table, root):
         for include in own:
             if include not in includes:
                 includes.append(include)
+    for spec in table.get("screens", []):
+        for include in [spec["interface_header"], spec["screen_header"], "bridge/foundation/screen_proxy.h",
+                        "bridge/foundation/proxy_support.h"]:
+            if include not in includes:
+                includes.append(include)
     for record in table.get("records", []) + table.get("callback_imps", []) + table.get("models", []) + \
             table.get("row_functions", []):
         for include in [record["header"], "bridge/foundation/proxy_support.h"] + record.get("includes", []):
@@ -1054,6 +1107,12 @@ def generate(table, root):
                 "}  // namespace", "}  // namespace %s" % space, ""]
         if spec.get("maker"):
             makers.append(delegate_maker(proxy, spec, read))
+    for spec in table.get("screens", []):
+        adapter, made = screen_adapter(spec, read)
+        space = spec["interface"].rsplit("::", 1)[0]
+        out += ["namespace %s {" % space, "namespace {", "", adapter, "", "}  // namespace",
+                "}  // namespace %s" % space, ""]
+        makers.append(made)
     out += [maker + "\n" for maker in makers]
     for proxy in proxies:
         for block in generate_proxy(proxy, root, read):
