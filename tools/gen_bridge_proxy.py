@@ -657,9 +657,9 @@ def standard_members(table):
         else:
             out.append("%s\n    return bridge::toQt<QList<%s>>(%s);\n}" % (head_of(table, decl), cls, param))
     if table.get("list_class"):
-        spec = table["list_class"]
-        if spec.get("unwrap", True):
-            register = 'ACDVariantUiConvertor::registerClass<%s, %s>("%s");' % (cls, spec["row"], spec["name"])
+        desc = table["list_class"]
+        if desc.get("unwrap", True):
+            register = 'ACDVariantUiConvertor::registerClass<%s, %s>("%s");' % (cls, desc["row"], desc["name"])
             out.append("\n".join([
                 "void %s::registerListClass() {" % cls,
                 "    static std::once_flag once;",
@@ -671,8 +671,8 @@ def standard_members(table):
                 "    static std::once_flag once;",
                 "    std::call_once(once, [] {",
                 '        ACDVariantUiConvertor::registerClassWithName("%s", [](const std::shared_ptr<acd::IACDKV>& row) '
-                "-> QVariant {" % spec["name"],
-                "            auto core = std::dynamic_pointer_cast<%s>(row);" % spec["row"],
+                "-> QVariant {" % desc["name"],
+                "            auto core = std::dynamic_pointer_cast<%s>(row);" % desc["row"],
                 "            if (!core) return {};",
                 "            return QVariant::fromValue(%s(std::move(core)));" % cls,
                 "        });",
@@ -697,17 +697,17 @@ def record_fields(body):
     return fields
 
 
-def record_members(spec, read):
+def record_members(desc, read):
     """A value record's conversions to and from its core struct, its
     field-wise constructor and makers, and its description."""
-    cls = spec["class"]
-    text = read(spec["header"])
+    cls = desc["class"]
+    text = read(desc["header"])
     body = class_body(text, cls)
     fields = record_fields(body)
     # A struct's members are public until a label says otherwise.
     is_struct = re.search(r"\bstruct\s+%s\b" % re.escape(cls), text) is not None
     decls = declarations(body, section_public=not is_struct, statics_too=True, special_too=True)
-    core = spec.get("core")  # none for a holder of constants
+    core = desc.get("core")  # none for a holder of constants
     out = []
 
     def plain(name):
@@ -726,7 +726,7 @@ def record_members(spec, read):
         elif decl["name"] == "description" and not decl["params"] and not decl["static"] and not fields:
             out.append('QString %s::description() const { return bridge::objectDescription("%s", this); }' % (cls, cls))
         elif decl["name"] == "description" and not decl["params"] and not decl["static"]:
-            masks = spec.get("masks", {})
+            masks = desc.get("masks", {})
             texts = []
             for _, f in fields:
                 value = masks[plain(f)].format(v=f) if plain(f) in masks else "bridge::describedValue(%s)" % f
@@ -737,7 +737,7 @@ def record_members(spec, read):
                 not re.search(r"\)\s*:", decl["text"]) and [p["name"] for p in decl["params"]] == [plain(f) for _, f in fields]:
             inits = ["%s(%s)" % (f, "std::move(%s)" % plain(f) if "QString" in t else plain(f)) for t, f in fields]
             out.append("%s::%s(%s)\n    : %s {}" % (cls, cls, definition_params(decl), ", ".join(inits)))
-        elif decl["static"] and decl["name"] in spec.get("makers", []):
+        elif decl["static"] and decl["name"] in desc.get("makers", []):
             lines = ["%s %s::%s(%s) {" % (cls, cls, decl["name"], definition_params(decl)), "    %s out;" % cls]
             lines += ["    out.%s = %s;" % (f, p["name"]) for (_, f), p in zip(fields, decl["params"])]
             out.append("\n".join(lines + ["    return out;", "}"]))
@@ -746,11 +746,11 @@ def record_members(spec, read):
 
 # ---- callback objects and list models
 
-def callback_imp(spec, read):
+def callback_imp(desc, read):
     """A callback object of the Qt side over a closure: `create` keeps the
     block, `call` runs it when there is one."""
-    cls = spec["class"]
-    decls = declarations(class_body(read(spec["header"]), cls), statics_too=True, special_too=True)
+    cls = desc["class"]
+    decls = declarations(class_body(read(desc["header"]), cls), statics_too=True, special_too=True)
     takes_block = any(d["special"] and d["name"] == cls and len(d["params"]) == 1 for d in decls)
     out = []
     for decl in decls:
@@ -765,15 +765,15 @@ def callback_imp(spec, read):
     return out
 
 
-def list_model(spec, read):
+def list_model(desc, read):
     """A list model's `fromCore`: a new model over a started core list, with
     its window (none over no list); and with "registers", its constructors,
     which register the rows' wrappers before the list is made."""
-    cls = spec["class"]
-    decls = declarations(class_body(read(spec["header"]), cls), statics_too=True, special_too=True)
+    cls = desc["class"]
+    decls = declarations(class_body(read(desc["header"]), cls), statics_too=True, special_too=True)
     out = []
-    if "registers" in spec:
-        registered = "(%s, " % spec["registers"]
+    if "registers" in desc:
+        registered = "(%s, " % desc["registers"]
         for decl in decls:
             if not decl["special"] or decl["name"] != cls or re.search(r"\)\s*:", decl["text"]):
                 continue
@@ -802,26 +802,26 @@ def namespace_body(text, space):
     return text[match.end():i - 1]
 
 
-def row_functions(spec, read):
+def row_functions(desc, read):
     """The free functions over a record's row a header declares: a setter
     on a mutable row sets the core row's field or relation; a getter reads
     it (the empty value without a row); a relation is read on the given
     connection, or on the row's own database (`bridge::readRelation`)."""
-    space = spec["namespace"]
+    space = desc["namespace"]
     out = []
-    for decl in declarations(namespace_body(read(spec["header"]), space), section_public=False):
-        conf = spec.get("functions", {}).get(decl["name"], {})
+    for decl in declarations(namespace_body(read(desc["header"]), space), section_public=False):
+        conf = desc.get("functions", {}).get(decl["name"], {})
         if "hand" in conf:
             continue
         if not decl["params"]:
             raise TableError("%s: a row function takes its row" % decl["name"])
         row = decl["params"][0]
         key = "%s/%s" % (decl["name"], re.sub(r"^(const\s+)?WAN(Mutable)?(\w+)&$", r"\3", row["type"]))
-        conf = dict(conf, **spec.get("functions", {}).get(key, {}))
+        conf = dict(conf, **desc.get("functions", {}).get(key, {}))
         if "hand" in conf:
             continue
         core_name = conf.get("core", decl["name"])
-        forms = dict(spec.get("forms", {}), **conf.get("forms", {}))
+        forms = dict(desc.get("forms", {}), **conf.get("forms", {}))
         head = "%s %s(%s) {" % (decl["ret"], decl["name"], definition_params(decl))
         if row["type"].startswith("WANMutable"):
             args = []
@@ -860,23 +860,23 @@ def row_functions(spec, read):
 
 # ---- delegates
 
-def delegate_class(spec, read):
+def delegate_class(desc, read):
     """The core's delegate interface over a QObject of the Qt side, held
     weakly: each member the Qt class has runs there, on the GUI thread, its
     values converted where the core calls."""
-    iface = spec["interface"]
-    target = spec["target"]
+    iface = desc["interface"]
+    target = desc["target"]
     name = target + "Adapter"
-    shared = spec.get("hold") == "shared"
-    cores = declarations(class_body(read(spec["interface_header"]), iface.split("::")[-1]))
-    targets = {d["name"]: d for d in declarations(class_body(read(spec["target_header"]), target))}
+    shared = desc.get("hold") == "shared"
+    cores = declarations(class_body(read(desc["interface_header"]), iface.split("::")[-1]))
+    targets = {d["name"]: d for d in declarations(class_body(read(desc["target_header"]), target))}
     held = "held by the core" if shared else "held weakly"
     lines = ["// The core's %s over a %s, %s." % (iface.split("::")[-1], target, held),
              "class %s final : public %s {" % (name, iface.split("::")[-1]), "public:",
              ("    explicit %s(std::shared_ptr<%s> target) : target_(std::move(target)) {}" if shared else
               "    explicit %s(%s* target) : target_(target) {}") % (name, target)]
     for method in cores:
-        aliased = spec.get("map", {}).get(method["name"])
+        aliased = desc.get("map", {}).get(method["name"])
         qt = targets.get(aliased or method["name"])
         if qt is None:
             if "= 0" in method["text"]:
@@ -887,7 +887,7 @@ def delegate_class(spec, read):
         used = [] if aliased else list(zip(method["params"], qt["params"]))
         # A value the target is not given is left unnamed.
         params = ", ".join(p["type"] + ("" if aliased or not p["name"] else " " + p["name"]) for p in method["params"])
-        converted = [(c["name"], to_qt(method, bare_type(q["type"]), c["type"], c["name"], spec)) for c, q in used]
+        converted = [(c["name"], to_qt(method, bare_type(q["type"]), c["type"], c["name"], desc)) for c, q in used]
         captures = ", ".join(n if v == n else "%s = %s" % (n, v) for n, v in converted)
         args = ", ".join(c["name"] for c, _ in used)
         lines.append("    void %s(%s) override {" % (method["name"], params))
@@ -899,32 +899,32 @@ def delegate_class(spec, read):
     return "\n".join(lines)
 
 
-def delegate_maker(proxy, spec, read):
+def delegate_maker(proxy, desc, read):
     """The proxy's declared static that gives the core's delegate over a
     target of the Qt side, none over none: how hand-written members reach
     the delegate written here."""
     cls = proxy["class"]
     decls = declarations(class_body(read(proxy["header"]), cls), statics_too=True, private_too=True)
-    decl = next((d for d in decls if d["name"] == spec["maker"] and d["static"] and len(d["params"]) == 1), None)
+    decl = next((d for d in decls if d["name"] == desc["maker"] and d["static"] and len(d["params"]) == 1), None)
     if decl is None:
-        raise TableError("%s: no static %s over one %s declared" % (cls, spec["maker"], spec["target"]))
+        raise TableError("%s: no static %s over one %s declared" % (cls, desc["maker"], desc["target"]))
     target = decl["params"][0]["name"]
-    adapter = "%s::%sAdapter" % (spec["interface"].rsplit("::", 1)[0], spec["target"])
+    adapter = "%s::%sAdapter" % (desc["interface"].rsplit("::", 1)[0], desc["target"])
     return "%s %s::%s(%s) {\n    return %s ? std::make_shared<%s>(%s) : nullptr;\n}" % (
         decl["ret"], cls, decl["name"], definition_params(decl), target, adapter, target)
 
 
-def screen_adapter(spec, read):
+def screen_adapter(desc, read):
     """The core's interface over an object a screen implements, held
     strongly while the core holds the adapter and called on the core's
     thread (bridge/foundation/screen_proxy.h); and the screen class's
     declared static ("maker", `coreOf`) that gives it, the same adapter for
     the same object, none for none."""
-    iface = spec["interface"]
-    screen = spec["screen"]
+    iface = desc["interface"]
+    screen = desc["screen"]
     name = screen + "Adapter"
-    cores = declarations(class_body(read(spec["interface_header"]), iface.split("::")[-1]))
-    screens = {d["name"]: d for d in declarations(class_body(read(spec["screen_header"]), screen))}
+    cores = declarations(class_body(read(desc["interface_header"]), iface.split("::")[-1]))
+    screens = {d["name"]: d for d in declarations(class_body(read(desc["screen_header"]), screen))}
     lines = ["// The core's %s over a %s." % (iface.split("::")[-1], screen),
              "class %s final : public %s, bridge::ScreenAdapter<%s> {" % (name, iface.split("::")[-1], screen),
              "public:", "    using ScreenAdapter::ScreenAdapter;"]
@@ -935,12 +935,12 @@ def screen_adapter(spec, read):
         if method["ret"] != "void":
             raise TableError("%s: %s answers a value; a screen object only hears" % (name, method["name"]))
         params = ", ".join("%s %s" % (p["type"], p["name"]) for p in method["params"])
-        args = ", ".join(to_qt(method, bare_type(q["type"]), c["type"], c["name"], spec)
+        args = ", ".join(to_qt(method, bare_type(q["type"]), c["type"], c["name"], desc)
                          for c, q in zip(method["params"], qt["params"]))
         lines.append("    void %s(%s) override { screen_->%s(%s); }" % (method["name"], params, qt["name"], args))
     lines.append("};")
-    decls = declarations(class_body(read(spec["screen_header"]), screen), statics_too=True)
-    maker = spec.get("maker", "coreOf")
+    decls = declarations(class_body(read(desc["screen_header"]), screen), statics_too=True)
+    maker = desc.get("maker", "coreOf")
     decl = next((d for d in decls if d["name"] == maker and d["static"] and len(d["params"]) == 1), None)
     if decl is None:
         raise TableError("%s: no static %s over one %s declared" % (screen, maker, screen))
@@ -1064,10 +1064,10 @@ def generate(table, root):
     includes = []
     for proxy in proxies:
         own = [proxy["header"]] + proxy.get("includes", [])
-        for spec in proxy.get("delegates", []):
-            own += [spec["interface_header"], spec["target_header"], "bridge/foundation/deliver.h",
+        for desc in proxy.get("delegates", []):
+            own += [desc["interface_header"], desc["target_header"], "bridge/foundation/deliver.h",
                     "bridge/foundation/proxy_support.h"]
-            if spec.get("hold") == "shared":
+            if desc.get("hold") == "shared":
                 own.append("bridge/foundation/proxy_cache.h")
         if proxy.get("core_header"):
             own += [proxy["core_header"], "bridge/foundation/guard.h", "bridge/foundation/proxy_support.h"]
@@ -1080,8 +1080,8 @@ def generate(table, root):
         for include in own:
             if include not in includes:
                 includes.append(include)
-    for spec in table.get("screens", []):
-        for include in [spec["interface_header"], spec["screen_header"], "bridge/foundation/screen_proxy.h",
+    for desc in table.get("screens", []):
+        for include in [desc["interface_header"], desc["screen_header"], "bridge/foundation/screen_proxy.h",
                         "bridge/foundation/proxy_support.h"]:
             if include not in includes:
                 includes.append(include)
@@ -1101,15 +1101,15 @@ def generate(table, root):
     # A delegate is written in its interface's namespace, where the
     # interface's own spellings of its types mean what they say.
     makers = []
-    for proxy, spec in [(proxy, d) for proxy in proxies for d in proxy.get("delegates", [])]:
-        space = spec["interface"].rsplit("::", 1)[0]
-        out += ["namespace %s {" % space, "namespace {", "", delegate_class(spec, read), "",
+    for proxy, desc in [(proxy, d) for proxy in proxies for d in proxy.get("delegates", [])]:
+        space = desc["interface"].rsplit("::", 1)[0]
+        out += ["namespace %s {" % space, "namespace {", "", delegate_class(desc, read), "",
                 "}  // namespace", "}  // namespace %s" % space, ""]
-        if spec.get("maker"):
-            makers.append(delegate_maker(proxy, spec, read))
-    for spec in table.get("screens", []):
-        adapter, made = screen_adapter(spec, read)
-        space = spec["interface"].rsplit("::", 1)[0]
+        if desc.get("maker"):
+            makers.append(delegate_maker(proxy, desc, read))
+    for desc in table.get("screens", []):
+        adapter, made = screen_adapter(desc, read)
+        space = desc["interface"].rsplit("::", 1)[0]
         out += ["namespace %s {" % space, "namespace {", "", adapter, "", "}  // namespace",
                 "}  // namespace %s" % space, ""]
         makers.append(made)
@@ -1122,12 +1122,12 @@ def generate(table, root):
         for block in record_members(record, read):
             out.append(block)
             out.append("")
-    for spec in table.get("callback_imps", []):
-        out += callback_imp(spec, read) + [""]
-    for spec in table.get("models", []):
-        out += [list_model(spec, read), ""]
-    for spec in table.get("row_functions", []):
-        out += row_functions(spec, read) + [""]
+    for desc in table.get("callback_imps", []):
+        out += callback_imp(desc, read) + [""]
+    for desc in table.get("models", []):
+        out += [list_model(desc, read), ""]
+    for desc in table.get("row_functions", []):
+        out += row_functions(desc, read) + [""]
     return "\n".join(out), read_files
 
 
