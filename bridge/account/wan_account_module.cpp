@@ -8,23 +8,20 @@
 #include "bridge/account/wan_account_module_support.h"
 #include "bridge/account/wan_account_sql_model.h"
 #include "bridge/foundation/border.h"
-#include "bridge/foundation/closure.h"
 #include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "driver/zorvel_gen/i_cancel.h"
 #include "src/skeleton/account/account_module.h"
+
+// The forwarders that follow the rules are generated (wan_account_module_ops.cpp,
+// from wan_account_module.proxy.json); here are the host's hooks, the account
+// list and the database key.
 
 using bridge::toQString;
 using bridge::toStd;
 using namespace bridge::account_proxy;
 
 namespace {
-
-bridge::ProxyCache<WANAccountModule, wan::AccountModule>& accountModuleProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANAccountModule, wan::AccountModule>;
-    return *instance;
-}
 
 // The host's sign-in hooks as the core calls them; the host's object is
 // held weakly.
@@ -85,25 +82,7 @@ private:
     const std::weak_ptr<WANAuthProxy> proxy_;
 };
 
-class DatabaseKeyAdapter final : public zorvel_gen::DatabaseEncryptCallback {
-public:
-    explicit DatabaseKeyAdapter(WANAccountModule::DatabaseKeyBlock block) : block_(std::move(block)) {}
-    std::string call(int32_t which) override {
-        if (!block_) return {};
-        return bridge::guarded("DatabaseEncryptCallback", [&] { return toStd(block_(which)); });
-    }
-
-private:
-    const WANAccountModule::DatabaseKeyBlock block_;
-};
-
 }  // namespace
-
-std::shared_ptr<WANAccountModule> WANAccountModule::fromCore(const std::shared_ptr<wan::AccountModule>& core) {
-    return accountModuleProxies().get(core, [](const std::shared_ptr<wan::AccountModule>& c) {
-        return std::make_shared<WANAccountModule>(c);
-    });
-}
 
 WANAccountModule::WANAccountModule(std::shared_ptr<wan::AccountModule> core)
     : core_(std::move(core)), ownerThread_(std::this_thread::get_id()) {
@@ -144,19 +123,3 @@ QList<WANAccount> WANAccountModule::getAllAccounts() {
     });
 }
 
-void WANAccountModule::setDatabaseEncryptCallback(DatabaseKeyBlock key) {
-    bridge::guardedVoid("setDatabaseEncryptCallback", [&] {
-        core_->setDatabaseEncryptCallback(key ? std::make_shared<DatabaseKeyAdapter>(std::move(key)) : nullptr);
-    });
-}
-
-void WANAccountModule::SetupUserData(QObject* receiver, BaseErrorBlock done) {
-    using Answer = bridge::Closure<zorvel_gen::BaseErrorCallback, bridge::Shots::Once, int64_t, const std::string&,
-                                   const std::string&>;
-    auto answer = Answer::make(receiver, [done](int64_t code, std::string message, std::string domain) {
-        if (done) done(code, toQString(message), toQString(domain));
-    });
-    bridge::guardedAsync(
-        "SetupUserData", [&] { core_->SetupUserData(answer); },
-        [&](const WANError& error) { answer->call(error.code(), toStd(error.message()), toStd(error.domain())); });
-}

@@ -13,6 +13,9 @@ public:
     // One bridge object per core object; null before the SDK set up its
     // process-wide services.
     static std::shared_ptr<WANBigAttachmentService> GetInstance();
+    // The one proxy of a live core service; null for null.
+    static std::shared_ptr<WANBigAttachmentService> fromCore(
+        const std::shared_ptr<zorvel_gen::BigAttachmentService>& core);
     explicit WANBigAttachmentService(std::shared_ptr<zorvel_gen::BigAttachmentService> core)
         : core_(std::move(core)) {}
     const std::shared_ptr<zorvel_gen::BigAttachmentService>& toCore() const { return core_; }

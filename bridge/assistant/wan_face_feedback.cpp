@@ -1,120 +1,17 @@
 #include "bridge/assistant/wan_face_feedback.h"
 
-#include <atomic>
-
 #include "bridge/foundation/border.h"
-#include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
 #include "bridge/mail_common/wan_mail_root.h"
-#include "src/skeleton/sdk/cb_wrapper.h"
 
-namespace {
-
-// The one end of an operation: its first answer is delivered, later ones
-// are dropped.
-class FaceFeedbackReply {
-public:
-    explicit FaceFeedbackReply(QObject* receiver) : receiver_(receiver) {}
-    template <class Work>
-    void answer(Work&& work) {
-        if (answered_.exchange(true)) return;
-        bridge::deliver(receiver_, std::forward<Work>(work));
-    }
-
-private:
-    const bridge::Receiver receiver_;
-    std::atomic<bool> answered_{false};
-};
-
-using CoreFaceInit = wan::_cbwrapper<zorvel_gen::FaceInitCallback, void, const zorvel_gen::FaceCertParams&, int64_t,
-                                     const std::string&>;
-
-std::pair<std::shared_ptr<FaceFeedbackReply>, std::shared_ptr<zorvel_gen::FaceInitCallback>> faceAnswer(
-    QObject* receiver, WANFaceInitBlock block) {
-    auto reply = std::make_shared<FaceFeedbackReply>(receiver);
-    auto callback = std::make_shared<CoreFaceInit>(
-        [reply, block](const zorvel_gen::FaceCertParams& p, int64_t code, const std::string& message) {
-            reply->answer([block, params = WANFaceCertParamsValue{bridge::toQString(p.appId), bridge::toQString(p.sign),
-                                                                  bridge::toQString(p.params)},
-                           code, message = bridge::toQString(message)] {
-                if (block) block(params, code, message);
-            });
-        });
-    return {reply, callback};
-}
-
-template <class Call>
-void guardedFace(const char* operation, const std::shared_ptr<FaceFeedbackReply>& reply, WANFaceInitBlock block,
-                 Call&& call) {
-    try {
-        std::forward<Call>(call)();
-    } catch (const std::exception& exception) {
-        const WANError error = WANError::fromException(exception);
-        bridge::logException(operation, error);
-        reply->answer([block, error] {
-            if (block) block({}, error.code(), error.message());
-        });
-    }
-}
-
-struct FeedbackEnds {
-    zorvel_gen::Feedback::Success success;
-    zorvel_gen::Feedback::Failure failure;
-    std::shared_ptr<FaceFeedbackReply> reply;
-};
-
-FeedbackEnds feedbackEnds(QObject* receiver, WANFeedback::DoneBlock success, WANFeedback::ErrorBlock failure) {
-    auto reply = std::make_shared<FaceFeedbackReply>(receiver);
-    return {[reply, success] {
-                reply->answer([success] {
-                    if (success) success();
-                });
-            },
-            [reply, failure](const std::shared_ptr<zorvel_gen::Error>& error) {
-                reply->answer([failure, e = WANError::fromCore(error)] {
-                    if (failure) failure(e);
-                });
-            },
-            reply};
-}
-
-template <class Call>
-std::shared_ptr<WANICancel> guardedFeedback(const char* operation, const FeedbackEnds& ends,
-                                            WANFeedback::ErrorBlock failure, Call&& call) {
-    try {
-        return WANICancel::fromCore(std::forward<Call>(call)());
-    } catch (const std::exception& exception) {
-        const WANError error = WANError::fromException(exception);
-        bridge::logException(operation, error);
-        ends.reply->answer([failure, error] {
-            if (failure) failure(error);
-        });
-    }
-    return nullptr;
-}
-
-}  // namespace
+// The forwarders that follow the rules are generated (wan_face_feedback_ops.cpp,
+// from wan_face_feedback.proxy.json); here are the face check's verification,
+// answered unlogged, and the kits' one proxies.
 
 std::shared_ptr<WANFaceAuth> WANFaceAuth::GetInstance() {
     static const auto proxy = std::make_shared<WANFaceAuth>(zorvel_gen::FaceAuth::GetInstance());
     return proxy;
-}
-
-void WANFaceAuth::BindUser(const WANUser& user, const QString& certNo, const QString& name, QObject* receiver,
-                           WANFaceInitBlock callback) {
-    auto answer = faceAnswer(receiver, callback);
-    auto reply = answer.first;
-    auto core = answer.second;
-    guardedFace("BindUser", reply, callback,
-                [&] { core_->BindUser(user.toCore(), bridge::toStd(certNo), bridge::toStd(name), core); });
-}
-
-void WANFaceAuth::UnbindUser(const WANUser& user, QObject* receiver, WANFaceInitBlock callback) {
-    auto answer = faceAnswer(receiver, callback);
-    auto reply = answer.first;
-    auto core = answer.second;
-    guardedFace("UnbindUser", reply, callback, [&] { core_->UnbindUser(user.toCore(), core); });
 }
 
 void WANFaceAuth::Verify(const WANUser& user, const QString& result, QObject* receiver, bridge::StatusBlock callback) {
@@ -123,20 +20,9 @@ void WANFaceAuth::Verify(const WANUser& user, const QString& result, QObject* re
         core_->Verify(user.toCore(), bridge::toStd(result), closure);
     } catch (const std::exception& exception) {
         bridge::failWith(closure, WANError::fromException(exception));
+    } catch (...) {
+        bridge::failWith(closure, WANError::fromUnknownException());
     }
-}
-
-void WANFaceAuth::InitFaceCert(const QString& email, const QString& deviceId, QObject* receiver,
-                               WANFaceInitBlock callback) {
-    auto answer = faceAnswer(receiver, callback);
-    auto reply = answer.first;
-    auto core = answer.second;
-    guardedFace("InitFaceCert", reply, callback,
-                [&] { core_->InitFaceCert(bridge::toStd(email), bridge::toStd(deviceId), core); });
-}
-
-void WANFeedback::Install() {
-    bridge::guardedVoid("Install", [] { zorvel_gen::Feedback::Install(); });
 }
 
 std::shared_ptr<WANFeedback> WANFeedback::shared() {
@@ -151,27 +37,3 @@ std::shared_ptr<WANSystemInstruction> WANFeedback::getFeedbackInstruction() {
     return core ? std::make_shared<WANCoreSystemInstruction>(std::move(core)) : nullptr;
 }
 
-std::shared_ptr<WANICancel> WANFeedback::uploadFile(const QString& file, const WANAccount& account, QObject* receiver,
-                                                    DoneBlock success, ErrorBlock failure) {
-    auto ends = feedbackEnds(receiver, success, failure);
-    return guardedFeedback("uploadFile", ends, failure,
-                           [&] { return core_->uploadFile(bridge::toStd(file), account.toCore(), ends.success, ends.failure); });
-}
-
-std::shared_ptr<WANICancel> WANFeedback::uploadFileAndContent(const QString& file, const QString& content,
-                                                              const WANAccount& account, QObject* receiver,
-                                                              DoneBlock success, ErrorBlock failure) {
-    auto ends = feedbackEnds(receiver, success, failure);
-    return guardedFeedback("uploadFileAndContent", ends, failure, [&] {
-        return core_->uploadFileAndContent(bridge::toStd(file), bridge::toStd(content), account.toCore(), ends.success,
-                                           ends.failure);
-    });
-}
-
-std::shared_ptr<WANICancel> WANFeedback::uploadCrashReport(const QString& file, const WANAccount& account,
-                                                           QObject* receiver, DoneBlock success, ErrorBlock failure) {
-    auto ends = feedbackEnds(receiver, success, failure);
-    return guardedFeedback("uploadCrashReport", ends, failure, [&] {
-        return core_->uploadCrashReport(bridge::toStd(file), account.toCore(), ends.success, ends.failure);
-    });
-}

@@ -24,6 +24,8 @@ struct WANFaceCertParamsValue {
     QString appId;
     QString sign;
     QString params;
+
+    static WANFaceCertParamsValue fromCore(const zorvel_gen::FaceCertParams& params);
 };
 
 // The certify parameters with the code (0: success) and message.

@@ -23,6 +23,10 @@
 #include "src/mail_common/folder/folder_item.h"
 #include "src/skeleton/user/user.h"
 
+// The forwarders that follow the rules are generated (wan_calendar_service_ops.cpp,
+// from wan_calendar_service.proxy.json); here are those with something of
+// their own.
+
 using bridge::guarded;
 using bridge::toQString;
 using bridge::toStd;
@@ -34,38 +38,7 @@ bridge::ProxyCache<WANCalendarService, wan::CalendarService>& calendarServicePro
     return *instance;
 }
 
-// The core-side end of a Qt reminder listener, held weakly.
-class CalendarReminderRelay final : public wan::CalendarReminderListener {
-public:
-    explicit CalendarReminderRelay(WANCalendarRemindDataListener* listener) : listener_(listener) {}
-    void OnNewRemindForInstannces(const Items& items) override {
-        send([items](WANCalendarRemindDataListener& l) { l.OnNewRemindForInstannces(WANCalendarInstanceItem::fromCore(items)); });
-    }
-    void OnUpdateRemindForInstances(const Items& items) override {
-        send([items](WANCalendarRemindDataListener& l) { l.OnUpdateRemindForInstances(WANCalendarInstanceItem::fromCore(items)); });
-    }
-    void OnDeleteRemindForInstances(const std::vector<std::string>& reminderIds,
-                                    const std::shared_ptr<wan::User>& user) override {
-        QStringList ids;
-        for (const auto& id : reminderIds) ids.push_back(toQString(id));
-        send([ids, user](WANCalendarRemindDataListener& l) { l.OnDeleteRemindForInstances(ids, WANUser(user)); });
-    }
-
-private:
-    void send(std::function<void(WANCalendarRemindDataListener&)> call) {
-        QPointer<WANCalendarRemindDataListener> listener = listener_;
-        bridge::deliver(bridge::Receiver(listener.data()), [listener, call = std::move(call)] {
-            if (listener) call(*listener);
-        });
-    }
-    const QPointer<WANCalendarRemindDataListener> listener_;
-};
-
 }  // namespace
-
-void WANCalendarService::Install() {
-    bridge::guardedVoid("CalendarService.Install", [] { wan::CalendarService::Install(); });
-}
 
 std::shared_ptr<WANCalendarService> WANCalendarService::GetInstance(const WANUser& user) {
     auto core = guarded("CalendarService.GetInstance", [&]() -> std::shared_ptr<wan::CalendarService> {
@@ -85,81 +58,6 @@ void WANCalendarService::AddSystemCalendarSource(const std::shared_ptr<WANSystem
     });
 }
 
-WANCalendarService::WANCalendarService(std::shared_ptr<wan::CalendarService> core) : core_(std::move(core)) {}
-
-WANCalendarEventDraft WANCalendarService::CreateEvent() {
-    return WANCalendarEventDraft(guarded("CalendarService.CreateEvent",
-                                         [&]() -> std::shared_ptr<zorvel_gen::CalendarEventDraft> {
-                                             return core_->CreateEvent();
-                                         }));
-}
-
-QList<WANFolderItem> WANCalendarService::folders() {
-    QList<WANFolderItem> out;
-    for (const auto& folder : guarded("CalendarService.folders", [&] { return core_->folders(); })) {
-        if (folder) out.push_back(WANFolderItem(folder));
-    }
-    return out;
-}
-
-void WANCalendarService::setRemindFutureLimit(qint64 seconds) {
-    bridge::guardedVoid("CalendarService.setRemindFutureLimit", [&] { core_->setRemindFutureLimit(seconds); });
-}
-
-void WANCalendarService::setRemindDataSourceMode(bool onlyInserted) {
-    bridge::guardedVoid("CalendarService.setRemindDataSourceMode",
-                        [&] { core_->setRemindDataSourceMode(onlyInserted); });
-}
-
-void WANCalendarService::setRemindDataListener(WANCalendarRemindDataListener* listener) {
-    std::shared_ptr<wan::CalendarReminderListener> relay;
-    if (listener) relay = std::make_shared<CalendarReminderRelay>(listener);
-    bridge::guardedVoid("CalendarService.setRemindDataListener", [&] { core_->setRemindDataListener(relay); });
-}
-
-void WANCalendarService::ResetRemindDataSource() {
-    bridge::guardedVoid("CalendarService.ResetRemindDataSource", [&] { core_->ResetRemindDataSource(); });
-}
-
-void WANCalendarService::SetIntancesReminders(const QList<WANCalendarInstanceItem>& items,
-                                              const QStringList& reminderIds, QObject* receiver, DoneBlock done) {
-    std::vector<std::shared_ptr<zorvel_gen::CalendarInstanceItem>> cores;
-    cores.reserve(static_cast<size_t>(items.size()));
-    for (const auto& item : items) cores.push_back(item.toCore());
-    std::vector<std::string> ids;
-    ids.reserve(static_cast<size_t>(reminderIds.size()));
-    for (const QString& id : reminderIds) ids.push_back(toStd(id));
-    using DoneClosure = bridge::Closure<zorvel_gen::BaseCallback, bridge::Shots::Once>;
-    auto closure = DoneClosure::make(receiver, std::move(done));
-    bridge::guardedAsync("CalendarService.SetIntancesReminders",
-                         [&] { core_->SetIntancesReminders(cores, ids, closure); },
-                         [&](const WANError&) { closure->call(); });
-}
-
-qint64 WANCalendarService::syncRange() const {
-    return guarded("CalendarService.syncRange", [&] { return static_cast<qint64>(core_->syncRange()); });
-}
-
-void WANCalendarService::setSyncRange(qint64 range) {
-    bridge::guardedVoid("CalendarService.setSyncRange", [&] { core_->setSyncRange(static_cast<int32_t>(range)); });
-}
-
-QSet<QString> WANCalendarService::GetSavedFilteredFolderIds() {
-    QSet<QString> out;
-    for (const auto& id : guarded("CalendarService.GetSavedFilteredFolderIds",
-                                  [&] { return core_->GetSavedFilteredFolderIds(); })) {
-        out.insert(toQString(id));
-    }
-    return out;
-}
-
-WANCalendarDataView WANCalendarService::CreateDataView(qint64 startTime, qint64 endTime) {
-    return WANCalendarDataView(guarded("CalendarService.CreateDataView",
-                                       [&]() -> std::shared_ptr<zorvel_gen::CalendarDataView> {
-                                           return core_->CreateDataView(startTime, endTime);
-                                       }));
-}
-
 void WANCalendarService::SyncAllCalendarFolders(QObject* receiver, StatusBlock done) {
     // One answer per folder sync: a closure that forwards every call.
     using SyncClosure = bridge::Closure<zorvel_gen::BaseErrorCallback, bridge::Shots::Many, int64_t,
@@ -177,21 +75,11 @@ void WANCalendarService::SyncAllCalendarFolders(QObject* receiver, StatusBlock d
                          });
 }
 
-std::unique_ptr<WANCalendarService::FolderItemModel> WANCalendarService::CalendarFolderModel() {
-    auto core = guarded("CalendarService.CalendarFolderModel", [&] { return core_->CalendarFolderModel(); });
-    if (!core) return nullptr;
-    return std::make_unique<FolderItemModel>(std::move(core));
-}
-
 std::shared_ptr<WANSystemCalendarSource> WANCalendarService::SystemCalendarSource() {
     auto core = guarded("CalendarService.SystemCalendarSource", [] {
         return std::dynamic_pointer_cast<wan::IcsCalendarSource>(wan::CalendarService::SystemCalendarSource());
     });
     return core ? std::make_shared<WANSystemCalendarSource>(std::move(core)) : nullptr;
-}
-
-void WANCalendarService::RefreshSystemCalendars() {
-    bridge::guardedVoid("CalendarService.RefreshSystemCalendars", [&] { core_->RefreshSystemCalendars(); });
 }
 
 void WANCalendarService::GetSystemInstanceInRange(qint64 start, qint64 end, const QSet<quint64>& hiddenFolderRids,
@@ -242,14 +130,3 @@ void WANCalendarService::GetSystemInstanceInRange(qint64 start, qint64 end, cons
                          [&](const WANError&) { answer({}); });
 }
 
-void WANCalendarService::QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver,
-                                                     std::shared_ptr<WANCalendarInstanceItemCallback> callback) {
-    using ItemClosure = bridge::Closure<zorvel_gen::CalendarInstanceItemCallback, bridge::Shots::Once,
-                                        const std::shared_ptr<zorvel_gen::CalendarInstanceItem>&>;
-    auto closure = ItemClosure::make(receiver, [callback](const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
-        if (callback) callback->call(WANCalendarInstanceItem(item));
-    });
-    bridge::guardedAsync("CalendarService.QueryInstanceWithReminderId",
-                         [&] { core_->QueryInstanceWithReminderId(toStd(reminderId), closure); },
-                         [&](const WANError&) { closure->call(nullptr); });
-}

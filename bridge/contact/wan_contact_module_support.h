@@ -1,8 +1,7 @@
-// The helpers of the contact module's forwarders, the generated ones
-// (wan_contact_module_ops.cpp, from wan_contact_module.proxy.json) and the
-// ones written by hand in wan_contact_module.cpp: the conversions of rows,
-// folders, fields and options, the answers of the core's functions, and the
-// runner that checks, guards and answers once.
+// The helpers of the contact module's forwarders, all generated
+// (wan_contact_module_ops.cpp, from wan_contact_module.proxy.json): the
+// conversions of rows, folders, fields and options, the answers of the
+// core's functions, and the runner that checks, guards and answers once.
 #pragma once
 
 #include <QObject>
@@ -136,6 +135,62 @@ template <class Model, class List>
 std::unique_ptr<Model> contactModelOf(List list) {
     if (!list) return nullptr;
     return std::make_unique<Model>(std::move(list));
+}
+
+// The request searches' answers: a partial one per domain, then the final
+// one.
+inline wan::ContactModule::DomainResults domainParam(const ReplyPtr& reply, WANContactModule::DomainResultBlock block) {
+    return [reply, block = std::move(block)](const std::string& keyword, int32_t domain,
+                                             const wan::ContactModule::Contacts& results,
+                                             const wan::ContactModule::Contacts& all) {
+        reply->partial([block, keyword = bridge::toQString(keyword), domain, results = contactModuleContacts(results),
+                        all = contactModuleContacts(all)] {
+            if (block) block(keyword, domain, results, all);
+        });
+    };
+}
+
+inline wan::ContactModule::FinalResults finalParam(const ReplyPtr& reply, WANContactModule::FinalResultBlock block) {
+    return [reply, block = std::move(block)](const std::string& keyword, const wan::ContactModule::Contacts& all) {
+        reply->answer([block, keyword = bridge::toQString(keyword), all = contactModuleContacts(all)] {
+            if (block) block(keyword, all);
+        });
+    };
+}
+
+// A request search has no failure block: a refusal or a throw ends it with
+// one empty final answer for its keyword.
+inline WANContactModule::ErrorBlock nothingFound(const QString& keyword, WANContactModule::FinalResultBlock final) {
+    return [keyword, final = std::move(final)](const WANError&) {
+        if (final) final(keyword, {});
+    };
+}
+
+// The company card's answers, each with the address looked up; its
+// failure block hears a refusal or a throw for that address too.
+inline std::function<void(const std::string&, const std::shared_ptr<wan::CompanyContact>&)> companyParam(
+    const ReplyPtr& reply, WANContactModule::CompanySuccessBlock block) {
+    return [reply, block = std::move(block)](const std::string& address,
+                                             const std::shared_ptr<wan::CompanyContact>& card) {
+        reply->answer([block, address = bridge::toQString(address), card = WANCompanyContact(card)] {
+            if (block) block(address, card);
+        });
+    };
+}
+
+inline std::function<void(const std::string&, const wan::ErrorPtr&)> companyFailureParam(
+    const ReplyPtr& reply, WANContactModule::CompanyFailureBlock block) {
+    return [reply, block = std::move(block)](const std::string& address, const wan::ErrorPtr& error) {
+        reply->answer([block, address = bridge::toQString(address), error = WANError::fromCore(error)] {
+            if (block) block(address, error);
+        });
+    };
+}
+
+inline WANContactModule::ErrorBlock failureFor(const QString& address, WANContactModule::CompanyFailureBlock block) {
+    return [address, block = std::move(block)](const WANError& error) {
+        if (block) block(address, error);
+    };
 }
 
 }  // namespace bridge::contact_proxy

@@ -15,6 +15,10 @@
 #include "src/mail_common/folder/folder_item.h"
 #include "src/skeleton/user/user.h"
 
+// The forwarders that follow the rules are generated (wan_contact_service_ops.cpp,
+// from wan_contact_service.proxy.json); here are the contact item's cached
+// texts and the service's operations with something of their own.
+
 namespace {
 
 bridge::ProxyCache<WANContactService, wan::ContactService>& contactServiceProxies() {
@@ -22,81 +26,10 @@ bridge::ProxyCache<WANContactService, wan::ContactService>& contactServiceProxie
     return *instance;
 }
 
-std::unique_ptr<WANContactItemSQLModel> contactItemModel(std::shared_ptr<wan::ContactService::ContactModel> core) {
-    if (!core) return nullptr;
-    return std::make_unique<WANContactItemSQLModel>(std::move(core));
-}
-
-// The contact items of a query, to the receiver on the GUI thread: the
-// first answer only, or (`many`) every answer, one per folder asked.
-class ContactItemsAnswer final : public zorvel_gen::ContactItemsCallback {
-public:
-    ContactItemsAnswer(QObject* receiver, WANContactService::ContactItemsBlock block, bool many = false)
-        : receiver_(receiver), block_(std::move(block)), many_(many) {}
-    void call(const std::vector<std::shared_ptr<zorvel_gen::ContactItem>>& items) override {
-        if (!many_ && answered_.exchange(true)) return;
-        bridge::deliver(receiver_, [block = block_, out = bridge::contact::contactItemsFromCore(items)] {
-            if (block) block(out);
-        });
-    }
-
-private:
-    const bridge::Receiver receiver_;
-    const WANContactService::ContactItemsBlock block_;
-    const bool many_;
-    std::atomic<bool> answered_{false};
-};
-
-using BusinessInfoClosure = bridge::Closure<zorvel_gen::ContactBusinessInfoCallback, bridge::Shots::Once,
-                                            const std::shared_ptr<zorvel_gen::ContactBusinessInfo>&>;
 using MailingListsClosure = bridge::Closure<zorvel_gen::MailingListsCallback, bridge::Shots::Once,
                                             const std::vector<std::shared_ptr<zorvel_gen::MailingList>>&>;
 
-std::shared_ptr<BusinessInfoClosure> businessInfoClosure(QObject* receiver, WANContactItem::BusinessInfoBlock block) {
-    return BusinessInfoClosure::make(receiver,
-                                     [block = std::move(block)](const std::shared_ptr<zorvel_gen::ContactBusinessInfo>& info) {
-                                         if (block) block(WANContactBusinessInfo(info));
-                                     });
-}
-
-// A query whose core throws answers an empty list, once.
-template <class Query>
-void queryItems(const char* operation, const std::shared_ptr<ContactItemsAnswer>& answer, Query&& query) {
-    bridge::guardedAsync(operation, std::forward<Query>(query), [&](const WANError&) { answer->call({}); });
-}
-
 }  // namespace
-
-WANFolderItem WANContactItem::folder() const {
-    return WANFolderItem(shared_ ? bridge::guarded("folder", [&] { return shared_->core->folder(); }) : nullptr);
-}
-
-WANContactExts WANContactItem::extension() const {
-    return WANContactExts(shared_ ? bridge::guarded("extension", [&] { return shared_->core->extension(); }) : nullptr);
-}
-
-void WANContactItem::LoadBusinessInfo(QObject* receiver, BusinessInfoBlock callback, bridge::StatusBlock failure) {
-    if (!shared_) return;
-    auto found = businessInfoClosure(receiver, std::move(callback));
-    auto failed = bridge::statusClosure(receiver, std::move(failure));
-    bridge::guardedAsync(
-        "LoadBusinessInfo", [&] { shared_->core->LoadBusinessInfo(found, failed); },
-        [&](const WANError& error) { bridge::failWith(failed, error); });
-}
-
-void WANContactItem::Save(QObject* receiver, bridge::StatusBlock callback) {
-    if (!shared_) return;
-    auto closure = bridge::statusClosure(receiver, std::move(callback));
-    bridge::guardedAsync(
-        "Save", [&] { shared_->core->Save(closure); }, [&](const WANError& error) { bridge::failWith(closure, error); });
-}
-
-void WANContactItem::Delete(QObject* receiver, bridge::StatusBlock callback) {
-    if (!shared_) return;
-    auto closure = bridge::statusClosure(receiver, std::move(callback));
-    bridge::guardedAsync(
-        "Delete", [&] { shared_->core->Delete(closure); }, [&](const WANError& error) { bridge::failWith(closure, error); });
-}
 
 WANContactItem::WANContactItem(std::shared_ptr<zorvel_gen::ContactItem> core) {
     if (!core) return;
@@ -154,25 +87,15 @@ const std::string& contactItemShownName(const wan::ContactItem& item) {
                                    return held.concrete ? held.concrete->getter() : held.core->getter();    \
                                }));                                                                         \
     }
-#define QK_CONTACT_ITEM_SET(setter) \
-    void WANContactItem::setter(const QString& value) { \
-        if (shared_) bridge::guardedVoid(#setter, [&] { shared_->core->setter(bridge::toStd(value)); }); \
-    }
 QK_CONTACT_ITEM_COLUMN(itemId, 0, itemID)
 QK_CONTACT_ITEM_TEXT(entryId, 1)
 QK_CONTACT_ITEM_COLUMN(avatarId, 2, avatarID)
 QK_CONTACT_ITEM_STORED_TEXT(name, 3, contactItemShownName)
-QK_CONTACT_ITEM_SET(setName)
 QK_CONTACT_ITEM_COLUMN(email, 4, email)
-QK_CONTACT_ITEM_SET(setEmail)
 QK_CONTACT_ITEM_COLUMN(firstName, 5, firstName)
-QK_CONTACT_ITEM_SET(setFirstName)
 QK_CONTACT_ITEM_COLUMN(middleName, 6, middleName)
-QK_CONTACT_ITEM_SET(setMiddleName)
 QK_CONTACT_ITEM_COLUMN(lastName, 7, lastName)
-QK_CONTACT_ITEM_SET(setLastName)
 QK_CONTACT_ITEM_COLUMN(mobile, 8, mobile)
-QK_CONTACT_ITEM_SET(setMobile)
 QK_CONTACT_ITEM_COLUMN(phoneExt, 9, phoneExt)
 QK_CONTACT_ITEM_COLUMN(groupName, 10, groupName)
 QK_CONTACT_ITEM_COLUMN(remark, 11, remark)
@@ -181,16 +104,6 @@ QK_CONTACT_ITEM_COLUMN(jianpin, 13, jianPinName)
 #undef QK_CONTACT_ITEM_STORED_TEXT
 #undef QK_CONTACT_ITEM_COLUMN
 #undef QK_CONTACT_ITEM_TEXT
-#undef QK_CONTACT_ITEM_SET
-
-qint32 WANContactItem::type() const { return shared_ ? bridge::guarded("type", [&] { return shared_->core->type(); }) : 0; }
-
-QSet<QString> WANContactItem::aliases() const {
-    QSet<QString> out;
-    if (!shared_) return out;
-    for (const auto& alias : shared_->core->aliases()) out.insert(bridge::toQString(alias));
-    return out;
-}
 
 namespace bridge::contact {
 
@@ -223,116 +136,6 @@ std::shared_ptr<WANContactService> WANContactService::GetInstance(const WANUser&
 
 void WANContactService::setAddressBook(std::shared_ptr<WANAddressBook> book) {
     bridge::contact::setAddressBook(std::move(book));
-}
-
-WANContactService::WANContactService(std::shared_ptr<wan::ContactService> core) : core_(std::move(core)) {}
-WANContactService::~WANContactService() = default;
-
-WANContactItem WANContactService::CreateContact() {
-    return WANContactItem(bridge::guarded("CreateContact", [&] { return core_->CreateContact(); }));
-}
-
-WANContactItem WANContactService::CreateContactInFolder(const WANFolderItem& folder) {
-    return WANContactItem(
-        bridge::guarded("CreateContactInFolder", [&] { return core_->CreateContactInFolder(folder.toCore()); }));
-}
-
-WANContactFinder WANContactService::CreateFinder() {
-    return WANContactFinder(bridge::guarded(
-        "CreateFinder", [&]() -> std::shared_ptr<zorvel_gen::ContactFinder> { return core_->CreateFinder(); }));
-}
-
-std::unique_ptr<WANContactService::FolderItemModel> WANContactService::GetContactFolderModel() {
-    WANFolderItem::registerListClass();
-    auto core = bridge::guarded("GetContactFolderModel", [&] { return core_->GetContactFolderModel(); });
-    if (!core) return nullptr;
-    return std::make_unique<FolderItemModel>(std::move(core));
-}
-
-std::unique_ptr<WANContactItemSQLModel> WANContactService::GetContactSQLModel(const QString& filter,
-                                                                              const QString& sortTerm,
-                                                                              const QString& groupBy) {
-    return contactItemModel(bridge::guarded("GetContactSQLModel", [&] {
-        return core_->GetContactSQLModel(bridge::toStd(filter), bridge::toStd(sortTerm), bridge::toStd(groupBy));
-    }));
-}
-
-std::unique_ptr<WANContactItemSQLModel> WANContactService::GetContactSQLModelWithTypes(const QList<qint32>& types,
-                                                                                       const QString& sortTerm,
-                                                                                       const QString& groupBy) {
-    return contactItemModel(bridge::guarded("GetContactSQLModelWithTypes", [&] {
-        return core_->GetContactSQLModelWithTypes(std::vector<int32_t>(types.begin(), types.end()),
-                                                  bridge::toStd(sortTerm), bridge::toStd(groupBy));
-    }));
-}
-
-std::unique_ptr<WANContactItemSQLModel> WANContactService::GetRecentContactSQLModel() {
-    return contactItemModel(bridge::guarded("GetRecentContactSQLModel", [&] { return core_->GetRecentContactSQLModel(); }));
-}
-
-std::unique_ptr<WANContactItemSQLModel> WANContactService::GetFollowedContactSQLModel() {
-    return contactItemModel(
-        bridge::guarded("GetFollowedContactSQLModel", [&] { return core_->GetFollowedContactSQLModel(); }));
-}
-
-void WANContactService::SyncAllContactFolders(QObject* receiver, bridge::StatusBlock callback) {
-    auto closure = bridge::statusClosure(receiver, std::move(callback));
-    bridge::guardedAsync(
-        "SyncAllContactFolders", [&] { core_->SyncAllContactFolders(closure); },
-        [&](const WANError& error) { bridge::failWith(closure, error); });
-}
-
-void WANContactService::QueryContactsInFolder(const WANFolderItem& folder, bool flat, QObject* receiver,
-                                              ContactItemsBlock block) {
-    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
-    queryItems("QueryContactsInFolder", answer, [&] { core_->QueryContactsInFolder(folder.toCore(), flat, answer); });
-}
-
-void WANContactService::QueryContactsInFolders(const QList<WANFolderItem>& folders, bool flat, QObject* receiver,
-                                               ContactItemsBlock block) {
-    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block), true);
-    std::vector<std::shared_ptr<zorvel_gen::FolderItem>> core;
-    core.reserve(static_cast<size_t>(folders.size()));
-    for (const WANFolderItem& folder : folders) core.push_back(folder.toCore());
-    queryItems("QueryContactsInFolders", answer, [&] { core_->QueryContactsInFolders(core, flat, answer); });
-}
-
-void WANContactService::QueryContactsFromAddressBook(qint32 prerequisite, bool shouldFlatForEmail, QObject* receiver,
-                                                     ContactItemsBlock block) {
-    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
-    queryItems("QueryContactsFromAddressBook", answer,
-               [&] { core_->QueryContactsFromAddressBook(prerequisite, shouldFlatForEmail, answer); });
-}
-
-void WANContactService::QueryContactWithEmail(const QString& email, QObject* receiver, ContactItemsBlock block) {
-    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
-    queryItems("QueryContactWithEmail", answer, [&] { core_->QueryContactWithEmail(bridge::toStd(email), answer); });
-}
-
-void WANContactService::QueryContactWithItemId(const QString& itemId, QObject* receiver, ContactItemsBlock block) {
-    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
-    queryItems("QueryContactWithItemId", answer, [&] { core_->QueryContactWithItemId(bridge::toStd(itemId), answer); });
-}
-
-void WANContactService::QueryContactWithItemIdOrEmail(const QString& itemId, const QString& email, QObject* receiver,
-                                                      ContactItemsBlock block) {
-    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
-    queryItems("QueryContactWithItemIdOrEmail", answer, [&] {
-        core_->QueryContactWithItemIdOrEmail(bridge::toStd(itemId), bridge::toStd(email), answer);
-    });
-}
-
-void WANContactService::QueryContactWithABEntry(const WANABEntry& entry, QObject* receiver, ContactItemsBlock block) {
-    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
-    queryItems("QueryContactWithABEntry", answer,
-               [&] { core_->QueryContactWithABEntry(bridge::contact::addressBookEntry(entry), answer); });
-}
-
-void WANContactService::QuerySelfBusinessInfo(QObject* receiver, BusinessInfoBlock block) {
-    auto closure = businessInfoClosure(receiver, std::move(block));
-    bridge::guardedAsync(
-        "QuerySelfBusinessInfo", [&] { core_->QuerySelfBusinessInfo(closure); },
-        [&](const WANError&) { closure->call(nullptr); });
 }
 
 namespace {

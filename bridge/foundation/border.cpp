@@ -84,4 +84,11 @@ QString objectDescription(const char* className, const void* object) {
     return QStringLiteral("<%1 0x%2>").arg(QLatin1String(className)).arg(reinterpret_cast<quintptr>(object), 0, 16);
 }
 
+QString recordDescription(const char* className, const void* object, const QStringList& fields) {
+    return QStringLiteral("<%1 0x%2 %3>")
+        .arg(QLatin1String(className))
+        .arg(reinterpret_cast<quintptr>(object), 0, 16)
+        .arg(fields.join(u' '));
+}
+
 }  // namespace bridge

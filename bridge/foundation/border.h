@@ -63,5 +63,16 @@ int64_t truncatedToInt64(double value);
 
 // "<ClassName 0x…>": how a field-less holder describes itself.
 QString objectDescription(const char* className, const void* object);
+// "<ClassName 0x… field:value …>": how a value record describes itself.
+QString recordDescription(const char* className, const void* object, const QStringList& fields);
+// A field's value in a description: a text as it is, a list of texts as
+// "(a, b)", a flag as 1 or 0, a number in decimal.
+inline QString describedValue(const QString& text) { return text; }
+inline QString describedValue(const QStringList& texts) { return "(" + texts.join(", ") + ")"; }
+inline QString describedValue(bool flag) { return flag ? QStringLiteral("1") : QStringLiteral("0"); }
+template <class Number>
+QString describedValue(Number number) {
+    return QString::number(number);
+}
 
 }  // namespace bridge

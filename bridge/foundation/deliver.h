@@ -15,6 +15,8 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QThread>
+#include <memory>
 #include <functional>
 #include <utility>
 
@@ -24,17 +26,54 @@ namespace bridge {
 // null again once the receiver is gone.
 using Receiver = QPointer<QObject>;
 
-template <class Work>
-void deliver(const Receiver& receiver, Work&& work) {
-    if (receiver.isNull()) return;
+namespace detail {
+// Queues `work` to the GUI thread, to run there while `guard` lives.
+template <class Object, class Work>
+void queueWhileAlive(const QPointer<Object>& guard, Work&& work) {
+    if (guard.isNull()) return;
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) return;
     QMetaObject::invokeMethod(
         application,
-        [receiver, work = std::forward<Work>(work)]() mutable {
-            if (!receiver.isNull()) work();
+        [guard, work = std::forward<Work>(work)]() mutable {
+            if (!guard.isNull()) work();
         },
         Qt::QueuedConnection);
+}
+}  // namespace detail
+
+template <class Work>
+void deliver(const Receiver& receiver, Work&& work) {
+    detail::queueWhileAlive(receiver, std::forward<Work>(work));
+}
+
+// Runs `what(*target)` on the GUI thread while the target lives: how the
+// core's delegates over a QObject of the Qt side tell it. The guard is the
+// delegate's own, taken on the GUI thread when it was made; the core's
+// threads only copy it.
+template <class Target, class Tell>
+void tell(const QPointer<Target>& target, Tell&& what) {
+    detail::queueWhileAlive(target, [target, what = std::forward<Tell>(what)]() mutable { what(*target); });
+}
+
+// Runs `work` on the GUI thread: at once when called there, queued from
+// another thread.
+template <class Work>
+void runOnGui(Work&& work) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    if (QThread::currentThread() == application->thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(application, std::forward<Work>(work), Qt::QueuedConnection);
+}
+
+// Runs `what(*target)` on the GUI thread (`runOnGui`), the target held:
+// how the core's delegates over a shared object of the Qt side tell it.
+template <class Target, class Tell>
+void tellNow(const std::shared_ptr<Target>& target, Tell&& what) {
+    runOnGui([target, what = std::forward<Tell>(what)] { what(*target); });
 }
 
 }  // namespace bridge

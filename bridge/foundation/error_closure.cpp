@@ -14,4 +14,15 @@ void failWith(const std::shared_ptr<StatusClosure>& closure, const WANError& err
     closure->call(error.code(), toStd(error.message()), toStd(error.domain()));
 }
 
+std::function<void(const std::shared_ptr<zorvel_gen::Error>&)> errorFunctionOf(
+    const std::shared_ptr<StatusClosure>& closure) {
+    return [closure](const std::shared_ptr<zorvel_gen::Error>& error) {
+        if (error) {
+            closure->call(error->error_code(), error->error_msg(), error->domain());
+        } else {
+            closure->call(-1, "", "");
+        }
+    };
+}
+
 }  // namespace bridge

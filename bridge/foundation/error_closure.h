@@ -1,7 +1,7 @@
 // The bridge's form of the core's one-shot status callback: a function of
 // (code, message, domain), code 0 with empty texts for success, delivered
 // once to its receiver on the GUI thread. `failWith` answers a throw of the
-// core through it.
+// core through it; `runStatus` runs an operation answered by one.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "bridge/foundation/closure.h"
+#include "bridge/foundation/guard.h"
 #include "bridge/foundation/wan_error.h"
 #include "driver/zorvel_gen/callbacks.h"
 
@@ -20,5 +21,28 @@ using StatusClosure =
 
 std::shared_ptr<StatusClosure> statusClosure(QObject* receiver, StatusBlock block);
 void failWith(const std::shared_ptr<StatusClosure>& closure, const WANError& error);
+// The core's failure function over a status closure; a null error answers
+// (-1, "", "").
+std::function<void(const std::shared_ptr<zorvel_gen::Error>&)> errorFunctionOf(
+    const std::shared_ptr<StatusClosure>& closure);
+
+// What a status operation answers when it is refused before the core is
+// called (a missing row or object).
+inline WANError invalidArgumentStatus() { return WANError(300, QStringLiteral("invalid argument"), QString()); }
+
+// Runs `call(closure)` with the closure over `done`: refused (`valid`
+// false) it answers `refusal` without calling the core (nothing for the
+// invalid error: there was nothing to do), and a throw of the core answers
+// its error; the closure answers once, whichever comes first.
+template <class Call>
+void runStatus(const char* operation, QObject* receiver, StatusBlock done, bool valid, Call&& call,
+               const WANError& refusal = invalidArgumentStatus()) {
+    auto closure = statusClosure(receiver, std::move(done));
+    if (!valid) {
+        if (refusal.isValid()) failWith(closure, refusal);
+        return;
+    }
+    guardedAsync(operation, [&] { call(closure); }, [&](const WANError& error) { failWith(closure, error); });
+}
 
 }  // namespace bridge

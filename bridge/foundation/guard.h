@@ -33,9 +33,25 @@ T* need(const std::shared_ptr<T>& core) {
     if (!core) throw NullCoreObject();
     return core.get();
 }
+template <class T>
+T* need(T* core) {
+    if (!core) throw NullCoreObject();
+    return core;
+}
+
+// The empty value of a result: default-made, or over no core object for a
+// wrapper that has no default (`WANBody`, `WANRecipients`).
+template <class Result>
+Result emptyValue() {
+    if constexpr (std::is_default_constructible_v<Result>) {
+        return Result();
+    } else {
+        return Result(nullptr);
+    }
+}
 
 template <class Call, class Result = std::invoke_result_t<Call>>
-Result guarded(const char* operation, Call&& call, Result empty = Result()) {
+Result guarded(const char* operation, Call&& call, Result empty = emptyValue<Result>()) {
     try {
         return std::forward<Call>(call)();
     } catch (const NullCoreObject&) {

@@ -36,4 +36,12 @@ private:
     std::map<const Core*, std::weak_ptr<Proxy>> proxies_;
 };
 
+// The one adapter of the core over a shared object of the Qt side while the
+// core holds it (a screen added twice is told once).
+template <class Adapter, class Target>
+std::shared_ptr<Adapter> adapterOf(const std::shared_ptr<Target>& target) {
+    static auto* const adapters = new ProxyCache<Adapter, Target>;
+    return adapters->get(target, [](const std::shared_ptr<Target>& made) { return std::make_shared<Adapter>(made); });
+}
+
 }  // namespace bridge

@@ -13,16 +13,6 @@ WANError invalidArgument() { return WANError(kInvalidArgumentCode, QStringLitera
 
 namespace {
 
-// Delivers `work` as the kind of answer asked for.
-template <class Work>
-void give(const ReplyPtr& reply, Answer kind, Work&& work) {
-    if (kind == Answer::Final) {
-        reply->answer(std::forward<Work>(work));
-    } else {
-        reply->partial(std::forward<Work>(work));
-    }
-}
-
 QVariant rowWrapper(const std::shared_ptr<acd::IACDKV>& row) {
     if (!row) return {};
     return ACDVariantUiConvertor::toUi(acd::ACDVariant(row));
@@ -50,52 +40,29 @@ QList<WANSession> sessionsFromCore(const std::vector<std::shared_ptr<wan::Sessio
 }
 
 std::function<void()> noParam(const ReplyPtr& reply, DoneBlock block, Answer kind) {
-    return [reply, block = std::move(block), kind] {
-        give(reply, kind, [block] {
-            if (block) block();
-        });
-    };
+    return bridge::replyFunction<std::function<void()>>(reply, std::move(block), kind);
 }
 
 std::function<void(const std::shared_ptr<zorvel_gen::Error>&)> errorParam(const ReplyPtr& reply, ErrorBlock block) {
-    return [reply, block = std::move(block)](const std::shared_ptr<zorvel_gen::Error>& error) {
-        reply->answer([block, error = WANError::fromCore(error)] {
-            if (block) block(error);
-        });
-    };
+    return bridge::replyFunction<std::function<void(const std::shared_ptr<zorvel_gen::Error>&)>>(reply, std::move(block));
 }
 
-void fail(const ReplyPtr& reply, ErrorBlock block, const WANError& error) {
-    reply->answer([block = std::move(block), error] {
-        if (block) block(error);
-    });
-}
+void fail(const ReplyPtr& reply, ErrorBlock block, const WANError& error) { bridge::failThrough(reply, block, error); }
 
 std::function<void(const std::shared_ptr<wan::Mail>&)> mailParam(const ReplyPtr& reply, MailBlock block,
                                                                    Answer kind) {
-    return [reply, block = std::move(block), kind](const std::shared_ptr<wan::Mail>& row) {
-        give(reply, kind, [block, mail = WANMail(row)] {
-            if (block) block(mail);
-        });
-    };
+    return bridge::replyFunction<std::function<void(const std::shared_ptr<wan::Mail>&)>>(reply, std::move(block), kind);
 }
 
 std::function<void(const std::vector<std::shared_ptr<wan::Mail>>&)> mailListParam(const ReplyPtr& reply,
                                                                                     MailListBlock block,
                                                                                     Answer kind) {
-    return [reply, block = std::move(block), kind](const std::vector<std::shared_ptr<wan::Mail>>& rows) {
-        give(reply, kind, [block, mails = mailsFromCore(rows)] {
-            if (block) block(mails);
-        });
-    };
+    return bridge::replyFunction<std::function<void(const std::vector<std::shared_ptr<wan::Mail>>&)>>(
+        reply, std::move(block), kind);
 }
 
 std::function<void(double)> progressParam(const ReplyPtr& reply, ProgressBlock block, Answer kind) {
-    return [reply, block = std::move(block), kind](double ratio) {
-        give(reply, kind, [block, ratio] {
-            if (block) block(ratio);
-        });
-    };
+    return bridge::replyFunction<std::function<void(double)>>(reply, std::move(block), kind);
 }
 
 namespace {
@@ -106,7 +73,7 @@ std::function<void(const std::vector<std::shared_ptr<Row>>&)> rowListParam(const
     return [reply, block = std::move(block), kind](const std::vector<std::shared_ptr<Row>>& rows) {
         // Wrapped on the GUI thread, where the registry's wrappers are made
         // for the screens.
-        give(reply, kind, [block, rows] {
+        bridge::detail::give(reply, kind, [block, rows] {
             if (block) block(rowsFromCore(rows));
         });
     };
@@ -134,7 +101,7 @@ std::function<void(const std::vector<std::shared_ptr<wan::ComposeSignature>>&)> 
 std::function<void(const std::shared_ptr<wan::ComposeSignature>&)> signatureParam(const ReplyPtr& reply,
                                                                                     RowBlock block, Answer kind) {
     return [reply, block = std::move(block), kind](const std::shared_ptr<wan::ComposeSignature>& row) {
-        give(reply, kind, [block, row] {
+        bridge::detail::give(reply, kind, [block, row] {
             if (block) block(rowWrapper(row));
         });
     };
@@ -143,11 +110,8 @@ std::function<void(const std::shared_ptr<wan::ComposeSignature>&)> signaturePara
 std::function<void(const std::vector<std::shared_ptr<wan::Session>>&)> sessionListParam(const ReplyPtr& reply,
                                                                                          SessionListBlock block,
                                                                                          Answer kind) {
-    return [reply, block = std::move(block), kind](const std::vector<std::shared_ptr<wan::Session>>& rows) {
-        give(reply, kind, [block, sessions = sessionsFromCore(rows)] {
-            if (block) block(sessions);
-        });
-    };
+    return bridge::replyFunction<std::function<void(const std::vector<std::shared_ptr<wan::Session>>&)>>(
+        reply, std::move(block), kind);
 }
 
 }  // namespace bridge::mail

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "bridge/foundation/deliver.h"
+#include "bridge/foundation/reply.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_session.h"
@@ -56,32 +56,10 @@ using RowBlock = std::function<void(const QVariant& row)>;
 WANError invalidArgument();
 inline constexpr qint64 kInvalidArgumentCode = 300;
 
-class Reply {
-public:
-    explicit Reply(QObject* receiver) : receiver_(receiver) {}
-    static std::shared_ptr<Reply> to(QObject* receiver) { return std::make_shared<Reply>(receiver); }
-
-    // The final answer: the first one is delivered, later ones are dropped.
-    template <class Work>
-    void answer(Work&& work) {
-        if (answered_.exchange(true)) return;
-        bridge::deliver(receiver_, std::forward<Work>(work));
-    }
-    // A partial answer: delivered while no final answer has been given.
-    template <class Work>
-    void partial(Work&& work) {
-        if (answered_.load()) return;
-        bridge::deliver(receiver_, std::forward<Work>(work));
-    }
-    bool answered() const { return answered_.load(); }
-
-private:
-    const bridge::Receiver receiver_;
-    std::atomic<bool> answered_{false};
-};
-using ReplyPtr = std::shared_ptr<Reply>;
-
-enum class Answer { Final, Partial };
+// One operation's end, shared by its closures (bridge/foundation/reply.h).
+using Reply = bridge::Reply;
+using ReplyPtr = bridge::ReplyPtr;
+using Answer = bridge::Answer;
 
 // NoParamBlock, ErrorParamBlock.
 std::function<void()> noParam(const ReplyPtr& reply, DoneBlock block, Answer kind = Answer::Final);

@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "bridge/foundation/guard.h"
 #include "bridge/mail_common/wan_attachments.h"
 #include "bridge/mail_common/wan_body.h"
 #include "bridge/mail_common/wan_folder_item.h"
@@ -125,5 +126,18 @@ std::shared_ptr<zorvel_gen::BaseErrorCallback> baseErrorAnswer(QObject* receiver
                                                                WANMailItem::BaseErrorBlock block, int answers = 1);
 // Answers `answer` (when there is one) with the error as a failure.
 void answerFailure(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& answer, const WANError& error);
+
+// Runs an operation answered through `answer` (null when nobody listens):
+// refused, it answers (300, "invalid argument") without calling the core; a
+// throw, or a missing core object, answers its error.
+template <class Call>
+void runAnswered(const char* operation, QObject* /*receiver*/,
+                 const std::shared_ptr<zorvel_gen::BaseErrorCallback>& answer, bool valid, Call&& call) {
+    if (!valid) {
+        if (answer) answer->call(300, "invalid argument", "");
+        return;
+    }
+    bridge::guardedAsync(operation, [&] { call(answer); }, [&](const WANError& error) { answerFailure(answer, error); });
+}
 
 }  // namespace bridge::mail

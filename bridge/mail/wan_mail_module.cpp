@@ -1,80 +1,18 @@
 #include "bridge/mail/wan_mail_module.h"
 
 #include "bridge/foundation/class_registry.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "bridge/mail/wan_mail_module_support.h"
 
-// The forwarders that follow one rule are generated (wan_mail_module_ops.cpp,
+// The forwarders that follow one rule, and the core's send-status listener
+// over a listener of the Qt side, are generated (wan_mail_module_ops.cpp,
 // from wan_mail_module.proxy.json); here are those with something of their
 // own: the listener book, answers given twice or partly, conversions no rule
 // covers.
-
-namespace {
-
-bridge::ProxyCache<WANMailModule, wan::MailModule>& mailModuleProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANMailModule, wan::MailModule>;
-    return *instance;
-}
-
-}  // namespace
 
 using bridge::toQString;
 using bridge::toStd;
 using namespace bridge::mail;
 using namespace bridge::mail::proxy;
-
-// The core-side proxy of one listener: the listener is held weakly and hears
-// each report on the GUI thread while it lives.
-class WANMailModule::ListenerProxy final : public zorvel_gen::MailSendStatusListener {
-public:
-    // Made on the GUI thread, where the listener lives: both guards are
-    // taken there, and the core's threads only copy them.
-    explicit ListenerProxy(WANMailSendStatusListener* listener) : listener_(listener), receiver_(listener) {}
-    void onMailSendProgressUpdate(const std::string& mailId, int64_t current, int64_t total, int32_t index,
-                                  int32_t waitings) override {
-        tell([id = toQString(mailId), current, total, index, waitings](WANMailSendStatusListener& listener) {
-            listener.onMailSendProgressUpdate(id, current, total, index, waitings);
-        });
-    }
-    void onMailSendComplete(const std::string& mailId, bool isDraft, int32_t index, int32_t waitings) override {
-        tell([id = toQString(mailId), isDraft, index, waitings](WANMailSendStatusListener& listener) {
-            listener.onMailSendComplete(id, isDraft, index, waitings);
-        });
-    }
-    void onMailSendFailure(const std::string& mailId, bool isDraft, int32_t index, int32_t waitings) override {
-        tell([id = toQString(mailId), isDraft, index, waitings](WANMailSendStatusListener& listener) {
-            listener.onMailSendFailure(id, isDraft, index, waitings);
-        });
-    }
-    void onMailSendStateChange(const std::string& mailId, int32_t step, int32_t errorCode) override {
-        tell([id = toQString(mailId), step, errorCode](WANMailSendStatusListener& listener) {
-            listener.onMailSendStateChange(id, static_cast<qint64>(step), errorCode);
-        });
-    }
-
-private:
-    template <class Tell>
-    void tell(Tell&& what) {
-        bridge::deliver(receiver_, [listener = listener_, what = std::forward<Tell>(what)] {
-            if (listener) what(*listener);
-        });
-    }
-
-    const QPointer<WANMailSendStatusListener> listener_;
-    const bridge::Receiver receiver_;
-};
-
-std::shared_ptr<WANMailModule> WANMailModule::GetInstance() {
-    return fromCore(bridge::guarded("GetInstance", [] { return wan::MailModule::GetInstance(); }));
-}
-
-std::shared_ptr<WANMailModule> WANMailModule::fromCore(const std::shared_ptr<wan::MailModule>& core) {
-    return mailModuleProxies().get(
-        core, [](const std::shared_ptr<wan::MailModule>& c) { return std::make_shared<WANMailModule>(c); });
-}
-
-WANMailModule::WANMailModule(std::shared_ptr<wan::MailModule> core) : core_(std::move(core)) {}
-WANMailModule::~WANMailModule() = default;
 
 // ---- send-status listeners
 
@@ -100,7 +38,7 @@ void WANMailModule::addSendStatusListener(WANMailSendStatusListener* listener) {
         for (size_t i = 0; i < book.listeners.size(); ++i) {
             if (book.listeners[i] == listener) proxy = book.proxies[i];
         }
-        if (!proxy && listener) proxy = std::make_shared<ListenerProxy>(listener);
+        if (!proxy) proxy = sendStatusProxyOf(listener);
         book.listeners.emplace_back(listener);
         book.proxies.push_back(proxy);
         core_->addSendStatusListener(proxy);
@@ -134,7 +72,7 @@ std::shared_ptr<zorvel_gen::MailSendStatusListener> WANMailModule::soleSendStatu
     auto& book = listenerBook();
     book = ListenerBook();
     if (!listener) return nullptr;
-    auto proxy = std::make_shared<ListenerProxy>(listener);
+    auto proxy = sendStatusProxyOf(listener);
     book.listeners.emplace_back(listener);
     book.proxies.push_back(proxy);
     forgetWhenDeleted(listener);
@@ -241,15 +179,6 @@ std::shared_ptr<WANICancel> WANMailModule::searchSessions(const QString& keyword
 
 // ---- tags
 
-QMap<QString, WANTag> WANMailModule::getAllTags(const WANAccount& account) {
-    QMap<QString, WANTag> out;
-    if (!rowsPresent(account)) return out;
-    for (const auto& [value, tag] : bridge::guarded("getAllTags", [&] { return core_->getAllTags(account.toCore()); })) {
-        if (tag) out.insert(toQString(value), WANTag(tag));
-    }
-    return out;
-}
-
 std::unique_ptr<bridge::ACDItemModel> WANMailModule::getTagProxyModel(const WANAccount& account) {
     if (!rowsPresent(account)) return nullptr;
     auto list = bridge::guarded("getTagProxyModel", [&] { return core_->getTagProxyModel(account.toCore()); });
@@ -259,74 +188,7 @@ std::unique_ptr<bridge::ACDItemModel> WANMailModule::getTagProxyModel(const WANA
     return model;
 }
 
-// ---- sets of rows
-
-QSet<qint64> WANMailModule::sessionsInFolder(const WANAccount& account, const WANFolder& folder) {
-    QSet<qint64> out;
-    if (!rowsPresent(account, folder)) return out;
-    for (int64_t rid : bridge::guarded("sessionsInFolder",
-                                       [&] { return core_->sessionsInFolder(account.toCore(), folder.toCore()); })) {
-        out.insert(rid);
-    }
-    return out;
-}
-
-// ---- crawling, push settings, favourites, saved searches
-
-QVariantList WANMailModule::parseMailCalendar(const WANAccount& account, const QString& calendarInfo) {
-    QVariantList out;
-    if (!rowsPresent(account)) return out;
-    const auto events = bridge::guarded(
-        "parseMailCalendar", [&] { return core_->parseMailCalendar(account.toCore(), toStd(calendarInfo)); });
-    for (const auto& event : events) {
-        if (event) out.push_back(ACDVariantUiConvertor::toUi(acd::ACDVariant(std::shared_ptr<acd::IACDKV>(event))));
-    }
-    return out;
-}
-
-QVariant WANMailModule::parseCalendar(const WANAccount& account, const QString& calendarInfo) {
-    if (!rowsPresent(account)) return {};
-    auto calendar = bridge::guarded(
-        "parseCalendar", [&] { return core_->parseCalendar(account.toCore(), toStd(calendarInfo)); });
-    if (!calendar) return {};
-    return ACDVariantUiConvertor::toUi(acd::ACDVariant(std::shared_ptr<acd::IACDKV>(calendar)));
-}
-
 // ---- signatures
-
-namespace {
-// A completion-only task that cannot start still completes, once.
-void completeAtOnce(QObject* receiver, bridge::mail::DoneBlock done) {
-    bridge::mail::Reply::to(receiver)->answer([done = std::move(done)] {
-        if (done) done();
-    });
-}
-}  // namespace
-
-void WANMailModule::updateSignature(const WANAccount& account, const QString& signature,
-                                    const QList<WANMutableAttachment>& attachments) {
-    if (!rowsPresent(account)) return;
-    std::vector<std::shared_ptr<wan::MutableAttachment>> rows;
-    for (const WANMutableAttachment& attachment : attachments) {
-        if (attachment.toMutableCore()) rows.push_back(attachment.toMutableCore());
-    }
-    bridge::guardedVoid("updateSignature", [&] { core_->updateSignature(account.toCore(), toStd(signature), rows); });
-}
-
-std::shared_ptr<WANICancel> WANMailModule::refreshSignatures(const WANAccount& account, QObject* receiver,
-                                                             DoneBlock done) {
-    if (!rowsPresent(account)) {
-        completeAtOnce(receiver, std::move(done));
-        return nullptr;
-    }
-    auto reply = bridge::mail::Reply::to(receiver);
-    std::shared_ptr<WANICancel> handle;
-    bridge::guardedAsync(
-        "refreshSignatures",
-        [&] { handle = WANICancel::fromCore(core_->refreshSignatures(account.toCore(), noParam(reply, done))); },
-        [&](const WANError&) { noParam(reply, done)(); });
-    return handle;
-}
 
 std::shared_ptr<WANICancel> WANMailModule::getSignatures(const WANAccount& account, bool isLocal, QObject* receiver,
                                                          RowListBlock done) {
@@ -367,28 +229,3 @@ std::shared_ptr<WANICancel> WANMailModule::getSignaturesById(const WANAccount& a
     return handle;
 }
 
-std::shared_ptr<WANICancel> WANMailModule::updatePushSetting(const WANMutableAccountConfig& setting,
-                                                             const WANAccount& account, QObject* receiver,
-                                                             DoneBlock done) {
-    if (!setting.toMutableCore() || !rowsPresent(account)) {
-        completeAtOnce(receiver, std::move(done));
-        return nullptr;
-    }
-    auto reply = bridge::mail::Reply::to(receiver);
-    std::shared_ptr<WANICancel> handle;
-    bridge::guardedAsync(
-        "updatePushSetting",
-        [&] {
-            handle = WANICancel::fromCore(
-                core_->updatePushSetting(setting.toMutableCore(), account.toCore(), noParam(reply, done)));
-        },
-        [&](const WANError&) { noParam(reply, done)(); });
-    return handle;
-}
-
-void WANMailModule::saveSearchCondition(const WANAccount& account, const QString& folderName,
-                                        const WANMailSearchCondition&) {
-    // The stored search is the folder; the condition row is not part of it.
-    if (!rowsPresent(account)) return;
-    bridge::guardedVoid("saveSearchCondition", [&] { core_->saveSearchCondition(account.toCore(), toStd(folderName)); });
-}

@@ -355,7 +355,9 @@ public:
     void clearSafeBox();
 
 private:
-    class ListenerProxy;
+    // The core's listener over `listener`, held weakly, told on the GUI
+    // thread while it lives; none over none.
+    static std::shared_ptr<zorvel_gen::MailSendStatusListener> sendStatusProxyOf(WANMailSendStatusListener* listener);
     static void forgetWhenDeleted(WANMailSendStatusListener* listener);
 
     const std::shared_ptr<wan::MailModule> core_;

@@ -1,12 +1,9 @@
 #include "bridge/mail/wan_mail_service.h"
 
 #include <mutex>
-#include <unordered_set>
 
 #include "bridge/foundation/border.h"
-#include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "folder.h"
 #include "mail.h"
 #include "mail_receiver.h"
@@ -21,20 +18,13 @@
 #include "tag.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 
-using bridge::toQString;
-using bridge::toStd;
+// The forwarders that follow the rules are generated (wan_mail_service_ops.cpp,
+// from wan_mail_service.proxy.json); here are the kit's first use and the
+// service of a user.
 
-namespace {
-
-bridge::ProxyCache<WANMailService, zorvel_gen::MailService>& mailServiceProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANMailService, zorvel_gen::MailService>;
-    return *instance;
-}
-
-// The class's first use: the view objects' names, once; the SDK
-// configuration's switches, which the shell's own settings and crawl policy
-// set again later.
-void prepareMailKit() {
+// The view objects' names, once; the SDK configuration's switches, which
+// the shell's own settings and crawl policy set again later.
+void WANMailService::prepareKit() {
     static std::once_flag once;
     std::call_once(once, [] {
         WANFolderItem::registerListClass();
@@ -48,37 +38,10 @@ void prepareMailKit() {
     });
 }
 
-}  // namespace
-
-void WANMailService::Install() {
-    prepareMailKit();
-    bridge::guardedVoid("Install", [] { zorvel_gen::MailService::Install(); });
-}
-
 std::shared_ptr<WANMailService> WANMailService::GetInstance(const WANUser& user) {
-    prepareMailKit();
+    prepareKit();
     auto core = std::dynamic_pointer_cast<wan::User>(user.toCore());
     if (!core) return nullptr;
     return fromCore(bridge::guarded("GetInstance", [&] { return zorvel_gen::MailService::GetInstance(core); }));
 }
 
-std::shared_ptr<WANMailGlobalService> WANMailService::GetGlobalService() {
-    prepareMailKit();
-    return WANMailGlobalService::fromCore(
-        bridge::guarded("GetGlobalService", [] { return zorvel_gen::MailService::GetGlobalService(); }));
-}
-
-std::shared_ptr<WANMailService> WANMailService::fromCore(const std::shared_ptr<zorvel_gen::MailService>& core) {
-    return mailServiceProxies().get(
-        core, [](const std::shared_ptr<zorvel_gen::MailService>& c) { return std::make_shared<WANMailService>(c); });
-}
-
-WANMailService::WANMailService(std::shared_ptr<zorvel_gen::MailService> core) : core_(std::move(core)) {
-    prepareMailKit();
-}
-
-void WANMailService::setMailSendStatusListener(WANMailSendStatusListener* listener) {
-    bridge::guardedVoid("setMailSendStatusListener", [&] {
-        core_->set_mail_send_status_listener(WANMailModule::soleSendStatusListener(listener));
-    });
-}

@@ -113,5 +113,8 @@ public:
     void Repair(qint32 options, QObject* receiver, BaseErrorBlock callback);
 
 private:
+    // The kit's first use, done once.
+    static void prepareKit();
+
     const std::shared_ptr<zorvel_gen::MailService> core_;
 };

@@ -1,9 +1,12 @@
 #include "bridge/mail/wan_mail_values.h"
 
 #include "bridge/foundation/border.h"
-#include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/mail/wan_mail_item.h"
+
+// The records a mail item's values cross as; the forwarders of the value
+// objects are generated (wan_mail_values_ops.cpp, from
+// wan_mail_values.proxy.json).
 
 std::optional<WANMailSendStatus> WANMailSendStatus::fromCore(const std::shared_ptr<zorvel_gen::MailSendStatus>& core) {
     if (!core) return std::nullopt;
@@ -19,11 +22,6 @@ WANMailRecipientReadStatus WANMailRecipientReadStatus::fromCore(
     return bridge::guarded("recipientReadStatus", [&] {
         return WANMailRecipientReadStatus{core->unreadCount(), core->totalCount(), core->shouldDetail()};
     });
-}
-
-qint32 WANScanResult::safety(const QString& attachmentId) const {
-    if (!core_) return 0;
-    return bridge::guarded("safety", [&] { return core_->safety(bridge::toStd(attachmentId)); });
 }
 
 std::optional<WANMailRevokeInfo> WANMailRevokeInfo::fromCore(const std::shared_ptr<zorvel_gen::MailRevokeInfo>& core) {
@@ -44,59 +42,4 @@ std::optional<WANMailRevokeInfo> WANMailRevokeInfo::fromCore(const std::shared_p
         }
         return std::optional<WANMailRevokeInfo>(std::move(info));
     });
-}
-
-namespace {
-
-class RevokeInfoAnswer final : public zorvel_gen::MailRevokeInfoCallback {
-public:
-    RevokeInfoAnswer(QObject* receiver, WANRevokeExecutor::RevokeInfoBlock block)
-        : receiver_(receiver), block_(std::move(block)) {}
-    // On the poller's thread: copied there, handed over on the GUI thread.
-    void call(const std::shared_ptr<zorvel_gen::MailRevokeInfo>& info) override {
-        auto copy = WANMailRevokeInfo::fromCore(info);
-        bridge::deliver(receiver_, [block = block_, copy = copy.value_or(WANMailRevokeInfo())] { block(copy); });
-    }
-
-private:
-    const bridge::Receiver receiver_;
-    const WANRevokeExecutor::RevokeInfoBlock block_;
-};
-
-}  // namespace
-
-void WANRevokeExecutor::Run(QObject* receiver, BaseErrorBlock callback) {
-    auto done = bridge::mail::baseErrorAnswer(receiver, std::move(callback));
-    bridge::guardedAsync(
-        "Run", [&] { bridge::need(core_)->Run(done); },
-        [&](const WANError& error) { bridge::mail::answerFailure(done, error); });
-}
-
-void WANRevokeExecutor::OnFinish(QObject* receiver, RevokeInfoBlock callback) {
-    if (!core_) return;
-    bridge::guardedVoid("OnFinish", [&] {
-        core_->OnFinish(callback ? std::make_shared<RevokeInfoAnswer>(receiver, std::move(callback)) : nullptr);
-    });
-}
-
-std::optional<WANMailRevokeInfo> WANRevokeExecutor::result() const {
-    if (!core_) return std::nullopt;
-    return WANMailRevokeInfo::fromCore(bridge::guarded("result", [&] { return core_->result(); }));
-}
-
-qint32 WANTags::count() const { return core_ ? bridge::guarded("count", [&] { return core_->count(); }) : 0; }
-
-WANTagItem WANTags::item(qint32 index) const {
-    if (!core_) return {};
-    return WANTagItem(bridge::guarded("item", [&] { return core_->item(index); }));
-}
-
-WANTagItem WANTags::CreateTag(const QString& name, qint32 type) {
-    if (!core_) return {};
-    return WANTagItem(bridge::guarded("CreateTag", [&] { return core_->CreateTag(bridge::toStd(name), type); }));
-}
-
-void WANTags::AddTag(const WANTagItem& tag) {
-    if (!core_ || tag.isNull()) return;
-    bridge::guardedVoid("AddTag", [&] { core_->AddTag(tag.toCore()); });
 }

@@ -4,12 +4,15 @@
 
 #include "bridge/account/login_values.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "bridge/netdisk/wan_cfile_answer.h"
 #include "netdisk/entity/cfile.h"
 #include "netdisk/presenter/local_file_list.h"
 #include "netdisk/task/partition_tasks.h"
 #include "netdisk/zorvel_gen/photo_preview.h"
+
+// The forwarders that follow the rules are generated (wan_cfile_ops.cpp, from
+// wan_cfile.proxy.json); here are those a cloud file and a local file answer
+// each their own way, and the drive's completions.
 
 using bridge::guarded;
 using bridge::guardedVoid;
@@ -17,11 +20,6 @@ using bridge::drive::answer;
 using bridge::drive::Once;
 
 namespace {
-
-bridge::ProxyCache<WANCFile, zorvel_gen::CFile>& cfileProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANCFile, zorvel_gen::CFile>;
-    return *instance;
-}
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
@@ -60,45 +58,11 @@ QString WANCFileErrorCode::description(const void* self) {
     return QStringLiteral("<WANCFileErrorCode %1>").arg(addressOf(self));
 }
 
-// ---- WANCPartition ----
-
-std::shared_ptr<WANCPartition> WANCPartition::of(const std::shared_ptr<wan::CPartition>& core) {
-    static auto* const proxies = new bridge::ProxyCache<WANCPartition, wan::CPartition>;
-    return proxies->get(core, [](const auto& partition) { return std::make_shared<WANCPartition>(partition); });
-}
-
-QString WANCPartition::partition() const { return text(core_->partition()); }
-qint64 WANCPartition::capacity() const { return core_->capacity(); }
-qint64 WANCPartition::usage() const { return core_->usage(); }
-
-// ---- WANPhotoPreview ----
-
-std::shared_ptr<WANPhotoPreview> WANPhotoPreview::of(const std::shared_ptr<zorvel_gen::PhotoPreview>& core) {
-    static auto* const proxies = new bridge::ProxyCache<WANPhotoPreview, zorvel_gen::PhotoPreview>;
-    return proxies->get(core, [](const auto& preview) { return std::make_shared<WANPhotoPreview>(preview); });
-}
-
-QString WANPhotoPreview::thumbnailUrl(qint32 width, qint32 height) const {
-    return guarded("WANPhotoPreview.thumbnailUrl", [&] { return text(core_->thumbnailUrl(width, height)); });
-}
-
-QString WANPhotoPreview::downloadUrl() const {
-    return guarded("WANPhotoPreview.downloadUrl", [&] { return text(core_->downloadUrl()); });
-}
-
 void WANPhotoPreview::Download(QObject*, DataBlock) const {
     guardedVoid("WANPhotoPreview.Download", [&] { core_->Download(nullptr); });
 }
 
-std::shared_ptr<WANCFile> WANPhotoPreview::sourceFile() const {
-    return guarded("WANPhotoPreview.sourceFile", [&] { return WANCFile::of(core_->sourceFile()); });
-}
-
 // ---- WANCFile ----
-
-std::shared_ptr<WANCFile> WANCFile::of(const std::shared_ptr<zorvel_gen::CFile>& core) {
-    return cfileProxies().get(core, [](const auto& file) { return std::make_shared<WANCFile>(file); });
-}
 
 WANCFileList WANCFile::listOf(const std::vector<std::shared_ptr<zorvel_gen::CFile>>& files) {
     WANCFileList out;
@@ -114,28 +78,12 @@ std::vector<std::shared_ptr<zorvel_gen::CFile>> WANCFile::coresOf(const WANCFile
     return out;
 }
 
-qint64 WANCFile::dataId() const { return guarded("WANCFile.dataId", [&] { return qint64(core_->dataId()); }); }
-qint32 WANCFile::mtType() const { return guarded("WANCFile.mtType", [&] { return qint32(core_->mtType()); }); }
-QString WANCFile::partition() const { return guarded("WANCFile.partition", [&] { return text(core_->partition()); }); }
-QString WANCFile::fileId() const { return guarded("WANCFile.fileId", [&] { return text(core_->fileId()); }); }
-QString WANCFile::fileInfo() const {
-    return guarded("WANCFile.fileInfo", [&] { return cloud(core_) ? text(cloud(core_)->fileInfo()) : QString(); });
-}
-QString WANCFile::path() const { return guarded("WANCFile.path", [&] { return text(core_->path()); }); }
-QString WANCFile::name() const { return guarded("WANCFile.name", [&] { return text(core_->name()); }); }
-QString WANCFile::extension() const { return guarded("WANCFile.extension", [&] { return text(core_->extension()); }); }
-qint64 WANCFile::size() const { return guarded("WANCFile.size", [&] { return qint64(core_->size()); }); }
-
 bool WANCFile::isDir() const {
     return guarded("WANCFile.isDir", [&] {
         if (auto* file = cloud(core_)) return file->isDir();
         if (auto* file = local(core_)) return file->isDir();
         return false;
     });
-}
-
-qint32 WANCFile::fileCount() const {
-    return guarded("WANCFile.fileCount", [&] { return cloud(core_) ? qint32(cloud(core_)->fileCount()) : 0; });
 }
 
 qint64 WANCFile::createTime() const {
@@ -146,10 +94,6 @@ qint64 WANCFile::createTime() const {
     });
 }
 
-qint64 WANCFile::modidyTime() const {
-    return guarded("WANCFile.modidyTime", [&] { return cloud(core_) ? qint64(cloud(core_)->modidyTime()) : 0; });
-}
-
 qint32 WANCFile::accessType() const {
     return guarded("WANCFile.accessType", [&] {
         if (auto* file = cloud(core_)) return qint32(file->accessType());
@@ -157,20 +101,6 @@ qint32 WANCFile::accessType() const {
     });
 }
 
-qint32 WANCFile::syncStatus() const { return guarded("WANCFile.syncStatus", [&] { return qint32(core_->syncStatus()); }); }
-QString WANCFile::author() const {
-    return guarded("WANCFile.author", [&] { return cloud(core_) ? text(cloud(core_)->author()) : QString(); });
-}
-QString WANCFile::authorAlias() const {
-    return guarded("WANCFile.authorAlias", [&] { return cloud(core_) ? text(cloud(core_)->authorAlias()) : QString(); });
-}
-qint32 WANCFile::syncProgress() const {
-    return guarded("WANCFile.syncProgress", [&] { return qint32(core_->syncProgress()); });
-}
-QString WANCFile::localPath() const { return guarded("WANCFile.localPath", [&] { return text(core_->localPath()); }); }
-WANError WANCFile::lastError() const {
-    return guarded("WANCFile.lastError", [&] { return WANError::fromCore(core_->lastError()); });
-}
 qint64 WANCFile::lastErrorCode() const {
     const WANError error = lastError();
     return error.isValid() ? error.code() : 0;
@@ -184,10 +114,6 @@ QStringList WANCFile::shareList() const {
         }
         return out;
     });
-}
-
-std::shared_ptr<WANPhotoPreview> WANCFile::previewItem() const {
-    return guarded("WANCFile.previewItem", [&] { return WANPhotoPreview::of(core_->previewItem()); });
 }
 
 namespace {
@@ -219,8 +145,6 @@ std::shared_ptr<WANICancel> WANCFile::Sync(QObject* receiver, UpdateBlock update
     return nullptr;
 }
 
-void WANCFile::Pause() { guardedVoid("WANCFile.Pause", [&] { core_->Pause(); }); }
-
 std::shared_ptr<WANICancel> WANCFile::Rename(const QString& name, QObject* receiver, StatusBlock done) {
     auto completion = statusOnce(receiver, std::move(done));
     guardedVoid("WANCFile.Rename", [&] {
@@ -233,12 +157,6 @@ std::shared_ptr<WANICancel> WANCFile::Rename(const QString& name, QObject* recei
     return nullptr;
 }
 
-qint32 WANCFile::Write(const QByteArray& bytes) {
-    return guarded("WANCFile.Write", [&] {
-        return cloud(core_) ? qint32(cloud(core_)->Write(bytes.toStdString())) : qint32(0);
-    });
-}
-
 qint32 WANCFile::Read(QObject* receiver, DataBlock done) {
     bridge::Receiver guard(receiver);
     return guarded("WANCFile.Read", [&] {
@@ -249,16 +167,6 @@ qint32 WANCFile::Read(QObject* receiver, DataBlock done) {
             answer(guard, [done, bytes = QByteArray::fromStdString(bytes), mime = text(mime)] { done(bytes, mime); });
         }));
     });
-}
-
-qint32 WANCFile::AssignLocalFile(const QString& path) {
-    return guarded("WANCFile.AssignLocalFile", [&] {
-        return cloud(core_) ? qint32(cloud(core_)->AssignLocalFile(path.toStdString())) : qint32(0);
-    });
-}
-
-void WANCFile::AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
-    guardedVoid("WANCFile.AssignAsset", [&] { core_->AssignAsset(asset); });
 }
 
 std::shared_ptr<WANICancel> WANCFile::AppendSharedTo(const QStringList& users, QObject* receiver, StatusBlock done) {
@@ -277,10 +185,6 @@ std::shared_ptr<WANICancel> WANCFile::CancelSharedTo(const QStringList& users, Q
         if (auto* file = local(core_)) file->CancelSharedTo(stringsOf(users), completion);
         return nullptr;
     }));
-}
-
-bool WANCFile::isSupportDocPreview() const {
-    return guarded("WANCFile.isSupportDocPreview", [&] { return cloud(core_) && cloud(core_)->isSupportDocPreview(); });
 }
 
 std::shared_ptr<WANICancel> WANCFile::GetDocPreviewURL(QObject* receiver, StringBlock done, StatusBlock failed) {
@@ -308,26 +212,3 @@ std::shared_ptr<WANICancel> WANCFile::GetDocPreviewURL(QObject* receiver, String
 
 // ---- WANCFileListFilter ----
 
-WANCFileListFilter WANCFileListFilter::CFileListFilterWithPartition(const QString& partition, const QString& path,
-                                                                    qint32 mimeType, const QString& tag,
-                                                                    const QString& orderby, bool isOnlyDir,
-                                                                    bool excludeLocal) {
-    return {partition, path, mimeType, tag, orderby, isOnlyDir, excludeLocal};
-}
-
-WANCFileListFilter WANCFileListFilter::fromCore(const zorvel_gen::CFileListFilter& filter) {
-    return {text(filter.partition), text(filter.path), filter.mimeType, text(filter.tag), text(filter.orderby),
-            filter.isOnlyDir, filter.excludeLocal};
-}
-
-zorvel_gen::CFileListFilter WANCFileListFilter::toCore() const {
-    return {partition.toStdString(), path.toStdString(), mimeType, tag.toStdString(), orderby.toStdString(),
-            isOnlyDir, excludeLocal};
-}
-
-QString WANCFileListFilter::description() const {
-    return QStringLiteral("<WANCFileListFilter %1 partition:%2 path:%3 mimeType:%4 tag:%5 orderby:%6 isOnlyDir:%7 "
-                          "excludeLocal:%8>")
-        .arg(addressOf(this), partition, path, QString::number(mimeType), tag, orderby,
-             QString::number(isOnlyDir ? 1 : 0), QString::number(excludeLocal ? 1 : 0));
-}

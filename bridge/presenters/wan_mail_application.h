@@ -47,6 +47,8 @@ public:
     static const QStringList& operationNames();
     // The process's root, made once; the same proxy while it is held.
     static std::shared_ptr<WANMailApplication> GetInstance();
+    // The one proxy of a live root; null for null.
+    static std::shared_ptr<WANMailApplication> fromCore(const std::shared_ptr<zorvel_gen::MailApplication>& core);
     const std::shared_ptr<zorvel_gen::MailApplication>& toCore() const { return core_; }
 
     void Install();

@@ -1,7 +1,5 @@
 #include "bridge/presenters/wan_reader_services.h"
 
-#include <mutex>
-
 #include "account.h"
 #include "attachment.h"
 #include "bridge/account/login_values.h"
@@ -10,54 +8,13 @@
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_attachment.h"
 
+// The forwarders that follow the rules are generated (wan_reader_services_ops.cpp,
+// from wan_reader_services.proxy.json); here is the search, whose failure is
+// called where the core calls it.
+
 using bridge::guarded;
 using bridge::need;
-using bridge::toQString;
 using bridge::toStd;
-
-namespace {
-
-// One proxy per core service while the proxy lives.
-template <class Proxy, class Core>
-std::shared_ptr<Proxy> proxyOf(std::shared_ptr<Core> core) {
-    static std::mutex mutex;
-    static std::weak_ptr<Proxy> held;
-    if (!core) return nullptr;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (auto proxy = held.lock(); proxy && proxy->toCore() == core) return proxy;
-    auto proxy = std::make_shared<Proxy>(std::move(core));
-    held = proxy;
-    return proxy;
-}
-
-}  // namespace
-
-std::shared_ptr<WANRichBodyProcessor> WANRichBodyProcessor::GetInstance() {
-    return proxyOf<WANRichBodyProcessor>(
-        guarded("RichBodyProcessor::GetInstance", [] { return zorvel_gen::RichBodyProcessor::GetInstance(); }));
-}
-
-QList<WANInlineImageSource> WANRichBodyProcessor::GetInlineImageSource(const WANAccount& account,
-                                                                        const QString& hostItemId,
-                                                                        const QString& ownerEmail,
-                                                                        const QList<WANAttachment>& attachments) {
-    return guarded("GetInlineImageSource:hostItemId:ownerEmail:attachments:", [&] {
-        std::vector<std::shared_ptr<wan::Attachment>> rows;
-        rows.reserve(attachments.size());
-        for (const WANAttachment& attachment : attachments) rows.push_back(attachment.toCore());
-        QList<WANInlineImageSource> out;
-        for (const auto& source : need(core_)->GetInlineImageSource(account.toCore(), toStd(hostItemId),
-                                                                    toStd(ownerEmail), rows)) {
-            out.push_back(WANInlineImageSource::fromCore(source));
-        }
-        return out;
-    });
-}
-
-std::shared_ptr<WANSearchModule> WANSearchModule::GetInstance() {
-    return proxyOf<WANSearchModule>(
-        guarded("SearchModule::GetInstance", [] { return zorvel_gen::SearchModule::GetInstance(); }));
-}
 
 std::shared_ptr<WANICancel> WANSearchModule::search(const QString& keyword, const WANAccount& account,
                                                     std::shared_ptr<zorvel_gen::SearchSuccessCallback> complete,

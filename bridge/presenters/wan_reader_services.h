@@ -24,6 +24,8 @@ class WANRichBodyProcessor {
 public:
     explicit WANRichBodyProcessor(std::shared_ptr<zorvel_gen::RichBodyProcessor> core) : core_(std::move(core)) {}
     static std::shared_ptr<WANRichBodyProcessor> GetInstance();
+    // The one proxy of a core object while it lives.
+    static std::shared_ptr<WANRichBodyProcessor> fromCore(std::shared_ptr<zorvel_gen::RichBodyProcessor> core);
     const std::shared_ptr<zorvel_gen::RichBodyProcessor>& toCore() const { return core_; }
 
     // One source per inline row of `attachments`, in order.
@@ -41,6 +43,8 @@ public:
 
     explicit WANSearchModule(std::shared_ptr<zorvel_gen::SearchModule> core) : core_(std::move(core)) {}
     static std::shared_ptr<WANSearchModule> GetInstance();
+    // The one proxy of a core object while it lives.
+    static std::shared_ptr<WANSearchModule> fromCore(std::shared_ptr<zorvel_gen::SearchModule> core);
     const std::shared_ptr<zorvel_gen::SearchModule>& toCore() const { return core_; }
 
     // Results reach `complete` on the thread the module answers on; an

@@ -8,10 +8,15 @@
 #include "bridge/account/wan_account_module.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/closure.h"
+#include "bridge/foundation/error_closure.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/zorvel_gen/open_sdk.h"
+
+// The forwarders that follow the rules are generated (wan_open_sdk_ops.cpp,
+// from wan_open_sdk.proxy.json); here are the logins, whose answer is one
+// record, and the SDK's own proxies.
 
 using bridge::toQString;
 using bridge::toStd;
@@ -41,14 +46,15 @@ private:
     std::atomic<bool> answered_{false};
 };
 
-template <class Call>
-void runUserOperation(const char* operation, QObject* receiver, WANOpenSDK::UserBlock complete, Call&& call) {
+}  // namespace
+
+void WANOpenSDK::runUserOperation(const char* operation, QObject* receiver, UserBlock complete, bool valid,
+                                  const std::function<void(const std::shared_ptr<zorvel_gen::UserCallback>&)>& call) {
     auto answer = std::make_shared<UserAnswer>(receiver, std::move(complete));
+    if (!valid) return answer->answer({}, {}, {}, bridge::invalidArgumentStatus());
     bridge::guardedAsync(
         operation, [&] { call(answer); }, [&](const WANError& error) { answer->answer({}, {}, {}, error); });
 }
-
-}  // namespace
 
 std::shared_ptr<WANOpenSDK> WANOpenSDK::GetSDK() {
     WANSDKEntrance::Bootstrap();
@@ -65,13 +71,6 @@ std::shared_ptr<WANOpenSDK> WANOpenSDK::GetSDK() {
     return proxy;
 }
 
-void WANOpenSDK::Load() { bridge::guardedVoid("Load", [&] { core_->Load(); }); }
-void WANOpenSDK::Unload() { bridge::guardedVoid("Unload", [&] { core_->Unload(); }); }
-
-void WANOpenSDK::SetupSDK(const QString& appName, const QString& appKey) {
-    bridge::guardedVoid("SetupSDK", [&] { core_->SetupSDK(toStd(appName), toStd(appKey)); });
-}
-
 void WANOpenSDK::SetAuthProxy(const std::shared_ptr<WANAuthProxy>& proxy) {
     // The same hooks as the account module's.
     auto entrance = WANSDKEntrance::CreateEntrance();
@@ -83,33 +82,6 @@ void WANOpenSDK::SetAuthProxy(const std::shared_ptr<WANAuthProxy>& proxy) {
     bridge::guardedVoid("SetAuthProxy", [&] { core_->SetAuthProxy(nullptr); });
 }
 
-void WANOpenSDK::SetupUserData(QObject* receiver, BaseErrorBlock done) {
-    using Answer = bridge::Closure<zorvel_gen::BaseErrorCallback, bridge::Shots::Once, int64_t, const std::string&,
-                                   const std::string&>;
-    auto answer = Answer::make(receiver, [done](int64_t code, std::string message, std::string domain) {
-        if (done) done(code, toQString(message), toQString(domain));
-    });
-    bridge::guardedAsync(
-        "SetupUserData", [&] { core_->SetupUserData(answer); },
-        [&](const WANError& error) { answer->call(error.code(), toStd(error.message()), toStd(error.domain())); });
-}
-
-void WANOpenSDK::SetRPCHostConfig(const QVariantMap& hosts, const QString& email) {
-    bridge::guardedVoid("SetRPCHostConfig", [&] {
-        std::unordered_map<std::string, std::string> map;
-        for (auto it = hosts.cbegin(); it != hosts.cend(); ++it) map[toStd(it.key())] = toStd(it.value().toString());
-        core_->SetRPCHostConfig(map, toStd(email));
-    });
-}
-
-WANUser WANOpenSDK::GetUserFromEmail(const QString& email) {
-    return bridge::guarded("GetUserFromEmail", [&] { return WANUser(core_->GetUserFromEmail(toStd(email))); });
-}
-
-QList<WANUser> WANOpenSDK::GetActiveUsers() {
-    return bridge::guarded("GetActiveUsers", [&] { return WANUser::fromCore(core_->GetActiveUsers()); });
-}
-
 std::shared_ptr<WANUserSQLModel> WANOpenSDK::GetUserSQLModel() {
     auto list = bridge::guarded("GetUserSQLModel", [&] { return core_->GetUserSQLModel(); });
     if (!list) return nullptr;
@@ -117,39 +89,6 @@ std::shared_ptr<WANUserSQLModel> WANOpenSDK::GetUserSQLModel() {
     auto model = std::make_shared<WANUserSQLModel>(std::move(list));
     userModel_ = model;
     return model;
-}
-
-void WANOpenSDK::ImportUser(const WANAuthResponse& response, QObject* receiver, UserBlock complete) {
-    runUserOperation("ImportUser", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->ImportUser(response.toCore(), answer); });
-}
-
-void WANOpenSDK::Login(const QString& token, QObject* receiver, UserBlock complete) {
-    runUserOperation("Login", receiver, std::move(complete), [&](const auto& answer) { core_->Login(toStd(token), answer); });
-}
-
-void WANOpenSDK::LoginWithUser(const QString& email, const QString& password, QObject* receiver, UserBlock complete) {
-    runUserOperation("LoginWithUser", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->LoginWithUser(toStd(email), toStd(password), answer); });
-}
-
-void WANOpenSDK::LoginWithFaceCert(const QString& faceCert, QObject* receiver, UserBlock complete) {
-    runUserOperation("LoginWithFaceCert", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->LoginWithFaceCert(toStd(faceCert), answer); });
-}
-
-void WANOpenSDK::LoginWithInternalToken(const QString& token, QObject* receiver, UserBlock complete) {
-    runUserOperation("LoginWithInternalToken", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->LoginWithInternalToken(toStd(token), answer); });
-}
-
-void WANOpenSDK::Logout(const QString& email, QObject* receiver, UserBlock complete) {
-    runUserOperation("Logout", receiver, std::move(complete), [&](const auto& answer) { core_->Logout(toStd(email), answer); });
-}
-
-void WANOpenSDK::LogoutAndClearData(const QString& email, QObject* receiver, UserBlock complete) {
-    runUserOperation("LogoutAndClearData", receiver, std::move(complete),
-                     [&](const auto& answer) { core_->LogoutAndClearData(toStd(email), answer); });
 }
 
 void WANOpenSDK::GetCaptcha(const QString& sessionId, float width, float height, QObject* receiver,
@@ -183,30 +122,6 @@ void WANOpenSDK::VerifyCaptcha(const QString& sessionId, const QString& code, QO
             });
         });
 }
-
-void WANOpenSDK::setLanguage(const QString& language) {
-    bridge::guardedVoid("setLanguage", [&] { core_->setLanguage(toStd(language)); });
-}
-
-QString WANOpenSDK::SanitizeURL(const QString& url) {
-    return bridge::guarded("SanitizeURL", [&] { return toQString(core_->SanitizeURL(toStd(url))); }, QStringLiteral(""));
-}
-
-QString WANOpenSDK::GetHostForType(const QString& type) {
-    return bridge::guarded("GetHostForType", [&] { return toQString(core_->GetHostForType(toStd(type))); },
-                           QStringLiteral(""));
-}
-
-qint64 WANOpenSDK::GetLoginMethodWithEmail(const QString& email) {
-    return bridge::guarded("GetLoginMethodWithEmail",
-                           [&] { return static_cast<qint64>(core_->GetLoginMethodWithEmail(toStd(email))); });
-}
-
-void WANOpenSDK::setSystemParam(const WANSystemParam& param) {
-    bridge::guardedVoid("setSystemParam", [&] { core_->setSystemParam(param.toCore()); });
-}
-
-void WANOpenSDK::SavePreferences() { bridge::guardedVoid("SavePreferences", [&] { core_->SavePreferences(); }); }
 
 void WANOpenSDK::setupSDKWithAppName(const QString& appName, const QString& appKey, const QString& appVersion) {
     if (auto entrance = WANSDKEntrance::CreateEntrance()) entrance->initializeWithAppName(appName, appKey, appVersion);

@@ -21,6 +21,7 @@
 
 namespace zorvel_gen {
 class OpenSDK;
+class UserCallback;
 }
 class WANAuthProxy;
 
@@ -76,6 +77,13 @@ public:
     WANUser getActiveUsersByEmail(const QString& email);
 
 private:
+    // Runs a login or logout, `call(answer)`, over the core's user callback
+    // answering `complete` once: refused (`valid` false) it answers the
+    // invalid-argument error without calling the core, and a throw answers
+    // its error with no user.
+    static void runUserOperation(const char* operation, QObject* receiver, UserBlock complete, bool valid,
+                                 const std::function<void(const std::shared_ptr<zorvel_gen::UserCallback>&)>& call);
+
     const std::shared_ptr<zorvel_gen::OpenSDK> core_;
     // Held weakly: a model is a QObject of the GUI thread and must not
     // outlive the screens in a process-wide proxy.

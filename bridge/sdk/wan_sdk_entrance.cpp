@@ -14,7 +14,6 @@
 #include "bridge/sdk/app_folders.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
-#include "bridge/foundation/proxy_cache.h"
 #include "bridge/sdk/notification_relay.h"
 #include "bridge/user/wan_user.h"
 #include "platform/linux/linux_key_chain.h"
@@ -27,12 +26,11 @@
 #include "src/skeleton/sdk/startup_settings.h"
 #include "src/skeleton/zorvel_gen/sdk_entrance.h"
 
-namespace {
+// The forwarders that follow the rules are generated (wan_sdk_entrance_ops.cpp,
+// from wan_sdk_entrance.proxy.json); here are the SDK's start, its listener
+// book and its settings.
 
-bridge::ProxyCache<WANSDKEntrance, zorvel_gen::SDKEntrance>& entranceProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANSDKEntrance, zorvel_gen::SDKEntrance>;
-    return *instance;
-}
+namespace {
 
 struct ResourceSlot {
     std::mutex mutex;
@@ -89,17 +87,6 @@ ListenerProxies& listenerProxies() {
     static auto* const instance = new ListenerProxies;
     return *instance;
 }
-
-class DatabaseKey final : public zorvel_gen::DatabaseEncryptCallback {
-public:
-    explicit DatabaseKey(std::function<QString(qint32)> key) : key_(std::move(key)) {}
-    std::string call(int32_t which) override {
-        return bridge::guarded("DatabaseEncryptCallback", [&] { return bridge::toStd(key_(which)); });
-    }
-
-private:
-    const std::function<QString(qint32)> key_;
-};
 
 }  // namespace
 
@@ -162,26 +149,6 @@ std::shared_ptr<WANSDKEntrance> WANSDKEntrance::CreateEntrance() {
     return fromCore(bridge::guarded("CreateEntrance", [] { return zorvel_gen::SDKEntrance::CreateEntrance(); }));
 }
 
-std::shared_ptr<WANSDKEntrance> WANSDKEntrance::fromCore(const std::shared_ptr<zorvel_gen::SDKEntrance>& core) {
-    return entranceProxies().get(core, [](const std::shared_ptr<zorvel_gen::SDKEntrance>& c) {
-        return std::make_shared<WANSDKEntrance>(c);
-    });
-}
-
-void WANSDKEntrance::InjectImp(const std::shared_ptr<zorvel_gen::RpcClient>& rpcClient,
-                               const std::shared_ptr<zorvel_gen::RpcClient>& pushClient,
-                               const std::shared_ptr<zorvel_gen::SecurityUtil>& securityUtil,
-                               const std::shared_ptr<zorvel_gen::PlatformNotificationObserver>& observer,
-                               const std::shared_ptr<zorvel_gen::KeyChain>& keyChain) {
-    bridge::guardedVoid("InjectImp", [&] {
-        zorvel_gen::SDKEntrance::InjectImp(rpcClient, pushClient, securityUtil, observer, keyChain);
-    });
-}
-
-void WANSDKEntrance::injectLogger(const std::shared_ptr<zorvel_gen::Logger>& logger) {
-    bridge::guardedVoid("injectLogger", [&] { zorvel_gen::SDKEntrance::injectLogger(logger); });
-}
-
 void WANSDKEntrance::setLogger(const std::shared_ptr<zorvel_gen::Logger>& logger) {
     Bootstrap();
     injectLogger(logger);
@@ -226,52 +193,6 @@ const QStringList& WANSDKEntrance::instanceOperationNames() {
     return names;
 }
 
-QString WANRPCHost::description() const {
-    return bridge::objectDescription("WANRPCHost", this);
-}
-
-QString WANSDKConst::description() const {
-    return bridge::objectDescription("WANSDKConst", this);
-}
-
-void WANSDKEntrance::injectRobot(const std::shared_ptr<zorvel_gen::Robot>& robot) {
-    bridge::guardedVoid("injectRobot", [&] { zorvel_gen::SDKEntrance::injectRobot(robot); });
-}
-
-void WANSDKEntrance::injectAppMonitor(const std::shared_ptr<zorvel_gen::AppMonitor>& monitor) {
-    bridge::guardedVoid("injectAppMonitor", [&] { zorvel_gen::SDKEntrance::injectAppMonitor(monitor); });
-}
-
-void WANSDKEntrance::Exit() {
-    bridge::guardedVoid("Exit", [] { zorvel_gen::SDKEntrance::Exit(); });
-}
-
-void WANSDKEntrance::UnInit() {
-    bridge::guardedVoid("UnInit", [] { zorvel_gen::SDKEntrance::UnInit(); });
-}
-
-void WANSDKEntrance::SwitchEnvironment(qint32 index, bool clear) {
-    bridge::guardedVoid("SwitchEnvironment", [&] { zorvel_gen::SDKEntrance::SwitchEnvironment(index, clear); });
-}
-
-void WANSDKEntrance::InitWithAppParam(const WANAppParam& param, std::function<QString(qint32)> databaseKey) {
-    bridge::guardedVoid("InitWithAppParam", [&] {
-        core_->InitWithAppParam(param.toCore(), databaseKey ? std::make_shared<DatabaseKey>(std::move(databaseKey)) : nullptr);
-    });
-}
-
-void WANSDKEntrance::SetupSDK(const QString& appName, const QString& appKey) {
-    bridge::guardedVoid("SetupSDK", [&] { core_->SetupSDK(bridge::toStd(appName), bridge::toStd(appKey)); });
-}
-
-void WANSDKEntrance::SetAuthInfo(const QString& authName, const QString& secret) {
-    bridge::guardedVoid("SetAuthInfo", [&] { core_->SetAuthInfo(bridge::toStd(authName), bridge::toStd(secret)); });
-}
-
-bool WANSDKEntrance::IsMigrated() {
-    return bridge::guarded("IsMigrated", [&] { return core_->IsMigrated(); });
-}
-
 void WANSDKEntrance::AddSDKListener(const std::shared_ptr<WANSDKListener>& listener) {
     if (!listener) return;
     std::shared_ptr<zorvel_gen::SDKListener> proxy;
@@ -302,17 +223,6 @@ void WANSDKEntrance::RemoveSDKListener(const std::shared_ptr<WANSDKListener>& li
         table.proxies.erase(found);
     }
     bridge::guardedVoid("RemoveSDKListener", [&] { core_->RemoveSDKListener(proxy); });
-}
-
-std::shared_ptr<WANAccountModule> WANSDKEntrance::accountModule() {
-    auto module = bridge::guarded("accountModule",
-                                  [&] { return std::dynamic_pointer_cast<wan::AccountModule>(core_->accountModule()); });
-    return WANAccountModule::fromCore(module);
-}
-
-QString WANSDKEntrance::currentLanguage() {
-    return bridge::guarded("currentLanguage", [&] { return bridge::toQString(core_->currentLanguage()); },
-                           QStringLiteral(""));
 }
 
 WANAppParam WANSDKEntrance::startupParameters(const QString& appVersion) {

@@ -47,6 +47,17 @@ struct Heard {
     }
 };
 
+// Runs `call` with a status block and expects its one answer, on the GUI
+// thread, to be the failure `code` with `message`.
+inline void expectOneFailure(const char* operation, const std::function<void(bridge::StatusBlock)>& call, qint64 code,
+                             const QString& message) {
+    Heard heard;
+    call(heard.status());
+    heard.expectOnce(operation);
+    EXPECT_EQ(heard.code, code) << operation;
+    EXPECT_EQ(heard.text, message) << operation;
+}
+
 // Runs the cases in the order of `names`; every name needs a case and
 // every case a name.
 inline void runTable(const QStringList& names, std::map<QString, std::function<void()>> cases) {

@@ -1,7 +1,7 @@
 // Face certification and feedback through the bridge, from Qt types, over
 // core objects that answer from another thread: every operation converts
 // its arguments, answers once on the GUI thread, and a throw of the core
-// comes back as an "exception" failure.
+// (an exception object or any other value) comes back as one failure.
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -27,7 +27,16 @@ class RecordingFace final : public zorvel_gen::FaceAuth {
 public:
     std::vector<std::string> texts;
     bool throwNext = false;
+    // A throw of something that is not an exception object.
+    bool throwPlainNext = false;
+    void throwIfAsked() {
+        if (throwPlainNext) {
+            throwPlainNext = false;
+            throw 7;
+        }
+    }
     void answer(const std::shared_ptr<zorvel_gen::FaceInitCallback>& callback) {
+        throwIfAsked();
         if (throwNext) {
             throwNext = false;
             throw std::runtime_error("face broke");
@@ -50,6 +59,7 @@ public:
     void Verify(const std::shared_ptr<zorvel_gen::User>&, const std::string& result,
                 const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override {
         texts = {result};
+        throwIfAsked();
         callback->call(0, "", "");
     }
     void InitFaceCert(const std::string& email, const std::string& deviceId,
@@ -62,6 +72,7 @@ public:
 class RecordingFeedback final : public zorvel_gen::Feedback {
 public:
     std::vector<std::string> texts;
+    bool throwPlain = false;
     std::shared_ptr<zorvel_gen::SystemInstruction> getFeedbackInstruction() override { return nullptr; }
     std::shared_ptr<zorvel_gen::ICancel> uploadFile(const std::string& file, const std::shared_ptr<wan::Account>&,
                                                     Success success, Failure) override {
@@ -78,6 +89,7 @@ public:
     }
     std::shared_ptr<zorvel_gen::ICancel> uploadCrashReport(const std::string&, const std::shared_ptr<wan::Account>&,
                                                            Success, Failure) override {
+        if (throwPlain) throw 7;
         throw std::runtime_error("feedback broke");
     }
 };
@@ -116,6 +128,14 @@ TEST_F(BridgeFaceFeedback, EveryFaceOperationAnswersOnceOnTheGuiThread) {
         thrown.expectOnce("BindUser throwing");
         EXPECT_EQ(thrown.code, -1);
         EXPECT_EQ(thrown.text, "face broke");
+        core->throwPlainNext = true;
+        Heard plain;
+        face.BindUser(user, "1", "n", &receiver, [&](const WANFaceCertParamsValue&, qint64 code, const QString&) {
+            plain.code = code;
+            plain.note();
+        });
+        plain.expectOnce("BindUser throwing a plain value");
+        EXPECT_EQ(plain.code, -1);
     };
     cases["UnbindUser"] = [&] { faceCase("UnbindUser", [&](WANFaceInitBlock b) { face.UnbindUser(user, &receiver, b); }, {}); };
     cases["Verify"] = [&] {
@@ -124,6 +144,11 @@ TEST_F(BridgeFaceFeedback, EveryFaceOperationAnswersOnceOnTheGuiThread) {
         heard.expectOnce("Verify");
         EXPECT_EQ(heard.code, 0);
         EXPECT_EQ(core->texts, std::vector<std::string>{R"({"sign":"s"})"});
+        core->throwPlainNext = true;
+        Heard plain;
+        face.Verify(user, "{}", &receiver, plain.status());
+        plain.expectOnce("Verify throwing a plain value");
+        EXPECT_EQ(plain.code, -1);
     };
     cases["InitFaceCert"] = [&] {
         faceCase("InitFaceCert", [&](WANFaceInitBlock b) { face.InitFaceCert("a@corp.example", "", &receiver, b); },
@@ -167,6 +192,15 @@ TEST_F(BridgeFaceFeedback, EveryFeedbackOperationAnswersOnceOnTheGuiThread) {
                   nullptr);
         heard.expectOnce("uploadCrashReport");
         EXPECT_EQ(heard.code, -1);
+        core->throwPlain = true;
+        Heard plain;
+        feedback.uploadCrashReport("file:///tmp/c.txt", account, &receiver, [&] { plain.note(); },
+                                   [&](const WANError& e) {
+                                       plain.code = e.code();
+                                       plain.note();
+                                   });
+        plain.expectOnce("uploadCrashReport throwing a plain value");
+        EXPECT_EQ(plain.code, -1);
     };
     runTable(WANFeedback::operationNames(), std::move(cases));
 }

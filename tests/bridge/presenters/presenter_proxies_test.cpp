@@ -37,17 +37,11 @@
 #include "session.h"
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "tag.h"
+#include "tests/bridge/recording_calls.h"
 
 namespace {
 
-struct Calls {
-    std::vector<std::string> names;
-    bool throwing = false;
-    void note(const std::string& name) {
-        if (throwing) throw std::runtime_error("core failed in " + name);
-        names.push_back(name);
-    }
-};
+using Calls = quenrak::test::RecordedCalls;
 
 class RecordingFolderList final : public zorvel_gen::FolderListPresenter {
 public:

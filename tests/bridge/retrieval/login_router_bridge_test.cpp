@@ -277,6 +277,13 @@ TEST(BridgeServerConfig, KeepsItsNineValuesBothWays) {
         " proto:2 authType:1 mailProvider:8 incomingServer:pop.other.example outgoingServer:smtp.other.example "
         "incomingServerPort:995 outgoingServerPort:587 incomingServerSsl:0 outgoingServerSsl:1>"))
         << made.description().toStdString();
+    // A server name that looks like a placeholder is shown as it stands.
+    const WANServerConfig marked = WANServerConfig::ServerConfigWithProto(
+        2, 1, 8, "pop%1.example", "smtp%2.example", 995, 587, false, true);
+    EXPECT_TRUE(marked.description().endsWith(
+        " incomingServer:pop%1.example outgoingServer:smtp%2.example "
+        "incomingServerPort:995 outgoingServerPort:587 incomingServerSsl:0 outgoingServerSsl:1>"))
+        << marked.description().toStdString();
 }
 
 TEST(BridgeRouterConstants, EachHolderMakesItselfAndDescribesItselfByAddress) {

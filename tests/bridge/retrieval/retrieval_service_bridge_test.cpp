@@ -205,6 +205,15 @@ TEST(BridgeRetrievalRecords, KeepTheirValuesBothWaysAndNeverDescribeThePassword)
     // A password equal to another value is still masked in its place.
     const WANSenderAccountInfo same("ext", "ext", "ext", "ext", 1, 1, 1);
     EXPECT_TRUE(same.description().contains(" password:****** ")) << same.description().toStdString();
+    // A text that looks like a placeholder is shown as it stands, the
+    // numbers after it in their own places.
+    const WANReceiverAccountInfo marked("a%1@x.example", "p", "imap%2.example", "u%1", 993, 1);
+    EXPECT_TRUE(marked.description().endsWith(" accountEmail:a%1@x.example password:****** server:imap%2.example "
+                                              "userName:u%1 serverPort:993 transMethod:1>"))
+        << marked.description().toStdString();
+    const WANSenderAccountInfo markedSender("a@x.example", "p", "smtp.example", "u%1", 465, 1, 2);
+    EXPECT_TRUE(markedSender.description().endsWith(" userName:u%1 serverPort:465 transMethod:1 sendType:2>"))
+        << markedSender.description().toStdString();
 
     EXPECT_TRUE(WANRetrievalErrorCode::RetrievalErrorCode().description().startsWith("<WANRetrievalErrorCode 0x"));
     EXPECT_EQ(WANRetrievalErrorCode::kLast - WANRetrievalErrorCode::kFirst + 1, 23);
