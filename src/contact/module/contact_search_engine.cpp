@@ -24,9 +24,13 @@ void reportContactSearchCost(const char* point, std::chrono::steady_clock::time_
     }
 }
 
+// Held weakly: an engine holds its account's database, and a process-wide
+// strong hold would keep a signed-out account's database (its file, its
+// connections and their threads) open until the process ends. A search in
+// flight keeps its engine alive.
 struct ContactEngines {
     std::mutex lock;
-    std::unordered_map<std::string, std::shared_ptr<ContactSearchEngine>> byAccount;
+    std::unordered_map<std::string, std::weak_ptr<ContactSearchEngine>> byAccount;
 };
 
 ContactEngines& contactEngines() {
@@ -40,9 +44,13 @@ std::shared_ptr<ContactSearchEngine> ContactSearchEngine::ForAccount(const std::
                                                                      const std::shared_ptr<gem::Context>& database) {
     auto& engines = contactEngines();
     std::lock_guard<std::mutex> lock(engines.lock);
-    auto& engine = engines.byAccount[email];
+    auto& slot = engines.byAccount[email];
+    auto engine = slot.lock();
     // A database opened again (the account signed in anew) gets a new engine.
-    if (!engine || engine->database_ != database) engine = std::make_shared<ContactSearchEngine>(email, database);
+    if (!engine || engine->database_ != database) {
+        engine = std::make_shared<ContactSearchEngine>(email, database);
+        slot = engine;
+    }
     return engine;
 }
 
@@ -69,7 +77,6 @@ ContactSearchEngine::CancelPtr ContactSearchEngine::Search(const std::string& ke
                                                            LocalQuery local, Results results, Completion completion) {
     const auto start = std::chrono::steady_clock::now();
     auto handle = std::make_shared<CancelItems>();
-    std::weak_ptr<ContactSearchEngine> weak = weak_from_this();
     if (!local) {
         handle->Add(searchServer(keyword, offset, length, extend,
                                  [start, results, completion](const Contacts& hits, int32_t code,
@@ -82,19 +89,16 @@ ContactSearchEngine::CancelPtr ContactSearchEngine::Search(const std::string& ke
                                  }));
         return handle;
     }
-    handle->Add(local([weak, handle, start, keyword, offset, length, extend = std::move(extend), results,
-                       completion](const Contacts& found) {
+    // The local answer holds the engine: the service's half runs with it
+    // even when no one else holds the engine any more.
+    handle->Add(local([self = shared_from_this(), handle, start, keyword, offset, length,
+                       extend = std::move(extend), results, completion](const Contacts& found) {
         if (handle->isCancel()) {
             if (completion) completion(0, "");
             return;
         }
         reportContactSearchCost("SearchLocalMail", start);
         if (results) results(found);
-        auto self = weak.lock();
-        if (!self) {
-            if (completion) completion(0, "");
-            return;
-        }
         handle->Add(self->searchServer(keyword, offset, length, extend,
                                        [found, results, completion](const Contacts& hits, int32_t code,
                                                                     const std::string& message) {

@@ -14,8 +14,10 @@
 #include "attendee.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/platform/platform_imp_holder.h"
+#include "gem/context.h"
 #include "src/contact/item/simple_address_book_entry.h"
 #include "src/contact/module/contact_module.h"
+#include "src/contact/module/contact_search_engine.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "tests/src/contact/contact_world.h"
 
@@ -407,6 +409,20 @@ TEST_F(ContactSearchTest, TwoAccountsSearchTheirOwnContacts) {
         tokens.push_back(r.param("accessToken").value_or(""));
     }
     EXPECT_EQ(tokens, (std::vector<std::string>{synctest::kToken, "token-bea"}));
+}
+
+// The engines of the accounts hold nothing for the rest of the run: an
+// account's database goes once its owners let it go (a signed-out
+// account's file, connections and their threads are not kept).
+TEST(ContactSearchEngines, AnEngineLeavesTheDatabaseToItsOwners) {
+    auto database = std::make_shared<gem::Context>();
+    std::weak_ptr<gem::Context> watched = database;
+    auto engine = wan::ContactSearchEngine::ForAccount("gone@example.com", database);
+    EXPECT_EQ(wan::ContactSearchEngine::ForAccount("gone@example.com", database), engine);
+
+    engine.reset();
+    database.reset();
+    EXPECT_TRUE(watched.expired()) << "the engines still hold the database";
 }
 
 }  // namespace
