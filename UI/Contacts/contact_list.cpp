@@ -71,6 +71,11 @@ void ContactListController::showFolder(const WANFolder& folder) {
                 didSelectRowIfNeeded();
             });
         };
+        // A reload, or the move of a row (a contact renamed under another
+        // letter leaves its section), drops the view's selection: the
+        // contacts selected before are selected again after it.
+        connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { keepSelection(); });
+        connect(model_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { keepSelection(); });
         connect(model_.get(), &QAbstractItemModel::modelReset, this, later);
         connect(model_.get(), &QAbstractItemModel::rowsInserted, this, later);
         connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, later);
@@ -96,6 +101,15 @@ void ContactListController::announce(const WANContact& contact) {
     biz::NotificationBus::shared().post(QString::fromLatin1(kSelectedContactNotification), info);
 }
 
+void ContactListController::keepSelection() {
+    // The first change of a turn holds what the user had selected.
+    if (!kept_.isEmpty()) return;
+    for (const QModelIndex& row : view_.selectedRows()) {
+        const WANContact contact = contactAt(row);
+        if (!contact.isNull()) kept_.insert(contact.rid());
+    }
+}
+
 void ContactListController::selectionChanged() {
     const QModelIndexList rows = view_.selectedRows();
     if (rows.isEmpty()) return;
@@ -119,8 +133,14 @@ void ContactListController::didSelectRowIfNeeded() {
         for (const QModelIndex& row : view_.selectedRows()) {
             if (!contactAt(row).isNull()) selection.append(row);
         }
+        if (selection.isEmpty() && !kept_.isEmpty()) {
+            for (const QModelIndex& row : all) {
+                if (kept_.contains(contactAt(row).rid())) selection.append(row);
+            }
+        }
         if (selection.isEmpty() && !all.isEmpty()) selection.append(all.first());
     }
+    kept_.clear();
     view_.selectRows(selection);
     announce(selection.isEmpty() ? WANContact() : contactAt(selection.first()));
 }

@@ -1,7 +1,8 @@
 // The contact list's widget offscreen: a keyboard walk is announced once it
 // rests, a click at once; the search field's drop-down takes the arrows
 // while it shows and announces an empty selection, and clearing the field
-// announces the list's contact again.
+// announces the list's contact again; a reload or a move of the selected
+// contact's row keeps that contact selected.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Contacts/contacts_page.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "contact.h"
+#include "gem/context.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
@@ -212,6 +215,93 @@ TEST(ContactListWidget, TheDropDownFollowsAnEditAndADelete) {
     EXPECT_EQ(widget.searchResults().results()[1].name(), QStringLiteral("Lina Park"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return drop->currentIndex().isValid(); }, 2000));
     EXPECT_EQ(widget.searchResults().contactAt(drop->currentIndex().row()).email(), QStringLiteral("lina@x.org"));
+}
+
+// Saving an edited contact reloads the list, or moves the contact's row to
+// its new place (a name under another letter): the view drops its
+// selection either way, and the list selects that contact again, not the
+// first row.
+TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
+    quenrak::test::uiApp();
+    struct Rows : QStandardItemModel {
+        void reload() {
+            beginResetModel();
+            endResetModel();
+        }
+    };
+    static const auto context = [] {
+        auto made = std::make_shared<gem::Context>();
+        wan::Contact::registerClass(made);
+        return made;
+    }();
+    const auto stored = [](const QString& name) {
+        WANMutableContact c = WANMutableContact::withContext(GemContext(context));
+        c.setName(name);
+        c.setDisplayName(name);
+        c.setEmail(name.toLower().remove(u' ') + QStringLiteral("@x.org"));
+        return QVariant::fromValue(WANContact(c));
+    };
+    const struct {
+        const char* what;
+        std::function<void(Rows&)> change;
+    } cases[] = {
+        {"a reload", [](Rows& rows) { rows.reload(); }},
+        {"the row moved to another section",
+         [](Rows& rows) { rows.item(0)->appendRow(rows.item(1)->takeRow(1)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows* shown = nullptr;
+        ContactListWidget widget{nullptr, ContactSearchResults::Source{}};
+        ContactListSource source;
+        source.contactModel = [&](const QString&) {
+            auto rows = std::make_unique<Rows>();
+            for (const char* letter : {"A", "B", "C"}) {
+                auto* section = new QStandardItem(QString::fromLatin1(letter));
+                for (int i = 0; i < 3; ++i) {
+                    auto* row = new QStandardItem;
+                    row->setData(stored(QStringLiteral("%1 %2").arg(letter).arg(i)), bridge::ACDItemModel::ObjectRole);
+                    section->appendRow(row);
+                }
+                rows->appendRow(section);
+            }
+            shown = rows.get();
+            return std::unique_ptr<QAbstractItemModel>(std::move(rows));
+        };
+        ContactListController controller(widget, source);
+        widget.setController(&controller);
+        widget.resize(300, 600);
+        widget.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+        WANMutableFolder folder;
+        folder.setName(QStringLiteral("all"));
+        folder.setType(100);
+        folder.setFolderID(QStringLiteral("34"));
+        controller.showFolder(folder);
+        QCoreApplication::processEvents();
+        ASSERT_NE(shown, nullptr);
+        QTreeView* tree = widget.tree();
+        const QModelIndex edited = shown->index(1, 0, shown->index(1, 0));
+        const WANContact contact = ContactListController::contactAt(edited);
+        ASSERT_EQ(contact.name(), QStringLiteral("B 1"));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(edited).center());
+        ASSERT_EQ(ContactListController::contactAt(tree->currentIndex()).rid(), contact.rid());
+        QSignalSpy posts(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+        c.change(*shown);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QModelIndexList selected = tree->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(ContactListController::contactAt(selected.first()).rid(), contact.rid())
+            << ContactListController::contactAt(selected.first()).name().toStdString();
+        // The detail pane is told the same contact.
+        ASSERT_GT(listAnnouncements(posts), 0);
+        QVariantMap told;
+        for (const auto& post : posts) {
+            if (post[0].toString() == QLatin1String(kSelectedContactNotification)) told = post[1].toMap();
+        }
+        EXPECT_EQ(told.value(QString::fromLatin1(kSelectedContactKey)).value<WANContact>().rid(), contact.rid());
+    }
 }
 
 }  // namespace
