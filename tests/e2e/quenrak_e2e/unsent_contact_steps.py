@@ -74,14 +74,10 @@ class UnsentContactSteps:
             self.check(self.screen.wait(lambda: self.screen.window(name="Edit contact") is None, 10),
                        "the editor stayed open after Save")
             self.screen.focus_window(win)
-            # The list may re-read its rows after the save and choose its
-            # first row: the user goes back to Jonas.
-            shown = self.screen.wait(lambda: self.screen.find(win, "label", name=JONAS_NEW), 5)
-            if shown is None:
-                row = self.screen.wait(lambda: next((r for r in self.contacts_rows(win) if JONAS in S.name_of(r)),
-                                                    None), 10)
-                self.check(row is not None, "after the save Team A does not list jonas.berg")
-                self.screen.click(row)
+            # The list re-reads its rows after the save and keeps Jonas chosen.
+            shown = self.screen.wait(lambda: self.screen.find(win, "label", name=JONAS_NEW), 10)
+            self.check(shown is not None, "after the save the detail pane does not show Jonas's new name: "
+                                          f"the list chose {self.contacts_chosen(win)}")
             notice = self.screen.wait(lambda: self.unsent_notice(win), 20)
             said = S.name_of(notice) if notice is not None else ""
             self.picture("contact-change-waits")
