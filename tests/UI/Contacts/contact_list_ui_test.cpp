@@ -55,6 +55,19 @@ int listAnnouncements(const QSignalSpy& spy) {
     return n;
 }
 
+// The list shows "all", its sections open, on the screen.
+void showAllContacts(ContactListWidget& widget, ContactListController& controller) {
+    widget.setController(&controller);
+    widget.resize(300, 600);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    WANMutableFolder folder;
+    folder.setName(QStringLiteral("all"));
+    folder.setType(100);
+    folder.setFolderID(QStringLiteral("34"));
+    controller.showFolder(folder);
+}
+
 struct ContactListFixture {
     ContactListWidget widget{nullptr, ContactSearchResults::Source{
                                           [](const QString& key) {
@@ -192,15 +205,8 @@ TEST(ContactListWidget, TheDropDownFollowsAnEditAndADelete) {
     ContactListSource source;
     source.contactModel = [](const QString&) { return threeSections(2); };
     ContactListController controller(widget, source);
-    widget.setController(&controller);
-    widget.resize(300, 600);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    WANMutableFolder folder;
-    folder.setName(QStringLiteral("all"));
-    folder.setType(100);
-    folder.setFolderID(QStringLiteral("34"));
-    controller.showFolder(folder);
+    showAllContacts(widget, controller);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     widget.searchField()->setFocus();
     QTest::keyClicks(widget.searchField(), QStringLiteral("li"));
     ASSERT_TRUE(widget.dropDown().isShown());
@@ -269,15 +275,8 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
             return std::unique_ptr<QAbstractItemModel>(std::move(rows));
         };
         ContactListController controller(widget, source);
-        widget.setController(&controller);
-        widget.resize(300, 600);
-        widget.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-        WANMutableFolder folder;
-        folder.setName(QStringLiteral("all"));
-        folder.setType(100);
-        folder.setFolderID(QStringLiteral("34"));
-        controller.showFolder(folder);
+        showAllContacts(widget, controller);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
         QCoreApplication::processEvents();
         ASSERT_NE(shown, nullptr);
         QTreeView* tree = widget.tree();

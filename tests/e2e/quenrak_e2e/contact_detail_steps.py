@@ -28,32 +28,41 @@ class ContactDetailSteps:
         """The names of the contact list's selected rows."""
         return [S.name_of(r) for r in self.contacts_rows(win) if S.has_state(r, pyatspi.STATE_SELECTED)]
 
-    def contacts_renamed_stays_selected(self):
-        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
-        win = self.contacts_window()
-        self.contacts_choose_folder(win, "Team A")
-        rows = self.screen.wait(lambda: (lambda r: r if any(MARCO in S.name_of(n) for n in r) else None)(
+    def contacts_show_in(self, win, folder, email):
+        """Chooses the contact of `email` in `folder`; answers the detail
+        pane's Edit once it is enabled."""
+        self.contacts_choose_folder(win, folder)
+        rows = self.screen.wait(lambda: (lambda r: r if any(email in S.name_of(n) for n in r) else None)(
             self.contacts_rows(win)), 30)
-        self.check(rows, f"Team A does not list {MARCO}")
-        self.screen.click(next(r for r in rows if MARCO in S.name_of(r)))
-        self.check(self.screen.wait(lambda: self.screen.find(win, "label", name=MARCO), 10),
-                   f"the detail pane does not show {MARCO}")
+        self.check(rows, f"{folder} does not list {email}")
+        self.screen.click(next(r for r in rows if email in S.name_of(r)))
+        self.check(self.screen.wait(lambda: self.screen.find(win, "label", name=email), 10),
+                   f"the detail pane does not show {email}")
         edit = self.screen.wait(lambda: self.screen.find(win, "button", "Edit",
                                                          pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
-        self.check(edit is not None, "the detail pane offers no Edit for Marco")
+        self.check(edit is not None, f"the detail pane offers no Edit for {email}")
+        return edit
+
+    def contacts_rename(self, win, edit, name):
+        """Edit, a new name typed in the editor and Save; back on `win`."""
         self.screen.press(edit)
         editor = self.screen.wait(lambda: self.screen.window(name="Edit contact"), 15)
         self.check(editor is not None, "Edit opened no contact editor")
         self.screen.focus_window(editor)
-        name = self.screen.find(editor, "text", name="Name")
-        self.check(name is not None, "the contact editor has no Name field")
-        self.screen.click(name)
+        field = self.screen.find(editor, "text", name="Name")
+        self.check(field is not None, "the contact editor has no Name field")
+        self.screen.click(field)
         self.screen.key("ctrl+a")
-        self.screen.type(MARCO_NEW)
+        self.screen.type(name)
         self.screen.press(self.screen.find(editor, "button", "Save"))
         self.check(self.screen.wait(lambda: self.screen.window(name="Edit contact") is None, 10),
                    "the editor stayed open after Save")
         self.screen.focus_window(win)
+
+    def contacts_renamed_stays_selected(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        self.contacts_rename(win, self.contacts_show_in(win, "Team A", MARCO), MARCO_NEW)
         # Under Z now, his row moves to the end of the list; it stays the
         # one chosen, and the detail pane shows his new name.
         moved = self.screen.wait(lambda: (lambda r: r if r and MARCO in S.name_of(r[-1]) else None)(
