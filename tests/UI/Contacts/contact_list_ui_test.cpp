@@ -55,16 +55,18 @@ int listAnnouncements(const QSignalSpy& spy) {
     return n;
 }
 
-// The list shows "all", its sections open, on the screen.
-void showAllContacts(ContactListWidget& widget, ContactListController& controller) {
+// The list shows a folder ("all" unless named), its sections open, on the
+// screen.
+void showContacts(ContactListWidget& widget, ContactListController& controller, const char* name = "all",
+                  int type = 100, const char* id = "34") {
     widget.setController(&controller);
     widget.resize(300, 600);
     widget.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
     WANMutableFolder folder;
-    folder.setName(QStringLiteral("all"));
-    folder.setType(100);
-    folder.setFolderID(QStringLiteral("34"));
+    folder.setName(QString::fromLatin1(name));
+    folder.setType(type);
+    folder.setFolderID(QString::fromLatin1(id));
     controller.showFolder(folder);
 }
 
@@ -84,15 +86,7 @@ struct ContactListFixture {
         ContactListSource source;
         source.contactModel = [](const QString&) { return threeSections(5); };
         controller = std::make_unique<ContactListController>(widget, source);
-        widget.setController(controller.get());
-        widget.resize(300, 600);
-        widget.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
-        WANMutableFolder folder;
-        folder.setName(QStringLiteral("Team A"));
-        folder.setType(104);
-        folder.setFolderID(QStringLiteral("36"));
-        controller->showFolder(folder);
+        showContacts(widget, *controller, "Team A", 104, "36");
         QCoreApplication::processEvents();
     }
 };
@@ -205,7 +199,7 @@ TEST(ContactListWidget, TheDropDownFollowsAnEditAndADelete) {
     ContactListSource source;
     source.contactModel = [](const QString&) { return threeSections(2); };
     ContactListController controller(widget, source);
-    showAllContacts(widget, controller);
+    showContacts(widget, controller);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     widget.searchField()->setFocus();
     QTest::keyClicks(widget.searchField(), QStringLiteral("li"));
@@ -275,7 +269,7 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
             return std::unique_ptr<QAbstractItemModel>(std::move(rows));
         };
         ContactListController controller(widget, source);
-        showAllContacts(widget, controller);
+        showContacts(widget, controller);
         ASSERT_FALSE(::testing::Test::HasFatalFailure());
         QCoreApplication::processEvents();
         ASSERT_NE(shown, nullptr);
