@@ -96,6 +96,7 @@ void startLoad(View* view, const std::shared_ptr<WANWebImageManager>& manager, c
 }  // namespace
 
 int32_t avatarSizeForImageSize(double size) { return step(size, false); }
+int32_t buttonAvatarSizeForImageSize(double size) { return step(size, true); }
 
 std::optional<RowPhotoLoad> loadRowPhoto(const QString& email, int side, QObject* receiver,
                                          std::function<void(const QImage& circled)> landed) {
@@ -119,7 +120,6 @@ std::optional<RowPhotoLoad> loadRowPhoto(const QString& email, int side, QObject
         });
     return RowPhotoLoad{QImage(), std::move(operation)};
 }
-int32_t buttonAvatarSizeForImageSize(double size) { return step(size, true); }
 
 void sd_setImageLoadOperation(QWidget* view, std::shared_ptr<WANImageLoadOperation> operation, const QString& key) {
     if (!view) return;

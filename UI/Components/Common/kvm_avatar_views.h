@@ -3,7 +3,8 @@
 // when it arrives. A view runs one avatar load at a time: a new call (or
 // `sd_cancelCurrentImageLoad`) cancels the one before, and only the newest
 // load's picture can land. A load never keeps its view alive; a view that
-// is gone when the picture comes gets nothing. Main thread.
+// is gone when the picture comes gets nothing. The rows a delegate paints
+// load theirs through `loadRowPhoto`. Main thread.
 #pragma once
 
 #include <QAbstractButton>

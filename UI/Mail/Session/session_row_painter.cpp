@@ -102,8 +102,6 @@ void SessionRowPainter::paintGroupRow(QPainter* painter, const QRect& rect, cons
 void SessionRowPainter::requestPhoto(const WANAttendee& attendee) const {
     const QString email = attendee.email();
     if (email.isEmpty() || photos_.contains(email) || photoLoads_.contains(email)) return;
-    // Asked once per address, with or without a manager or a picture.
-    photoLoads_.insert(email, nullptr);
     auto* self = const_cast<SessionRowPainter*>(this);
     const auto load =
         avatar::loadRowPhoto(email, session_row::kAvatarSize * 2, self, [self, email](const QImage& photo) {
@@ -111,8 +109,10 @@ void SessionRowPainter::requestPhoto(const WANAttendee& attendee) const {
             self->photos_.insert(email, photo);
             if (self->photoLanded_) self->photoLanded_();
         });
+    // Without an avatar manager yet, the next paint asks again.
     if (!load) return;
     if (!load->cached.isNull()) photos_.insert(email, load->cached);
+    // Asked: not again, whether a picture comes or not.
     else photoLoads_.insert(email, load->operation);
 }
 
