@@ -49,6 +49,7 @@ void ContactListController::showFolder(const WANFolder& folder) {
     }
     view_.clearSearch();
     folder_ = folder;
+    kept_.clear();
     // The rows go before the view lets go of them: a model that goes drops
     // the view's hold on its rows at once, while a view that lets go drops
     // them one by one, each a search through all of them.
@@ -102,7 +103,8 @@ void ContactListController::announce(const WANContact& contact) {
 }
 
 void ContactListController::keepSelection() {
-    // The first change of a turn holds what the user had selected.
+    // The first change holds what the user had selected, until it is
+    // selected again.
     if (!kept_.isEmpty()) return;
     for (const QModelIndex& row : view_.selectedRows()) {
         const WANContact contact = contactAt(row);
@@ -113,6 +115,8 @@ void ContactListController::keepSelection() {
 void ContactListController::selectionChanged() {
     const QModelIndexList rows = view_.selectedRows();
     if (rows.isEmpty()) return;
+    // The user's own choice replaces the one held through a change.
+    kept_.clear();
     const WANContact contact = contactAt(rows.last());
     if (!contact.isNull()) announce(contact);
 }
@@ -130,17 +134,18 @@ void ContactListController::didSelectRowIfNeeded() {
         // Not in this folder: nothing is selected.
         added_ = WANContact();
     } else {
-        for (const QModelIndex& row : view_.selectedRows()) {
-            if (!contactAt(row).isNull()) selection.append(row);
+        for (const QModelIndex& row : all) {
+            if (kept_.contains(contactAt(row).rid())) selection.append(row);
         }
-        if (selection.isEmpty() && !kept_.isEmpty()) {
-            for (const QModelIndex& row : all) {
-                if (kept_.contains(contactAt(row).rid())) selection.append(row);
-            }
+        // Found again: held no longer. A row taken out comes back in its
+        // new place with a later change; until then what the view shows
+        // stays, and the kept contacts win once they are back.
+        if (!selection.isEmpty()) kept_.clear();
+        for (const QModelIndex& row : selection.isEmpty() ? view_.selectedRows() : QModelIndexList()) {
+            if (!contactAt(row).isNull()) selection.append(row);
         }
         if (selection.isEmpty() && !all.isEmpty()) selection.append(all.first());
     }
-    kept_.clear();
     view_.selectRows(selection);
     announce(selection.isEmpty() ? WANContact() : contactAt(selection.first()));
 }

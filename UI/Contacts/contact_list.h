@@ -84,7 +84,9 @@ public:
 
 private:
     void announce(const WANContact& contact);
-    // Holds the selected contacts' row ids until the selection is made again.
+    // Holds the selected contacts' row ids through a change that drops the
+    // view's selection, until they are selected again, the user chooses or
+    // another folder shows.
     void keepSelection();
     void deleteRows(const QList<QPersistentModelIndex>& rows);
     QModelIndexList contactRows() const;

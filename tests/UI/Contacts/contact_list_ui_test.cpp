@@ -241,13 +241,17 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
         c.setEmail(name.toLower().remove(u' ') + QStringLiteral("@x.org"));
         return QVariant::fromValue(WANContact(c));
     };
+    // The changes, each on a turn of its own.
+    QList<QStandardItem*> taken;
     const struct {
         const char* what;
-        std::function<void(Rows&)> change;
+        std::vector<std::function<void(Rows&)>> changes;
     } cases[] = {
-        {"a reload", [](Rows& rows) { rows.reload(); }},
+        {"a reload", {[](Rows& rows) { rows.reload(); }}},
         {"the row moved to another section",
-         [](Rows& rows) { rows.item(0)->appendRow(rows.item(1)->takeRow(1)); }},
+         {[](Rows& rows) { rows.item(0)->appendRow(rows.item(1)->takeRow(1)); }}},
+        {"the row taken out, then put in its new place a turn later",
+         {[&](Rows& rows) { taken = rows.item(1)->takeRow(1); }, [&](Rows& rows) { rows.item(2)->appendRow(taken); }}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,9 +284,11 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(edited).center());
         ASSERT_EQ(ContactListController::contactAt(tree->currentIndex()).rid(), contact.rid());
         QSignalSpy posts(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
-        c.change(*shown);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        for (const auto& change : c.changes) {
+            change(*shown);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
         const QModelIndexList selected = tree->selectionModel()->selectedRows();
         ASSERT_EQ(selected.size(), 1);
         EXPECT_EQ(ContactListController::contactAt(selected.first()).rid(), contact.rid())
