@@ -140,9 +140,12 @@ void ContactListController::didSelectRowIfNeeded() {
         // Found again: held no longer. A row taken out comes back in its
         // new place with a later change; until then what the view shows
         // stays, and the kept contacts win once they are back.
-        if (!selection.isEmpty()) kept_.clear();
-        for (const QModelIndex& row : selection.isEmpty() ? view_.selectedRows() : QModelIndexList()) {
-            if (!contactAt(row).isNull()) selection.append(row);
+        if (!selection.isEmpty()) {
+            kept_.clear();
+        } else {
+            for (const QModelIndex& row : view_.selectedRows()) {
+                if (!contactAt(row).isNull()) selection.append(row);
+            }
         }
         if (selection.isEmpty() && !all.isEmpty()) selection.append(all.first());
     }
