@@ -72,11 +72,13 @@ void ContactListController::showFolder(const WANFolder& folder) {
                 didSelectRowIfNeeded();
             });
         };
-        // A reload, or the move of a row (a contact renamed under another
-        // letter leaves its section), drops the view's selection: the
-        // contacts selected before are selected again after it.
+        // A reload, the move of a row (a contact renamed under another
+        // letter leaves its section) or a layout change that loses where
+        // the rows went drops the view's selection: the contacts selected
+        // before are selected again after it.
         connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { keepSelection(); });
         connect(model_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { keepSelection(); });
+        connect(model_.get(), &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { keepSelection(); });
         connect(model_.get(), &QAbstractItemModel::modelReset, this, later);
         connect(model_.get(), &QAbstractItemModel::rowsInserted, this, later);
         connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, later);

@@ -228,6 +228,14 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
             beginResetModel();
             endResetModel();
         }
+        // A layout change that cannot tell where the rows went (the live
+        // model's answer to a change it gives up on, before its reset).
+        void loseRowPlaces() {
+            emit layoutAboutToBeChanged();
+            const QModelIndexList kept = persistentIndexList();
+            changePersistentIndexList(kept, QModelIndexList(kept.size()));
+            emit layoutChanged();
+        }
     };
     static const auto context = [] {
         auto made = std::make_shared<gem::Context>();
@@ -252,6 +260,8 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
          {[](Rows& rows) { rows.item(0)->appendRow(rows.item(1)->takeRow(1)); }}},
         {"the row taken out, then put in its new place a turn later",
          {[&](Rows& rows) { taken = rows.item(1)->takeRow(1); }, [&](Rows& rows) { rows.item(2)->appendRow(taken); }}},
+        {"a layout change that loses the rows' places, then a reload",
+         {[](Rows& rows) { rows.loseRowPlaces(); }, [](Rows& rows) { rows.reload(); }}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
