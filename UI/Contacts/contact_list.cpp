@@ -117,8 +117,12 @@ void ContactListController::keepSelection() {
 void ContactListController::selectionChanged() {
     const QModelIndexList rows = view_.selectedRows();
     if (rows.isEmpty()) return;
-    // The user's own choice replaces the one held through a change.
+    // The user's own choice replaces the one held through a change, and a
+    // saved contact still waiting for a reload to be selected: otherwise the
+    // next reload, whatever its cause, would select that one (or nothing,
+    // when it is in another folder) over what the user chose since.
     kept_.clear();
+    added_ = WANContact();
     const WANContact contact = contactAt(rows.last());
     if (!contact.isNull()) announce(contact);
 }

@@ -254,8 +254,11 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
     const struct {
         const char* what;
         std::vector<std::function<void(Rows&)>> changes;
+        // A new contact of another folder saved before the user chose.
+        bool savedElsewhereFirst = false;
     } cases[] = {
         {"a reload", {[](Rows& rows) { rows.reload(); }}},
+        {"a reload after a new contact of another folder was saved", {[](Rows& rows) { rows.reload(); }}, true},
         {"the row moved to another section",
          {[](Rows& rows) { rows.item(0)->appendRow(rows.item(1)->takeRow(1)); }}},
         {"the row taken out, then put in its new place a turn later",
@@ -291,6 +294,7 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
         const QModelIndex edited = shown->index(1, 0, shown->index(1, 0));
         const WANContact contact = ContactListController::contactAt(edited);
         ASSERT_EQ(contact.name(), QStringLiteral("B 1"));
+        if (c.savedElsewhereFirst) controller.contactSaved(stored(QStringLiteral("Elsewhere")).value<WANContact>());
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(edited).center());
         ASSERT_EQ(ContactListController::contactAt(tree->currentIndex()).rid(), contact.rid());
         QSignalSpy posts(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
