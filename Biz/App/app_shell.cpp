@@ -1,5 +1,5 @@
 #include "Biz/Preferences/desktop_integration.h"
-#include "Biz/CrashReporter/Upload/crash_upload_queue.h"
+#include "Biz/CrashReporter/Upload/signed_in_crash_uploads.h"
 #include "Biz/CrashReporter/Upload/device_info.h"
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/App/app_shell.h"
@@ -800,29 +800,22 @@ void AppShell::openCompose(const MailLink& link) {
 void AppShell::startCrashUploads() {
     const std::string folder =
         CrashReporter::defaultFolder(WANSDKEntrance::resources().bundleId.toStdString());
-    if (crashUploads_) {
-        // The reports sent from now on name the account signed in now, not
-        // the one of the queue's first session.
-        crashSender_->configure(crashConfiguration());
-        crashUploads_->submitNewCrashes(folder);
-        return;
+    if (!crashUploads_) {
+        const auto collection = upload::CollectionSettings::fromJson(
+            readSettingsMember(options_.settingsFile, QStringLiteral("collection")));
+        if (!collection) return;
+        // The display and the account are read now, once; the queue's thread
+        // touches no widget.
+        upload::DisplayFacts display;
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            display.resolution = std::to_string(area.width()) + "*" + std::to_string(area.height());
+        }
+        display.language = QLocale::system().uiLanguages().value(0).toStdString();
+        crashUploads_ = std::make_unique<upload::SignedInCrashUploads>(std::make_shared<upload::EventSender>(
+            *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); }));
     }
-    const auto collection =
-        upload::CollectionSettings::fromJson(readSettingsMember(options_.settingsFile, QStringLiteral("collection")));
-    if (!collection) return;
-    // The display and the account are read now, once; the queue's thread
-    // touches no widget.
-    upload::DisplayFacts display;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        display.resolution = std::to_string(area.width()) + "*" + std::to_string(area.height());
-    }
-    display.language = QLocale::system().uiLanguages().value(0).toStdString();
-    crashSender_ = std::make_shared<upload::EventSender>(
-        *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); });
-    crashUploads_ = std::make_unique<upload::CrashUploadQueue>(
-        std::make_shared<upload::CrashReportService>(crashSender_, crashConfiguration()));
-    crashUploads_->submitNewCrashes(folder);
+    crashUploads_->submitNewCrashes(crashConfiguration(), folder);
 }
 
 upload::SenderConfiguration AppShell::crashConfiguration() const {
@@ -1542,7 +1535,6 @@ void AppShell::shutdown() {
     signOutQuestion_.reset();
     hotkeys_.reset();
     crashUploads_.reset();
-    crashSender_.reset();
     logUploader_.reset();
     if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
     keyGrabber_.reset();

@@ -49,8 +49,7 @@ struct CalendarPageSeams;
 
 namespace biz {
 namespace upload {
-class CrashUploadQueue;
-class EventSender;
+class SignedInCrashUploads;
 struct SenderConfiguration;
 }
 class PreferencesWindow;
@@ -246,8 +245,7 @@ private:
     std::unique_ptr<LogFileUploader> logUploader_;
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
-    std::unique_ptr<upload::CrashUploadQueue> crashUploads_;
-    std::shared_ptr<upload::EventSender> crashSender_;
+    std::unique_ptr<upload::SignedInCrashUploads> crashUploads_;
     // The event editor windows: new events and existing occurrences.
     std::unique_ptr<kvm::EventEditorWindows> eventWindows_;
     QList<MailLink> composed_;

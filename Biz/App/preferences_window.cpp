@@ -27,6 +27,15 @@ namespace biz {
 
 namespace {
 
+QString text(const char* key) { return kvm::localized(QString::fromLatin1(key)); }
+
+// A row's label names its field for a screen reader, without its colon.
+QString fieldName(const QString& label) {
+    QString name = label.trimmed();
+    while (name.endsWith(u':') || name.endsWith(QChar(0xFF1A))) name.chop(1);
+    return name.trimmed();
+}
+
 QComboBox* modeBox(const QStringList& items, QWidget* parent) {
     auto* box = new QComboBox(parent);
     box->addItems(items);
@@ -45,7 +54,7 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
       store_(std::move(store)),
       email_(std::move(email)),
       nickname_(std::move(nickname)) {
-    setWindowTitle(QStringLiteral("Preferences"));
+    setWindowTitle(text("preferences.title"));
     auto* bar = new QWidget(this);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(16, 8, 16, 8);
@@ -141,9 +150,9 @@ QWidget* PreferencesWindow::generalPane() {
     auto* form = new QFormLayout(pane);
     form->setContentsMargins(40, 24, 40, 24);
     form->setVerticalSpacing(12);
-    launch_ = new QCheckBox(QStringLiteral("Open Quenrak when I log in"), pane);
-    client_ = new QCheckBox(QStringLiteral("Make Quenrak the default mail program"), pane);
-    sound_ = new QCheckBox(QStringLiteral("Play a sound for new mail"), pane);
+    launch_ = new QCheckBox(text("preferences.general.startup.launch"), pane);
+    client_ = new QCheckBox(text("preferences.general.startup.defaultclient"), pane);
+    sound_ = new QCheckBox(text("preferences.general.sounds.newmail"), pane);
     // The setting gathers the invitations under one calendar conversation.
     calendar_ = new QCheckBox(kvm::localized(QStringLiteral("mail.calendar.helperSetting")), pane);
     // Each pop-up's item at index i stands for mode i of its setting.
@@ -164,9 +173,12 @@ QWidget* PreferencesWindow::generalPane() {
     // 0: the inbox's unread mails, 1: those of every mail folder.
     badgeCount_ =
         modeBox(texts({"preferences.general.badgecount.inbox", "preferences.general.badgecount.all"}), pane);
-    mailShow_ = modeBox({QStringLiteral("Conversations"), QStringLiteral("Single mails")}, pane);
-    sessionShow_ = modeBox({QStringLiteral("Standard"), QStringLiteral("Compact")}, pane);
-    reset_ = new QPushButton(QStringLiteral("Reset All Settings"), pane);
+    // 0: one row per conversation, 1: one per mail.
+    mailShow_ =
+        modeBox(texts({"preferences.general.maillist.conversations", "preferences.general.maillist.single"}), pane);
+    sessionShow_ = modeBox(
+        texts({"preferences.general.sessionlist.standard", "preferences.general.sessionlist.compact"}), pane);
+    reset_ = new QPushButton(text("preferences.general.reset"), pane);
     // The folders of the first notification item, chosen in a list under
     // the button.
     chooseFolders_ = new QPushButton(kvm::localized(QStringLiteral("folder.subscribe.choose")), pane);
@@ -190,16 +202,16 @@ QWidget* PreferencesWindow::generalPane() {
     language_ = modeBox(texts({"language.setting.en", "language.setting.zh-hans", "language.setting.zh-hant"}), pane);
     language_->setAccessibleName(kvm::localized(QStringLiteral("language.setting.title")));
     selectCurrentLanguage();
-    form->addRow(QStringLiteral("Start-up:"), launch_);
+    form->addRow(text("preferences.general.startup"), launch_);
     form->addRow(QString(), client_);
-    form->addRow(QStringLiteral("Sounds:"), sound_);
-    form->addRow(QStringLiteral("Calendar:"), calendar_);
+    form->addRow(text("preferences.general.sounds"), sound_);
+    form->addRow(text("preferences.general.calendar"), calendar_);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.notify")), notificationRow);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.trayicon")), iconMode_);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.badge")), badgeShow_);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.badgecount")), badgeCount_);
-    form->addRow(QStringLiteral("Mail list:"), mailShow_);
-    form->addRow(QStringLiteral("Conversation list:"), sessionShow_);
+    form->addRow(text("preferences.general.maillist"), mailShow_);
+    form->addRow(text("preferences.general.sessionlist"), sessionShow_);
     form->addRow(kvm::localized(QStringLiteral("fontsetting.title")), fontRow);
     form->addRow(kvm::localized(QStringLiteral("language.setting.title")), language_);
     form->addRow(QString(), reset_);
@@ -396,10 +408,13 @@ QWidget* PreferencesWindow::shortcutPane() {
     const struct {
         const char* keyPath;
         const char* label;
-    } rows[] = {{kActivationKeyPath, "Bring Quenrak forward:"}, {"values.HotKey.Nav.Mail", "Go to mail:"},
-                {"values.HotKey.Nav.Calendar", "Go to calendar:"}, {"values.HotKey.Nav.Contact", "Go to contacts:"},
-                {"values.HotKey.Nav.Search", "Search:"},           {"values.HotKey.Nav.New", "New:"},
-                {kSendKeyPath, "Send or save (mail, event, contact):"}};
+    } rows[] = {{kActivationKeyPath, "preferences.shortcut.activate"},
+                {"values.HotKey.Nav.Mail", "preferences.shortcut.nav.mail"},
+                {"values.HotKey.Nav.Calendar", "preferences.shortcut.nav.calendar"},
+                {"values.HotKey.Nav.Contact", "preferences.shortcut.nav.contact"},
+                {"values.HotKey.Nav.Search", "preferences.shortcut.nav.search"},
+                {"values.HotKey.Nav.New", "preferences.shortcut.nav.new"},
+                {kSendKeyPath, "preferences.shortcut.send"}};
     for (const auto& row : rows) {
         auto* edit = new QKeySequenceEdit(pane);
         edit->setClearButtonEnabled(true);
@@ -408,10 +423,11 @@ QWidget* PreferencesWindow::shortcutPane() {
         // recording by itself: the removal is stored once the field has
         // taken it, and the global keys resume.
         for (QToolButton* clear : edit->findChildren<QToolButton*>()) {
-            clear->setAccessibleName(QStringLiteral("Clear"));
+            clear->setAccessibleName(text("common.clear"));
             connect(clear, &QToolButton::clicked, edit, &QKeySequenceEdit::editingFinished, Qt::QueuedConnection);
         }
-        edit->setAccessibleName(QString::fromLatin1(row.label).chopped(1));
+        const QString label = text(row.label);
+        edit->setAccessibleName(fieldName(label));
         showStoredKeys(keyPath, edit);
         connect(edit, &QKeySequenceEdit::editingFinished, this, [this, edit, keyPath] {
             const QKeySequence keys = edit->keySequence();
@@ -438,7 +454,7 @@ QWidget* PreferencesWindow::shortcutPane() {
         });
         connect(edit, &QKeySequenceEdit::keySequenceChanged, this, [this] { emit recordingChanged(true); });
         recorders_.push_back({keyPath, edit});
-        form->addRow(QString::fromLatin1(row.label), edit);
+        form->addRow(label, edit);
     }
     shortcutMessage_ = new QLabel(pane);
     shortcutMessage_->setWordWrap(true);

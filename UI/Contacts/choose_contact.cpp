@@ -54,34 +54,15 @@ private:
     void ask(const QString& email) {
         // Asked once, whatever the answer.
         loads_.insert(email, nullptr);
-        const AvatarServices& services = avatarServices();
-        std::shared_ptr<WANWebImageManager> manager =
-            services.managerWithName ? services.managerWithName(QStringLiteral("avatar")) : nullptr;
-        if (!manager) return;
-        if (!manager->hasImageDownloader()) manager->useSharedAvatarDownloader();
-        AvatarDownloadParam param;
-        param.account = sdkContext().firstAccount();
-        param.email = email;
-        param.pixelSize = avatar::avatarSizeForImageSize(kAvatarSide * 2.0);
-        param.quality = 1;
-        const QImage cached = manager->memCachedImageForParam(param);
-        if (!cached.isNull()) {
-            land(email, cached);
-            return;
-        }
-        QPointer<ChooseRowPhotos> self(this);
-        const auto landed = [self, email](const QImage& image) {
-            if (self && !image.isNull()) self->land(email, image);
-        };
-        loads_.insert(email, manager->downloadImageWithParam(
-                                 param, WANWebImageManager::kRetryFailed,
-                                 [landed](const QImage& image, const QString&, int, bool) {
-                                     QMetaObject::invokeMethod(qApp, [landed, image] { landed(image); },
-                                                               Qt::QueuedConnection);
-                                 }));
+        const auto load = avatar::loadRowPhoto(email, kAvatarSide * 2, this, [this, email](const QImage& photo) {
+            if (!photo.isNull()) land(email, photo);
+        });
+        if (!load) return;
+        if (!load->cached.isNull()) land(email, load->cached);
+        else loads_.insert(email, load->operation);
     }
-    void land(const QString& email, const QImage& image) {
-        photos_.insert(email, WANAvatarDrawUtil::circledImage(image, QSize(kAvatarSide * 2, kAvatarSide * 2)));
+    void land(const QString& email, const QImage& photo) {
+        photos_.insert(email, photo);
         if (list_) list_->update();
     }
 

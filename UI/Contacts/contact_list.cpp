@@ -49,6 +49,7 @@ void ContactListController::showFolder(const WANFolder& folder) {
     }
     view_.clearSearch();
     folder_ = folder;
+    kept_.clear();
     // The rows go before the view lets go of them: a model that goes drops
     // the view's hold on its rows at once, while a view that lets go drops
     // them one by one, each a search through all of them.
@@ -71,6 +72,13 @@ void ContactListController::showFolder(const WANFolder& folder) {
                 didSelectRowIfNeeded();
             });
         };
+        // A reload, the move of a row (a contact renamed under another
+        // letter leaves its section) or a layout change that loses where
+        // the rows went drops the view's selection: the contacts selected
+        // before are selected again after it.
+        connect(model_.get(), &QAbstractItemModel::modelAboutToBeReset, this, [this] { keepSelection(); });
+        connect(model_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { keepSelection(); });
+        connect(model_.get(), &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { keepSelection(); });
         connect(model_.get(), &QAbstractItemModel::modelReset, this, later);
         connect(model_.get(), &QAbstractItemModel::rowsInserted, this, later);
         connect(model_.get(), &QAbstractItemModel::rowsRemoved, this, later);
@@ -96,9 +104,25 @@ void ContactListController::announce(const WANContact& contact) {
     biz::NotificationBus::shared().post(QString::fromLatin1(kSelectedContactNotification), info);
 }
 
+void ContactListController::keepSelection() {
+    // The first change holds what the user had selected, until it is
+    // selected again.
+    if (!kept_.isEmpty()) return;
+    for (const QModelIndex& row : view_.selectedRows()) {
+        const WANContact contact = contactAt(row);
+        if (!contact.isNull()) kept_.insert(contact.rid());
+    }
+}
+
 void ContactListController::selectionChanged() {
     const QModelIndexList rows = view_.selectedRows();
     if (rows.isEmpty()) return;
+    // The user's own choice replaces the one held through a change, and a
+    // saved contact still waiting for a reload to be selected: otherwise the
+    // next reload, whatever its cause, would select that one (or nothing,
+    // when it is in another folder) over what the user chose since.
+    kept_.clear();
+    added_ = WANContact();
     const WANContact contact = contactAt(rows.last());
     if (!contact.isNull()) announce(contact);
 }
@@ -116,8 +140,18 @@ void ContactListController::didSelectRowIfNeeded() {
         // Not in this folder: nothing is selected.
         added_ = WANContact();
     } else {
-        for (const QModelIndex& row : view_.selectedRows()) {
-            if (!contactAt(row).isNull()) selection.append(row);
+        for (const QModelIndex& row : all) {
+            if (kept_.contains(contactAt(row).rid())) selection.append(row);
+        }
+        // Found again: held no longer. A row taken out comes back in its
+        // new place with a later change; until then what the view shows
+        // stays, and the kept contacts win once they are back.
+        if (!selection.isEmpty()) {
+            kept_.clear();
+        } else {
+            for (const QModelIndex& row : view_.selectedRows()) {
+                if (!contactAt(row).isNull()) selection.append(row);
+            }
         }
         if (selection.isEmpty() && !all.isEmpty()) selection.append(all.first());
     }

@@ -11,6 +11,7 @@
 #include <QAbstractItemModel>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -83,6 +84,10 @@ public:
 
 private:
     void announce(const WANContact& contact);
+    // Holds the selected contacts' row ids through a change that drops the
+    // view's selection, until they are selected again, the user chooses or
+    // another folder shows.
+    void keepSelection();
     void deleteRows(const QList<QPersistentModelIndex>& rows);
     QModelIndexList contactRows() const;
 
@@ -92,6 +97,7 @@ private:
     QString filter_;
     std::unique_ptr<QAbstractItemModel> model_;
     WANContact added_;
+    QSet<quint64> kept_;
     bool pending_ = false;
 };
 

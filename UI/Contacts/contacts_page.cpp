@@ -605,13 +605,8 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
 }
 
 void ContactListWidget::loadShownAvatars() {
-    const AvatarServices& services = avatarServices();
     auto* rows = dynamic_cast<ContactRowDelegate*>(tree_->itemDelegate());
-    if (!services.managerWithName || !rows || !tree_->model()) return;
-    std::shared_ptr<WANWebImageManager> manager = services.managerWithName(QStringLiteral("avatar"));
-    if (!manager) return;
-    if (!manager->hasImageDownloader()) manager->useSharedAvatarDownloader();
-    const int side = ContactRowDelegate::kPhotoSize * 2;
+    if (!rows || !tree_->model()) return;
     const int bottom = tree_->viewport()->height();
     for (QModelIndex at = tree_->indexAt(QPoint(1, 1)); at.isValid() && tree_->visualRect(at).top() < bottom;
          at = tree_->indexBelow(at)) {
@@ -619,38 +614,25 @@ void ContactListWidget::loadShownAvatars() {
         if (email.isEmpty() || rows->hasPhoto(email) || noPhoto_.contains(email) || avatarLoads_.contains(email)) {
             continue;
         }
-        AvatarDownloadParam param;
-        param.account = sdkContext().firstAccount();
-        param.email = email;
-        param.pixelSize = avatar::avatarSizeForImageSize(side);
-        param.quality = 1;
-        const QImage cached = manager->memCachedImageForParam(param);
-        if (!cached.isNull()) {
-            rows->setPhoto(email, WANAvatarDrawUtil::circledImage(cached, QSize(side, side)));
+        const auto landed = [this, email](const QImage& photo) {
+            avatarLoads_.remove(email);
+            auto* shown = dynamic_cast<ContactRowDelegate*>(tree_->itemDelegate());
+            if (photo.isNull() || !shown) {
+                noPhoto_.insert(email);
+                return;
+            }
+            shown->setPhoto(email, photo);
+            tree_->viewport()->update();
+        };
+        const auto load = avatar::loadRowPhoto(email, ContactRowDelegate::kPhotoSize * 2, this, landed);
+        // No avatar manager: nothing to ask for any row.
+        if (!load) return;
+        if (!load->cached.isNull()) {
+            rows->setPhoto(email, load->cached);
             tree_->viewport()->update();
             continue;
         }
-        QPointer<ContactListWidget> self(this);
-        const auto landed = [self, email](const QImage& image) {
-            if (!self) return;
-            self->avatarLoads_.remove(email);
-            auto* shown = dynamic_cast<ContactRowDelegate*>(self->tree_->itemDelegate());
-            if (image.isNull() || !shown) {
-                self->noPhoto_.insert(email);
-                return;
-            }
-            shown->setPhoto(email, WANAvatarDrawUtil::circledImage(image, QSize(side, side)));
-            self->tree_->viewport()->update();
-        };
-        avatarLoads_.insert(email, nullptr);  // asked: not again while it runs
-        auto operation = manager->downloadImageWithParam(
-            param, WANWebImageManager::kRetryFailed, [landed](const QImage& image, const QString&, int, bool finished) {
-                if (!finished && image.isNull()) return;
-                // The picture lands on the GUI thread, whichever thread the
-                // loader answers on.
-                QMetaObject::invokeMethod(qApp, [landed, image] { landed(image); }, Qt::QueuedConnection);
-            });
-        if (avatarLoads_.contains(email)) avatarLoads_.insert(email, operation);
+        avatarLoads_.insert(email, load->operation);  // asked: not again while it runs
     }
 }
 

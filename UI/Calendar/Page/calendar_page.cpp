@@ -25,6 +25,7 @@
 #include "UI/Calendar/Page/calendar_folder_rows.h"
 #include "UI/Calendar/Page/folder_color_chooser.h"
 #include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Common/kvm_small_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Calendar/Grid/week_view.h"
@@ -267,7 +268,9 @@ KVMCalendarFolderViewController::KVMCalendarFolderViewController(CalendarPageSea
     layout->addWidget(tree_, 1);
     // Under the list: a new event, and an .ics file added as a calendar of
     // its own (read-only, beside the service's).
-    auto* create = new QPushButton(uiText("calendar.compose"), this);
+    // Both titles wrap where the pane is narrow (a few words of English at
+    // the least width the navigator form allows).
+    auto* create = new KVMWrappingButton(uiText("calendar.compose"), this);
     create->setAccessibleName(uiText("calendar.compose"));
     create->setEnabled(bool(seams_.createNew));
     connect(create, &QAbstractButton::clicked, this, [this] {
@@ -275,7 +278,7 @@ KVMCalendarFolderViewController::KVMCalendarFolderViewController(CalendarPageSea
     });
     create_ = create;
     layout->addWidget(create);
-    auto* import = new QPushButton(uiText("calendar.import"), this);
+    auto* import = new KVMWrappingButton(uiText("calendar.import"), this);
     import->setAccessibleName(uiText("calendar.import"));
     import->setFlat(true);
     import->setVisible(bool(seams_.importCalendarFile));

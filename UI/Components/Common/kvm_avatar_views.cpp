@@ -7,6 +7,7 @@
 #include <array>
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Common/wan_avatar_draw_util.h"
 #include "UI/Components/Common/wan_web_image_manager.h"
 
 namespace kvm::avatar {
@@ -96,6 +97,29 @@ void startLoad(View* view, const std::shared_ptr<WANWebImageManager>& manager, c
 
 int32_t avatarSizeForImageSize(double size) { return step(size, false); }
 int32_t buttonAvatarSizeForImageSize(double size) { return step(size, true); }
+
+std::optional<RowPhotoLoad> loadRowPhoto(const QString& email, int side, QObject* receiver,
+                                         std::function<void(const QImage& circled)> landed) {
+    if (email.isEmpty()) return std::nullopt;
+    const std::shared_ptr<WANWebImageManager> manager = avatarManager();
+    if (!manager) return std::nullopt;
+    const AvatarDownloadParam param = request(email, avatarSizeForImageSize(side));
+    const QSize circle(side, side);
+    if (const QImage cached = manager->memCachedImageForParam(param); !cached.isNull())
+        return RowPhotoLoad{WANAvatarDrawUtil::circledImage(cached, circle), nullptr};
+    QPointer<QObject> alive(receiver);
+    auto land = [alive, circle, landed = std::move(landed)](const QImage& image) {
+        if (alive) landed(image.isNull() ? QImage() : WANAvatarDrawUtil::circledImage(image, circle));
+    };
+    auto operation = manager->downloadImageWithParam(
+        param, WANWebImageManager::kRetryFailed, [land](const QImage& image, const QString&, int, bool finished) {
+            if (!finished && image.isNull()) return;
+            // The picture lands on the GUI thread, whichever thread the
+            // loader answers on.
+            QMetaObject::invokeMethod(qApp, [land, image] { land(image); }, Qt::QueuedConnection);
+        });
+    return RowPhotoLoad{QImage(), std::move(operation)};
+}
 
 void sd_setImageLoadOperation(QWidget* view, std::shared_ptr<WANImageLoadOperation> operation, const QString& key) {
     if (!view) return;

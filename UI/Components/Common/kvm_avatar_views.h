@@ -3,13 +3,17 @@
 // when it arrives. A view runs one avatar load at a time: a new call (or
 // `sd_cancelCurrentImageLoad`) cancels the one before, and only the newest
 // load's picture can land. A load never keeps its view alive; a view that
-// is gone when the picture comes gets nothing. Main thread.
+// is gone when the picture comes gets nothing. The rows a delegate paints
+// load theirs through `loadRowPhoto`. Main thread.
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QString>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class WANImageLoadOperation;
 
@@ -32,6 +36,20 @@ void wan_setImageWithAttendee(QAbstractButton* button, const Attendee& attendee)
     const QString name = attendee.name();
     wan_setImageWithEmail(button, email, name.isEmpty() ? email : name);
 }
+
+// The service's picture of `email` for a row a delegate paints (no view of
+// its own), circled to `side` x `side` pixels. The memory cache's picture
+// is answered at once, in `cached`; otherwise the download starts, kept in
+// `operation`, and `landed` receives the circled picture, or a null image
+// when the service has none, on the GUI thread and only while `receiver`
+// exists. Nothing is answered, and nothing lands, for an empty address or
+// while no avatar manager is installed.
+struct RowPhotoLoad {
+    QImage cached;
+    std::shared_ptr<WANImageLoadOperation> operation;
+};
+std::optional<RowPhotoLoad> loadRowPhoto(const QString& email, int side, QObject* receiver,
+                                         std::function<void(const QImage& circled)> landed);
 
 void sd_setImageLoadOperation(QWidget* view, std::shared_ptr<WANImageLoadOperation> operation, const QString& key);
 void sd_cancelImageLoadOperationWithKey(QWidget* view, const QString& key);

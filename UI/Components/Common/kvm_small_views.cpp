@@ -3,6 +3,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <algorithm>
 
 KVMSeperatorLineView::KVMSeperatorLineView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
@@ -61,4 +64,52 @@ void KVMDashBorderView::paintEvent(QPaintEvent*) {
     QPainterPath path;
     path.addRoundedRect(dashRect(), dashCornerRaduis, dashCornerRaduis);
     painter.drawPath(path);
+}
+
+KVMWrappingButton::KVMWrappingButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize KVMWrappingButton::chrome(QSize text) const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // A title wide enough that no style's least button width applies.
+    const QSize wide(text.width() + 1000, text.height());
+    const QSize full = style()->sizeFromContents(QStyle::CT_PushButton, &option, wide, this);
+    return QSize(full.width() - wide.width(), full.height() - wide.height());
+}
+
+QSize KVMWrappingButton::minimumSizeHint() const {
+    // Laid out one pixel wide, the title breaks wherever it may: its widest
+    // line is the longest piece that cannot break (a word, or one Chinese
+    // character).
+    const QFontMetrics metrics = fontMetrics();
+    const int widest = metrics.boundingRect(QRect(0, 0, 1, 100000), kTitleFlags, text()).width();
+    const int width = widest + chrome(QSize(widest, metrics.height())).width();
+    return QSize(width, heightForWidth(width));
+}
+
+int KVMWrappingButton::heightForWidth(int width) const {
+    const QFontMetrics metrics = fontMetrics();
+    const int room = std::max(1, width - chrome(QSize(width, metrics.height())).width());
+    const QRect title = metrics.boundingRect(QRect(0, 0, room, 100000), kTitleFlags, text());
+    return std::max(QPushButton::sizeHint().height(), title.height() + chrome(title.size()).height());
+}
+
+QRect KVMWrappingButton::titleRect() const {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+}
+
+void KVMWrappingButton::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // The style draws the button without its title, which is drawn wrapped.
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    painter.drawItemText(titleRect(), kTitleFlags, palette(), isEnabled(), text(), QPalette::ButtonText);
 }

@@ -1,11 +1,12 @@
 // Small views the screens share: a separator line, a label whose single
 // line of text is centred vertically, a text view with a placeholder that
-// shows while it is empty and unfocused, and a view with a dashed rounded
-// border. GUI thread.
+// shows while it is empty and unfocused, a view with a dashed rounded
+// border, and a push button whose title wraps in a narrow pane. GUI thread.
 #pragma once
 
 #include <QColor>
 #include <QLabel>
+#include <QPushButton>
 #include <QRectF>
 #include <QTextEdit>
 #include <QWidget>
@@ -52,4 +53,26 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// A push button whose title breaks between words onto more lines where the
+// button is too narrow for it on one, so that a narrow pane still shows the
+// whole title. It may narrow to its longest word; its height follows its
+// width.
+class KVMWrappingButton : public QPushButton {
+public:
+    explicit KVMWrappingButton(const QString& text, QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    // Where the title is drawn, for the button's present size.
+    QRect titleRect() const;
+    static constexpr int kTitleFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What the style adds around a title of `text` size.
+    QSize chrome(QSize text) const;
 };

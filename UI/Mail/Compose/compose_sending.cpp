@@ -16,8 +16,6 @@ namespace {
 
 constexpr int64_t kComposeBigUploadingCode = 3;
 
-std::string composeSendingUtf8(const QString& s) { return s.toStdString(); }
-
 }  // namespace
 
 void ComposeWindowController::sendButtonClick() {

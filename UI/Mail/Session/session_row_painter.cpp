@@ -100,43 +100,20 @@ void SessionRowPainter::paintGroupRow(QPainter* painter, const QRect& rect, cons
 }
 
 void SessionRowPainter::requestPhoto(const WANAttendee& attendee) const {
-    using session_row::kAvatarSize;
     const QString email = attendee.email();
-    if (photos_.contains(email)) return;
-    const AvatarServices& services = avatarServices();
-    std::shared_ptr<WANWebImageManager> manager;
-    if (!email.isEmpty() && !photoLoads_.contains(email) && services.managerWithName) {
-        manager = services.managerWithName(QStringLiteral("avatar"));
-        // Asked once per address, with or without a manager.
-        if (!manager) photoLoads_.insert(email, nullptr);
-    }
-    if (manager) {
-        if (!manager->hasImageDownloader()) manager->useSharedAvatarDownloader();
-        AvatarDownloadParam param;
-        param.account = sdkContext().firstAccount();
-        param.email = email;
-        param.pixelSize = avatar::avatarSizeForImageSize(kAvatarSize * 2.0);
-        param.quality = 1;
-        const QImage cached = manager->memCachedImageForParam(param);
-        if (!cached.isNull()) {
-            photos_.insert(email, WANAvatarDrawUtil::circledImage(cached, QSize(kAvatarSize * 2, kAvatarSize * 2)));
-            return;
-        }
-        QPointer<SessionRowPainter> self(const_cast<SessionRowPainter*>(this));
-        auto land = [self, email](const QImage& image) {
-            if (!self || image.isNull()) return;
-            self->photos_.insert(email, WANAvatarDrawUtil::circledImage(image, QSize(kAvatarSize * 2, kAvatarSize * 2)));
+    if (email.isEmpty() || photos_.contains(email) || photoLoads_.contains(email)) return;
+    auto* self = const_cast<SessionRowPainter*>(this);
+    const auto load =
+        avatar::loadRowPhoto(email, session_row::kAvatarSize * 2, self, [self, email](const QImage& photo) {
+            if (photo.isNull()) return;
+            self->photos_.insert(email, photo);
             if (self->photoLanded_) self->photoLanded_();
-        };
-        photoLoads_.insert(email, nullptr);  // asked: not again while it runs
-        auto operation = manager->downloadImageWithParam(
-            param, WANWebImageManager::kRetryFailed, [land](const QImage& image, const QString&, int, bool) {
-                // The picture lands on the GUI thread, whichever thread the
-                // loader answers on.
-                QMetaObject::invokeMethod(qApp, [land, image] { land(image); }, Qt::QueuedConnection);
-            });
-        if (photoLoads_.contains(email)) photoLoads_.insert(email, operation);
-    }
+        });
+    // Without an avatar manager yet, the next paint asks again.
+    if (!load) return;
+    if (!load->cached.isNull()) photos_.insert(email, load->cached);
+    // Asked: not again, whether a picture comes or not.
+    else photoLoads_.insert(email, load->operation);
 }
 
 QImage SessionRowPainter::avatarFor(const WANAttendee& attendee) const {

@@ -3,7 +3,8 @@
 // with one closing delimiter, the trimming of long reports, and the batch
 // of reports: each sent once as event 61006 whose arg1 decodes to the
 // report, a refused one held for the next run, an unpackable one marked
-// done without holding back the next.
+// done without holding back the next, and the reports sent after another
+// account signs in naming that account.
 #include <gtest/gtest.h>
 
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "Biz/CrashReporter/Upload/crash_report_service.h"
 #include "Biz/CrashReporter/Upload/crash_upload_queue.h"
 #include "Biz/CrashReporter/Upload/device_info.h"
+#include "Biz/CrashReporter/Upload/signed_in_crash_uploads.h"
 #include "tests/Biz/CrashReporter/gzip_reader.h"
 #include "Biz/CrashReporter/Upload/event_sender.h"
 #include "tests/service/fault_script.h"
@@ -351,6 +354,30 @@ TEST_F(CrashBatch, TheQueueSendsOffTheCallersThreadOneBatchAfterAnother) {
     EXPECT_NE(thread, std::this_thread::get_id());
     EXPECT_EQ(second.get_future().get(), 0);  // the report went once
     EXPECT_EQ(events().size(), 1u);
+}
+
+// Alice signs in, signs out, and Bob signs in in the same run: the report
+// left before each sign-in goes with the account signed in then.
+TEST_F(CrashBatch, ReportsSentAfterAnotherAccountSignsInNameThatAccount) {
+    SignedInCrashUploads uploads(sender());
+    const auto signedIn = [](const char* address) {
+        SenderConfiguration account = configuration();
+        account.usernick = address;
+        return account;
+    };
+    const auto submit = [&](const char* address) {
+        std::promise<int> sent;
+        uploads.submitNewCrashes(signedIn(address), folder(), [&](int done) { sent.set_value(done); });
+        return sent.get_future().get();
+    };
+    write("Quenrak_1.crash", "alice's crash");
+    EXPECT_EQ(submit("alice@example.com"), 1);
+    write("Quenrak_2.crash", "bob's crash");
+    EXPECT_EQ(submit("bob@example.com"), 1);
+    std::map<std::string, std::string> named;
+    for (const auto& event : events()) named[decodeArg(event.trace[4])] = event.header[15];
+    EXPECT_EQ(named, (std::map<std::string, std::string>{{"alice's crash", "alice@example.com"},
+                                                         {"bob's crash", "bob@example.com"}}));
 }
 
 }  // namespace biz_crash_upload_test

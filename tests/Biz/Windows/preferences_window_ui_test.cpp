@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -723,6 +725,52 @@ TEST_F(ShellWindowsTest, TheShellsTextsComeFromTheTablesInEachLanguage) {
         for (const auto& line : log->lines()) {
             EXPECT_EQ(line.message.find("Localized string for"), std::string::npos) << line.message;
         }
+    }
+}
+
+// Every text the General and Shortcut panes show (their row labels, boxes,
+// buttons, pop-up items and the recorders' spoken names) is a text of the
+// table of the language in force: none is an English literal left in code.
+TEST_F(ShellWindowsTest, TheGeneralAndShortcutPanesTextsComeFromTheTablesInEachLanguage) {
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        kvm::ScopedUiEnv env(quenrak::test::fixedUiEnv(QDateTime::currentDateTimeUtc(), "UTC", language));
+        QSet<QString> table;
+        for (const QString& key : kvm::localizedKeys(QStringLiteral("KVMLocalized"), QString::fromLatin1(language)))
+            table.insert(kvm::localized(key));
+        auto window = makePreferences();
+        EXPECT_TRUE(table.contains(window->windowTitle())) << window->windowTitle().toStdString();
+        QWidget* general = window->launchAtLoginBox()->parentWidget();
+        QWidget* shortcut = window->recorder("values.HotKey.Nav.Mail")->parentWidget();
+        for (QWidget* pane : {general, shortcut}) {
+            QStringList shown;
+            for (QLabel* label : pane->findChildren<QLabel*>()) {
+                // The font sample shows a font's name and size, not a text.
+                if (label != window->defaultFontSample() && !label->text().isEmpty()) shown << label->text();
+            }
+            for (QAbstractButton* button : pane->findChildren<QAbstractButton*>()) {
+                if (!button->text().isEmpty()) shown << button->text();
+                if (!button->accessibleName().isEmpty()) shown << button->accessibleName();
+            }
+            for (QComboBox* box : pane->findChildren<QComboBox*>()) {
+                for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+            }
+            EXPECT_GT(shown.size(), 10);
+            for (const QString& text : shown) EXPECT_TRUE(table.contains(text)) << text.toStdString();
+        }
+        // A recorder is spoken as its row's label, without the colon.
+        auto* form = qobject_cast<QFormLayout*>(shortcut->layout());
+        ASSERT_NE(form, nullptr);
+        int recorders = 0;
+        for (auto* edit : shortcut->findChildren<QKeySequenceEdit*>()) {
+            auto* label = qobject_cast<QLabel*>(form->labelForField(edit));
+            ASSERT_NE(label, nullptr);
+            EXPECT_FALSE(edit->accessibleName().isEmpty());
+            EXPECT_TRUE(label->text().startsWith(edit->accessibleName())) << edit->accessibleName().toStdString();
+            EXPECT_EQ(label->text().size() - edit->accessibleName().size(), 1) << label->text().toStdString();
+            ++recorders;
+        }
+        EXPECT_EQ(recorders, 7);
     }
 }
 

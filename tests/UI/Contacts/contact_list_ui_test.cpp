@@ -1,7 +1,8 @@
 // The contact list's widget offscreen: a keyboard walk is announced once it
 // rests, a click at once; the search field's drop-down takes the arrows
 // while it shows and announces an empty selection, and clearing the field
-// announces the list's contact again.
+// announces the list's contact again; a reload or a move of the selected
+// contact's row keeps that contact selected.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -16,6 +17,8 @@
 #include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Contacts/contacts_page.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "contact.h"
+#include "gem/context.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
@@ -52,6 +55,21 @@ int listAnnouncements(const QSignalSpy& spy) {
     return n;
 }
 
+// The list shows a folder ("all" unless named), its sections open, on the
+// screen.
+void showContacts(ContactListWidget& widget, ContactListController& controller, const char* name = "all",
+                  int type = 100, const char* id = "34") {
+    widget.setController(&controller);
+    widget.resize(300, 600);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    WANMutableFolder folder;
+    folder.setName(QString::fromLatin1(name));
+    folder.setType(type);
+    folder.setFolderID(QString::fromLatin1(id));
+    controller.showFolder(folder);
+}
+
 struct ContactListFixture {
     ContactListWidget widget{nullptr, ContactSearchResults::Source{
                                           [](const QString& key) {
@@ -68,15 +86,7 @@ struct ContactListFixture {
         ContactListSource source;
         source.contactModel = [](const QString&) { return threeSections(5); };
         controller = std::make_unique<ContactListController>(widget, source);
-        widget.setController(controller.get());
-        widget.resize(300, 600);
-        widget.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&widget));
-        WANMutableFolder folder;
-        folder.setName(QStringLiteral("Team A"));
-        folder.setType(104);
-        folder.setFolderID(QStringLiteral("36"));
-        controller->showFolder(folder);
+        showContacts(widget, *controller, "Team A", 104, "36");
         QCoreApplication::processEvents();
     }
 };
@@ -189,15 +199,8 @@ TEST(ContactListWidget, TheDropDownFollowsAnEditAndADelete) {
     ContactListSource source;
     source.contactModel = [](const QString&) { return threeSections(2); };
     ContactListController controller(widget, source);
-    widget.setController(&controller);
-    widget.resize(300, 600);
-    widget.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
-    WANMutableFolder folder;
-    folder.setName(QStringLiteral("all"));
-    folder.setType(100);
-    folder.setFolderID(QStringLiteral("34"));
-    controller.showFolder(folder);
+    showContacts(widget, controller);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     widget.searchField()->setFocus();
     QTest::keyClicks(widget.searchField(), QStringLiteral("li"));
     ASSERT_TRUE(widget.dropDown().isShown());
@@ -212,6 +215,106 @@ TEST(ContactListWidget, TheDropDownFollowsAnEditAndADelete) {
     EXPECT_EQ(widget.searchResults().results()[1].name(), QStringLiteral("Lina Park"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return drop->currentIndex().isValid(); }, 2000));
     EXPECT_EQ(widget.searchResults().contactAt(drop->currentIndex().row()).email(), QStringLiteral("lina@x.org"));
+}
+
+// Saving an edited contact reloads the list, or moves the contact's row to
+// its new place (a name under another letter): the view drops its
+// selection either way, and the list selects that contact again, not the
+// first row.
+TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
+    quenrak::test::uiApp();
+    struct Rows : QStandardItemModel {
+        void reload() {
+            beginResetModel();
+            endResetModel();
+        }
+        // A layout change that cannot tell where the rows went (the live
+        // model's answer to a change it gives up on, before its reset).
+        void loseRowPlaces() {
+            emit layoutAboutToBeChanged();
+            const QModelIndexList kept = persistentIndexList();
+            changePersistentIndexList(kept, QModelIndexList(kept.size()));
+            emit layoutChanged();
+        }
+    };
+    static const auto context = [] {
+        auto made = std::make_shared<gem::Context>();
+        wan::Contact::registerClass(made);
+        return made;
+    }();
+    const auto stored = [](const QString& name) {
+        WANMutableContact c = WANMutableContact::withContext(GemContext(context));
+        c.setName(name);
+        c.setDisplayName(name);
+        c.setEmail(name.toLower().remove(u' ') + QStringLiteral("@x.org"));
+        return QVariant::fromValue(WANContact(c));
+    };
+    // The changes, each on a turn of its own.
+    QList<QStandardItem*> taken;
+    const struct {
+        const char* what;
+        std::vector<std::function<void(Rows&)>> changes;
+        // A new contact of another folder saved before the user chose.
+        bool savedElsewhereFirst = false;
+    } cases[] = {
+        {"a reload", {[](Rows& rows) { rows.reload(); }}},
+        {"a reload after a new contact of another folder was saved", {[](Rows& rows) { rows.reload(); }}, true},
+        {"the row moved to another section",
+         {[](Rows& rows) { rows.item(0)->appendRow(rows.item(1)->takeRow(1)); }}},
+        {"the row taken out, then put in its new place a turn later",
+         {[&](Rows& rows) { taken = rows.item(1)->takeRow(1); }, [&](Rows& rows) { rows.item(2)->appendRow(taken); }}},
+        {"a layout change that loses the rows' places, then a reload",
+         {[](Rows& rows) { rows.loseRowPlaces(); }, [](Rows& rows) { rows.reload(); }}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rows* shown = nullptr;
+        ContactListWidget widget{nullptr, ContactSearchResults::Source{}};
+        ContactListSource source;
+        source.contactModel = [&](const QString&) {
+            auto rows = std::make_unique<Rows>();
+            for (const char* letter : {"A", "B", "C"}) {
+                auto* section = new QStandardItem(QString::fromLatin1(letter));
+                for (int i = 0; i < 3; ++i) {
+                    auto* row = new QStandardItem;
+                    row->setData(stored(QStringLiteral("%1 %2").arg(letter).arg(i)), bridge::ACDItemModel::ObjectRole);
+                    section->appendRow(row);
+                }
+                rows->appendRow(section);
+            }
+            shown = rows.get();
+            return std::unique_ptr<QAbstractItemModel>(std::move(rows));
+        };
+        ContactListController controller(widget, source);
+        showContacts(widget, controller);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        QCoreApplication::processEvents();
+        ASSERT_NE(shown, nullptr);
+        QTreeView* tree = widget.tree();
+        const QModelIndex edited = shown->index(1, 0, shown->index(1, 0));
+        const WANContact contact = ContactListController::contactAt(edited);
+        ASSERT_EQ(contact.name(), QStringLiteral("B 1"));
+        if (c.savedElsewhereFirst) controller.contactSaved(stored(QStringLiteral("Elsewhere")).value<WANContact>());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(edited).center());
+        ASSERT_EQ(ContactListController::contactAt(tree->currentIndex()).rid(), contact.rid());
+        QSignalSpy posts(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+        for (const auto& change : c.changes) {
+            change(*shown);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        }
+        const QModelIndexList selected = tree->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(ContactListController::contactAt(selected.first()).rid(), contact.rid())
+            << ContactListController::contactAt(selected.first()).name().toStdString();
+        // The detail pane is told the same contact.
+        ASSERT_GT(listAnnouncements(posts), 0);
+        QVariantMap told;
+        for (const auto& post : posts) {
+            if (post[0].toString() == QLatin1String(kSelectedContactNotification)) told = post[1].toMap();
+        }
+        EXPECT_EQ(told.value(QString::fromLatin1(kSelectedContactKey)).value<WANContact>().rid(), contact.rid());
+    }
 }
 
 }  // namespace

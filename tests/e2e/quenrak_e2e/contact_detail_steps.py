@@ -3,8 +3,8 @@
 Contacts page was ever opened), the detail pane's action bar of pictures
 named for a screen reader, its header naming the contact, Send mail
 addressing the contact by name, an address card's save the service
-refuses, and a contact's address edited while the search drop-down shows
-it."""
+refuses, a contact's address edited while the search drop-down shows
+it, and a contact renamed under another letter staying the list's choice."""
 
 import time
 import urllib.parse
@@ -20,9 +20,62 @@ BAR_ACTIONS = ("Send mail", "Edit", "Block", "Delete")
 OLIVIA = "olivia.brown@example.com"
 MEI, MEI_NEW = "mei.chen@partner.example", "mei.chen@quenrak.test"
 REFUSAL = "The address book is full"
+MARCO, MARCO_NEW = "marco.rossi@example.org", "Zeno Rossi"
 
 
 class ContactDetailSteps:
+    def contacts_chosen(self, win):
+        """The names of the contact list's selected rows."""
+        return [S.name_of(r) for r in self.contacts_rows(win) if S.has_state(r, pyatspi.STATE_SELECTED)]
+
+    def contacts_show_in(self, win, folder, email):
+        """Chooses the contact of `email` in `folder`; answers the detail
+        pane's Edit once it is enabled."""
+        self.contacts_choose_folder(win, folder)
+        rows = self.screen.wait(lambda: (lambda r: r if any(email in S.name_of(n) for n in r) else None)(
+            self.contacts_rows(win)), 30)
+        self.check(rows, f"{folder} does not list {email}")
+        self.screen.click(next(r for r in rows if email in S.name_of(r)))
+        self.check(self.screen.wait(lambda: self.screen.find(win, "label", name=email), 10),
+                   f"the detail pane does not show {email}")
+        edit = self.screen.wait(lambda: self.screen.find(win, "button", "Edit",
+                                                         pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+        self.check(edit is not None, f"the detail pane offers no Edit for {email}")
+        return edit
+
+    def contacts_rename(self, win, edit, name):
+        """Edit, a new name typed in the editor and Save; back on `win`."""
+        self.screen.press(edit)
+        editor = self.screen.wait(lambda: self.screen.window(name="Edit contact"), 15)
+        self.check(editor is not None, "Edit opened no contact editor")
+        self.screen.focus_window(editor)
+        field = self.screen.find(editor, "text", name="Name")
+        self.check(field is not None, "the contact editor has no Name field")
+        self.screen.click(field)
+        self.screen.key("ctrl+a")
+        self.screen.type(name)
+        self.screen.press(self.screen.find(editor, "button", "Save"))
+        self.check(self.screen.wait(lambda: self.screen.window(name="Edit contact") is None, 10),
+                   "the editor stayed open after Save")
+        self.screen.focus_window(win)
+
+    def contacts_renamed_stays_selected(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        self.contacts_rename(win, self.contacts_show_in(win, "Team A", MARCO), MARCO_NEW)
+        # Under Z now, his row moves to the end of the list; it stays the
+        # one chosen, and the detail pane shows his new name.
+        moved = self.screen.wait(lambda: (lambda r: r if r and MARCO in S.name_of(r[-1]) else None)(
+            self.contacts_rows(win)), 20)
+        shown = self.screen.wait(lambda: self.screen.find(win, "label", name=MARCO_NEW), 10)
+        time.sleep(0.5)
+        chosen = self.contacts_chosen(win)
+        self.picture("contacts-renamed-stays-chosen")
+        self.check(moved, f"after the rename Team A lists {[S.name_of(r) for r in self.contacts_rows(win)]}, "
+                          f"with {MARCO} not last")
+        self.check(len(chosen) == 1 and MARCO in chosen[0], f"after the rename the list chose {chosen}, not {MARCO}")
+        self.check(shown is not None, f"the detail pane does not show {MARCO_NEW}")
+
     def contacts_known_from_sign_in(self):
         self.need("sign in through the login window")
         enabled = None

@@ -739,6 +739,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              "once the service takes it reaches the service once", self.contacts_refused_edit_waits),
             ("a send shortcut recorded in the preferences saves a contact editor already open",
              self.send_shortcut_saves_open_editor),
+            ("a contact renamed under another letter moves to its new place and stays the list's choice",
+             self.contacts_renamed_stays_selected),
             # The navigator form's Mail page (its panes are the mail screens).
             ("the navigator's Mail page lists the inbox's conversations", self.navigator_mail_lists_inbox),
             ("choosing a conversation on the navigator's Mail page shows its bodies in the reading pane",

@@ -48,40 +48,15 @@ class UnsentContactSteps:
     def contacts_refused_edit_waits(self):
         self.need("the navigator's Contacts page lists Team A and shows a contact's details")
         win = self.contacts_window()
-        self.contacts_choose_folder(win, "Team A")
-        rows = self.screen.wait(lambda: (lambda r: r if any(JONAS in S.name_of(n) for n in r) else None)(
-            self.contacts_rows(win)), 30)
-        self.check(rows, "Team A does not list jonas.berg")
-        self.screen.click(next(r for r in rows if JONAS in S.name_of(r)))
-        self.check(self.screen.wait(lambda: self.screen.find(win, "label", name=JONAS), 10),
-                   "the detail pane does not show jonas.berg")
-        edit = self.screen.wait(lambda: self.screen.find(win, "button", "Edit",
-                                                         pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
-        self.check(edit is not None, "the detail pane offers no Edit for Jonas")
+        edit = self.contacts_show_in(win, "Team A", JONAS)
         team_a = (self.service.folder("Team A") or {}).get("id", "")
         self.check(self.contact_updates_refused(1201, REFUSAL), "the service took no refusal switch")
         try:
-            self.screen.press(edit)
-            editor = self.screen.wait(lambda: self.screen.window(name="Edit contact"), 15)
-            self.check(editor is not None, "Edit opened no contact editor")
-            self.screen.focus_window(editor)
-            name = self.screen.find(editor, "text", name="Name")
-            self.check(name is not None, "the contact editor has no Name field")
-            self.screen.click(name)
-            self.screen.key("ctrl+a")
-            self.screen.type(JONAS_NEW)
-            self.screen.press(self.screen.find(editor, "button", "Save"))
-            self.check(self.screen.wait(lambda: self.screen.window(name="Edit contact") is None, 10),
-                       "the editor stayed open after Save")
-            self.screen.focus_window(win)
-            # The list may re-read its rows after the save and choose its
-            # first row: the user goes back to Jonas.
-            shown = self.screen.wait(lambda: self.screen.find(win, "label", name=JONAS_NEW), 5)
-            if shown is None:
-                row = self.screen.wait(lambda: next((r for r in self.contacts_rows(win) if JONAS in S.name_of(r)),
-                                                    None), 10)
-                self.check(row is not None, "after the save Team A does not list jonas.berg")
-                self.screen.click(row)
+            self.contacts_rename(win, edit, JONAS_NEW)
+            # The list re-reads its rows after the save and keeps Jonas chosen.
+            shown = self.screen.wait(lambda: self.screen.find(win, "label", name=JONAS_NEW), 10)
+            self.check(shown is not None, "after the save the detail pane does not show Jonas's new name: "
+                                          f"the list chose {self.contacts_chosen(win)}")
             notice = self.screen.wait(lambda: self.unsent_notice(win), 20)
             said = S.name_of(notice) if notice is not None else ""
             self.picture("contact-change-waits")

@@ -9,9 +9,11 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QAbstractItemModelTester>
@@ -33,6 +35,8 @@
 #include "calendar_instance.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/ui_env.h"
+#include "tests/Infrastructure/Category/ui_test_env.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
@@ -1025,6 +1029,46 @@ TEST_F(CalendarScreens, WithoutCalendarFoldersTheSidebarIsEmptyAndCreateStillWor
     page.folderViewController()->createButton()->click();
     page.onCreateNew();
     EXPECT_EQ(created, 2);
+}
+
+// The buttons under the folder list show their whole titles in each
+// language, at the navigator form's least (120) and first (160) widths of
+// the pane and at the page's least (180): a title too long for one line
+// takes more, none is cut.
+TEST_F(CalendarScreens, TheFolderPanesButtonsShowTheirWholeTitlesAtEveryPaneWidthInEachLanguage) {
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+        kvm::ScopedUiEnv shown(quenrak::test::fixedUiEnv(now, "Europe/Berlin", QString::fromLatin1(language)));
+        CalendarPageSeams seams;
+        seams.grid = env;
+        LiveFolders live;
+        seams.folderModel = live.seam();
+        seams.createNew = [] {};
+        seams.importCalendarFile = [](QWidget*) { return false; };
+        for (const int width : {120, 160, 180}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(width));
+            KVMCalendarFolderViewController folders(seams);
+            folders.setMinimumWidth(width);
+            folders.resize(width, 700);
+            folders.show();
+            QApplication::processEvents();
+            for (QAbstractButton* button : {folders.createButton(), folders.importButton()}) {
+                ASSERT_TRUE(button->isVisible());
+                EXPECT_TRUE(folders.rect().contains(button->geometry())) << button->text().toStdString();
+                QStyleOptionButton option;
+                option.initFrom(button);
+                option.text = button->text();
+                if (auto* push = qobject_cast<QPushButton*>(button); push && push->isFlat())
+                    option.features |= QStyleOptionButton::Flat;
+                const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+                const QRect needed =
+                    button->fontMetrics().boundingRect(room, Qt::AlignCenter | Qt::TextWordWrap, button->text());
+                EXPECT_TRUE(room.contains(needed)) << button->text().toStdString() << " needs " << needed.width()
+                                                   << "x" << needed.height() << " in " << room.width() << "x"
+                                                   << room.height();
+            }
+            EXPECT_EQ(folders.importButton()->text(), kvm::localized(QStringLiteral("calendar.import")));
+        }
+    }
 }
 
 struct RefreshRecorder : biz::SkeletonPageDelegate {
