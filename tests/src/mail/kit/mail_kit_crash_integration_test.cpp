@@ -31,8 +31,8 @@ constexpr const char* kStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE coll
 
 // Run by the parent in a process of its own. Mode "move": sign in over the
 // shared folder, sync the inbox, move every mail, tell the parent once the
-// first batch is done (its stored task gone, the second's kept) and wait to
-// be killed. Mode "reload": load the stored account and wait until no
+// first batch is done (both sent, its stored task gone, the second's kept)
+// and wait to be killed. Mode "reload": load the stored account and wait until no
 // stored task is left.
 TEST(MailKitCrashChild, DISABLED_Run) {
     const std::string mode = mailworld::childEnv("QUENRAK_MAILKIT_MODE");
@@ -49,9 +49,16 @@ TEST(MailKitCrashChild, DISABLED_Run) {
         }
         ASSERT_EQ(rows.size(), size_t(kMails));
         wan::MailAgentProvider::GetInstance()->GetSyncAgent(account)->MoveMails(rows, nullptr, nullptr);
-        ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredTasks) == "2"; }));
-        ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredTasks) == "1"; },
-                                 std::chrono::seconds(30)));
+        // Both batches are stored before they go out; the parent says when
+        // both reached the service. One stored task left after that is the
+        // held one: the answered batch is done. Waiting for the count to read
+        // 2 on the way could miss it on a loaded machine, where the answered
+        // batch may be removed before the next look.
+        ASSERT_TRUE(runMainUntil(
+            [&] {
+                return fs::exists(child.dir + "/both-batches-sent") && MailWorld::ValueOf(db, kStoredTasks) == "1";
+            },
+            std::chrono::seconds(60)));
         std::ofstream(child.dir + "/first-batch-done") << "1";
         runMainUntil([] { return false; }, std::chrono::seconds(60));
         FAIL() << "not killed";
@@ -90,9 +97,9 @@ TEST(MailKitCrash, AKilledProcessSendsItsUnfinishedUpdateBatchAgainAndTheFinishe
     world.world.service.script("api", "v1/items/update", testservice::faults::stall());
 
     const pid_t mover = spawnChild(world, shared.path(), "move");
-    const bool stalled = mailworld::waitFor([&] {
-        return fs::exists(shared.file("first-batch-done")) && updateSizes(world).size() == 2;
-    });
+    const bool stalled = mailworld::waitFor([&] { return updateSizes(world).size() == 2; }) &&
+                         (std::ofstream(shared.file("both-batches-sent")) << "1") &&
+                         mailworld::waitFor([&] { return fs::exists(shared.file("first-batch-done")); });
     kill(mover, SIGKILL);
     int status = 0;
     waitpid(mover, &status, 0);
