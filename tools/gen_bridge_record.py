@@ -20,10 +20,36 @@ SCALAR_QT = {"bool": "bool", "int32": "qint32", "int64": "qint64", "uint64": "qu
              "string": "QString"}
 ELEMENT_QT = {"string": "QString", "int32": "qint32", "int64": "qint64"}
 
+# 32-bit columns whose numbers the core means as unsigned (kinds, states,
+# positions, flags): the Qt side reads them as 64-bit numbers widened
+# without sign, so that a stored -1 reads 4294967295, and their setters keep
+# the low 32 bits. The core's own rows hold them as int32_t.
+UNSIGNED_32 = {
+    "Account": {"emailProtocolType", "accountType", "refreshTokenType"},
+    "Attachment": {"parentType"},
+    "BadKeyValue": {"flag"},
+    "BigAttachment": {"parentType"},
+    "CalendarAttendee": {"role", "type"},
+    "CalendarEvent": {"eventClass", "eventStatus"},
+    "CalendarRecurrence": {"weekStart"},
+    "Contact": {"type"},
+    "Folder": {"groupType", "modificationStatus"},
+    "Mail": {"referType", "flagType"},
+    "MailReceiver": {"receiverType", "deliverStatus", "position"},
+    "MailRevokeTaskInfo": {"taskStatus"},
+    "Tag": {"tagType"},
+}
 
-def qt_shape(column):
+
+def record_snake(record):
+    return gen_table_model.snake_case(record)
+
+
+def qt_shape(column, unsigned=False):
     """How a column crosses: its Qt type and the form of its conversions."""
     kind = column["kind"]
+    if kind == "scalar" and unsigned:
+        return dict(qt="qint64", form="unsigned", writable=True)
     if kind == "scalar":
         return dict(qt=SCALAR_QT[column["scalar"]], form="text" if column["scalar"] == "string" else "plain",
                     writable=True)
@@ -35,10 +61,14 @@ def qt_shape(column):
         if element == "string":
             return dict(qt="QStringList", form="texts", writable=True)
         return dict(qt="QList<%s>" % ELEMENT_QT[element], form="numbers", writable=True)
+    # Row columns cross as the element's own record wrapper inside a QVariant
+    # (none: an invalid one), row lists as a QVariantList of them.
     if kind == "row":
-        return dict(qt="QVariant", form="row", writable=False)
+        return dict(qt="QVariant", form="row", writable=True, element="WAN" + column["record"],
+                    mutable_element="WANMutable" + column["record"], element_snake=record_snake(column["record"]))
     if kind == "rows":
-        return dict(qt="QVariantList", form="rows", writable=False)
+        return dict(qt="QVariantList", form="rows", writable=True, element="WAN" + column["record"],
+                    mutable_element="WANMutable" + column["record"], element_snake=record_snake(column["record"]))
     # Protobuf records stay on the core side.
     return None
 
@@ -55,8 +85,14 @@ def main():
         return 1
     columns = []
     slots = 0
+    unsigned = UNSIGNED_32.get(model["table"], set())
+    for name in sorted(unsigned):
+        column = next((c for c in model["columns"] if c["name"] == name), None)
+        if column is None or column["kind"] != "scalar" or column["scalar"] != "int32":
+            print("%s: %r is not an int32 column of %s" % (args.description, name, model["table"]), file=sys.stderr)
+            return 1
     for column in model["columns"]:
-        shape = qt_shape(column)
+        shape = qt_shape(column, column["name"] in unsigned)
         if shape is None:
             continue
         getter = column["name"]
@@ -74,6 +110,10 @@ def main():
     # wrapper is generated too.
     model["relations"] = [dict(c, related_snake=c["relation"]["header"][:-2]) for c in columns if c.get("relation")]
     model["cache_slots"] = slots
+    # The record wrappers of the row columns' elements (a table's own rows
+    # among them, as a department's parent).
+    model["element_snakes"] = sorted({c["element_snake"] for c in columns if c["form"] in ("row", "rows")
+                                      and c["element_snake"] != model["snake"]})
     model["container_of"] = {c["name"]: c["cpp"] for c in model["columns"]}
     templates = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bridge_record_templates")
     env = jinja2.Environment(loader=jinja2.FileSystemLoader(templates), keep_trailing_newline=True,

@@ -111,7 +111,8 @@ ContactEditForm ContactEditForm::build(const WANContact& contact, const QList<WA
     form.sections[0].append({QStringLiteral("email"), contact.isNull() ? QString() : contact.email(), 0, 0});
     form.sections[0].append({QStringLiteral("mobile"), contact.isNull() ? QString() : contact.mobile(), 1, 0});
     for (const WANBadKeyValue& field : shown) {
-        form.sections[field.flag()].append({field.key(), field.value(), field.flag() + 2, field.flag()});
+        const int flag = static_cast<int>(field.flag());
+        form.sections[flag].append({field.key(), field.value(), flag + 2, flag});
     }
     for (int kind : {3, 4, 8}) {
         if (form.sections[kind].isEmpty()) form.sections[kind].append({contactRowTemplate(kind).value(0), {}, kind + 2, kind});

@@ -10,6 +10,7 @@
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_big_attachment.h"
 #include "bridge/records/wan_compose_signature.h"
+#include "bridge/records/wan_failed_revoke_info.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_mail_receiver.h"
 #include "bridge/records/wan_session.h"
@@ -30,6 +31,8 @@ void loadMailClassMap() {
         WANAttendee::registerListClass();
         WANAttachment::registerListClass();
         WANBigAttachment::registerListClass();
+        // The recipients a recall could not reach, in a recall task's row.
+        WANFailedRevokeInfo::registerListClass();
         // The signature lists the module's signature reads answer.
         WANComposeSignature::registerListClass();
         // The delivery-status rows of a sent mail and the signature lists.

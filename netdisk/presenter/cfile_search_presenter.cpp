@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "driver/util/clock.h"
 #include "netdisk/presenter/cfile_selection.h"
@@ -44,7 +45,7 @@ void CFileSearchResultsPresenter::SearchByKeyword(const std::string& keyword,
         if (screen_) screen_->onResultsUpdate();
         return;
     }
-    ++generation_;
+    CancelSearch();
     loading_ = false;
     hasMore_ = false;
     loaded_ = 0;
@@ -58,6 +59,11 @@ void CFileSearchResultsPresenter::SearchByKeyword(const std::string& keyword,
     request(0);
 }
 
+void CFileSearchResultsPresenter::CancelSearch() {
+    ++generation_;
+    if (auto running = std::exchange(running_, nullptr)) running->cancel();
+}
+
 void CFileSearchResultsPresenter::LoadMore() {
     if (loading_) return;
     loading_ = true;
@@ -68,16 +74,17 @@ void CFileSearchResultsPresenter::request(int32_t offset) {
     if (!service_) return;
     std::weak_ptr<CFileSearchResultsPresenter> weak = weak_from_this();
     const uint64_t generation = generation_;
-    service_->SearchFiles(partition_, keyword_, offset, kPageSize,
-                          [weak, generation](const CFileServiceImp::Rows& rows, int64_t, const auto&, const auto&) {
-                              auto self = weak.lock();
-                              if (!self || generation != self->generation_ || !self->service_) return;
-                              self->loaded_ += static_cast<int32_t>(rows.size());
-                              self->loading_ = false;
-                              self->hasMore_ = rows.size() == static_cast<size_t>(kPageSize);
-                              for (const auto& row : rows) self->results_.push_back(self->service_->FileOf(row));
-                              if (self->screen_) self->screen_->onResultsUpdate();
-                          });
+    running_ = service_->SearchFiles(
+        partition_, keyword_, offset, kPageSize,
+        [weak, generation](const CFileServiceImp::Rows& rows, int64_t, const auto&, const auto&) {
+            auto self = weak.lock();
+            if (!self || generation != self->generation_ || !self->service_) return;
+            self->loaded_ += static_cast<int32_t>(rows.size());
+            self->loading_ = false;
+            self->hasMore_ = rows.size() == static_cast<size_t>(kPageSize);
+            for (const auto& row : rows) self->results_.push_back(self->service_->FileOf(row));
+            if (self->screen_) self->screen_->onResultsUpdate();
+        });
 }
 
 void CFileSearchResultsPresenter::ClearHistory() {

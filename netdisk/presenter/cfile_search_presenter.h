@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/zorvel_gen/i_cancel.h"
 #include "driver/zorvel_gen/local_cache.h"
 #include "netdisk/zorvel_gen/cfile_search.h"
 
@@ -33,7 +34,7 @@ public:
     bool isLoading() override { return loading_; }
     bool hasMore() override { return hasMore_; }
     void SearchByKeyword(const std::string& keyword, const std::vector<std::string>& partitions) override;
-    void CancelSearch() override { ++generation_; }
+    void CancelSearch() override;
     void LoadMore() override;
     void ClearHistory() override;
     void ToggleSelect(int32_t index) override;
@@ -47,7 +48,12 @@ private:
     std::shared_ptr<zorvel_gen::CFileSearchResultInterface> screen_;
     std::shared_ptr<CFileServiceImp> service_;
     std::vector<std::shared_ptr<zorvel_gen::CFile>> results_;
-    // Answers of an older generation are dropped.
+    // The service's task of the last page asked for: cancelled when a new
+    // search replaces it or the screen leaves, so that it does not hold the
+    // drive's queue ahead of the next one.
+    std::shared_ptr<zorvel_gen::ICancel> running_;
+    // Answers of an older generation are dropped (a cancelled task still
+    // answers, with its cancel error, and one may finish as it is cancelled).
     uint64_t generation_ = 0;
     std::vector<std::string> history_;
     std::shared_ptr<zorvel_gen::LocalCache> cache_;

@@ -54,7 +54,7 @@ std::optional<RowTag> defaultTagWithValue(const QString& value) {
     if (!module || !account) return std::nullopt;
     const WANTag tag = module->getTagWithTagValue(value, *account);
     if (tag.isNull()) return std::nullopt;
-    return RowTag{tag.tagValue(), tag.tagName(), tag.tagType(), tag.tagColor()};
+    return RowTag{tag.tagValue(), tag.tagName(), static_cast<qint32>(tag.tagType()), tag.tagColor()};
 }
 
 std::optional<QString> defaultFolderDisplayName(quint64 folderRid) {

@@ -17,6 +17,7 @@
 #include "calendar_instance.h"
 #include "calendar_recurrence.h"
 #include "local_time.h"
+#include "tests/bridge/records/unsigned_columns.h"
 
 namespace {
 
@@ -66,7 +67,8 @@ QStringList calendarColumnsCross(const char* table, qsizetype coreColumns) {
     }
     const Record read(written.toCore());
     for (auto it = samples.cbegin(); it != samples.cend(); ++it) {
-        EXPECT_EQ(read.value(it.key()), it.value()) << table << "." << it.key().toStdString();
+        EXPECT_EQ(read.value(it.key()), quenrak::test::readBackOf(table, it.key(), it.value()))
+            << table << "." << it.key().toStdString();
     }
     // A fresh row reads zero and empty, and belongs to no database.
     const Mutable fresh;
@@ -103,7 +105,7 @@ TEST(CalendarBridgeRecords, RecurrenceListsKeepEachValueOnceAndNumbersKeepTheirS
     rule.setFreq(-4);
     rule.setWeekStart(-1);
     EXPECT_EQ(rule.freq(), -4);
-    EXPECT_EQ(rule.weekStart(), -1);
+    EXPECT_EQ(rule.weekStart(), 4294967295) << "the first weekday is an unsigned number";
 
     // A writable copy shares the values until it changes them.
     rule.setCount(7);

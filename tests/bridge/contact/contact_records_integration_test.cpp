@@ -23,6 +23,7 @@
 #include "member.h"
 #include "organization.h"
 #include "tests/bridge/qt_test_app.h"
+#include "tests/bridge/records/unsigned_columns.h"
 #include "tests/src/contact/contact_test_support.h"
 
 namespace bridge_contact_records {
@@ -70,7 +71,8 @@ QStringList columnsCross(const QString& table, qsizetype coreColumns) {
     }
     const Record read(written.toCore());
     for (auto it = samples.cbegin(); it != samples.cend(); ++it) {
-        EXPECT_EQ(read.value(it.key()), it.value()) << it.key().toStdString();
+        EXPECT_EQ(read.value(it.key()), quenrak::test::readBackOf(table, it.key(), it.value()))
+            << it.key().toStdString();
     }
     return rowValued;
 }

@@ -23,6 +23,7 @@
 #include "compose_signature.h"
 #include "folder.h"
 #include "space.h"
+#include "tests/bridge/records/unsigned_columns.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ void everyColumnCrosses(const char* table, size_t coreColumns) {
     // Read through a read-only wrapper over the same row.
     const Record read(written.toCore());
     for (const QString& column : columns) {
-        EXPECT_EQ(read.value(column), samples[column]) << table << "." << column.toStdString();
+        EXPECT_EQ(read.value(column), quenrak::test::readBackOf(table, column, samples[column]))
+            << table << "." << column.toStdString();
     }
     EXPECT_FALSE(written.setValue("noSuchColumn", 1));
     EXPECT_FALSE(read.value("noSuchColumn").isValid());

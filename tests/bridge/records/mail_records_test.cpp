@@ -11,6 +11,7 @@
 #include "attachment.h"
 #include "attendee.h"
 #include "big_attachment.h"
+#include "bridge/foundation/class_registry.h"
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_relations.h"
 #include "bridge/records/wan_attendee.h"
@@ -41,6 +42,7 @@
 #include "session_folder_relation.h"
 #include "session_tag_relation.h"
 #include "tag.h"
+#include "tests/bridge/records/unsigned_columns.h"
 
 namespace {
 
@@ -87,7 +89,8 @@ QStringList plainColumnsCross(const char* table, qsizetype coreColumns) {
         const QVariant before = written.value(column);
         if (isRowValued(before)) {
             rowValued.push_back(column);
-            EXPECT_FALSE(written.setValue(column, QVariant())) << table << "." << column.toStdString();
+            // Set by name to no row (an empty list).
+            EXPECT_TRUE(written.setValue(column, QVariant())) << table << "." << column.toStdString();
             continue;
         }
         const QVariant sample = mailSampleOf(before, seed++);
@@ -98,7 +101,8 @@ QStringList plainColumnsCross(const char* table, qsizetype coreColumns) {
     }
     const Record read(written.toCore());
     for (auto it = samples.cbegin(); it != samples.cend(); ++it) {
-        EXPECT_EQ(read.value(it.key()), it.value()) << table << "." << it.key().toStdString();
+        EXPECT_EQ(read.value(it.key()), quenrak::test::readBackOf(table, it.key(), it.value()))
+            << table << "." << it.key().toStdString();
     }
     const Record null;
     for (const QString& column : columns) EXPECT_FALSE(null.value(column).isValid()) << column.toStdString();
@@ -200,6 +204,51 @@ TEST(MailBridgeRecords, AMailsRowValuedColumnsCrossAsRows) {
     EXPECT_FALSE(read.sender().isValid());
     EXPECT_TRUE(read.toRecipients().isEmpty());
     EXPECT_FALSE(read.toCore()->sender());
+}
+
+// A recall task's failed recipients are rows of their own: they are written
+// from their wrappers (the very rows, not copies) and read back as new
+// wrappers over the same rows, in order, whatever class map is loaded.
+TEST(MailBridgeRecords, ARecallTasksFailedRecipientsCrossAsTheirOwnRows) {
+    WANMutableFailedRevokeInfo first;
+    first.setDisplayName(QString::fromUtf8("甲"));
+    WANMutableFailedRevokeInfo second;
+    second.setDisplayEmail("b@quenrak.test");
+    WANMutableMailRevokeTaskInfo task;
+    ASSERT_TRUE(task.setValue("failInfoList", QVariantList{QVariant::fromValue(first),
+                                                            QVariant::fromValue(WANFailedRevokeInfo(second.toCore())),
+                                                            QVariant::fromValue(WANFailedRevokeInfo()),
+                                                            QVariant(7)}));
+    EXPECT_TRUE(task.toMutableCore()->changeBits() & wan::MutableMailRevokeTaskInfo::kFailInfoListBit);
+    const auto& stored = task.toCore()->failInfoList();
+    ASSERT_EQ(stored.size(), 2u) << "entries that hold no row are left out";
+    EXPECT_EQ(stored[0], first.toCore());
+    EXPECT_EQ(stored[1], second.toCore());
+
+    const WANMailRevokeTaskInfo read(task.toCore());
+    for (const WANMailRevokeTaskInfo& reader : {WANMailRevokeTaskInfo(read), WANMailRevokeTaskInfo(task)}) {
+        const QVariantList list = reader.failInfoList();
+        ASSERT_EQ(list.size(), 2);
+        ASSERT_EQ(list[0].metaType(), QMetaType::fromType<WANFailedRevokeInfo>());
+        EXPECT_EQ(list[0].value<WANFailedRevokeInfo>().toCore(), first.toCore());
+        EXPECT_EQ(list[0].value<WANFailedRevokeInfo>().displayName(), QString::fromUtf8("甲"));
+        EXPECT_EQ(list[1].value<WANFailedRevokeInfo>().displayEmail(), "b@quenrak.test");
+    }
+
+    // No list empties the column, which still counts as changed.
+    WANMutableMailRevokeTaskInfo copy = read.mutableCopy();
+    copy.setFailInfoList({});
+    EXPECT_TRUE(copy.failInfoList().isEmpty());
+    EXPECT_EQ(read.failInfoList().size(), 2);
+    WANMutableMailRevokeTaskInfo fresh;
+    ASSERT_EQ(fresh.toMutableCore()->changeBits(), 0u);
+    fresh.setFailInfoList({});
+    EXPECT_TRUE(fresh.failInfoList().isEmpty());
+    EXPECT_EQ(fresh.toMutableCore()->changeBits(), wan::MutableMailRevokeTaskInfo::kFailInfoListBit);
+
+    // The list model's rows of the table name the wrapper too.
+    bridge::mail::loadMailClassMap();
+    EXPECT_TRUE(ACDVariantUiConvertor::isRegistered("FailedRevokeInfo"));
 }
 
 // Getters keep what they converted, shared by the wrapper's copies; a row

@@ -3,12 +3,14 @@
 // kept in "history.data" from one presenter to the next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "driver/util/clock.h"
 #include "netdisk/presenter/cfile_search_presenter.h"
+#include "netdisk/service/cfile_service_imp.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
 #include "tests/netdisk/drive_world.h"
@@ -120,6 +122,54 @@ TEST_F(DriveSearch, TheHistoryIsStoredAtLeaveAndReadByTheNextPresenter) {
     next->ClearHistory();
     next->Leave();
     EXPECT_FALSE(std::filesystem::exists(historyFile()));
+}
+
+// The drive's queue runs five tasks at once: with five searches held at the
+// service, the presenter's next search waits in the queue, and a search that
+// supersedes it must take it out there, not let it run first.
+TEST_F(DriveSearch, ASupersededSearchIsCancelledBeforeItRuns) {
+    auto service = std::dynamic_pointer_cast<wan::CFileServiceImp>(zorvel_gen::CFileService::GetInstance(user));
+    ASSERT_TRUE(service);
+    auto stalled = quenrak::testservice::faults::stall();
+    stalled.sticky = true;
+    w.world.service.script("api", "v2/cj/MMS2/NetDiskSearch", stalled);
+    for (int i = 0; i < 5; ++i) service->SearchFiles("", "busy" + std::to_string(i), 0, 50, nullptr);
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.service.waitForInFlight("api", "v2/cj/MMS2/NetDiskSearch", 5, std::chrono::milliseconds(0));
+    }));
+
+    auto search = zorvel_gen::CFileSearchResultUI::CreateInstance(user);
+    search->SearchByKeyword("report", {""});
+    search->SearchByKeyword("a.txt", {""});
+    w.world.service.clearScripts("api", "v2/cj/MMS2/NetDiskSearch");
+    w.world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return !search->isLoading(); }));
+    EXPECT_EQ(search->filesCount(), 1);
+
+    std::vector<std::string> keywords;
+    for (const auto& asked : w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskSearch")) {
+        keywords.push_back(nlohmann::json::parse(asked.param("data").value_or("{}")).value("keyword", ""));
+    }
+    EXPECT_EQ(std::count(keywords.begin(), keywords.end(), "report"), 0) << ::testing::PrintToString(keywords);
+    EXPECT_EQ(std::count(keywords.begin(), keywords.end(), "a.txt"), 1) << ::testing::PrintToString(keywords);
+
+    // A search left on the screen's way out is taken out of the queue too.
+    w.world.service.script("api", "v2/cj/MMS2/NetDiskSearch", stalled);
+    for (int i = 0; i < 5; ++i) service->SearchFiles("", "busy" + std::to_string(i), 0, 50, nullptr);
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.service.waitForInFlight("api", "v2/cj/MMS2/NetDiskSearch", 5, std::chrono::milliseconds(0));
+    }));
+    now += 10;
+    search->SearchByKeyword("b.txt", {""});
+    search->Leave();
+    w.world.service.clearScripts("api", "v2/cj/MMS2/NetDiskSearch");
+    w.world.service.releaseStalled();
+    auto probe = zorvel_gen::CFileSearchResultUI::CreateInstance(user);
+    probe->SearchByKeyword("report", {""});
+    ASSERT_TRUE(runMainUntil([&] { return !probe->isLoading(); }));
+    for (const auto& asked : w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskSearch")) {
+        EXPECT_NE(nlohmann::json::parse(asked.param("data").value_or("{}")).value("keyword", ""), "b.txt");
+    }
 }
 
 }  // namespace
