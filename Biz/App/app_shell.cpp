@@ -257,7 +257,8 @@ void askSignOut(QWidget* over, const SignOutQuestion::Question& question,
     QObject::connect(box, &QObject::destroyed, [once] {
         if (*once) std::exchange(*once, {})(Answer::Cancel);
     });
-    box->open();
+    // Shown, not opened: `open` would make it modal over its parent only.
+    box->show();
 }
 
 // While the drafts go to the service before a sign-out: every window of the
@@ -272,7 +273,7 @@ QMessageBox* showDraftsSaving(QWidget* over, std::function<void()> cancelled) {
     if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
         cancel->setText(kvm::localized(QStringLiteral("common.cancel")));
     QObject::connect(box, &QMessageBox::finished, box, [cancelled = std::move(cancelled)] { cancelled(); });
-    box->open();
+    box->show();
     return box;
 }
 
@@ -1498,7 +1499,14 @@ void AppShell::signOut(QWidget* over) {
         };
         signOutQuestion_ = std::make_unique<SignOutQuestion>(std::move(hooks));
     }
-    if (signOutQuestion_->isRunning()) return;
+    if (signOutQuestion_->isRunning()) {
+        // Asked again while the drafts upload: what it waits for comes forward.
+        if (signOutSaving_) {
+            signOutSaving_->raise();
+            signOutSaving_->activateWindow();
+        }
+        return;
+    }
     signOutOver_ = over;
     signOutQuestion_->start();
 }

@@ -269,6 +269,19 @@ class ShellSteps:
             self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
             save = self.screen.wait(lambda: self.sign_out_question(["Save as Drafts"]), 15)
             self.check(save, "Sign Out with a typed mail open asked nothing about it")
+            # The mail cannot change under the open question: what is typed
+            # now would be in no draft.
+            self.screen.focus_window(compose)
+            field = self.screen.find(compose, "text", name="Subject")
+            if field is not None:
+                self.screen.click(field)
+            self.screen.key("End")
+            self.screen.type("zq")
+            time.sleep(1)
+            self.picture("sign-out-question-holds-the-mail")
+            self.check("zq" not in S.name_of(compose), "the mail took typing while the sign-out question was open")
+            save = self.screen.wait(lambda: self.sign_out_question(["Save as Drafts"]), 5)
+            self.check(save, "the sign-out question went away")
             self.screen.press(save)
             said = self.screen.wait(lambda: self.sign_out_box("could not be saved"), 30)
             self.picture("sign-out-drafts-not-saved")
