@@ -230,8 +230,8 @@ void askSignOut(QWidget* over, const SignOutQuestion::Question& question,
         }
         answers.insert(box->addButton(kvm::localized(QStringLiteral("common.yes")), QMessageBox::AcceptRole),
                        Answer::SignOut);
-        QPushButton* no = box->addButton(kvm::localized(QLatin1String(unsent.isEmpty() ? "common.no" : "common.cancel")),
-                                         QMessageBox::RejectRole);
+        const QString noText = kvm::localized(QLatin1String(unsent.isEmpty() ? "common.no" : "common.cancel"));
+        QPushButton* no = box->addButton(noText, QMessageBox::RejectRole);
         answers.insert(no, Answer::Cancel);
         box->setDefaultButton(no);
         box->setEscapeButton(no);
