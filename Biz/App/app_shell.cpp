@@ -166,6 +166,8 @@ namespace {
 
 // The folder that holds the account's profile item, by its local type.
 constexpr qint32 kProfileFolderType = 103;
+// The local folder of the mails waiting to be sent.
+constexpr qint32 kOutboxFolderType = 7;
 
 QJsonObject readSettingsMember(const QString& path, const QString& member) {
     QFile file(path);
@@ -191,27 +193,52 @@ QString mailLines(const QStringList& titles) {
     return lines.join(u'\n');
 }
 
-// The sign-out question as a sheet over `over`: the plain one (Yes, No), or
-// the one that names the mails not yet kept (Save as Drafts, Discard,
-// Cancel). Closing it answers Cancel.
-void askSignOut(QWidget* over, const QStringList& titles, std::function<void(SignOutQuestion::Answer)> answered) {
+// What signing out deletes that has not reached the service, one a line;
+// empty when nothing waits.
+QString unsentLines(const SignOutQuestion::Unsent& unsent) {
+    QStringList lines;
+    if (unsent.outboxMails > 0)
+        lines << QStringLiteral("\u2022 ") +
+                     kvm::localized(QStringLiteral("alert.logout.unsent.outbox")).arg(unsent.outboxMails);
+    if (unsent.contactChanges > 0)
+        lines << QStringLiteral("\u2022 ") +
+                     kvm::localized(QStringLiteral("alert.logout.unsent.contacts")).arg(unsent.contactChanges);
+    if (lines.isEmpty()) return {};
+    return kvm::localized(QStringLiteral("alert.logout.unsent.info")).arg(lines.join(u'\n'));
+}
+
+// The sign-out question over `over`: the plain one (Yes, No; Yes, Cancel
+// when something waits for the service), or the one that names the mails
+// not yet kept (Save as Drafts, Discard, Cancel); both name what waits for
+// the service. It holds every window of the program while it is open, so
+// that no mail changes under it. Closing it answers Cancel.
+void askSignOut(QWidget* over, const SignOutQuestion::Question& question,
+                std::function<void(SignOutQuestion::Answer)> answered) {
     using Answer = SignOutQuestion::Answer;
     auto* box = new QMessageBox(over);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setWindowModality(Qt::ApplicationModal);
     box->setWindowTitle(kvm::localized(QStringLiteral("alert.logout.title")));
-    box->setIcon(QMessageBox::Information);
+    box->setIcon(question.unsent.any() ? QMessageBox::Warning : QMessageBox::Information);
+    const QString unsent = unsentLines(question.unsent);
     QHash<QAbstractButton*, Answer> answers;
-    if (titles.isEmpty()) {
-        box->setText(kvm::localized(QStringLiteral("alert.logout.info")));
+    if (question.mails.isEmpty()) {
+        if (unsent.isEmpty()) {
+            box->setText(kvm::localized(QStringLiteral("alert.logout.info")));
+        } else {
+            box->setText(unsent + QStringLiteral("\n\n") + kvm::localized(QStringLiteral("alert.logout.unsent.ask")));
+        }
         answers.insert(box->addButton(kvm::localized(QStringLiteral("common.yes")), QMessageBox::AcceptRole),
                        Answer::SignOut);
-        QPushButton* no = box->addButton(kvm::localized(QStringLiteral("common.no")), QMessageBox::RejectRole);
+        const QString noText = kvm::localized(QLatin1String(unsent.isEmpty() ? "common.no" : "common.cancel"));
+        QPushButton* no = box->addButton(noText, QMessageBox::RejectRole);
         answers.insert(no, Answer::Cancel);
         box->setDefaultButton(no);
         box->setEscapeButton(no);
     } else {
-        box->setText(kvm::localized(QStringLiteral("alert.logout.drafts.info")).arg(mailLines(titles)));
+        QString text = kvm::localized(QStringLiteral("alert.logout.drafts.info")).arg(mailLines(question.mails));
+        if (!unsent.isEmpty()) text += QStringLiteral("\n\n") + unsent;
+        box->setText(text);
         QPushButton* save =
             box->addButton(kvm::localized(QStringLiteral("alert.logout.drafts.save")), QMessageBox::AcceptRole);
         answers.insert(save, Answer::SaveDrafts);
@@ -230,7 +257,24 @@ void askSignOut(QWidget* over, const QStringList& titles, std::function<void(Sig
     QObject::connect(box, &QObject::destroyed, [once] {
         if (*once) std::exchange(*once, {})(Answer::Cancel);
     });
-    box->open();
+    // Shown, not opened: `open` would make it modal over its parent only.
+    box->show();
+}
+
+// While the drafts go to the service before a sign-out: every window of the
+// program waits (what is typed now would not be in the drafts), and Cancel
+// stops waiting, the user still signed in.
+QMessageBox* showDraftsSaving(QWidget* over, std::function<void()> cancelled) {
+    auto* box = new QMessageBox(QMessageBox::Information, kvm::localized(QStringLiteral("alert.logout.title")),
+                                kvm::localized(QStringLiteral("alert.logout.drafts.saving")), QMessageBox::Cancel,
+                                over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
+        cancel->setText(kvm::localized(QStringLiteral("common.cancel")));
+    QObject::connect(box, &QMessageBox::finished, box, [cancelled = std::move(cancelled)] { cancelled(); });
+    box->show();
+    return box;
 }
 
 // Some drafts did not reach the service: the session stays, and says why.
@@ -1416,8 +1460,36 @@ void AppShell::signOut(QWidget* over) {
             }
             return mails;
         };
-        hooks.ask = [this](const QStringList& titles, std::function<void(SignOutQuestion::Answer)> answered) {
-            askSignOut(signOutOver_ ? signOutOver_.data() : shownWindow(), titles, std::move(answered));
+        hooks.unsent = [this] {
+            SignOutQuestion::Unsent unsent;
+            if (account_.isNull()) return unsent;
+            auto folders = WANFolderModule::GetInstance();
+            auto mail = WANMailModule::GetInstance();
+            if (folders && mail) {
+                const WANFolder outbox = folders->getFolderWithType(account_, kOutboxFolderType);
+                if (!outbox.isNull()) unsent.outboxMails = mail->readMailCountsInFolder(outbox, account_);
+            }
+            if (auto contacts = WANContactModule::GetInstance())
+                unsent.contactChanges = contacts->unsentChangeCount(account_);
+            return unsent;
+        };
+        hooks.ask = [this](const SignOutQuestion::Question& question,
+                           std::function<void(SignOutQuestion::Answer)> answered) {
+            askSignOut(signOutOver_ ? signOutOver_.data() : shownWindow(), question, std::move(answered));
+        };
+        hooks.saving = [this](bool saving) {
+            if (!saving) {
+                // Closed without a word: the run has ended already.
+                if (QWidget* box = std::exchange(signOutSaving_, nullptr)) {
+                    box->disconnect();
+                    box->close();
+                }
+                return;
+            }
+            signOutSaving_ = showDraftsSaving(signOutOver_ ? signOutOver_.data() : shownWindow(), [this] {
+                signOutSaving_ = nullptr;
+                if (signOutQuestion_) signOutQuestion_->abandon();
+            });
         };
         hooks.signOut = [this] {
             if (ui_) ui_->logout(true);
@@ -1427,7 +1499,14 @@ void AppShell::signOut(QWidget* over) {
         };
         signOutQuestion_ = std::make_unique<SignOutQuestion>(std::move(hooks));
     }
-    if (signOutQuestion_->isRunning()) return;
+    if (signOutQuestion_->isRunning()) {
+        // Asked again while the drafts upload: what it waits for comes forward.
+        if (signOutSaving_) {
+            signOutSaving_->raise();
+            signOutSaving_->activateWindow();
+        }
+        return;
+    }
     signOutOver_ = over;
     signOutQuestion_->start();
 }

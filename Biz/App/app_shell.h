@@ -233,6 +233,8 @@ private:
     std::unique_ptr<SignOutQuestion> signOutQuestion_;
     // The window the sign-out question shows over.
     QPointer<QWidget> signOutOver_;
+    // What the drafts' save before a sign-out shows while it lasts.
+    QPointer<QWidget> signOutSaving_;
     std::unique_ptr<UpdateCheck> update_;
     std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;
     std::unique_ptr<wan::StartupSettings> startup_;

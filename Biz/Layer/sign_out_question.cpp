@@ -1,5 +1,7 @@
 #include "Biz/Layer/sign_out_question.h"
 
+#include <utility>
+
 namespace biz {
 
 SignOutQuestion::SignOutQuestion(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
@@ -9,6 +11,7 @@ void SignOutQuestion::abandon() { finish(); }
 void SignOutQuestion::finish() {
     run_.reset();
     running_ = false;
+    if (std::exchange(saving_, false) && hooks_.saving) hooks_.saving(false);
 }
 
 void SignOutQuestion::start() {
@@ -30,14 +33,15 @@ void SignOutQuestion::start() {
     const auto ask = [this, run, gathering] {
         if (run.expired()) return;
         std::vector<OpenMail> changed;
-        QStringList titles;
+        Question question;
         for (size_t i = 0; i < gathering->mails.size(); ++i) {
             if (!gathering->changed[i]) continue;
             changed.push_back(gathering->mails[i]);
-            titles << gathering->mails[i].title;
+            question.mails << gathering->mails[i].title;
         }
+        if (hooks_.unsent) question.unsent = hooks_.unsent();
         if (!hooks_.ask) return finish();
-        hooks_.ask(titles, [this, run, changed = std::move(changed)](Answer answer) mutable {
+        hooks_.ask(question, [this, run, changed = std::move(changed)](Answer answer) mutable {
             if (run.expired()) return;
             asked(std::move(changed), answer);
         });
@@ -83,6 +87,8 @@ void SignOutQuestion::asked(std::vector<OpenMail> changed, Answer answer) {
     auto saving = std::make_shared<Saving>();
     saving->left = changed.size();
     const std::weak_ptr<int> run = run_;
+    saving_ = true;
+    if (hooks_.saving) hooks_.saving(true);
     for (const OpenMail& mail : changed) {
         auto once = std::make_shared<bool>(false);
         auto saved = [this, run, saving, once, title = mail.title](bool ok) {

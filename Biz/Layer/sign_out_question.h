@@ -3,8 +3,12 @@
 // button alike): with no mail being written, whether to sign out at all;
 // with mails that hold something not yet kept, which they are and whether
 // to save them as drafts on the service first (Save, Discard, Cancel).
+// Either question also names what waits here for the service (mails in the
+// Outbox, contact changes not yet taken), which signing out deletes.
 // Save signs out only once the service has taken every draft; a draft it
-// refuses keeps the session, its window and the text in it.
+// refuses, or cannot be reached for, keeps the session, its window and the
+// text in it. Every run ends: with the answers, or when the user stops
+// waiting for the drafts.
 //
 // The windows, the question and the sign-out itself are seams, so that the
 // decisions are tested headless. GUI thread; the answers of the seams may
@@ -12,6 +16,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtGlobal>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -36,12 +41,29 @@ public:
         std::function<void(std::function<void(bool saved)> answer)> saveDraft;
     };
     enum class Answer { SignOut, SaveDrafts, Cancel };
+    // What waits here for the service and goes with the account's data.
+    struct Unsent {
+        qint64 outboxMails = 0;
+        qint64 contactChanges = 0;
+        bool any() const { return outboxMails > 0 || contactChanges > 0; }
+    };
+    struct Question {
+        // The mails being written that hold something not yet kept.
+        QStringList mails;
+        Unsent unsent;
+    };
     struct Hooks {
         std::function<std::vector<OpenMail>()> openMails;
-        // The question. No titles: the plain one, whose yes is `SignOut`
-        // and no `Cancel`. Titles: the mails not kept, with Save
-        // (`SaveDrafts`), Discard (`SignOut`) and Cancel.
-        std::function<void(const QStringList& titles, std::function<void(Answer)> answered)> ask;
+        // Read when the question is asked.
+        std::function<Unsent()> unsent;
+        // The question. No mails: whether to sign out, whose yes is
+        // `SignOut` and no `Cancel`. Mails: those not kept, with Save
+        // (`SaveDrafts`), Discard (`SignOut`) and Cancel. Both say what of
+        // `unsent` signing out deletes.
+        std::function<void(const Question& question, std::function<void(Answer)> answered)> ask;
+        // The drafts are being saved (true), or no longer (false: the run
+        // ended, whichever way).
+        std::function<void(bool saving)> saving;
         // Ends the session (the windows and the account's data go).
         std::function<void()> signOut;
         // The drafts the service did not take: said, and the session stays.
@@ -55,8 +77,9 @@ public:
     // it does nothing.
     void start();
     bool isRunning() const { return running_; }
-    // The session ended another way (the service ended it): the answers
-    // still to come change nothing.
+    // The session ended another way (the service ended it), or the user
+    // stopped waiting for the drafts: the answers still to come change
+    // nothing, and the session stays as it is.
     void abandon();
 
 private:
@@ -65,6 +88,7 @@ private:
 
     Hooks hooks_;
     bool running_ = false;
+    bool saving_ = false;
     // Answers of a run that was ended (a session gone meanwhile) change
     // nothing: each run has its own token.
     std::shared_ptr<int> run_;

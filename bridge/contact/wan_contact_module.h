@@ -133,6 +133,7 @@ public:
                                DoneBlock success, ErrorBlock failure);
     Cancel dropContactChange(const WANContact& contact, const WANAccount& account, QObject* receiver,
                              DoneBlock success, ErrorBlock failure);
+    qint64 unsentChangeCount(const WANAccount& account);
     WANCompanyContact getLocalCompanyContactInfo(const QString& email, const WANAccount& account);
     Cancel getCompanyContactInfo(const QString& email, const WANAccount& account, QObject* receiver,
                                  CompanySuccessBlock success, CompanyFailureBlock failure);

@@ -5,8 +5,8 @@
 #include "bridge/foundation/guard.h"
 
 // The composer's forwarders are generated (wan_mail_composer_ops.cpp, from
-// wan_mail_composer.proxy.json); here is its save, whose local step and one
-// end reach the screen each once.
+// wan_mail_composer.proxy.json); here are its saves, whose local step and
+// one end reach the screen each once.
 
 using bridge::need;
 
@@ -31,3 +31,16 @@ void WANMailComposer::Save(bool closeAfterSave, Done localDone, Done serverDone,
         [&] { need(core_)->Save(closeAfterSave, localEnd, serverEnd, coreFail, progress); }, fail);
 }
 
+
+void WANMailComposer::SaveOrFailOffline(bool closeAfterSave, Done serverDone, Failure failure) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto fail = [ended, failure](const WANError& error) {
+        if (!ended->exchange(true) && failure) failure(error);
+    };
+    auto serverEnd = [ended, serverDone = std::move(serverDone)] {
+        if (!ended->exchange(true) && serverDone) serverDone();
+    };
+    auto coreFail = [fail](const std::shared_ptr<zorvel_gen::Error>& error) { fail(WANError::fromCore(error)); };
+    bridge::guardedAsync(
+        "SaveOrFailOffline", [&] { need(core_)->SaveOrFailOffline(closeAfterSave, serverEnd, coreFail); }, fail);
+}

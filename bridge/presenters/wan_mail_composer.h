@@ -142,6 +142,10 @@ public:
     // one) or a throw of the core.
     void Save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
               std::shared_ptr<zorvel_gen::ProgressCallback> progress = nullptr);
+    // As `Save`, except that a service that cannot be reached fails the
+    // upload at once instead of keeping it for later (the core's
+    // `SaveOrFailOffline`).
+    void SaveOrFailOffline(bool closeAfterSave, Done serverDone, Failure failure);
     void Discard();
     qint64 GetComposeId();
     WANSignature CurrentSignature();

@@ -107,6 +107,7 @@ public:
     bool canSaveDraftToServer() override { return checkMailValidity(true, false, false); }
     void Save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
               const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) override;
+    void SaveOrFailOffline(bool closeAfterSave, Done serverDone, Failure failure) override;
     void Discard() override;
     int64_t GetComposeId() override;
     std::shared_ptr<zorvel_gen::Signature> CurrentSignature() override { return currentSignature_; }
@@ -210,6 +211,8 @@ private:
     void writeSafeBoxBackup();
     void removeSafeBoxBackup();
     void reportFailure(int32_t code, const std::string& message);
+    void save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
+              const std::shared_ptr<zorvel_gen::ProgressCallback>& progress, bool endOnNetworkError);
     void onSaveDraftToLocalSuccess();
     // Puts the server's id into the stored row on the write queue, then
     // adopts the saved draft and runs `then` on "main".

@@ -345,6 +345,16 @@ void MailComposePresenter::sendInvitation(Failure failed) {
 
 void MailComposePresenter::Save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
                                 const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
+    save(closeAfterSave, std::move(localDone), std::move(serverDone), std::move(failure), progress, false);
+}
+
+void MailComposePresenter::SaveOrFailOffline(bool closeAfterSave, Done serverDone, Failure failure) {
+    save(closeAfterSave, {}, std::move(serverDone), std::move(failure), nullptr, true);
+}
+
+void MailComposePresenter::save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
+                                const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
+                                bool endOnNetworkError) {
     auto refuse = [&failure](int32_t code, const std::string& message) {
         if (failure) failure(std::make_shared<Error>(code, message, false));
     };
@@ -421,7 +431,7 @@ void MailComposePresenter::Save(bool closeAfterSave, Done localDone, Done server
             if (self->ui_) self->ui_->onSaveDraftFinish(false);
             if (failure) failure(error);
         },
-        progress);
+        progress, endOnNetworkError);
     if (ui_) ui_->onComposeComplete();
 }
 

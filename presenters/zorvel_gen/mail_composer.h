@@ -117,6 +117,13 @@ public:
     // refused or stopped by a check).
     virtual void Save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
                       const std::shared_ptr<ProgressCallback>& progress) = 0;
+    // As `Save`, except that a service that cannot be reached fails the
+    // upload at once (the mail stays stored here) instead of keeping it for
+    // the network's return: for a caller that cannot wait, such as signing
+    // out, which deletes whatever is kept for later.
+    virtual void SaveOrFailOffline(bool closeAfterSave, Done serverDone, Failure failure) {
+        Save(closeAfterSave, [] {}, std::move(serverDone), std::move(failure), nullptr);
+    }
     virtual void Discard() = 0;
     virtual int64_t GetComposeId() = 0;
     virtual std::shared_ptr<Signature> CurrentSignature() = 0;

@@ -42,6 +42,10 @@ struct StateData {
     std::map<std::string, TokenHolder> tokens;
     // "np" of the switch configuration: 1 turns the client's alternative gateway on.
     int switchConfigNp = 0;
+    // While set (the driver's "_test/unreachable"), every request outside
+    // the "_test/" routes is dropped unanswered, as by a service the client
+    // cannot reach; the service's state stays as it was.
+    bool unreachable = false;
     // Web-mail open API answers by (module, method); others get the echo answer.
     std::map<std::pair<std::string, std::string>, nlohmann::json> openApiAnswers;
     // Accounts, their sign-ins and the tokens issued to them.

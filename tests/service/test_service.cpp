@@ -687,7 +687,9 @@ void TestService::Impl::handle(const httplib::Request& req, httplib::Response& r
     request.receivedServiceMs = nowMs;
     request.receivedAt = std::chrono::steady_clock::now();
 
-    std::optional<FaultScript> script = scripts_.take(route);
+    const bool unreachable = request.path.rfind("_test/", 0) != 0 &&
+                             state_.with([](const StateData& data) { return data.unreachable; });
+    std::optional<FaultScript> script = unreachable ? std::optional<FaultScript>(faults::drop()) : scripts_.take(route);
     request.scripted = script.has_value();
     request.stalled = script && script->stall;
     // Recorded before it is counted in flight: a test that sees it in flight

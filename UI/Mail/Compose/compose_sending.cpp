@@ -193,36 +193,40 @@ void ComposeWindowController::saveForSignOut(const OwedAnswer& answer, int tries
             return;
         }
         // The window stays until the service has answered: a refused draft
-        // keeps its text on the screen, and a presenter that went with a
-        // closed window would never answer.
+        // keeps its text on the screen. The answer stays owed meanwhile, so
+        // that a window closed before the service answered (its presenter
+        // and the save's ends go with it) still answers. The upload is not
+        // kept for the network's return: signing out would delete it.
         shouldClose_ = false;
         isSavingDraft_ = true;
-        disown(answer);
         const std::weak_ptr<bool> guard = alive_;
         auto post = environment_.post;
-        presenter_->Save(
-            true, {},
+        presenter_->SaveOrFailOffline(
+            true,
             [post, guard, answer, this] {
                 post([guard, answer, this] {
+                    auto a = guard.lock();
+                    const bool live = a && *a;
+                    if (live) disown(answer);
                     pay(answer, true);
-                    if (auto a = guard.lock(); a && *a) closeAfterCompletion();
+                    if (live) closeAfterCompletion();
                 });
             },
             [post, guard, answer, triesLeft, this](const WANError& error) {
                 const qint64 code = error.code();
                 post([guard, answer, triesLeft, code, this] {
                     auto a = guard.lock();
-                    const bool live = a && *a && !closed_;
+                    if (!a || !*a) return pay(answer, false);
                     // The periodic save to the service still runs: this
                     // one waits for it.
-                    if (live && code == kSaveBusyCode && triesLeft > 0) {
-                        owedAnswers_.push_back(answer);
+                    if (!closed_ && code == kSaveBusyCode && triesLeft > 0) {
                         environment_.clock.after(kBusyRetryMs, guarded([this, answer, triesLeft] {
                             saveForSignOut(answer, triesLeft - 1);
                         }));
                         return;
                     }
-                    if (live) views_.editor.resumeAutoSave();
+                    disown(answer);
+                    if (!closed_) views_.editor.resumeAutoSave();
                     pay(answer, false);
                 });
             });

@@ -228,10 +228,11 @@ public:
     // before the page answers).
     void hasChangesToKeep(std::function<void(bool changed)> done);
     // Saves the mail as a draft on the service, then the window closes;
-    // `done` once, when the service has answered: false when it refused,
-    // when the mail may not go to the service as it is (the user is told
-    // why), or when the window closes before the save starts. A window
-    // already closed has nothing left to keep: true.
+    // `done` once, when the service has answered: false when it refused or
+    // could not be reached (the upload is not kept for later), when the
+    // mail may not go to the service as it is (the user is told why), or
+    // when the window closes before the service answered. A window already
+    // closed has nothing left to keep: true.
     void saveDraftBeforeSignOut(std::function<void(bool saved)> done);
 
     // Open compose windows of the process.

@@ -167,6 +167,9 @@ public:
     // that is being sent meanwhile cannot be dropped: failure (1, "sending").
     CancelPtr dropContactChange(const std::shared_ptr<Contact>& contact, const std::shared_ptr<Account>& account,
                                 Success success, Failure failure);
+    // How many of the account's contacts hold a change the service has not
+    // taken: what a sign-out, which deletes the account's rows here, loses.
+    int64_t unsentChangeCount(const std::shared_ptr<Account>& account);
 
     // ---- company directory
 

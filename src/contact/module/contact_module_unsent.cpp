@@ -184,4 +184,16 @@ ContactModule::CancelPtr ContactModule::dropContactChange(const std::shared_ptr<
     return call->handle;
 }
 
+int64_t ContactModule::unsentChangeCount(const std::shared_ptr<Account>& account) {
+    auto database = databaseOf(account);
+    if (!database) return 0;
+    int64_t count = 0;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        if (auto query = Contact::queryWithCondition("unsentChange != 0", c)) {
+            count = static_cast<int64_t>(Contact::objectsFromQuery(query).size());
+        }
+    });
+    return count;
+}
+
 }  // namespace wan

@@ -244,20 +244,25 @@ public:
     // wires it to the listeners and queues it as an offline task on the send
     // queue, which runs one send at a time. Answers the task (null when no
     // agent could build one; the failure function is then called).
+    // `endOnNetworkError`: a service that cannot be reached fails the task
+    // at once (whatever the sync configuration says) instead of keeping it
+    // for the network's return.
     std::shared_ptr<zorvel_gen::ICancel> sendMail(const std::shared_ptr<Mail>& mail,
                                                   const std::shared_ptr<Account>& account, bool isDraft,
                                                   MailSuccess success, MailFailure failure,
                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
-                                                  bool needNotification);
+                                                  bool needNotification, bool endOnNetworkError = false);
     // A local save writes the mail's pending changes, body and attachment
     // links where the mail lies (`localDone` on "main"); a server save first
     // removes an older copy, files the mail as a draft (referType 4) in the
     // drafts folder, saves it locally and uploads it through `sendMail`.
     // Cancelling before the local write stops everything still to come.
+    // `endOnNetworkError` as for `sendMail`, for the upload.
     std::shared_ptr<zorvel_gen::ICancel> saveDraft(const std::shared_ptr<Mail>& mail, bool toLocal,
                                                    const std::shared_ptr<Account>& account, bool isSilent,
                                                    MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
-                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
+                                                   bool endOnNetworkError = false);
     std::shared_ptr<Cancelable> saveDraftToLocal(const std::shared_ptr<Mail>& mail,
                                                  const std::shared_ptr<MailBody>& body,
                                                  const std::vector<std::shared_ptr<Attachment>>& attachments,
@@ -268,7 +273,8 @@ public:
                                                    const std::vector<std::shared_ptr<Attachment>>& attachments,
                                                    const std::shared_ptr<Account>& account, bool isSilent,
                                                    MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
-                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
+                                                   bool endOnNetworkError = false);
     // Filter 3: every attachment; 0: the inline ones; else the others.
     std::vector<std::shared_ptr<Attachment>> attachmentsOfMail(const std::shared_ptr<Account>& account,
                                                                const std::shared_ptr<Mail>& mail, int32_t filter);

@@ -33,7 +33,8 @@ constexpr int32_t kCancelledCode = 213;
 
 std::shared_ptr<zorvel_gen::ICancel> MailModule::sendMail(
     const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account, bool isDraft, MailSuccess success,
-    MailFailure failure, const std::shared_ptr<zorvel_gen::ProgressCallback>& progress, bool needNotification) {
+    MailFailure failure, const std::shared_ptr<zorvel_gen::ProgressCallback>& progress, bool needNotification,
+    bool endOnNetworkError) {
     auto db = database(account);
     if (!db || !mail) {
         ModuleAnswer::Make(std::move(success), std::move(failure))->Fail(kUnsupportedCode, "wrong param");
@@ -95,7 +96,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::sendMail(
         return nullptr;
     }
     // Before the task is wrapped for storage: the wrapper takes the flag over.
-    task->endOnNetworkError = syncConfig().sendCancelOnUnreachable;
+    task->endOnNetworkError = endOnNetworkError || syncConfig().sendCancelOnUnreachable;
     onBuildSendTask(task, copy->rid(), isDraft, std::move(success), std::move(failure), progress, needNotification);
     // Sends run one after the other.
     if (auto queue = center->queueWithID(kSendQueueId, task->queueType(), true); queue && queue->maxConcurrentCount >= 2) {
@@ -209,7 +210,7 @@ std::vector<std::shared_ptr<Attachment>> MailModule::attachmentsOfMail(const std
 std::shared_ptr<zorvel_gen::ICancel> MailModule::saveDraft(
     const std::shared_ptr<Mail>& mail, bool toLocal, const std::shared_ptr<Account>& account, bool isSilent,
     MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
-    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
+    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress, bool endOnNetworkError) {
     info("save draft called");
     auto body = readMailBody(account, mail);
     auto attachments = attachmentsOfMail(account, mail, 3);
@@ -218,7 +219,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::saveDraft(
         return saveDraftToLocal(mail, body, attachments, account, std::move(localDone), std::move(failure));
     }
     return saveDraftToServer(mail, body, attachments, account, isSilent, std::move(localDone), std::move(serverDone),
-                             std::move(failure), progress);
+                             std::move(failure), progress, endOnNetworkError);
 }
 
 std::shared_ptr<Cancelable> MailModule::saveDraftToLocal(const std::shared_ptr<Mail>& mail,
@@ -272,7 +273,7 @@ std::shared_ptr<CancelItems> MailModule::saveDraftToServer(
     const std::shared_ptr<Mail>& mail, const std::shared_ptr<MailBody>& body,
     const std::vector<std::shared_ptr<Attachment>>& attachments, const std::shared_ptr<Account>& account,
     bool isSilent, MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
-    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
+    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress, bool endOnNetworkError) {
     auto holder = std::make_shared<CancelItems>();
     auto db = database(account);
     if (!db || !mail) {
@@ -308,12 +309,12 @@ std::shared_ptr<CancelItems> MailModule::saveDraftToServer(
     auto upload = ModuleAnswer::Make(std::move(serverDone), std::move(failure));
     auto local = saveDraftToLocal(
         copy, body, attachments, account,
-        [weakSelf, localDone, copy, account, isSilent, progress, holder, upload] {
+        [weakSelf, localDone, copy, account, isSilent, progress, holder, upload, endOnNetworkError] {
             auto self = weakSelf.lock();
             if (!self) return upload->Fail(kUnsupportedCode, "module gone");
             if (localDone) localDone();
             auto task = self->sendMail(copy, account, true, upload->successFunction(), upload->failureFunction(),
-                                       progress, !isSilent);
+                                       progress, !isSilent, endOnNetworkError);
             if (task) holder->Add(task);
         },
         upload->failureFunction());

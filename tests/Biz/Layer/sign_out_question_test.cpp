@@ -3,7 +3,9 @@
 // something, and Save ends the session only once the service has taken
 // every draft (a refused one keeps it and says which); Discard signs out
 // without saving, Cancel changes nothing; a question already open, or one
-// whose session ended meanwhile, does nothing more.
+// whose session ended meanwhile, does nothing more. Each question names what
+// waits for the service as it stands when it is asked, and a run whose
+// drafts the user stopped waiting for ends with the session kept.
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -37,6 +39,9 @@ Mail named(const char* title, bool changed = false) {
 struct World {
     std::vector<Mail> mails;
     std::vector<QStringList> asked;
+    std::vector<SignOutQuestion::Unsent> unsentAsked;
+    SignOutQuestion::Unsent unsent;
+    std::vector<bool> saving;
     std::function<void(Answer)> answer;
     int signedOut = 0;
     QStringList notSaved;
@@ -61,10 +66,13 @@ struct World {
             }
             return open;
         };
-        h.ask = [this](const QStringList& titles, std::function<void(Answer)> answered) {
-            asked.push_back(titles);
+        h.unsent = [this] { return unsent; };
+        h.ask = [this](const SignOutQuestion::Question& question, std::function<void(Answer)> answered) {
+            asked.push_back(question.mails);
+            unsentAsked.push_back(question.unsent);
             answer = std::move(answered);
         };
+        h.saving = [this](bool on) { saving.push_back(on); };
         h.signOut = [this] { ++signedOut; };
         h.notSaved = [this](const QStringList& titles) { notSaved << titles; };
         return h;
@@ -163,6 +171,55 @@ TEST(SignOutQuestion, CancelAndAnEndedSessionChangeNothing) {
     question.abandon();
     late(Answer::SignOut);
     EXPECT_EQ(world.signedOut, 0);
+}
+
+// The Outbox and the contact changes are read when the question is asked,
+// once the open mails have answered: a mail that left the Outbox meanwhile
+// is not named.
+TEST(SignOutQuestion, TheQuestionNamesWhatWaitsForTheServiceWhenItIsAsked) {
+    for (const bool withMail : {false, true}) {
+        SCOPED_TRACE(withMail ? "a mail being written" : "no mail");
+        World world;
+        world.answerChangesAtOnce = false;
+        if (withMail) world.mails = {named("Budget", true)};
+        world.unsent = {3, 1};
+        SignOutQuestion question(world.hooks());
+        question.start();
+        if (withMail) {
+            world.unsent = {2, 1};
+            world.mails[0].changesAnswer(true);
+        }
+        ASSERT_EQ(world.unsentAsked.size(), 1u);
+        EXPECT_EQ(world.unsentAsked[0].outboxMails, withMail ? 2 : 3);
+        EXPECT_EQ(world.unsentAsked[0].contactChanges, 1);
+        world.answer(Answer::Cancel);
+        EXPECT_EQ(world.signedOut, 0);
+        EXPECT_FALSE(question.isRunning());
+    }
+}
+
+// Save shows that the drafts are being saved until the run ends, whichever
+// way; the user may stop waiting (the session stays, and later answers of
+// the service change nothing), and ask again.
+TEST(SignOutQuestion, TheUserMayStopWaitingForTheDrafts) {
+    World world;
+    world.mails = {named("Budget", true)};
+    SignOutQuestion question(world.hooks());
+    question.start();
+    world.answer(Answer::SaveDrafts);
+    EXPECT_EQ(world.saving, std::vector<bool>{true});
+    question.abandon();
+    EXPECT_EQ(world.saving, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(question.isRunning());
+    world.mails[0].saveAnswer(true);
+    EXPECT_EQ(world.signedOut, 0);
+    EXPECT_TRUE(world.notSaved.isEmpty());
+
+    question.start();
+    world.answer(Answer::SaveDrafts);
+    world.mails[0].saveAnswer(false);
+    EXPECT_EQ(world.saving, (std::vector<bool>{true, false, true, false}));
+    EXPECT_EQ(world.notSaved, QStringList{QStringLiteral("Budget")});
 }
 
 }  // namespace biz_sign_out_question_test

@@ -162,6 +162,7 @@ TEST_F(BridgeContactModule, EveryOperationWithoutItsAccountIsRefusedWithoutTheCo
          [&](Heard& h) { h.code = module->findContactWithItemIDInFolder("1", folder, none).isNull() ? 300 : -1; }},
         {"findContactWithItemID", [&](Heard& h) { h.code = module->findContactWithItemID("1", none).isNull() ? 300 : -1; }},
         {"findContactWithRid", [&](Heard& h) { h.code = module->findContactWithRid(1, none).isNull() ? 300 : -1; }},
+        {"unsentChangeCount", [&](Heard& h) { h.code = module->unsentChangeCount(none) == 0 ? 300 : -1; }},
         {"findContactsInFolder", [&](Heard& h) { h.code = module->findContactsInFolder(folder, none).isEmpty() ? 300 : -1; }},
         {"findContactsWithFlatInFolder",
          [&](Heard& h) { h.code = module->findContactsWithFlatInFolder(folder, true, none).isEmpty() ? 300 : -1; }},
@@ -184,7 +185,7 @@ TEST_F(BridgeContactModule, EveryOperationWithoutItsAccountIsRefusedWithoutTheCo
                                    "getCompanyContactInfo", "getOrganization", "searchContacts",
                                    "searchContactsEx", "searchContactsExCompatible", "searchLocalContacts",
                                    "searchLocalContactsWithCompareOption", "searchServiceContacts"};
-    ASSERT_EQ(WANContactModule::operationNames().size(), 40);
+    ASSERT_EQ(WANContactModule::operationNames().size(), 41);
     for (const QString& name : WANContactModule::operationNames()) {
         SCOPED_TRACE(name.toStdString());
         auto found = cases.find(name);

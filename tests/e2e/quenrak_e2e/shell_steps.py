@@ -1,9 +1,11 @@
 """The shell's and the compose window's questions as a user meets them: a
 reply opened by keys alone and left untouched, Escape over the address
-suggestions, Sign Out with a mail being written, the navigator form's
+suggestions, Sign Out with a mail being written (also with the service out
+of reach) or with a mail waiting in the Outbox, the navigator form's
 calendar after another account signs in, and an occurrence's detail window
 at Sign Out."""
 import time
+import urllib.request
 
 import pyatspi
 
@@ -17,6 +19,10 @@ class ShellSteps:
         return [
             ("Sign Out with a typed mail open asks, Save keeps it as a draft on the service, "
              "and after signing in again it is in Drafts", self.sign_out_saves_draft),
+            ("with the service out of reach, Sign Out's Save as Drafts says the draft was not saved "
+             "and leaves the user signed in with the mail", self.sign_out_unreachable_keeps_mail),
+            ("with the service out of reach, a sent mail waits in the Outbox, Sign Out names it, "
+             "Cancel keeps it, and it goes out once the service is back", self.sign_out_names_outbox),
             ("started signed out, a second start brings the login window forward", self.second_start_raises_login),
         ]
 
@@ -218,6 +224,125 @@ class ShellSteps:
         self.check(listed, f"after signing in again Drafts does not list \"{subject}\"")
         self.check(self.screen.window(contains=MAIN_PREFIX), "no main window after signing in again")
         self.select_folder("Inbox")
+
+    # ---- Sign Out with the service out of reach
+    def service_reachable(self, reachable):
+        """The local service answers (True) or drops every request, as one
+        out of reach does (False)."""
+        url = f"{self.world.service_url}/api/_test/unreachable?on={0 if reachable else 1}"
+        with urllib.request.urlopen(url, timeout=10) as answer:
+            return answer.status == 200
+
+    def sign_out_box(self, text):
+        """The shown sign-out window whose labels hold `text`."""
+        for win in self.screen.windows():
+            if S.showing(win) and S.name_of(win) == "Sign Out" and \
+                    self.screen.find(win, "label", contains=text) is not None:
+                return win
+        return None
+
+    def type_new_mail(self, subject, to=None):
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        if to:
+            self.add_recipient(compose, to)
+        field = self.screen.find(compose, "text", name="Subject")
+        self.check(field, "the new mail has no Subject field")
+        self.screen.click(field)
+        self.screen.type(subject)
+        self.screen.key("Tab")
+        self.screen.type("Figures to check before Friday.")
+        titled = self.screen.wait(lambda: subject in S.name_of(compose), 5)
+        self.check(titled, f"the mail's window is not titled {subject}")
+        return compose
+
+    def sign_out_unreachable_keeps_mail(self):
+        from .story import LOGIN_TITLE, MAIN_PREFIX
+        self.need("sign in through the login window")
+        self.ensure_running()
+        subject = f"Unreachable plan {int(time.time())}"
+        compose = self.type_new_mail(subject)
+        self.check(self.service_reachable(False), "the service took no switch to go out of reach")
+        try:
+            win = self.main_window()
+            self.screen.focus_window(win)
+            self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+            save = self.screen.wait(lambda: self.sign_out_question(["Save as Drafts"]), 15)
+            self.check(save, "Sign Out with a typed mail open asked nothing about it")
+            # The mail cannot change under the open question: what is typed
+            # now would be in no draft.
+            self.screen.focus_window(compose)
+            field = self.screen.find(compose, "text", name="Subject")
+            if field is not None:
+                self.screen.click(field)
+            self.screen.key("End")
+            self.screen.type("zq")
+            time.sleep(1)
+            self.picture("sign-out-question-holds-the-mail")
+            self.check("zq" not in S.name_of(compose), "the mail took typing while the sign-out question was open")
+            save = self.screen.wait(lambda: self.sign_out_question(["Save as Drafts"]), 5)
+            self.check(save, "the sign-out question went away")
+            self.screen.press(save)
+            said = self.screen.wait(lambda: self.sign_out_box("could not be saved"), 30)
+            self.picture("sign-out-drafts-not-saved")
+            self.check(said, "with the service out of reach, Save as Drafts did not say the draft was not saved")
+            self.check(self.sign_out_box(subject) is not None, f"the warning does not name \"{subject}\"")
+            self.check(not self.screen.window(name=LOGIN_TITLE), "the program signed out without the draft")
+            ok = self.screen.find(said, "button", "OK")
+            if ok is not None:
+                self.screen.press(ok)
+            self.check(self.screen.window(contains=MAIN_PREFIX), "the main window is gone")
+            kept = next((w for w in self.compose_windows() if subject in S.name_of(w)), None)
+            self.check(kept, f"the mail \"{subject}\" is no longer open")
+            # A Sign Out later still asks.
+            self.screen.focus_window(self.main_window())
+            self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+            again = self.screen.wait(lambda: self.sign_out_question(["Cancel"]), 15)
+            self.picture("sign-out-asks-again")
+            self.check(again, "a second Sign Out asked nothing")
+            self.screen.press(again)
+            time.sleep(5)
+            self.check(not self.screen.window(name=LOGIN_TITLE), "the program signed out by itself")
+        finally:
+            self.service_reachable(True)
+        time.sleep(8)
+        self.check(not self.screen.window(name=LOGIN_TITLE),
+                   "once the service was back, the program signed out by itself")
+        kept = next((w for w in self.compose_windows() if subject in S.name_of(w)), None)
+        if kept is not None:
+            self.discard(kept)
+
+    def sign_out_names_outbox(self):
+        from .story import LOGIN_TITLE
+        self.need("sign in through the login window")
+        self.ensure_running()
+        subject = f"Outbox plan {int(time.time())}"
+        self.check(self.service_reachable(False), "the service took no switch to go out of reach")
+        try:
+            compose = self.type_new_mail(subject, to="bob@quenrak.test")
+            count = len(self.compose_windows())
+            send = self.screen.find(compose, "button", "Send")
+            self.check(send, "the mail has no Send button")
+            self.screen.press(send)
+            self.check(self.screen.wait(lambda: len(self.compose_windows()) < count, 15),
+                       "the mail's window stayed open after Send")
+            time.sleep(3)
+            win = self.main_window()
+            self.screen.focus_window(win)
+            self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+            box = self.screen.wait(lambda: self.sign_out_box("waiting in the Outbox"), 15)
+            self.picture("sign-out-names-the-outbox")
+            self.check(box, "Sign Out does not say that a mail waits in the Outbox")
+            cancel = self.screen.find(box, "button", "Cancel")
+            self.check(cancel, "the question offers no Cancel")
+            self.screen.press(cancel)
+            time.sleep(1)
+            self.check(not self.screen.window(name=LOGIN_TITLE), "Cancel signed out")
+        finally:
+            self.service_reachable(True)
+        # The parked send goes out once the service answers again.
+        sent = self.screen.wait(lambda: self.mails_titled("bob@quenrak.test", subject, "Inbox"), 90)
+        self.check(sent, f"once the service was back, \"{subject}\" did not reach bob")
 
     # ---- the calendar's windows across a sign-out
     def detail_gone_after_sign_out(self):

@@ -185,6 +185,19 @@ void addTestStateRoutes(Router& router) {
                      .pattern = "_test/drive_slowdown",
                      .policy = kOpenTestRoute,
                      .handler = slowdownSwitch([](StateData& d, int64_t ms) { d.drive.transferDelayMs = ms; })});
+    // GET api/_test/unreachable?on=1|0: while on, every request but these
+    // test routes is dropped unanswered, as by a service that cannot be
+    // reached.
+    router.add(Route{.name = "test_unreachable",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/unreachable",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const bool on = request.request.param("on").value_or("0") == "1";
+                         state.with([&](StateData& d) { d.unreachable = on; });
+                         return Reply::json(nlohmann::json{{"on", on}});
+                     }});
     // GET api/_test/drive_refuse_uploads?on=1|0: every drive upload chunk is
     // refused with 500 while on.
     router.add(Route{.name = "test_drive_refuse_uploads",

@@ -1,9 +1,13 @@
 // The compose window's controller over stand-in views and the real compose
 // presenter, with the real mail module against the local test service: a
 // mail sent to bob reaches his inbox on the service, a send the presenter
-// refuses leaves the window open and its autosave running, and a draft save
-// the service fails shows no saved tip and resumes the autosave.
+// refuses leaves the window open and its autosave running, a draft save
+// the service fails shows no saved tip and resumes the autosave, and the
+// save before a sign-out ends at once when the service cannot be reached.
 #include <gtest/gtest.h>
+
+#include "driver/zorvel_gen/network_reachability.h"
+#include "platform/linux/manual_network_reachability.h"
 
 #include "tests/UI/Mail/Compose/compose_window_fakes.h"
 #include "tests/presenters/compose/compose_world.h"
@@ -111,6 +115,48 @@ TEST_F(ComposeAgainstServiceTest, ADraftSaveTheServiceFailsShowsNoSavedTip) {
     ASSERT_TRUE(runMainUntil([&] { return !rig.window.savedTip.isEmpty(); }));
     EXPECT_TRUE(rig.window.savedTip.startsWith(QStringLiteral("mail.compose.savedraft.tip ")));
 }
+
+// Signing out deletes whatever waits for the network: the draft saved for
+// it fails at once when the service cannot be reached (no network, or a
+// service that drops the connection) instead of waiting for the network's
+// return, and the window stays with the mail and its autosave.
+class SignOutSaveTest : public ComposeAgainstServiceTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SignOutSaveTest, TheSaveBeforeASignOutFailsAtOnceWhenTheServiceCannotBeReached) {
+    const bool noNetwork = GetParam();
+    auto saved = zorvel_gen::NetworkTools::networkReachability();
+    auto reachability = zorvel::platform::ManualNetworkReachability::create();
+    zorvel_gen::NetworkTools::injectNetworkMsg(reachability);
+    ComposeSource source;
+    source.to = {{QString::fromLatin1(kBob), QStringLiteral("Bob"), std::nullopt}};
+    auto& controller = open(source);
+    rig.header.subjectText = QStringLiteral("Kept while signed in");
+    controller.subjectTextDidChange(rig.header.subjectText);
+    if (noNetwork) {
+        reachability->setStatus(zorvel_gen::NetworkStatus::kNotReachable);
+    } else {
+        c.w.world.world.service.script("api", "v1/items/update",
+                                       quenrak::testservice::faults::sticky(quenrak::testservice::faults::drop()));
+    }
+    std::optional<bool> answer;
+    controller.saveDraftBeforeSignOut([&](bool ok) { answer = ok; });
+    EXPECT_TRUE(runMainUntil([&] { return answer.has_value(); }, std::chrono::seconds(15)))
+        << "the save waits for the network";
+    EXPECT_EQ(answer, std::optional<bool>(false));
+    EXPECT_FALSE(controller.isClosed());
+    EXPECT_TRUE(rig.editor.autoSaveOn);
+    c.w.world.world.service.clearScripts("api", "v1/items/update");
+    reachability->setStatus(zorvel_gen::NetworkStatus::kReachableViaWiFi);
+    c.settle();
+    rig.controller.reset();
+    c.settle();
+    zorvel_gen::NetworkTools::injectNetworkMsg(saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Unreachable, SignOutSaveTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "NoNetwork" : "ServiceDropsTheConnection";
+                         });
 
 }  // namespace
 }  // namespace compose::test

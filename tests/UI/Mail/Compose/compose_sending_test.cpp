@@ -407,13 +407,30 @@ TEST(ComposeSigningOut, ADraftThatMayNotGoOrAWindowThatClosesAnswersNotSaved) {
         EXPECT_EQ(rig.prompts.alerts.size(), 1);
         EXPECT_FALSE(controller.isClosed());
     }
-    ComposeRig rig;
-    auto& controller = rig.open();
-    rig.editor.holdBody = true;
-    std::optional<bool> answer;
-    controller.saveDraftBeforeSignOut([&](bool saved) { answer = saved; });
-    rig.controller.reset();
-    EXPECT_EQ(answer, std::optional<bool>(false));
+    // Closed before the save started, while the service has not answered,
+    // or while a busy presenter's save waits to be tried again: the answer
+    // comes with the window's end, once.
+    enum class When { Gathering, ServiceAnswering, BusyRetry };
+    for (const When when : {When::Gathering, When::ServiceAnswering, When::BusyRetry}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        ComposeRig rig;
+        auto& controller = rig.open();
+        rig.editor.holdBody = when == When::Gathering;
+        if (when == When::BusyRetry) rig.composer->saveFailure = std::make_pair(300, std::string("busy"));
+        std::optional<bool> answer;
+        int answers = 0;
+        controller.saveDraftBeforeSignOut([&](bool saved) {
+            answer = saved;
+            ++answers;
+        });
+        EXPECT_FALSE(answer);
+        EXPECT_EQ(static_cast<bool>(rig.composer->pendingServer), when == When::ServiceAnswering);
+        rig.controller.reset();
+        EXPECT_EQ(answer, std::optional<bool>(false));
+        if (rig.composer->pendingServer) rig.composer->pendingServer(true);
+        rig.clock.advance(ComposeWindowController::kBusyRetryMs);
+        EXPECT_EQ(answers, 1);
+    }
 }
 
 TEST(ComposeSending, AnUnreadBodyIsNeitherSentNorSavedOverTheLastOne) {

@@ -230,8 +230,9 @@ protected:
 
 // A new contact the service refused waits as a create: an edit of it, and
 // each send again while the service still refuses, go up as creates and
-// keep it marked with the reason; once the service takes it, one send
-// makes it there, once, and a further send again sends nothing.
+// keep it marked with the reason (and counted as waiting); once the service
+// takes it, one send makes it there, once, and a further send again sends
+// nothing.
 TEST_F(ContactUnsent, ARefusedNewContactIsSentAgainAsItsCreate) {
     refuse(true);
     auto cy = refusedNewContact("Cy", "cy@example.com");
@@ -252,6 +253,8 @@ TEST_F(ContactUnsent, ARefusedNewContactIsSentAgainAsItsCreate) {
     for (const auto& item : sentFor("cy@example.com")) actions.push_back(item.value("action", 0));
     EXPECT_EQ(actions, (std::vector<int>{1, 1, 1})) << "a contact the service never had was sent as an update";
     EXPECT_EQ(row("rid = " + std::to_string(cy->rid()))->unsentChange(), wan::UpdateContactTask::kCreate);
+    // What a sign-out would lose.
+    EXPECT_EQ(module->unsentChangeCount(world.account), 1);
 
     refuse(false);
     Answer taken;
@@ -263,6 +266,7 @@ TEST_F(ContactUnsent, ARefusedNewContactIsSentAgainAsItsCreate) {
     EXPECT_FALSE(stored->itemID().empty());
     EXPECT_EQ(stored->unsentChange(), 0);
     EXPECT_EQ(stored->mobile(), "123");
+    EXPECT_EQ(module->unsentChangeCount(world.account), 0);
     Answer nothing;
     module->resendContactChange(stored, world.account, nothing.done(), nothing.failed());
     wait(nothing);
