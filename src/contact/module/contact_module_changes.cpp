@@ -13,7 +13,6 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/contact/module/contact_module.h"
-#include "src/contact/task/contact_pending_changes.h"
 #include "src/contact/task/update_contact_task.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -95,10 +94,10 @@ bool changeCommitted(const gem::TransactionResult& result, const ContactModule::
 
 }  // namespace
 
-void ContactModule::queueUpdateTask(int32_t action, const std::shared_ptr<MutableContact>& contact,
+bool ContactModule::queueUpdateTask(int32_t action, const std::shared_ptr<MutableContact>& contact,
                                     const Fields& fields, const std::shared_ptr<Folder>& folder,
                                     const std::shared_ptr<Account>& account, Success success, Failure failure,
-                                    const std::shared_ptr<CancelItems>& handle) {
+                                    const std::shared_ptr<CancelItems>& handle, bool resend) {
     auto task = std::make_shared<UpdateContactTask>(context_, account);
     task->contact = contact;
     task->extendList.assign(fields.begin(), fields.end());
@@ -107,8 +106,15 @@ void ContactModule::queueUpdateTask(int32_t action, const std::shared_ptr<Mutabl
     task->action = action;
     task->successCallback = std::move(success);
     task->failureCallback = std::move(failure);
+    task->resend = resend;
+    if (resend) {
+        if (!UpdateContactTask::QueueIfIdle(task)) return false;
+        if (handle) handle->Add(task);
+        return true;
+    }
     if (handle) handle->Add(task);
     UpdateContactTask::Queue(task);
+    return true;
 }
 
 std::shared_ptr<void> ContactModule::holdDefaultFolderAdd(const std::string& account, const std::string& email) {
@@ -292,16 +298,11 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
             }
             contact->updateObject(c);
         }
-        // A contact whose create the service refused is still to be made
-        // there: its edit goes up as that create, unless an upload of it is
-        // on its way (whose answer names it for the edit).
-        const bool neverMade = stored && stored->unsentChange() == UpdateContactTask::kCreate &&
-                               !ContactPendingChanges::Instance().IsUploading(account->email(), row->rid());
         BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
         writeContactFields(c, database, contact, fields);
         const std::string email = contact->email();
-        completion = [weak, step, handle, email, contact, fields, folder, account, modifyFinished, success, failure,
-                      neverMade](const gem::TransactionResult& result) {
+        completion = [weak, step, handle, email, contact, fields, folder, account, modifyFinished, success,
+                      failure](const gem::TransactionResult& result) {
             if (!changeCommitted(result, failure)) return;
             if (auto center = NotificationCenter::defaultCenter()) {
                 center->postNotification(ContactModule::kContactChanged,
@@ -309,9 +310,12 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
             }
             // A cancel before the write ended keeps the local change but sends nothing.
             auto self = weak.lock();
+            // An edit of a contact whose create the service refused goes up as
+            // that create: the task decides when it runs, once every earlier
+            // upload of the row has been answered (one of them may make it).
             if (self && !step->isCancel()) {
-                self->queueUpdateTask(neverMade ? UpdateContactTask::kCreate : UpdateContactTask::kUpdate, contact,
-                                      fields, folder, account, success, failure, handle);
+                self->queueUpdateTask(UpdateContactTask::kUpdate, contact, fields, folder, account, success, failure,
+                                      handle);
             }
             if (modifyFinished) postToMain(modifyFinished);
         };

@@ -1,7 +1,8 @@
 // Contact changes the service refused: sending them again, quietly after
 // each refresh or at the user's request, and dropping them. The rows are
-// read on a read connection; the uploads are queued on "main", as every
-// contact upload is.
+// picked on a read connection and their uploads queued on "main"; each
+// upload sends its row as it stands when it runs, or nothing if the row no
+// longer waits (an upload answered since it was picked).
 #include <utility>
 
 #include "account.h"
@@ -96,10 +97,10 @@ void ContactModule::resendUnsentChanges(const Folders& folders, const std::share
         postToMain([weak, account, rows = std::move(rows)] {
             auto self = weak.lock();
             if (!self) return;
+            // A row with an upload on its way is left to it.
             for (const auto& row : rows) {
-                if (ContactPendingChanges::Instance().IsUploading(account->email(), row.contact->rid())) continue;
                 self->queueUpdateTask(uploadAction(*row.contact), row.contact, row.fields, row.folder, account, nullptr,
-                                      nullptr, nullptr);
+                                      nullptr, nullptr, true);
             }
         });
     });
@@ -117,13 +118,16 @@ ContactModule::CancelPtr ContactModule::resendContactChange(const std::shared_pt
         postToMain([weak, call, account, success, failure, rows = std::move(rows)] {
             auto self = weak.lock();
             if (!self || call->step->isCancel()) return;
-            if (rows.empty() || ContactPendingChanges::Instance().IsUploading(account->email(), call->rid)) {
+            if (rows.empty()) {
                 if (success) success();
                 return;
             }
             const Unsent& row = rows.front();
-            self->queueUpdateTask(uploadAction(*row.contact), row.contact, row.fields, row.folder, account, success,
-                                  failure, call->handle);
+            if (!self->queueUpdateTask(uploadAction(*row.contact), row.contact, row.fields, row.folder, account,
+                                       success, failure, call->handle, true)) {
+                // Its change is on its way already.
+                if (success) success();
+            }
         });
     });
     return call->handle;

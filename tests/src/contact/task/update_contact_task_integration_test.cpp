@@ -157,6 +157,48 @@ TEST_F(ContactUpload, ALocalRowGivesWayToTheServicesCopySyncedFirst) {
     EXPECT_EQ(world.value("SELECT count(*) FROM BadKeyValue"), "1");
 }
 
+// Two creates of one new contact queued before the first is answered (a
+// resend picked from the row before that answer, an edit that found no
+// upload on its way): the second goes up as the contact's update, so the
+// service makes it once; a restart before the second has run sends its
+// stored payload as that update too.
+TEST_F(ContactUpload, ASecondCreateOfARowMadeMeanwhileGoesUpAsItsUpdate) {
+    auto contact = localContact("Ann", "ann@example.com");
+    world.service().script("api", "v1/items/update", testservice::faults::delay(std::chrono::milliseconds(0)));
+    world.service().script("api", "v1/items/update", testservice::faults::stall());
+    Outcome first, second;
+    change(contact, wan::UpdateContactTask::kCreate, first);
+    auto edited = contact->mutableCopy();
+    edited->setName("Anna");
+    const std::string secondId = change(edited, wan::UpdateContactTask::kCreate, second)->clientId;
+    ASSERT_TRUE(runMainUntil([&] {
+        return first.successes + first.failures > 0 &&
+               world.service().waitForInFlight("api", "v1/items/update", 1, std::chrono::milliseconds(0));
+    }));
+    EXPECT_EQ(first.successes, 1);
+    const std::string itemID = world.value("SELECT itemID FROM Contact WHERE rid = " + std::to_string(contact->rid()));
+    ASSERT_FALSE(itemID.empty());
+    flushWrites(world.database);
+    const json stored = json::parse(
+        world.value("SELECT CAST(content AS TEXT) FROM PayloadDAO WHERE CAST(content AS TEXT) LIKE '%" + secondId + "%'"));
+    EXPECT_EQ(stored["action"], wan::UpdateContactTask::kUpdate);
+    EXPECT_EQ(stored["contact"]["itemID"], itemID);
+
+    world.service().releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return second.successes + second.failures > 0; }));
+    drainMain();
+    EXPECT_EQ(second.successes, 1);
+    auto sent = received();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["action"], 1);
+    EXPECT_EQ(sent[1]["action"], 2);
+    EXPECT_EQ(sent[1]["itemId"], itemID);
+    auto all = world.store([](testservice::ContactStore& s, testservice::ItemStore&) { return s.all(kEmail); });
+    ASSERT_EQ(all.size(), 1u) << "the contact was made twice";
+    EXPECT_EQ(all[0]["name"], "Anna");
+    EXPECT_EQ(payloadRows(), "0");
+}
+
 TEST_F(ContactUpload, AFailedAnswerIsHeardOnce) {
     auto contact = localContact("Ann", "ann@example.com");
     world.service().script("api", "v1/items/update", testservice::faults::resultCode(500, "broken"));
