@@ -343,25 +343,21 @@ void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateRespon
                                       : response->data["contacts"].array_items().front();
     auto database = GetContext();
     std::weak_ptr<UpdateContactTask> weak = weak_from_this();
-    auto finish = [weak](const gem::TransactionResult&) {
+    if (!database || action == kDelete) {
         postToMain([weak] {
             if (auto self = weak.lock()) self->complete(nullptr);
         });
-    };
-    if (!database || action == kDelete) {
-        finish(gem::TransactionResult());
         return;
     }
     const uint64_t rid = contactRID;
     const std::string account = accountKey;
     const bool created = action == kCreate;
+    const std::string itemID = answered["itemId"].is_null() ? std::string() : answered["itemId"].string_value();
     database->executeWrite(
-        [rid, account, answered, created](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
-                                          gem::TransactionCompletion&) {
+        [rid, account, answered, created, itemID](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                                  gem::TransactionCompletion&) {
             auto stored = Contact::objectWithRID(rid, c);
-            const std::string itemID = answered["itemId"].string_value();
-            if (!answered["itemId"].is_null() && !itemID.empty()) {
-                shareItemID(account, rid, itemID);
+            if (!itemID.empty()) {
                 shareItemIDWithStoredChanges(c, account, rid, itemID);
                 // The item sync may have brought the service's copy of a new
                 // contact already: the local row gives way to it. Only that
@@ -378,7 +374,9 @@ void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateRespon
                     }
                 }
                 if (heldElsewhere) {
-                    Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
+                    if (!Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); })) {
+                        rollback = true;
+                    }
                     return;
                 }
             }
@@ -392,13 +390,33 @@ void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateRespon
             // The service has the contact as sent: nothing of it waits.
             if (stored->unsentChange() != 0) row->setUnsentChange(0);
             if (!stored->unsentReason().empty()) row->setUnsentReason("");
-            if (row->changeBits() != 0) row->updateObject(c);
+            if (row->changeBits() != 0 && !row->updateObject(c)) rollback = true;
         },
-        finish);
+        [weak, account, rid, itemID](const gem::TransactionResult& result) {
+            const bool committed = result.committed();
+            // Named for the contact's later changes only once the row says so.
+            if (committed && !itemID.empty()) shareItemID(account, rid, itemID);
+            const std::string message = result.message;
+            postToMain([weak, committed, message] {
+                auto self = weak.lock();
+                if (!self) return;
+                // The service has the change but this row does not say so: the
+                // change is sent again (the service knows it by its client id
+                // and answers what it made), not called done.
+                self->complete(committed ? nullptr
+                                         : std::make_shared<Error>(kAnswerNotStoredCode,
+                                                                   message.empty() ? "the answer could not be stored"
+                                                                                   : message,
+                                                                   false));
+            });
+        });
 }
 
 KVTaskRetryType UpdateContactTask::retryType(const ErrorPtr& error) {
-    if (Error::IsNetworkError(error) && retryCount < RPCBaseTask::kRetryLimit) return KVTaskRetryTypeRetry;
+    if ((Error::IsNetworkError(error) || (error && error->error_code() == kAnswerNotStoredCode)) &&
+        retryCount < RPCBaseTask::kRetryLimit) {
+        return KVTaskRetryTypeRetry;
+    }
     return BizBaseTask::retryType(error);
 }
 

@@ -8,7 +8,8 @@
 // The task sends the contact as one contact item ("contacts": [item]) by
 // GET to "v1/items/update". For a create or update the service answers the
 // stored contact's "itemId", "nameInPinyin" and "nameInJianpin"; the task
-// writes them into the contact's row in one write job. If the item sync has
+// writes them into the contact's row in one write job (a job that cannot
+// write them fails the run, which is retried). If the item sync has
 // brought the service's copy of a created contact first (another row of its
 // folder already holds the answered item id), the local row gives way to it
 // in that job instead, so that the contact is not listed twice. A row of
@@ -108,6 +109,9 @@ public:
     static constexpr int32_t kCreate = 1;
     static constexpr int32_t kUpdate = 2;
     static constexpr int32_t kDelete = 3;
+    // The service took the change but its answer could not be written here;
+    // retried like a lost network.
+    static constexpr int32_t kAnswerNotStoredCode = -20;
 
     UpdateContactTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account);
 

@@ -199,6 +199,34 @@ TEST_F(ContactUpload, ASecondCreateOfARowMadeMeanwhileGoesUpAsItsUpdate) {
     EXPECT_EQ(payloadRows(), "0");
 }
 
+// The service made the contact but its answer could not be written into the
+// row: the change is not called done. It is sent again under its client id
+// (the service answers what it made, once) until the row takes the answer.
+TEST_F(ContactUpload, AnAnswerTheRowCannotTakeIsSentAgainNotCalledDone) {
+    auto contact = localContact("Ann", "ann@example.com");
+    world.exec("CREATE TRIGGER refuse_answer BEFORE UPDATE OF itemID ON Contact BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    Outcome outcome;
+    const std::string clientId = change(contact, wan::UpdateContactTask::kCreate, outcome)->clientId;
+    const auto sent = [&] {
+        return world.store([&](testservice::ContactStore& s, testservice::ItemStore&) {
+            return s.requestsWithClientId(kEmail, clientId);
+        });
+    };
+    ASSERT_TRUE(runMainUntil([&] { return sent() >= 2 || outcome.successes + outcome.failures > 0; }));
+    EXPECT_EQ(outcome.successes, 0) << "an answer not stored was called done";
+    world.exec("DROP TRIGGER refuse_answer");
+    ASSERT_TRUE(runMainUntil([&] { return outcome.successes + outcome.failures > 0; }));
+    drainMain();
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_EQ(outcome.failures, 0);
+    const std::string itemID = world.value("SELECT itemID FROM Contact WHERE rid = " + std::to_string(contact->rid()));
+    EXPECT_FALSE(itemID.empty());
+    auto all = world.store([](testservice::ContactStore& s, testservice::ItemStore&) { return s.all(kEmail); });
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]["itemId"], itemID);
+    EXPECT_EQ(payloadRows(), "0");
+}
+
 TEST_F(ContactUpload, AFailedAnswerIsHeardOnce) {
     auto contact = localContact("Ann", "ann@example.com");
     world.service().script("api", "v1/items/update", testservice::faults::resultCode(500, "broken"));
