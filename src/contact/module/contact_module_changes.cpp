@@ -38,14 +38,17 @@ void failNow(const ContactModule::Failure& failure, const std::string& message =
     if (failure) failure(changeError(message));
 }
 
-void writeContactFields(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::shared_ptr<gem::Context>& db,
+// False when a field could not be written.
+bool writeContactFields(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::shared_ptr<gem::Context>& db,
                         const std::shared_ptr<MutableContact>& contact, const ContactModule::Fields& fields) {
+    bool written = true;
     for (const auto& field : fields) {
         if (!field) continue;
         field->setBelongToRID(contact->rid());
         if (field->rid() == 0) field->addToContext(db);
-        field->insertObject(c);
+        written = field->insertObject(c) && written;
     }
+    return written;
 }
 
 // The database queue and the upload work on copies of what the caller
@@ -230,9 +233,11 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, database, contact = row, fields = rowFields, folder, account,
-                                 modifyFinished, success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                                   gem::TransactionCompletion& completion) {
+    // A statement that fails rolls the change back: it is then not made
+    // here and not sent (failure), rather than sent as if it were.
+    database->executeWrite([weak, step, handle, database, contact = row, fields = rowFields, folder, account,
+                            modifyFinished, success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                              bool& rollback, gem::TransactionCompletion& completion) {
         if (step->isCancel()) return;
         bool stored = false;
         if (!contact->itemID().empty()) {
@@ -243,9 +248,8 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
                 stored = query->next();
             }
         }
-        if (!stored) {
-            contact->insertObject(c);
-            writeContactFields(c, database, contact, fields);
+        if (!stored && (!contact->insertObject(c) || !writeContactFields(c, database, contact, fields))) {
+            rollback = true;
         }
         completion = [weak, handle, contact, fields, folder, account, modifyFinished, success,
                       failure](const gem::TransactionResult& result) {
@@ -255,7 +259,7 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
                                   handle);
             if (modifyFinished) postToMain(modifyFinished);
         };
-    });
+    }, nullptr);
     return handle;
 }
 
@@ -284,9 +288,9 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, database, row, fields = rowFields, folder, account,
-                                 modifyFinished, success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                                   gem::TransactionCompletion& completion) {
+    database->executeWrite([weak, step, handle, database, row, fields = rowFields, folder, account, modifyFinished,
+                            success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                              gem::TransactionCompletion& completion) {
         // The changes go over the row as stored now: the caller's row may
         // never have been written itself (an earlier save wrote a copy).
         std::shared_ptr<MutableContact> contact = row;
@@ -296,10 +300,13 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
                 contact = stored->mutableCopy();
                 copyChangedColumns(*row, *contact);
             }
-            contact->updateObject(c);
+            if (!contact->updateObject(c)) rollback = true;
         }
-        BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
-        writeContactFields(c, database, contact, fields);
+        if (!BadKeyValue::deleteWithCondition("belongToRID = ?", c,
+                                              [&](gem::SQLQuery& q) { q.bind(contact->rid()); }) ||
+            !writeContactFields(c, database, contact, fields)) {
+            rollback = true;
+        }
         const std::string email = contact->email();
         completion = [weak, step, handle, email, contact, fields, folder, account, modifyFinished, success,
                       failure](const gem::TransactionResult& result) {
@@ -319,7 +326,7 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
             }
             if (modifyFinished) postToMain(modifyFinished);
         };
-    });
+    }, nullptr);
     return handle;
 }
 
@@ -344,19 +351,24 @@ ContactModule::CancelPtr ContactModule::deleteContactEx(const std::shared_ptr<Mu
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, contact = contact->mutableCopy(), fields = copiesOf(fields),
-                                 folder, account, modifyFinished, success,
-                                 failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                          gem::TransactionCompletion& completion) {
+    database->executeWrite([weak, step, handle, contact = contact->mutableCopy(), fields = copiesOf(fields), folder,
+                            account, modifyFinished, success,
+                            failure](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                     gem::TransactionCompletion& completion) {
+        bool written = true;
         // By rid: the caller's row may never have been written itself.
         if (contact->rid() != 0) {
-            Contact::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
+            written = Contact::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
         }
-        BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
+        written = BadKeyValue::deleteWithCondition("belongToRID = ?", c,
+                                                   [&](gem::SQLQuery& q) { q.bind(contact->rid()); }) &&
+                  written;
         for (const auto& field : fields) {
             if (!field || field->rid() == 0 || !field->context()) continue;
-            BadKeyValue::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(field->rid()); });
+            written = BadKeyValue::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(field->rid()); }) &&
+                      written;
         }
+        if (!written) rollback = true;
         completion = [weak, step, handle, contact, fields, folder, account, modifyFinished, success,
                       failure](const gem::TransactionResult& result) {
             if (!changeCommitted(result, failure)) return;
@@ -368,7 +380,7 @@ ContactModule::CancelPtr ContactModule::deleteContactEx(const std::shared_ptr<Mu
             }
             if (modifyFinished) postToMain(modifyFinished);
         };
-    });
+    }, nullptr);
     return handle;
 }
 
