@@ -144,26 +144,28 @@ ContactModule::CancelPtr ContactModule::dropContactChange(const std::shared_ptr<
         return call->handle;
     }
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    call->database->executeReadWrite2([weak, call, account, success, failure](
-                                          const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                          gem::TransactionCompletion& completion) {
+    // A statement that fails rolls the drop back: the change still waits
+    // (failure), rather than the drop being called done.
+    call->database->executeWrite([weak, call, account, success, failure](
+                                     const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                     gem::TransactionCompletion& completion) {
         const uint64_t rid = call->rid;
         auto stored = Contact::objectWithRID(rid, c);
         std::shared_ptr<Folder> resync;
         if (stored && stored->unsentChange() == UpdateContactTask::kCreate) {
             // The service never had it: nothing else holds this contact.
-            Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
+            if (!Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); })) rollback = true;
         } else if (stored && stored->unsentChange() != 0) {
             auto row = stored->mutableCopy();
             row->setUnsentChange(0);
             row->setUnsentReason("");
-            row->updateObject(c);
+            if (!row->updateObject(c)) rollback = true;
             // The service's copy is not here any more: the folder starts its
             // sync afresh, and the full list that answers puts the copy back.
             if (auto folder = Folder::objectWithRID(stored->folderRID(), c)) {
                 auto restart = folder->mutableCopy();
                 restart->setSyncKey(kInitialSyncKey);
-                restart->updateObject(c);
+                if (!restart->updateObject(c)) rollback = true;
                 resync = Folder::objectWithRID(folder->rid(), c);
             }
         }
@@ -184,7 +186,7 @@ ContactModule::CancelPtr ContactModule::dropContactChange(const std::shared_ptr<
                 }
             });
         };
-    });
+    }, nullptr);
     return call->handle;
 }
 

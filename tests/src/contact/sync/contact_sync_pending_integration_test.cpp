@@ -316,6 +316,24 @@ TEST_F(ContactUnsent, AnEditSavedWhileItsCreateIsOnItsWayIsMadeOnceWithIt) {
     EXPECT_EQ(count("email = 'cy@example.com'"), "1");
 }
 
+// A drop whose write is refused (a full disk, say) is not called done: the
+// change still waits, as it was.
+TEST_F(ContactUnsent, ADropWhoseWriteIsRefusedFailsAndKeepsTheChange) {
+    refuse(true);
+    auto cy = refusedNewContact("Cy", "cy@example.com");
+    ASSERT_TRUE(cy);
+    world.exec("CREATE TRIGGER refuse_drop BEFORE DELETE ON Contact BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    Answer dropped;
+    module->dropContactChange(cy, world.account, dropped.done(), dropped.failed());
+    wait(dropped);
+    world.exec("DROP TRIGGER refuse_drop");
+    EXPECT_EQ(dropped.successes, 0);
+    EXPECT_EQ(dropped.failures.size(), 1u);
+    auto stored = row("rid = " + std::to_string(cy->rid()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->unsentChange(), wan::UpdateContactTask::kCreate);
+}
+
 // Dropping a waiting change: an edit gives way to the service's copy, a
 // contact the service never had goes; nothing is sent for either, and a
 // contact that waits for nothing is left as it is.
