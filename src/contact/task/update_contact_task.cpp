@@ -278,8 +278,9 @@ bool UpdateContactTask::takeStoredState() {
     std::shared_ptr<Contact> stored;
     std::vector<std::shared_ptr<BadKeyValue>> fields;
     std::shared_ptr<Folder> folder;
+    bool read = false;
     if (database && contactRID != 0) {
-        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        read = database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
             stored = Contact::objectWithRID(contactRID, c);
             if (!stored || !resend) return;
             if (auto query = BadKeyValue::queryWithCondition("belongToRID = ?", c)) {
@@ -288,6 +289,19 @@ bool UpdateContactTask::takeStoredState() {
             }
             folder = Folder::objectWithRID(stored->folderRID(), c);
         });
+    }
+    // Without a read (no database, or no connection free for this thread)
+    // the change goes as it was queued, named by an earlier create's answer.
+    if (!read) {
+        if (action == kUpdate && contact->itemID().empty()) {
+            const std::string shared = SharedItemID(accountKey, contactRID);
+            if (!shared.empty()) {
+                auto named = contact->mutableCopy();
+                named->setItemID(shared);
+                contact = named;
+            }
+        }
+        return true;
     }
     const std::string storedID = stored ? stored->itemID() : std::string();
     if (resend) {
