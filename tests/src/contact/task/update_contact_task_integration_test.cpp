@@ -199,6 +199,46 @@ TEST_F(ContactUpload, ASecondCreateOfARowMadeMeanwhileGoesUpAsItsUpdate) {
     EXPECT_EQ(payloadRows(), "0");
 }
 
+// A resend sends the row as it stands when it runs: nothing when the row no
+// longer waits (an upload of it was answered since the row was picked), and
+// an edit saved since the row was picked when it still does.
+TEST_F(ContactUpload, AResendSendsTheRowAsItStandsWhenItRuns) {
+    auto contact = localContact("Ann", "ann@example.com");
+    const auto mark = [&](int32_t change, const std::string& name) {
+        world.exec("UPDATE Contact SET unsentChange = " + std::to_string(change) + ", name = '" + name +
+                   "' WHERE rid = " + std::to_string(contact->rid()));
+    };
+    const auto resend = [&](Outcome& outcome) {
+        auto task = std::make_shared<wan::UpdateContactTask>(wan::SDKContext::sharedInstance(), world.account);
+        task->contact = contact;  // as picked, before the row changed
+        task->folderId = personal->folderID();
+        task->type = personal->type();
+        task->action = wan::UpdateContactTask::kCreate;
+        task->resend = true;
+        task->successCallback = [&outcome] { ++outcome.successes; };
+        task->failureCallback = [&outcome](const wan::ErrorPtr&) { ++outcome.failures; };
+        EXPECT_TRUE(wan::UpdateContactTask::QueueIfIdle(task));
+        ASSERT_TRUE(runMainUntil([&] { return outcome.successes + outcome.failures > 0; }));
+        drainMain();
+    };
+    mark(0, "Ann");
+    Outcome unmarked;
+    resend(unmarked);
+    EXPECT_EQ(unmarked.successes, 1);
+    EXPECT_TRUE(received().empty()) << "a row that no longer waits was sent";
+
+    mark(wan::UpdateContactTask::kCreate, "Anna");
+    Outcome marked;
+    resend(marked);
+    EXPECT_EQ(marked.successes, 1);
+    auto sent = received();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["action"], 1);
+    EXPECT_EQ(sent[0]["name"], "Anna");
+    EXPECT_EQ(sent[0]["extend"], json::parse(R"([{"flag": 1, "name": "email", "value": "second@example.com"}])"));
+    EXPECT_EQ(world.value("SELECT unsentChange FROM Contact WHERE rid = " + std::to_string(contact->rid())), "0");
+}
+
 // The service made the contact but its answer could not be written into the
 // row: the change is not called done. It is sent again under its client id
 // (the service answers what it made, once) until the row takes the answer.
