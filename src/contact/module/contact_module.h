@@ -152,8 +152,9 @@ public:
     // its folders again, quietly: a row whose change the service refuses
     // once more just keeps its mark, with the newer reason.
 
-    // Sends the contact's waiting change again: the row as stored now, with
-    // its extension fields, as the create or update it waits as. Success once
+    // Sends the contact's waiting change again: the row as stored when the
+    // upload runs, with its extension fields, as the create or update it
+    // waits as. Success once
     // the service has taken it (the mark is cleared with the answer);
     // failure with the service's answer (the row stays marked). A row that
     // waits for nothing, or whose change is on its way already, succeeds at
@@ -294,9 +295,13 @@ public:
 
 private:
     void installSeams();
-    void queueUpdateTask(int32_t action, const std::shared_ptr<MutableContact>& contact, const Fields& fields,
+    // A resend is queued only while no upload of the row is on its way
+    // (false, and nothing queued, otherwise), and sends the row as it stands
+    // when it runs.
+    bool queueUpdateTask(int32_t action, const std::shared_ptr<MutableContact>& contact, const Fields& fields,
                          const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
-                         Success success, Failure failure, const std::shared_ptr<CancelItems>& handle);
+                         Success success, Failure failure, const std::shared_ptr<CancelItems>& handle,
+                         bool resend = false);
     // Sends the marked rows of the folders again (after their refresh).
     void resendUnsentChanges(const Folders& folders, const std::shared_ptr<Account>& account);
     // Marks the address as being added to the account's default folder for

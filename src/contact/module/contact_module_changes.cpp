@@ -13,7 +13,6 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/contact/module/contact_module.h"
-#include "src/contact/task/contact_pending_changes.h"
 #include "src/contact/task/update_contact_task.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -39,14 +38,17 @@ void failNow(const ContactModule::Failure& failure, const std::string& message =
     if (failure) failure(changeError(message));
 }
 
-void writeContactFields(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::shared_ptr<gem::Context>& db,
+// False when a field could not be written.
+bool writeContactFields(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::shared_ptr<gem::Context>& db,
                         const std::shared_ptr<MutableContact>& contact, const ContactModule::Fields& fields) {
+    bool written = true;
     for (const auto& field : fields) {
         if (!field) continue;
         field->setBelongToRID(contact->rid());
         if (field->rid() == 0) field->addToContext(db);
-        field->insertObject(c);
+        written = field->insertObject(c) && written;
     }
+    return written;
 }
 
 // The database queue and the upload work on copies of what the caller
@@ -95,10 +97,10 @@ bool changeCommitted(const gem::TransactionResult& result, const ContactModule::
 
 }  // namespace
 
-void ContactModule::queueUpdateTask(int32_t action, const std::shared_ptr<MutableContact>& contact,
+bool ContactModule::queueUpdateTask(int32_t action, const std::shared_ptr<MutableContact>& contact,
                                     const Fields& fields, const std::shared_ptr<Folder>& folder,
                                     const std::shared_ptr<Account>& account, Success success, Failure failure,
-                                    const std::shared_ptr<CancelItems>& handle) {
+                                    const std::shared_ptr<CancelItems>& handle, bool resend) {
     auto task = std::make_shared<UpdateContactTask>(context_, account);
     task->contact = contact;
     task->extendList.assign(fields.begin(), fields.end());
@@ -107,8 +109,15 @@ void ContactModule::queueUpdateTask(int32_t action, const std::shared_ptr<Mutabl
     task->action = action;
     task->successCallback = std::move(success);
     task->failureCallback = std::move(failure);
+    task->resend = resend;
+    if (resend) {
+        if (!UpdateContactTask::QueueIfIdle(task)) return false;
+        if (handle) handle->Add(task);
+        return true;
+    }
     if (handle) handle->Add(task);
     UpdateContactTask::Queue(task);
+    return true;
 }
 
 std::shared_ptr<void> ContactModule::holdDefaultFolderAdd(const std::string& account, const std::string& email) {
@@ -224,9 +233,11 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, database, contact = row, fields = rowFields, folder, account,
-                                 modifyFinished, success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                                   gem::TransactionCompletion& completion) {
+    // A statement that fails rolls the change back: it is then not made
+    // here and not sent (failure), rather than sent as if it were.
+    database->executeWrite([weak, step, handle, database, contact = row, fields = rowFields, folder, account,
+                            modifyFinished, success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                              bool& rollback, gem::TransactionCompletion& completion) {
         if (step->isCancel()) return;
         bool stored = false;
         if (!contact->itemID().empty()) {
@@ -237,9 +248,8 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
                 stored = query->next();
             }
         }
-        if (!stored) {
-            contact->insertObject(c);
-            writeContactFields(c, database, contact, fields);
+        if (!stored && (!contact->insertObject(c) || !writeContactFields(c, database, contact, fields))) {
+            rollback = true;
         }
         completion = [weak, handle, contact, fields, folder, account, modifyFinished, success,
                       failure](const gem::TransactionResult& result) {
@@ -249,7 +259,7 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
                                   handle);
             if (modifyFinished) postToMain(modifyFinished);
         };
-    });
+    }, nullptr);
     return handle;
 }
 
@@ -278,9 +288,9 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, database, row, fields = rowFields, folder, account,
-                                 modifyFinished, success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                                   gem::TransactionCompletion& completion) {
+    database->executeWrite([weak, step, handle, database, row, fields = rowFields, folder, account, modifyFinished,
+                            success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                              gem::TransactionCompletion& completion) {
         // The changes go over the row as stored now: the caller's row may
         // never have been written itself (an earlier save wrote a copy).
         std::shared_ptr<MutableContact> contact = row;
@@ -290,18 +300,16 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
                 contact = stored->mutableCopy();
                 copyChangedColumns(*row, *contact);
             }
-            contact->updateObject(c);
+            if (!contact->updateObject(c)) rollback = true;
         }
-        // A contact whose create the service refused is still to be made
-        // there: its edit goes up as that create, unless an upload of it is
-        // on its way (whose answer names it for the edit).
-        const bool neverMade = stored && stored->unsentChange() == UpdateContactTask::kCreate &&
-                               !ContactPendingChanges::Instance().IsUploading(account->email(), row->rid());
-        BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
-        writeContactFields(c, database, contact, fields);
+        if (!BadKeyValue::deleteWithCondition("belongToRID = ?", c,
+                                              [&](gem::SQLQuery& q) { q.bind(contact->rid()); }) ||
+            !writeContactFields(c, database, contact, fields)) {
+            rollback = true;
+        }
         const std::string email = contact->email();
-        completion = [weak, step, handle, email, contact, fields, folder, account, modifyFinished, success, failure,
-                      neverMade](const gem::TransactionResult& result) {
+        completion = [weak, step, handle, email, contact, fields, folder, account, modifyFinished, success,
+                      failure](const gem::TransactionResult& result) {
             if (!changeCommitted(result, failure)) return;
             if (auto center = NotificationCenter::defaultCenter()) {
                 center->postNotification(ContactModule::kContactChanged,
@@ -309,13 +317,16 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
             }
             // A cancel before the write ended keeps the local change but sends nothing.
             auto self = weak.lock();
+            // An edit of a contact whose create the service refused goes up as
+            // that create: the task decides when it runs, once every earlier
+            // upload of the row has been answered (one of them may make it).
             if (self && !step->isCancel()) {
-                self->queueUpdateTask(neverMade ? UpdateContactTask::kCreate : UpdateContactTask::kUpdate, contact,
-                                      fields, folder, account, success, failure, handle);
+                self->queueUpdateTask(UpdateContactTask::kUpdate, contact, fields, folder, account, success, failure,
+                                      handle);
             }
             if (modifyFinished) postToMain(modifyFinished);
         };
-    });
+    }, nullptr);
     return handle;
 }
 
@@ -340,19 +351,24 @@ ContactModule::CancelPtr ContactModule::deleteContactEx(const std::shared_ptr<Mu
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    database->executeReadWrite2([weak, step, handle, contact = contact->mutableCopy(), fields = copiesOf(fields),
-                                 folder, account, modifyFinished, success,
-                                 failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                          gem::TransactionCompletion& completion) {
+    database->executeWrite([weak, step, handle, contact = contact->mutableCopy(), fields = copiesOf(fields), folder,
+                            account, modifyFinished, success,
+                            failure](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                     gem::TransactionCompletion& completion) {
+        bool written = true;
         // By rid: the caller's row may never have been written itself.
         if (contact->rid() != 0) {
-            Contact::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
+            written = Contact::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
         }
-        BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
+        written = BadKeyValue::deleteWithCondition("belongToRID = ?", c,
+                                                   [&](gem::SQLQuery& q) { q.bind(contact->rid()); }) &&
+                  written;
         for (const auto& field : fields) {
             if (!field || field->rid() == 0 || !field->context()) continue;
-            BadKeyValue::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(field->rid()); });
+            written = BadKeyValue::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(field->rid()); }) &&
+                      written;
         }
+        if (!written) rollback = true;
         completion = [weak, step, handle, contact, fields, folder, account, modifyFinished, success,
                       failure](const gem::TransactionResult& result) {
             if (!changeCommitted(result, failure)) return;
@@ -364,7 +380,7 @@ ContactModule::CancelPtr ContactModule::deleteContactEx(const std::shared_ptr<Mu
             }
             if (modifyFinished) postToMain(modifyFinished);
         };
-    });
+    }, nullptr);
     return handle;
 }
 

@@ -1,7 +1,8 @@
 // Contact changes the service refused: sending them again, quietly after
 // each refresh or at the user's request, and dropping them. The rows are
-// read on a read connection; the uploads are queued on "main", as every
-// contact upload is.
+// picked on a read connection and their uploads queued on "main"; each
+// upload sends its row as it stands when it runs, or nothing if the row no
+// longer waits (an upload answered since it was picked).
 #include <utility>
 
 #include "account.h"
@@ -96,10 +97,10 @@ void ContactModule::resendUnsentChanges(const Folders& folders, const std::share
         postToMain([weak, account, rows = std::move(rows)] {
             auto self = weak.lock();
             if (!self) return;
+            // A row with an upload on its way is left to it.
             for (const auto& row : rows) {
-                if (ContactPendingChanges::Instance().IsUploading(account->email(), row.contact->rid())) continue;
                 self->queueUpdateTask(uploadAction(*row.contact), row.contact, row.fields, row.folder, account, nullptr,
-                                      nullptr, nullptr);
+                                      nullptr, nullptr, true);
             }
         });
     });
@@ -117,13 +118,16 @@ ContactModule::CancelPtr ContactModule::resendContactChange(const std::shared_pt
         postToMain([weak, call, account, success, failure, rows = std::move(rows)] {
             auto self = weak.lock();
             if (!self || call->step->isCancel()) return;
-            if (rows.empty() || ContactPendingChanges::Instance().IsUploading(account->email(), call->rid)) {
+            if (rows.empty()) {
                 if (success) success();
                 return;
             }
             const Unsent& row = rows.front();
-            self->queueUpdateTask(uploadAction(*row.contact), row.contact, row.fields, row.folder, account, success,
-                                  failure, call->handle);
+            if (!self->queueUpdateTask(uploadAction(*row.contact), row.contact, row.fields, row.folder, account,
+                                       success, failure, call->handle, true)) {
+                // Its change is on its way already.
+                if (success) success();
+            }
         });
     });
     return call->handle;
@@ -140,26 +144,28 @@ ContactModule::CancelPtr ContactModule::dropContactChange(const std::shared_ptr<
         return call->handle;
     }
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    call->database->executeReadWrite2([weak, call, account, success, failure](
-                                          const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                          gem::TransactionCompletion& completion) {
+    // A statement that fails rolls the drop back: the change still waits
+    // (failure), rather than the drop being called done.
+    call->database->executeWrite([weak, call, account, success, failure](
+                                     const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                     gem::TransactionCompletion& completion) {
         const uint64_t rid = call->rid;
         auto stored = Contact::objectWithRID(rid, c);
         std::shared_ptr<Folder> resync;
         if (stored && stored->unsentChange() == UpdateContactTask::kCreate) {
             // The service never had it: nothing else holds this contact.
-            Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
+            if (!Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); })) rollback = true;
         } else if (stored && stored->unsentChange() != 0) {
             auto row = stored->mutableCopy();
             row->setUnsentChange(0);
             row->setUnsentReason("");
-            row->updateObject(c);
+            if (!row->updateObject(c)) rollback = true;
             // The service's copy is not here any more: the folder starts its
             // sync afresh, and the full list that answers puts the copy back.
             if (auto folder = Folder::objectWithRID(stored->folderRID(), c)) {
                 auto restart = folder->mutableCopy();
                 restart->setSyncKey(kInitialSyncKey);
-                restart->updateObject(c);
+                if (!restart->updateObject(c)) rollback = true;
                 resync = Folder::objectWithRID(folder->rid(), c);
             }
         }
@@ -180,7 +186,7 @@ ContactModule::CancelPtr ContactModule::dropContactChange(const std::shared_ptr<
                 }
             });
         };
-    });
+    }, nullptr);
     return call->handle;
 }
 

@@ -8,6 +8,7 @@
 #include "src/contact/item/contact_business_info.h"
 #include "src/contact/item/contact_item.h"
 #include "src/contact/item/simple_address_book_entry.h"
+#include "src/contact/item/web_contact_conversion.h"
 #include "src/contact/service/contact_module_seam.h"
 #include "src/contact/service/contact_service.h"
 #include "src/contact/service/directory_seam.h"
@@ -176,7 +177,7 @@ std::shared_ptr<zorvel_gen::ICancel> ContactService::SearchAddressEntries(
             AddressEntryList entries;
             for (const auto& row : rows) {
                 if (!row || exclude.count(row->email()) != 0) continue;
-                entries.push_back(std::make_shared<AddressEntry>(row->email(), row->name(), nullptr));
+                entries.push_back(AddressEntryFromContact(*row));
             }
             callback->call(keyword, entries);
         },

@@ -66,6 +66,18 @@ std::shared_ptr<void> ContactPendingChanges::Upload(const std::string& email, ui
     return std::shared_ptr<void>(nullptr, [email, rid](void*) { Instance().endUpload(email, rid); });
 }
 
+bool ContactPendingChanges::UploadIfIdle(const std::string& email, uint64_t rid, std::shared_ptr<void>& token) {
+    if (rid == 0) return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int32_t& count = uploads_[{email, rid}];
+        if (count != 0) return false;
+        count = 1;
+    }
+    token = std::shared_ptr<void>(nullptr, [email, rid](void*) { Instance().endUpload(email, rid); });
+    return true;
+}
+
 void ContactPendingChanges::endUpload(const std::string& email, uint64_t rid) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = uploads_.find({email, rid});

@@ -49,6 +49,9 @@ public:
     // Counts an upload of the row until the answered token is released.
     std::shared_ptr<void> Upload(const std::string& email, uint64_t rid);
     bool IsUploading(const std::string& email, uint64_t rid) const;
+    // Counts an upload of the row, as Upload, only when none is counted
+    // (else false, and `token` is left alone), in one step.
+    bool UploadIfIdle(const std::string& email, uint64_t rid, std::shared_ptr<void>& token);
 
 private:
     struct Held {

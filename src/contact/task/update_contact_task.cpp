@@ -10,6 +10,7 @@
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
+#include "folder.h"
 #include "src/contact/sync/contact_serializer.h"
 #include "src/contact/task/contact_pending_changes.h"
 #include "src/skeleton/offline/offline_task.h"
@@ -32,6 +33,7 @@ constexpr const char* kActionKey = "action";
 constexpr const char* kFolderIdKey = "folderId";
 constexpr const char* kContactRIDKey = "contactRID";
 constexpr const char* kClientIdKey = "clientId";
+constexpr const char* kResendKey = "resend";
 
 // (account, contact rid) -> the item id its create's answer brought.
 struct SharedItemIDs {
@@ -52,6 +54,11 @@ void shareItemID(const std::string& account, uint64_t rid, const std::string& it
     ContactPendingChanges::Instance().Name(account, rid, itemID);
 }
 
+void forgetItemID(const std::string& account, uint64_t rid) {
+    std::lock_guard<std::mutex> lock(sharedItemIDs().lock);
+    sharedItemIDs().ids.erase({account, rid});
+}
+
 // Gives the item id to the stored payloads of the contact's other queued
 // changes that went in without one, so that a restart sends them with it.
 void shareItemIDWithStoredChanges(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::string& account,
@@ -70,6 +77,9 @@ void shareItemIDWithStoredChanges(const std::shared_ptr<gem::ReadWriteConnection
         if (static_cast<uint64_t>(payload[kContactRIDKey].longLong_value()) != rid) continue;
         if (!payload[kContactKey]["itemID"].string_value().empty()) continue;
         auto members = payload.object_items();
+        // A second create of the row (queued before this answer) is its
+        // update now: run after a restart, it must not make the contact again.
+        if (payload[kActionKey].int_value() == UpdateContactTask::kCreate) members[kActionKey] = UpdateContactTask::kUpdate;
         auto contact = payload[kContactKey].object_items();
         contact["itemID"] = itemID;
         members[kContactKey] = contact;
@@ -133,7 +143,9 @@ void UpdateContactTask::guardUntilEnd() {
         if (itemID.empty()) itemID = SharedItemID(accountKey, contactRID);
         guards.held = pending.Hold(accountKey, contactRID, itemID, contact->folderRID());
     }
-    if (action == kCreate || action == kUpdate) guards.upload = pending.Upload(accountKey, contactRID);
+    if (action == kCreate || action == kUpdate) {
+        guards.upload = hasUpload_ ? std::move(upload_) : pending.Upload(accountKey, contactRID);
+    }
     guarded_ = true;
     guards_ = std::make_shared<Guards>(std::move(guards));
     // Released before the caller hears, so that a sync it starts then brings
@@ -201,6 +213,19 @@ void UpdateContactTask::Queue(const std::shared_ptr<UpdateContactTask>& task) {
     OfflineTaskManager::ScheduleOfflineTask(task, task->account, queueId);
 }
 
+bool UpdateContactTask::QueueIfIdle(const std::shared_ptr<UpdateContactTask>& task) {
+    if (!task || !task->contact) return false;
+    if (task->contactRID == 0) task->contactRID = task->contact->rid();
+    // Counted in the same step as the check: a change of the row queued from
+    // another thread meanwhile either is seen here or sees this one.
+    std::shared_ptr<void> upload;
+    if (!ContactPendingChanges::Instance().UploadIfIdle(task->accountKey, task->contactRID, upload)) return false;
+    task->upload_ = std::move(upload);
+    task->hasUpload_ = true;
+    Queue(task);
+    return true;
+}
+
 std::string UpdateContactTask::SharedItemID(const std::string& account, uint64_t rid) {
     std::lock_guard<std::mutex> lock(sharedItemIDs().lock);
     auto it = sharedItemIDs().ids.find({account, rid});
@@ -213,7 +238,13 @@ void UpdateContactTask::process() {
         return;
     }
     if (contactRID == 0) contactRID = contact->rid();
-    if (action != kCreate && contact->itemID().empty()) {
+    if (action != kDelete && !takeStoredState()) {
+        // A resend whose row no longer waits: an upload of it was answered
+        // since it was picked, or the row is gone. Nothing is left to send.
+        complete(nullptr);
+        return;
+    }
+    if (action == kDelete && contact->itemID().empty()) {
         // Queued behind the contact's create, before its answer.
         const std::string shared = SharedItemID(accountKey, contactRID);
         if (!shared.empty()) {
@@ -242,31 +273,105 @@ void UpdateContactTask::process() {
     sendRequest(request);
 }
 
+bool UpdateContactTask::takeStoredState() {
+    auto database = GetContext();
+    std::shared_ptr<Contact> stored;
+    std::vector<std::shared_ptr<BadKeyValue>> fields;
+    std::shared_ptr<Folder> folder;
+    bool read = false;
+    if (database && contactRID != 0) {
+        read = database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            stored = Contact::objectWithRID(contactRID, c);
+            if (!stored || !resend) return;
+            if (auto query = BadKeyValue::queryWithCondition("belongToRID = ?", c)) {
+                query->bind(contactRID);
+                for (const auto& field : BadKeyValue::objectsFromQuery(query)) fields.push_back(field);
+            }
+            folder = Folder::objectWithRID(stored->folderRID(), c);
+        });
+    }
+    // Without a read (no database, or no connection free for this thread)
+    // the change goes as it was queued, named by an earlier create's answer.
+    if (!read) {
+        if (action == kUpdate && contact->itemID().empty()) {
+            const std::string shared = SharedItemID(accountKey, contactRID);
+            if (!shared.empty()) {
+                auto named = contact->mutableCopy();
+                named->setItemID(shared);
+                contact = named;
+            }
+        }
+        return true;
+    }
+    const std::string storedID = stored ? stored->itemID() : std::string();
+    if (resend) {
+        if (!stored || stored->unsentChange() == 0) return false;
+        // The row as it stands now: an edit saved since the row was picked
+        // is what waits.
+        contact = stored;
+        extendList = std::move(fields);
+        if (folder) {
+            folderId = folder->folderID();
+            type = folder->type();
+        }
+        action = stored->unsentChange() == kCreate ? kCreate : kUpdate;
+    }
+    // Whether the service has the contact is decided now, not when the
+    // change was queued: an earlier upload of the row may have been answered
+    // since (its answer wrote the item id into the row), or refused. A row
+    // whose item id is still the one it was queued with (a copy of a contact
+    // from elsewhere keeps that contact's id until its create is answered) is
+    // not made yet.
+    const std::string queuedID = contact->itemID();
+    const bool made = !storedID.empty() && storedID != queuedID;
+    std::string itemID = !storedID.empty() ? storedID : queuedID;
+    // Queued behind the contact's create, before its answer, whose job
+    // then let the row give way to the service's copy.
+    if (itemID.empty() && !stored && action != kCreate) itemID = SharedItemID(accountKey, contactRID);
+    if (made && action == kCreate) {
+        LogInfo(kUpdateContactTaskModule, "process", identifier(), "contact %llu was made meanwhile: sent as an update",
+                static_cast<unsigned long long>(contactRID));
+        action = kUpdate;
+        if (guards_ && !guards_->held) {
+            guards_->held = ContactPendingChanges::Instance().Hold(accountKey, contactRID, itemID, contact->folderRID());
+        }
+    } else if (action == kUpdate && itemID.empty() && stored && stored->unsentChange() == kCreate) {
+        // The service never took this contact and nothing of it is on its
+        // way: the change goes up as the contact's create.
+        action = kCreate;
+    }
+    // A row id names another contact in a database made again: what an
+    // answer shared under it before is forgotten when the row's create goes.
+    if (action == kCreate) forgetItemID(accountKey, contactRID);
+    if (action == kUpdate && contact->itemID() != itemID) {
+        auto named = contact->mutableCopy();
+        named->setItemID(itemID);
+        contact = named;
+    }
+    return true;
+}
+
 void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateResponseV1>& response) {
     const json11::Json answered = response->data["contacts"].array_items().empty()
                                       ? json11::Json()
                                       : response->data["contacts"].array_items().front();
     auto database = GetContext();
     std::weak_ptr<UpdateContactTask> weak = weak_from_this();
-    auto finish = [weak](const gem::TransactionResult&) {
+    if (!database || action == kDelete) {
         postToMain([weak] {
             if (auto self = weak.lock()) self->complete(nullptr);
         });
-    };
-    if (!database || action == kDelete) {
-        finish(gem::TransactionResult());
         return;
     }
     const uint64_t rid = contactRID;
     const std::string account = accountKey;
     const bool created = action == kCreate;
+    const std::string itemID = answered["itemId"].is_null() ? std::string() : answered["itemId"].string_value();
     database->executeWrite(
-        [rid, account, answered, created](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
-                                          gem::TransactionCompletion&) {
+        [rid, account, answered, created, itemID](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                                  gem::TransactionCompletion&) {
             auto stored = Contact::objectWithRID(rid, c);
-            const std::string itemID = answered["itemId"].string_value();
-            if (!answered["itemId"].is_null() && !itemID.empty()) {
-                shareItemID(account, rid, itemID);
+            if (!itemID.empty()) {
                 shareItemIDWithStoredChanges(c, account, rid, itemID);
                 // The item sync may have brought the service's copy of a new
                 // contact already: the local row gives way to it. Only that
@@ -283,7 +388,9 @@ void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateRespon
                     }
                 }
                 if (heldElsewhere) {
-                    Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
+                    if (!Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); })) {
+                        rollback = true;
+                    }
                     return;
                 }
             }
@@ -297,13 +404,33 @@ void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateRespon
             // The service has the contact as sent: nothing of it waits.
             if (stored->unsentChange() != 0) row->setUnsentChange(0);
             if (!stored->unsentReason().empty()) row->setUnsentReason("");
-            if (row->changeBits() != 0) row->updateObject(c);
+            if (row->changeBits() != 0 && !row->updateObject(c)) rollback = true;
         },
-        finish);
+        [weak, account, rid, itemID](const gem::TransactionResult& result) {
+            const bool committed = result.committed();
+            // Named for the contact's later changes only once the row says so.
+            if (committed && !itemID.empty()) shareItemID(account, rid, itemID);
+            const std::string message = result.message;
+            postToMain([weak, committed, message] {
+                auto self = weak.lock();
+                if (!self) return;
+                // The service has the change but this row does not say so: the
+                // change is sent again (the service knows it by its client id
+                // and answers what it made), not called done.
+                self->complete(committed ? nullptr
+                                         : std::make_shared<Error>(kAnswerNotStoredCode,
+                                                                   message.empty() ? "the answer could not be stored"
+                                                                                   : message,
+                                                                   false));
+            });
+        });
 }
 
 KVTaskRetryType UpdateContactTask::retryType(const ErrorPtr& error) {
-    if (Error::IsNetworkError(error) && retryCount < RPCBaseTask::kRetryLimit) return KVTaskRetryTypeRetry;
+    if ((Error::IsNetworkError(error) || (error && error->error_code() == kAnswerNotStoredCode)) &&
+        retryCount < RPCBaseTask::kRetryLimit) {
+        return KVTaskRetryTypeRetry;
+    }
     return BizBaseTask::retryType(error);
 }
 
@@ -318,6 +445,7 @@ void UpdateContactTask::payload_to_json(json11::Json::object& out) {
     out[kFolderIdKey] = folderId;
     out[kContactRIDKey] = static_cast<long long>(contactRID != 0 ? contactRID : contact ? contact->rid() : 0);
     out[kClientIdKey] = clientId;
+    if (resend) out[kResendKey] = true;
 }
 
 void UpdateContactTask::payload_init_with_json(const json11::Json& in) {
@@ -333,6 +461,7 @@ void UpdateContactTask::payload_init_with_json(const json11::Json& in) {
     // A change stored before changes carried their id keeps the one drawn
     // for this run.
     if (!in[kClientIdKey].string_value().empty()) clientId = in[kClientIdKey].string_value();
+    resend = in[kResendKey].bool_value();
     // A change run again after a restart holds its contact again.
     guardUntilEnd();
     LogInfo(kUpdateContactTaskModule, "payload_init_with_json", identifier(), "change %d of contact %llu reloaded",

@@ -8,7 +8,8 @@
 // The task sends the contact as one contact item ("contacts": [item]) by
 // GET to "v1/items/update". For a create or update the service answers the
 // stored contact's "itemId", "nameInPinyin" and "nameInJianpin"; the task
-// writes them into the contact's row in one write job. If the item sync has
+// writes them into the contact's row in one write job (a job that cannot
+// write them fails the run, which is retried). If the item sync has
 // brought the service's copy of a created contact first (another row of its
 // folder already holds the answered item id), the local row gives way to it
 // in that job instead, so that the contact is not listed twice. A row of
@@ -23,6 +24,17 @@
 // they share the item id the answer brings. The answer's job writes it into
 // the stored payloads of the contact's other queued changes (for a restart)
 // and into a process-wide table that a queued change reads when it runs.
+//
+// Whether a create or update goes up as a create is decided when the task
+// runs, by the row as stored then: the changes of a row run one after the
+// other, so every earlier upload of it has been answered. A create whose
+// row has been named since it was queued (an earlier create's answer, seen
+// by the shared table or by an item id the row did not have) goes up as the
+// contact's update; an update of a row still waiting as a create and without
+// an item id goes up as its create. So a contact is created once, whichever
+// order a refresh's resend, a resend the user asked for and an edit queue
+// their uploads in. A resend sends the row as it stands when it runs, or
+// nothing when the row no longer waits.
 //
 // While an update or delete is queued its contact is held from the item
 // sync (contact_pending_changes.h), so that the change is not undone on
@@ -39,7 +51,7 @@
 // Payload members: "account_email", "contact" (the row's JSON), "extendList"
 // (its extension rows' JSON), "type" (the folder's local type), "action",
 // "folderId" (the folder's service id), "contactRID" (the row's rid, which
-// the row's JSON does not carry) and "clientId".
+// the row's JSON does not carry), "clientId" and, for a resend, "resend".
 //
 // Threads: `process` runs on the queue's thread ("main"); the answer
 // arrives on "main"; the answer's rows are written on the account's write
@@ -97,11 +109,17 @@ public:
     static constexpr int32_t kCreate = 1;
     static constexpr int32_t kUpdate = 2;
     static constexpr int32_t kDelete = 3;
+    // The service took the change but its answer could not be written here;
+    // retried like a lost network.
+    static constexpr int32_t kAnswerNotStoredCode = -20;
 
     UpdateContactTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account);
 
     // Queues the task as an offline task on the account's `userID` queue.
     static void Queue(const std::shared_ptr<UpdateContactTask>& task);
+    // Queues the task unless an upload of its row is counted already (then
+    // false, and nothing is queued); the check and the count are one step.
+    static bool QueueIfIdle(const std::shared_ptr<UpdateContactTask>& task);
     // A contact's changes run one after the other, in the order they were
     // made: a later one may need the item id an earlier create brings. Called
     // on the task centre's thread ("main"), before the queue's first task.
@@ -126,6 +144,10 @@ public:
     uint64_t contactRID = 0;
     // Sent with a create or update; the same for every run of the task.
     std::string clientId;
+    // Sends the row's waiting change as the row stands when the task runs
+    // (contact, fields, folder and the change it is marked with); a row no
+    // longer marked, or gone, is not sent and the task succeeds.
+    bool resend = false;
 
 private:
     struct Guards {
@@ -133,6 +155,10 @@ private:
         std::shared_ptr<void> upload;
     };
     void createOrUpdate(const std::shared_ptr<ContactUpdateResponseV1>& response);
+    // Before a create or update goes up: takes the row's state as stored
+    // now (for a resend, the whole row) and decides create or update by it.
+    // False when a resend finds nothing waiting.
+    bool takeStoredState();
     // Holds the contact of an update or delete from the sync, and counts a
     // create or update as an upload of its row, until the task ends (or is
     // gone).
@@ -140,6 +166,9 @@ private:
     // Marks the row with the refused change, then runs `then` on "main".
     void keepUnsent(const ErrorPtr& error, std::function<void()> then);
 
+    // The upload count QueueIfIdle took, handed to the guards.
+    std::shared_ptr<void> upload_;
+    bool hasUpload_ = false;
     bool guarded_ = false;
     std::shared_ptr<Guards> guards_;
 };

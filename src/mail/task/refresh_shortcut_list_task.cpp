@@ -19,6 +19,19 @@ namespace wan {
 
 namespace {
 
+// The failure of a write job that did not commit: the list is not stored,
+// and the refresh does not end as if it were.
+ErrorPtr notStored(const gem::TransactionResult& result) {
+    if (result.committed()) return nullptr;
+    return std::make_shared<Error>(kRowsNotStoredCode,
+                                   result.message.empty() ? "the shortcut list could not be stored" : result.message,
+                                   false);
+}
+
+}  // namespace
+
+namespace {
+
 constexpr const char* kRefreshShortcutListTaskModule = "RefreshShortcutListTask";
 constexpr const char* kGlobalUnreadFolderId = "localIDForGlobalUnread";
 constexpr const char* kFlagFolderId = "localIDForFlagFolder";
@@ -54,11 +67,12 @@ void RefreshShortcutListTask::cancel() {
 bool RefreshShortcutListTask::OnHandleWebResponse(const std::string& body) {
     std::weak_ptr<LiteBizTask> weak = weak_from_this();
     const std::string email = accountKey;
-    processFolderExtensionResponse(body, [weak, email](bool tagInserted) {
-        postToMain([weak, email, tagInserted] {
+    processFolderExtensionResponse(body, [weak, email](const ErrorPtr& failed, bool tagInserted) {
+        postToMain([weak, email, failed, tagInserted] {
             auto self = weak.lock();
             if (!self) return;
-            self->complete(nullptr);
+            self->complete(failed);
+            if (failed) return;
             if (!tagInserted) return;
             if (auto center = NotificationCenter::defaultCenter()) {
                 center->postNotification("TagNeedsSyncNotification", {{"email", email}});
@@ -68,10 +82,11 @@ bool RefreshShortcutListTask::OnHandleWebResponse(const std::string& body) {
     return true;
 }
 
-void RefreshShortcutListTask::processFolderExtensionResponse(const std::string& body, std::function<void(bool)> done) {
+void RefreshShortcutListTask::processFolderExtensionResponse(const std::string& body,
+                                                             std::function<void(const ErrorPtr&, bool)> done) {
     std::string error;
     const json11::Json answer = json11::Json::parse(body, error);
-    if (!answer.is_object()) return done(false);
+    if (!answer.is_object()) return done(nullptr, false);
     auto database = GetContext();
     if (!database) {
         return CompleteOnMain(std::static_pointer_cast<LiteBizTask>(shared_from_this()),
@@ -87,7 +102,7 @@ void RefreshShortcutListTask::processFolderExtensionResponse(const std::string& 
         if (weak.expired()) return;
         if (!list.is_array()) {
             SetDefaultFavorites(c, 0);
-            completion = [done](const gem::TransactionResult&) { done(false); };
+            completion = [done](const gem::TransactionResult& result) { done(notStored(result), false); };
             return;
         }
         const auto folders = GetFoldersWithTypes(c, {0, 3, 4, 5, 6, 8, 2, 11});
@@ -124,7 +139,9 @@ void RefreshShortcutListTask::processFolderExtensionResponse(const std::string& 
             if (!keptTags.count(tag->tagValue())) TagUtil::setFavoriteOnRow(c, tag, false, -1);
         }
         SetDefaultFavorites(c, position);
-        completion = [done, tagInserted](const gem::TransactionResult&) { done(tagInserted); };
+        completion = [done, tagInserted](const gem::TransactionResult& result) {
+            done(notStored(result), tagInserted);
+        };
     });
 }
 

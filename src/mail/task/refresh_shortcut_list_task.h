@@ -35,8 +35,9 @@ public:
     // Stops the request in flight.
     void cancel() override;
     bool OnHandleWebResponse(const std::string& body) override;
-    // `done` gets true when a listed tag had no local row.
-    void processFolderExtensionResponse(const std::string& body, std::function<void(bool)> done);
+    // `done` gets the failure of a write that did not commit (else null) and
+    // true when a listed tag had no local row.
+    void processFolderExtensionResponse(const std::string& body, std::function<void(const ErrorPtr&, bool)> done);
     // Marks the defaults that are not favourites yet from `position` on, one
     // position each; returns the next free position.
     static int64_t SetDefaultFavorites(const std::shared_ptr<gem::ReadWriteConnection>& connection, int64_t position);

@@ -570,9 +570,10 @@ void SendMailTask::setCacheError(const ErrorPtr& error) {
     }
 }
 
+// Logged and raised with the injected alarm robot (when there is one), under
+// the task's account and identifier.
 void SendMailTask::alarm(int32_t code, const std::string& text) {
-    if (auto monitor = appMonitor()) monitor->alarmFail("APP", "SendMail", std::to_string(code), text);
-    LogError(kSendMailTaskModule, "SendMail", identifier(), "%s", text.c_str());
+    ReportAlarm(accountKey, "APP", "SendMail", code, text, identifier());
 }
 
 // ---- creator and installation

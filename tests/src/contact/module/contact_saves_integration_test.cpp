@@ -227,3 +227,59 @@ TEST_F(ContactSaves, AnAnsweredChangeMergesOnlyACreateWithItsOwnFoldersCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change whose local write is refused (a full disk, say) is not made: the
+// caller hears the failure, nothing goes to the service, and the table is as
+// it was.
+TEST_F(ContactSaves, AChangeWhoseWriteIsRefusedFailsAndSendsNothing) {
+    const uint64_t rid = stored(personal, "c-ann", true);
+    struct Case {
+        const char* name;
+        const char* trigger;  // the statement refused
+        std::function<wan::ContactModule::CancelPtr(wan::ContactModule::Success, wan::ContactModule::Failure)> change;
+        const char* table;  // what the table holds afterwards
+    };
+    const auto annRow = [&] {
+        auto row = module->findContactWithItemID("c-ann", world.account);
+        EXPECT_TRUE(row);
+        return row ? row->mutableCopy() : std::make_shared<wan::MutableContact>();
+    };
+    const std::vector<Case> cases = {
+        {"add", "BEFORE INSERT ON Contact",
+         [&](auto done, auto failed) {
+             auto contact = std::make_shared<wan::MutableContact>();
+             contact->setName("Bo");
+             contact->setEmail("bo@example.com");
+             return module->addContact(contact, {}, personal, world.account, done, failed);
+         },
+         "Ann"},
+        {"edit", "BEFORE UPDATE ON Contact",
+         [&](auto done, auto failed) {
+             auto contact = annRow();
+             contact->setName("Anna");
+             return module->updateContact(contact, {}, personal, world.account, done, failed);
+         },
+         "Ann"},
+        {"delete", "BEFORE DELETE ON Contact",
+         [&](auto done, auto failed) { return module->deleteContact(annRow(), {}, personal, world.account, done, failed); },
+         "Ann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.exec(std::string("CREATE TRIGGER refuse ") + c.trigger + " BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+        std::atomic<int> successes{0}, failures{0};
+        c.change([&] { ++successes; }, [&](const wan::ErrorPtr&) { ++failures; });
+        settle([&] { return successes + failures > 0; });
+        EXPECT_EQ(successes, 0);
+        EXPECT_EQ(failures, 1);
+        world.exec("DROP TRIGGER refuse");
+        EXPECT_EQ(count("SELECT group_concat(name) FROM Contact"), c.table);
+        EXPECT_EQ(count("SELECT count(*) FROM Contact WHERE rid = " + std::to_string(rid)), "1");
+    }
+    EXPECT_TRUE(received().empty()) << received().front().dump();
+    EXPECT_EQ(onService(), 1u);
+}
+
+}  // namespace

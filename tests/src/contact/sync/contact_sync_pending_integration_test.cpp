@@ -277,6 +277,67 @@ TEST_F(ContactUnsent, ARefusedNewContactIsSentAgainAsItsCreate) {
     EXPECT_EQ(count("email = 'cy@example.com'"), "1");
 }
 
+// An edit saved while the refused new contact is sent again, and refused
+// again, goes up as the contact's create once that answer is in, not as an
+// update of a contact the service does not have: the service makes it once,
+// with the edit.
+TEST_F(ContactUnsent, AnEditSavedWhileItsCreateIsOnItsWayIsMadeOnceWithIt) {
+    refuse(true);
+    auto cy = refusedNewContact("Cy", "cy@example.com");
+    ASSERT_TRUE(cy);
+    world.service().script("api", "v1/items/update", faults::stall());
+    world.service().script("api", "v1/items/update", faults::stall());
+    const auto inFlight = [&] {
+        return world.service().waitForInFlight("api", "v1/items/update", 1, std::chrono::milliseconds(0));
+    };
+    Answer again;
+    module->resendContactChange(cy, world.account, again.done(), again.failed());
+    ASSERT_TRUE(runMainUntil(inFlight));
+    auto edited = cy->mutableCopy();
+    edited->setMobile("123");
+    Answer edit;
+    module->updateContact(edited, {}, personal, world.account, edit.done(), edit.failed());
+    flushWrites(world.database);
+    drainMain();
+    world.service().releaseStalled();
+    wait(again);
+    EXPECT_EQ(again.failures, std::vector<std::string>{"The address book is full"});
+    ASSERT_TRUE(runMainUntil(inFlight));
+    refuse(false);
+    world.service().releaseStalled();
+    wait(edit);
+    EXPECT_EQ(edit.successes, 1) << (edit.failures.empty() ? "" : edit.failures.front());
+    std::vector<int> actions;
+    for (const auto& item : sentFor("cy@example.com")) actions.push_back(item.value("action", 0));
+    EXPECT_EQ(actions, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(onService("cy@example.com"), 1u);
+    auto stored = row("rid = " + std::to_string(cy->rid()));
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(stored->itemID().empty());
+    EXPECT_EQ(stored->unsentChange(), 0);
+    EXPECT_EQ(stored->mobile(), "123");
+    EXPECT_EQ(world.sync({personal})->code, 0);
+    EXPECT_EQ(count("email = 'cy@example.com'"), "1");
+}
+
+// A drop whose write is refused (a full disk, say) is not called done: the
+// change still waits, as it was.
+TEST_F(ContactUnsent, ADropWhoseWriteIsRefusedFailsAndKeepsTheChange) {
+    refuse(true);
+    auto cy = refusedNewContact("Cy", "cy@example.com");
+    ASSERT_TRUE(cy);
+    world.exec("CREATE TRIGGER refuse_drop BEFORE DELETE ON Contact BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    Answer dropped;
+    module->dropContactChange(cy, world.account, dropped.done(), dropped.failed());
+    wait(dropped);
+    world.exec("DROP TRIGGER refuse_drop");
+    EXPECT_EQ(dropped.successes, 0);
+    EXPECT_EQ(dropped.failures.size(), 1u);
+    auto stored = row("rid = " + std::to_string(cy->rid()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->unsentChange(), wan::UpdateContactTask::kCreate);
+}
+
 // Dropping a waiting change: an edit gives way to the service's copy, a
 // contact the service never had goes; nothing is sent for either, and a
 // contact that waits for nothing is left as it is.

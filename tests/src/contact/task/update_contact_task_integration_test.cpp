@@ -157,6 +157,116 @@ TEST_F(ContactUpload, ALocalRowGivesWayToTheServicesCopySyncedFirst) {
     EXPECT_EQ(world.value("SELECT count(*) FROM BadKeyValue"), "1");
 }
 
+// Two creates of one new contact queued before the first is answered (a
+// resend picked from the row before that answer, an edit that found no
+// upload on its way): the second goes up as the contact's update, so the
+// service makes it once; a restart before the second has run sends its
+// stored payload as that update too.
+TEST_F(ContactUpload, ASecondCreateOfARowMadeMeanwhileGoesUpAsItsUpdate) {
+    auto contact = localContact("Ann", "ann@example.com");
+    world.service().script("api", "v1/items/update", testservice::faults::delay(std::chrono::milliseconds(0)));
+    world.service().script("api", "v1/items/update", testservice::faults::stall());
+    Outcome first, second;
+    change(contact, wan::UpdateContactTask::kCreate, first);
+    auto edited = contact->mutableCopy();
+    edited->setName("Anna");
+    const std::string secondId = change(edited, wan::UpdateContactTask::kCreate, second)->clientId;
+    ASSERT_TRUE(runMainUntil([&] {
+        return first.successes + first.failures > 0 &&
+               world.service().waitForInFlight("api", "v1/items/update", 1, std::chrono::milliseconds(0));
+    }));
+    EXPECT_EQ(first.successes, 1);
+    const std::string itemID = world.value("SELECT itemID FROM Contact WHERE rid = " + std::to_string(contact->rid()));
+    ASSERT_FALSE(itemID.empty());
+    flushWrites(world.database);
+    const json stored = json::parse(
+        world.value("SELECT CAST(content AS TEXT) FROM PayloadDAO WHERE CAST(content AS TEXT) LIKE '%" + secondId + "%'"));
+    EXPECT_EQ(stored["action"], wan::UpdateContactTask::kUpdate);
+    EXPECT_EQ(stored["contact"]["itemID"], itemID);
+
+    world.service().releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return second.successes + second.failures > 0; }));
+    drainMain();
+    EXPECT_EQ(second.successes, 1);
+    auto sent = received();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["action"], 1);
+    EXPECT_EQ(sent[1]["action"], 2);
+    EXPECT_EQ(sent[1]["itemId"], itemID);
+    auto all = world.store([](testservice::ContactStore& s, testservice::ItemStore&) { return s.all(kEmail); });
+    ASSERT_EQ(all.size(), 1u) << "the contact was made twice";
+    EXPECT_EQ(all[0]["name"], "Anna");
+    EXPECT_EQ(payloadRows(), "0");
+}
+
+// A resend sends the row as it stands when it runs: nothing when the row no
+// longer waits (an upload of it was answered since the row was picked), and
+// an edit saved since the row was picked when it still does.
+TEST_F(ContactUpload, AResendSendsTheRowAsItStandsWhenItRuns) {
+    auto contact = localContact("Ann", "ann@example.com");
+    const auto mark = [&](int32_t change, const std::string& name) {
+        world.exec("UPDATE Contact SET unsentChange = " + std::to_string(change) + ", name = '" + name +
+                   "' WHERE rid = " + std::to_string(contact->rid()));
+    };
+    const auto resend = [&](Outcome& outcome) {
+        auto task = std::make_shared<wan::UpdateContactTask>(wan::SDKContext::sharedInstance(), world.account);
+        task->contact = contact;  // as picked, before the row changed
+        task->folderId = personal->folderID();
+        task->type = personal->type();
+        task->action = wan::UpdateContactTask::kCreate;
+        task->resend = true;
+        task->successCallback = [&outcome] { ++outcome.successes; };
+        task->failureCallback = [&outcome](const wan::ErrorPtr&) { ++outcome.failures; };
+        EXPECT_TRUE(wan::UpdateContactTask::QueueIfIdle(task));
+        ASSERT_TRUE(runMainUntil([&] { return outcome.successes + outcome.failures > 0; }));
+        drainMain();
+    };
+    mark(0, "Ann");
+    Outcome unmarked;
+    resend(unmarked);
+    EXPECT_EQ(unmarked.successes, 1);
+    EXPECT_TRUE(received().empty()) << "a row that no longer waits was sent";
+
+    mark(wan::UpdateContactTask::kCreate, "Anna");
+    Outcome marked;
+    resend(marked);
+    EXPECT_EQ(marked.successes, 1);
+    auto sent = received();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["action"], 1);
+    EXPECT_EQ(sent[0]["name"], "Anna");
+    EXPECT_EQ(sent[0]["extend"], json::parse(R"([{"flag": 1, "name": "email", "value": "second@example.com"}])"));
+    EXPECT_EQ(world.value("SELECT unsentChange FROM Contact WHERE rid = " + std::to_string(contact->rid())), "0");
+}
+
+// The service made the contact but its answer could not be written into the
+// row: the change is not called done. It is sent again under its client id
+// (the service answers what it made, once) until the row takes the answer.
+TEST_F(ContactUpload, AnAnswerTheRowCannotTakeIsSentAgainNotCalledDone) {
+    auto contact = localContact("Ann", "ann@example.com");
+    world.exec("CREATE TRIGGER refuse_answer BEFORE UPDATE OF itemID ON Contact BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    Outcome outcome;
+    const std::string clientId = change(contact, wan::UpdateContactTask::kCreate, outcome)->clientId;
+    const auto sent = [&] {
+        return world.store([&](testservice::ContactStore& s, testservice::ItemStore&) {
+            return s.requestsWithClientId(kEmail, clientId);
+        });
+    };
+    ASSERT_TRUE(runMainUntil([&] { return sent() >= 2 || outcome.successes + outcome.failures > 0; }));
+    EXPECT_EQ(outcome.successes, 0) << "an answer not stored was called done";
+    world.exec("DROP TRIGGER refuse_answer");
+    ASSERT_TRUE(runMainUntil([&] { return outcome.successes + outcome.failures > 0; }));
+    drainMain();
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_EQ(outcome.failures, 0);
+    const std::string itemID = world.value("SELECT itemID FROM Contact WHERE rid = " + std::to_string(contact->rid()));
+    EXPECT_FALSE(itemID.empty());
+    auto all = world.store([](testservice::ContactStore& s, testservice::ItemStore&) { return s.all(kEmail); });
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]["itemId"], itemID);
+    EXPECT_EQ(payloadRows(), "0");
+}
+
 TEST_F(ContactUpload, AFailedAnswerIsHeardOnce) {
     auto contact = localContact("Ann", "ann@example.com");
     world.service().script("api", "v1/items/update", testservice::faults::resultCode(500, "broken"));

@@ -5,10 +5,13 @@
 // pauses and the stored payload.
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,8 @@
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "attendee.h"
 #include "big_attachment.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "mail_body.h"
 #include "src/mail/codec/big_attachment_plugin.h"
 #include "src/mail/tables/mail_sending_state_cache.h"
 #include "src/mail/task/send_mail_task.h"
@@ -404,6 +409,97 @@ TEST_F(SendMailTaskTest, BigAttachmentsWithoutAPlugInOrWithAnEmptyLinkFail) {
     w.wait(second);
     EXPECT_EQ(second.code, 300);
     EXPECT_TRUE(w.requests(kUpdatePath).empty());
+}
+
+// The alarm robot the application injects, recording each alarm.
+class RecordingRobot final : public zorvel_gen::Robot {
+public:
+    void alarm(const std::string& module, const std::string& point, int32_t code, const std::string& message,
+               const std::string& arg) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(module + "|" + point + "|" + std::to_string(code) + "|" + message + "|" + arg);
+    }
+    std::vector<std::string> taken() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::exchange(calls, {});
+    }
+    std::mutex mutex;
+    std::vector<std::string> calls;
+};
+
+// A send that cannot go out for a missing body or file, or that the service
+// refuses, raises the alarm with the injected robot under the account and
+// the task; a sent mail and an ordinary failure raise none.
+TEST_F(SendMailTaskTest, SendsEndedByAMissingPartOrARefusalRaiseTheAlarmWithTheRobot) {
+    auto holder = wan::PlatformImpHolder::sharedInstance();
+    const std::shared_ptr<zorvel_gen::Robot> savedRobot = holder->robot;
+    auto robot = std::make_shared<RecordingRobot>();
+    holder->robot = robot;
+    struct Case {
+        const char* name;
+        std::function<void(const std::shared_ptr<wan::MutableMail>&)> prepare;
+        int64_t code;
+        std::string alarm;  // "" for none
+    };
+    const std::vector<Case> cases = {
+        {"body row missing",
+         [&](const std::shared_ptr<wan::MutableMail>& mail) {
+             quenrak::test::flushWrites(w.world.database);
+             w.world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                 wan::MailBody::deleteWithCondition("rid = ?", c,
+                                                    [&](gem::SQLQuery& q) { q.bind(mail->mailBodyRID()); });
+             });
+         },
+         203, "203|mail body not exist"},
+        {"attachment file removed",
+         [&](const std::shared_ptr<wan::MutableMail>& mail) {
+             w.module->addAttachments({localFile("gone.txt", 100)}, mail, w.world.account);
+             std::remove(w.world.world.folder.file("gone.txt").c_str());
+         },
+         217, "217|attachment need upload but not existed"},
+        {"big attachment without its id",
+         [&](const std::shared_ptr<wan::MutableMail>& mail) {
+             mail->setBigAttachList({std::make_shared<wan::MutableBigAttachment>()});
+             w.module->addAttachments({}, mail, w.world.account);
+         },
+         217, "217|bigAttachment id is empty"},
+        {"refused by the service",
+         [&](const std::shared_ptr<wan::MutableMail>&) {
+             w.world.world.service.script("api", kUpdatePath,
+                                          sendAnswer(json::array({{{"resultCode", 1202}, {"errorCode", 5}}})));
+         },
+         232, "232|send failure (code:1202, sub_code: 5)"},
+        {"busy", [&](const std::shared_ptr<wan::MutableMail>&) {
+             w.world.world.service.script("api", kUpdatePath,
+                                          faults::sticky(sendAnswer(json::array({{{"resultCode", 1201}}}))));
+         }, 226, ""},
+        {"sent", [](const std::shared_ptr<wan::MutableMail>&) {}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.world.world.service.clearScripts("api", kUpdatePath);
+        auto mail = compose(c.name);
+        ASSERT_NE(mail, nullptr);
+        c.prepare(mail);
+        Outcome sent;
+        send(mail, sent);
+        w.wait(sent);
+        quenrak::test::drainMain();
+        EXPECT_EQ(sent.calls(), 1);
+        EXPECT_EQ(sent.code, c.code);
+        const auto alarms = robot->taken();
+        if (c.alarm.empty()) {
+            EXPECT_TRUE(alarms.empty()) << alarms.front();
+            continue;
+        }
+        ASSERT_EQ(alarms.size(), 1u);
+        const std::string prefix = "APP|SendMail|" + c.alarm + "|{account:" + mailworld::kEmail + ",fp:";
+        EXPECT_EQ(alarms[0].rfind(prefix, 0), 0u) << alarms[0];
+        EXPECT_GT(alarms[0].size(), prefix.size() + 1) << "the task's identifier is missing";
+        EXPECT_EQ(alarms[0].back(), '}');
+    }
+    w.world.world.service.clearScripts("api", kUpdatePath);
+    holder->robot = savedRobot;
 }
 
 // What the send-status listeners hear: a start is progress 0 of 1024.

@@ -14,6 +14,7 @@
 #include "src/mail/service/mail_persistent_service.h"
 #include "src/mail/task/refresh_mail_receiver_list_task.h"
 #include "src/mail/task/refresh_shortcut_list_task.h"
+#include "src/mail/task/task_answers.h"
 #include "tests/service/auth_support.h"
 #include "tests/service/fault_script.h"
 #include "tests/service/reply.h"
@@ -124,6 +125,18 @@ TEST_F(ShortcutAndReceivers, ShortcutEntriesOfOtherKindsTakeAPositionAndTheFlagT
     EXPECT_TRUE(run(std::make_shared<wan::RefreshShortcutListTask>(wan::SDKContext::sharedInstance(), w.account)).ok);
     EXPECT_EQ(mark("Folder", "folderID = '1'"), "1:0");
     EXPECT_EQ(mark("Folder", "folderID = '4'"), "1:3");
+}
+
+// A list whose write is rolled back (the disk gave out, say) is not stored:
+// the refresh fails instead of answering as if the marks were there.
+TEST_F(ShortcutAndReceivers, AShortcutListThatCannotBeStoredFails) {
+    w.exec("UPDATE Folder SET isFavorited = 0, orderAtFavorite = -1");
+    w.exec("CREATE TRIGGER lose_list BEFORE UPDATE ON Folder BEGIN SELECT RAISE(ROLLBACK, 'disk I/O error'); END");
+    const auto outcome = refreshShortcuts(json::array({{{"objectId", "5"}, {"type", "folder"}}}));
+    w.exec("DROP TRIGGER lose_list");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.code, wan::kRowsNotStoredCode);
+    EXPECT_EQ(mark("Folder", "folderID = '5'"), "0:-1");
 }
 
 TEST_F(ShortcutAndReceivers, ReceiverStatesAreInsertedOnceThenUpdatedAndAListsRowsKeptApart) {
