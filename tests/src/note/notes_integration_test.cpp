@@ -130,6 +130,18 @@ TEST(NoteSave, AStoredNoteSavedIntoAnotherNotebookIsMovedAndALostMoveIsRetriedAl
     EXPECT_EQ(refused->calls.load(), 1);
     EXPECT_EQ(f.w.value("SELECT folderRID FROM NoteModel WHERE localId = '" + note->localId() + "'"),
               std::to_string(f.w.notebook("Travel")->GetFolderRID()));
+
+    // A move the service took whose row could not be written here fails
+    // rather than report the note where its row is not.
+    f.w.exec("CREATE TRIGGER refuse BEFORE UPDATE OF folderRID ON NoteModel WHEN NEW.folderRID != OLD.folderRID "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    note->setNotebook(f.w.notebook("Work"));
+    auto unstored = f.save(note);
+    f.w.exec("DROP TRIGGER refuse");
+    EXPECT_NE(unstored->code, 0);
+    EXPECT_EQ(unstored->calls.load(), 1);
+    EXPECT_EQ(f.w.value("SELECT folderRID FROM NoteModel WHERE localId = '" + note->localId() + "'"),
+              std::to_string(f.w.notebook("Travel")->GetFolderRID()));
 }
 
 TEST(NoteSave, AFailedUploadFailsTheSaveOnceAndALostOneIsUploadedAgainAlone) {
