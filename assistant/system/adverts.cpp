@@ -74,8 +74,8 @@ ADDataPtr ReadAdvert(const json11::Json& advert) {
                                                         : picture["needJump"].is_bool() && picture["needJump"].bool_value();
         images.push_back(std::make_shared<ADImageImpl>(advertText(picture["adPicture"]), params, type, skip));
     }
-    const int64_t stay = advert["picturestay"].is_number() ? static_cast<int64_t>(advert["picturestay"].number_value())
-                                                           : 0;
+    // Read saturated: a number past 64 bits cannot be cast.
+    const int64_t stay = advert["picturestay"].is_number() ? advert["picturestay"].longLong_value() : 0;
     return std::make_shared<ADDataImpl>(advertText(advert["anchorName"]), advertText(advert["version"]), stay / 1000,
                                         std::move(images));
 }

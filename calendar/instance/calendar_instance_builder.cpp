@@ -348,11 +348,13 @@ MonthSet CalendarInstanceBuilder::cachedMonths(const std::shared_ptr<gem::Connec
     return months;
 }
 
-void CalendarInstanceBuilder::saveInstance(const Connection& connection,
+bool CalendarInstanceBuilder::saveInstance(const Connection& connection,
                                            const std::vector<std::shared_ptr<MutableCalendar>>& calendars,
                                            const std::vector<std::shared_ptr<MutableCalendarEvent>>& events,
                                            const std::vector<std::shared_ptr<MutableAttachment>>& attachments) {
-    if (calendars.empty() || !connection) return;
+    if (calendars.empty()) return true;
+    if (!connection) return false;
+    const uint64_t failuresBefore = connection->statementFailures();
     LogInfo("CalendarInstanceBuilder", "saveInstance", "", "batch begin");
     const MonthSet months = cachedMonths(connection);
     for (const auto& event : events) {
@@ -369,6 +371,7 @@ void CalendarInstanceBuilder::saveInstance(const Connection& connection,
         if (attachment) attachment->insertObject(connection);
     }
     LogInfo("CalendarInstanceBuilder", "saveInstance", "", "batch end");
+    return connection->statementFailures() == failuresBefore;
 }
 
 }  // namespace wan

@@ -58,7 +58,8 @@ public:
 
     // Inserts the events, the calendar items (each then expanded for the
     // cached months) and the attachments. Nothing at all without an item.
-    static void saveInstance(const Connection& connection, const std::vector<std::shared_ptr<MutableCalendar>>& calendars,
+    // False when a statement of it failed (the caller rolls back).
+    static bool saveInstance(const Connection& connection, const std::vector<std::shared_ptr<MutableCalendar>>& calendars,
                              const std::vector<std::shared_ptr<MutableCalendarEvent>>& events,
                              const std::vector<std::shared_ptr<MutableAttachment>>& attachments);
     // The rows of one stored calendar item for the months.

@@ -281,6 +281,9 @@ bool CalendarModule::localModifyCalendars(const std::vector<std::shared_ptr<Muta
                                           int32_t mode, const std::shared_ptr<gem::ReadWriteConnection>& c) {
     namespace cm = calendar_module_detail;
     if (calendars.empty() || !c) return true;
+    // Any statement of the change that failed fails it: a partly written
+    // item must be rolled back, not sent.
+    const uint64_t failuresBefore = c->statementFailures();
     const MonthSet months = CalendarInstanceBuilder::cachedMonths(c);
     const std::string condition = "calendarRID IN " + RidListText(calendars);
     CalendarInstance::deleteWithCondition(condition, c);
@@ -344,16 +347,23 @@ bool CalendarModule::localModifyCalendars(const std::vector<std::shared_ptr<Muta
         calendar->updateObject(c);
         CalendarInstanceBuilder::expandCalendar(c, calendar, months);
     }
+    if (c->statementFailures() != failuresBefore) {
+        LogError(cm::kModule, "localModifyCalendars", "", "a write of the change failed");
+        return false;
+    }
     return true;
 }
 
-void CalendarModule::localDeleteCalendars(const std::vector<std::shared_ptr<Calendar>>& calendars,
+bool CalendarModule::localDeleteCalendars(const std::vector<std::shared_ptr<Calendar>>& calendars,
                                           const std::shared_ptr<gem::ReadWriteConnection>& c) {
-    if (calendars.empty() || !c) return;
+    if (calendars.empty()) return true;
+    if (!c) return false;
     const std::string rids = RidListText(calendars);
-    CalendarEvent::deleteWithCondition("calendarRID IN " + rids, c);
-    Calendar::deleteWithCondition("rid IN " + rids, c);
-    CalendarInstance::deleteWithCondition("calendarRID IN " + rids, c);
+    // Each runs: the caller rolls all of them back when one failed.
+    const bool events = CalendarEvent::deleteWithCondition("calendarRID IN " + rids, c);
+    const bool items = Calendar::deleteWithCondition("rid IN " + rids, c);
+    const bool instances = CalendarInstance::deleteWithCondition("calendarRID IN " + rids, c);
+    return events && items && instances;
 }
 
 const std::string& CalendarModule::BizName() {

@@ -143,12 +143,12 @@ public:
                                        int32_t limit, SearchCalendarSuccess success, CalendarFailure failure) override;
 
     // ---- local change application (inside the caller's write). False
-    // when a statement could not be prepared: the caller rolls back.
+    // when a statement failed: the caller rolls back.
     static bool localModifyCalendars(const std::vector<std::shared_ptr<MutableCalendar>>& calendars,
                                      const std::vector<std::shared_ptr<MutableCalendarEvent>>& events,
                                      const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
                                      int32_t mode, const std::shared_ptr<gem::ReadWriteConnection>& connection);
-    static void localDeleteCalendars(const std::vector<std::shared_ptr<Calendar>>& calendars,
+    static bool localDeleteCalendars(const std::vector<std::shared_ptr<Calendar>>& calendars,
                                      const std::shared_ptr<gem::ReadWriteConnection>& connection);
 
     // ---- changes. Each answers exactly once (an unset function is

@@ -60,10 +60,14 @@ void EnqueueOnMain(const CalendarTaskPtr& task) {
 
 // The change goes to the service only once it is stored; a write that did
 // not commit fails the call.
+ErrorPtr NotStoredError(const gem::TransactionResult& result) {
+    return std::make_shared<Error>(300, "the change was not stored: " + result.message, false);
+}
+
 void EnqueueOnMainIfStored(const CalendarTaskPtr& task, const gem::TransactionResult& result) {
     if (result.committed()) return EnqueueOnMain(task);
-    const std::string why = result.message;
-    postToMain([task, why] { task->Fail(std::make_shared<Error>(300, "the change was not stored: " + why, false)); });
+    const ErrorPtr error = NotStoredError(result);
+    postToMain([task, error] { task->Fail(error); });
 }
 
 // The date library writes its zone rules POSIX-like, but with offsets east
@@ -325,19 +329,22 @@ void CalendarModule::deleteCalendar(const std::shared_ptr<Calendar>& calendar, c
         task->SetContinuations(success, failure);
     }
     auto copy = calendar->mutableCopy();
-    db->executeReadWrite2([copy, task, success](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                gem::TransactionCompletion& done) {
-        localDeleteCalendars({copy}, c);
-        done = [task, success](const gem::TransactionResult&) {
-            postToMain([task, success] {
-                if (task) {
-                    cd::Enqueue(task);
-                } else if (success) {
-                    success();
+    // A delete that was not stored whole is rolled back and fails the call:
+    // the service is asked to delete nothing.
+    db->executeWrite(
+        [copy](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback, gem::TransactionCompletion&) {
+            rollback = !localDeleteCalendars({copy}, c);
+        },
+        [task, success, failure](const gem::TransactionResult& result) {
+            if (task) return cd::EnqueueOnMainIfStored(task, result);
+            postToMain([result, success, failure] {
+                if (result.committed()) {
+                    if (success) success();
+                } else if (failure) {
+                    failure(cd::NotStoredError(result));
                 }
             });
-        };
-    });
+        });
 }
 
 void CalendarModule::deleteEvent(const std::shared_ptr<Calendar>& calendar, const std::shared_ptr<CalendarEvent>& event,

@@ -220,11 +220,19 @@ void CalendarSyncEntity::PostBatchProcessIfNeeded(const std::shared_ptr<SyncCont
     const Batch changed = gather(latest(modified, false));
     const Batch removed = gather(deleted);
     const Batch added = gather(latest(created, true));
-    CalendarModule::localModifyCalendars(changed.calendars, changed.events, changed.attachments,
-                                         CalendarUpdateModeResetSequence, store->connection);
+    // A batch not stored whole fails the answer: its sync key is not kept,
+    // and the next sync asks for the items again.
+    if (!CalendarModule::localModifyCalendars(changed.calendars, changed.events, changed.attachments,
+                                              CalendarUpdateModeResetSequence, store->connection)) {
+        return store->MarkFailed("calendar changes not stored");
+    }
     std::vector<std::shared_ptr<Calendar>> gone(removed.calendars.begin(), removed.calendars.end());
-    CalendarModule::localDeleteCalendars(gone, store->connection);
-    CalendarInstanceBuilder::saveInstance(store->connection, added.calendars, added.events, added.attachments);
+    if (!CalendarModule::localDeleteCalendars(gone, store->connection)) {
+        return store->MarkFailed("calendar delete failed");
+    }
+    if (!CalendarInstanceBuilder::saveInstance(store->connection, added.calendars, added.events, added.attachments)) {
+        store->MarkFailed("new calendars not stored");
+    }
 }
 
 }  // namespace wan

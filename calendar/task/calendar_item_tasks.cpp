@@ -22,6 +22,7 @@
 #include "src/calendar_min/codec/calendar_codec.h"
 #include "src/calendar_min/invitation/response_calendar_task.h"
 #include "src/mail_common/requests/api_content_requests.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/skeleton/account/token/fake_request.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -111,15 +112,21 @@ ErrorPtr CalendarItemResultError(const json11::Json& data, std::string* itemId) 
     const json11::Json& calendars = data["calendars"];
     if (!data.is_object() || !calendars.is_array() || calendars.array_items().empty()) return nullptr;
     const json11::Json& first = calendars.array_items().front();
-    const int64_t code = static_cast<int64_t>(first["resultCode"].number_value());
+    // A code that is no safe integer is no code the service gives: the
+    // item failed on the service, for no reason that can be read.
+    int64_t code = 0;
+    if (!readSafeInteger(first["resultCode"], code)) {
+        return std::make_shared<Error>(300, "the item's result cannot be read", false);
+    }
     if (code == 200) {
         if (itemId) *itemId = first["itemId"].string_value();
         return nullptr;
     }
     if (code == 1201) return std::make_shared<Error>(CalendarItemTask::kBusyItemCode, "", false);
     if (code == 1202) {
-        return std::make_shared<Error>(
-            CalendarItemTask::kRefusedItemBase + static_cast<int64_t>(first["errorCode"].number_value()), "", false);
+        int64_t refusal = 0;
+        if (!readSafeInteger(first["errorCode"], refusal)) refusal = 0;
+        return std::make_shared<Error>(CalendarItemTask::kRefusedItemBase + refusal, "", false);
     }
     return ResponseCalendarTask::ReplyError(code, "");
 }
@@ -568,9 +575,15 @@ void CalendarItemTask::payload_to_json(json11::Json::object& out) {
 void CalendarItemTask::payload_init_with_json(const json11::Json& in) {
     kind = in["kind"].int_value();
     folderId = in["folderId"].string_value();
-    folderRid = static_cast<uint64_t>(in["folderRid"].number_value());
+    // A row id the stored payload does not hold as a whole non-negative
+    // number names no row.
+    const auto ridOf = [](const json11::Json& value) -> uint64_t {
+        int64_t rid = 0;
+        return readSafeInteger(value, rid) && rid > 0 ? static_cast<uint64_t>(rid) : 0;
+    };
+    folderRid = ridOf(in["folderRid"]);
     auto stored = Calendar::fromJson(in["calendar"]);
-    const auto calendarRid = static_cast<uint64_t>(in["calendarRid"].number_value());
+    const uint64_t calendarRid = ridOf(in["calendarRid"]);
     if (stored && calendarRid != 0) {
         auto values = std::make_shared<CalendarImp>();
         values->rid = calendarRid;

@@ -40,7 +40,14 @@ std::shared_ptr<zorvel_gen::PlatformThread> CommonAjaxUtil::GetThread(const std:
 }
 
 int32_t CommonAjaxUtil::JsonIntValue(const json11::Json& value) {
-    if (value.is_number()) return value.int_value();
+    if (value.is_number()) {
+        // Out of the 32-bit range a number is refused as a text is, rather
+        // than kept as its low 32 bits (2^32 + 3 is no 3); a fraction is
+        // cut, as the text's digits are.
+        const double number = value.number_value();
+        if (!(number > static_cast<double>(INT32_MIN) - 1 && number < static_cast<double>(INT32_MAX) + 1)) return -1;
+        return value.int_value();
+    }
     if (!value.is_string()) return -1;
     const std::string& text = value.string_value();
     const char* begin = text.c_str();

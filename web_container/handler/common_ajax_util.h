@@ -35,10 +35,10 @@ public:
     // process-wide mutex guards the map). Empty without a thread factory.
     static std::shared_ptr<zorvel_gen::PlatformThread> GetThread(const std::string& name);
 
-    // An integer the page sent: a number's 32-bit value, or the decimal
-    // integer at the start of a text (leading white space and a sign
-    // allowed, trailing characters ignored). -1 for a text without digits or
-    // out of range, and for every other kind of value.
+    // An integer the page sent: a number in the 32-bit range (a fraction
+    // cut toward zero), or the decimal integer at the start of a text
+    // (leading white space and a sign allowed, trailing characters ignored). -1 for a number or text out of
+    // range, a text without digits, and every other kind of value.
     static int32_t JsonIntValue(const json11::Json& value);
 
     // {"dataList": [], "email": the account's e-mail, "total": 0,

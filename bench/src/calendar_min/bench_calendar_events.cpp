@@ -1,18 +1,21 @@
 // Reading 10,000 calendar events: through the generated rows with the row
 // cache off (every row built, its five BLOB columns decoded by their
 // getters) next to a raw prepared statement that reads the same columns and
-// parses the same five BLOBs as event messages. The writer connection is the
-// one whose row cache is off, so both cold readers run there. A reader
-// connection always caches: asked not to look rows up, it still keeps each
-// row it builds and lets the oldest of its 1,000 go, and that figure is
-// printed beside the goal. Warm reads through the row cache are measured on
-// a 500-row window, which the cache holds whole, next to the raw reader on
-// the same window.
+// parses the same five BLOBs as event messages. The raw reader stops at the
+// messages, while the getters hand out rows (the two local times, the rule
+// and the attendees, each with its stored values): a second raw reader goes
+// on to build those rows too, and its figure shows what the generated rows
+// cost beyond that same work. The writer connection is the one whose row
+// cache is off, so the cold readers run there. A reader connection always
+// caches: asked not to look rows up, it still keeps each row it builds and
+// lets the oldest of its 1,000 go, and that figure is printed beside the
+// goal. Warm reads through the row cache are measured on a 500-row window,
+// which the cache holds whole, next to the raw reader on the same window.
 // Every read and write runs on a database queue while the calling thread
 // waits, so each benchmark uses real time: counted in the caller's CPU,
 // a minimum time of 2 s took minutes.
-// The repetitions of the six take turns in a random order and each ratio is
-// taken of the medians: run one after the other, a change of load on a
+// The repetitions of the seven take turns in a random order and each ratio
+// is taken of the medians: run one after the other, a change of load on a
 // shared machine fell on one side of a ratio alone.
 #include <sqlite3.h>
 
@@ -171,6 +174,50 @@ size_t readRaw(const std::shared_ptr<gem::Context>& context, On on, const char* 
     return touched;
 }
 
+// The raw reader again, going on to build from the parsed messages the
+// rows the getters hand out and the date list: the generated read's work,
+// less what the generated rows add (the event row and its values, the
+// copies of the BLOBs kept for a later decode, the decode's lock).
+size_t readRawRows(const std::shared_ptr<gem::Context>& context, On on, const char* sql) {
+    size_t touched = 0;
+    onConnection(context, on, [&](const auto& c) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(c->handle(), sql, -1, &s, nullptr);
+        static const int integerColumns[11] = {0, 1, 2, 3, 5, 6, 10, 11, 20, 21, 22};
+        static const int textColumns[6] = {4, 7, 8, 9, 14, 15};
+        static const int blobColumns[5] = {12, 13, 17, 18, 19};
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            RawEvent row;
+            for (int i = 0; i < 11; ++i) row.integers[i] = sqlite3_column_int64(s, integerColumns[i]);
+            for (int i = 0; i < 6; ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, textColumns[i]));
+                row.texts[i].assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, textColumns[i])));
+            }
+            for (int i = 0; i < 5; ++i) {
+                row.blobs[i].ParseFromArray(sqlite3_column_blob(s, blobColumns[i]), sqlite3_column_bytes(s, blobColumns[i]));
+            }
+            auto dtStart = row.blobs[0].has_dtstart()
+                               ? wan::LocalTime::fromMessage(std::move(*row.blobs[0].mutable_dtstart()))
+                               : nullptr;
+            auto dtEnd =
+                row.blobs[1].has_dtend() ? wan::LocalTime::fromMessage(std::move(*row.blobs[1].mutable_dtend())) : nullptr;
+            const std::vector<int64_t> dates(row.blobs[2].exceptiondatelist().begin(),
+                                             row.blobs[2].exceptiondatelist().end());
+            auto rule = row.blobs[3].has_recurrencerule()
+                            ? wan::CalendarRecurrence::fromMessage(std::move(*row.blobs[3].mutable_recurrencerule()))
+                            : nullptr;
+            std::vector<std::shared_ptr<wan::CalendarAttendee>> attendees;
+            attendees.reserve(static_cast<size_t>(row.blobs[4].attendeelist_size()));
+            for (auto& element : *row.blobs[4].mutable_attendeelist()) {
+                attendees.push_back(wan::CalendarAttendee::fromMessage(std::move(element)));
+            }
+            touched += (dtStart ? 1 : 0) + (dtEnd ? 1 : 0) + dates.size() + (rule ? 1 : 0) + attendees.size();
+        }
+        sqlite3_finalize(s);
+    });
+    return touched;
+}
+
 // Times `read` over the filled database and reports how many values it
 // touched.
 template <typename Read>
@@ -190,6 +237,11 @@ void BM_Read10k_RawParsed(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readRaw(c, On::Writer, kAll); });
 }
 BENCHMARK(BM_Read10k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
+
+void BM_Read10k_RawRows(benchmark::State& state) {
+    timeReads(state, [](const auto& c) { return readRawRows(c, On::Writer, kAll); });
+}
+BENCHMARK(BM_Read10k_RawRows)->Unit(benchmark::kMillisecond)->MinTime(0.3)->UseRealTime();
 
 void BM_Read10k_ReaderNoLookUp(benchmark::State& state) {
     timeReads(state, [](const auto& c) { return readGenerated(c, On::Reader, kAll, false); });
@@ -223,6 +275,10 @@ int main(int argc, char** argv) {
     reporter.printMedianRatio("BM_Read10k_Generated", "BM_Read10k_RawParsed",
                               "read of 10,000 events, generated rows without cache / raw statements parsing the BLOBs",
                               "at most 1.5", "ms");
+    reporter.printMedianRatio("BM_Read10k_Generated", "BM_Read10k_RawRows",
+                              "read of 10,000 events, generated rows without cache / raw statements building the same "
+                              "rows from the parsed BLOBs",
+                              nullptr, "ms");
     reporter.printMedianRatio("BM_Read10k_ReaderNoLookUp", "BM_Read10k_ReaderRawParsed",
                               "read of 10,000 events on a reader, no look-ups but every row kept / raw statements",
                               nullptr, "ms");

@@ -18,6 +18,7 @@
 #include "src/contact/module/contact_module.h"
 #include "src/contact/zorvel_gen/address_book.h"
 #include "src/mail_common/folder/folder_module.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "presenters/search/search_module.h"
 #include "web_container/handler/ajax_handler_rows.h"
@@ -357,7 +358,10 @@ void SyncContactHandler::InterpectAjax(const std::string&, const json11::Json& p
             if (answer) answer(CommonAjaxUtil::NotAvailableResult("contacts"));
             return;
         }
-        const int32_t bits = type.is_number() ? static_cast<int32_t>(type.number_value()) : 0;
+        // A number that is no 32-bit integer (1e12, 2.5) names no kind, as
+        // a value of another kind does not.
+        int32_t bits = 0;
+        if (!readInt32(type, bits)) bits = 0;
         ContactModule::Folders chosen;
         if (auto folders = CommonAjaxUtil::GetFolderModule()) {
             for (const auto& [bit, types] : kKinds) {

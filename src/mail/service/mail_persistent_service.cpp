@@ -24,6 +24,7 @@
 #include "src/mail/tag/tag_util.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/folder/folder_tree.h"
+#include "src/mail_common/root/table_setup_steps.h"
 #include "src/mail_common/tables/attachment_entity.h"
 #include "src/mail_common/tables/folder_lookup.h"
 #include "tag.h"
@@ -174,14 +175,23 @@ void MailPersistentService::RegisterTables(const std::shared_ptr<gem::Context>& 
 }
 
 bool MailPersistentService::SetupAllTables(const std::shared_ptr<gem::Context>& context,
-                                           const std::shared_ptr<gem::ReadWriteConnection>& c) {
-    return MailBody::setupTable(context, c) && Mail::setupTable(context, c) && Tag::setupTable(context, c) &&
-           Session::setupTable(context, c) && SessionFolderRelation::setupTable(context, c) &&
-           MailReceiver::setupTable(context, c) && MailAttendeeRelation::setupTable(context, c) &&
-           CrawlerItemTask::setupTable(context, c) && MailSearchCondition::setupTable(context, c) &&
-           FailedRevokeInfo::setupTable(context, c) && MailRevokeTaskInfo::setupTable(context, c) &&
-           MailTagRelation::setupTable(context, c) && SessionTagRelation::setupTable(context, c) &&
-           BigAttachment::setupTable(context, c);
+                                           const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                           std::vector<std::string>* failed) {
+    return RunTableSetupSteps({{"MailBody", &MailBody::setupTable},
+                               {"Mail", &Mail::setupTable},
+                               {"Tag", &Tag::setupTable},
+                               {"Session", &Session::setupTable},
+                               {"SessionFolderRelation", &SessionFolderRelation::setupTable},
+                               {"MailReceiver", &MailReceiver::setupTable},
+                               {"MailAttendeeRelation", &MailAttendeeRelation::setupTable},
+                               {"CrawlerItemTask", &CrawlerItemTask::setupTable},
+                               {"MailSearchCondition", &MailSearchCondition::setupTable},
+                               {"FailedRevokeInfo", &FailedRevokeInfo::setupTable},
+                               {"MailRevokeTaskInfo", &MailRevokeTaskInfo::setupTable},
+                               {"MailTagRelation", &MailTagRelation::setupTable},
+                               {"SessionTagRelation", &SessionTagRelation::setupTable},
+                               {"BigAttachment", &BigAttachment::setupTable}},
+                              context, c, failed);
 }
 
 void MailPersistentService::CreateTriggers(const std::shared_ptr<gem::ReadWriteConnection>& connection) {
@@ -190,8 +200,9 @@ void MailPersistentService::CreateTriggers(const std::shared_ptr<gem::ReadWriteC
 
 void MailPersistentService::SetupTables(const std::shared_ptr<gem::Context>& context,
                                         const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    if (!SetupAllTables(context, connection)) {
-        LogError(kMailPersistentServiceModule, "CreateTables", "", "a mail table could not be set up");
+    std::vector<std::string> failed;
+    if (!SetupAllTables(context, connection, &failed)) {
+        LogError(kMailPersistentServiceModule, "CreateTables", "", "not set up: %s", TableSetupStepNames(failed).c_str());
     }
     CreateTriggers(connection);
     auto folders = Folder::queryWithCondition("type = ?", connection);

@@ -53,9 +53,12 @@ public:
     // attachments and relations of the mails).
     void ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
 
-    // False when a table could not be created or migrated.
+    // Sets up every table, also after one failed. False when a table could
+    // not be created or migrated (its name then goes to `failed`, when
+    // given).
     static bool SetupAllTables(const std::shared_ptr<gem::Context>& context,
-                               const std::shared_ptr<gem::ReadWriteConnection>& connection);
+                               const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                               std::vector<std::string>* failed = nullptr);
     static void CreateTriggers(const std::shared_ptr<gem::ReadWriteConnection>& connection);
     // The relation rebuild of versions 3 and 4.
     static void RebuildSessionTagRelations(const std::shared_ptr<gem::ReadWriteConnection>& connection);

@@ -10,6 +10,7 @@
 #include "src/mail/requests/mail_requests.h"
 #include "src/mail/tables/mail_receiver_queries.h"
 #include "src/mail/task/task_answers.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/mail_common/tables/attendee_entity.h"
 
 namespace wan {
@@ -49,8 +50,8 @@ std::vector<Entry> entriesOf(const ApiRefreshReceiverListResponse& answer) {
                     entry.email = item.string_value();
                 } else if (item.is_object()) {
                     entry.email = item["email"].string_value();
-                    entry.hasDate = item["date"].is_number();
-                    entry.date = static_cast<int64_t>(item["date"].number_value());
+                    // A date that is no safe integer is left out.
+                    entry.hasDate = readSafeInteger(item["date"], entry.date);
                 } else {
                     continue;  // numbers, nulls and the like name nobody
                 }

@@ -44,11 +44,14 @@ std::shared_ptr<zorvel_gen::ICancel> QuenrakFolderSyncAgent::RefreshFolders(Fold
     };
     std::shared_ptr<RefreshRun> start;
     std::shared_ptr<zorvel_gen::ICancel> handle;
+    decltype(RefreshRun::callers) unanswered;
     {
         std::lock_guard<std::mutex> lock(refresh_->mutex);
         auto& state = *refresh_;
         if (state.running && state.running->task.expired()) {
-            // Its task went without a word: the run after it goes now.
+            // Its task went without a word: its callers fail rather than
+            // wait for ever, and the run after it goes now.
+            unanswered = std::exchange(state.running->callers, {});
             state.running = std::exchange(state.next, nullptr);
             start = state.running;
         }
@@ -62,6 +65,15 @@ std::shared_ptr<zorvel_gen::ICancel> QuenrakFolderSyncAgent::RefreshFolders(Fold
         handle = run->task.lock();
     }
     if (start) startRun(refresh_, start);
+    if (!unanswered.empty()) {
+        postToMain([unanswered = std::move(unanswered)] {
+            const auto error =
+                std::make_shared<Error>(kFolderTaskFailed, "the folder sync ended without an answer", false);
+            for (const auto& caller : unanswered) {
+                if (caller.second) caller.second(error);
+            }
+        });
+    }
     return handle;
 }
 

@@ -9,6 +9,7 @@
 #include "folder.h"
 #include "gem/context.h"
 #include "space.h"
+#include "src/mail_common/root/table_setup_steps.h"
 
 namespace wan {
 
@@ -30,17 +31,23 @@ void CommonBizPersistentService::RegisterTables(const std::shared_ptr<gem::Conte
 }
 
 bool CommonBizPersistentService::SetupAllTables(const std::shared_ptr<gem::Context>& context,
-                                                const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    return Attendee::setupTable(context, connection) && Folder::setupTable(context, connection) &&
-           ComposeSignature::setupTable(context, connection) && Attachment::setupTable(context, connection) &&
-           AccountConfig::setupTable(context, connection) && Space::setupTable(context, connection);
+                                                const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                                                std::vector<std::string>* failed) {
+    return RunTableSetupSteps({{"Attendee", &Attendee::setupTable},
+                               {"Folder", &Folder::setupTable},
+                               {"ComposeSignature", &ComposeSignature::setupTable},
+                               {"Attachment", &Attachment::setupTable},
+                               {"AccountConfig", &AccountConfig::setupTable},
+                               {"Space", &Space::setupTable}},
+                              context, connection, failed);
 }
 
 void CommonBizPersistentService::SetupTables(const std::shared_ptr<gem::Context>& context,
                                              const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    if (!SetupAllTables(context, connection)) {
-        LogError(kCommonBizPersistentServiceModule, "SetupTables", "", "a mail-common table could not be set up");
-    }
+    std::vector<std::string> failed;
+    if (SetupAllTables(context, connection, &failed)) return;
+    LogError(kCommonBizPersistentServiceModule, "SetupTables", "", "not set up: %s",
+             TableSetupStepNames(failed).c_str());
 }
 
 void CommonBizPersistentService::Upgrade(int32_t, const std::shared_ptr<gem::ReadWriteConnection>&) {}

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "src/skeleton/registry/service_factory.h"
 
@@ -21,8 +23,9 @@ public:
     void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
     // For each table: brings it to its declared schema (created, missing
     // columns added, indexes of the indexed columns kept), records its
-    // column positions in this database and seeds its row ids. Stops at the
-    // first table that fails; the set-up's transaction is then rolled back.
+    // column positions in this database and seeds its row ids. A table that
+    // fails is logged by name and the others are still set up; its failed
+    // statement makes the set-up's transaction roll back.
     void SetupTables(const std::shared_ptr<gem::Context>& context,
                      const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
     // The kit's tables change with no schema version: nothing to do.
@@ -35,9 +38,11 @@ public:
     // sync keys of every Account row (the rows stay).
     void ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
 
-    // What SetupTables did: false when a table could not be set up.
+    // What SetupTables did: false when a table could not be set up (its
+    // name then goes to `failed`, when given).
     static bool SetupAllTables(const std::shared_ptr<gem::Context>& context,
-                               const std::shared_ptr<gem::ReadWriteConnection>& connection);
+                               const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                               std::vector<std::string>* failed = nullptr);
 };
 
 }  // namespace wan

@@ -94,15 +94,24 @@ void UpdateSignatureTask::doUpload(const std::shared_ptr<Attachment>& row) {
         auto database = self->GetContext();
         if (!database) return self->failWithError(std::make_shared<Error>(-999, "the account's database is not open", false));
         database->executeWrite(
-            [row, location](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+            [row, location](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
                             gem::TransactionCompletion&) {
                 auto copy = row->mutableCopy();
                 copy->setTempLocationAtServer(location);
-                copy->updateObject(connection);
+                if (!copy->updateObject(connection)) rollback = true;
             },
-            [weak](const gem::TransactionResult&) {
-                postToMain([weak] {
-                    if (auto self = weak.lock()) self->UploadNext();
+            [weak](const gem::TransactionResult& result) {
+                // Without its stored location the image would go up with
+                // the signature missing: the update is not sent.
+                ErrorPtr error;
+                if (!result.committed()) {
+                    error = std::make_shared<Error>(-999, "the image's upload was not stored: " + result.message, false);
+                }
+                postToMain([weak, error] {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    if (error) return self->failWithError(error);
+                    self->UploadNext();
                 });
             });
     };

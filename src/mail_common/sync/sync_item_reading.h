@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
 
@@ -43,6 +44,16 @@ inline bool absentOrSafeInteger(const json11::Json& value) {
     return value.is_null() || readSafeInteger(value, ignored);
 }
 
+// Whether `value` is a whole number in the 32-bit range; stores it in
+// `out`. A number sent as 1e12 or 2^32 + 3 is no 32-bit integer, whatever
+// a cast of it would make.
+inline bool readInt32(const json11::Json& value, int32_t& out) {
+    int64_t whole = 0;
+    if (!readSafeInteger(value, whole) || whole < INT32_MIN || whole > INT32_MAX) return false;
+    out = static_cast<int32_t>(whole);
+    return true;
+}
+
 // An item's "action": absent, or of another kind than a number, reads as
 // `absent` (as the services always read it); false when it is a number but
 // not a whole one in the 32-bit range.
@@ -52,10 +63,7 @@ inline bool readActionCode(const json11::Json& item, int32_t absent, int32_t& ou
         out = absent;
         return true;
     }
-    int64_t whole = 0;
-    if (!readSafeInteger(value, whole) || whole < INT32_MIN || whole > INT32_MAX) return false;
-    out = static_cast<int32_t>(whole);
-    return true;
+    return readInt32(value, out);
 }
 
 // Whether `value` is a non-empty text (an id the rows can be matched by).

@@ -78,9 +78,11 @@ void NotePersistentService::RegisterTables(const std::shared_ptr<gem::Context>& 
 
 bool NotePersistentService::SetupAllTables(const std::shared_ptr<gem::Context>& context,
                                            const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    if (!NoteModel::setupTable(context, connection)) return false;
+    // The trigger is on Folder: it is made even when the note table failed.
+    const bool table = NoteModel::setupTable(context, connection);
     auto trigger = gem::SQLQuery::prepare(connection, kTrigger, false);
-    return trigger && trigger->execute();
+    const bool triggered = trigger && trigger->execute();
+    return table && triggered;
 }
 
 void NotePersistentService::SetupTables(const std::shared_ptr<gem::Context>& context,

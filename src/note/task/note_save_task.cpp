@@ -416,18 +416,27 @@ void NoteSaveTask::sendMove(const std::string& linkId) {
         const std::string localId = self->localId_;
         const int64_t target = self->targetFolderRID_;
         database->executeWrite(
-            [localId, target](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+            [localId, target](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
                               gem::TransactionCompletion&) {
+                const uint64_t failuresBefore = connection->statementFailures();
                 auto stored = noteWithLocalId(localId, connection);
-                if (!stored) return;
-                auto copy = stored->mutableCopy();
-                copy->setFolderRID(static_cast<uint64_t>(target));
-                copy->updateObject(connection);
+                if (stored) {
+                    auto copy = stored->mutableCopy();
+                    copy->setFolderRID(static_cast<uint64_t>(target));
+                    copy->updateObject(connection);
+                }
+                rollback = connection->statementFailures() != failuresBefore;
             },
-            [weak, target](const gem::TransactionResult&) {
-                postToMain([weak, target] {
+            [weak, target](const gem::TransactionResult& result) {
+                postToMain([weak, target, result] {
                     auto self = weak.lock();
                     if (!self) return;
+                    // The service moved the note, the row did not follow: the
+                    // move is not done here (asked again, it moves nothing more).
+                    if (!result.committed()) {
+                        return self->fail(std::make_shared<Error>(
+                            -999, "the moved note's row was not written: " + result.message, false));
+                    }
                     {
                         std::lock_guard<std::mutex> lock(self->resultMutex_);
                         self->result_.folderRID = target;

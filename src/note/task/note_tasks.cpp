@@ -7,6 +7,7 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/sync/api_sync_item_requests.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/mail_common/sync/sync_params.h"
 #include "src/note/requests/note_item_requests.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -107,14 +108,25 @@ void NoteLoadDetailTask::saveNote(const std::shared_ptr<ApiSyncItemV2Response>& 
         name = account->nickname();
     }
     std::weak_ptr<NoteLoadDetailTask> weak = weak_from_this();
-    // 0 written, -1 no row, 1 no item for the note.
-    auto outcome = std::make_shared<int>(0);
+    // A time the JSON reader did not keep exactly is refused, as the note
+    // sync refuses it, rather than cast out of range.
+    int64_t modified = 0;
+    const bool hasModified = item.is_object() && item["modifiedTime"].is_number();
+    if (hasModified && !readSafeInteger(item["modifiedTime"], modified)) {
+        return complete(std::make_shared<Error>(kNotFoundCode, "the note's modified time cannot be read", false));
+    }
+    struct Outcome {
+        // 0 written, -1 no row, 1 no item for the note.
+        int kind = 0;
+        std::shared_ptr<MutableNoteModel> row;
+    };
+    auto outcome = std::make_shared<Outcome>();
     const std::string id = localId;
     database->executeWrite(
-        [weak, id, item, address, name, outcome](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
-                                                 gem::TransactionCompletion&) {
-            auto self = weak.lock();
-            if (!self) return;
+        [weak, id, item, hasModified, modified, address, name, outcome](
+            const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback, gem::TransactionCompletion&) {
+            if (!weak.lock()) return;
+            const uint64_t failuresBefore = connection->statementFailures();
             auto query = NoteModel::queryWithCondition("localId = ?", connection);
             std::shared_ptr<NoteModel> stored;
             if (query) {
@@ -123,36 +135,44 @@ void NoteLoadDetailTask::saveNote(const std::shared_ptr<ApiSyncItemV2Response>& 
                 query->reset();
             }
             if (!stored) {
-                *outcome = -1;
+                // A read that failed is no proof that the note is gone.
+                rollback = connection->statementFailures() != failuresBefore;
+                outcome->kind = -1;
                 return;
             }
-            self->note_ = stored->mutableCopy();
+            auto row = stored->mutableCopy();
+            outcome->row = row;
             if (!item.is_object()) {
-                *outcome = 1;
+                outcome->kind = 1;
                 return;
             }
-            auto& row = *self->note_;
-            if (item["bodyHtml"].is_string()) row.setBodyHtml(item["bodyHtml"].string_value());
-            if (item["id"].is_string()) row.setItemId(item["id"].string_value());
-            if (item["modifiedTime"].is_number()) {
-                row.setModifyDate(static_cast<int64_t>(item["modifiedTime"].number_value()) / 1000);
+            if (item["bodyHtml"].is_string()) row->setBodyHtml(item["bodyHtml"].string_value());
+            if (item["id"].is_string()) row->setItemId(item["id"].string_value());
+            if (hasModified) row->setModifyDate(modified / 1000);
+            if (row->creatorEmail().empty()) {
+                row->setCreatorEmail(address);
+                row->setCreatorName(name);
             }
-            if (row.creatorEmail().empty()) {
-                row.setCreatorEmail(address);
-                row.setCreatorName(name);
+            if (row->modifierEmail().empty()) {
+                row->setModifierEmail(address);
+                row->setMofidierName(name);
             }
-            if (row.modifierEmail().empty()) {
-                row.setModifierEmail(address);
-                row.setMofidierName(name);
-            }
-            row.updateObject(connection);
+            // An update with nothing changed writes nothing and is no failure.
+            row->updateObject(connection);
+            rollback = connection->statementFailures() != failuresBefore;
         },
-        [weak, outcome](const gem::TransactionResult&) {
-            postToMain([weak, outcome] {
+        [weak, outcome](const gem::TransactionResult& result) {
+            postToMain([weak, outcome, result] {
                 auto self = weak.lock();
                 if (!self) return;
-                if (*outcome == -1) return self->complete(std::make_shared<Error>(-1, "the note is deleted", true));
-                if (*outcome == 1) {
+                if (!result.committed()) {
+                    // The detail shown must be the one stored.
+                    return self->complete(std::make_shared<Error>(
+                        -999, "the note's detail was not stored: " + result.message, false));
+                }
+                if (outcome->kind == -1) return self->complete(std::make_shared<Error>(-1, "the note is deleted", true));
+                self->note_ = outcome->row;
+                if (outcome->kind == 1) {
                     // Said at once rather than left to the overdue check.
                     return self->complete(std::make_shared<Error>(kNotFoundCode, kNotFoundMessage, false));
                 }

@@ -55,27 +55,45 @@ void NotebookTask::onAccepted(const std::shared_ptr<NoteItemResponse>& response)
     const std::string name = newName();
     const bool rename = renames();
     database->executeWrite(
-        [weak, id, name, rename](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+        [weak, id, name, rename](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
                                  gem::TransactionCompletion&) {
             if (!weak.lock()) return;
+            const uint64_t failuresBefore = connection->statementFailures();
+            // Whatever failed (the look-up too) fails the task: the row must
+            // say what the service now holds.
+            const auto failed = [&] { return connection->statementFailures() != failuresBefore; };
             auto query = Folder::queryWithCondition(kNotebookRowCondition, connection);
-            if (!query) return;
+            if (!query) {
+                rollback = true;
+                return;
+            }
             query->bind(id);
             std::shared_ptr<Folder> row;
             if (query->next()) row = Folder::objectFromQuery(query, 0, false);
             query->reset();
-            if (!row) return;
-            if (!rename) {
-                row->deleteObject(connection);
+            if (!row) {
+                rollback = failed();
                 return;
             }
-            auto copy = row->mutableCopy();
-            copy->setName(name);
-            copy->updateObject(connection);
+            if (!rename) {
+                row->deleteObject(connection);
+            } else {
+                auto copy = row->mutableCopy();
+                copy->setName(name);
+                // The same name again writes nothing, and is no failure.
+                copy->updateObject(connection);
+            }
+            rollback = failed();
         },
-        [weak, response](const gem::TransactionResult&) {
-            postToMain([weak, response] {
-                if (auto self = weak.lock()) self->report(response);
+        [weak, response](const gem::TransactionResult& result) {
+            postToMain([weak, response, result] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (!result.committed()) {
+                    return self->complete(std::make_shared<Error>(
+                        -999, std::string(self->failurePrefix()) + "the notebook was not stored: " + result.message, false));
+                }
+                self->report(response);
             });
         });
 }

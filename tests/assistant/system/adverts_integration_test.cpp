@@ -124,6 +124,16 @@ TEST_F(AdvertsTest, CachedVersionIsSentAndKeptAndOtherAccountsSurvive) {
     EXPECT_EQ(answer->data, nullptr);
 }
 
+// A stay past 64 bits is read saturated, not cast out of range.
+TEST_F(AdvertsTest, AStayPast64BitsIsReadAsTheLongestStay) {
+    json advert = kFirstScreen;
+    advert["picturestay"] = 1e30;
+    offer(json::array({advert}));
+    auto answer = fetch(zorvel_gen::ADPosition::FirstScreen);
+    ASSERT_TRUE(answer->data);
+    EXPECT_EQ(answer->data->stayTime(), INT64_MAX / 1000);
+}
+
 TEST_F(AdvertsTest, ReplyWithoutAnchorsEmptiesTheListAndUnknownAddressesGetNull) {
     offer(json::array({kFirstScreen}));
     ASSERT_TRUE(fetch(zorvel_gen::ADPosition::FirstScreen)->data);

@@ -313,6 +313,36 @@ TEST_F(ChangesTest, AWriteThatCannotReadTheStoredEventsFailsTheChange) {
               db.value("SELECT COUNT(*) FROM CalendarInstance")) << "the write queue still answers";
 }
 
+// One of the delete's statements refused (a full disk, say): the others are
+// rolled back with it, the call fails and the service is asked to delete
+// nothing, for an item never sent as for one on the service.
+TEST_F(ChangesTest, ADeleteNotStoredWholeIsRolledBackAndFailsWithNothingSent) {
+    for (const std::string itemId : {"", "item-9"}) {
+        SCOPED_TRACE(itemId.empty() ? "never sent" : "sent");
+        Item item = storeSeries(itemId, 1);
+        const std::string rid = std::to_string(item.calendar->rid());
+        const std::string events = db.value("SELECT COUNT(*) FROM CalendarEvent WHERE calendarRID = " + rid);
+        db.exec("CREATE TRIGGER refuse BEFORE DELETE ON CalendarEvent BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        int successes = 0;
+        int failures = 0;
+        int64_t code = 0;
+        module->deleteCalendar(
+            item.calendar, folder, account, true, [&] { ++successes; },
+            [&](const wan::ErrorPtr& error) {
+                ++failures;
+                code = error ? error->error_code() : 0;
+            });
+        ASSERT_TRUE(RunMainUntilDone([&] { return successes + failures > 0; }));
+        db.exec("DROP TRIGGER refuse");
+        EXPECT_EQ(successes, 0);
+        EXPECT_EQ(failures, 1);
+        EXPECT_EQ(code, 300);
+        EXPECT_EQ(recorder->queuedCount(), 0u);
+        EXPECT_EQ(db.value("SELECT COUNT(*) FROM Calendar WHERE rid = " + rid), "1");
+        EXPECT_EQ(db.value("SELECT COUNT(*) FROM CalendarEvent WHERE calendarRID = " + rid), events);
+    }
+}
+
 TEST_F(ChangesTest, TheThreeDeletesChangeTheDatabaseFirstAndTellTheServiceWhatTheyShould) {
     // Never sent: local only, success on main, no task.
     Item unsent = storeSeries("", 0);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "calendar/module/calendar_module.h"
@@ -197,6 +199,40 @@ TEST(CalendarServiceSync, ChangesRemovalsAndFullResyncsKeepACalendarWhoseChangeI
     EXPECT_EQ(w.sync({folder})->code, 0);
     EXPECT_EQ(w.storedCalendars(folder->rid()), (std::map<std::string, std::string>{{"", ""}, {"a", "A2"}}));
     EXPECT_EQ(w.count("SELECT count(*) FROM CalendarInstance WHERE calendarRID = " + std::to_string(cRid)), 0);
+}
+
+// A change or removal of the answer that cannot be stored (its statement
+// refused) fails the sync rather than keeping the new key over what was not
+// written; the next sync, once the database takes writes, brings it.
+TEST(CalendarServiceSync, AChangeOrRemovalThatCannotBeStoredFailsTheSyncAndTheNextOneBringsIt) {
+    struct Case {
+        const char* what;
+        const char* refusal;
+        std::function<void(CalendarWorld&)> serviceChange;
+        std::map<std::string, std::string> after;
+    };
+    const std::vector<Case> cases = {
+        {"a removal", "BEFORE DELETE ON Calendar",
+         [](CalendarWorld& w) { w.removeItem("cal", "b"); }, {{"a", "A1"}}},
+        {"a change", "BEFORE INSERT ON CalendarEvent",
+         [](CalendarWorld& w) { w.putItem("cal", CalendarItem("a", "A2", kMarch2025)); }, {{"a", "A2"}, {"b", "B1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CalendarWorld w;
+        auto folder = w.addCalendarFolder("cal");
+        w.putItem("cal", CalendarItem("a", "A1", kMarch2025));
+        w.putItem("cal", CalendarItem("b", "B1", kMarch2025));
+        ASSERT_EQ(w.sync({folder})->code, 0);
+        const auto before = w.storedCalendars(folder->rid());
+        c.serviceChange(w);
+        w.exec(std::string("CREATE TRIGGER refuse ") + c.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        EXPECT_NE(w.sync({folder})->code, 0);
+        EXPECT_EQ(w.storedCalendars(folder->rid()), before);
+        w.exec("DROP TRIGGER refuse");
+        EXPECT_EQ(w.sync({folder})->code, 0);
+        EXPECT_EQ(w.storedCalendars(folder->rid()), c.after);
+    }
 }
 
 TEST(CalendarServiceSync, TheSyncRangeChoosesTheItemFilter) {

@@ -41,6 +41,10 @@ TEST(CalendarItemResult, TheFirstItemResultDecides) {
         {"busy", {{"calendars", {{{"resultCode", 1201}}}}}, 226, ""},
         {"refused with a reason", {{"calendars", {{{"resultCode", 1202}, {"errorCode", 5}}}}}, 232, ""},
         {"another code", {{"calendars", {{{"resultCode", 500}}}}}, 500, ""},
+        // Numbers past 64 bits are no codes: a failure whose reason cannot
+        // be read, not a cast out of range.
+        {"a code past 64 bits", {{"calendars", {{{"resultCode", 1e30}}}}}, 300, ""},
+        {"a reason past 64 bits", {{"calendars", {{{"resultCode", 1202}, {"errorCode", -1e30}}}}}, 227, ""},
         {"an empty list", {{"calendars", json::array()}}, 0, ""},
         {"no object", json("text"), 0, ""},
     };

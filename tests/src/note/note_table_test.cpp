@@ -117,4 +117,18 @@ TEST(NoteTable, DeletingANotebooksFolderRowDeletesItsNotesButAFolderOutsideASpac
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM NoteModel WHERE folderRID = " + std::to_string(outside)), 1);
 }
 
+// The trigger is on Folder: a note table an older file cannot migrate
+// fails the set-up, but the notebooks' trigger is still made.
+TEST(NoteTable, ANoteTableThatCannotBeMigratedStillLeavesTheNotebookTrigger) {
+    NoteDatabase db;
+    db.exec("DROP TRIGGER note_folder_trigger; DROP TABLE NoteModel; CREATE VIEW NoteModel AS SELECT 1 AS rid");
+    bool done = true;
+    db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        done = wan::NotePersistentService::SetupAllTables(db.context, c);
+    });
+    EXPECT_FALSE(done);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND name = 'note_folder_trigger'"),
+              1);
+}
+
 }  // namespace

@@ -78,6 +78,38 @@ TEST(Notebooks, AddRenameAndDeleteSendTheirItemsAndShowAfterTheNextRefresh) {
     EXPECT_EQ(w.notebook("Cooking"), nullptr);
 }
 
+// The service took the rename or the delete, but the notebook's row could
+// not be written here: the call fails instead of reporting a change the
+// row does not show.
+TEST(Notebooks, ARenameOrDeleteWhoseRowWasNotWrittenFails) {
+    NoteWorld w;
+    w.refresh();
+    ASSERT_EQ(w.answer([&](const auto& cb) { w.notes()->AddNotebook("Recipes", cb); })->code, 0);
+    w.refresh();
+    auto recipes = w.notebook("Recipes");
+    ASSERT_NE(recipes, nullptr);
+    const std::string row = "SELECT name FROM Folder WHERE folderID = '" + recipes->notebookId() + "'";
+    struct Case {
+        const char* what;
+        const char* refusal;
+        bool rename;
+    };
+    const std::vector<Case> cases = {
+        {"rename", "BEFORE UPDATE ON Folder", true},
+        {"delete", "BEFORE DELETE ON Folder", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.exec(std::string("CREATE TRIGGER refuse ") + c.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        auto heard = c.rename ? w.answer([&](const auto& cb) { recipes->Rename("Cooking", cb); })
+                              : w.answer([&](const auto& cb) { recipes->Delete(cb); });
+        w.exec("DROP TRIGGER refuse");
+        EXPECT_EQ(heard->calls.load(), 1);
+        EXPECT_NE(heard->code, 0);
+        EXPECT_EQ(w.value(row), "Recipes");
+    }
+}
+
 TEST(Notebooks, RepliesOfTheNotebookRequestsAreReadAsTheyCome) {
     NoteWorld w;
     w.refresh();

@@ -130,6 +130,18 @@ TEST(NoteSave, AStoredNoteSavedIntoAnotherNotebookIsMovedAndALostMoveIsRetriedAl
     EXPECT_EQ(refused->calls.load(), 1);
     EXPECT_EQ(f.w.value("SELECT folderRID FROM NoteModel WHERE localId = '" + note->localId() + "'"),
               std::to_string(f.w.notebook("Travel")->GetFolderRID()));
+
+    // A move the service took whose row could not be written here fails
+    // rather than report the note where its row is not.
+    f.w.exec("CREATE TRIGGER refuse BEFORE UPDATE OF folderRID ON NoteModel WHEN NEW.folderRID != OLD.folderRID "
+             "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    note->setNotebook(f.w.notebook("Work"));
+    auto unstored = f.save(note);
+    f.w.exec("DROP TRIGGER refuse");
+    EXPECT_NE(unstored->code, 0);
+    EXPECT_EQ(unstored->calls.load(), 1);
+    EXPECT_EQ(f.w.value("SELECT folderRID FROM NoteModel WHERE localId = '" + note->localId() + "'"),
+              std::to_string(f.w.notebook("Travel")->GetFolderRID()));
 }
 
 TEST(NoteSave, AFailedUploadFailsTheSaveOnceAndALostOneIsUploadedAgainAlone) {
@@ -339,6 +351,46 @@ TEST(NoteDetail, TheDetailRequestNamesTheNoteAndItsTimeIsStoredInSeconds) {
     auto missing = f.w.answer([&](const auto& cb) { note->LoadDetail(cb); });
     EXPECT_EQ(missing->code, 300);
     EXPECT_EQ(missing->message, "note not found");
+}
+
+// A detail that is not stored is not shown: a write refused here, or a time
+// past what the JSON reader keeps exactly (which the sync refuses too),
+// fails the load and leaves the note's row and body as they were.
+TEST(NoteDetail, ADetailThatCannotBeStoredFailsAndChangesNothing) {
+    NoteFixture f;
+    auto note = f.create("Work", "Detail");
+    ASSERT_EQ(f.save(note)->code, 0);
+    const std::string row = "SELECT modifyDate || '|' || bodyHtml FROM NoteModel WHERE localId = '" + note->localId() + "'";
+    const std::string stored = f.w.value(row);
+    const std::string body = note->body();
+    struct Case {
+        const char* what;
+        json modifiedTime;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"a refused write", 5000, "BEFORE UPDATE ON NoteModel"},
+        {"a time past 64 bits", json::parse("123456789012345678901234"), nullptr},
+        {"a time past 2^53", json::parse("9007199254740993"), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        f.w.state([&](quenrak::testservice::StateData& d) {
+            auto onService = d.notes.notes(kEmail, f.work).front();
+            onService["modifiedTime"] = c.modifiedTime;
+            onService["bodyHtml"] = "<p>from the service</p>";
+            onService.erase("action");
+            d.notes.putNote(kEmail, f.work, onService);
+        });
+        if (c.refusal) {
+            f.w.exec(std::string("CREATE TRIGGER refuse ") + c.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        }
+        auto heard = f.w.answer([&](const auto& cb) { note->LoadDetail(cb); });
+        if (c.refusal) f.w.exec("DROP TRIGGER refuse");
+        EXPECT_NE(heard->code, 0);
+        EXPECT_EQ(f.w.value(row), stored);
+        EXPECT_EQ(note->body(), body);
+    }
 }
 
 TEST(NoteDelete, ANoteGoesToTheRecycleNotebookFirstAndIsDeletedForGoodFromThere) {

@@ -150,6 +150,12 @@ TEST(CommonAjaxUtil, ReadsIntegersFromNumbersAndLeadingDigitsOfTexts) {
                                            {"abc", -1},
                                            {"", -1},
                                            {"99999999999", -1},
+                                           {json11::Json(int64_t{4294967299}), -1},
+                                           {1e12, -1},
+                                           {-1e12, -1},
+                                           {2147483647, 2147483647},
+                                           {-2147483648.0, INT32_MIN},
+                                           {2.9, 2},
                                            {true, -1},
                                            {json11::Json(), -1},
                                            {json11::Json::array{1}, -1}}) {

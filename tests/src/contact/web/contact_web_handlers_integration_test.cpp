@@ -338,6 +338,16 @@ TEST_F(ContactWebHandlersTest, SyncContactsSyncsTheChosenKindsAndReportsAFailure
     std::sort(order.begin() + 1, order.end());
     EXPECT_EQ(order, (std::vector<std::string>{"f101", "f100", "f104"}));
 
+    // A number that is no 32-bit integer names no kind: nothing is synced
+    // (2^32 + 16 is not 16).
+    for (const json11::Json& type : {json11::Json(1e12), json11::Json(int64_t{4294967312}), json11::Json(-1e300),
+                                     json11::Json(2.5)}) {
+        SCOPED_TRACE(type.dump());
+        world.service().clearRequests();
+        sync(json11::Json::object{{"type", type}});
+        EXPECT_TRUE(world.service().requestsTo("api", "v1/items/sync").empty());
+    }
+
     world.service().script("api", "v1/items/sync", testservice::faults::resultCode(500, "broken"));
     const auto failed = sync(json11::Json::object{{"type", 16}});
     EXPECT_EQ(failed["resultCode"].string_value(), "failure");

@@ -10,6 +10,7 @@
 
 #include "account.h"
 #include "attachment.h"
+#include "big_attachment.h"
 #include "compose_signature.h"
 #include "folder.h"
 #include "gem/context.h"
@@ -21,6 +22,7 @@
 #include "session_tag_relation.h"
 #include "src/mail/service/mail_persistent_service.h"
 #include "src/mail_common/root/common_biz_persistent_service.h"
+#include "space.h"
 #include "tag.h"
 #include "tests/src/mail/service/mail_database.h"
 
@@ -74,6 +76,58 @@ TEST(MailDatabase, AFreshDatabaseGetsTheTablesTriggersVersionAndLocalRows) {
     EXPECT_EQ(db.rowsOf("SELECT tagName, tagValue, tagType, isFavorited, orderAtFavorite, isTop, startTime, endTime "
                         "FROM Tag ORDER BY rid"),
               (SqlTexts{"RED_FLAG|1|0|1|-2|0|0|0", "COMPLETE_FLAG|2|0|0|0|0|0|0", "IMPORTANT_FLAG|11|0|1|-1|0|0|0"}));
+}
+
+// One table an older or damaged file cannot migrate (here a view stands
+// where the table was) must not leave the tables after it unmigrated: their
+// row ids would start again at 1 over the stored rows. The failed table is
+// named, and its failed statement still fails the whole set-up.
+TEST(MailDatabase, ATableThatCannotBeMigratedLeavesTheLaterTablesSetUpAndFailsTheSetUp) {
+    MailDb db;
+    db.exec(
+        "INSERT INTO Folder (rid, folderID, type) VALUES (7, 'inbox', 0);"
+        "INSERT INTO Tag (rid, tagName, tagValue) VALUES (40, 'Mine', '40');"
+        "DROP TABLE Attendee; CREATE VIEW Attendee AS SELECT 1 AS rid;"
+        "DROP TABLE Mail; CREATE VIEW Mail AS SELECT 1 AS rid");
+    const std::string path = db.path;
+    db.context.reset();
+
+    const auto reopened = [&] {
+        auto context = std::make_shared<gem::Context>();
+        context->setDBPath(path, nullptr);
+        db.common.RegisterTables(context);
+        db.mail.RegisterTables(context);
+        context->setLatestVersion(5);
+        context->setMinimumVersion(1);
+        return context;
+    };
+    auto context = reopened();
+    std::vector<std::string> commonFailed;
+    std::vector<std::string> mailFailed;
+    bool commonDone = true;
+    bool mailDone = true;
+    context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        commonDone = wan::CommonBizPersistentService::SetupAllTables(context, c, &commonFailed);
+        mailDone = wan::MailPersistentService::SetupAllTables(context, c, &mailFailed);
+    });
+    EXPECT_FALSE(commonDone);
+    EXPECT_FALSE(mailDone);
+    EXPECT_EQ(commonFailed, SqlTexts{"Attendee"});
+    EXPECT_EQ(mailFailed, SqlTexts{"Mail"});
+    EXPECT_EQ(context->nextRID(wan::Folder::kClassID), 8u);
+    EXPECT_EQ(context->nextRID(wan::Tag::kClassID), 41u);
+    EXPECT_TRUE(context->columnPositions(wan::Space::kClassID));
+    EXPECT_TRUE(context->columnPositions(wan::BigAttachment::kClassID));
+    context.reset();
+
+    // Through the set-up the sign-in runs: rolled back, so that the sign-in
+    // gives the database up rather than using it.
+    context = reopened();
+    const auto result = context->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        db.common.SetupTables(context, c);
+        db.mail.SetupTables(context, c);
+    });
+    EXPECT_EQ(result.outcome, gem::TransactionOutcome::kRolledBack);
 }
 
 TEST(MailDatabase, FlagTagsFollowTheProtocolAndExistingRowsBlockTheirDefaults) {

@@ -184,6 +184,14 @@ TEST_F(ShortcutAndReceivers, ReceiverStatesAreInsertedOnceThenUpdatedAndAListsRo
     EXPECT_EQ((*data)["maillist"], "team@x.org");
     EXPECT_EQ((*data)["mailId"], "sent-1");
     EXPECT_FALSE(testservice::auth_support::dataObject(requests.front())->contains("maillist"));
+
+    // A date past 64 bits is no date: the state is kept without one.
+    sent->setItemID("sent-2");
+    w.world.service.script("api", kReceiversPath,
+                           answer(json::object(), {{"fail", json::array({{{"email", "eve@y.org"}, {"date", 1e30}}})}}, 1,
+                                  1));
+    refresh("");
+    EXPECT_EQ(rows("sent-2"), (Rows{{"eve@y.org", "2", "5", "eve", "0"}}));
 }
 
 }  // namespace

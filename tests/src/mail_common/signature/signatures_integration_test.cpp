@@ -260,6 +260,21 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
     for (const auto& item : world.received()) EXPECT_NE(item.value("signatureTitle", ""), "Local") << item.dump();
     EXPECT_TRUE(world.rowTitled("Local")->isLocal);
 
+    // An upload the service took whose location could not be stored here:
+    // the item is not sent without it, and the sync says so.
+    world.service().clearScripts("content", "v1/attachment");
+    auto unstored = signatureOf(signatures->CreateSignature("Unstored"));
+    ASSERT_EQ(unstored->resources()->AddFile(world.image("y.png", "y"), true), 0);
+    unstored->Save();
+    flushWrites(world.database);
+    world.exec("CREATE TRIGGER refuse BEFORE UPDATE OF tempLocationAtServer ON Attachment BEGIN "
+               "SELECT RAISE(ABORT, 'refused'); END");
+    heard = world.sync(signatures);
+    world.exec("DROP TRIGGER refuse");
+    EXPECT_NE(heard->code, 0);
+    for (const auto& item : world.received()) EXPECT_NE(item.value("signatureTitle", ""), "Unstored") << item.dump();
+    EXPECT_TRUE(world.rowTitled("Unstored")->isLocal);
+
     // The list released while its sync runs.
     world.service().script("api", "v1/items/sync", testservice::faults::delay(200ms));
     auto late = std::make_shared<signaturetest::Heard>();
