@@ -1,5 +1,6 @@
 #include "bridge/foundation/acd_item_model.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <map>
 
@@ -72,7 +73,7 @@ void ACDItemModel::setSourceModel(std::shared_ptr<acd::Model> source) { setSourc
 
 void ACDItemModel::setSourceModel(std::shared_ptr<acd::Model> source, Paging paging) {
     // A large change of the old source still under way ends in this reset.
-    abandonRelayout();
+    if (!abandonRelayout()) return;
     beginResetModel();
     if (observer_) {
         observer_->detach();
@@ -188,7 +189,9 @@ void ACDItemModel::willChange(const IndexPathDelta& delta) {
         // once, as after a reset, but the indexes it keeps (its selection,
         // its current row) follow their objects, which a reset would drop.
         relayout_ = true;
+        const QPointer<ACDItemModel> self(this);
         emit layoutAboutToBeChanged();
+        if (!self) return;
         // Asked after the announcement: listeners keep what they need
         // (a selection model its selected rows) as it is made.
         followedIndexes_ = persistentIndexList();
@@ -217,7 +220,8 @@ void ACDItemModel::willChange(const IndexPathDelta& delta) {
 // before the change: what the delta lists and is still shown goes. Rows
 // first (inside the sections that stay), then whole sections, each from the
 // end, so that every announced position is still the one shown.
-void ACDItemModel::removeFromShadow(const IndexPathDelta& delta) {
+bool ACDItemModel::removeFromShadow(const IndexPathDelta& delta) {
+    const QPointer<ACDItemModel> self(this);
     std::map<uint32_t, size_t> positionOf;  // a section's number before the change: its place
     for (size_t k = 0; k < shadow_.size(); ++k) positionOf[shadow_[k].sourceSection] = k;
     std::vector<bool> sectionGoes(shadow_.size(), false);
@@ -236,7 +240,10 @@ void ACDItemModel::removeFromShadow(const IndexPathDelta& delta) {
         places.push_back(makeACDIP(static_cast<uint32_t>(at->second), static_cast<uint32_t>(found - rows.begin())));
     }
     const std::vector<RowRun> runs = runsOf(std::move(places));
-    for (auto run = runs.rbegin(); run != runs.rend(); ++run) removeShownRows(run->section, run->first, run->last);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        removeShownRows(run->section, run->first, run->last);
+        if (!self) return false;
+    }
     for (size_t s = shadow_.size(); s-- > 0;) {
         if (!sectionGoes[s]) continue;
         if (layout_ == Layout::Sections) {
@@ -245,17 +252,24 @@ void ACDItemModel::removeFromShadow(const IndexPathDelta& delta) {
             if (!relayout_) endRemoveRows();
         } else {
             if (!shadow_[s].rows.empty()) removeShownRows(s, 0, shadow_[s].rows.size() - 1);
+            if (!self) return false;
             shadow_.erase(shadow_.begin() + static_cast<std::ptrdiff_t>(s));
         }
+        if (!self) return false;
     }
+    return true;
 }
 
 void ACDItemModel::didChange(const IndexPathDelta& delta) {
+    // A listener may delete the model in answer to any announcement that
+    // ends a step of the change (a screen lets go of a list once the row it
+    // watches has gone): the steps left are then not taken.
+    const QPointer<ACDItemModel> self(this);
     if (deltaCallback_) deltaCallback_(delta.updated, delta.removed, delta.inserted);
-    if (!source_) return;
+    if (!self || !source_) return;
     auto resetFromSource = [this] {
         zorvel::Logger::warning("bridge: a list change did not add up to the list's new content; the view is reset");
-        abandonRelayout();
+        if (!abandonRelayout()) return;
         forgetWrappers();
         beginResetModel();
         rebuildShadow();
@@ -266,7 +280,7 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
     // removed and inserted after it. Its removal is announced here, after
     // the source changed; a row read meanwhile that was not wrapped before
     // may show its new neighbour's object until the change is over.
-    removeFromShadow(delta);
+    if (!removeFromShadow(delta)) return;
     const uint32_t sections = source_->numberOfSections();
     std::vector<bool> sectionArrives(sections, false);
     for (uint32_t s : delta.insertedSections) {
@@ -294,6 +308,7 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
         if (announced) beginRemoveRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
         shadow_.erase(shadow_.begin() + static_cast<std::ptrdiff_t>(s));
         if (announced) endRemoveRows();
+        if (!self) return;
     }
 
     // The rows that stayed keep their order: in each section that stayed
@@ -353,6 +368,7 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
             beginInsertRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
             shadow_.insert(shadow_.begin() + s, std::move(shown));
             endInsertRows();
+            if (!self) return;
         } else {
             shadow_.insert(shadow_.begin() + s, std::move(shown));
         }
@@ -375,11 +391,15 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
             for (size_t k = i; k <= j; ++k) ips.push_back(makeACDIP(s, rows[k]));
             if (rows[i] > shadow_[s].rows.size()) return resetFromSource();
             insertShownRows(s, rows[i], rows[j], ips);
+            if (!self) return;
             i = j + 1;
         }
     }
     if (!shadowMatchesSource()) return resetFromSource();
-    if (relayout_) endRelayout(oldToNew);
+    if (relayout_) {
+        endRelayout(oldToNew);
+        if (!self) return;
+    }
 
     // One announcement per section, from its first updated row to its last:
     // a view repaints what it shows of that span once, and every listener
@@ -401,6 +421,7 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
                                            : createIndex(static_cast<int>(r), 0, shadow_[s].id);
         };
         emit dataChanged(at(span.first), at(span.second));
+        if (!self) return;
     }
 }
 
@@ -429,8 +450,8 @@ void ACDItemModel::endRelayout(const std::map<ACDIP, ACDIP>& oldToNew) {
     emit layoutChanged();
 }
 
-void ACDItemModel::abandonRelayout() {
-    if (!relayout_) return;
+bool ACDItemModel::abandonRelayout() {
+    if (!relayout_) return true;
     // What the rows were is no longer known: the kept indexes go, and the
     // model answers no rows until the reset that follows.
     forgetWrappers();
@@ -439,14 +460,16 @@ void ACDItemModel::abandonRelayout() {
     followed_.clear();
     followedIndexes_.clear();
     relayout_ = false;
+    const QPointer<ACDItemModel> self(this);
     emit layoutChanged();
+    return !self.isNull();
 }
 
 void ACDItemModel::willReset() {
     forgetWrappers();
     if (resetting_) return;
     resetting_ = true;
-    abandonRelayout();
+    if (!abandonRelayout()) return;
     beginResetModel();
 }
 

@@ -33,6 +33,12 @@
 // layout change. The delta callback hears every change (updated, removed,
 // inserted index paths of the source) before the view does.
 //
+// A listener may delete the model in answer to an announcement that ends
+// a step of a change (rows removed or inserted, a layout change done, rows
+// changed, the delta callback): the change's steps left are then dropped.
+// Deleting it from an announcement that a step begins is not supported, as
+// for any Qt model.
+//
 // Paging: with a window size and a load function, `canFetchMore` holds
 // while the last load (the first window, then each `fetchMore`) filled the
 // window, and `fetchMore` asks the source to load one window more.
@@ -130,7 +136,8 @@ private:
     bool locate(const QModelIndex& at, size_t& section, size_t& row) const;
     void forgetWrappers();
     void willChange(const IndexPathDelta& delta);
-    void removeFromShadow(const IndexPathDelta& delta);
+    // False when a listener deleted the model meanwhile.
+    bool removeFromShadow(const IndexPathDelta& delta);
     void didChange(const IndexPathDelta& delta);
     void willReset();
     void didReset();
@@ -138,8 +145,9 @@ private:
     // rows' new places, then the change is announced.
     void endRelayout(const std::map<ACDIP, ACDIP>& oldToNew);
     // Ends a layout change under way with every kept index gone and no rows
-    // shown, for the reset that follows.
-    void abandonRelayout();
+    // shown, for the reset that follows; false when a listener deleted the
+    // model meanwhile.
+    bool abandonRelayout();
     void rebuildShadow();
     Section newSection();
     // The position of the section with this id, or -1.

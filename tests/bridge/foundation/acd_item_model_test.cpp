@@ -5,15 +5,19 @@
 
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "acd/filter_sort_proxy_model.h"
+#include "acd/list_model_accessor.h"
 #include "acd/manual_list_model.h"
 #include "acd/values/iacd_kv.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -24,11 +28,16 @@ namespace {
 
 using bridge::ACDItemModel;
 
+// A row's name; its first letter is its group, and what comes before a
+// '.' its sort key, which other rows may share.
 class NamedRow final : public acd::IACDKV {
 public:
     explicit NamedRow(std::string name) : name_(std::move(name)) {}
     acd::ACDVariant valueForKey(const std::string& key) const override {
-        return key == "name" ? acd::ACDVariant(name_) : acd::ACDVariant();
+        if (key == "name") return acd::ACDVariant(name_);
+        if (key == "group") return acd::ACDVariant(name_.substr(0, 1));
+        if (key == "key") return acd::ACDVariant(name_.substr(0, name_.find('.')));
+        return acd::ACDVariant();
     }
     std::string className() const override { return "ItemModelTestRow"; }
 
@@ -592,6 +601,339 @@ TEST_F(BridgeItemModel, AChangeWrapsAgainOnlyTheRowsItUpdatesOrInserts) {
         EXPECT_EQ(shown(model, layout), direct(*source, layout));
         EXPECT_EQ(wrapsMade - before, 2);
     }
+}
+
+// A screen may let go of a list in answer to the list's announcement that a
+// step of a change is done (the contact page drops its watch of a contact
+// once the contact's row has gone): the rest of the change is dropped and
+// nothing reads the deleted model, whose source goes on changing unheard.
+TEST_F(BridgeItemModel, AListenerMayDeleteTheModelOnceAStepOfAChangeIsAnnounced) {
+    enum class On { RowsRemoved, RowsInserted, LayoutChanged, DataChanged, DeltaCallback };
+    const auto flat = ACDItemModel::Layout::Flat;
+    const auto tree = ACDItemModel::Layout::Sections;
+    const auto names = [](const char* prefix, int count) {
+        std::vector<std::string> out;
+        for (int i = 0; i < count; ++i) out.push_back(prefix + std::to_string(i));
+        return out;
+    };
+    // A source shown in the model and the change of it that follows; the
+    // change is made again on a source no longer shown.
+    using Change = std::function<void()>;
+    using SetUp = std::function<Change(ACDItemModel& model)>;
+    const auto sectioned = [](SectionedModel::Content before, SectionedModel::Content after, IndexPathDelta delta) {
+        return SetUp([=](ACDItemModel& model) {
+            auto source = std::make_shared<SectionedModel>();
+            source->replace(before);
+            model.setSourceModel(source);
+            return Change([=] {
+                source->change(after, delta);
+                source->replace(before);
+            });
+        });
+    };
+    const auto updatedRows = [](int count) {
+        IndexPathDelta delta;
+        for (int i = 0; i < count; ++i) delta.updated.push_back(makeACDIP(0, uint32_t(i)));
+        return delta;
+    };
+    struct Case {
+        const char* what;
+        ACDItemModel::Layout layout;
+        On on;
+        SetUp setUp;
+    };
+    const std::vector<Case> cases{
+        {"the only row goes (a watch of one row)", flat, On::RowsRemoved,
+         sectioned({{"g", {"a"}}}, {}, IndexPathDelta{.removed = {makeACDIP(0, 0)}})},
+        {"rows go in two runs", tree, On::RowsRemoved,
+         sectioned({{"g", {"a", "b", "c", "d"}}}, {{"g", {"b", "d"}}},
+                   IndexPathDelta{.removed = {makeACDIP(0, 0), makeACDIP(0, 2)}})},
+        {"a row goes, then a section", tree, On::RowsRemoved,
+         sectioned({{"f", {"a"}}, {"g", {"b", "c"}}}, {{"g", {"c"}}},
+                   IndexPathDelta{.removed = {makeACDIP(1, 0)}, .removedSections = {0}})},
+        {"a flat list's section goes with its rows", flat, On::RowsRemoved,
+         sectioned({{"f", {"a"}}, {"g", {"b"}}}, {{"g", {"b"}}}, IndexPathDelta{.removedSections = {0}})},
+        {"rows arrive in two runs", flat, On::RowsInserted,
+         sectioned({{"g", {"a", "b"}}}, {{"g", {"x", "a", "y", "b"}}},
+                   IndexPathDelta{.inserted = {makeACDIP(0, 0), makeACDIP(0, 2)}})},
+        {"a section arrives with its rows", tree, On::RowsInserted,
+         sectioned({{"g", {"a"}}}, {{"f", {"x", "y"}}, {"g", {"a"}}},
+                   IndexPathDelta{.inserted = {makeACDIP(0, 0), makeACDIP(0, 1)}, .insertedSections = {0}})},
+        {"rows of two sections change", tree, On::DataChanged,
+         sectioned({{"f", {"a"}}, {"g", {"b"}}}, {{"f", {"A"}}, {"g", {"B"}}},
+                   IndexPathDelta{.updated = {makeACDIP(0, 0), makeACDIP(1, 0)}})},
+        {"a change too large for row operations", flat, On::LayoutChanged,
+         sectioned({{"g", names("r", 120)}}, {{"g", names("u", 120)}}, updatedRows(120))},
+        {"the delta callback hears a removal", flat, On::DeltaCallback,
+         sectioned({{"g", {"a", "b"}}}, {{"g", {"b"}}}, IndexPathDelta{.removed = {makeACDIP(0, 0)}})},
+        {"a row a sorted list moves leaves its place", flat, On::RowsRemoved, [](ACDItemModel& model) {
+             auto source = std::make_shared<acd::ManualListModel>(
+                 std::vector<acd::ACDVariant>{row("a"), row("b"), row("c")});
+             auto sorted = acd::FilterSortProxyModel::create(source);
+             sorted->setSortTerms("name:1");
+             sorted->reset();
+             model.setSourceModel(sorted);
+             return Change([source, sorted] {
+                 source->updateObjects({row("z")}, {makeACDIP(0, 0)});
+                 source->updateObjects({row("a")}, {makeACDIP(0, 0)});
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<ACDItemModel> model = new ACDItemModel(c.layout);
+        const Change change = c.setUp(*model);
+        int heard = 0;
+        const auto letGo = [&model, &heard] {
+            ++heard;
+            delete model.data();
+        };
+        switch (c.on) {
+        case On::RowsRemoved: QObject::connect(model, &QAbstractItemModel::rowsRemoved, letGo); break;
+        case On::RowsInserted: QObject::connect(model, &QAbstractItemModel::rowsInserted, letGo); break;
+        case On::LayoutChanged: QObject::connect(model, &QAbstractItemModel::layoutChanged, letGo); break;
+        case On::DataChanged: QObject::connect(model, &QAbstractItemModel::dataChanged, letGo); break;
+        case On::DeltaCallback:
+            model->setDeltaCallback(
+                [&](const std::vector<ACDIP>&, const std::vector<ACDIP>&, const std::vector<ACDIP>&) { letGo(); });
+            break;
+        }
+        change();
+        EXPECT_TRUE(model.isNull());
+        EXPECT_EQ(heard, 1);
+        delete model.data();
+    }
+}
+
+// A live list as a screen shows it: the rows of a window, a filter-sort
+// proxy ordering them by a key that rows may share and cutting them into
+// sections by first letter, and both layouts of the item model over the proxy, each under
+// Qt's model checker, with a selection, indexes kept on rows and sections
+// (a tree view keeps its open sections so), and a listener that reads the
+// selected rows as each change is announced (a list keeping its selection
+// does).
+class ShownLiveList {
+public:
+    struct View {
+        using Mode = QAbstractItemModelTester::FailureReportingMode;
+        explicit View(ACDItemModel::Layout shown)
+            : layout(shown), model(shown), tester(&model, Mode::Fatal), selection(&model) {}
+        const ACDItemModel::Layout layout;
+        ACDItemModel model;
+        QAbstractItemModelTester tester;
+        QItemSelectionModel selection;
+        // Each kept index and what it showed: a row's serial, or a
+        // section's letter.
+        std::vector<std::pair<QPersistentModelIndex, std::string>> kept;
+    };
+
+    ShownLiveList() : source(std::make_shared<acd::ListModelAccessor>()) {
+        proxy = acd::FilterSortProxyModel::create(source);
+        // Rows that tie keep the window's order.
+        proxy->setSortTerms("key:1");
+        proxy->setGroupKey("group:1");
+        proxy->reset();
+        for (const auto layout : {ACDItemModel::Layout::Flat, ACDItemModel::Layout::Sections}) {
+            views.push_back(std::make_unique<View>(layout));
+            View& view = *views.back();
+            view.model.setSourceModel(proxy);
+            const auto readSelected = [&view] {
+                for (const QModelIndex& at : view.selection.selectedIndexes()) (void)nameAt(view.model, at);
+                (void)nameAt(view.model, view.selection.currentIndex());
+            };
+            QObject::connect(&view.model, &QAbstractItemModel::rowsAboutToBeRemoved, readSelected);
+            QObject::connect(&view.model, &QAbstractItemModel::rowsAboutToBeInserted, readSelected);
+            QObject::connect(&view.model, &QAbstractItemModel::layoutAboutToBeChanged, readSelected);
+            QObject::connect(&view.model, &QAbstractItemModel::layoutChanged, [this] { ++layoutChanges; });
+        }
+    }
+
+    // The serial a row's name ends in ("c.17": 17).
+    static std::string serialOf(const std::string& name) { return name.substr(name.find('.') + 1); }
+
+    // Selects, makes current and keeps a few rows (and sections) of each view.
+    void chooseRows(std::mt19937& random) {
+        for (const auto& view : views) {
+            view->kept.clear();
+            view->selection.clear();
+            std::vector<QModelIndex> rows;
+            for (int s = 0; s < view->model.rowCount(); ++s) {
+                const QModelIndex top = view->model.index(s, 0);
+                if (view->layout == ACDItemModel::Layout::Flat) {
+                    rows.push_back(top);
+                    continue;
+                }
+                if (random() % 3 == 0) view->kept.emplace_back(top, view->model.data(top).toString().toStdString());
+                for (int r = 0; r < view->model.rowCount(top); ++r) rows.push_back(view->model.index(r, 0, top));
+            }
+            if (rows.empty()) continue;
+            for (int i = 0; i < 4; ++i) {
+                const QModelIndex at = rows[random() % rows.size()];
+                view->kept.emplace_back(at, serialOf(nameAt(view->model, at)));
+                view->selection.select(at, QItemSelectionModel::Select);
+            }
+            view->selection.setCurrentIndex(rows[random() % rows.size()], QItemSelectionModel::Select);
+        }
+    }
+
+    // Every view shows the proxy's rows, and every index still valid is on
+    // what it was on.
+    void expectShownAsTheSource(const std::string& step) const {
+        ASSERT_TRUE(proxy->rebuildIndexAndCompare()) << step;
+        for (const auto& view : views) {
+            const ACDItemModel::Layout layout = view->layout;
+            ASSERT_EQ(shown(view->model, layout), direct(*proxy, layout)) << step;
+            for (const auto& [index, what] : view->kept) {
+                if (!index.isValid()) continue;
+                const bool sectionRow = layout == ACDItemModel::Layout::Sections && !index.parent().isValid();
+                const std::string now = sectionRow ? view->model.data(index).toString().toStdString()
+                                                   : serialOf(nameAt(view->model, index));
+                EXPECT_EQ(now, what) << step;
+            }
+            for (const QModelIndex& at : view->selection.selectedIndexes()) {
+                EXPECT_TRUE(at.isValid() && at.model() == &view->model) << step;
+                EXPECT_FALSE(nameAt(view->model, at).empty()) << step;
+            }
+        }
+    }
+
+    std::shared_ptr<acd::ListModelAccessor> source;
+    std::shared_ptr<acd::FilterSortProxyModel> proxy;
+    std::vector<std::unique_ptr<View>> views;
+    int layoutChanges = 0;
+};
+
+// One random change of a live list's window: rows removed, renamed (which
+// may move them, within their section or to another one), replaced with
+// the same name, and inserted, as the window's delta (old places for the
+// updated and removed rows, new places for the inserted ones).
+struct WindowChange {
+    IndexPathDelta delta;
+    std::vector<acd::ACDVariant> updated;
+    std::vector<acd::ACDVariant> inserted;
+};
+
+// With `updatedAndRemoved` some removed rows are named as updated too (a
+// row read again that also left the window), which the proxy cannot follow
+// row by row.
+WindowChange randomWindowChange(const std::vector<std::string>& names, std::mt19937& random, int& serial,
+                                double removeShare, double updateShare, size_t insertions,
+                                bool updatedAndRemoved = false) {
+    static const std::string letters = "abcdef";
+    const auto newName = [&](const std::string& keepSerial) {
+        std::string name;
+        name += letters[random() % letters.size()];
+        name += letters[random() % letters.size()];
+        return name + "." + (keepSerial.empty() ? std::to_string(serial++) : keepSerial);
+    };
+    WindowChange change;
+    std::uniform_real_distribution<double> share(0, 1);
+    size_t stay = 0;
+    for (uint32_t i = 0; i < names.size(); ++i) {
+        const double roll = share(random);
+        if (roll < removeShare) {
+            change.delta.removed.push_back(makeACDIP(0, i));
+            if (updatedAndRemoved && random() % 2 == 0) {
+                change.delta.updated.push_back(makeACDIP(0, i));
+                change.updated.push_back(row(names[i]));
+            }
+            continue;
+        }
+        ++stay;
+        if (roll < removeShare + updateShare) {
+            change.delta.updated.push_back(makeACDIP(0, i));
+            // Most updates rename; some leave the name (and the place) as it was.
+            const bool rename = random() % 4 != 0;
+            change.updated.push_back(row(rename ? newName(ShownLiveList::serialOf(names[i])) : names[i]));
+        }
+    }
+    std::vector<uint32_t> places(stay + insertions);
+    for (uint32_t i = 0; i < places.size(); ++i) places[i] = i;
+    std::shuffle(places.begin(), places.end(), random);
+    places.resize(insertions);
+    std::sort(places.begin(), places.end());
+    for (uint32_t place : places) {
+        change.delta.inserted.push_back(makeACDIP(0, place));
+        change.inserted.push_back(row(newName("")));
+    }
+    return change;
+}
+
+// Random sequences of small and large changes, filters and resets of a
+// sorted, sectioned live list: after each step both layouts show the
+// proxy's rows, Qt's checker finds nothing, and the selection and the kept
+// indexes are on the rows they were on, or gone; a third model over the
+// list, deleted by a listener partway through a change, leaves no trace.
+TEST_F(BridgeItemModel, RandomChangesOfASortedSectionedListKeepEveryViewEqualToTheSource) {
+    int layoutChanges = 0;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        int serial = 0;
+        ShownLiveList list;
+        for (int step = 0; step < 20; ++step) {
+            const std::string name = "step " + std::to_string(step);
+            list.chooseRows(random);
+            // A screen's watch of the list, let go of as soon as it hears
+            // that a step of the change is done.
+            QPointer<ACDItemModel> watch =
+                new ACDItemModel(random() % 2 ? ACDItemModel::Layout::Flat : ACDItemModel::Layout::Sections);
+            watch->setSourceModel(list.proxy);
+            const auto letGo = [&watch] { delete watch.data(); };
+            switch (random() % 4) {
+            case 0: QObject::connect(watch, &QAbstractItemModel::rowsRemoved, letGo); break;
+            case 1: QObject::connect(watch, &QAbstractItemModel::rowsInserted, letGo); break;
+            case 2: QObject::connect(watch, &QAbstractItemModel::layoutChanged, letGo); break;
+            default: QObject::connect(watch, &QAbstractItemModel::dataChanged, letGo); break;
+            }
+            std::vector<std::string> names;
+            for (const acd::ACDVariant& object : list.source->objects()) {
+                names.push_back(object.objectValue()->valueForKey("name").stringValue());
+            }
+            const uint32_t kind = random() % 20;
+            if (kind == 0) {
+                // A filter that hides the rows with a given second letter,
+                // or none.
+                const char hidden = "abcdef"[random() % 6];
+                const bool none = random() % 3 == 0;
+                list.proxy->updateFilterFunc(
+                    [hidden, none](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& object) {
+                        return none || object.objectValue()->valueForKey("name").stringValue()[1] != hidden;
+                    });
+            } else if (kind == 1) {
+                // The window read again from scratch.
+                WindowChange fresh = randomWindowChange({}, random, serial, 0, 0, random() % 40);
+                list.source->setObjects(fresh.inserted);
+            } else {
+                double removeShare = 0.1;
+                double updateShare = 0.1;
+                size_t insertions = random() % 6;
+                if (kind < 5) {
+                    // Too large for row operations: most rows updated, or a
+                    // long list of rows arriving.
+                    updateShare = 0.9;
+                    removeShare = 0.05;
+                    insertions = random() % 2 ? 0 : 120;
+                } else if (kind < 8) {
+                    removeShare = 0.4;
+                    updateShare = 0;
+                    insertions = 0;
+                } else if (kind < 10) {
+                    insertions = 40 + random() % 80;
+                }
+                if (names.size() < 120 && kind < 5) insertions = 130;
+                WindowChange change =
+                    randomWindowChange(names, random, serial, removeShare, updateShare, insertions, kind == 10);
+                ASSERT_TRUE(list.source->applyChange(change.delta, change.updated, change.inserted)) << name;
+            }
+            delete watch.data();
+            list.expectShownAsTheSource(name);
+            if (HasFatalFailure()) return;
+        }
+        layoutChanges += list.layoutChanges;
+    }
+    // The sequences reach changes too large for row operations.
+    EXPECT_GT(layoutChanges, 10);
 }
 
 }  // namespace

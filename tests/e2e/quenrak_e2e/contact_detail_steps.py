@@ -4,7 +4,8 @@ Contacts page was ever opened), the detail pane's action bar of pictures
 named for a screen reader, its header naming the contact, Send mail
 addressing the contact by name, an address card's save the service
 refuses, a contact's address edited while the search drop-down shows
-it, and a contact renamed under another letter staying the list's choice."""
+it, a contact renamed under another letter staying the list's choice, and
+the detail pane's Delete of the contact it shows."""
 
 import time
 import urllib.parse
@@ -216,6 +217,51 @@ class ContactDetailSteps:
         self.check(followed, "the detail pane did not show the contact the menu was opened on")
         self.check(deleted, "the contact deleted from its menu is still on the service")
         self.check(moved_on, "the detail pane still shows the deleted contact")
+
+    def contacts_detail_delete_repeated(self):
+        """Three times: a contact saved in the editor, shown in the detail
+        pane, which watches its stored row, and deleted with the pane's
+        Delete: each delete reaches the service, the pane lets the contact
+        go, and the program keeps running."""
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        for i in range(3):
+            email = f"nora.vale{i}@example.org"
+            editor = self.contacts_open_editor(win)
+            self.screen.click(self.screen.find(editor, "text", name="Name"))
+            # Sorted before the other contacts, so that its row shows.
+            self.screen.type(f"0 Nora Vale {i}")
+            self.screen.click(self.screen.find(editor, "text", name="Email"))
+            self.screen.type(email)
+            self.screen.press(self.screen.find(editor, "button", "Save"))
+
+            def ungrouped():
+                folder = self.service.folder("ungrouped") or {}
+                return [c.get("email") for c in folder.get("contacts", [])]
+
+            self.check(self.screen.wait(lambda: email in ungrouped(), 20), f"{email} did not reach the service")
+            self.screen.wait(lambda: self.screen.window(name="New contact") is None, 10)
+            self.screen.focus_window(win)
+            self.contacts_choose_folder(win, "Ungrouped")
+            row = self.screen.wait(lambda: next((r for r in self.contacts_rows(win) if email in S.name_of(r)), None),
+                                   30)
+            self.check(row is not None, f"Ungrouped does not list {email}")
+            self.screen.click(row)
+            self.check(self.screen.wait(lambda: self.screen.find(win, "label", name=email), 10),
+                       f"the detail pane does not show {email}")
+            delete = self.screen.wait(lambda: self.screen.find(win, "button", "Delete",
+                                                               pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)),
+                                      10)
+            self.check(delete is not None, f"the detail pane offers no Delete for {email}")
+            self.screen.press(delete)
+            gone = self.screen.wait(lambda: email not in ungrouped(), 20)
+            running = self.world.app is not None and self.world.app.poll() is None
+            self.check(running, f"the program ended (exit {self.world.app.returncode}) when the detail pane "
+                                f"deleted {email}")
+            self.check(gone, f"{email}, deleted in the detail pane, is still on the service")
+            let_go = self.screen.wait(lambda: self.screen.find(win, "label", name=email) is None, 10)
+            self.check(let_go, f"the detail pane still shows {email} after its delete")
+        self.picture("contacts-detail-delete")
 
     def contact_updates_refused(self, code, message=""):
         """Every contact update the service gets is answered with `code`

@@ -733,6 +733,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.contacts_all_named),
             ("a right-click Delete deletes the contact the menu was opened on, and the detail pane follows",
              self.contacts_right_click_delete),
+            ("the detail pane's Delete of a contact just saved reaches the service, three times, and the program "
+             "keeps running", self.contacts_detail_delete_repeated),
             ("an address edited in the editor shows in the search drop-down, and the detail page shows the new "
              "address with its company rows", self.contacts_detail_new_address),
             ("a contact edit the service refuses is still shown, and said to wait, after a full sync; Send again "
