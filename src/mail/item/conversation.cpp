@@ -18,9 +18,12 @@ std::shared_ptr<acd::IACDKV> Conversation::ConversationBuilder::build(
     if (!session) return nullptr;
     std::shared_ptr<Mail> mail;
     if (connection) {
-        auto query = Mail::queryWithCondition("rid = ?", connection);
-        query->bind(static_cast<int64_t>(session->lastMailRID()));
-        if (query && query->next()) mail = Mail::objectFromQuery(query, 0, true);
+        // A statement that cannot be prepared (a closing database) leaves
+        // the conversation without its newest mail, as a missing row does.
+        if (auto query = Mail::queryWithCondition("rid = ?", connection)) {
+            query->bind(static_cast<int64_t>(session->lastMailRID()));
+            if (query->next()) mail = Mail::objectFromQuery(query, 0, true);
+        }
     }
     return std::make_shared<Conversation>(user_, session, mail);
 }

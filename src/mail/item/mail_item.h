@@ -153,7 +153,10 @@ public:
                           const std::shared_ptr<zorvel_gen::BaseErrorCallback>& listener) override;
 
     // ---- body loading (not bridged)
-    void LoadDetailFromLocal();
+    // `fetched`: the service's detail was just stored; a body still missing
+    // then ends the load with an error instead of asking the service again,
+    // which could go on for ever.
+    void LoadDetailFromLocal(bool fetched = false);
     void LoadDetailFromRemote();
     // Completes a load: with a body row every waiting callback, with an
     // error every waiting failback; both lists are emptied.

@@ -51,7 +51,7 @@ void MailItem::Loadbody(const std::shared_ptr<zorvel_gen::BodyCallback>& callbac
     LogInfo(kModule, "Loadbody", "", "itemId(%s) body is loading...", id.c_str());
 }
 
-void MailItem::LoadDetailFromLocal() {
+void MailItem::LoadDetailFromLocal(bool fetched) {
     auto mail = row();
     LogInfo(kModule, "LoadDetailFromLocal", "", "mail(%s) read body from local", mail ? mail->itemID().c_str() : "");
     auto module = MailModuleApi::GetInstance();
@@ -60,12 +60,14 @@ void MailItem::LoadDetailFromLocal() {
         return;
     }
     std::weak_ptr<MailItem> weak = weak_from_this();
-    module->loadLocalBody(mail, account(), [weak](const std::shared_ptr<MailBody>& body) {
+    module->loadLocalBody(mail, account(), [weak, fetched](const std::shared_ptr<MailBody>& body) {
         auto self = weak.lock();
         if (!self) return;
         if (body) {
             LogInfo(kModule, "LoadDetailFromLocal_Complete", "", "mail(%s) body has loaded", self->item_id().c_str());
             self->OnBodyLoaded(body, nullptr);
+        } else if (fetched) {
+            self->OnBodyLoaded(nullptr, std::make_shared<Error>(-1, "body not found", false));
         } else {
             self->LoadDetailFromRemote();
         }
@@ -86,7 +88,7 @@ void MailItem::LoadDetailFromRemote() {
             auto self = weak.lock();
             if (!self) return;
             if (stored) self->replaceRow(stored);
-            self->LoadDetailFromLocal();
+            self->LoadDetailFromLocal(true);
         },
         [weak](const ErrorPtr& error) {
             auto self = weak.lock();

@@ -101,11 +101,18 @@ bool MailModule::ApplyReadState(const Connection& c, const MailRows& mails, bool
 
 bool MailModule::ApplyMove(const Connection& c, const MailRows& mails, const std::shared_ptr<Folder>& target,
                            MailRows& moved) {
-    std::shared_ptr<Folder> source;
+    // The drafts folder, once a moved mail is seen leaving it; each source
+    // folder is looked at once. A set may mix folders (a conversation with a
+    // saved draft among its mails), so the first mail alone does not tell.
+    std::shared_ptr<Folder> drafts;
+    std::unordered_set<uint64_t> looked;
     for (const auto& mail : mails) {
         auto copy = mail->mutableCopy();
         if (copy->folderRID() == target->rid()) continue;
-        if (!source) source = copy->folder(c);
+        if (!drafts && looked.insert(copy->folderRID()).second) {
+            auto source = copy->folder(c);
+            if (source && source->type() == 3) drafts = source;
+        }
         copy->setSourceFolderRID(copy->folderRID());
         copy->setFolder(target);
         if (!copy->updateObject(c)) return false;
@@ -114,7 +121,7 @@ bool MailModule::ApplyMove(const Connection& c, const MailRows& mails, const std
     }
     rebuild(c, moved, SessionManager::kMaskAll);
     // Only the drafts folder keeps a stored mail count.
-    if (source && source->type() == 3) MailUtil::updateFolderMailCount(c, source);
+    if (drafts) MailUtil::updateFolderMailCount(c, drafts);
     return true;
 }
 

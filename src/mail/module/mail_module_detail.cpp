@@ -142,9 +142,11 @@ void MailModule::processReceipt(const std::shared_ptr<Account>& account, const s
         // so that a second call sends nothing.
         auto copy = mail->mutableCopy();
         db->executeWrite(
-            [copy](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
+            [copy](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
+                   gem::TransactionCompletion&) {
                 copy->setReceipt("");
-                copy->updateObject(connection);
+                // A row that still asks would send the receipt again.
+                if (!copy->updateObject(connection)) rollback = true;
             },
             [answer](const gem::TransactionResult& result) {
                 if (result.committed()) return answer->Succeed();

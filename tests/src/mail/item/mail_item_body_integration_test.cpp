@@ -141,6 +141,21 @@ TEST_F(MailItemBody, AFailedLoadAnswersTheFailbacksOnceAndTheNextCallAsksTheServ
     EXPECT_TRUE(item->loadedBody()->IsLoaded());
 }
 
+TEST_F(MailItemBody, ADetailThatLeavesNoBodyFailsOnceInsteadOfAskingForEver) {
+    const auto ids = w.seed("1", 1);
+    // Every stored body vanishes at once: the detail load succeeds, yet the
+    // stored mail has no body to read.
+    w.world.exec("CREATE TRIGGER lose_body AFTER INSERT ON MailBody BEGIN DELETE FROM MailBody WHERE rid = NEW.rid; END");
+    auto item = itemFor(ids[0]);
+    auto journal = std::make_shared<Journal>();
+    load(item, journal, "a");
+    settle(journal, 1);
+    EXPECT_EQ(journal->entries, std::vector<std::string>{"a!:-1"});
+    EXPECT_EQ(detailRequests(), 1u);
+    EXPECT_FALSE(item->loadedBody()->IsLoaded());
+    w.world.exec("DROP TRIGGER lose_body");
+}
+
 TEST_F(MailItemBody, WithoutAnAgentTheFailbacksAreAnswered) {
     const auto ids = w.seed("1", 1);
     // An item without a user: the module finds neither database nor agent.

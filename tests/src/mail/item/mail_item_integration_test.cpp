@@ -433,6 +433,25 @@ TEST_F(ConversationTest, GettersReadTheSessionAndTheNewestMail) {
     EXPECT_EQ(module->calls().back().op, "changeSessionsFlagStatus");
 }
 
+TEST_F(ConversationTest, AConversationWhoseNewestMailCannotBeQueriedIsStillBuilt) {
+    auto row = std::make_shared<wan::MutableSession>(world.database);
+    row->setSessionID("unreadable");
+    row->setLastMailRID(1);
+    std::shared_ptr<acd::IACDKV> built;
+    wan::Conversation::ConversationBuilder builder(user);
+    world.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        // A temporary table hides the mail table: the look-up cannot even be
+        // prepared.
+        ASSERT_EQ(sqlite3_exec(c->handle(), "CREATE TEMP TABLE Mail(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+        built = builder.build(row, c);
+        sqlite3_exec(c->handle(), "DROP TABLE temp.Mail", nullptr, nullptr, nullptr);
+    });
+    auto c = std::dynamic_pointer_cast<wan::Conversation>(built);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->conversation_id(), "unreadable");
+    EXPECT_EQ(c->first_mail()->subject(), "");
+}
+
 TEST_F(ConversationTest, AnExplicitBatchIsOneModuleCallAnsweredToTheLastCallback) {
     std::vector<std::shared_ptr<wan::Conversation>> cs;
     for (int i = 0; i < 3; ++i) cs.push_back(conversation("s" + std::to_string(i), false, {}, 0));

@@ -274,6 +274,27 @@ TEST_F(MailModuleChanges, UnsupportedOperationsAndMissingDatabasesFailOnceWith30
     }
 }
 
+TEST_F(MailModuleChanges, AMoveOfMailsFromSeveralFoldersRecountsTheDraftsItLeaves) {
+    const auto inbox = w.seed("1", 2, 3, 1700000000000, "i");
+    const auto drafts = w.seed("2", 4, 3, 1700000000000, "d");
+    const std::string draftsCount = "SELECT mailsCount FROM Folder WHERE type = 3";
+    struct Case {
+        const char* name;
+        std::vector<std::string> moved;
+        const char* left;
+    };
+    // A conversation's mails come in any order: the draft need not be first.
+    for (const auto& c : {Case{"inbox mail first", {inbox[0], drafts[0]}, "3"},
+                          Case{"draft first", {drafts[1], inbox[1]}, "2"}}) {
+        w.world.exec("UPDATE Folder SET mailsCount = 99 WHERE type = 3");
+        Outcome move;
+        w.module->moveMails(w.mails(c.moved), w.world.folder("5"), w.world.account, move.success(), move.failure());
+        w.wait(move);
+        EXPECT_EQ(move.successes, 1) << c.name;
+        EXPECT_EQ(w.world.value(draftsCount), c.left) << c.name;
+    }
+}
+
 TEST_F(MailModuleChanges, PinningIsLocalAndLocalDeleteRecountsTheOutbox) {
     auto session = std::make_shared<wan::MutableSession>(w.world.database);
     session->setSessionID("pinned");

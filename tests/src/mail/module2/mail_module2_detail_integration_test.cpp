@@ -224,6 +224,22 @@ TEST_F(MailModuleDetail, ReceiptSendsTheExactObjectOnceThenNothing) {
     EXPECT_EQ(w.world.value("SELECT receipt FROM Mail WHERE itemID = '" + ids[0] + "'"), "[]");
 }
 
+TEST_F(MailModuleDetail, AReceiptTheRowCannotForgetFailsAndKeepsAsking) {
+    const auto ids = w.seed("1", 1);
+    w.world.exec("UPDATE Mail SET receipt = '[]' WHERE itemID = '" + ids[0] + "'");
+    // The row refuses to let go of its request.
+    w.world.exec("CREATE TRIGGER keep_receipt BEFORE UPDATE OF receipt ON Mail BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    Answer answer;
+    int completed = 0;
+    w.module->sendReceipt(w.world.account, w.world.mail(ids[0]), [&] { completed++; }, answer.failure());
+    ASSERT_TRUE(runMainUntil([&] { return completed + answer.calls() > 0; }));
+    quenrak::test::drainMain();
+    EXPECT_EQ(completed, 0) << "a receipt the row still asks for is not done";
+    EXPECT_EQ(answer.failures, 1);
+    EXPECT_EQ(w.world.value("SELECT receipt FROM Mail WHERE itemID = '" + ids[0] + "'"), "[]");
+    w.world.exec("DROP TRIGGER keep_receipt");
+}
+
 TEST_F(MailModuleDetail, ReceiverStatesAnswerTheReadRatio) {
     // A sent mail to four recipients, and one the service does not know.
     auto sentMail = mailworld::serverMail("to four", mailworld::kEmail, 1700000000000);
