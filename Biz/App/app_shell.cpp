@@ -611,6 +611,11 @@ void AppShell::showLogin() {
         if (login_) login_->close();
         showMain(WANAccount(account));
     });
+    // Closing the login window while signed out ends the run. Signed out,
+    // the program has no tray icon and nothing to do in the background, and
+    // a Linux desktop has no dock to reopen it from or quit it by: kept
+    // running it would be a process with no window that only a signal ends.
+    // Starting the program again shows the login window all the same.
     connect(login_, &QObject::destroyed, this, [this] {
         if (account_.isNull()) emit finished(0);
     });
