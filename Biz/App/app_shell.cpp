@@ -1353,6 +1353,10 @@ void AppShell::showPreferences() {
     connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
         if (keyGrabber_) keyGrabber_->setPaused(recording);
     });
+    // A window that goes while a recorder holds the focus leaves no key paused.
+    connect(preferences_, &QObject::destroyed, this, [this] {
+        if (keyGrabber_) keyGrabber_->setPaused(false);
+    });
     connect(preferences_, &PreferencesWindow::shortcutChanged, this, [this](const QString& keyPath) {
         if (hotkeys_) hotkeys_->keyChanged(keyPath);
         if (window_) window_->navigationKeysChanged();

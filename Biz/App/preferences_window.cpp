@@ -87,6 +87,12 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
     resize(560, 480);
 }
 
+PreferencesWindow::~PreferencesWindow() {
+    // The widgets' own teardown moves the focus after this object's part of
+    // the window is gone.
+    disconnect(focusWatch_);
+}
+
 void PreferencesWindow::addSignaturePane(QWidget* pane, std::function<void(std::function<void()> done)> syncOnClose) {
     if (!pane || panes_->count() > Signature) return;
     signatureSync_ = std::move(syncOnClose);
@@ -435,7 +441,7 @@ QWidget* PreferencesWindow::shortcutPane() {
                 QApplication::beep();
                 shortcutMessage_->setText(*why);
                 showStoredKeys(keyPath, edit);
-                emit recordingChanged(false);
+                emit recordingChanged(recorderHasFocus());
                 return;
             }
             shortcutMessage_->clear();
@@ -449,18 +455,34 @@ QWidget* PreferencesWindow::shortcutPane() {
             }
             // A cleared send shortcut falls back to its default, shown as such.
             if (keyPath == QLatin1String(kSendKeyPath)) showStoredKeys(keyPath, edit);
-            emit recordingChanged(false);
+            emit recordingChanged(recorderHasFocus());
             emit shortcutChanged(keyPath, text);
         });
-        connect(edit, &QKeySequenceEdit::keySequenceChanged, this, [this] { emit recordingChanged(true); });
         recorders_.push_back({keyPath, edit});
         form->addRow(label, edit);
     }
+    // A recorder records from the moment it holds the focus: the global keys
+    // pause then, before the first key, which they would otherwise take from
+    // the desktop and act on. They resume once no recorder holds it (another
+    // field, another window, this window closed).
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
+        const bool focused = recorderHasFocus();
+        if (focused == recording_) return;
+        recording_ = focused;
+        emit recordingChanged(focused);
+    });
     shortcutMessage_ = new QLabel(pane);
     shortcutMessage_->setWordWrap(true);
     shortcutMessage_->setStyleSheet(QStringLiteral("color: #D0021B;"));
     form->addRow(QString(), shortcutMessage_);
     return pane;
+}
+
+bool PreferencesWindow::recorderHasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus) return false;
+    return std::any_of(recorders_.cbegin(), recorders_.cend(),
+                       [focus](const auto& recorder) { return recorder.second->isAncestorOf(focus) || recorder.second == focus; });
 }
 
 QKeySequence PreferencesWindow::storedKeys(const QString& keyPath) const {

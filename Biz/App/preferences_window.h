@@ -41,6 +41,7 @@ public:
     // through `settings` (its desktop entries).
     PreferencesWindow(UISettingCenter& settings, std::shared_ptr<QSettings> store, QString email, QString nickname,
                       QWidget* parent = nullptr);
+    ~PreferencesWindow() override;
 
     void selectPane(Pane pane);
     // Where a window of `size` opens: centred over `anchor` (the main
@@ -120,7 +121,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 signals:
-    // A recorder starts or stops recording (the global keys pause meanwhile).
+    // A recorder takes or leaves the focus, in which it records (the global
+    // keys pause meanwhile); also sent again after each recorded key.
     void recordingChanged(bool recording);
     // A key was recorded or cleared at a key path.
     void shortcutChanged(const QString& keyPath, const QString& keys);
@@ -133,6 +135,8 @@ private:
     void showStoredKeys(const QString& keyPath, QKeySequenceEdit* edit) const;
     // What a key path holds (the send shortcut's default when none).
     QKeySequence storedKeys(const QString& keyPath) const;
+    // The application's focus is in one of the recorders.
+    bool recorderHasFocus() const;
     QWidget* generalPane();
     QWidget* accountPane();
     QWidget* shortcutPane();
@@ -177,6 +181,8 @@ private:
     QPushButton* signOut_ = nullptr;
     QList<QPair<QString, QKeySequenceEdit*>> recorders_;
     QLabel* shortcutMessage_ = nullptr;
+    bool recording_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace biz
