@@ -103,8 +103,8 @@ void PreferencesWindow::addSignaturePane(QWidget* pane, std::function<void(std::
     tab->setMinimumWidth(90);
     connect(tab, &QPushButton::clicked, this, [this] { selectPane(Signature); });
     tabs_.push_back(tab);
-    // After the last tab, before the closing stretch.
-    tabBar_->insertWidget(tabBar_->count() - 1, tab);
+    // Its button stands between Account and Shortcut, whenever it comes.
+    tabBar_->insertWidget(tabBar_->indexOf(tabs_[Account]) + 1, tab);
 }
 
 void PreferencesWindow::closeEvent(QCloseEvent* event) {

@@ -31,6 +31,8 @@ class PreferencesWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // The panes' places in the window's stack; the signature pane, added
+    // last, has its button between Account and Shortcut.
     enum Pane { General = 0, Account = 1, Shortcut = 2, Signature = 3 };
     static constexpr const char* kActivationKeyPath = "values.HotKey.globalActive";
     // The send shortcut of the compose window, also the save shortcut of the
@@ -50,7 +52,7 @@ public:
     static QRect placement(QSize size, const QRect& anchor, const QRect& available);
     // Moves this window there, over `anchor`'s screen.
     void placeOver(const QWidget* anchor);
-    // Adds the signature pane after the others. When the window closes,
+    // Adds the signature pane. When the window closes,
     // `syncOnClose` saves what the pane shows; the pane outlives the window
     // until that is done (at most five seconds).
     void addSignaturePane(QWidget* pane, std::function<void(std::function<void()> done)> syncOnClose = {});

@@ -282,7 +282,7 @@ TEST_F(ShellWindowsTest, TheAccountPanesSignOutAsksTheProgram) {
     EXPECT_EQ(requested, 1);
 }
 
-TEST_F(ShellWindowsTest, TheSignaturePaneIsTheFourthAndOutlivesTheWindowUntilItsSaveEnds) {
+TEST_F(ShellWindowsTest, TheSignaturePaneIsTheThirdButtonAndOutlivesTheWindowUntilItsSaveEnds) {
     auto window = makePreferences();
     EXPECT_EQ(window->signaturePane(), nullptr);
     QPointer<QWidget> pane = new QWidget;
@@ -296,6 +296,17 @@ TEST_F(ShellWindowsTest, TheSignaturePaneIsTheFourthAndOutlivesTheWindowUntilIts
         if (button->text() == QStringLiteral("Signature")) ++tabs;
     }
     EXPECT_EQ(tabs, 1);
+    // The buttons read General, Account, Signature, Shortcut.
+    QStringList order;
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        if (button->text() != QStringLiteral("General") || !button->isFlat()) continue;
+        QLayout* row = button->parentWidget()->layout();
+        for (int i = 0; i < row->count(); ++i) {
+            if (auto* tab = qobject_cast<QPushButton*>(row->itemAt(i)->widget())) order << tab->text();
+        }
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("General"), QStringLiteral("Account"), QStringLiteral("Signature"),
+                                  QStringLiteral("Shortcut")}));
 
     // Closing asks the pane to save; the pane goes once that is done.
     window->close();
