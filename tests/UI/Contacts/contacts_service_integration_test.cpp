@@ -9,7 +9,8 @@
 // address; the whole page walks from the folders to a Team A contact and
 // to the empty Archive; bob's address card adds him once, the summary
 // card of a stored contact offers no add, and the search's rows follow an
-// edit and a delete in any folder.
+// edit and a delete in any folder; the web contacts page refreshes the
+// contact folders on the service.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -39,6 +40,7 @@
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contacts_page.h"
+#include "UI/Components/Zorvel/H5/kv_web_contact_view_controller.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -209,6 +211,25 @@ TEST_F(ContactsOverService, ATeamAContactShowsItsRowsItsCachedThenFreshCardAndIt
     EXPECT_TRUE(view.values(ContactDetailRow::Company).contains(QStringLiteral("Partner Manager")));
     ASSERT_TRUE(runUntil([&] { return view.values(ContactDetailRow::Company).contains("Head of Partners"); }));
     EXPECT_FALSE(view.values(ContactDetailRow::Company).contains(QStringLiteral("Partner Manager")));
+}
+
+// The web contacts page, made as the main window makes it (no kit given),
+// refreshes the account's contact folders through the contact module: the
+// service is asked for their items.
+TEST_F(ContactsOverService, TheWebContactsPageRefreshesTheContactFoldersOnTheService) {
+    const auto syncs = [&] {
+        int n = 0;
+        for (const auto& request : world.service().requests()) n += request.path == "v1/items/sync";
+        return n;
+    };
+    drain();
+    const int before = syncs();
+    zorvel::WebContactServices services;
+    services.firstAccount = [this]() -> std::optional<WANAccount> { return world.account; };
+    zorvel::KVWebContactController page(std::move(services));
+    page.willShowPage();
+    EXPECT_TRUE(runUntil([&] { return syncs() > before; })) << "no contact folder was refreshed";
+    drain();
 }
 
 TEST_F(ContactsOverService, BlockAndUnblockMoveTheAddressOutOfAndIntoTheServicesBlockedFolder) {

@@ -40,6 +40,10 @@ public:
     virtual void refreshContactInFolders(const QList<WANFolder>& folders, const WANAccount& account) = 0;
 };
 
+// The running program's kit: the folder module's contact folders and the
+// contact module's refresh (nothing while the core has not set them up).
+std::shared_ptr<ContactsKit> coreContactsKit();
+
 // What the section takes from the rest of the program; each has a default
 // that reads the running program.
 struct WebContactServices {
