@@ -88,9 +88,10 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
 }
 
 PreferencesWindow::~PreferencesWindow() {
-    // The widgets' own teardown moves the focus after this object's part of
-    // the window is gone.
+    // The widgets' own teardown moves the focus, and a recorder that loses
+    // it ends its recording, after this object's part of the window is gone.
     disconnect(focusWatch_);
+    for (const auto& [path, edit] : recorders_) edit->disconnect(this);
 }
 
 void PreferencesWindow::addSignaturePane(QWidget* pane, std::function<void(std::function<void()> done)> syncOnClose) {

@@ -14,6 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -214,21 +219,30 @@ TEST_F(ContactsOverService, ATeamAContactShowsItsRowsItsCachedThenFreshCardAndIt
 }
 
 // The web contacts page, made as the main window makes it (no kit given),
-// refreshes the account's contact folders through the contact module: the
-// service is asked for their items.
+// refreshes the account's contact folders through the contact module, five
+// folders a request: the service is asked for the items of the first five
+// folders but "all" in one request (the set-up's refresh asks for all the
+// personal folders and groups at once, and its later pages for fewer).
 TEST_F(ContactsOverService, TheWebContactsPageRefreshesTheContactFoldersOnTheService) {
-    const auto syncs = [&] {
-        int n = 0;
-        for (const auto& request : world.service().requests()) n += request.path == "v1/items/sync";
-        return n;
+    const auto foldersPerSync = [&] {
+        QList<qsizetype> sizes;
+        for (const auto& request : world.service().requests()) {
+            if (request.path != "v1/items/sync") continue;
+            const QUrlQuery query(QUrl(QString::fromStdString(request.target)).query());
+            const QJsonDocument data =
+                QJsonDocument::fromJson(query.queryItemValue(QStringLiteral("data"), QUrl::FullyDecoded).toUtf8());
+            sizes << data.object().value(QStringLiteral("folders")).toArray().size();
+        }
+        return sizes;
     };
     drain();
-    const int before = syncs();
+    const qsizetype before = foldersPerSync().size();
     zorvel::WebContactServices services;
     services.firstAccount = [this]() -> std::optional<WANAccount> { return world.account; };
     zorvel::KVWebContactController page(std::move(services));
     page.willShowPage();
-    EXPECT_TRUE(runUntil([&] { return syncs() > before; })) << "no contact folder was refreshed";
+    EXPECT_TRUE(runUntil([&] { return foldersPerSync().mid(before).contains(5); }))
+        << "no refresh of five contact folders reached the service";
     drain();
 }
 
