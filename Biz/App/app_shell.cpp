@@ -1367,7 +1367,8 @@ void AppShell::showPreferences() {
     preferences_->show();
 }
 
-// The account's mail-filter page, in a window of its own; one at a time.
+// The global keys (the activation and the developer keys), where the
+// display server lets a client grab them.
 void AppShell::startHotkeys() {
     if (hotkeys_) return;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -65,3 +65,9 @@ class PrefsFeedbackSteps:
         finally:
             self.screen.close_window(prefs)
         self.screen.wait(lambda: self.screen.window(name="Preferences") is None, 10)
+        # Where no recorder records the key acts: the display lets the
+        # program hold it, so the recorder's quiet above means something.
+        self.screen.focus_window(self.main_window())
+        self.screen.key(DEBUG_KEY)
+        self.check(self.screen.wait(self.developer_menu_shown, 5),
+                   "the global key does not show the developer menu outside the recorder")
