@@ -10,7 +10,10 @@ DEBUG_KEY = "super+ctrl+alt+shift+d"
 
 
 class PrefsFeedbackSteps:
-    MAIL_RECORDER = "Go to mail"
+    # Empty at first: a recorder that shows keys clears them at the first
+    # key pressed, which told the program of a recording early enough; an
+    # empty one tells nothing until the recording ends.
+    ACTIVATION_RECORDER = "Bring Quenrak forward"
 
     def feedback_window(self):
         self.need("sign in through the login window")
@@ -44,9 +47,9 @@ class PrefsFeedbackSteps:
             self.check(shortcut is not None, "the preferences show no Shortcut pane")
             self.screen.click(shortcut)
             recorder = self.screen.wait(lambda: self.screen.find(
-                prefs, pred=lambda n: S.name_of(n) == self.MAIL_RECORDER and S.role_of(n) != pyatspi.ROLE_LABEL
+                prefs, pred=lambda n: S.name_of(n) == self.ACTIVATION_RECORDER and S.role_of(n) != pyatspi.ROLE_LABEL
                 and S.showing(n)), 10)
-            self.check(recorder is not None, "the Shortcut pane has no Go to mail recorder")
+            self.check(recorder is not None, "the Shortcut pane has no recorder to bring Quenrak forward")
             # The developer menu's global key, pressed in the recorder: it is
             # recorded, and the menu does not show.
             self.screen.click(recorder)
