@@ -39,6 +39,13 @@ private:
     QObject receiver_;
 };
 
+class ContactNoticeLog final : public WANWebModuleNotificationListener {
+public:
+    void onNotification(const QString& name, const QString& msg) override {
+        qCInfo(lcWebContact).noquote() << QStringLiteral("contact notification: %1 %2").arg(name, msg);
+    }
+};
+
 WebContactServices withStandIns(WebContactServices services) {
     if (!services.contacts) services.contacts = coreContactsKit();
     if (!services.firstAccount) services.firstAccount = [] { return kvm::sdkContext().firstAccount(); };
@@ -62,6 +69,12 @@ KVWebContactController::KVWebContactController(WebContactServices services, QObj
     containerModule_ = services_.containerModule(*account);
     if (!containerModule_) return;
     interceptor_ = std::make_unique<KVWebContainerInterceptor>(*account, containerModule_, services_.windows);
+    notices_ = std::make_shared<ContactNoticeLog>();
+    containerModule_->AddNotificationListener(notices_);
+}
+
+KVWebContactController::~KVWebContactController() {
+    if (containerModule_ && notices_) containerModule_->RemoveNotificationListener(notices_);
 }
 
 void KVWebContactController::syncDataForAccount(const WANAccount& account) {
