@@ -1,5 +1,6 @@
-"""The feedback window from the Help menu, and a shortcut recorder that
-records a key the program holds as a global key instead of acting on it."""
+"""The feedback window from the Help menu, a shortcut recorder that records
+a key the program holds as a global key instead of acting on it, and the
+Contacts page's refresh of the contact folders each time it is shown."""
 import time
 
 import pyatspi
@@ -74,3 +75,31 @@ class PrefsFeedbackSteps:
         self.screen.key(DEBUG_KEY)
         self.check(self.screen.wait(self.developer_menu_shown, 5),
                    "the global key does not show the developer menu outside the recorder")
+
+    def contacts_page_refreshes_folders(self):
+        """The Contacts page refreshes the contact folders (all but "all")
+        each time it is shown, five folders a request."""
+        self.need("the Contacts page opens from its button")
+
+        def batches():
+            out = []
+            for line in self.service.requests():
+                if line.get("path") != "v1/items/sync":
+                    continue
+                folders = ((line.get("fields") or {}).get("data") or {}).get("folders")
+                if isinstance(folders, list):
+                    out.append(len(folders))
+            return out
+
+        # Shown again (from the Mail page), the page refreshes again.
+        win = self.home()
+        before = len(batches())
+        for name in ("Mail", "Contacts"):
+            button = self.screen.find(win, name=name, pred=lambda n: S.role_of(n) in
+                                      (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
+            self.check(button, f"no {name} button")
+            self.screen.click(button)
+            time.sleep(0.5)
+        found = self.screen.wait(lambda: 5 in batches()[before:], 20)
+        self.figure(f"contact folder syncs by size after the page is shown again: {batches()[before:]}")
+        self.check(found, "showing the Contacts page again refreshed no five contact folders")

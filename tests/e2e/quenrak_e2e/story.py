@@ -639,6 +639,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the quick search's card of a Team A contact offers no Add before the Contacts page opens",
              self.contacts_known_from_sign_in),
             ("the Contacts page opens from its button", self.contacts_page),
+            ("the Contacts page shown again refreshes the contact folders, five a request",
+             self.contacts_page_refreshes_folders),
             ("Compose opens a new mail window", self.compose_new),
             ("the preferences open on each pane", self.preferences),
             ("a key held as a global key is recorded in a shortcut recorder, not acted on",
