@@ -464,8 +464,9 @@ QWidget* PreferencesWindow::shortcutPane() {
     }
     // A recorder records from the moment it holds the focus: the global keys
     // pause then, before the first key, which they would otherwise take from
-    // the desktop and act on. They resume once no recorder holds it (another
-    // field, another window, this window closed).
+    // the desktop and act on (the recorder itself tells of its keys only once
+    // its recording ends). They resume once no recorder holds the focus
+    // (another field, another window, this window closed).
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
         const bool focused = recorderHasFocus();
         if (focused == recording_) return;
@@ -482,8 +483,9 @@ QWidget* PreferencesWindow::shortcutPane() {
 bool PreferencesWindow::recorderHasFocus() const {
     const QWidget* focus = QApplication::focusWidget();
     if (!focus) return false;
-    return std::any_of(recorders_.cbegin(), recorders_.cend(),
-                       [focus](const auto& recorder) { return recorder.second->isAncestorOf(focus) || recorder.second == focus; });
+    return std::any_of(recorders_.cbegin(), recorders_.cend(), [focus](const auto& recorder) {
+        return recorder.second == focus || recorder.second->isAncestorOf(focus);
+    });
 }
 
 QKeySequence PreferencesWindow::storedKeys(const QString& keyPath) const {

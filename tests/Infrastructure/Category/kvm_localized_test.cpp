@@ -76,7 +76,8 @@ TEST(LocalizedTest, EveryLanguageHoldsTheSameKeys) {
 // out a literal that is the first part of a key built at run time
 // ("prefix." + name).
 QMap<QString, QString> literalKeys(const QStringList& folders) {
-    static const QRegularExpression call(QStringLiteral(R"(\b(?:localized|localizedStringAndValidate|text|tableText)\s*\()"));
+    static const QRegularExpression call(
+        QStringLiteral(R"(\b(?:localized|localizedStringAndValidate|text|tableText)\s*\()"));
     static const QRegularExpression literal(
         QStringLiteral(R"re("([A-Za-z][A-Za-z0-9_]*(?:\.[A-Za-z0-9_]+)+)"(\s*\+)?)re"));
     QMap<QString, QString> keys;  // key -> a file that names it

@@ -42,9 +42,10 @@ class PrefsFeedbackSteps:
         prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
         self.check(prefs, "the preferences window did not open")
         try:
-            shortcut = self.screen.wait(lambda: self.screen.find(prefs, name="Shortcut", pred=lambda n: S.role_of(n) in (
-                pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PAGE_TAB)),
-                10)
+            tab_roles = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                         pyatspi.ROLE_PAGE_TAB)
+            shortcut = self.screen.wait(lambda: self.screen.find(
+                prefs, name="Shortcut", pred=lambda n: S.role_of(n) in tab_roles), 10)
             self.check(shortcut is not None, "the preferences show no Shortcut pane")
             self.screen.click(shortcut)
             recorder = self.screen.wait(lambda: self.screen.find(
