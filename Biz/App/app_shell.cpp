@@ -655,6 +655,11 @@ void AppShell::showLogin() {
         if (login_) login_->close();
         showMain(WANAccount(account));
     });
+    // Closing the login window while signed out ends the run. Signed out,
+    // the program has no tray icon and nothing to do in the background, and
+    // a Linux desktop has no dock to reopen it from or quit it by: kept
+    // running it would be a process with no window that only a signal ends.
+    // Starting the program again shows the login window all the same.
     connect(login_, &QObject::destroyed, this, [this] {
         if (account_.isNull()) emit finished(0);
     });
@@ -1392,6 +1397,10 @@ void AppShell::showPreferences() {
     connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
         if (keyGrabber_) keyGrabber_->setPaused(recording);
     });
+    // A window that goes while a recorder holds the focus leaves no key paused.
+    connect(preferences_, &QObject::destroyed, this, [this] {
+        if (keyGrabber_) keyGrabber_->setPaused(false);
+    });
     connect(preferences_, &PreferencesWindow::shortcutChanged, this, [this](const QString& keyPath) {
         if (hotkeys_) hotkeys_->keyChanged(keyPath);
         if (window_) window_->navigationKeysChanged();
@@ -1402,7 +1411,8 @@ void AppShell::showPreferences() {
     preferences_->show();
 }
 
-// The account's mail-filter page, in a window of its own; one at a time.
+// The global keys (the activation and the developer keys), where the
+// display server lets a client grab them.
 void AppShell::startHotkeys() {
     if (hotkeys_) return;
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;

@@ -87,6 +87,13 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
     resize(560, 480);
 }
 
+PreferencesWindow::~PreferencesWindow() {
+    // The widgets' own teardown moves the focus, and a recorder that loses
+    // it ends its recording, after this object's part of the window is gone.
+    disconnect(focusWatch_);
+    for (const auto& [path, edit] : recorders_) edit->disconnect(this);
+}
+
 void PreferencesWindow::addSignaturePane(QWidget* pane, std::function<void(std::function<void()> done)> syncOnClose) {
     if (!pane || panes_->count() > Signature) return;
     signatureSync_ = std::move(syncOnClose);
@@ -97,8 +104,8 @@ void PreferencesWindow::addSignaturePane(QWidget* pane, std::function<void(std::
     tab->setMinimumWidth(90);
     connect(tab, &QPushButton::clicked, this, [this] { selectPane(Signature); });
     tabs_.push_back(tab);
-    // After the last tab, before the closing stretch.
-    tabBar_->insertWidget(tabBar_->count() - 1, tab);
+    // Its button stands between Account and Shortcut, whenever it comes.
+    tabBar_->insertWidget(tabBar_->indexOf(tabs_[Account]) + 1, tab);
 }
 
 void PreferencesWindow::closeEvent(QCloseEvent* event) {
@@ -435,7 +442,7 @@ QWidget* PreferencesWindow::shortcutPane() {
                 QApplication::beep();
                 shortcutMessage_->setText(*why);
                 showStoredKeys(keyPath, edit);
-                emit recordingChanged(false);
+                emit recordingChanged(recorderHasFocus());
                 return;
             }
             shortcutMessage_->clear();
@@ -449,18 +456,36 @@ QWidget* PreferencesWindow::shortcutPane() {
             }
             // A cleared send shortcut falls back to its default, shown as such.
             if (keyPath == QLatin1String(kSendKeyPath)) showStoredKeys(keyPath, edit);
-            emit recordingChanged(false);
+            emit recordingChanged(recorderHasFocus());
             emit shortcutChanged(keyPath, text);
         });
-        connect(edit, &QKeySequenceEdit::keySequenceChanged, this, [this] { emit recordingChanged(true); });
         recorders_.push_back({keyPath, edit});
         form->addRow(label, edit);
     }
+    // A recorder records from the moment it holds the focus: the global keys
+    // pause then, before the first key, which they would otherwise take from
+    // the desktop and act on (the recorder itself tells of its keys only once
+    // its recording ends). They resume once no recorder holds the focus
+    // (another field, another window, this window closed).
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, [this] {
+        const bool focused = recorderHasFocus();
+        if (focused == recording_) return;
+        recording_ = focused;
+        emit recordingChanged(focused);
+    });
     shortcutMessage_ = new QLabel(pane);
     shortcutMessage_->setWordWrap(true);
     shortcutMessage_->setStyleSheet(QStringLiteral("color: #D0021B;"));
     form->addRow(QString(), shortcutMessage_);
     return pane;
+}
+
+bool PreferencesWindow::recorderHasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus) return false;
+    return std::any_of(recorders_.cbegin(), recorders_.cend(), [focus](const auto& recorder) {
+        return recorder.second == focus || recorder.second->isAncestorOf(focus);
+    });
 }
 
 QKeySequence PreferencesWindow::storedKeys(const QString& keyPath) const {

@@ -31,6 +31,8 @@ class PreferencesWindow : public QWidget {
     Q_OBJECT
 
 public:
+    // The panes' places in the window's stack; the signature pane, added
+    // last, has its button between Account and Shortcut.
     enum Pane { General = 0, Account = 1, Shortcut = 2, Signature = 3 };
     static constexpr const char* kActivationKeyPath = "values.HotKey.globalActive";
     // The send shortcut of the compose window, also the save shortcut of the
@@ -41,6 +43,7 @@ public:
     // through `settings` (its desktop entries).
     PreferencesWindow(UISettingCenter& settings, std::shared_ptr<QSettings> store, QString email, QString nickname,
                       QWidget* parent = nullptr);
+    ~PreferencesWindow() override;
 
     void selectPane(Pane pane);
     // Where a window of `size` opens: centred over `anchor` (the main
@@ -49,7 +52,7 @@ public:
     static QRect placement(QSize size, const QRect& anchor, const QRect& available);
     // Moves this window there, over `anchor`'s screen.
     void placeOver(const QWidget* anchor);
-    // Adds the signature pane after the others. When the window closes,
+    // Adds the signature pane. When the window closes,
     // `syncOnClose` saves what the pane shows; the pane outlives the window
     // until that is done (at most five seconds).
     void addSignaturePane(QWidget* pane, std::function<void(std::function<void()> done)> syncOnClose = {});
@@ -120,7 +123,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 signals:
-    // A recorder starts or stops recording (the global keys pause meanwhile).
+    // A recorder takes or leaves the focus, in which it records (the global
+    // keys pause meanwhile); also sent again after each recorded key.
     void recordingChanged(bool recording);
     // A key was recorded or cleared at a key path.
     void shortcutChanged(const QString& keyPath, const QString& keys);
@@ -133,6 +137,8 @@ private:
     void showStoredKeys(const QString& keyPath, QKeySequenceEdit* edit) const;
     // What a key path holds (the send shortcut's default when none).
     QKeySequence storedKeys(const QString& keyPath) const;
+    // The application's focus is in one of the recorders.
+    bool recorderHasFocus() const;
     QWidget* generalPane();
     QWidget* accountPane();
     QWidget* shortcutPane();
@@ -177,6 +183,8 @@ private:
     QPushButton* signOut_ = nullptr;
     QList<QPair<QString, QKeySequenceEdit*>> recorders_;
     QLabel* shortcutMessage_ = nullptr;
+    bool recording_ = false;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace biz

@@ -18,12 +18,7 @@ namespace biz {
 
 namespace {
 
-// The text of a key, or the English text while the table lacks the key.
-QString text(const char* key, const char* english) {
-    const QString name = QString::fromLatin1(key);
-    const QString found = kvm::localized(name);
-    return found.isEmpty() || found == name ? QString::fromUtf8(english) : found;
-}
+QString tableText(const char* key) { return kvm::localized(QString::fromLatin1(key)); }
 
 QFont systemFont(int pixelSize) {
     QFont font;
@@ -35,7 +30,7 @@ QFont systemFont(int pixelSize) {
 
 FeedbackWindow::FeedbackWindow(FeedbackController::Upload upload, QWidget* parent)
     : QWidget(parent, Qt::Window), controller_(*this, std::move(upload)) {
-    setWindowTitle(text("feedback.title", "Feedback"));
+    setWindowTitle(tableText("feedback.title"));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(250, 250, 250));
@@ -64,9 +59,7 @@ FeedbackWindow::FeedbackWindow(FeedbackController::Upload upload, QWidget* paren
 }
 
 void FeedbackWindow::setupUI() {
-    kvm::field::setWanStringValue(
-        tipTextField_, text("feedback.tip", "Tell us what went wrong or what you would like to see. Your recent log "
-                                            "files are sent with your text."));
+    kvm::field::setWanStringValue(tipTextField_, tableText("feedback.tip"));
     QPalette tip = tipTextField_->palette();
     tip.setColor(QPalette::WindowText, QColor(60, 59, 79));
     tipTextField_->setPalette(tip);
@@ -87,10 +80,10 @@ void FeedbackWindow::setupUI() {
     textField_->setStyleSheet(QStringLiteral(
         "#feedbackPhone { border: 1px solid rgb(227, 235, 232); border-radius: 4px; background: white; "
         "padding: 4px; }"));
-    textField_->setPlaceholderText(text("feedback.phone.placeholder", "Phone number (optional)"));
+    textField_->setPlaceholderText(tableText("feedback.phone.placeholder"));
     textField_->setFont(systemFont(14));
 
-    commitButton_->setText(text("feedback.commit", "Send"));
+    commitButton_->setText(tableText("feedback.commit"));
     commitButton_->textColor = Qt::white;
     commitButton_->highlightTextColor = Qt::white;
     commitButton_->setFont(systemFont(16));
@@ -127,10 +120,10 @@ QString FeedbackWindow::phoneNumber() const { return textField_->text(); }
 
 void FeedbackWindow::showInvalidContentAlert() {
     delete alert_.data();
-    alert_ = new QMessageBox(QMessageBox::Information, text("alert.commit.failed", "The feedback was not sent"),
-                             text("alert.commit.failed", "The feedback was not sent"), QMessageBox::NoButton, this);
-    alert_->setInformativeText(text("alert.feedback.content.invalid", "Please describe the problem first."));
-    alert_->addButton(text("common.confirm", "OK"), QMessageBox::AcceptRole);
+    alert_ = new QMessageBox(QMessageBox::Information, tableText("alert.commit.failed"),
+                             tableText("alert.commit.failed"), QMessageBox::NoButton, this);
+    alert_->setInformativeText(tableText("alert.feedback.content.invalid"));
+    alert_->addButton(tableText("common.confirm"), QMessageBox::AcceptRole);
     alert_->setAttribute(Qt::WA_DeleteOnClose);
     // A sheet: modal to this window only, and it leaves the input as it is.
     alert_->setWindowModality(Qt::WindowModal);

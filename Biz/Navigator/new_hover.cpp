@@ -1,5 +1,7 @@
 #include "Biz/Navigator/new_hover.h"
 
+#include <utility>
+
 #include "UI/Components/Common/kvm_ui_clock.h"
 
 namespace biz {
@@ -42,11 +44,27 @@ void NewHover::actionClicked(Action action) {
     if (hooks_.close) hooks_.close();
 }
 
-std::optional<int> NewHover::highlightTop(int y, Range mail, Range event, Range contact) {
-    for (const Range& range : {contact, event, mail}) {
-        if (range.top < y && y < range.bottom) return range.top;
+std::optional<NewHover::Action> NewHover::buttonAt(int y, Range mail, Range event, Range contact) {
+    const std::pair<Action, Range> order[] = {{NewContact, contact}, {NewEvent, event}, {NewMail, mail}};
+    for (const auto& [action, range] : order) {
+        if (range.top < y && y < range.bottom) return action;
     }
     return std::nullopt;
+}
+
+std::optional<int> NewHover::highlightTop(int y, Range mail, Range event, Range contact) {
+    const std::optional<Action> action = buttonAt(y, mail, event, contact);
+    if (!action) return std::nullopt;
+    return *action == NewContact ? contact.top : *action == NewEvent ? event.top : mail.top;
+}
+
+const char* NewHover::pointerLine(Action action) {
+    switch (action) {
+        case NewContact: return "on contact button";
+        case NewEvent: return "on calendar button";
+        case NewMail: break;
+    }
+    return "on mai button";
 }
 
 }  // namespace biz

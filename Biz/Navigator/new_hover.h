@@ -54,6 +54,10 @@ public:
         int bottom;
     };
     static std::optional<int> highlightTop(int y, Range mail, Range event, Range contact);
+    // The button under a pointer at `y`, tested in the same order.
+    static std::optional<Action> buttonAt(int y, Range mail, Range event, Range contact);
+    // The log line for the pointer on a button.
+    static const char* pointerLine(Action action);
 
 private:
     // The button side's close: unless the pointer is on the button.

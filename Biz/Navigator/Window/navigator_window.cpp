@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Biz/Navigator/Window/navigator_overlay_view.h"
 #include "Biz/Navigator/Window/new_hover_window.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
@@ -272,6 +273,11 @@ void NavigatorWindow::buildColumn(QWidget* column) {
     pageButtons_[3]->setIcon(glyphIcon("desktop_nav_contact"));
     pageButtons_[3]->hide();
     refreshCalendarButton();
+    // The marker beside the mail button, made hidden; the buttons' checked
+    // look shows the page instead.
+    overlay_ = new KVMNavigatorOverlayView(column);
+    overlay_->hide();
+    overlay_->pin(pageButtons_[0], split_);
     connect(group, &QButtonGroup::idClicked, pages_, [this](int page) { pages_->showPage(quint64(page)); });
 
     layout->addStretch(1);

@@ -34,6 +34,7 @@ class KVMCalendarOutlineViewController;
 
 namespace biz {
 
+class KVMNavigatorOverlayView;
 class NewHoverWindow;
 class QuickSearchWindow;
 class UISettingCenter;
@@ -66,6 +67,8 @@ public:
     NavigatorPages& pages() { return *pages_; }
     NewHover& hover() { return *hover_; }
     NewHoverWindow* hoverWindow() const { return hoverWindow_; }
+    // The marker beside the mail button (hidden).
+    KVMNavigatorOverlayView* overlayView() const { return overlay_; }
     QSplitter* splitter() const { return split_; }
     // The pane widget shown for a pane (made on first use, then kept).
     QWidget* pane(Pane pane);
@@ -149,6 +152,7 @@ private:
     QToolButton* searchButton_ = nullptr;
     QList<QToolButton*> pageButtons_;
     QToolButton* helpButton_ = nullptr;
+    KVMNavigatorOverlayView* overlay_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* sendLabel_ = nullptr;
     QLabel* sendIcon_ = nullptr;

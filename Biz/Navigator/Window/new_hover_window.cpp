@@ -1,5 +1,6 @@
 #include "Biz/Navigator/Window/new_hover_window.h"
 
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 #include "Biz/Navigator/navigator_pages.h"
@@ -11,6 +12,8 @@
 namespace biz {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcNewHover, "quenrak.navigator.hover")
 
 constexpr int kWidth = 150;
 constexpr int kButtonHeight = 36;
@@ -74,9 +77,12 @@ void NewHoverWindow::pointerMoved(int y) {
         const QRect frame = buttons_[i]->geometry();
         return NewHover::Range{frame.top(), frame.top() + frame.height()};
     };
-    const std::optional<int> top = NewHover::highlightTop(y, range(0), range(1), range(2));
-    if (!top) return;
-    highlight_->setGeometry(0, *top, width(), kButtonHeight);
+    const std::optional<NewHover::Action> on = NewHover::buttonAt(y, range(0), range(1), range(2));
+    if (!on) return;
+    // Every move over a button writes a line: at the debug level, so that
+    // a pointer's path does not crowd the log's other lines.
+    qCDebug(lcNewHover) << NewHover::pointerLine(*on);
+    highlight_->setGeometry(0, range(int(*on)).top, width(), kButtonHeight);
     highlight_->lower();
 }
 

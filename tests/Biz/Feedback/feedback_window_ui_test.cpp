@@ -2,9 +2,11 @@
 // trimmed as "<text>\n 手机:<phone>" and the window closes; a blank text
 // shows the alert, sends nothing and keeps the window and its input; an
 // opener brings a shown window forward with its text and makes a new one
-// once it is closed.
+// once it is closed; its texts are the tables' in each language.
 #include <gtest/gtest.h>
 
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -12,7 +14,11 @@
 #include "Biz/Feedback/feedback_window.h"
 #include "UI/Components/Common/kvm_buttons.h"
 #include "UI/Components/Common/kvm_small_views.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/ui_env.h"
+#include "tests/Infrastructure/Category/ui_test_env.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -74,6 +80,39 @@ TEST_F(FeedbackWindowTest, ABlankTextShowsTheAlertSendsNothingAndKeepsTheInput) 
         EXPECT_EQ(window.contentView()->toPlainText(), QString::fromUtf8(blank));
         EXPECT_EQ(window.textField()->text(), QStringLiteral("123"));
         EXPECT_TRUE(sent.isEmpty());
+    }
+}
+
+// The window's texts and its alert's are the language's own: none is a
+// bare key, an English fallback in Chinese, or a missing key in the log.
+TEST_F(FeedbackWindowTest, ItsTextsComeFromTheTablesInEachLanguage) {
+    QHash<QString, QString> english;
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+        SCOPED_TRACE(language);
+        kvm::ScopedUiEnv env(quenrak::test::fixedUiEnv(QDateTime::currentDateTimeUtc(), "UTC", language));
+        quenrak::test::ScopedCaptureLogger log;
+        FeedbackWindow window(upload());
+        window.show();
+        QTest::mouseClick(window.commitButton(), Qt::LeftButton);
+        ASSERT_NE(window.alert(), nullptr);
+        const std::pair<const char*, QString> shown[] = {
+            {"feedback.title", window.windowTitle()},
+            {"feedback.tip", window.tipTextField()->text()},
+            {"feedback.phone.placeholder", window.textField()->placeholderText()},
+            {"feedback.commit", window.commitButton()->text()},
+            {"alert.commit.failed", window.alert()->text()},
+            {"alert.feedback.content.invalid", window.alert()->informativeText()},
+        };
+        for (const auto& [key, text] : shown) {
+            EXPECT_NE(text, QLatin1String(key));
+            EXPECT_FALSE(text.isEmpty()) << key;
+            if (QLatin1String(language) == QLatin1String("en")) english.insert(QLatin1String(key), text);
+            else EXPECT_NE(text, english.value(QLatin1String(key))) << key << " is not translated";
+        }
+        window.alert()->buttons().first()->click();
+        quenrak::test::CaptureLogger::flush();
+        for (const auto& line : log->lines())
+            EXPECT_EQ(line.message.find("Localized string for"), std::string::npos) << line.message;
     }
 }
 

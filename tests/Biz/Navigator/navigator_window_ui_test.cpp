@@ -7,6 +7,7 @@
 
 #include <QEnterEvent>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSplitter>
@@ -15,6 +16,7 @@
 
 #include "Biz/App/main_window.h"
 #include "Biz/Navigator/Window/navigator_window.h"
+#include "Biz/Navigator/Window/navigator_overlay_view.h"
 #include "Biz/Navigator/Window/new_hover_window.h"
 #include "UI/Calendar/Page/calendar_outline.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
@@ -214,6 +216,48 @@ TEST_F(NavigatorWindowTest, TheHoverWindowOpensBesideTheNewButtonWithoutTakingTh
     w.mouseDidEntered(w.newItemButton());
     EXPECT_EQ(w.hoverWindow(), hover);  // the same window again
     EXPECT_TRUE(hover->isVisible());
+}
+
+// Each move over one of the hover window's buttons writes which one to the
+// log ("mai" as the log has always read); a move on an edge writes nothing.
+QStringList hoverLines;
+void keepHoverLine(QtMsgType, const QMessageLogContext& context, const QString& text) {
+    if (context.category && QLatin1String(context.category) == QLatin1String("quenrak.navigator.hover"))
+        hoverLines << text;
+}
+
+TEST_F(NavigatorWindowTest, TheHoverWindowLogsTheButtonUnderThePointer) {
+    NavigatorWindow& w = open();
+    w.mouseDidEntered(w.newItemButton());
+    biz::NewHoverWindow* hover = w.hoverWindow();
+    ASSERT_NE(hover, nullptr);
+    QLoggingCategory::setFilterRules(QStringLiteral("quenrak.navigator.hover.debug=true"));
+    hoverLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepHoverLine);
+    for (auto action : {biz::NewHover::NewMail, biz::NewHover::NewEvent, biz::NewHover::NewContact})
+        hover->pointerMoved(hover->button(action)->geometry().center().y());
+    hover->pointerMoved(hover->button(biz::NewHover::NewMail)->geometry().top());
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(hoverLines, (QStringList{"on mai button", "on calendar button", "on contact button"}));
+}
+
+// The marker beside the mail button: made hidden, 4 x 30 in the navigator's
+// blue, at the window's left edge level with the mail button's top.
+TEST_F(NavigatorWindowTest, TheOverlayMarkerIsHiddenBesideTheMailButton) {
+    NavigatorWindow& w = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QWidget* marker = w.overlayView();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_FALSE(marker->isVisible());
+    EXPECT_EQ(marker->size(), QSize(4, 30));
+    EXPECT_EQ(marker->palette().color(QPalette::Window), QColor(0x35, 0x80, 0xDF));
+    EXPECT_EQ(marker->mapTo(&w, QPoint(0, 0)).y(), w.pageButton(0)->mapTo(&w, QPoint(0, 0)).y());
+    EXPECT_EQ(marker->mapTo(&w, QPoint(0, 0)).x(), w.centralWidget()->mapTo(&w, QPoint(0, 0)).x());
+    // It follows the button when the window's height changes its place.
+    w.resize(w.width(), w.height() + 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(marker->mapTo(&w, QPoint(0, 0)).y(), w.pageButton(0)->mapTo(&w, QPoint(0, 0)).y());
 }
 
 TEST_F(NavigatorWindowTest, TheSendDisplayCountsAndFadesOutAfterTheBatch) {

@@ -11,8 +11,10 @@
 #include <QAccessible>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -280,7 +282,7 @@ TEST_F(ShellWindowsTest, TheAccountPanesSignOutAsksTheProgram) {
     EXPECT_EQ(requested, 1);
 }
 
-TEST_F(ShellWindowsTest, TheSignaturePaneIsTheFourthAndOutlivesTheWindowUntilItsSaveEnds) {
+TEST_F(ShellWindowsTest, TheSignaturePaneIsTheThirdButtonAndOutlivesTheWindowUntilItsSaveEnds) {
     auto window = makePreferences();
     EXPECT_EQ(window->signaturePane(), nullptr);
     QPointer<QWidget> pane = new QWidget;
@@ -294,6 +296,17 @@ TEST_F(ShellWindowsTest, TheSignaturePaneIsTheFourthAndOutlivesTheWindowUntilIts
         if (button->text() == QStringLiteral("Signature")) ++tabs;
     }
     EXPECT_EQ(tabs, 1);
+    // The buttons read General, Account, Signature, Shortcut.
+    QStringList order;
+    for (auto* button : window->findChildren<QPushButton*>()) {
+        if (button->text() != QStringLiteral("General") || !button->isFlat()) continue;
+        QLayout* row = button->parentWidget()->layout();
+        for (int i = 0; i < row->count(); ++i) {
+            if (auto* tab = qobject_cast<QPushButton*>(row->itemAt(i)->widget())) order << tab->text();
+        }
+    }
+    EXPECT_EQ(order, (QStringList{QStringLiteral("General"), QStringLiteral("Account"), QStringLiteral("Signature"),
+                                  QStringLiteral("Shortcut")}));
 
     // Closing asks the pane to save; the pane goes once that is done.
     window->close();
@@ -373,6 +386,42 @@ TEST_F(ShellWindowsTest, RecordersRefuseBareKeysTheMenusKeysAndEachOthersKeys) {
     EXPECT_EQ(store->value(QString::fromLatin1(mail)).toString(), QStringLiteral("Ctrl+1"));
     EXPECT_EQ(mailRecorder->keySequence(), QKeySequence(QStringLiteral("Ctrl+1")));
     EXPECT_FALSE(window->shortcutMessage().isEmpty());
+}
+
+// The global keys pause as soon as a recorder holds the focus, before any
+// key is pressed (the desktop would hand the first one to the global key
+// instead of the recorder), stay paused while the focus goes from one
+// recorder to the next and after a key is recorded, and resume once the
+// focus leaves the recorders.
+TEST_F(ShellWindowsTest, TheGlobalKeysPauseWhileARecorderHoldsTheFocus) {
+    auto window = makePreferences();
+    window->selectPane(biz::PreferencesWindow::Shortcut);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    QApplication::processEvents();
+    QSignalSpy recording(window.get(), &biz::PreferencesWindow::recordingChanged);
+    QKeySequenceEdit* mail = window->recorder("values.HotKey.Nav.Mail");
+    QKeySequenceEdit* calendar = window->recorder("values.HotKey.Nav.Calendar");
+    ASSERT_TRUE(mail && calendar);
+
+    mail->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(recording.size(), 1);
+    EXPECT_TRUE(recording.last()[0].toBool());
+
+    calendar->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (const auto& told : recording) EXPECT_TRUE(told[0].toBool());
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    emit calendar->editingFinished();
+    EXPECT_TRUE(recording.last()[0].toBool());
+
+    // Another pane: the recorder loses the focus with its pane.
+    window->selectPane(biz::PreferencesWindow::General);
+    QApplication::processEvents();
+    EXPECT_FALSE(recording.last()[0].toBool());
 }
 
 TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {

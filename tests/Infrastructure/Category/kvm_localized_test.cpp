@@ -2,10 +2,16 @@
 // the key shown) and the three languages' tables holding the same keys.
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+#include <QMap>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "tests/Infrastructure/Category/ui_test_env.h"
+#include "quenrak_test_paths.h"
 #include "tests/support/capture_logger.h"
 
 namespace {
@@ -61,6 +67,68 @@ TEST(LocalizedTest, EveryLanguageHoldsTheSameKeys) {
     for (const char* key : {"CommonTextJustNow", "CommonText1MinAgo", "CommonTextMinsAgo", "CommonTextYesterday",
                             "CommonDateCFormatMD"}) {
         EXPECT_TRUE(common.contains(key)) << key;
+    }
+}
+
+// The keys the screens look up by a literal name, in the shell's and the
+// interface's sources: the literals inside a call of `localized`,
+// `localizedStringAndValidate` or a `text` or `tableText` helper, leaving
+// out a literal that is the first part of a key built at run time
+// ("prefix." + name).
+QMap<QString, QString> literalKeys(const QStringList& folders) {
+    static const QRegularExpression call(
+        QStringLiteral(R"(\b(?:localized|localizedStringAndValidate|text|tableText)\s*\()"));
+    static const QRegularExpression literal(
+        QStringLiteral(R"re("([A-Za-z][A-Za-z0-9_]*(?:\.[A-Za-z0-9_]+)+)"(\s*\+)?)re"));
+    QMap<QString, QString> keys;  // key -> a file that names it
+    for (const QString& folder : folders) {
+        QDirIterator files(QString::fromStdString(QUENRAK_SOURCE_DIR) + u'/' + folder, {"*.cpp", "*.h"}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QString source = QString::fromUtf8(file.readAll());
+            if (!source.contains(QLatin1String("localized"))) continue;
+            for (auto found = call.globalMatch(source); found.hasNext();) {
+                // The call's arguments, up to its closing parenthesis.
+                const qsizetype from = found.next().capturedEnd();
+                qsizetype at = from;
+                for (int depth = 1; at < source.size() && depth > 0 && at - from < 400; ++at) {
+                    const QChar c = source[at];
+                    if (c == u'(') ++depth;
+                    if (c == u')') --depth;
+                    if (c == u'"') {
+                        for (++at; at < source.size() && source[at] != u'"'; ++at) {
+                            if (source[at] == u'\\') ++at;
+                        }
+                    }
+                }
+                const QString arguments = source.mid(from, at - from);
+                for (auto key = literal.globalMatch(arguments); key.hasNext();) {
+                    const auto match = key.next();
+                    if (match.captured(2).isEmpty()) keys.insert(match.captured(1), path);
+                }
+            }
+        }
+    }
+    return keys;
+}
+
+// A key a screen names that a table lacks shows the bare key (or the
+// English fallback) in that language and logs an error each run.
+TEST(LocalizedTest, EveryKeyTheScreensNameIsInEachTable) {
+    const QMap<QString, QString> keys = literalKeys({QStringLiteral("Biz"), QStringLiteral("UI")});
+    // The scan finds the screens' keys at all (a moved folder finds none).
+    EXPECT_GT(keys.size(), 200);
+    EXPECT_TRUE(keys.contains(QStringLiteral("feedback.commit")));
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+        const QStringList listed = kvm::localizedKeys(QStringLiteral("KVMLocalized"), QString::fromLatin1(language));
+        const QSet<QString> table(listed.cbegin(), listed.cend());
+        for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+            EXPECT_TRUE(table.contains(it.key()))
+                << language << ": " << it.key().toStdString() << " (" << it.value().toStdString() << ")";
+        }
     }
 }
 

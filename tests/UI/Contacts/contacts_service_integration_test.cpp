@@ -9,10 +9,16 @@
 // address; the whole page walks from the folders to a Team A contact and
 // to the empty Archive; bob's address card adds him once, the summary
 // card of a stored contact offers no add, and the search's rows follow an
-// edit and a delete in any folder.
+// edit and a delete in any folder; the web contacts page refreshes the
+// contact folders on the service.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -39,6 +45,7 @@
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contacts_page.h"
+#include "UI/Components/Zorvel/H5/kv_web_contact_view_controller.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -209,6 +216,34 @@ TEST_F(ContactsOverService, ATeamAContactShowsItsRowsItsCachedThenFreshCardAndIt
     EXPECT_TRUE(view.values(ContactDetailRow::Company).contains(QStringLiteral("Partner Manager")));
     ASSERT_TRUE(runUntil([&] { return view.values(ContactDetailRow::Company).contains("Head of Partners"); }));
     EXPECT_FALSE(view.values(ContactDetailRow::Company).contains(QStringLiteral("Partner Manager")));
+}
+
+// The web contacts page, made as the main window makes it (no kit given),
+// refreshes the account's contact folders through the contact module, five
+// folders a request: the service is asked for the items of the first five
+// folders but "all" in one request (the set-up's refresh asks for all the
+// personal folders and groups at once, and its later pages for fewer).
+TEST_F(ContactsOverService, TheWebContactsPageRefreshesTheContactFoldersOnTheService) {
+    const auto foldersPerSync = [&] {
+        QList<qsizetype> sizes;
+        for (const auto& request : world.service().requests()) {
+            if (request.path != "v1/items/sync") continue;
+            const QUrlQuery query(QUrl(QString::fromStdString(request.target)).query());
+            const QJsonDocument data =
+                QJsonDocument::fromJson(query.queryItemValue(QStringLiteral("data"), QUrl::FullyDecoded).toUtf8());
+            sizes << data.object().value(QStringLiteral("folders")).toArray().size();
+        }
+        return sizes;
+    };
+    drain();
+    const qsizetype before = foldersPerSync().size();
+    zorvel::WebContactServices services;
+    services.firstAccount = [this]() -> std::optional<WANAccount> { return world.account; };
+    zorvel::KVWebContactController page(std::move(services));
+    page.willShowPage();
+    EXPECT_TRUE(runUntil([&] { return foldersPerSync().mid(before).contains(5); }))
+        << "no refresh of five contact folders reached the service";
+    drain();
 }
 
 TEST_F(ContactsOverService, BlockAndUnblockMoveTheAddressOutOfAndIntoTheServicesBlockedFolder) {

@@ -30,6 +30,7 @@ from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
 from .reading_window_steps import ReadingWindowKeySteps
 from .mail_list_steps import MailListSteps
+from .prefs_feedback_steps import PrefsFeedbackSteps
 from .shortcut_steps import SendShortcutSteps
 from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
@@ -398,7 +399,8 @@ class ContactsSteps:
 class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageSteps, InvitationSteps,
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
-            MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps):
+            MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
+            PrefsFeedbackSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -637,8 +639,13 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the quick search's card of a Team A contact offers no Add before the Contacts page opens",
              self.contacts_known_from_sign_in),
             ("the Contacts page opens from its button", self.contacts_page),
+            ("the Contacts page shown again refreshes the contact folders, five a request",
+             self.contacts_page_refreshes_folders),
             ("Compose opens a new mail window", self.compose_new),
             ("the preferences open on each pane", self.preferences),
+            ("a key held as a global key is recorded in a shortcut recorder, not acted on",
+             self.recorder_takes_global_key),
+            ("Help > Feedback opens the feedback window", self.feedback_window),
             ("every control of the windows has a name", self.all_named),
             ("the idle program takes under 2% of a core over 60 s", self.idle_cpu),
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),

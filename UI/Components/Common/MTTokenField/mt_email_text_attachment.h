@@ -20,6 +20,7 @@ public:
     bool isInvalidAddress = false;
 
     QColor normalColor() const override;
+    QColor selectedColor() const override { return QColor(54, 144, 255); }
     std::optional<QSizeF> tokenPaddingAnswer() const override { return QSizeF(4, 2); }
     std::optional<double> cornerRadiusAnswer() const override { return 4.0; }
     std::optional<QColor> titleColorAnswer() const override;

@@ -140,7 +140,7 @@ void MTTokenTextAttachmentCell::drawBackgroundWithCellFrame(QPainter& painter, c
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const QColor fill = selected ? MTTokenTextAttachment::selectedColor()
+    const QColor fill = selected ? (attachment_ ? attachment_->selectedColor() : QColor(58, 145, 252))
                                  : (attachment_ ? attachment_->normalColor() : color());
     painter.fillPath(pathWithRect(r, radius), fill);
     if (!attachImage().isNull()) {

@@ -101,7 +101,7 @@ public:
 
     // The answers the cell draws with; a kind of token may fix them.
     virtual QColor normalColor() const { return color ? *color : cell_.color(); }
-    static QColor selectedColor() { return QColor(58, 145, 252); }
+    virtual QColor selectedColor() const { return QColor(58, 145, 252); }
     virtual std::optional<QSizeF> tokenPaddingAnswer() const { return tokenPadding; }
     virtual std::optional<double> cornerRadiusAnswer() const { return cornerRadius; }
     virtual std::optional<QColor> titleColorAnswer() const { return titleColor; }

@@ -1,16 +1,19 @@
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
+#include <cmath>
 
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_object.h"
@@ -68,6 +71,13 @@ MTTokenTextView::MTTokenTextView(MTTokenField* field) : QTextEdit(field), field_
     viewport()->setMouseTracking(true);
     connect(this, &QTextEdit::selectionChanged, this, &MTTokenTextView::onSelectionChanged);
     connect(document(), &QTextDocument::contentsChange, this, &MTTokenTextView::onContentsChange);
+    caretBlink_.setInterval(std::max(QApplication::cursorFlashTime() / 2, 1));
+    connect(&caretBlink_, &QTimer::timeout, this, [this] {
+        caretOn_ = !caretOn_;
+        viewport()->update(caretDrawn_);
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &MTTokenTextView::updateCaret);
+    connect(document(), &QTextDocument::contentsChanged, this, &MTTokenTextView::updateCaret);
 }
 
 MTTokenTextView::~MTTokenTextView() { controller().forgetTextView(this); }
@@ -785,8 +795,50 @@ void MTTokenTextView::inputMethodEvent(QInputMethodEvent* event) {
     markedText_ = event->preeditString();
 }
 
+QRect MTTokenTextView::insertionPointRect() const {
+    QRect caret = cursorRect();
+    caret.setWidth(std::max(cursorWidth(), 1));
+    if (!isEmpty()) return caret;
+    const int grow = int(std::lround(2 * field_->titleMargin().height()));
+    return caret.adjusted(0, -grow / 2, 0, grow - grow / 2);
+}
+
+void MTTokenTextView::updateCaret() {
+    const bool tall = isEmpty() && hasFocus() && field_->titleMargin().height() > 0;
+    if (!caretDrawn_.isNull()) viewport()->update(caretDrawn_);
+    if (tall != tallCaret_) {
+        tallCaret_ = tall;
+        // Qt draws no caret of width 0: the tall one stands in for it.
+        setCursorWidth(tall ? 0 : 1);
+    }
+    if (!tall) {
+        caretBlink_.stop();
+        caretOn_ = false;
+        caretDrawn_ = QRect();
+        return;
+    }
+    // Shown at once after a move or an edit, as Qt's caret is.
+    caretDrawn_ = insertionPointRect();
+    caretOn_ = true;
+    if (QApplication::cursorFlashTime() > 0) caretBlink_.start();
+    viewport()->update(caretDrawn_);
+}
+
+void MTTokenTextView::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    if (!tallCaret_ || !caretOn_) return;
+    QPainter painter(viewport());
+    painter.fillRect(caretDrawn_, palette().color(QPalette::Text));
+}
+
+void MTTokenTextView::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    updateCaret();
+}
+
 void MTTokenTextView::focusOutEvent(QFocusEvent* event) {
     QTextEdit::focusOutEvent(event);
+    updateCaret();
     // A menu over the field keeps the editing going, and so does the
     // completion list where showing it moves the window activation.
     if (event->reason() == Qt::PopupFocusReason) return;

@@ -20,6 +20,7 @@
 #include <QSet>
 #include <QString>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVariantList>
 #include <optional>
 
@@ -98,6 +99,13 @@ public:
     bool performDragOperation(qsizetype dropPosition);
     QMimeData* createMimeDataFromSelection() const override;
 
+    // Where the caret is drawn. While the field holds no token it is taller
+    // than the line by twice the title margin's height, as tall as a token
+    // (centred on the line as the tokens are); Qt's own caret is hidden then
+    // and this one blinks at the desktop's rate.
+    QRect insertionPointRect() const;
+    bool drawsTallCaret() const { return tallCaret_; }
+
     QSet<QString> lastQueryCompletionSequence;
 
     // MTTokenCompletionTextView.
@@ -121,6 +129,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void dropEvent(QDropEvent* event) override;
@@ -141,6 +151,9 @@ private:
     // The token whose glyph holds the point (viewport coordinates), and its
     // position; none beside the tokens.
     std::optional<qsizetype> tokenUnder(QPointF point) const;
+    // Switches between Qt's caret and the tall one, and shows the tall one
+    // at its place after a move or an edit.
+    void updateCaret();
 
     MTTokenField* field_;
     QList<MTTokenTextAttachmentPtr> selectedAttachments_;
@@ -153,4 +166,8 @@ private:
     mutable QTextCharFormat plainFormat_;
     mutable QFont plainFormatFont_;
     mutable bool plainFormatValid_ = false;
+    QTimer caretBlink_;
+    bool tallCaret_ = false;
+    bool caretOn_ = false;
+    QRect caretDrawn_;
 };

@@ -10,6 +10,8 @@
 
 #include "Infrastructure/Shell/url_router.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "bridge/contact/wan_contact_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Components/Zorvel/H5/quenrak_pages_scheme_handler.h"
@@ -21,7 +23,31 @@ Q_LOGGING_CATEGORY(lcWebContact, "quenrak.web.contacts")
 
 namespace {
 
+class CoreContactsKit final : public ContactsKit {
+public:
+    QList<WANFolder> contactFolders(const WANAccount& account) override {
+        const auto folders = WANFolderModule::GetInstance();
+        return folders ? folders->contactFolders(account) : QList<WANFolder>();
+    }
+    void refreshContactInFolders(const QList<WANFolder>& folders, const WANAccount& account) override {
+        // The answers are not heard; the kit's own object receives them.
+        if (const auto contacts = WANContactModule::GetInstance())
+            contacts->refreshContactInFolders(folders, account, &receiver_, {}, {});
+    }
+
+private:
+    QObject receiver_;
+};
+
+class ContactNoticeLog final : public WANWebModuleNotificationListener {
+public:
+    void onNotification(const QString& name, const QString& msg) override {
+        qCInfo(lcWebContact).noquote() << QStringLiteral("contact notification: %1 %2").arg(name, msg);
+    }
+};
+
 WebContactServices withStandIns(WebContactServices services) {
+    if (!services.contacts) services.contacts = coreContactsKit();
     if (!services.firstAccount) services.firstAccount = [] { return kvm::sdkContext().firstAccount(); };
     if (!services.containerModule) {
         services.containerModule = [](const WANAccount& account) {
@@ -34,6 +60,8 @@ WebContactServices withStandIns(WebContactServices services) {
 
 }  // namespace
 
+std::shared_ptr<ContactsKit> coreContactsKit() { return std::make_shared<CoreContactsKit>(); }
+
 KVWebContactController::KVWebContactController(WebContactServices services, QObject* parent)
     : QObject(parent), services_(withStandIns(std::move(services))) {
     const std::optional<WANAccount> account = services_.firstAccount();
@@ -41,6 +69,12 @@ KVWebContactController::KVWebContactController(WebContactServices services, QObj
     containerModule_ = services_.containerModule(*account);
     if (!containerModule_) return;
     interceptor_ = std::make_unique<KVWebContainerInterceptor>(*account, containerModule_, services_.windows);
+    notices_ = std::make_shared<ContactNoticeLog>();
+    containerModule_->AddNotificationListener(notices_);
+}
+
+KVWebContactController::~KVWebContactController() {
+    if (containerModule_ && notices_) containerModule_->RemoveNotificationListener(notices_);
 }
 
 void KVWebContactController::syncDataForAccount(const WANAccount& account) {

@@ -22,6 +22,7 @@
 #include "UI/Components/Zorvel/H5/kv_web_container_interceptor.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_folder.h"
+#include "bridge/web_container/wan_web_callbacks.h"
 #include "bridge/web_container/wan_web_container_module.h"
 
 class QWebEngineView;
@@ -39,6 +40,10 @@ public:
     // Success and failure are not heard.
     virtual void refreshContactInFolders(const QList<WANFolder>& folders, const WANAccount& account) = 0;
 };
+
+// The running program's kit: the folder module's contact folders and the
+// contact module's refresh (nothing while the core has not set them up).
+std::shared_ptr<ContactsKit> coreContactsKit();
 
 // What the section takes from the rest of the program; each has a default
 // that reads the running program.
@@ -60,6 +65,7 @@ class KVWebContactController : public QObject {
     Q_OBJECT
 public:
     explicit KVWebContactController(WebContactServices services, QObject* parent = nullptr);
+    ~KVWebContactController() override;
 
     // Refreshes the account's contact folders but "all", five at a time.
     void syncDataForAccount(const WANAccount& account);
@@ -84,6 +90,8 @@ private:
     WebContactServices services_;
     std::shared_ptr<WANWebContainerModule> containerModule_;
     std::unique_ptr<KVWebContainerInterceptor> interceptor_;
+    // Writes the module's notices to the log; nothing else hears them.
+    std::shared_ptr<WANWebModuleNotificationListener> notices_;
 };
 
 class KVWebContactViewController final : public QWidget, public biz::SkeletonPage {

@@ -7,6 +7,7 @@
 #include <QTextDocument>
 #include <memory>
 
+#include "UI/Components/Common/MTTokenField/mt_email_text_attachment.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field_tokens.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_attachment.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_object.h"
@@ -111,6 +112,22 @@ TEST_F(TokenCellTest, DrawnCellsShowFillsAndPictureZone) {
               QColor(255, 160, 51).rgb());
     EXPECT_EQ(canvas.pixelColor(int(pictureFrame.x() + 10), int(pictureFrame.y() + 11)).rgb(),
               QColor(20, 120, 20).rgb());
+}
+
+// An address token has a blue of its own when selected (54, 144, 255),
+// not the plain token's (58, 145, 252): read back from the pixels.
+TEST_F(TokenCellTest, ASelectedAddressTokenIsFilledWithTheAddressBlue) {
+    QImage canvas(200, 30, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    EmailTextAttachment address(QStringLiteral("Ann Lee"));
+    address.style = 3;
+    address.setSelected(true);
+    const QRectF frame(4, 4, address.attachmentCell().cellSize().width(), 22);
+    address.attachmentCell().drawWithFrame(painter, frame);
+    painter.end();
+    EXPECT_EQ(address.selectedColor(), QColor(54, 144, 255));
+    EXPECT_EQ(canvas.pixelColor(int(frame.x() + 3), int(frame.y() + 11)).rgb(), QColor(54, 144, 255).rgb());
 }
 
 class RecordingDelegate : public MTTokenFieldDelegate {

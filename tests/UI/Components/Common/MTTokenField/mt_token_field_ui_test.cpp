@@ -633,6 +633,38 @@ TEST_F(TokenFieldTest, OnlyStyleThreeSelectsAndAnEmptyFieldIsOneLineHigh) {
               QSizeF(0, line + 2 * 3 + 1 + 2 + 2 * MTTokenField::kDocumentMargin).toSize().height());
 }
 
+// The caret of a field without tokens is as tall as a token: the line's
+// height and twice the title margin's height; once a token is there, and
+// after the field is left, Qt's own caret is back.
+TEST_F(TokenFieldTest, AnEmptyFieldsCaretIsAsTallAsAToken) {
+    field->setTitleMargin(QSizeF(0, 3));
+    MTTokenTextView* view = edit();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->drawsTallCaret());
+    EXPECT_EQ(view->cursorWidth(), 0);
+    const QRect line = view->cursorRect();
+    const QRect caret = view->insertionPointRect();
+    EXPECT_EQ(caret.height(), line.height() + 6);
+    EXPECT_EQ(caret.center().y(), line.center().y());
+    // Drawn: the caret's colour above the line's own caret rectangle.
+    view->viewport()->repaint();
+    const QImage shown = view->viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(caret.left(), caret.top() + 1).rgb(), view->palette().color(QPalette::Text).rgb());
+
+    type("a@x.com;");
+    ASSERT_EQ(field->tokens().attachments().size(), 1);
+    EXPECT_FALSE(view->drawsTallCaret());
+    EXPECT_EQ(view->cursorWidth(), 1);
+    EXPECT_EQ(view->insertionPointRect().height(), view->cursorRect().height());
+
+    field->setObjectValue({});
+    view = edit();
+    EXPECT_TRUE(view->drawsTallCaret());
+    next->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->textView() && field->textView()->drawsTallCaret());
+}
+
 TEST_F(TokenFieldTest, PressesOnTokensAndTheVeryArrayAgain) {
     const QVariantList tokens{address("a@x.com"), address("b@y.com")};
     field->setObjectValue(tokens);
