@@ -117,13 +117,6 @@ public:
     // refused or stopped by a check).
     virtual void Save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
                       const std::shared_ptr<ProgressCallback>& progress) = 0;
-    // As `Save`, except that a service that cannot be reached fails the
-    // upload at once (the mail stays stored here) instead of keeping it for
-    // the network's return: for a caller that cannot wait, such as signing
-    // out, which deletes whatever is kept for later.
-    virtual void SaveOrFailOffline(bool closeAfterSave, Done serverDone, Failure failure) {
-        Save(closeAfterSave, [] {}, std::move(serverDone), std::move(failure), nullptr);
-    }
     virtual void Discard() = 0;
     virtual int64_t GetComposeId() = 0;
     virtual std::shared_ptr<Signature> CurrentSignature() = 0;
@@ -137,6 +130,14 @@ public:
     virtual std::vector<std::shared_ptr<wan::Folder>> CandidateCalendarFolders() = 0;
     virtual void SetCalendarFolder(const std::shared_ptr<wan::Folder>& folder) = 0;
     virtual void FixSendError() = 0;
+    // As `Save`, except that a service that cannot be reached fails the
+    // upload at once (the mail stays stored here) instead of keeping it for
+    // the network's return: for a caller that cannot wait, such as signing
+    // out, which deletes whatever is kept for later. Declared after the
+    // operations above so that their slots stay where the bridge calls them.
+    virtual void SaveOrFailOffline(bool closeAfterSave, Done serverDone, Failure failure) {
+        Save(closeAfterSave, [] {}, std::move(serverDone), std::move(failure), nullptr);
+    }
 
     // One factory per compose mode; each runs its set-up before it returns.
     // Null without an account, or without the mail (event) it starts from.

@@ -166,7 +166,7 @@ const std::vector<Contract>& contracts() {
          QK_OP(FolderListInterface, AccountChanged, void()),
      }},
     {"MailComposer",
-     {"account", "mail", "attachmentsUi", "AddInterface", "AssignComposingMail", "SetSubject", "SetMailBody", "SetMailDraft", "SetSendSeparately", "SetNeedReceipt", "SetIsUrgent", "SetTimingSend", "GetNeedReceipt", "GetIsUrgent", "GetTimingSend", "SelectSender", "SetUseLocalSignature", "AddAttendeeTokensAsRecipients", "RemoveAttendeeTokensFromRecipients", "ResetAttendeeTokens", "SetAtRecipients", "AllPossibleMailSizeIfCompressEnabled", "HasChanged", "Send", "isSendable", "canSaveDraftToServer", "Save", "Discard", "GetComposeId", "CurrentSignature", "SetAsCalendar", "GetAsCalendar", "SetIsAllDay", "SetLocation", "SetEventTime", "SetAlarm", "GetEditableRecurrenceRule", "CandidateCalendarFolders", "SetCalendarFolder", "FixSendError"},
+     {"account", "mail", "attachmentsUi", "AddInterface", "AssignComposingMail", "SetSubject", "SetMailBody", "SetMailDraft", "SetSendSeparately", "SetNeedReceipt", "SetIsUrgent", "SetTimingSend", "GetNeedReceipt", "GetIsUrgent", "GetTimingSend", "SelectSender", "SetUseLocalSignature", "AddAttendeeTokensAsRecipients", "RemoveAttendeeTokensFromRecipients", "ResetAttendeeTokens", "SetAtRecipients", "AllPossibleMailSizeIfCompressEnabled", "HasChanged", "Send", "isSendable", "canSaveDraftToServer", "Save", "Discard", "GetComposeId", "CurrentSignature", "SetAsCalendar", "GetAsCalendar", "SetIsAllDay", "SetLocation", "SetEventTime", "SetAlarm", "GetEditableRecurrenceRule", "CandidateCalendarFolders", "SetCalendarFolder", "FixSendError", "SaveOrFailOffline"},
      {
          QK_OP(MailComposer, account, Ptr<wan::Account>()),
          QK_OP(MailComposer, mail, Ptr<wan::Mail>()),
@@ -208,6 +208,7 @@ const std::vector<Contract>& contracts() {
          QK_OP(MailComposer, CandidateCalendarFolders, std::vector<Ptr<wan::Folder>>()),
          QK_OP(MailComposer, SetCalendarFolder, void(const Ptr<wan::Folder>&)),
          QK_OP(MailComposer, FixSendError, void()),
+         QK_OP(MailComposer, SaveOrFailOffline, void(bool, zg::MailComposer::Done, zg::MailComposer::Failure)),
      }},
     {"MailComposerInterface",
      {"onAutoSaveBegin", "onAutoSaveSuccess", "onSaveDraftBegin", "onSaveDraftFinish", "onLoadBody", "onLoadSubject", "onLoadAttendeeTokens", "onLoadProposedSender", "onSendSeparatelyChanged", "onSendableChanged", "onComposeComplete", "onComposeFailure"},
