@@ -314,7 +314,9 @@ bool StringUtils::isValidEmail(const std::string& address) {
 }
 
 bool StringUtils::isValidMobile(const std::string& text) {
-    // Eleven ASCII digits: "1", then 3 to 9, then nine more.
+    // Eleven ASCII digits: "1", then 3 to 9, then nine more. The numbering
+    // plan also gives out numbers that begin with 16 and 19; a check held to
+    // 13, 14, 15, 17 and 18 would turn real numbers away.
     if (text.size() != 11 || text[0] != '1' || text[1] < '3' || text[1] > '9') return false;
     for (size_t i = 2; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return false;

@@ -160,6 +160,9 @@ void UploadConfigTask::storeRow() {
                 if (stored->rid() == 0 || !stored->insertObject(c)) rollback = true;
                 return;
             }
+            // Only the folders' flags went up: the row has nothing new to
+            // store, which is no failure of the upload.
+            if (stored->changeBits() == 0) return;
             if (!stored->updateObject(c)) rollback = true;
         },
         [weak](const gem::TransactionResult& result) {

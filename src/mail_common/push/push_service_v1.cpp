@@ -15,12 +15,14 @@ namespace {
 
 [[maybe_unused]] const ApiDefinition& kPushRegistered = ApiPushRequest::Definition();
 
-// End codes of the push transport.
-constexpr int32_t kStreamBroken = 2;
-constexpr int32_t kServiceEnded = 4;
+// The push transport's own connection failures are 1 to 4 (the stream
+// could not be set up or opened, broke, or was ended by the service); any
+// other code is a refusal, which waits for the network to change.
+constexpr int32_t kFirstTransportFailure = 1;
+constexpr int32_t kLastTransportFailure = 4;
 constexpr int32_t kCancelled = 8;
 
-bool retriesSoon(int32_t code) { return code == kStreamBroken || code == kServiceEnded; }
+bool retriesSoon(int32_t code) { return code >= kFirstTransportFailure && code <= kLastTransportFailure; }
 
 }  // namespace
 

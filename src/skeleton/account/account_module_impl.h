@@ -243,7 +243,9 @@ private:
     // was moved aside) and goes on with the migration.
     void OpenUserDatabase(const AccountPtr& account, bool notifyLogin, const std::string& path,
                           const std::function<std::string()>& key, bool healthy, SetupDone done);
-    void OnAccountDBIntegrateCheckFail(const AccountPtr& account, std::function<void()> then);
+    // Empties the account's sync keys; `then` gets the row to go on with,
+    // whose keys are empty whether or not the account database took them.
+    void OnAccountDBIntegrateCheckFail(const AccountPtr& account, std::function<void(const AccountPtr&)> then);
     void AfterAccountDBIntegrateCheck(const AccountPtr& account, bool notifyLogin, SetupDone done);
     void AfterMigrateAccount(const AccountPtr& account, bool notifyLogin, SetupDone done);
     std::function<std::string()> userDatabaseKey() const;

@@ -291,22 +291,30 @@ void AccountModuleImpl::OpenUserDatabase(const AccountPtr& account, bool notifyL
         return;
     }
     std::weak_ptr<AccountModuleImpl> weak = weak_from_this();
-    OnAccountDBIntegrateCheckFail(account, [weak, account, done = std::move(done)]() mutable {
+    OnAccountDBIntegrateCheckFail(account, [weak, done = std::move(done)](const AccountPtr& reset) mutable {
         // Local data was dropped: the observers hear of it as of a login.
-        if (auto self = weak.lock()) self->AfterAccountDBIntegrateCheck(account, true, std::move(done));
+        if (auto self = weak.lock()) self->AfterAccountDBIntegrateCheck(reset, true, std::move(done));
     });
 }
 
-void AccountModuleImpl::OnAccountDBIntegrateCheckFail(const AccountPtr& account, std::function<void()> then) {
+void AccountModuleImpl::OnAccountDBIntegrateCheckFail(const AccountPtr& account,
+                                                      std::function<void(const AccountPtr&)> then) {
     const std::string email = account->email();
     LogInfo(kModule, "OnAccountDBIntegrateCheck", "", "accout %s db is broken, try to reset data", email.c_str());
     std::weak_ptr<AccountModuleImpl> weak = weak_from_this();
+    // The set-up goes on with a row whose sync keys are empty: it is the row
+    // copied into the new user database, where the folder and tag syncs read
+    // their keys, and an old key there would ask the service only for what
+    // changed since, so the empty database would never get the rest.
+    auto cleared = account->mutableCopy();
+    cleared->setFolderSyncKey("");
+    cleared->setTagSyncKey("");
     auto reset = std::make_shared<std::shared_ptr<Account>>();
-    auto finish = [weak, email, reset, then](const gem::TransactionResult&) {
-        postToMain([weak, email, reset, then] {
+    auto finish = [weak, email, reset, cleared, then](const gem::TransactionResult& result) {
+        postToMain([weak, email, reset, cleared, then, committed = result.committed()] {
             auto self = weak.lock();
             if (!self) return;
-            if (const auto row = *reset) {
+            if (const auto row = committed ? *reset : nullptr) {
                 std::lock_guard<std::mutex> lock(self->mutex_);
                 auto& list = self->loadedAccounts_;
                 for (auto it = list.begin(); it != list.end(); ++it) {
@@ -318,7 +326,7 @@ void AccountModuleImpl::OnAccountDBIntegrateCheckFail(const AccountPtr& account,
                     }
                 }
             }
-            if (then) then();
+            if (then) then(committed && *reset ? *reset : cleared);
         });
     };
     auto accounts = accountDatabase();

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/platform/platform_imp_holder.h"
 #include "platform/linux/main_loop.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "src/mail_common/push/push_service_v1.h"
 #include "src/mail_common/push/subscribe_folder.h"
 #include "tests/service/push_script.h"
@@ -117,6 +119,45 @@ TEST_F(PushConnection, AStreamThatBreaksOrIsEndedByTheServiceReconnectsAfterOneS
         runFor(5s);
         EXPECT_EQ(processor->disconnects, 1);
     }
+}
+
+// Ends every subscription at once with one code, as the push transport
+// does when it cannot set a stream up: on "main", like the real client.
+class EndingPushClient final : public zorvel_gen::RpcClient {
+public:
+    explicit EndingPushClient(int32_t code) : code_(code) {}
+    void setCocurrentOperationCount(int32_t) override {}
+    bool vembMode() override { return false; }
+    void setCookie(const std::string&, const std::string&, const std::string&, const std::string&) override {}
+    void send(const std::shared_ptr<zorvel_gen::RpcRequest>& request, const std::string&,
+              const std::shared_ptr<zorvel_gen::DataCallback>&) override {
+        const int32_t code = code_;
+        zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread->DispatchAsync(
+            [request, code] { request->OnFailure(code, "the stream could not be set up"); });
+    }
+
+private:
+    const int32_t code_;
+};
+
+TEST_F(PushConnection, EveryTransportFailureReconnectsAfterOneSecond) {
+    // 1 and 3 are transport failures as much as 2 and 4 are; they must not
+    // leave the connection waiting for a network change that may never come.
+    for (const int32_t code : {1, 3}) {
+        SCOPED_TRACE(code);
+        processor->disconnects = 0;
+        log->clear();
+        wan::PlatformImpHolder::sharedInstance()->push_client = std::make_shared<EndingPushClient>(code);
+        connection->Connect();
+        ASSERT_TRUE(waitForEnd(code));
+        ASSERT_TRUE(runMainUntil([&] { return connection->retryTimerId() > 0; }));
+        EXPECT_FALSE(connection->waitingForNetwork());
+        runFor(999ms);
+        EXPECT_EQ(processor->disconnects, 0);
+        runFor(1ms);
+        EXPECT_EQ(processor->disconnects, 1);
+    }
+    wan::PlatformImpHolder::sharedInstance()->push_client = world->pushClient;
 }
 
 TEST_F(PushConnection, ARefusedSubscriptionWaitsForTheNetworkToComeBack) {

@@ -272,6 +272,31 @@ TEST_F(PushTasks, AnUploadStoresAStoredRowOnlyWhenTheServiceTookIt) {
     EXPECT_TRUE(dataOf(world->world.service.requestsTo("api", kUserset).back())["userFolderSet"].is_array());
 }
 
+TEST_F(PushTasks, AnUploadOfChangedFolderFlagsAloneSucceedsAndLeavesTheStoredRowAsItWas) {
+    // Only a folder's push flag changed: the settings row has nothing new to
+    // store once the service took the upload, which is no failure.
+    world->addFolder(kPushTasksEmail, "inbox", wan::kLocalFolderInbox, true);
+    auto seeded = std::make_shared<wan::MutableAccountConfig>(db());
+    db()->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        seeded->setShowBadge(true);
+        ASSERT_TRUE(seeded->insertObject(c));
+    });
+    auto config = std::make_shared<wan::PushConfig>(wan::SDKContext::sharedInstance(), account);
+    EXPECT_TRUE(config->showBadge());
+    config->setPushFoldersChanged(true);
+    auto up = std::make_shared<Answer>();
+    config->Sync(up);
+    ASSERT_TRUE(runMainUntil([&] { return up->calls.load() > 0; }));
+    EXPECT_EQ(up->code.load(), 0) << up->message;
+    EXPECT_EQ(up->calls.load(), 1);
+
+    const auto sent = world->world.service.requestsTo("api", kUserset);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(dataOf(sent[0])["userFolderSet"][0]["folderSet"]["shouldPush"].bool_value());
+    ASSERT_EQ(settingsRows().size(), 1u);
+    EXPECT_TRUE(settingsRows()[0]->showBadge());
+}
+
 TEST_F(PushTasks, WithoutAUserDatabaseTheSettingsReadDefaultsAndTheTasksFailAtOnce) {
     const std::string stranger = "nobody@example.com";
     auto outcome = run(std::make_shared<wan::DownloadConfigTask>(wan::SDKContext::sharedInstance(), stranger));

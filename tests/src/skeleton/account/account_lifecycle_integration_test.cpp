@@ -140,6 +140,14 @@ TEST_F(AccountLifecycle, ABrokenUserDatabaseIsMovedAsideAndTheAccountsSyncKeysAr
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->folderSyncKey(), "");
     EXPECT_EQ(stored->tagSyncKey(), "");
+    // The new user database's own copy of the row, which the folder and tag
+    // syncs read, starts from nothing too: an old key there would make the
+    // first sync ask only for changes, and the empty database would never
+    // get the folders and tags the service had already sent.
+    auto copy = storedAccount(wan::SDKContext::sharedInstance()->GetContext(kAda), kAda);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->folderSyncKey(), "");
+    EXPECT_EQ(copy->tagSyncKey(), "");
     // Local data was dropped: the observers hear of it as of a login.
     EXPECT_EQ(observer->events, (std::vector<std::string>{std::string("ready:") + kAda, std::string("login:") + kAda,
                                                           std::string("load:") + kAda}));
