@@ -5,7 +5,6 @@
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/rpc/base_address.h"
-#include "driver/util/clock.h"
 #include "driver/util/log_line.h"
 
 namespace wan {
@@ -49,11 +48,6 @@ std::shared_ptr<IRPCClient> RPCClientFactory::get_client(const std::string& acco
     LogInfo(kFactoryModule, "get_client", "", "create rpc client for account(%s)", accountKey.c_str());
     auto config = configs_.find(accountKey);
     auto client = std::make_shared<RPCHttpClient>(config != configs_.end() ? config->second : environment);
-    // The clock correction learned so far holds for this client too: signed
-    // with the bare local clock, a login of a new address on a machine whose
-    // clock is off would be refused for its timestamp, with nothing to
-    // correct it.
-    if (serverTimestamp_ != 0) client->setServerTime(serverTimestamp_ + (NowMillis() - serverTimestampTakenAt_));
     clients_[accountKey] = client;
     return client;
 }
@@ -106,7 +100,6 @@ void RPCClientFactory::setServerTimestamp(int64_t serverMillis) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         serverTimestamp_ = serverMillis;
-        serverTimestampTakenAt_ = NowMillis();
         for (const auto& [account, client] : clients_) targets.push_back(client);
     }
     for (const auto& client : targets) client->setServerTime(serverMillis);

@@ -40,8 +40,7 @@ public:
     void SetConfig(const std::string& accountKey, const std::shared_ptr<RPCConfig>& config);
     void SetAuthInfo(const std::string& clientId, const std::string& clientSecret);
     void SetAppInfo(const std::string& appName, const std::string& appKey, const std::string& appVersion);
-    // Hands a server time (milliseconds) to every client's signer; a client
-    // made later starts from the same correction.
+    // Hands a server time (milliseconds) to every client's signer.
     void setServerTimestamp(int64_t serverMillis);
     int64_t GetServerTimestamp();
     // The alternative-gateway switch of every existing client.
@@ -68,8 +67,6 @@ private:
     std::unordered_map<std::string, std::shared_ptr<RPCHttpClient>> clients_;
     std::unordered_map<std::string, std::shared_ptr<RPCConfig>> configs_;
     int64_t serverTimestamp_ = 0;
-    // The local clock (milliseconds) when serverTimestamp_ arrived.
-    int64_t serverTimestampTakenAt_ = 0;
     bool configLoaded_ = false;
 };
 

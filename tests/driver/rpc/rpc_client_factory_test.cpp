@@ -83,11 +83,8 @@ TEST_F(FactoryTest, ServerTimeAndGatewaySwitchReachExistingClients) {
     EXPECT_EQ(factory.GetServerTimestamp(), 1'700'003'600'000);
     EXPECT_EQ(a->signer()->timeOffset(), 3'600'000);
     EXPECT_EQ(b->signer()->timeOffset(), a->signer()->timeOffset());
-    // A client made later starts from the same correction, also when the
-    // clock has moved on since (whole seconds, as the signer keeps it).
-    EXPECT_EQ(httpClient(factory.get_client("c@example.test"))->signer()->timeOffset(), 3'600'000);
-    clock.advance(90'000);
-    EXPECT_EQ(httpClient(factory.get_client("e@example.test"))->signer()->timeOffset(), 3'600'000);
+    // A client made later signs with the local clock until the next update.
+    EXPECT_EQ(httpClient(factory.get_client("c@example.test"))->signer()->timeOffset(), 0);
 
     factory.SetAServerEnabled(true);
     EXPECT_TRUE(a->aserverEnabled());
