@@ -81,6 +81,11 @@ std::vector<std::shared_ptr<IFolderListener>> FolderModule::liveListeners() {
     return live;
 }
 
+void FolderModule::ForgetFoldersOf(const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    typeCache_.erase(email);
+}
+
 void FolderModule::OnRefreshSucceeded(const AccountPtr& account) {
     for (const auto& listener : liveListeners()) listener->OnFoldersSyncComplete(account);
     {

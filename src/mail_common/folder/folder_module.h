@@ -90,6 +90,11 @@ public:
     // Appends a listener; expired listeners are skipped.
     void AddFolderListener(const std::weak_ptr<IFolderListener>& listener);
 
+    // Drops the folders cached for the address: they are rows of the user
+    // database that goes when its user is released, and a later login may
+    // hold other folders under the same row ids.
+    void ForgetFoldersOf(const std::string& email);
+
     // ILoginObserver: no action (a login starts no refresh).
     void OnLoginSuccess(const std::shared_ptr<Account>& account) override;
     void OnLogout(const std::shared_ptr<Account>& account) override;
