@@ -90,9 +90,10 @@ public:
     // Appends a listener; expired listeners are skipped.
     void AddFolderListener(const std::weak_ptr<IFolderListener>& listener);
 
-    // Drops the folders cached for the address: they are rows of the user
-    // database that goes when its user is released, and a later login may
-    // hold other folders under the same row ids.
+    // Drops the folders cached by type for the address, so that the next
+    // look-up reads them again: after the user database they came from is
+    // released, or after a folder list was written anew (a full list gives
+    // every folder a new row id).
     void ForgetFoldersOf(const std::string& email);
 
     // ILoginObserver: no action (a login starts no refresh).
