@@ -216,21 +216,21 @@ void MailSyncEntity::PostBatchProcessIfNeeded(const std::shared_ptr<SyncContext>
         auto mail = mailEntity(entity);
         if (!mail || !mail->working_) continue;
         mails.push_back(mail->working_);
-        if (group) group->AppendCreated(mail->working_);
+        if (group) group->AddCreated(mail->working_);
         if (mail->working_->generatedCalendarRID() != 0) createdCalendar = true;
     }
     for (const auto& entity : modified) {
         auto mail = mailEntity(entity);
         if (!mail || !mail->working_) continue;
         mails.push_back(mail->working_);
-        if (group) group->AppendModified(mail->working_);
+        if (group) group->AddModified(mail->working_);
         if (mail->changeKind_ == kChangeRead && mail->working_->isRead()) ids.emplace_back(mail->working_->itemID());
     }
     for (const auto& entity : deleted) {
         auto mail = mailEntity(entity);
         if (!mail || !mail->working_) continue;
         mails.push_back(mail->working_);
-        if (group) group->AppendDeleted(mail->working_);
+        if (group) group->AddDeleted(mail->working_);
         ids.emplace_back(mail->working_->itemID());
     }
     auto folder = Folder::objectWithRID(static_cast<uint64_t>(context->folderRID()), store->connection);

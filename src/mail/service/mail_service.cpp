@@ -57,8 +57,13 @@ void MailService::Init() {
             const json11::Json info(notice->userInfo);
             const int64_t rid = info["rid"].longLong_value();
             const int64_t lastVisited = info["lastVisited"].longLong_value();
+            const std::string email = info["email"].string_value();
             auto self = weak.lock();
             if (!self) return;
+            // Every signed-in account's service hears the notice, and row ids
+            // repeat across their databases: only the named account's folder
+            // is the one visited.
+            if (!email.empty() && (!self->user_ || email != self->user_->email())) return;
             if (auto database = self->database()) MailUtil::updateFolderUnreadSinceLastVisited(database, rid, lastVisited);
         });
 }

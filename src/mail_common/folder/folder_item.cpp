@@ -226,9 +226,13 @@ void FolderItem::set_last_visited_date(int64_t date) {
             LogSafeText(row->name()).c_str(), zorvel::DateTime(row->lastVisitDate(), zone).description().c_str(),
             zorvel::DateTime(date, zone).description().c_str());
     if (auto center = NotificationCenter::defaultCenter()) {
+        // The address tells whose mail service stores the visit (row ids
+        // repeat across the accounts signed in).
+        auto owner = wanUser();
         center->postNotification("kFolderLastVisitUpdated",
                                  {{"rid", json11::Json(static_cast<long long>(row->rid()))},
-                                  {"lastVisited", json11::Json(static_cast<long long>(date))}});
+                                  {"lastVisited", json11::Json(static_cast<long long>(date))},
+                                  {"email", owner ? owner->email() : std::string()}});
     }
 }
 

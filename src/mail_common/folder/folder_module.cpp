@@ -81,6 +81,11 @@ std::vector<std::shared_ptr<IFolderListener>> FolderModule::liveListeners() {
     return live;
 }
 
+void FolderModule::ForgetFoldersOf(const std::string& email) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    typeCache_.erase(email);
+}
+
 void FolderModule::OnRefreshSucceeded(const AccountPtr& account) {
     for (const auto& listener : liveListeners()) listener->OnFoldersSyncComplete(account);
     {
@@ -386,7 +391,7 @@ void FolderModule::changeFolderOrder(const AccountPtr& account, const FolderPtr&
     center->addTask(task, kNormalQueueID);
 }
 
-void FolderModule::updateLastVisitDate(const AccountPtr&, const FolderPtr& folder, int64_t date) {
+void FolderModule::updateLastVisitDate(const AccountPtr& account, const FolderPtr& folder, int64_t date) {
     if (!folder) return;
     const int32_t type = folder->type();
     if (type != 0 && type != 5 && type != 1 && type != 8) return;
@@ -395,9 +400,12 @@ void FolderModule::updateLastVisitDate(const AccountPtr&, const FolderPtr& folde
             LogSafeText(folder->name()).c_str(), zorvel::DateTime(folder->lastVisitDate(), zone).description().c_str(),
             zorvel::DateTime(date, zone).description().c_str());
     if (auto center = NotificationCenter::defaultCenter()) {
+        // The row id alone is no folder when several accounts are signed
+        // in: the address tells whose mail service stores the visit.
         center->postNotification(kFolderLastVisitUpdated,
                                  {{"rid", json11::Json(static_cast<long long>(folder->rid()))},
-                                  {"lastVisited", json11::Json(static_cast<long long>(date))}});
+                                  {"lastVisited", json11::Json(static_cast<long long>(date))},
+                                  {"email", account ? account->email() : std::string()}});
     }
 }
 

@@ -90,6 +90,12 @@ public:
     // Appends a listener; expired listeners are skipped.
     void AddFolderListener(const std::weak_ptr<IFolderListener>& listener);
 
+    // Drops the folders cached by type for the address, so that the next
+    // look-up reads them again: after the user database they came from is
+    // released, or after a folder list was written anew (a full list gives
+    // every folder a new row id).
+    void ForgetFoldersOf(const std::string& email);
+
     // ILoginObserver: no action (a login starts no refresh).
     void OnLoginSuccess(const std::shared_ptr<Account>& account) override;
     void OnLogout(const std::shared_ptr<Account>& account) override;

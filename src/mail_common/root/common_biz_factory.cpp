@@ -179,6 +179,9 @@ void CommonBizFactory::ReleaseService(User& user) {
             if (root && root->user().get() == &user) source->RemoveObserver(observer);
         }
     }
+    // The folders cached by type are rows of the database that goes with
+    // the user: kept, a later login would move mails into the old rows' ids.
+    if (auto folders = FolderModule::GetInstance(sdkRoot.get())) folders->ForgetFoldersOf(email);
     // The registry keeps the first service of an address; a later login
     // gets one over its own database.
     RemoveSyncService<SyncServiceV1>(email);

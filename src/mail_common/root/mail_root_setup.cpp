@@ -40,6 +40,7 @@
 #include "src/mail_common/folder/folder_agent_provider.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/folder/folder_item.h"
+#include "src/mail_common/folder/folder_module.h"
 #include "src/mail_common/profile/account_profile_service.h"
 #include "src/mail_common/root/mail_root.h"
 #include "src/mail_common/root/platform.h"
@@ -429,6 +430,10 @@ void MailRoot::SyncFolders(const Callback& callback) {
 }
 
 void MailRoot::OnFolderSyncSucceeded(const std::shared_ptr<Account>& account) {
+    // The list was written again (a full one under new row ids): the folder
+    // module reads the account's folders by type afresh, as after its own
+    // refresh.
+    if (auto folders = FolderModule::GetInstance()) folders->ForgetFoldersOf(email_);
     for (const auto& listener : liveListeners()) listener->OnFoldersSyncComplete(account);
     folderSyncRunning_ = false;
     AnswerFolderSyncWaiters(0, "", "");

@@ -46,9 +46,9 @@ public:
     IncrementDataGroup(std::string serviceName, std::string itemType, int32_t kind)
         : serviceName(std::move(serviceName)), itemType(std::move(itemType)), kind(kind) {}
 
-    void AppendCreated(const Row& row) { created.push_back(row); }
-    void AppendModified(const Row& row) { modified.push_back(row); }
-    void AppendDeleted(const Row& row) { deleted.push_back(row); }
+    void AddCreated(const Row& row) { created.push_back(row); }
+    void AddModified(const Row& row) { modified.push_back(row); }
+    void AddDeleted(const Row& row) { deleted.push_back(row); }
     bool IsEmpty() const { return created.empty() && modified.empty() && deleted.empty(); }
 
     std::vector<Row> created;

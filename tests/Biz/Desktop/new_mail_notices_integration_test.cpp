@@ -147,7 +147,7 @@ protected:
     // The sync pass that brought the mails, as the global service hears it.
     void announce() {
         auto group = std::make_shared<wan::IncrementDataGroup>(mailworld::kEmail, "mails", wan::IncrementDataGroup::kNormal);
-        for (const auto& id : ids) group->AppendCreated(w.world.mail(id));
+        for (const auto& id : ids) group->AddCreated(w.world.mail(id));
         global->OnIncrement(group);
     }
     bool readOnService(const std::string& id) { return w.serviceMail(id).value("read", false); }

@@ -71,7 +71,7 @@ protected:
 
     std::shared_ptr<wan::IncrementDataGroup> group(int32_t kind, const std::vector<std::shared_ptr<wan::Mail>>& rows) {
         auto g = std::make_shared<wan::IncrementDataGroup>(mailworld::kEmail, "mails", kind);
-        for (const auto& row : rows) g->AppendCreated(row);
+        for (const auto& row : rows) g->AddCreated(row);
         return g;
     }
 

@@ -9,6 +9,7 @@
 #include "src/mail/service/mail_service.h"
 #include "src/mail/tables/mail_sending_state_cache.h"
 #include "src/mail_common/folder/folder_cache.h"
+#include "src/mail_common/folder/folder_module.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
 #include "tests/src/mail/mail_world.h"
@@ -265,6 +266,39 @@ TEST_F(MailServiceReads, AVisitRecountsTheFolderUnreadMailsSinceThen) {
         return world.value("SELECT unreadCountSinceLastVisit FROM Folder WHERE rid = " + inbox) == "1";
     }));
     EXPECT_EQ(world.value("SELECT lastVisitDate FROM Folder WHERE rid = " + inbox), "260");
+}
+
+// Two accounts signed in hold folders under the same row id: a visit, from
+// the folder list or from a folder item, reaches only the visited account's
+// folder.
+TEST_F(MailServiceReads, AVisitChangesOnlyTheVisitedAccountsFolder) {
+    constexpr const char* kSecond = "noa@example.com";
+    auto secondAccount = world.world.module->SignIn(kSecond);
+    auto secondDatabase = wan::SDKContext::sharedInstance()->GetContext(kSecond);
+    ASSERT_NE(secondDatabase, nullptr);
+    MailWorld::PrepareMailbox(secondDatabase, secondAccount, kSecond);
+    const char* kVisited = "INSERT INTO Folder (rid, folderID, type, name, lastVisitDate, unreadCountSinceLastVisit) VALUES (700, 'v', 8, 'V', 0, 0)";
+    world.exec(kVisited);
+    MailWorld::Exec(secondDatabase, kVisited);
+    world.exec("INSERT INTO Mail (rid, itemID, folderRID, isRead, sendDate) VALUES (710, 'v1', 700, 0, 300)");
+    MailWorld::Exec(secondDatabase,
+                    "INSERT INTO Mail (rid, itemID, folderRID, isRead, sendDate) VALUES (710, 'w1', 700, 0, 300)");
+
+    const std::function<void(int64_t)> visits[] = {
+        [&](int64_t date) { wan::FolderModule::GetInstance()->updateLastVisitDate(world.account, folderWhere("rid = 700")->folder(), date); },
+        [&](int64_t date) { folderWhere("rid = 700")->set_last_visited_date(date); },
+    };
+    int64_t date = 100;
+    for (const auto& visit : visits) {
+        date += 100;
+        visit(date);
+        const std::string expected = std::to_string(date);
+        ASSERT_TRUE(runMainUntil([&] { return world.value("SELECT lastVisitDate FROM Folder WHERE rid = 700") == expected; }));
+        EXPECT_EQ(world.value("SELECT unreadCountSinceLastVisit FROM Folder WHERE rid = 700"), date < 300 ? "1" : "0");
+        quenrak::test::flushWrites(secondDatabase);
+        EXPECT_EQ(MailWorld::ValueOf(secondDatabase, "SELECT lastVisitDate FROM Folder WHERE rid = 700"), "0");
+        EXPECT_EQ(MailWorld::ValueOf(secondDatabase, "SELECT unreadCountSinceLastVisit FROM Folder WHERE rid = 700"), "0");
+    }
 }
 
 TEST_F(MailServiceReads, MarkAllReadMarksTheFolderHereAndOnTheService) {

@@ -59,18 +59,18 @@ TEST(MailIncrementGroup, WrittenMutableRowsReadBackAsMailWithTheStoredValues) {
         fresh->setSubject("new");
         fresh->setIsRead(true);
         ASSERT_TRUE(fresh->insertObject(c));
-        group->AppendCreated(fresh);
+        group->AddCreated(fresh);
 
         auto stored = wan::Mail::objectWithRID(kept->rid(), c);
         ASSERT_TRUE(stored);
         auto changed = stored->mutableCopy();
         changed->setIsRead(true);
         ASSERT_TRUE(changed->updateObject(c));
-        group->AppendModified(changed);
+        group->AddModified(changed);
 
         auto gone = wan::Mail::objectWithRID(doomed->rid(), c);
         ASSERT_TRUE(gone && gone->deleteObject(c));
-        group->AppendDeleted(gone);
+        group->AddDeleted(gone);
     });
 
     wan::IncrementProducer producer;

@@ -164,6 +164,22 @@ TEST_F(FolderModuleTest, FolderByTypeCachesOnlyFoundFolders) {
     EXPECT_EQ(module->getFolderWithType(nullptr, 5), nullptr);
 }
 
+// A sign-out releases the user; the rows of the next login (here a trash
+// folder stored again, under a new row id) are the ones answered.
+TEST_F(FolderModuleTest, AReleasedUserLeavesNoFolderCachedByType) {
+    world.stored("trash", 5);
+    auto before = module->getFolderWithType(world.account, 5);
+    ASSERT_TRUE(before);
+    world.world.root()->userCache()->RemoveUser(world.account->email());
+    foldertest::drainMain();
+    world.exec("DELETE FROM Folder WHERE folderID = 'trash'");
+    auto again = world.stored("trash", 5);
+    ASSERT_NE(again->rid(), before->rid());
+    auto after = module->getFolderWithType(world.account, 5);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->rid(), again->rid());
+}
+
 TEST_F(FolderModuleTest, WithoutAnAgentEveryOperationFailsOnce) {
     withoutAgents();
     quenrak::test::ScopedCaptureLogger logs;

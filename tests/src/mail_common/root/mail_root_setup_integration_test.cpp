@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/mail_common/folder/folder_module.h"
 #include "src/mail_common/push/push_service.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 #include "tests/src/mail_common/root/mail_root_test_support.h"
@@ -181,6 +182,34 @@ TEST(MailRootSetup, AProfileSyncThatFindsNoProfileAnswersTheCallersAndTheNextCal
     EXPECT_EQ(world.itemSyncRequests().size(), 2u);
     EXPECT_EQ(world.count("AccountProfile"), 1);
     EXPECT_EQ(world.listener->count("loaded"), 1u);
+}
+
+// A folder list synced again from no key writes every folder anew, under
+// new row ids: the folders the folder module cached by type are read again.
+TEST(MailRootSetup, AFolderListSyncLeavesNoFolderCachedByTypeFromBefore) {
+    RootWorld world;
+    auto root = world.mailRoot();
+    ASSERT_EQ(world.setup().at(0).code, 0);
+    Answers settled;
+    root->Sync(settled.make());
+    ASSERT_TRUE(runMainUntil([&] { return settled.count() > 0; }));
+    drainMain();
+    auto folders = wan::FolderModule::GetInstance();
+    ASSERT_TRUE(folders);
+    auto before = folders->getFolderWithType(world.account, 5);
+    ASSERT_TRUE(before);
+
+    world.exec("UPDATE Account SET folderSyncKey = ''");
+    Answers synced;
+    root->Sync(synced.make());
+    ASSERT_TRUE(runMainUntil([&] { return synced.count() > 0; }));
+    drainMain();
+    ASSERT_EQ(synced.heard().at(0).code, 0);
+    const std::string now = world.value("SELECT rid FROM Folder WHERE type = 5");
+    ASSERT_NE(now, std::to_string(before->rid()));
+    auto after = folders->getFolderWithType(world.account, 5);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(std::to_string(after->rid()), now);
 }
 
 TEST(MailRootSetup, ResetDataEmptiesEveryKitsRowsAndSetsUpAgainFromNothing) {

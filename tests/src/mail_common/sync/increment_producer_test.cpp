@@ -35,7 +35,7 @@ private:
 
 std::shared_ptr<wan::IncrementDataGroup> group(const std::string& type, int created = 1) {
     auto g = std::make_shared<wan::IncrementDataGroup>("ada@example.com", type, 0);
-    for (int i = 0; i < created; ++i) g->AppendCreated(nullptr);
+    for (int i = 0; i < created; ++i) g->AddCreated(nullptr);
     return g;
 }
 
@@ -133,7 +133,7 @@ TEST(IncrementProducer, TheInstanceIsTheOneInSlot23AndIsNeverMade) {
 TEST(IncrementProducer, AGroupIsEmptyUntilARowIsAppended) {
     auto g = std::make_shared<wan::IncrementDataGroup>("ada@example.com", "mail", 1);
     EXPECT_TRUE(g->IsEmpty());
-    g->AppendDeleted(nullptr);
+    g->AddDeleted(nullptr);
     EXPECT_FALSE(g->IsEmpty());
 }
 

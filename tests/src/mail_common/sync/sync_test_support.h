@@ -154,9 +154,9 @@ public:
                 (group.get()->*append)(std::make_shared<TestRow>(context->name(), entity->id_));
             }
         };
-        rows(created, &wan::IncrementDataGroup::AppendCreated);
-        rows(modified, &wan::IncrementDataGroup::AppendModified);
-        rows(deleted, &wan::IncrementDataGroup::AppendDeleted);
+        rows(created, &wan::IncrementDataGroup::AddCreated);
+        rows(modified, &wan::IncrementDataGroup::AddModified);
+        rows(deleted, &wan::IncrementDataGroup::AddDeleted);
         hooks().record("batch", context->name(), context);
     }
 
