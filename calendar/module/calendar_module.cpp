@@ -201,7 +201,13 @@ void CalendarModule::expandInstancesForMonths(const std::set<int64_t>& months,
     LogInfo(cm::kModule, "expandInstancesForMonths", "", "expand instances in months (%s)", text.c_str());
     auto db = database(account);
     if (!db) return;
-    db->executeReadWrite([months](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+    // A month recorded as expanded is never expanded again: one whose
+    // occurrences could not all be written is rolled back unrecorded, and
+    // the next view of it tries again.
+    auto expand = [months](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                           gem::TransactionCompletion&) {
+        const uint64_t failuresBefore = c->statementFailures();
+        const auto failed = [&] { return c->statementFailures() != failuresBefore; };
         const auto config = CalendarInstanceBuilder::loadAccountConfig(c);
         std::set<int64_t> expanded;
         if (config) expanded.insert(config->cachedMonths().begin(), config->cachedMonths().end());
@@ -213,6 +219,11 @@ void CalendarModule::expandInstancesForMonths(const std::set<int64_t>& months,
         auto query = Calendar::queryWithCondition("isRecurrent = 1", c, false);
         for (const auto& calendar : Calendar::objectsFromQuery(query)) {
             CalendarInstanceBuilder::expandCalendar(c, calendar, fresh);
+        }
+        if (failed()) {
+            LogError(cm::kModule, "expandInstancesForMonths", "", "the months' occurrences could not be written");
+            rollback = true;
+            return;
         }
         // Months expanded before need no new record: a view of them writes
         // nothing.
@@ -230,7 +241,9 @@ void CalendarModule::expandInstancesForMonths(const std::set<int64_t>& months,
             row->setShowBadge(false);
             row->insertObject(c);
         }
-    });
+        rollback = failed();
+    };
+    db->executeWrite(std::move(expand), nullptr);
 }
 
 std::shared_ptr<Cancelable> CalendarModule::search(const std::string& keyword, const std::shared_ptr<Account>& account,

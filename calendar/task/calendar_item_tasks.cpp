@@ -510,8 +510,13 @@ void CalendarItemTask::storeSent(const std::string& itemId) {
     auto attached = attachments;
     const uint64_t folder = folderRid;
     std::weak_ptr<CalendarItemTask> weak = weak_from_this();
-    database->executeReadWrite2([database, row, rows, attached, folder, itemId, weak](
-                                    const std::shared_ptr<gem::ReadWriteConnection>& c, gem::TransactionCompletion& done) {
+    // The send is done once the service holds the item, whether or not it
+    // can be written here: failing it would have the user send it again,
+    // as a second item. A store that fails is rolled back whole, and the
+    // folder's next sync, whose key predates the item, brings it.
+    database->executeReadWriteInTransaction2([database, row, rows, attached, folder, itemId, weak](
+                                                 const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                                 gem::TransactionCompletion& done) {
         done = [weak](const gem::TransactionResult&) {
             postToMain([weak] {
                 if (auto self = weak.lock()) self->finish(nullptr);
@@ -542,7 +547,7 @@ void CalendarItemTask::storeSent(const std::string& itemId) {
             }
         }
         if (!kept.empty()) rows.front()->setHasAttachment(true);
-        CalendarInstanceBuilder::saveInstance(c, {row}, rows, kept);
+        rollback = !CalendarInstanceBuilder::saveInstance(c, {row}, rows, kept);
     });
 }
 

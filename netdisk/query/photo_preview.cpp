@@ -1,5 +1,7 @@
 #include "netdisk/query/photo_preview.h"
 
+#include <string_view>
+
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/cache/cache_center.h"
@@ -10,6 +12,31 @@
 #include "src/skeleton/sdk/sdk_context.h"
 
 namespace wan {
+
+namespace {
+
+// The owner is sent as the partition reads once decoded ("x%2Fy" as x/y),
+// but a character that would end the value or start another parameter
+// ("&", "#", "=", "+", "%", a space) stays encoded: a partition the service
+// names cannot add to or cut short the address that carries the token.
+std::string OwnerParameter(const std::string& partition) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : zorvel::StringUtils::url_decode(partition)) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           std::string_view("-._~/:@").find(static_cast<char>(c)) != std::string_view::npos;
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0x0F];
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 PhotoPreview::PhotoPreview(const std::shared_ptr<OpenFile>& row, const std::string& email,
                            const std::shared_ptr<SDKContext>& context, bool preserveDir) {
@@ -44,7 +71,7 @@ PhotoPreview::PhotoPreview(const std::shared_ptr<OpenFile>& row, const std::stri
                  "&mt=1&token=" + token;
     download_ = content + "/v1/openfile/download?mt=1&itemid=" + item + "&accesstoken=" + token;
     if (!row->partition().empty()) {
-        const std::string owner = zorvel::StringUtils::url_decode(row->partition());
+        const std::string owner = OwnerParameter(row->partition());
         thumbnail_ += "&owner=" + owner;
         download_ += "&owner=" + owner;
     }

@@ -19,9 +19,13 @@ void RunDriveWrite(const std::shared_ptr<gem::Context>& context,
         return;
     }
     context->executeWrite(
-        [job = std::move(job)](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+        [job = std::move(job)](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
                                gem::TransactionCompletion&) {
+            // A statement of the job that failed fails it whole: the rows
+            // are left as they were, and the task is not told they changed.
+            const uint64_t failures = connection->statementFailures();
             if (job) job(connection);
+            if (connection->statementFailures() != failures) rollback = true;
         },
         [after = std::move(after)](const gem::TransactionResult& result) {
             const bool committed = result.committed();

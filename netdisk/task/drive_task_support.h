@@ -17,7 +17,9 @@ class MutableOpenFile;
 
 // Runs `job` in one transaction on the write queue of `context`, then
 // `after`(committed) on "main" once, also when nothing could run (no
-// context: false at once, posted). `durability` as gem::WriteDurability.
+// context: false at once, posted). A statement of the job that fails rolls
+// the whole job back: `after` hears false. `durability` as
+// gem::WriteDurability.
 void RunDriveWrite(const std::shared_ptr<gem::Context>& context,
                    std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)> job,
                    std::function<void(bool committed)> after,

@@ -187,9 +187,15 @@ void MoveFilesTask::HandleAnswer(const ApiCopyMoveFilesResponse& answer, const s
                 item->updateObject(c);
             }
         },
-        [weak, succeeded, failed, batchError, refresh](bool) {
+        [weak, succeeded, failed, batchError, refresh](bool committed) {
             auto self = weak.lock();
             if (!self) return;
+            // The service moved them, but the rows here still say where they
+            // were: no item is told moved, and the task fails.
+            if (!committed && !self->isCopy_) {
+                if (self->onFailed && !failed->empty()) self->onFailed(Rows(failed->begin(), failed->end()), batchError);
+                return self->complete(MakeError(300));
+            }
             if (*refresh) {
                 LogInfo("CFile", "MoveFileTask", "", "%s", "need notify to auto refresh dest dir");
                 PostDriveMessage<CFileFolderData>(kQueueOpenFileFolder, kTopicFolderRefresh,

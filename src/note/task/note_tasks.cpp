@@ -45,15 +45,20 @@ void NoteDeleteTask::process() {
         if (!database) return self->complete(std::make_shared<Error>(-999, "the account's database is not open", false));
         const std::string localId = self->note ? self->note->localId() : std::string();
         database->executeWrite(
-            [localId](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+            [localId](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
                       gem::TransactionCompletion&) {
+                // A row already gone is deleted; one whose read or delete
+                // failed is not, and the delete fails.
                 auto query = NoteModel::queryWithCondition("localId = ?", connection);
-                if (!query) return;
+                if (!query) {
+                    rollback = true;
+                    return;
+                }
                 query->bind(localId);
                 std::shared_ptr<NoteModel> stored;
                 if (query->next()) stored = NoteModel::objectFromQuery(query, 0, false);
                 query->reset();
-                if (stored) stored->deleteObject(connection);
+                if (stored && !stored->deleteObject(connection)) rollback = true;
             },
             [weak](const gem::TransactionResult& result) {
                 ErrorPtr error;

@@ -245,6 +245,33 @@ TEST_F(ModuleTest, MonthExpansionExpandsOnlyNewMonthsAndRecordsThem) {
     EXPECT_EQ(count("AccountConfig"), "1");
 }
 
+// A month whose occurrences could not be written is not recorded as
+// expanded: the next view of it expands it again instead of leaving the
+// series out of that month for good.
+TEST_F(ModuleTest, AMonthWhoseExpansionFailsIsNotRecordedAndIsExpandedNextTime) {
+    uint64_t series = 0;
+    db.write([&](const RW& c) {
+        auto calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
+        calendar->setIsRecurrent(true);
+        ASSERT_TRUE(calendar->insertObject(c));
+        auto e = event(c, "Daily", ModuleAt(2025, 1, 1, 9, "Europe/Berlin"), 0);
+        e->setCalendarRID(calendar->rid());
+        ASSERT_TRUE(e->insertObject(c));
+        series = e->rid();
+    });
+    const int64_t march = ModuleAt(2025, 3, 1, 0, "Europe/Berlin");
+    db.exec("CREATE TRIGGER refuse BEFORE INSERT ON CalendarInstance WHEN NEW.startTime > " +
+            std::to_string(march + 20 * 86400) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    module->expandInstancesForMonths({march}, account);
+    db.write([](const RW&) {});
+    EXPECT_EQ(count("CalendarInstance", "eventRID = " + std::to_string(series)), "0") << "nothing half-expanded";
+    EXPECT_EQ(count("AccountConfig"), "0");
+    db.exec("DROP TRIGGER refuse");
+    module->expandInstancesForMonths({march}, account);
+    db.write([](const RW&) {});
+    EXPECT_EQ(count("CalendarInstance", "eventRID = " + std::to_string(series)), "31");
+}
+
 TEST_F(ModuleTest, LocalModifyWritesEventsByModeAndRebuildsTheItemsOccurrences) {
     std::shared_ptr<wan::MutableCalendar> calendar;
     std::shared_ptr<wan::MutableCalendarEvent> series, single;

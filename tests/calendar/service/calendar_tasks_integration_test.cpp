@@ -120,6 +120,22 @@ TEST(CalendarTasks, ASendIsStoredUnderTheServiceIdAndALostAnswerMakesNoSecondIte
               (std::map<std::string, std::string>{{"cal-1", "Team sync"}, {"cal-2", "Review"}}));
 }
 
+// The service holds a sent item even when it cannot be written here: the
+// send is told done (sending it again would make a second item), nothing of
+// it is kept half-written, and the folder's next sync brings it whole.
+TEST(CalendarTasks, ASentItemThatCannotBeStoredIsRolledBackAndTheNextSyncBringsIt) {
+    TaskWorld w;
+    ASSERT_EQ(w.sync({w.folder})->code, 0);
+    w.exec("CREATE TRIGGER refuse BEFORE INSERT ON CalendarEvent BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto sent = w.send("Team sync");
+    EXPECT_EQ(sent.successes, 1);
+    EXPECT_EQ(w.count("SELECT COUNT(*) FROM Calendar"), 0) << "no item without its events";
+    EXPECT_EQ(w.count("SELECT COUNT(*) FROM CalendarInstance"), 0);
+    w.exec("DROP TRIGGER refuse");
+    EXPECT_EQ(w.sync({w.folder})->code, 0);
+    EXPECT_EQ(w.storedCalendars(w.folder->rid()), (std::map<std::string, std::string>{{"cal-1", "Team sync"}}));
+}
+
 TEST(CalendarTasks, ARefusedSendOrDeleteIsReportedAndADroppedChangeIsSentAgain) {
     TaskWorld w;
     w.world.service.script("api", kUpdate,

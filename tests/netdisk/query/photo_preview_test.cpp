@@ -31,6 +31,23 @@ TEST(PhotoPreview, ServiceAddressesUntilTheCopyIsHere) {
     EXPECT_NE(remote.thumbnailUrl(120, 80).find("&owner=dom@x&rule=120w_80h_90Q_1l_1o"), std::string::npos);
     EXPECT_NE(remote.downloadUrl().find("/v1/openfile/download?mt=1&itemid=i%2f1&accesstoken="), std::string::npos);
 
+    // A partition is sent decoded, but what would end its value or add a
+    // parameter to the address that carries the token stays encoded.
+    struct Case {
+        const char* partition;
+        const char* owner;
+    };
+    for (const Case& c : {Case{"x%2Fy", "&owner=x/y&rule="}, Case{"dom%26token%3Dx%23y", "&owner=dom%26token%3Dx%23y&rule="},
+                          Case{"a%20b%2Bc%25", "&owner=a%20b%2Bc%25&rule="}}) {
+        row->setPartition(c.partition);
+        wan::PhotoPreview shared(row, "pia@example.com", nullptr, false);
+        const std::string address = shared.thumbnailUrl(120, 80);
+        EXPECT_NE(address.find(c.owner), std::string::npos) << c.partition << ": " << address;
+        EXPECT_EQ(address.find("token="), address.rfind("token=")) << c.partition;
+        EXPECT_EQ(address.find('#'), std::string::npos) << c.partition;
+    }
+    row->setPartition("dom%40x");
+
     row->setStatus(0);
     auto cache = wan::CacheCenter::sharedInstance()->GetCache("open_file", "pia@example.com", "");
     const std::string copy = wan::LocalPathOfOpenFile(row, cache, false);

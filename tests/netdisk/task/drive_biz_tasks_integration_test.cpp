@@ -130,6 +130,55 @@ TEST_F(BizTasks, RemovingAFolderTakesEverythingBelowItAndNothingBeside) {
     }
 }
 
+// The service did its part, but the row here could not be written: the task
+// fails instead of telling its caller the entry is gone or renamed, and a
+// folder's removal leaves nothing half-removed.
+TEST_F(BizTasks, ARemovalOrRenameWhoseRowCannotBeWrittenFailsAndKeepsTheRows) {
+    const auto exec = [&](const std::string& sql) {
+        w.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto q = gem::SQLQuery::prepare(c, sql, false);
+            ASSERT_NE(q, nullptr) << sql;
+            EXPECT_TRUE(q->execute()) << sql;
+        });
+    };
+    const std::string fileId =
+        w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "a.txt", false, "a"); });
+    const std::string folderId =
+        w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "f", true, ""); });
+    auto file = stored("a.txt", "file", fileId);
+    auto folder = stored("f", "dir", folderId);
+    auto child = std::make_shared<wan::MutableOpenFile>(w.database);
+    child->setName("in.txt");
+    child->setType("file");
+    child->setDir("/#user/f/");
+    child->setParentRid(static_cast<int64_t>(folder->rid()));
+    w.database->executeReadWriteAndWait([&](const auto& c) { EXPECT_TRUE(child->insertObject(c)); });
+
+    exec("CREATE TRIGGER refuse_dir BEFORE DELETE ON OpenFile WHEN old.type = 'dir' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    exec("CREATE TRIGGER refuse_name BEFORE UPDATE OF name ON OpenFile BEGIN SELECT RAISE(ABORT, 'refused'); END");
+
+    auto removal =
+        std::make_shared<wan::RemoveFileTask>(wan::SDKContext::sharedInstance(), w.account, folder, w.cache, false);
+    int removed = 0;
+    removal->onRemoved = [&](const auto&) { removed++; };
+    auto removedOutcome = w.run(removal);
+    EXPECT_EQ(removedOutcome.successes, 0);
+    EXPECT_EQ(removedOutcome.code, 300);
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(count("name IN ('f', 'in.txt')"), "2") << "the folder keeps what it held";
+
+    auto rename =
+        std::make_shared<wan::RenameFileTask>(wan::SDKContext::sharedInstance(), w.account, file, "b.txt", w.cache, false);
+    int renamed = 0;
+    rename->onRenamed = [&](const auto&) { renamed++; };
+    auto renamedOutcome = w.run(rename);
+    EXPECT_EQ(renamedOutcome.successes, 0);
+    EXPECT_EQ(renamedOutcome.code, 300);
+    EXPECT_EQ(renamed, 0);
+    EXPECT_EQ(w.row("rid = " + std::to_string(file->rid()))->name(), "a.txt");
+}
+
 TEST_F(BizTasks, ARenameOntoASiblingsNameSendsNothing) {
     const std::string id =
         w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "a.txt", false, "a"); });

@@ -3,6 +3,8 @@
 // destination to be listed again, folders refused into themselves.
 #include <gtest/gtest.h>
 
+#include "gem/sql_query.h"
+
 #include "netdisk/queue/cfile_message_queue.h"
 #include "netdisk/task/load_files_task.h"
 #include "netdisk/task/move_files_task.h"
@@ -64,6 +66,21 @@ TEST_F(MoveCopy, ANewFormMoveReportsEachItemAndMovesTheRowsThatWent) {
     EXPECT_EQ(moved->dir(), "/#user/dest/");
     EXPECT_EQ(moved->parentItemId(), dest);
     EXPECT_EQ(w.row("itemId = '" + b + "'")->dir(), "/#user/");
+}
+
+TEST_F(MoveCopy, AMoveWhoseRowsCannotBeWrittenTellsNoItemMovedAndFails) {
+    w.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto q = gem::SQLQuery::prepare(
+            c, "CREATE TRIGGER refuse BEFORE UPDATE OF dir ON OpenFile BEGIN SELECT RAISE(ABORT, 'refused'); END", false);
+        ASSERT_NE(q, nullptr);
+        EXPECT_TRUE(q->execute());
+    });
+    auto outcome = w.run(task({rowOf(a), rowOf(b)}, "/#user/dest/", false));
+    EXPECT_EQ(outcome.successes, 0);
+    EXPECT_EQ(outcome.code, 300);
+    EXPECT_TRUE(succeeded.empty());
+    EXPECT_EQ(failed, (std::vector<std::string>{"b.txt:1015"})) << "the service's refusal is still told";
+    EXPECT_EQ(w.row("itemId = '" + a + "'")->dir(), "/#user/");
 }
 
 TEST_F(MoveCopy, ACopyChangesNoRowAndAsksForTheDestinationAgain) {

@@ -414,6 +414,23 @@ TEST(NoteDelete, ANoteGoesToTheRecycleNotebookFirstAndIsDeletedForGoodFromThere)
     EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel WHERE localId = '" + note->localId() + "'"), "0");
 }
 
+// The service deleted the note, but its row here could not be removed: the
+// delete fails rather than report a note gone that the list still shows.
+TEST(NoteDelete, ADeleteWhoseRowCannotBeRemovedFails) {
+    NoteFixture f;
+    auto note = f.create("Work", "Stuck");
+    ASSERT_EQ(f.save(note)->code, 0);
+    ASSERT_EQ(f.w.answer([&](const auto& cb) { note->Delete(cb); })->code, 0);  // into the recycle notebook
+
+    f.w.exec("CREATE TRIGGER refuse BEFORE DELETE ON NoteModel BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    auto unstored = f.w.answer([&](const auto& cb) { note->Delete(cb); });
+    f.w.exec("DROP TRIGGER refuse");
+    EXPECT_EQ(unstored->calls.load(), 1);
+    EXPECT_NE(unstored->code, 0);
+    EXPECT_EQ(f.itemsOfAction(3).size(), 1u);
+    EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel WHERE localId = '" + note->localId() + "'"), "1");
+}
+
 TEST(NoteDelete, ARefusedDeleteKeepsTheNoteAndSaysWhy) {
     NoteFixture f;
     auto note = f.create("Work", "Kept");
