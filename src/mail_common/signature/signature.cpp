@@ -13,8 +13,8 @@ namespace wan {
 
 namespace {
 
-void deleteResourceRows(const std::shared_ptr<gem::ReadWriteConnection>& connection, uint64_t rid) {
-    Attachment::deleteWithCondition("parentRID = ? AND parentType = ?", connection, [rid](gem::SQLQuery& query) {
+bool deleteResourceRows(const std::shared_ptr<gem::ReadWriteConnection>& connection, uint64_t rid) {
+    return Attachment::deleteWithCondition("parentRID = ? AND parentType = ?", connection, [rid](gem::SQLQuery& query) {
         query.bind(static_cast<int64_t>(rid));
         query.bind(int32_t{kAttachmentParentSignature});
     });
@@ -182,22 +182,34 @@ void Signature::Save() {
     });
 }
 
-void Signature::LocalDelete(std::function<void()> done) {
+void Signature::LocalDelete(std::function<void(const ErrorPtr&)> done) {
     auto context = database();
     if (!context) {
         // Nothing to delete from; the caller still hears the end.
-        postToMain(std::move(done));
+        postToMain([done = std::move(done)] { done(nullptr); });
         return;
     }
     auto shared = shared_;
     context->executeWrite(
-        [shared](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
+        [shared](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
+                 gem::TransactionCompletion&) {
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->row->rid() == 0) return;
-            deleteResourceRows(connection, shared->row->rid());
-            shared->row->deleteObject(connection);
+            if (!deleteResourceRows(connection, shared->row->rid()) || !shared->row->deleteObject(connection)) {
+                rollback = true;
+            }
         },
-        [done = std::move(done)](const gem::TransactionResult&) { postToMain(done); });
+        [done = std::move(done)](const gem::TransactionResult& result) {
+            // A signature whose row stays must not be reported as deleted.
+            ErrorPtr error;
+            if (!result.committed()) {
+                error = std::make_shared<Error>(kNotDeletedCode,
+                                                result.message.empty() ? "the signature could not be deleted"
+                                                                       : result.message,
+                                                false);
+            }
+            postToMain([done, error] { done(error); });
+        });
 }
 
 void Signature::OnSyncSuccess(const std::string& itemId) {

@@ -12,7 +12,8 @@
 // the write jobs (on the user database's write queue) and guarded by one
 // lock, so that a setter called while a job writes never races it. Without
 // the user's database `Save` and `OnSyncSuccess` write nothing; the
-// function given to `LocalDelete` is posted to "main" in every case.
+// function given to `LocalDelete` is posted to "main" in every case,
+// with the failure when the rows could not be deleted.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "acd/model_builder_ex.h"
 #include "attachment.h"
 #include "compose_signature.h"
+#include "driver/error/error.h"
 #include "src/mail_common/attachment/attachments.h"
 #include "src/mail_common/root/recipients.h"
 #include "src/mail_common/zorvel_gen/signature.h"
@@ -74,8 +76,10 @@ public:
 
     virtual void MarkResourcesChanged();
     int64_t rid() const;
-    // Deletes the rows; `done` runs on "main" once the write has ended.
-    void LocalDelete(std::function<void()> done);
+    // Deletes the rows; `done` runs on "main" once the write has ended,
+    // with null after a commit, else with why the rows stay.
+    void LocalDelete(std::function<void(const ErrorPtr&)> done);
+    static constexpr int32_t kNotDeletedCode = 300;
     // Records a finished upload: the service's id, neither local nor to sync.
     void OnSyncSuccess(const std::string& itemId);
 

@@ -300,6 +300,36 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
     EXPECT_EQ(deleted->code, 213) << deleted->message;
 }
 
+TEST_F(SignatureList, ADeleteWhoseRowsStayAnswersTheFailure) {
+    // A local signature (never sent) and a synced one whose service item is
+    // gone: both are deleted here only, and the table refuses.
+    world.serve(synced("Synced"));
+    ASSERT_EQ(world.refresh(), 0);
+    auto signatures = world.makeSignatures(false);
+    world.reload(signatures);
+    auto local = signatureOf(signatures->CreateSignature("Local"));
+    local->Save();
+    flushWrites(world.database);
+    world.exec("CREATE TRIGGER refuse BEFORE DELETE ON ComposeSignature BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const struct {
+        const char* title;
+        std::shared_ptr<zorvel_gen::Signature> signature;
+    } cases[] = {
+        {"Local", local},
+        {"Synced", signatures->GetSignature(world.rowTitled("Synced")->itemId)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.signature) << c.title;
+        auto deleted = std::make_shared<signaturetest::Heard>();
+        signatures->DeleteSignature(c.signature, deleted);
+        ASSERT_TRUE(runMainUntil([&] { return deleted->count() > 0; })) << c.title;
+        drainMain();
+        EXPECT_EQ(deleted->count(), 1) << c.title;
+        EXPECT_NE(deleted->code, 0) << c.title;
+        EXPECT_TRUE(world.rowTitled(c.title)) << c.title;
+    }
+}
+
 // A refused refresh still reloads the list: what another refresh of the
 // folder stored meanwhile (the mail module's, after sign-in) is in it, so
 // that a new mail gets the signature marked for it.
