@@ -81,7 +81,8 @@ public:
     void LocalDelete(std::function<void(const ErrorPtr&)> done);
     static constexpr int32_t kNotDeletedCode = 300;
     // Records a finished upload: the service's id, neither local nor to sync.
-    void OnSyncSuccess(const std::string& itemId);
+    // Waits for the write; false when the row could not be updated.
+    bool OnSyncSuccess(const std::string& itemId);
 
     const std::shared_ptr<Attachments>& resourceList() const { return resources_; }
     const std::shared_ptr<Account>& account() const { return account_; }

@@ -300,6 +300,19 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
     EXPECT_EQ(deleted->code, 213) << deleted->message;
 }
 
+TEST_F(SignatureList, AnUploadWhoseIdCannotBeRecordedIsNotReportedAsSynced) {
+    auto signatures = world.makeSignatures(false);
+    auto local = signatureOf(signatures->CreateSignature("Local"));
+    local->Save();
+    flushWrites(world.database);
+    world.exec("CREATE TRIGGER refuse BEFORE UPDATE OF itemID ON ComposeSignature WHEN OLD.title = 'Local' BEGIN "
+               "SELECT RAISE(ABORT, 'refused'); END");
+    auto heard = world.sync(signatures);
+    EXPECT_EQ(heard->count(), 1);
+    EXPECT_NE(heard->code, 0) << "the service holds the item, the row does not know it";
+    EXPECT_TRUE(local->isLocal());
+}
+
 TEST_F(SignatureList, ADeleteWhoseRowsStayAnswersTheFailure) {
     // A local signature (never sent) and a synced one whose service item is
     // gone: both are deleted here only, and the table refuses.
