@@ -300,6 +300,13 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
     EXPECT_EQ(deleted->code, 213) << deleted->message;
 }
 
+TEST_F(SignatureList, ARefreshWhoseImageRowsAreRefusedFails) {
+    world.exec("CREATE TRIGGER refuse BEFORE INSERT ON Attachment WHEN NEW.parentType = 2 BEGIN "
+               "SELECT RAISE(ABORT, 'refused'); END");
+    world.serve(synced("Pictured", {}, json::array({json{{"id", "att-a"}, {"name", "a.png"}, {"size", 3}}})));
+    EXPECT_NE(world.refresh(), 0) << "the signature would show a broken image";
+}
+
 TEST_F(SignatureList, AnUploadWhoseIdCannotBeRecordedIsNotReportedAsSynced) {
     auto signatures = world.makeSignatures(false);
     auto local = signatureOf(signatures->CreateSignature("Local"));
