@@ -216,28 +216,34 @@ bool Signature::OnSyncSuccess(const std::string& itemId) {
     auto context = database();
     if (!context) return true;
     auto shared = shared_;
-    bool written = true;
+    auto written = std::make_shared<bool>(true);
+    auto record = [shared, itemId, written](const std::shared_ptr<gem::ReadWriteConnection>& connection) {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        MutableComposeSignature& row = *shared->row;
+        if (row.rid() == 0 || itemId.empty()) return;
+        const std::string oldItemId = row.itemID();
+        const bool oldNeedSync = row.needSync();
+        const bool oldIsLocal = row.isLocal();
+        row.setItemID(itemId);
+        row.setNeedSync(false);
+        row.setIsLocal(false);
+        if (row.updateObject(connection)) return;
+        // What the table keeps is what the object says.
+        *written = false;
+        row.setItemID(oldItemId);
+        row.setNeedSync(oldNeedSync);
+        row.setIsLocal(oldIsLocal);
+    };
     // Waited for: a service item whose id is not recorded here would be
     // sent again as a new one at the next sync.
-    const auto result = context->executeReadWriteAndWait(
-        [shared, itemId, &written](const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-            std::lock_guard<std::mutex> lock(shared->mutex);
-            MutableComposeSignature& row = *shared->row;
-            if (row.rid() == 0 || itemId.empty()) return;
-            const std::string oldItemId = row.itemID();
-            const bool oldNeedSync = row.needSync();
-            const bool oldIsLocal = row.isLocal();
-            row.setItemID(itemId);
-            row.setNeedSync(false);
-            row.setIsLocal(false);
-            if (row.updateObject(connection)) return;
-            // What the table keeps is what the object says.
-            written = false;
-            row.setItemID(oldItemId);
-            row.setNeedSync(oldNeedSync);
-            row.setIsLocal(oldIsLocal);
-        });
-    return written && result.committed();
+    const auto result = context->executeReadWriteAndWait(record);
+    if (result.outcome == gem::TransactionOutcome::kNotRun) {
+        // A wait the write queue cannot take (it waits on this thread):
+        // the id is recorded as soon as the queue is free.
+        context->executeReadWrite(record);
+        return true;
+    }
+    return *written && result.committed();
 }
 
 Signature::SignatureBuilder::SignatureBuilder(std::shared_ptr<User> user) : user_(std::move(user)) {}
