@@ -27,6 +27,7 @@ Signature::Signature(std::shared_ptr<Account> account, bool isLocal, const std::
     : account_(std::move(account)), shared_(std::make_shared<Shared>()) {
     if (row) {
         shared_->row = row->mutableCopy();
+        shared_->stored = row->rid() != 0;
     } else {
         shared_->row = std::make_shared<MutableComposeSignature>();
         shared_->row->setIsLocal(isLocal);
@@ -149,37 +150,42 @@ void Signature::Save() {
     if (rewriteResources) resourceRows = resources_->GetAttachmentEntities();
     auto shared = shared_;
     std::weak_ptr<gem::Context> weakContext = context;
-    context->executeReadWrite([shared, weakContext, rewriteResources, resourceRows](
-                                  const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-        auto context = weakContext.lock();
-        if (!context) return;
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        MutableComposeSignature& row = *shared->row;
-        if (!row.isLocal()) row.setNeedSync(true);
-        const bool isNew = row.rid() == 0;
-        if (isNew) row.addToContext(context);
-        if (rewriteResources) {
-            deleteResourceRows(connection, row.rid());
-            bool inserted = false;
-            for (const auto& resource : resourceRows) {
-                if (!resource) continue;
-                // A fresh row (new rid) with every value of the resource.
-                auto fresh = Attachment::fromJson(resource->toJson());
-                if (!fresh) continue;
-                auto copy = fresh->mutableCopy();
-                copy->setParentType(kAttachmentParentSignature);
-                copy->setParentRID(static_cast<int64_t>(row.rid()));
-                copy->addToContext(context);
-                inserted = copy->insertObject(connection) || inserted;
+    auto inserting = std::make_shared<bool>(false);
+    context->executeWrite(
+        [shared, weakContext, rewriteResources, resourceRows, inserting](
+            const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback, gem::TransactionCompletion&) {
+            auto context = weakContext.lock();
+            if (!context) return;
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            MutableComposeSignature& row = *shared->row;
+            if (!row.isLocal()) row.setNeedSync(true);
+            const bool isNew = !shared->stored;
+            if (row.rid() == 0) row.addToContext(context);
+            if (rewriteResources) {
+                deleteResourceRows(connection, row.rid());
+                bool inserted = false;
+                for (const auto& resource : resourceRows) {
+                    if (!resource) continue;
+                    // A fresh row (new rid) with every value of the resource.
+                    auto fresh = Attachment::fromJson(resource->toJson());
+                    if (!fresh) continue;
+                    auto copy = fresh->mutableCopy();
+                    copy->setParentType(kAttachmentParentSignature);
+                    copy->setParentRID(static_cast<int64_t>(row.rid()));
+                    copy->addToContext(context);
+                    inserted = copy->insertObject(connection) || inserted;
+                }
+                row.setHasAttachments(inserted);
             }
-            row.setHasAttachments(inserted);
-        }
-        if (isNew) {
-            row.insertObject(connection);
-        } else {
-            row.updateObject(connection);
-        }
-    });
+            // A row the table refused takes its images back with it.
+            *inserting = isNew;
+            if (!(isNew ? row.insertObject(connection) : row.updateObject(connection))) rollback = true;
+        },
+        [shared, inserting](const gem::TransactionResult& result) {
+            if (!*inserting || !result.committed()) return;
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->stored = true;
+        });
 }
 
 void Signature::LocalDelete(std::function<void(const ErrorPtr&)> done) {

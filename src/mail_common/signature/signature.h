@@ -104,6 +104,9 @@ private:
     struct Shared {
         mutable std::mutex mutex;
         std::shared_ptr<MutableComposeSignature> row;
+        // Whether the table holds the row: a first save that was refused
+        // inserts again at the next one.
+        bool stored = false;
     };
 
     void setText(const std::string& value, const std::string& (MutableComposeSignature::*get)() const,

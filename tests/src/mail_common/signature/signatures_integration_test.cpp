@@ -320,6 +320,27 @@ TEST_F(SignatureList, AnUploadWhoseIdCannotBeRecordedIsNotReportedAsSynced) {
     EXPECT_TRUE(local->isLocal());
 }
 
+TEST_F(SignatureList, ASignatureWhoseFirstSaveWasRefusedIsStoredByTheNext) {
+    auto signatures = world.makeSignatures(false);
+    world.exec("CREATE TRIGGER refuse BEFORE INSERT ON ComposeSignature WHEN NEW.title = 'Later' BEGIN "
+               "SELECT RAISE(ABORT, 'disk full'); END");
+    auto made = signatureOf(signatures->CreateSignature("Later"));
+    ASSERT_EQ(made->resources()->AddFile(world.image("l.png", "image"), true), 0);
+    made->Save();
+    flushWrites(world.database);
+    EXPECT_FALSE(world.rowTitled("Later"));
+    EXPECT_EQ(world.resourceRowCount(), 0) << "the refused row's images went with it";
+
+    world.exec("DROP TRIGGER refuse");
+    made->setBody("<p>later</p>");
+    made->Save();
+    flushWrites(world.database);
+    auto row = world.rowTitled("Later");
+    ASSERT_TRUE(row) << "the signature was never stored";
+    EXPECT_EQ(row->body, "<p>later</p>");
+    EXPECT_EQ(row->resources, std::vector<std::string>{"l.png"});
+}
+
 TEST_F(SignatureList, ADeleteWhoseRowsStayAnswersTheFailure) {
     // A local signature (never sent) and a synced one whose service item is
     // gone: both are deleted here only, and the table refuses.
