@@ -1,5 +1,6 @@
 #include "src/mail/task/refresh_mail_receiver_list_task.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -81,6 +82,14 @@ RefreshMailReceiverListTask::RefreshMailReceiverListTask(std::shared_ptr<Mail> m
                                                          std::shared_ptr<Account> account)
     : BizBaseTask(std::move(context), std::move(account)), mail_(std::move(mail)), listAddress_(std::move(listAddress)) {}
 
+double RefreshMailReceiverListTask::ReadShare(int32_t recipients, int32_t unread) {
+    // The service's counts are taken as they come but never out of range:
+    // the share shows as a progress between nothing and everyone.
+    if (recipients <= 0) return 0.0;
+    const int64_t notRead = std::clamp<int64_t>(unread, 0, recipients);
+    return static_cast<double>(int64_t{recipients} - notRead) / recipients;
+}
+
 std::string RefreshMailReceiverListTask::receiverKey() const {
     const std::string id = mail_ ? mail_->itemID() : std::string();
     return listAddress_.empty() ? id : id + "-" + listAddress_;
@@ -105,9 +114,7 @@ void RefreshMailReceiverListTask::processRefreshMailReceiverResponse(const std::
         return CompleteOnMain(shared_from_this(),
                               std::make_shared<Error>(kRowsNotStoredCode, "no receiver list to store", false));
     }
-    readRatio_ = answer->recipientCount == 0
-                     ? 0.0
-                     : static_cast<double>(answer->recipientCount - answer->unreadCount) / answer->recipientCount;
+    readRatio_ = ReadShare(answer->recipientCount, answer->unreadCount);
     const std::string key = receiverKey();
     const auto entries = entriesOf(*answer);
     std::weak_ptr<RefreshMailReceiverListTask> weak = weak_from_this();

@@ -42,6 +42,9 @@ public:
     double readRatio() const { return readRatio_; }
 
 private:
+    // The share of recipients who read the mail, from the answer's counts.
+    static double ReadShare(int32_t recipients, int32_t unread);
+
     const std::shared_ptr<Mail> mail_;
     const std::string listAddress_;
     double readRatio_ = 0;

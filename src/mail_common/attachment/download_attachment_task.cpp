@@ -242,10 +242,12 @@ void DownloadAttachmentTask::finishRow(int32_t status, const ErrorPtr& error) {
     if (!database || !row) return postOutcome(error);
     std::weak_ptr<DownloadAttachmentTask> weak = weak_from_this();
     database->executeWrite(
-        [row, status](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
+        [row, status](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
+                      gem::TransactionCompletion&) {
             auto copy = row->mutableCopy();
             copy->setDownloadStatus(status);
-            copy->updateObject(connection);
+            // A status that was not written must not be reported as stored.
+            if (!copy->updateObject(connection)) rollback = true;
         },
         // Called once whatever became of the write: the caller hears the
         // outcome only after the status is in the table (or failed to go).

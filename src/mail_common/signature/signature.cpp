@@ -13,8 +13,8 @@ namespace wan {
 
 namespace {
 
-void deleteResourceRows(const std::shared_ptr<gem::ReadWriteConnection>& connection, uint64_t rid) {
-    Attachment::deleteWithCondition("parentRID = ? AND parentType = ?", connection, [rid](gem::SQLQuery& query) {
+bool deleteResourceRows(const std::shared_ptr<gem::ReadWriteConnection>& connection, uint64_t rid) {
+    return Attachment::deleteWithCondition("parentRID = ? AND parentType = ?", connection, [rid](gem::SQLQuery& query) {
         query.bind(static_cast<int64_t>(rid));
         query.bind(int32_t{kAttachmentParentSignature});
     });
@@ -27,6 +27,7 @@ Signature::Signature(std::shared_ptr<Account> account, bool isLocal, const std::
     : account_(std::move(account)), shared_(std::make_shared<Shared>()) {
     if (row) {
         shared_->row = row->mutableCopy();
+        shared_->stored = row->rid() != 0;
     } else {
         shared_->row = std::make_shared<MutableComposeSignature>();
         shared_->row->setIsLocal(isLocal);
@@ -149,70 +150,106 @@ void Signature::Save() {
     if (rewriteResources) resourceRows = resources_->GetAttachmentEntities();
     auto shared = shared_;
     std::weak_ptr<gem::Context> weakContext = context;
-    context->executeReadWrite([shared, weakContext, rewriteResources, resourceRows](
-                                  const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-        auto context = weakContext.lock();
-        if (!context) return;
-        std::lock_guard<std::mutex> lock(shared->mutex);
-        MutableComposeSignature& row = *shared->row;
-        if (!row.isLocal()) row.setNeedSync(true);
-        const bool isNew = row.rid() == 0;
-        if (isNew) row.addToContext(context);
-        if (rewriteResources) {
-            deleteResourceRows(connection, row.rid());
-            bool inserted = false;
-            for (const auto& resource : resourceRows) {
-                if (!resource) continue;
-                // A fresh row (new rid) with every value of the resource.
-                auto fresh = Attachment::fromJson(resource->toJson());
-                if (!fresh) continue;
-                auto copy = fresh->mutableCopy();
-                copy->setParentType(kAttachmentParentSignature);
-                copy->setParentRID(static_cast<int64_t>(row.rid()));
-                copy->addToContext(context);
-                inserted = copy->insertObject(connection) || inserted;
+    auto inserting = std::make_shared<bool>(false);
+    context->executeWrite(
+        [shared, weakContext, rewriteResources, resourceRows, inserting](
+            const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback, gem::TransactionCompletion&) {
+            auto context = weakContext.lock();
+            if (!context) return;
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            MutableComposeSignature& row = *shared->row;
+            if (!row.isLocal()) row.setNeedSync(true);
+            const bool isNew = !shared->stored;
+            if (row.rid() == 0) row.addToContext(context);
+            if (rewriteResources) {
+                deleteResourceRows(connection, row.rid());
+                bool inserted = false;
+                for (const auto& resource : resourceRows) {
+                    if (!resource) continue;
+                    // A fresh row (new rid) with every value of the resource.
+                    auto fresh = Attachment::fromJson(resource->toJson());
+                    if (!fresh) continue;
+                    auto copy = fresh->mutableCopy();
+                    copy->setParentType(kAttachmentParentSignature);
+                    copy->setParentRID(static_cast<int64_t>(row.rid()));
+                    copy->addToContext(context);
+                    inserted = copy->insertObject(connection) || inserted;
+                }
+                row.setHasAttachments(inserted);
             }
-            row.setHasAttachments(inserted);
-        }
-        if (isNew) {
-            row.insertObject(connection);
-        } else {
-            row.updateObject(connection);
-        }
-    });
+            // A row the table refused takes its images back with it.
+            *inserting = isNew;
+            if (!(isNew ? row.insertObject(connection) : row.updateObject(connection))) rollback = true;
+        },
+        [shared, inserting](const gem::TransactionResult& result) {
+            if (!*inserting || !result.committed()) return;
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->stored = true;
+        });
 }
 
-void Signature::LocalDelete(std::function<void()> done) {
+void Signature::LocalDelete(std::function<void(const ErrorPtr&)> done) {
     auto context = database();
     if (!context) {
         // Nothing to delete from; the caller still hears the end.
-        postToMain(std::move(done));
+        postToMain([done = std::move(done)] { done(nullptr); });
         return;
     }
     auto shared = shared_;
     context->executeWrite(
-        [shared](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
+        [shared](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
+                 gem::TransactionCompletion&) {
             std::lock_guard<std::mutex> lock(shared->mutex);
             if (shared->row->rid() == 0) return;
-            deleteResourceRows(connection, shared->row->rid());
-            shared->row->deleteObject(connection);
+            if (!deleteResourceRows(connection, shared->row->rid()) || !shared->row->deleteObject(connection)) {
+                rollback = true;
+            }
         },
-        [done = std::move(done)](const gem::TransactionResult&) { postToMain(done); });
+        [done = std::move(done)](const gem::TransactionResult& result) {
+            // A signature whose row stays must not be reported as deleted.
+            ErrorPtr error;
+            if (!result.committed()) {
+                error = std::make_shared<Error>(kNotDeletedCode,
+                                                result.message.empty() ? "the signature could not be deleted"
+                                                                       : result.message,
+                                                false);
+            }
+            postToMain([done, error] { done(error); });
+        });
 }
 
-void Signature::OnSyncSuccess(const std::string& itemId) {
+bool Signature::OnSyncSuccess(const std::string& itemId) {
     auto context = database();
-    if (!context) return;
+    if (!context) return true;
     auto shared = shared_;
-    context->executeReadWrite([shared, itemId](const std::shared_ptr<gem::ReadWriteConnection>& connection) {
+    auto written = std::make_shared<bool>(true);
+    auto record = [shared, itemId, written](const std::shared_ptr<gem::ReadWriteConnection>& connection) {
         std::lock_guard<std::mutex> lock(shared->mutex);
         MutableComposeSignature& row = *shared->row;
         if (row.rid() == 0 || itemId.empty()) return;
+        const std::string oldItemId = row.itemID();
+        const bool oldNeedSync = row.needSync();
+        const bool oldIsLocal = row.isLocal();
         row.setItemID(itemId);
         row.setNeedSync(false);
         row.setIsLocal(false);
-        row.updateObject(connection);
-    });
+        if (row.updateObject(connection)) return;
+        // What the table keeps is what the object says.
+        *written = false;
+        row.setItemID(oldItemId);
+        row.setNeedSync(oldNeedSync);
+        row.setIsLocal(oldIsLocal);
+    };
+    // Waited for: a service item whose id is not recorded here would be
+    // sent again as a new one at the next sync.
+    const auto result = context->executeReadWriteAndWait(record);
+    if (result.outcome == gem::TransactionOutcome::kNotRun) {
+        // A wait the write queue cannot take (it waits on this thread):
+        // the id is recorded as soon as the queue is free.
+        context->executeReadWrite(record);
+        return true;
+    }
+    return *written && result.committed();
 }
 
 Signature::SignatureBuilder::SignatureBuilder(std::shared_ptr<User> user) : user_(std::move(user)) {}

@@ -12,7 +12,8 @@
 // the write jobs (on the user database's write queue) and guarded by one
 // lock, so that a setter called while a job writes never races it. Without
 // the user's database `Save` and `OnSyncSuccess` write nothing; the
-// function given to `LocalDelete` is posted to "main" in every case.
+// function given to `LocalDelete` is posted to "main" in every case,
+// with the failure when the rows could not be deleted.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "acd/model_builder_ex.h"
 #include "attachment.h"
 #include "compose_signature.h"
+#include "driver/error/error.h"
 #include "src/mail_common/attachment/attachments.h"
 #include "src/mail_common/root/recipients.h"
 #include "src/mail_common/zorvel_gen/signature.h"
@@ -74,10 +76,13 @@ public:
 
     virtual void MarkResourcesChanged();
     int64_t rid() const;
-    // Deletes the rows; `done` runs on "main" once the write has ended.
-    void LocalDelete(std::function<void()> done);
+    // Deletes the rows; `done` runs on "main" once the write has ended,
+    // with null after a commit, else with why the rows stay.
+    void LocalDelete(std::function<void(const ErrorPtr&)> done);
+    static constexpr int32_t kNotDeletedCode = 300;
     // Records a finished upload: the service's id, neither local nor to sync.
-    void OnSyncSuccess(const std::string& itemId);
+    // Waits for the write; false when the row could not be updated.
+    bool OnSyncSuccess(const std::string& itemId);
 
     const std::shared_ptr<Attachments>& resourceList() const { return resources_; }
     const std::shared_ptr<Account>& account() const { return account_; }
@@ -99,6 +104,9 @@ private:
     struct Shared {
         mutable std::mutex mutex;
         std::shared_ptr<MutableComposeSignature> row;
+        // Whether the table holds the row: a first save that was refused
+        // inserts again at the next one.
+        bool stored = false;
     };
 
     void setText(const std::string& value, const std::string& (MutableComposeSignature::*get)() const,

@@ -117,8 +117,13 @@ void SignatureSyncEntity::writeResources(const std::shared_ptr<SyncContext>& con
     if (!store || !row_) return;
     deleteResourceRows(store, row_->rid());
     for (const auto& resource : resources_) {
-        resource->saveToParent(store->connection, store->database, static_cast<int64_t>(row_->rid()),
-                               kAttachmentParentSignature, row_->itemID());
+        // An image without an id has no row to keep; one whose row was
+        // refused would leave the signature showing a broken image.
+        if (!resource->saveToParent(store->connection, store->database, static_cast<int64_t>(row_->rid()),
+                                    kAttachmentParentSignature, row_->itemID()) &&
+            !resource->id().empty()) {
+            store->MarkFailed("signature resource not stored");
+        }
     }
     row_->setHasAttachments(true);
 }

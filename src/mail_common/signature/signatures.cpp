@@ -212,7 +212,9 @@ void Signatures::deleteLocally(const std::shared_ptr<Signature>& signature,
                                const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     auto self = shared_from_this();
     // Holds the collection until the reload is queued.
-    signature->LocalDelete([self, callback] { self->LoadSignatures([callback] { AnswerCallback(callback, nullptr); }); });
+    signature->LocalDelete([self, callback](const ErrorPtr& failure) {
+        self->LoadSignatures([callback, failure] { AnswerCallback(callback, failure); });
+    });
 }
 
 void Signatures::DeleteSignature(const std::shared_ptr<zorvel_gen::Signature>& chosen,

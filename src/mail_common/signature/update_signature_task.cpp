@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kUpdateSignatureTaskModule = "UpdateSignatureTask";
 constexpr const char* kItemName = "mails";
+constexpr int32_t kNotRecordedCode = 300;
 
 ErrorPtr updateSignatureTaskErrorOf(const std::shared_ptr<ApiBaseResponse>& response) {
     return std::make_shared<Error>(response ? response->resultCode : -1,
@@ -41,10 +42,14 @@ std::vector<std::shared_ptr<ISerializable>> UpdateSignatureHandler::getUpdateIte
 
 void UpdateSignatureHandler::onUpdateComplete(const std::shared_ptr<gem::Context>&,
                                               const std::shared_ptr<ItemsUpdateResponseV1>& response) {
+    completionError_ = nullptr;
     if ((action_ != 1 && action_ != 2) || !response || !signature_) return;
     const auto& mails = response->data[kItemName].array_items();
     if (mails.empty()) return;
-    signature_->OnSyncSuccess(mails.front()["itemId"].string_value());
+    if (!signature_->OnSyncSuccess(mails.front()["itemId"].string_value())) {
+        completionError_ = std::make_shared<Error>(kNotRecordedCode, "the signature's item id could not be stored",
+                                                   false);
+    }
 }
 
 UpdateSignatureTask::UpdateSignatureTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,

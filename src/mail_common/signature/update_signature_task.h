@@ -42,10 +42,12 @@ public:
                           const std::shared_ptr<ItemsUpdateResponseV1>& response) override;
     void fromJson(const json11::Json&) override {}
     json11::Json toJson() override { return json11::Json(); }
+    std::shared_ptr<zorvel_gen::Error> completionError() override { return completionError_; }
 
 private:
     const std::shared_ptr<Signature> signature_;
     const int32_t action_;
+    std::shared_ptr<zorvel_gen::Error> completionError_;
 };
 
 class UpdateSignatureTask final : public BizBaseTask, public std::enable_shared_from_this<UpdateSignatureTask> {

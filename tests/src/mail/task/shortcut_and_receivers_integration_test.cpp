@@ -194,4 +194,28 @@ TEST_F(ShortcutAndReceivers, ReceiverStatesAreInsertedOnceThenUpdatedAndAListsRo
     EXPECT_EQ(rows("sent-2"), (Rows{{"eve@y.org", "2", "5", "eve", "0"}}));
 }
 
+TEST_F(ShortcutAndReceivers, TheReadShareStaysBetweenNothingAndEveryoneWhateverTheCounts) {
+    auto sent = std::make_shared<wan::MutableMail>();
+    sent->setItemID("sent-3");
+    const struct {
+        long long recipients;
+        long long unread;
+        double share;
+    } cases[] = {
+        {10, 4, 0.6},
+        {-2147483648LL, 1, 0.0},  // no count: nothing to share
+        {2147483647LL, -1, 1.0},  // nobody unread
+        {10, 12, 0.0},            // more unread than recipients
+        {-5, -5, 0.0},
+    };
+    for (const auto& c : cases) {
+        w.world.service.script("api", kReceiversPath,
+                               faults::answer(testservice::Reply::result(
+                                   "success", "", {{"recipientCount", c.recipients}, {"unreadCount", c.unread}})));
+        auto task = std::make_shared<wan::RefreshMailReceiverListTask>(sent, wan::SDKContext::sharedInstance(), w.account);
+        EXPECT_TRUE(run(task).ok) << c.recipients << " " << c.unread;
+        EXPECT_DOUBLE_EQ(task->readRatio(), c.share) << c.recipients << " " << c.unread;
+    }
+}
+
 }  // namespace

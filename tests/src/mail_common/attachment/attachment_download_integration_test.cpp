@@ -127,6 +127,22 @@ TEST_F(AttachmentDownload, AFailedOrCancelledDownloadLeavesThePathAsItWasAndReco
     }
 }
 
+TEST_F(AttachmentDownload, AStatusThatCannotBeWrittenIsNotReportedAsDone) {
+    // The file arrives, but the table refuses the status: the caller must
+    // not hear of a finished download the row does not record.
+    auto row = world.storeRow("refused", "r.txt");
+    world.serve("mail-1", "refused", "the bytes");
+    world.exec("CREATE TRIGGER refuse_status BEFORE UPDATE OF downloadStatus ON Attachment "
+               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    Outcome outcome;
+    ASSERT_TRUE(download(row, outcome));
+    ASSERT_TRUE(runMainUntil([&] { return outcome.calls > 0; }));
+    drainMain();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_NE(world.statusOf(row), 2);
+}
+
 TEST_F(AttachmentDownload, ByIdTheFileTypeChoosesTheParentAndTheKeysSent) {
     const struct {
         const char* fileType;

@@ -300,6 +300,77 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
     EXPECT_EQ(deleted->code, 213) << deleted->message;
 }
 
+TEST_F(SignatureList, ARefreshWhoseImageRowsAreRefusedFails) {
+    world.exec("CREATE TRIGGER refuse BEFORE INSERT ON Attachment WHEN NEW.parentType = 2 BEGIN "
+               "SELECT RAISE(ABORT, 'refused'); END");
+    world.serve(synced("Pictured", {}, json::array({json{{"id", "att-a"}, {"name", "a.png"}, {"size", 3}}})));
+    EXPECT_NE(world.refresh(), 0) << "the signature would show a broken image";
+}
+
+TEST_F(SignatureList, AnUploadWhoseIdCannotBeRecordedIsNotReportedAsSynced) {
+    auto signatures = world.makeSignatures(false);
+    auto local = signatureOf(signatures->CreateSignature("Local"));
+    local->Save();
+    flushWrites(world.database);
+    world.exec("CREATE TRIGGER refuse BEFORE UPDATE OF itemID ON ComposeSignature WHEN OLD.title = 'Local' BEGIN "
+               "SELECT RAISE(ABORT, 'refused'); END");
+    auto heard = world.sync(signatures);
+    EXPECT_EQ(heard->count(), 1);
+    EXPECT_NE(heard->code, 0) << "the service holds the item, the row does not know it";
+    EXPECT_TRUE(local->isLocal());
+}
+
+TEST_F(SignatureList, ASignatureWhoseFirstSaveWasRefusedIsStoredByTheNext) {
+    auto signatures = world.makeSignatures(false);
+    world.exec("CREATE TRIGGER refuse BEFORE INSERT ON ComposeSignature WHEN NEW.title = 'Later' BEGIN "
+               "SELECT RAISE(ABORT, 'disk full'); END");
+    auto made = signatureOf(signatures->CreateSignature("Later"));
+    ASSERT_EQ(made->resources()->AddFile(world.image("l.png", "image"), true), 0);
+    made->Save();
+    flushWrites(world.database);
+    EXPECT_FALSE(world.rowTitled("Later"));
+    EXPECT_EQ(world.resourceRowCount(), 0) << "the refused row's images went with it";
+
+    world.exec("DROP TRIGGER refuse");
+    made->setBody("<p>later</p>");
+    made->Save();
+    flushWrites(world.database);
+    auto row = world.rowTitled("Later");
+    ASSERT_TRUE(row) << "the signature was never stored";
+    EXPECT_EQ(row->body, "<p>later</p>");
+    EXPECT_EQ(row->resources, std::vector<std::string>{"l.png"});
+}
+
+TEST_F(SignatureList, ADeleteWhoseRowsStayAnswersTheFailure) {
+    // A local signature (never sent) and a synced one whose service item is
+    // gone: both are deleted here only, and the table refuses.
+    world.serve(synced("Synced"));
+    ASSERT_EQ(world.refresh(), 0);
+    auto signatures = world.makeSignatures(false);
+    world.reload(signatures);
+    auto local = signatureOf(signatures->CreateSignature("Local"));
+    local->Save();
+    flushWrites(world.database);
+    world.exec("CREATE TRIGGER refuse BEFORE DELETE ON ComposeSignature BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const struct {
+        const char* title;
+        std::shared_ptr<zorvel_gen::Signature> signature;
+    } cases[] = {
+        {"Local", local},
+        {"Synced", signatures->GetSignature(world.rowTitled("Synced")->itemId)},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.signature) << c.title;
+        auto deleted = std::make_shared<signaturetest::Heard>();
+        signatures->DeleteSignature(c.signature, deleted);
+        ASSERT_TRUE(runMainUntil([&] { return deleted->count() > 0; })) << c.title;
+        drainMain();
+        EXPECT_EQ(deleted->count(), 1) << c.title;
+        EXPECT_NE(deleted->code, 0) << c.title;
+        EXPECT_TRUE(world.rowTitled(c.title)) << c.title;
+    }
+}
+
 // A refused refresh still reloads the list: what another refresh of the
 // folder stored meanwhile (the mail module's, after sign-in) is in it, so
 // that a new mail gets the signature marked for it.
