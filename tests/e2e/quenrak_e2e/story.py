@@ -529,16 +529,25 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         if surprise:
             raise AssertionError(f"a recovery offer came after only {surprise}")
 
-    # ---- what the window shows
-    def main_window(self, timeout=10):
+    def started_window(self, find, timeout):
+        """The window `find` returns, waited for; after a start, a recovery
+        offer met on the way that the rule did not make due fails the step."""
         def shown():
             self.unexpected_offer()
-            return self.screen.window(contains=MAIN_PREFIX)
+            return find()
 
         win = self.screen.wait(shown, timeout)
         if self.offer_not_due or self.offer_surprise:
             self.unexpected_offer()
             self.offer_checked()
+        return win
+
+    def login_window(self, timeout=60):
+        return self.started_window(lambda: self.screen.window(name=LOGIN_TITLE), timeout)
+
+    # ---- what the window shows
+    def main_window(self, timeout=10):
+        win = self.started_window(lambda: self.screen.window(contains=MAIN_PREFIX), timeout)
         if not win:
             raise AssertionError("no main window is shown")
         return win
@@ -1146,7 +1155,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
 
     def sign_in(self):
         self.world.start_program()
-        win = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        win = self.login_window(60)
         self.check(win, "the login window did not open")
         since = len(self.service.requests())
         self.type_sign_in(win, lambda: self.picture("login-account"), lambda: self.picture("login-password"))
@@ -3037,14 +3046,7 @@ class BigAttachmentSteps:
             w.app.stdin.close()
         w.procs["app"] = w.app
         self.meet_recovery_offer(*offer)
-
-        def shown():
-            self.unexpected_offer()
-            return self.screen.window(contains=MAIN_PREFIX + BOB)
-
-        win = self.screen.wait(shown, 60)
-        self.unexpected_offer()
-        self.offer_checked()
+        win = self.started_window(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
         self.check(win, "bob's main window did not open")
         return win
 
