@@ -73,15 +73,16 @@ void withoutOpenGLNotice(QtMsgType type, const QMessageLogContext& context, cons
 
 constexpr char kBundleId[] = "quenrak";
 
-// The recovery offer after repeated crashes: true when the user chose to
+// The recovery offer after repeated crashes, in the interface's language
+// (put in force before the offer is asked): true when the user chose to
 // empty the local data and sign in again.
 bool askRecoveryDialog() {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenrak"),
-                    QStringLiteral("Quenrak has quit unexpectedly several times."));
-    box.setInformativeText(
-        QStringLiteral("Sign in again to rebuild the local data from the service, or launch as usual."));
-    QPushButton* relogin = box.addButton(QStringLiteral("Sign In Again"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("Launch"), QMessageBox::RejectRole);
+    QMessageBox box(QMessageBox::Warning, kvm::localized(QStringLiteral("alert.recovery.title")),
+                    kvm::localized(QStringLiteral("alert.recovery.message")));
+    box.setInformativeText(kvm::localized(QStringLiteral("alert.recovery.info")));
+    QPushButton* relogin =
+        box.addButton(kvm::localized(QStringLiteral("alert.recovery.relogin")), QMessageBox::AcceptRole);
+    box.addButton(kvm::localized(QStringLiteral("alert.recovery.launch")), QMessageBox::RejectRole);
     box.exec();
     return box.clickedButton() == relogin;
 }

@@ -6,8 +6,11 @@ selected and in the reading pane; with the service's web mail under
 another name under "com.cn" asks first."""
 import json
 import os
-import shutil
+import select
 import signal
+import socket
+import struct
+import threading
 import time
 import urllib.parse
 import urllib.request
@@ -21,7 +24,9 @@ PROJECTS_ID = "21"
 ARRIVING = 150
 REPLIES = 5
 # The service's web mail under a suffix of two labels; the program reaches it
-# on loopback through a hosts file of its own.
+# on loopback through a proxy of the driver's that knows that one name, so
+# that the machine's name resolution stays as it is and no lookup of it
+# leaves the machine.
 SUFFIX_HOST = "mail.quenrak.com.cn"
 SUFFIX_SUBJECT = "Links under com.cn"
 OWN_DOMAIN_LINK = "https://www.quenrak.com.cn/help"
@@ -100,10 +105,11 @@ class BigChangeAndSuffixSteps:
     def suffix_link_asks(self):
         self.need("the inbox lists its conversations")
         self.deliver_mails(PROJECTS_ID, 1, subject=SUFFIX_SUBJECT, html=SUFFIX_BODY)
-        settings, launcher = self.suffix_world()
+        settings = self.suffix_settings()
+        names = LoopbackNames({SUFFIX_HOST})
         self.world.kill_program(signal.SIGTERM)
         try:
-            self.world.start_program(settings=settings, launcher=launcher)
+            self.world.start_program(settings=settings, more_env=names.program_env())
             win = self.main_window(60)
             self.select_folder("Projects")
             self.choose_row(win, SUFFIX_SUBJECT)
@@ -127,16 +133,17 @@ class BigChangeAndSuffixSteps:
             self.check(self.screen.wait(lambda: not self.question(), 10), "Stop left the question open")
             self.check(OTHER_DOMAIN_LINK not in self.world.opened_urls(),
                        "Stop on the question opened the link all the same")
+            if names.refused:
+                self.log(f"  the proxy refused {sorted(names.refused)}")
         finally:
             self.world.kill_program(signal.SIGTERM)
+            names.close()
             self.world.start_program()
             self.main_window(60)
 
-    def suffix_world(self):
-        """The program's settings with the web mail at SUFFIX_HOST, and the
-        command that starts it where that name is the loopback address: a
-        mount namespace of its own whose hosts file says so, so that nothing
-        of the run leaves the machine."""
+    def suffix_settings(self):
+        """The program's settings with the web mail at SUFFIX_HOST, on the
+        service's port."""
         with open(self.world.settings) as f:
             settings = json.load(f)
         rpc = settings["rpc"]
@@ -146,16 +153,100 @@ class BigChangeAndSuffixSteps:
         path = os.path.join(self.world.work, "settings-com-cn.json")
         with open(path, "w") as f:
             json.dump(settings, f, indent=2)
-        hosts = os.path.join(self.world.work, "hosts-com-cn")
-        shutil.copy("/etc/hosts", hosts)
-        with open(hosts, "a") as f:
-            f.write(f"\n127.0.0.1 {SUFFIX_HOST}\n")
-        # As root a mount namespace is the program's own; a user maps
-        # itself to root in a user namespace for it.
-        private = ["unshare", "--mount", "--propagation", "private"]
-        if os.geteuid() != 0:
-            private.insert(1, "--map-root-user")
-        return path, [*private, "sh", "-c", f'mount --bind "{hosts}" /etc/hosts && exec "$@"', "sh"]
+        return path
+
+
+class LoopbackNames:
+    """A SOCKS5 proxy on loopback that connects the names it is given to
+    127.0.0.1 and refuses every other, noting it. The program's transfers
+    reach it through the proxy variables, with names resolved by the
+    proxy, so the machine's resolver is never asked; loopback addresses go
+    direct."""
+
+    def __init__(self, names):
+        self.names = set(names)
+        self.refused = set()
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.closed = False
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def program_env(self):
+        proxy = f"socks5h://127.0.0.1:{self.port}"
+        direct = "127.0.0.1,localhost,::1"
+        return {"http_proxy": proxy, "https_proxy": proxy, "HTTPS_PROXY": proxy, "all_proxy": proxy,
+                "ALL_PROXY": proxy, "no_proxy": direct, "NO_PROXY": direct}
+
+    def close(self):
+        self.closed = True
+        self.listener.close()
+
+    def _accept(self):
+        while not self.closed:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self._serve, args=(client,), daemon=True).start()
+
+    def _serve(self, client):
+        upstream = None
+        try:
+            client.settimeout(30)
+            version, count = _read(client, 2)
+            _read(client, count)
+            if version != 5:
+                return
+            client.sendall(b"\x05\x00")  # no authentication
+            _, command, _, kind = _read(client, 4)
+            if kind == 3:
+                host = _read(client, _read(client, 1)[0]).decode("ascii", "replace")
+            elif kind == 1:
+                host = socket.inet_ntoa(_read(client, 4))
+            else:
+                host = socket.inet_ntop(socket.AF_INET6, _read(client, 16))
+            port = struct.unpack("!H", _read(client, 2))[0]
+            if command != 1 or host.lower() not in self.names:
+                self.refused.add(f"{host}:{port}")
+                client.sendall(b"\x05\x02\x00\x01" + bytes(6))  # not allowed
+                return
+            upstream = socket.create_connection(("127.0.0.1", port), timeout=30)
+            client.sendall(b"\x05\x00\x00\x01" + socket.inet_aton("127.0.0.1") + struct.pack("!H", port))
+            client.settimeout(None)
+            upstream.settimeout(None)
+            _pipe(client, upstream)
+        except (OSError, ValueError):
+            pass
+        finally:
+            client.close()
+            if upstream:
+                upstream.close()
+
+
+def _read(sock, count):
+    data = b""
+    while len(data) < count:
+        chunk = sock.recv(count - len(data))
+        if not chunk:
+            raise ValueError("the peer closed")
+        data += chunk
+    return data
+
+
+def _pipe(a, b):
+    """Copies both ways until either side closes."""
+    peers = {a: b, b: a}
+    while True:
+        ready, _, _ = select.select(list(peers), [], [], 300)
+        if not ready:
+            return
+        for sock in ready:
+            data = sock.recv(65536)
+            if not data:
+                return
+            peers[sock].sendall(data)
 
 
 def _document_text(node):

@@ -77,7 +77,7 @@ class BigMailbox(Story):
         self.signed_in_at = None
         self.password_at = None
         self.world.start_program()
-        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        login = self.login_window(60)
         self.check(login, "the login window did not open")
 
         def on_password():

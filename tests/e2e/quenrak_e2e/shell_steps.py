@@ -426,7 +426,7 @@ class ShellSteps:
         self.sign_out_to_login()
         self.world.kill_program(signal.SIGTERM, timeout=20)
         self.world.start_program()
-        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        login = self.login_window(60)
         self.check(login, "the program started signed out shows no login window")
         time.sleep(1.0)
         cover = subprocess.Popen(["xmessage", "-geometry", "1280x800+0+0", "-name", "login-cover",

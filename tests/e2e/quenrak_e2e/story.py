@@ -24,7 +24,7 @@ from .calendar_readonly_steps import CalendarReadOnlySteps
 from .q1c_steps import EventAttachmentSteps
 from .q1d_steps import EventDescriptionSteps
 from .q2b_steps import CalendarPageSteps
-from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service
+from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service, recovery_offer_due
 from .q3b_steps import InvitationSteps
 from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
@@ -48,6 +48,10 @@ MAIN_PREFIX = "Quenrak - "
 BELOW_NO_LIST = {pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
                  pyatspi.ROLE_DOCUMENT_WEB}
 QUICK_SEARCH_TITLE = "Quick Search"
+# The recovery offer's title and buttons.
+RECOVERY_TITLE = "Quenrak"
+RECOVERY_RELOGIN = "Sign In Again"
+RECOVERY_LAUNCH = "Launch"
 # Steps whose work is bulk (hundreds of conversations, 120 MiB files through
 # the drive): a sanitizer build takes them at a fraction of the speed they
 # measure, so the run of such a build leaves them to the release build's.
@@ -412,6 +416,11 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.shot_number = 0
         self.failures_dir = os.path.join(world.work, "failures")
         self.figures = []
+        # Whether the last start was to come up without the recovery offer,
+        # and why: a window wait that meets the offer then fails the step.
+        self.offer_not_due = None
+        self.offer_surprise = None
+        world.after_start = self.meet_recovery_offer
 
     # ---- the runner
     def picture(self, name):
@@ -477,9 +486,70 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         if not condition:
             raise AssertionError(message)
 
+    # ---- the recovery offer after unclean ends
+    def recovery_offer(self):
+        """The Launch button of the recovery offer, when it shows. Only a
+        message box is looked into: a walk of the main window is slow."""
+        for win in self.screen.windows():
+            if S.role_of(win) not in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG) and S.name_of(win) != RECOVERY_TITLE:
+                continue
+            if self.screen.find(win, "button", RECOVERY_RELOGIN):
+                launch = self.screen.find(win, "button", RECOVERY_LAUNCH)
+                if launch:
+                    return launch
+        return None
+
+    def meet_recovery_offer(self, due, why):
+        """After a start: where the program's rule makes the offer due, it
+        must come, and Launch answers it as a user who goes on would;
+        otherwise it must not come, which the next wait for the main window
+        checks (the offer comes before any other window)."""
+        self.offer_surprise = None
+        if not due:
+            self.offer_not_due = why
+            return
+        self.offer_not_due = None
+        launch = self.screen.wait(self.recovery_offer, 90)
+        self.check(launch, f"{why}, but no recovery offer came")
+        self.log(f"  the recovery offer came after {why}: Launch")
+        self.screen.press(launch)
+        self.check(self.screen.wait(lambda: not self.recovery_offer(), 15), "Launch left the recovery offer open")
+
+    def unexpected_offer(self):
+        """Answers a recovery offer the rule did not make due, noting it for
+        `offer_checked`."""
+        launch = self.recovery_offer() if self.offer_not_due else None
+        if launch:
+            self.offer_surprise, self.offer_not_due = self.offer_not_due, None
+            self.picture("unexpected-recovery-offer")
+            self.screen.press(launch)
+
+    def offer_checked(self):
+        """Fails when a recovery offer came that the rule did not make due;
+        from here on the start is past the point where it could."""
+        surprise, self.offer_surprise, self.offer_not_due = self.offer_surprise, None, None
+        if surprise:
+            raise AssertionError(f"a recovery offer came after only {surprise}")
+
+    def started_window(self, find, timeout):
+        """The window `find` returns, waited for; after a start, a recovery
+        offer met on the way that the rule did not make due fails the step."""
+        def shown():
+            self.unexpected_offer()
+            return find()
+
+        win = self.screen.wait(shown, timeout)
+        if self.offer_not_due or self.offer_surprise:
+            self.unexpected_offer()
+            self.offer_checked()
+        return win
+
+    def login_window(self, timeout=60):
+        return self.started_window(lambda: self.screen.window(name=LOGIN_TITLE), timeout)
+
     # ---- what the window shows
     def main_window(self, timeout=10):
-        win = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), timeout)
+        win = self.started_window(lambda: self.screen.window(contains=MAIN_PREFIX), timeout)
         if not win:
             raise AssertionError("no main window is shown")
         return win
@@ -1094,7 +1164,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
 
     def sign_in(self):
         self.world.start_program()
-        win = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        win = self.login_window(60)
         self.check(win, "the login window did not open")
         since = len(self.service.requests())
         self.type_sign_in(win, lambda: self.picture("login-account"), lambda: self.picture("login-password"))
@@ -2973,6 +3043,7 @@ class BigAttachmentSteps:
         args = [w.program, "--settings", w.settings]
         if first:
             args += ["--sign-in", BOB, "--password-stdin"]
+        offer = recovery_offer_due(env)
         w.app_starts += 1
         log = open(w.app_log, "a")
         log.write(f"\n===== start {w.app_starts} (bob): {' '.join(os.path.basename(a) for a in args)}\n")
@@ -2983,7 +3054,8 @@ class BigAttachmentSteps:
             w.app.stdin.write((self.bob_password() + "\n").encode())
             w.app.stdin.close()
         w.procs["app"] = w.app
-        win = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
+        self.meet_recovery_offer(*offer)
+        win = self.started_window(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
         self.check(win, "bob's main window did not open")
         return win
 

@@ -18,8 +18,67 @@ CALENDAR_ROW_PREFIX = "Calendar, "
 BOB = "bob@quenrak.test"
 
 
+# The program's rule for its recovery offer: more than RECOVERY_AFTER
+# unclean ends, each counted by the start of the run that ended so, within
+# RECOVERY_WINDOW seconds and after the last recovery.
+RECOVERY_WINDOW = 300
+RECOVERY_AFTER = 2
+# How long a start may take before the program counts its crash reports:
+# a prediction holds only when the count is the same over that time.
+COUNTED_WITHIN = 60
+
+
 class StartError(Exception):
     pass
+
+
+def unclean_ends(env):
+    """The times of the unclean ends a program started with `env` counts at
+    its start, read where it reads them: the crash reports in its state
+    folder, the mark of a run that did not end cleanly (the start turns it
+    into a report with the mark's time), and the time of the last recovery
+    in its settings store."""
+    crashes = os.path.join(env["XDG_STATE_HOME"], "quenrak", "crashes")
+    last_recovery = 0.0
+    try:
+        with open(os.path.join(env["XDG_CONFIG_HOME"], "quenrak", "settings.ini"), encoding="utf-8") as f:
+            for line in f:
+                key, _, value = line.strip().partition("=")
+                if key == "KVMCrashReporterLastRecoveryTimeStampKey":
+                    last_recovery = float(value)
+    except (OSError, ValueError):
+        pass
+    times = []
+    for root, _, files in os.walk(crashes):
+        for name in files:
+            path = os.path.join(root, name)
+            relative = os.path.relpath(path, crashes)
+            if not (relative.startswith("Quenrak") or relative == "running"):
+                continue
+            try:
+                modified = os.stat(path).st_mtime
+            except OSError:
+                continue
+            if modified > last_recovery:
+                times.append(modified)
+    return sorted(times)
+
+
+def recovery_offer_due(env):
+    """Whether a program started now with `env` offers the recovery, and a
+    line saying why. When the count would change while the program starts
+    (a report leaves the window meanwhile), this waits until it has left,
+    so that the answer holds for the start that follows."""
+    while True:
+        now = time.time()
+        times = unclean_ends(env)
+        counted = [t for t in times if now - t < RECOVERY_WINDOW]
+        later = [t for t in times if now + COUNTED_WITHIN - t < RECOVERY_WINDOW]
+        due = len(counted) > RECOVERY_AFTER
+        if due == (len(later) > RECOVERY_AFTER):
+            ages = ", ".join(f"{now - t:.0f} s" for t in counted) or "none"
+            return due, f"{len(counted)} unclean ends within {RECOVERY_WINDOW} s (ages {ages})"
+        time.sleep(1)
 
 
 def _wait_for(predicate, timeout, step=0.1):
@@ -57,6 +116,9 @@ class World:
         self.settings = os.path.join(self.work, "settings.json")
         self.request_log = os.path.join(self.work, "requests.jsonl")
         self.opened_log = os.path.join(self.work, "opened.txt")
+        # Called after each start with whether the recovery offer is due
+        # and why: the story answers the offer as a user would.
+        self.after_start = None
 
     # ---- the desktop: display, session bus, accessibility bus
     def start_desktop(self):
@@ -160,12 +222,16 @@ class World:
     def data_folder(self):
         return os.path.join(self.work, "home", "data")
 
-    def start_program(self, *extra, sign_in=False, settings=None, launcher=()):
+    def start_program(self, *extra, sign_in=False, settings=None, launcher=(), more_env=None):
         """Starts the program as run.sh does; with `sign_in` the password goes
         in on standard input, else the login window (or a stored session)
         decides. `settings` names another settings file, `launcher` a
-        command the program is started through."""
+        command the program is started through, `more_env` variables it
+        gets besides its own."""
         args = [*launcher, self.program, "--settings", settings or self.settings, *extra]
+        env = self.program_env()
+        env.update(more_env or {})
+        offer = recovery_offer_due(env)
         stdin = subprocess.DEVNULL
         if sign_in:
             args += ["--sign-in", self.email, "--password-stdin"]
@@ -177,11 +243,13 @@ class World:
                   f"{' '.join(args[len(launcher) + 1:])}\n")
         log.flush()
         self.app = subprocess.Popen(args, stdin=stdin, stdout=log, stderr=subprocess.STDOUT,
-                                    env=self.program_env(), start_new_session=True)
+                                    env=env, start_new_session=True)
         if sign_in:
             self.app.stdin.write((self.password + "\n").encode())
             self.app.stdin.close()
         self.procs["app"] = self.app
+        if self.after_start:
+            self.after_start(*offer)
         return self.app
 
     def program_pids(self):
