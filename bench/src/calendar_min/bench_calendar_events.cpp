@@ -147,24 +147,30 @@ struct RawEvent {
     wan::CalendarEventMessage blobs[5];
 };
 
+// The current row of a raw read: its integers, texts and parsed BLOBs.
+RawEvent rawEventAt(sqlite3_stmt* s) {
+    static const int integerColumns[11] = {0, 1, 2, 3, 5, 6, 10, 11, 20, 21, 22};
+    static const int textColumns[6] = {4, 7, 8, 9, 14, 15};
+    static const int blobColumns[5] = {12, 13, 17, 18, 19};
+    RawEvent row;
+    for (int i = 0; i < 11; ++i) row.integers[i] = sqlite3_column_int64(s, integerColumns[i]);
+    for (int i = 0; i < 6; ++i) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, textColumns[i]));
+        row.texts[i].assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, textColumns[i])));
+    }
+    for (int i = 0; i < 5; ++i) {
+        row.blobs[i].ParseFromArray(sqlite3_column_blob(s, blobColumns[i]), sqlite3_column_bytes(s, blobColumns[i]));
+    }
+    return row;
+}
+
 size_t readRaw(const std::shared_ptr<gem::Context>& context, On on, const char* sql) {
     size_t touched = 0;
     onConnection(context, on, [&](const auto& c) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(c->handle(), sql, -1, &s, nullptr);
-        static const int integerColumns[13] = {0, 1, 2, 3, 5, 6, 10, 11, 20, 21, 22, 0, 0};
-        static const int textColumns[6] = {4, 7, 8, 9, 14, 15};
-        static const int blobColumns[5] = {12, 13, 17, 18, 19};
         while (sqlite3_step(s) == SQLITE_ROW) {
-            RawEvent row;
-            for (int i = 0; i < 11; ++i) row.integers[i] = sqlite3_column_int64(s, integerColumns[i]);
-            for (int i = 0; i < 6; ++i) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, textColumns[i]));
-                row.texts[i].assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, textColumns[i])));
-            }
-            for (int i = 0; i < 5; ++i) {
-                row.blobs[i].ParseFromArray(sqlite3_column_blob(s, blobColumns[i]), sqlite3_column_bytes(s, blobColumns[i]));
-            }
+            RawEvent row = rawEventAt(s);
             touched += (row.blobs[0].has_dtstart() ? 1 : 0) + (row.blobs[1].has_dtend() ? 1 : 0) +
                        static_cast<size_t>(row.blobs[2].exceptiondatelist_size()) +
                        (row.blobs[3].has_recurrencerule() ? 1 : 0) + static_cast<size_t>(row.blobs[4].attendeelist_size());
@@ -183,19 +189,8 @@ size_t readRawRows(const std::shared_ptr<gem::Context>& context, On on, const ch
     onConnection(context, on, [&](const auto& c) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(c->handle(), sql, -1, &s, nullptr);
-        static const int integerColumns[11] = {0, 1, 2, 3, 5, 6, 10, 11, 20, 21, 22};
-        static const int textColumns[6] = {4, 7, 8, 9, 14, 15};
-        static const int blobColumns[5] = {12, 13, 17, 18, 19};
         while (sqlite3_step(s) == SQLITE_ROW) {
-            RawEvent row;
-            for (int i = 0; i < 11; ++i) row.integers[i] = sqlite3_column_int64(s, integerColumns[i]);
-            for (int i = 0; i < 6; ++i) {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, textColumns[i]));
-                row.texts[i].assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, textColumns[i])));
-            }
-            for (int i = 0; i < 5; ++i) {
-                row.blobs[i].ParseFromArray(sqlite3_column_blob(s, blobColumns[i]), sqlite3_column_bytes(s, blobColumns[i]));
-            }
+            RawEvent row = rawEventAt(s);
             auto dtStart = row.blobs[0].has_dtstart()
                                ? wan::LocalTime::fromMessage(std::move(*row.blobs[0].mutable_dtstart()))
                                : nullptr;

@@ -75,6 +75,21 @@ struct ModuleTest : ::testing::Test {
         ASSERT_TRUE(row->insertObject(c));
     }
 
+    // A daily series from 1 January 2025 in a recurrent calendar: its row id.
+    uint64_t dailySeries() {
+        uint64_t series = 0;
+        db.write([&](const RW& c) {
+            auto calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
+            calendar->setIsRecurrent(true);
+            ASSERT_TRUE(calendar->insertObject(c));
+            auto e = event(c, "Daily", ModuleAt(2025, 1, 1, 9, "Europe/Berlin"), 0);
+            e->setCalendarRID(calendar->rid());
+            ASSERT_TRUE(e->insertObject(c));
+            series = e->rid();
+        });
+        return series;
+    }
+
     std::shared_ptr<wan::MutableCalendarEvent> event(const RW& c, const std::string& subject, int64_t start,
                                                      int32_t freq = -4) {
         auto e = std::make_shared<wan::MutableCalendarEvent>(c->getContext());
@@ -219,16 +234,7 @@ TEST_F(ModuleTest, SearchMatchesTheKeywordLiterallyLatestFirstWithinTheLimitAndC
 }
 
 TEST_F(ModuleTest, MonthExpansionExpandsOnlyNewMonthsAndRecordsThem) {
-    uint64_t series = 0;
-    db.write([&](const RW& c) {
-        auto calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
-        calendar->setIsRecurrent(true);
-        ASSERT_TRUE(calendar->insertObject(c));
-        auto e = event(c, "Daily", ModuleAt(2025, 1, 1, 9, "Europe/Berlin"), 0);
-        e->setCalendarRID(calendar->rid());
-        ASSERT_TRUE(e->insertObject(c));
-        series = e->rid();
-    });
+    const uint64_t series = dailySeries();
     const int64_t march = ModuleAt(2025, 3, 1, 0, "Europe/Berlin");
     // A value inside the month stands for its month.
     module->expandInstancesForMonths({march + 5 * 86400}, account);
@@ -249,16 +255,7 @@ TEST_F(ModuleTest, MonthExpansionExpandsOnlyNewMonthsAndRecordsThem) {
 // expanded: the next view of it expands it again instead of leaving the
 // series out of that month for good.
 TEST_F(ModuleTest, AMonthWhoseExpansionFailsIsNotRecordedAndIsExpandedNextTime) {
-    uint64_t series = 0;
-    db.write([&](const RW& c) {
-        auto calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
-        calendar->setIsRecurrent(true);
-        ASSERT_TRUE(calendar->insertObject(c));
-        auto e = event(c, "Daily", ModuleAt(2025, 1, 1, 9, "Europe/Berlin"), 0);
-        e->setCalendarRID(calendar->rid());
-        ASSERT_TRUE(e->insertObject(c));
-        series = e->rid();
-    });
+    const uint64_t series = dailySeries();
     const int64_t march = ModuleAt(2025, 3, 1, 0, "Europe/Berlin");
     db.exec("CREATE TRIGGER refuse BEFORE INSERT ON CalendarInstance WHEN NEW.startTime > " +
             std::to_string(march + 20 * 86400) + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
