@@ -17,6 +17,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
@@ -74,6 +76,27 @@ QToolButton* headerButton(const char* icon, int size, const QString& tip, QWidge
     return button;
 }
 
+// The header strip, telling of double clicks on its free space (its
+// buttons take their own clicks).
+class SkeletonHeader : public QWidget {
+public:
+    SkeletonHeader(QWidget* parent, std::function<void()> doubleClicked)
+        : QWidget(parent), doubleClicked_(std::move(doubleClicked)) {}
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && doubleClicked_) {
+            doubleClicked_();
+            event->accept();
+            return;
+        }
+        QWidget::mouseDoubleClickEvent(event);
+    }
+
+private:
+    std::function<void()> doubleClicked_;
+};
+
 QWidget* notePage(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
@@ -91,7 +114,8 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
 
     // The header: the docker in the middle, the account and the actions on
     // the right, the send progress under them.
-    auto* header = new QWidget(this);
+    auto* header = new SkeletonHeader(this, [this] { headerDoubleClicked(); });
+    header_ = header;
     header->setObjectName(QStringLiteral("header"));
     header->setAttribute(Qt::WA_StyledBackground);
     header->setStyleSheet(QStringLiteral("#header { background: rgb(245,245,245); border-bottom: 1px solid #DADCDF; }"));
@@ -216,6 +240,10 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     newAction_->setEnabled(canCreateNew());
     navigationActions_.push_back({newAction_, "values.HotKey.Nav.New"});
     navigationKeysChanged();
+    window->addSeparator();
+    closeAction_ = window->addAction(QStringLiteral("Close"));
+    closeAction_->setShortcut(QKeySequence::Close);
+    connect(closeAction_, &QAction::triggered, this, &MainWindow::closeWindow);
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* feedback = help->addAction(QStringLiteral("Feedback..."));
     connect(feedback, &QAction::triggered, this, &MainWindow::feedbackRequested);
@@ -247,6 +275,24 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     if (const QScreen* shown = QGuiApplication::primaryScreen())
         size = size.boundedTo(shown->availableGeometry().size()).expandedTo(minimumSizeHint());
     resize(size);
+}
+
+void MainWindow::closeWindow() {
+    if (isFullScreen()) {
+        showNormal();
+    } else {
+        hide();
+    }
+}
+
+void MainWindow::headerDoubleClicked() {
+    QTimer::singleShot(0, this, [this] {
+        if (isMaximized()) {
+            showNormal();
+        } else {
+            showMaximized();
+        }
+    });
 }
 
 void MainWindow::navigationKeysChanged() {

@@ -127,6 +127,17 @@ public:
     // page and search actions take them at once.
     void navigationKeysChanged();
 
+    // The Window menu's Close (Ctrl+W): out of full screen first, otherwise
+    // out of sight; the window is hidden, not closed, and the program keeps
+    // running (a reopen or the status item shows it again).
+    void closeWindow();
+    QAction* closeAction() const { return closeAction_; }
+    // A double click on the header's free space: maximised, or back to the
+    // size it had, on the next turn of the event loop. The window
+    // manager's own title bar answers double clicks itself.
+    void headerDoubleClicked();
+    QWidget* header() const { return header_; }
+
 signals:
     // The menu's Preferences action.
     void preferencesRequested();
@@ -158,6 +169,8 @@ private:
     QStackedWidget* content_ = nullptr;
     QList<QAbstractButton*> docker_;
     QMenu* developer_ = nullptr;
+    QAction* closeAction_ = nullptr;
+    QWidget* header_ = nullptr;
     QAction* navigatorForm_ = nullptr;
     QAbstractButton* feedbackButton_ = nullptr;
     QAbstractButton* avatarButton_ = nullptr;

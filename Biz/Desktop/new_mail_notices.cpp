@@ -4,6 +4,7 @@
 #include <QJsonObject>
 
 #include "Biz/Desktop/desktop_notifier.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "bridge/mail_common/wan_mail_root.h"
@@ -78,8 +79,8 @@ void NewMailNotices::deliver(const QString& itemId) {
     QString body = mail.subject();
     if (!mail.brief().isEmpty()) body += (body.isEmpty() ? QString() : QStringLiteral("\n")) + mail.brief();
     notifier_->notify(sender, body,
-                      {{QString::fromLatin1(kDefaultAction), tr("Open")},
-                       {QString::fromLatin1(kMarkReadAction), tr("Mark as Read")}},
+                      {{QString::fromLatin1(kDefaultAction), kvm::localized(QStringLiteral("mail.notification.open"))},
+                       {QString::fromLatin1(kMarkReadAction), kvm::localized(QStringLiteral("mail.session.menu.markAsRead"))}},
                       itemId);
     if (hooks_.playSound) hooks_.playSound();
 }

@@ -38,7 +38,7 @@ bool NavigatorPages::wantsNavigator(const UISettingCenter& settings) {
 }
 
 QString NavigatorPages::text(const char* key) {
-    // English until the strings tables carry the navigator's keys.
+    // English where a table lacks the key, rather than the bare key.
     static const QHash<QString, QString> english{
         {"mail.send.progress", "Sending"},
         {"mail.send.success", "Mail sent"},

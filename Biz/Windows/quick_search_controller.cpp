@@ -1,5 +1,7 @@
 #include "Biz/Windows/quick_search_controller.h"
 
+#include "Infrastructure/Category/kvm_localized.h"
+
 namespace biz {
 
 QuickSearchController::QuickSearchController(Search search, QObject* parent)
@@ -116,10 +118,10 @@ bool QuickSearchController::escape() {
 
 QString QuickSearchController::titleForType(int type) {
     switch (type) {
-        case QuickSearchRow::Mail: return tr("Mail");
-        case QuickSearchRow::Event: return tr("Calendar");
-        case QuickSearchRow::Contact: return tr("Contacts");
-        default: return tr("General");
+        case QuickSearchRow::Mail: return kvm::localized(QStringLiteral("邮件"));
+        case QuickSearchRow::Event: return kvm::localized(QStringLiteral("日历"));
+        case QuickSearchRow::Contact: return kvm::localized(QStringLiteral("联系人"));
+        default: return kvm::localized(QStringLiteral("一般"));
     }
 }
 

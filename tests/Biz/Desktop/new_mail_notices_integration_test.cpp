@@ -24,6 +24,8 @@
 #include "bridge/start.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "src/mail/global/mail_global_service.h"
+#include "Infrastructure/Category/ui_env.h"
+#include "tests/Infrastructure/Category/ui_test_env.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail/module/module_world.h"
 
@@ -235,6 +237,34 @@ TEST_F(NewMailNotices, EachNewUnreadMailNotifiesOnceAndOnlyTheServersMarkReadMar
     EXPECT_EQ(readers.size(), 2);
     EXPECT_EQ(readers.last(), QStringLiteral("1000:%1:1/news 2").arg(QString::fromStdString(ids[2])));
     EXPECT_FALSE(readOnService(ids[0]));
+}
+
+// The notification's buttons speak the interface's language.
+TEST_F(NewMailNotices, TheButtonsAreTheTablesInEachLanguage) {
+    QDBusConnection server = serve();
+    QDBusConnection client = connect("client");
+    biz::DesktopNotifier notifier(client);
+    biz::NewMailNotices::Hooks hooks;
+    const WANAccount account(w.world.account);
+    hooks.account = [account] { return account; };
+    passingRules(hooks);
+    biz::NewMailNotices notices(&notifier, hooks);
+    const std::pair<const char*, QStringList> cases[] = {
+        {"en", {"Open", "Mark as Read"}},
+        {"zh-Hans", {"打开", "标为已读"}},
+        {"zh-Hant", {"打開", "標為已讀"}},
+    };
+    int delivered = 0;
+    for (const auto& [language, labels] : cases) {
+        SCOPED_TRACE(language);
+        {
+            kvm::ScopedUiEnv env(quenrak::test::fixedUiEnv(QDateTime::currentDateTimeUtc(), "UTC", language));
+            notices.deliver(QString::fromStdString(ids[0]));
+        }
+        ++delivered;
+        ASSERT_TRUE(runQtUntil([&] { return stub->shown().size() >= delivered; }));
+        EXPECT_EQ(stub->shown().last().actions, (QStringList{"default", labels[0], "mark-read", labels[1]}));
+    }
 }
 
 // The folder's and the mail's own rules decide: a mail the mail rule

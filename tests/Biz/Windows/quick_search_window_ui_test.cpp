@@ -22,6 +22,8 @@
 #include "UI/Mail/Session/session_list_actions.h"
 #include "bridge/records/wan_mail.h"
 #include "tests/UI/Mail/Session/session_recorders.h"
+#include "Infrastructure/Category/ui_env.h"
+#include "tests/Infrastructure/Category/ui_test_env.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
@@ -112,6 +114,26 @@ TEST_F(QuickSearchWindowTest, GroupsComeInOrderUnderTheirTitles) {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(3, 0)).center());
     EXPECT_EQ(window.controller().selected(), 3);
     EXPECT_EQ(window.preview()->text(), QStringLiteral("Event 1 in full"));
+}
+
+// The group headers speak the interface's language.
+TEST_F(QuickSearchWindowTest, TheGroupTitlesAreTheTablesInEachLanguage) {
+    const std::pair<const char*, QStringList> cases[] = {
+        {"en", {"Mail", "Calendar", "Contacts"}},
+        {"zh-Hans", {"邮件", "日历", "联系人"}},
+        {"zh-Hant", {"郵件", "日曆", "聯絡人"}},
+    };
+    for (const auto& [language, titles] : cases) {
+        SCOPED_TRACE(language);
+        kvm::ScopedUiEnv env(quenrak::test::fixedUiEnv(QDateTime::currentDateTimeUtc(), "UTC", language));
+        type(QStringLiteral("ann") + QLatin1String(language), {results(1, "Mail"), results(1, "Event"), results(1, "Contact")});
+        QStringList headers;
+        for (const auto& row : window.controller().rows())
+            if (row.isGroup) headers << row.title;
+        EXPECT_EQ(headers, titles);
+        EXPECT_EQ(biz::QuickSearchController::titleForType(7),
+                  QLatin1String(language) == QLatin1String("en") ? QStringLiteral("General") : QStringLiteral("一般"));
+    }
 }
 
 TEST_F(QuickSearchWindowTest, EscapeClearsTheKeywordThenCloses) {

@@ -730,6 +730,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("Ctrl+Q quits", self.ctrl_q),
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
+            ("Ctrl+W hides the main window, and a second start shows it again", self.ctrl_w_and_start_again),
             ("a second start with an .eml file opens it in a reading window", self.open_eml),
             ("the desktop menu's Write a Mail opens a blank mail window", self.write_a_mail),
             ("the English interface shows no Chinese text of its own and no NULL", self.english_only),
@@ -2236,6 +2237,22 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         shown = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 15)
         self.check(shown, "a second start did not show the main window again")
         self.picture("shown-again")
+
+    def ctrl_w_and_start_again(self):
+        self.need("sign in through the login window")
+        win = self.ensure_running()
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+w")
+        hidden = self.screen.wait(lambda: not self.screen.window(contains=MAIN_PREFIX), 10)
+        self.check(hidden, "Ctrl+W left the main window on screen")
+        time.sleep(1)
+        self.check(self.world.app.poll() is None, f"Ctrl+W ended the program ({self.world.app.poll()})")
+        second = subprocess.run([self.world.program, "--settings", self.world.settings], env=self.world.program_env(),
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.check(second.returncode == 0, f"the second start ended with {second.returncode}: {second.stderr[-300:]}")
+        shown = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 15)
+        self.check(shown, "a second start did not show the main window again")
+        self.picture("shown-after-ctrl-w")
 
     def open_eml(self):
         self.need("sign in through the login window")
