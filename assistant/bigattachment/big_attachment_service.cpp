@@ -84,7 +84,7 @@ std::string bigAttachLink(const std::shared_ptr<Account>& account, const std::st
 
 void BigAttachmentService::SetRetryDelay(double seconds) { bigAttachRetryDelay() = seconds; }
 
-void BigAttachmentService::CompleteBigAttachment(const std::shared_ptr<MutableBigAttachment>& row) {
+void BigAttachmentService::CompleteBigAttachInfo(const std::shared_ptr<MutableBigAttachment>& row) {
     if (!row) return;
     if (!row->downloadUrl().empty()) {
         std::unordered_map<std::string, std::string> params;
@@ -117,7 +117,12 @@ void BigAttachmentService::GenerateBigAttachWithNetDiskId(
         if (error) error->call(failure ? failure->error_code() : 0, failure ? failure->error_msg() : "",
                                failure ? failure->domain() : "");
     };
-    if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, "openfile_biz");
+    if (auto center = SDKRoot::GetTaskCenter()) {
+        center->addTask(task, "openfile_biz");
+    } else if (error) {
+        // No task centre (the SDK is gone): the send waiting on this hears so.
+        error->call(kNotGenerated, "big attachment not generated", "ZorvelSDKCommon");
+    }
 }
 
 GenerateBigAttachFileTask::GenerateBigAttachFileTask(std::shared_ptr<SDKContext> context,

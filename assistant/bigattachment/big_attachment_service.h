@@ -31,7 +31,7 @@ public:
     static constexpr int32_t kNotGenerated = 300;
 
     int32_t GetObjectID() override { return kRootSlotBigAttachmentService; }
-    void CompleteBigAttachment(const std::shared_ptr<MutableBigAttachment>& bigAttachment) override;
+    void CompleteBigAttachInfo(const std::shared_ptr<MutableBigAttachment>& bigAttachment) override;
     void GenerateBigAttachWithNetDiskId(const std::shared_ptr<SDKContext>& context,
                                         const std::shared_ptr<Account>& account, const std::string& bigAttachmentId,
                                         const std::shared_ptr<GenerateBigAttachInfoCallback>& info,

@@ -284,7 +284,8 @@ public:
     QStringList folderIdsOfSessions(const WANAccount& account, const QList<WANSession>& sessions);
     void updateSessionVisitDate(const WANAccount& account, const WANSession& session);
     bool isSessionInFolder(const WANAccount& account, const WANSession& session, const WANFolder& folder);
-    void localDeleteMails(const QList<WANMail>& mails, const WANAccount& account);
+    // False when the delete rolled back and the mails are still there.
+    bool localDeleteMails(const QList<WANMail>& mails, const WANAccount& account);
     void updateCalendarSession(const WANAccount& account, const WANSession& session, qint64 status);
     void updateCalendarMail(const WANAccount& account, const WANMail& mail, qint64 status);
     qint64 parseResponseStatus(const WANAccount& account, const QString& calendarInfo);

@@ -89,12 +89,13 @@ void RefreshAccountsTask::StoreAccountsIfNeeded(const std::shared_ptr<ApiListMul
         return;
     }
     std::weak_ptr<RefreshAccountsTask> weak = weak_from_this();
-    accounts->executeReadWrite2([weak, reply, accounts](const std::shared_ptr<gem::ReadWriteConnection>& connection,
-                                                        gem::TransactionCompletion& done) {
+    auto changedRows = std::make_shared<bool>(false);
+    auto store = [weak, reply, accounts, changedRows](const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                                                      bool&, gem::TransactionCompletion&) {
         auto self = weak.lock();
         if (!self) return;
         const std::string& owner = self->accountKey;
-        bool changed = false;
+        bool& changed = *changedRows;
         std::list<std::shared_ptr<Account>> candidates;
         for (const auto& row : Account::allObjects(connection)) candidates.push_back(row);
         for (const auto& mailbox : reply->accounts) {
@@ -145,10 +146,22 @@ void RefreshAccountsTask::StoreAccountsIfNeeded(const std::shared_ptr<ApiListMul
             candidate->deleteObject(connection);
             changed = true;
         }
-        done = [weak, changed](const gem::TransactionResult&) {
-            postToMain([weak, changed] {
+    };
+    // Answered whatever became of the job: a store that did not commit (or
+    // never ran) fails the refresh, and the end notice goes out either way.
+    accounts->executeWrite(
+        std::move(store), [weak, changedRows](const gem::TransactionResult& result) {
+            postToMain([weak, changed = *changedRows, result] {
                 auto self = weak.lock();
                 if (!self) return;
+                if (!result.committed()) {
+                    LogError(kRefreshModule, "StoreAccountsIfNeeded", "", "the collected mailboxes were not stored: %s",
+                             result.message.c_str());
+                    self->loginAccounts.clear();
+                    self->exceptionAccounts.clear();
+                    self->finish(std::make_shared<Error>(kNotStoredCode, kNotStoredText, true));
+                    return;
+                }
                 if (!self->exceptionAccounts.empty()) {
                     json11::Json::array emails;
                     for (const auto& row : self->exceptionAccounts) emails.emplace_back(row->email());
@@ -163,8 +176,7 @@ void RefreshAccountsTask::StoreAccountsIfNeeded(const std::shared_ptr<ApiListMul
                 }
                 self->DoLoginAccount();
             });
-        };
-    });
+        });
 }
 
 void RefreshAccountsTask::DoLoginAccount() {
@@ -200,8 +212,8 @@ void RefreshAccountsTask::DoLoginAccount() {
             self->DoLoginAccount();
             return;
         }
-        accounts->executeReadWrite2([weak, row, login](const std::shared_ptr<gem::ReadWriteConnection>& connection,
-                                                      gem::TransactionCompletion& done) {
+        auto write = [weak, row, login](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+                                        gem::TransactionCompletion&) {
             if (!weak.lock()) return;
             const int64_t now = NowSeconds();
             row->setAccessToken(login->accessToken);
@@ -215,11 +227,21 @@ void RefreshAccountsTask::DoLoginAccount() {
             row->setAvatarID(login->avatarAddr);
             row->setAccountType(login->accountType);
             row->updateObject(connection);
-            done = [weak, row](const gem::TransactionResult&) {
-                postToMain([weak, row] {
-                    if (auto self = weak.lock()) self->DoDBInitForAccount(row);
-                });
-            };
+        };
+        // A session that was not stored is a login that failed: the next
+        // sub-account goes on, and this one is tried by the next refresh.
+        accounts->executeWrite(std::move(write), [weak, row](const gem::TransactionResult& result) {
+            postToMain([weak, row, stored = result.committed()] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (stored) {
+                    self->DoDBInitForAccount(row);
+                    return;
+                }
+                LogError(kRefreshModule, "DoLoginAccount", "", "the session of %s was not stored", row->email().c_str());
+                ++self->loginIndex;
+                self->DoLoginAccount();
+            });
         });
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>&) {

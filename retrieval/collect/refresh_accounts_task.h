@@ -35,6 +35,9 @@ public:
     static constexpr const char* kEndNotice = "USER_END_CHANGE_NOTIFICATION";
     static constexpr const char* kExceptionNotice = "RetrievalStatusException";
     static constexpr const char* kNoListText = "The list of collected mailboxes is missing";
+    // A list that could not be stored in the account database.
+    static constexpr int32_t kNotStoredCode = 122;
+    static constexpr const char* kNotStoredText = "The collected mailboxes were not stored";
 
     RefreshAccountsTask(std::shared_ptr<SDKContext> context, const std::string& accountKey);
     const char* className() override { return "RefreshAccountsTask"; }

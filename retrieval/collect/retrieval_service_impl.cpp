@@ -115,7 +115,11 @@ std::shared_ptr<zorvel_gen::ICancel> RetrievalService::AddUserWithReceiveInfo(
         answer(callback, error);
     };
     group->Add(task);
-    if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, kRetrievalQueue);
+    if (auto center = SDKRoot::GetTaskCenter()) {
+        center->addTask(task, kRetrievalQueue);
+    } else {
+        answer(callback, MakeError(-999));
+    }
     // The group holds its entries weakly: the task stays with the caller's
     // handle while it is queued.
     struct Handle final : zorvel_gen::ICancel {

@@ -86,15 +86,21 @@ void RemoveRetrievalAccountTask::DeleteAccount() {
         finish();
         return;
     }
-    accounts->executeReadWrite2(
-        [weak, finish](const std::shared_ptr<gem::ReadWriteConnection>& connection, gem::TransactionCompletion& done) {
+    // The service stopped collecting the mailbox: that is the answer, also
+    // when the local row could not go (the next refresh removes a row the
+    // service no longer lists). The answer comes whatever became of the job.
+    accounts->executeWrite(
+        [weak](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
             auto self = weak.lock();
             if (!self) return;
             if (auto row = retrievalRowWithEmail(connection, self->email); row && row->isRetrievalAccount()) {
-                row->deleteObject(connection);
+                if (!row->deleteObject(connection)) {
+                    LogError("RemoveRetrievalAccountTask", "DeleteAccount", "", "the row of %s was not deleted",
+                             self->email.c_str());
+                }
             }
-            done = [finish](const gem::TransactionResult&) { finish(); };
-        });
+        },
+        [finish](const gem::TransactionResult&) { finish(); });
 }
 
 UpdateRetrievalAccountTask::UpdateRetrievalAccountTask(std::shared_ptr<SDKContext> context,

@@ -3,7 +3,7 @@
 // entity factory and the send task. Until those services are in the process
 // no plug-in is set and big attachments are kept as the service sent them.
 //
-// Threads: `CompleteBigAttachment` is called on the database's write queue,
+// Threads: `CompleteBigAttachInfo` is called on the database's write queue,
 // inside the job that applies a server answer. `GenerateBigAttachWithNetDiskId`
 // is called on "main" by the send task; the plug-in answers once, through
 // either callback, on any thread.
@@ -59,7 +59,7 @@ class BigAttachmentPlugin {
 public:
     virtual ~BigAttachmentPlugin() = default;
     // Fills the values the service left out of a parsed big attachment.
-    virtual void CompleteBigAttachment(const std::shared_ptr<MutableBigAttachment>& bigAttachment) = 0;
+    virtual void CompleteBigAttachInfo(const std::shared_ptr<MutableBigAttachment>& bigAttachment) = 0;
     // Turns the cloud-drive file `bigAttachmentId` into a download link for
     // a mail about to be sent. A plug-in that cannot answers the error.
     virtual void GenerateBigAttachWithNetDiskId(const std::shared_ptr<SDKContext>& context,

@@ -97,7 +97,7 @@ void MailSyncEntity::Unserialize(const json11::Json& json) {
             BigAttachmentEntity entity;
             entity.Unserialize(element);
             if (!entity.mutableBigAttachment) continue;
-            if (plugin) plugin->CompleteBigAttachment(entity.mutableBigAttachment);
+            if (plugin) plugin->CompleteBigAttachInfo(entity.mutableBigAttachment);
             bigAttachments.push_back(entity.mutableBigAttachment);
         }
         mail.setBigAttachList(bigAttachments);

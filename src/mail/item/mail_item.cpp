@@ -120,13 +120,17 @@ void DeleteMailRows(const std::shared_ptr<User>& user, const MailRows& rows, Mai
     }
     if (!local.empty()) {
         auto [s, f] = join->Branch();
-        module->localDeleteMails(local, account);
-        if (auto states = MailSendingStateCache::InstanceForUser(user)) {
-            for (const auto& row : local) {
-                states->UpdateState(static_cast<int64_t>(row->rid()), zorvel_gen::SendingStep::Deleted, 0, "");
+        if (!module->localDeleteMails(local, account)) {
+            // The rows are still in the outbox: their sending state stands.
+            f(std::make_shared<Error>(kMissingLayerCode, "local delete failed", false));
+        } else {
+            if (auto states = MailSendingStateCache::InstanceForUser(user)) {
+                for (const auto& row : local) {
+                    states->UpdateState(static_cast<int64_t>(row->rid()), zorvel_gen::SendingStep::Deleted, 0, "");
+                }
             }
+            s();
         }
-        s();
     }
     join->Seal();
 }

@@ -209,7 +209,7 @@ public:
     void deleteMails(const MailRows& mails, const std::shared_ptr<Account>& account, MailSuccess success,
                      MailFailure failure) override;
     // Waits for its write job; nothing is sent or answered.
-    void localDeleteMails(const MailRows& mails, const std::shared_ptr<Account>& account) override;
+    bool localDeleteMails(const MailRows& mails, const std::shared_ptr<Account>& account) override;
     std::shared_ptr<zorvel_gen::ICancel> moveAllMails(const std::shared_ptr<Account>& account,
                                                       const std::shared_ptr<Folder>& source,
                                                       const std::shared_ptr<Folder>& target);

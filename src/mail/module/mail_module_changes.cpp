@@ -408,12 +408,12 @@ void MailModule::deleteMails(const MailRows& mails, const std::shared_ptr<Accoun
         });
 }
 
-void MailModule::localDeleteMails(const MailRows& mails, const std::shared_ptr<Account>& account) {
+bool MailModule::localDeleteMails(const MailRows& mails, const std::shared_ptr<Account>& account) {
     info("local delete mails called");
     auto db = database(account);
-    if (!db) return;
+    if (!db) return false;
     auto rows = distinct(mails);
-    db->executeReadWriteAndWaitInTransaction([&](const Connection& c, bool& rollback) {
+    const auto result = db->executeReadWriteAndWaitInTransaction([&](const Connection& c, bool& rollback) {
         for (const auto& mail : rows) {
             LogInfo("Mail_Lifecycle", "Delete", "", "(itemid = %s, localid = %s, rid = %lld) from local delete",
                     mail->itemID().c_str(), mail->localID().c_str(), static_cast<long long>(mail->rid()));
@@ -424,6 +424,11 @@ void MailModule::localDeleteMails(const MailRows& mails, const std::shared_ptr<A
         }
         if (auto outbox = GetFolderWithType(c, 7)) MailUtil::updateFolderMailCount(c, outbox);
     });
+    if (!result.committed()) {
+        LogInfo("Mail_Lifecycle", "Delete", "", "local delete rolled back: %s", result.message.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailModule::moveAllMails(const std::shared_ptr<Account>& account,

@@ -93,7 +93,9 @@ public:
                            const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) = 0;
     virtual void deleteMails(const MailRows& mails, const std::shared_ptr<Account>& account, MailSuccess success,
                              MailFailure failure) = 0;
-    virtual void localDeleteMails(const MailRows& mails, const std::shared_ptr<Account>& account) = 0;
+    // Deletes the rows here only (outbox mails never reached the service);
+    // false when the delete did not commit and the rows are still there.
+    virtual bool localDeleteMails(const MailRows& mails, const std::shared_ptr<Account>& account) = 0;
     virtual void changeSessionsFlagStatus(const SessionRows& sessions, zorvel_gen::FlagType flag,
                                           const std::shared_ptr<Account>& account, MailSuccess success,
                                           MailFailure failure) = 0;

@@ -542,11 +542,16 @@ void MailRoot::ResetData(const Callback& callback) {
     // after it: counting the reset at its start and at its end drops both.
     ++resets_;
     std::weak_ptr<MailRoot> weak = weak_from_this();
-    manager->ResetServiceDatabase(user_, [weak, callback] {
-        runOnMain([weak, callback] {
+    manager->ResetServiceDatabase(user_, [weak, callback](bool reset) {
+        runOnMain([weak, callback, reset] {
             auto self = weak.lock();
             if (!self) {
                 if (callback) callback->call(kErrorCanceled, "the account's mail root was released", Error::kDomain);
+                return;
+            }
+            if (!reset) {
+                // The tables stand as they were: so do the set-up and its state.
+                if (callback) callback->call(kNoAgentCode, "the local data was not reset", Error::kDomain);
                 return;
             }
             self->OnResetDone(callback);

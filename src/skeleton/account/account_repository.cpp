@@ -327,12 +327,14 @@ void AccountModuleImpl::UpdateAccountStatus(const std::string& email, int32_t st
                 if (!result.committed()) {
                     LogError(kModule, "UpdateAccountStatus", "", "the state of %s was not stored (code %d)",
                              email.c_str(), result.code);
-                    return;
+                } else {
+                    self->setLoadedAccounts(outcome->list);
                 }
-                self->setLoadedAccounts(outcome->list);
                 // Announced when the state changes: an account that is
                 // already expired (say, its tasks failed in several queues)
-                // does not make the user interface log out again.
+                // does not make the user interface log out again. Announced
+                // also when the state was not stored: the session is over on
+                // the service whatever this copy of it says.
                 if (status == 0 || (outcome->found && !outcome->changed)) return;
                 if (auto center = NotificationCenter::defaultCenter()) {
                     center->postNotification(kSessionExpired, json11::Json::object{{"session", email}});

@@ -44,6 +44,27 @@ std::shared_ptr<zorvel_gen::PlatformFileManager> fileManager() {
     return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
 }
 
+// Moves a damaged database and its journal files aside, under a name
+// stamped with the time, so that a new one starts in its place. A journal
+// that cannot be moved is removed: it belongs to the damaged file and must
+// not stand beside the new one. A main file that cannot be moved stays for
+// the database's own open, which repairs or moves aside a damaged file.
+void MoveBrokenDatabaseAside(const std::string& path) {
+    auto files = fileManager();
+    if (!files) return;
+    const std::string stamp = std::to_string(NowSeconds());
+    if (files->IsFileExist(path) && !files->MoveTheFile(path, path + stamp)) {
+        LogError(kModule, "SetupUserData", "", "the damaged database %s could not be moved aside", path.c_str());
+    }
+    for (const std::string& file : {path + "-shm", path + "-wal"}) {
+        if (!files->IsFileExist(file) || files->MoveTheFile(file, file + stamp)) continue;
+        if (!files->DeleteTheFile(file) && files->IsFileExist(file)) {
+            LogError(kModule, "SetupUserData", "", "the journal %s could be neither moved aside nor removed",
+                     file.c_str());
+        }
+    }
+}
+
 void post(const std::string& name, const json11::Json::object& payload) {
     if (auto center = NotificationCenter::defaultCenter()) center->postNotification(name, payload);
 }
@@ -233,15 +254,11 @@ void AccountModuleImpl::SetupUserData(const AccountPtr& account, bool notifyLogi
                                     static_cast<double>(NowMillis() - started) / 1000.0);
             }
             if (!healthy->load()) {
-                const std::string stamp = std::to_string(NowSeconds());
-                auto files = fileManager();
-                for (const std::string& file : {path, path + "-shm", path + "-wal"}) {
-                    if (files && files->IsFileExist(file)) files->MoveTheFile(file, file + stamp);
-                }
                 zorvel::Logger::warning(zorvel::GenerateLogPrefix("DB", "IntegrateCheck", "Failed", path));
                 if (auto monitor = appMonitor()) {
                     monitor->alarmFail("DB", "PointCheckIntegrity", "", "integrity check failed");
                 }
+                MoveBrokenDatabaseAside(path);
             }
             self->OpenUserDatabase(account, notifyLogin, path, key, healthy->load(), std::move(finish));
         });

@@ -151,27 +151,38 @@ void ServiceManager::UnloadServices(User& user) {
     loadedAccounts_.erase(account->email());
 }
 
-void ServiceManager::ResetServiceDatabase(const std::shared_ptr<User>& user, std::function<void()> completion) {
+void ServiceManager::ResetServiceDatabase(const std::shared_ptr<User>& user, std::function<void(bool)> completion) {
     const auto account = user ? user->account() : nullptr;
     auto context = account ? SDKContext::sharedInstance()->GetContext(account->email()) : nullptr;
     if (!context) {
         LogError(kServiceManagerModule, "ResetServiceDatabase", "", "no database for the user; nothing reset");
-        postToMain(std::move(completion));
+        postToMain([completion = std::move(completion)] {
+            if (completion) completion(false);
+        });
         return;
     }
     for (ServiceFactory* factory : Factories()) factory->ResetService(user);
     std::weak_ptr<gem::Context> weakContext = context;
-    context->executeReadWrite2([weakContext, account, completion = std::move(completion)](
-                                   const std::shared_ptr<gem::ReadWriteConnection>& connection,
-                                   gem::TransactionCompletion& done) {
-        const auto factories = Factories();
-        // Every kit's rows go before any kit writes its local rows again.
-        forEachPersistent(factories, [&](PersistentService& s) { s.ClearTables(connection); });
-        if (auto ctx = weakContext.lock()) {
-            forEachPersistent(factories, [&](PersistentService& s) { s.PrepareLocalData(ctx, connection, account); });
-        }
-        done = [completion](const gem::TransactionResult&) { postToMain(completion); };
-    });
+    context->executeWrite(
+        [weakContext, account](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+                               gem::TransactionCompletion&) {
+            const auto factories = Factories();
+            // Every kit's rows go before any kit writes its local rows again.
+            forEachPersistent(factories, [&](PersistentService& s) { s.ClearTables(connection); });
+            if (auto ctx = weakContext.lock()) {
+                forEachPersistent(factories,
+                                  [&](PersistentService& s) { s.PrepareLocalData(ctx, connection, account); });
+            }
+        },
+        [completion = std::move(completion)](const gem::TransactionResult& result) {
+            if (!result.committed()) {
+                LogError(kServiceManagerModule, "ResetServiceDatabase", "", "the reset was not stored: %s",
+                         result.message.c_str());
+            }
+            postToMain([completion, reset = result.committed()] {
+                if (completion) completion(reset);
+            });
+        });
 }
 
 }  // namespace wan

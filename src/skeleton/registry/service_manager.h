@@ -53,9 +53,10 @@ public:
     // Hands the user to every factory's release; see ReleaseService.
     void UnloadServices(User& user);
     // Resets every kit's state and tables of the user, then posts
-    // `completion` to "main". Without a database for the user nothing is
-    // reset and the completion is still posted.
-    void ResetServiceDatabase(const std::shared_ptr<User>& user, std::function<void()> completion);
+    // `completion` to "main" with whether the tables were reset (false when
+    // the write rolled back). Without a database for the user nothing is
+    // reset and the completion is still posted, with false.
+    void ResetServiceDatabase(const std::shared_ptr<User>& user, std::function<void(bool)> completion);
 
     bool IsLoaded(const std::string& email);
 

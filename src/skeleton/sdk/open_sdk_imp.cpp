@@ -34,6 +34,9 @@ constexpr const char* kEndChange = "USER_END_CHANGE_NOTIFICATION";
 constexpr const char* kNoModule = "account module not initialized";
 
 // The answer of an operation that has no account module to forward to.
+// The answer of a logout whose local data could not be dropped.
+constexpr int64_t kDataNotClearedCode = 300;
+
 ErrorPtr noModuleError() { return std::make_shared<Error>(1, kNoModule, false); }
 
 const zorvel_gen::FaceCertParams& emptyFaceCert() {
@@ -295,7 +298,7 @@ void OpenSDKImp::LogoutAndClearData(const std::string& email, const std::shared_
     auto adapter = std::make_shared<UserCallbackWrapper>(
         [weak, email, callback](const std::shared_ptr<zorvel_gen::User>&, const std::string&,
                                 const zorvel_gen::FaceCertParams&, int64_t code, const std::string& msg) {
-            SDKContext::sharedInstance()->DropAllTables(email, [weak, email, callback, code, msg] {
+            SDKContext::sharedInstance()->DropAllTables(email, [weak, email, callback, code, msg](bool dropped) {
                 // A database without tables must not be taken for a set-up
                 // one: the next login of the address sets it up again.
                 auto self = weak.lock();
@@ -305,7 +308,15 @@ void OpenSDKImp::LogoutAndClearData(const std::string& email, const std::shared_
                 } else {
                     SDKContext::sharedInstance()->RemoveDataContext(email);
                 }
-                if (callback) callback->call(nullptr, "", emptyFaceCert(), code, msg);
+                if (!callback) return;
+                // Logged out, yet the local data is still there: the caller
+                // asked for both and must not hear that it got them.
+                if (code == 0 && !dropped) {
+                    callback->call(nullptr, "", emptyFaceCert(), kDataNotClearedCode,
+                                   "The local data of the account was not cleared.");
+                    return;
+                }
+                callback->call(nullptr, "", emptyFaceCert(), code, msg);
             });
         });
     Logout(email, adapter);

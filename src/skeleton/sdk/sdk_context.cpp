@@ -168,10 +168,12 @@ std::shared_ptr<gem::Context> SDKContext::rootContext() {
     return rootContext_;
 }
 
-void SDKContext::DropAllTables(const std::string& name, std::function<void()> completion) {
+void SDKContext::DropAllTables(const std::string& name, std::function<void(bool)> completion) {
     auto context = GetContext(name);
     if (!context) {
-        sdkContextPostToMain(std::move(completion));
+        sdkContextPostToMain([completion = std::move(completion)] {
+            if (completion) completion(true);
+        });
         return;
     }
     context->dropAllTables([completion = std::move(completion), name](const gem::TransactionResult& result) {
@@ -179,7 +181,9 @@ void SDKContext::DropAllTables(const std::string& name, std::function<void()> co
             LogError(kSdkContextModule, "DropAllTables", "", "dropping the tables of %s failed (code %d)", name.c_str(),
                      result.code);
         }
-        sdkContextPostToMain(completion);
+        sdkContextPostToMain([completion, dropped = result.committed()] {
+            if (completion) completion(dropped);
+        });
     });
 }
 

@@ -95,10 +95,11 @@ public:
     static std::string AccountDatabasePath(const std::string& folder);
 
     // Drops every table of the database registered under the name, then
-    // posts `completion` to "main". With nothing registered under the name,
-    // nothing is dropped and the completion is posted at once, so that a
-    // caller waiting for it always hears back.
-    void DropAllTables(const std::string& name, std::function<void()> completion);
+    // posts `completion` to "main" with whether the drop was stored (false
+    // when it rolled back or could not run). With nothing registered under
+    // the name, nothing is dropped and the completion is posted at once with
+    // true, so that a caller waiting for it always hears back.
+    void DropAllTables(const std::string& name, std::function<void(bool)> completion);
 
     // Runs `job` on a serial queue of its own named after the database
     // `name` (never on "main": a job here may read a whole file), then posts

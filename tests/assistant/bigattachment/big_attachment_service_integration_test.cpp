@@ -89,21 +89,21 @@ TEST_F(BigAttachmentKit, AParsedRowGetsItsIdFromTheLinkOrAnIconForItsName) {
     ASSERT_TRUE(plugin);
     auto linked = std::make_shared<wan::MutableBigAttachment>();
     linked->setDownloadUrl("https://mail.example/quenrak/openLinks/downloadMimeMetaDiskBigAttach?id=a%2Fb");
-    plugin->CompleteBigAttachment(linked);
+    plugin->CompleteBigAttachInfo(linked);
     EXPECT_EQ(linked->bigAttachmentID(), "a/b");
     EXPECT_EQ(linked->iconUrl(), "");
 
     auto named = std::make_shared<wan::MutableBigAttachment>();
     named->setBigAttachmentID("x");
     named->setName("report.pdf");
-    plugin->CompleteBigAttachment(named);
+    plugin->CompleteBigAttachInfo(named);
     EXPECT_NE(named->iconUrl().find("pdf"), std::string::npos) << named->iconUrl();
 
     auto iconed = std::make_shared<wan::MutableBigAttachment>();
     iconed->setBigAttachmentID("x");
     iconed->setName("report.pdf");
     iconed->setIconUrl("kept");
-    plugin->CompleteBigAttachment(iconed);
+    plugin->CompleteBigAttachInfo(iconed);
     EXPECT_EQ(iconed->iconUrl(), "kept");
 }
 

@@ -248,7 +248,7 @@ TEST_F(DriveEntities, AnUnfinishedUploadsRowOutlivesAResetAndNamesTheUsersOwnFil
     ASSERT_TRUE(w.row("name = 'draft attachment.bin'"));
 
     std::atomic<bool> reset{false};
-    w.world.root()->serviceManager()->ResetServiceDatabase(user, [&] { reset = true; });
+    w.world.root()->serviceManager()->ResetServiceDatabase(user, [&](bool) { reset = true; });
     ASSERT_TRUE(runMainUntil([&] { return reset.load(); }));
     auto stored = w.row("name = 'draft attachment.bin'");
     ASSERT_TRUE(stored) << "the reset dropped the upload's row";

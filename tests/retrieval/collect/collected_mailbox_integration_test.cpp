@@ -242,6 +242,26 @@ TEST_F(CollectedMailboxTest, ACollectionProblemIsAnnouncedAndOtherOwnersRowsAndA
     EXPECT_TRUE(row("theirs@mail.example"));
 }
 
+TEST_F(CollectedMailboxTest, ARefreshWhoseRowsWereNotStoredFailsAndStillEndsTheChange) {
+    ASSERT_EQ(add()->code, 0);
+    world.service.state().with([](quenrak::testservice::StateData& d) {
+        d.retrieval.collected[kOwner].front().receiverStatus = "3";
+        return 0;
+    });
+    // The account database throws away the whole store.
+    world.accountDatabase()->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        c->query("CREATE TRIGGER refuse_rows BEFORE UPDATE ON Account BEGIN SELECT RAISE(ROLLBACK, 'no'); END")
+            ->execute();
+    });
+    NoticeLog notices;
+    auto refreshed = run([&](auto cb) { service->RefreshUsers(cb); });
+    EXPECT_NE(refreshed->code, 0);
+    EXPECT_EQ(row(kExternal)->retrievalStatus(), 0);
+    // No problem announced for a state that was not stored; the change ends.
+    EXPECT_EQ(notices.all(), (std::vector<std::string>{"USER_BEGIN_CHANGE_NOTIFCATION{}",
+                                                       "USER_END_CHANGE_NOTIFICATION{}"}));
+}
+
 // The login chain goes on past a sub-account whose login fails; that one
 // stays without a session for the next refresh to try again.
 TEST_F(CollectedMailboxTest, AFailedSubAccountLoginIsSkippedAndTheOthersSignIn) {

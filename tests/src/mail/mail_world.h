@@ -94,8 +94,9 @@ public:
                      wan::MailFailure e) override {
         record("deleteMails", rids(m), 0, s, e);
     }
-    void localDeleteMails(const wan::MailRows& m, const std::shared_ptr<wan::Account>&) override {
+    bool localDeleteMails(const wan::MailRows& m, const std::shared_ptr<wan::Account>&) override {
         record("localDeleteMails", rids(m), 0, nullptr, nullptr);
+        return !localDeleteFails;
     }
     void changeSessionsFlagStatus(const wan::SessionRows& r, zorvel_gen::FlagType f,
                                   const std::shared_ptr<wan::Account>&, wan::MailSuccess s, wan::MailFailure e) override {
@@ -180,6 +181,8 @@ public:
     // Answers failures with this code from the next call on (0: success).
     std::atomic<int64_t> failCode{0};
     std::atomic<bool> failNext{false};
+    // The local delete rolls back (its rows stay).
+    std::atomic<bool> localDeleteFails{false};
     std::atomic<int32_t> pushPolicy{-1};
     std::vector<std::shared_ptr<zorvel_gen::MailSendStatusListener>> listeners;
     std::map<int32_t, std::shared_ptr<wan::EmlConvertServiceFactory>> emlFactories;

@@ -78,11 +78,22 @@ TEST(SdkContext, AFolderNameFileReplacesTheBuiltInConfiguration) {
 
 TEST(SdkContext, DroppingTablesOfAnUnknownNameStillAnswersOnMain) {
     std::atomic<bool> answered{false};
-    wan::SDKContext::sharedInstance()->DropAllTables("nobody@example.com", [&] {
+    wan::SDKContext::sharedInstance()->DropAllTables("nobody@example.com", [&](bool dropped) {
         EXPECT_TRUE(zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread->IsCurrentThread());
+        EXPECT_TRUE(dropped);
         answered = true;
     });
     EXPECT_TRUE(runMainUntil([&] { return answered.load(); }));
+}
+
+TEST(SdkContext, DroppingTheTablesOfADatabaseThatCannotBeWrittenSaysSo) {
+    auto context = wan::SDKContext::sharedInstance();
+    context->SetDataContext("closed@example.com", std::make_shared<gem::Context>());  // never opened
+    std::atomic<int> answer{0};
+    context->DropAllTables("closed@example.com", [&](bool dropped) { answer = dropped ? 1 : 2; });
+    EXPECT_TRUE(runMainUntil([&] { return answer.load() != 0; }));
+    EXPECT_EQ(answer.load(), 2);
+    context->RemoveDataContext("closed@example.com");
 }
 
 TEST(SdkContext, ADuplicateRegistrationKeepsTheFirst) {

@@ -2,6 +2,8 @@
 // through set-up, login, account load, unload and logout, and through the
 // user database's migration.
 #include <algorithm>
+#include <atomic>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,9 @@ std::vector<std::string> callsOf(const std::string& operation) {
     return out;
 }
 
+// Set, every kit's clearing throws, which rolls the reset back.
+std::atomic<bool> gClearThrows{false};
+
 class RecordingPersistent : public wan::PersistentService {
 public:
     explicit RecordingPersistent(std::string name) : name_(std::move(name)) {}
@@ -55,7 +60,10 @@ public:
                           const std::shared_ptr<wan::Account>&) override {
         record("prepare:" + name_);
     }
-    void ClearTables(const std::shared_ptr<gem::ReadWriteConnection>&) override { record("clear:" + name_); }
+    void ClearTables(const std::shared_ptr<gem::ReadWriteConnection>&) override {
+        record("clear:" + name_);
+        if (gClearThrows) throw std::runtime_error("the tables cannot be cleared");
+    }
 
 private:
     const std::string name_;
@@ -141,16 +149,30 @@ TEST(ServiceRegistry, FactoriesAreDrivenInRegistrationOrderThroughTheLifeOfAnAcc
     auto user = world.root()->userCache()->GetUser("ada@example.com", false);
     ASSERT_NE(user, nullptr);
     clearCalls();
-    std::atomic<bool> reset{false};
-    manager->ResetServiceDatabase(user, [&] {
-        EXPECT_TRUE(zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread->IsCurrentThread());
-        reset = true;
-    });
-    ASSERT_TRUE(runMainUntil([&] { return reset.load(); }));
+    // The completion says whether the tables were reset: 1 yes, 2 no.
+    std::atomic<int> reset{0};
+    const auto resetWith = [&](const std::shared_ptr<wan::User>& who) {
+        reset = 0;
+        manager->ResetServiceDatabase(who, [&](bool done) {
+            EXPECT_TRUE(zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread->IsCurrentThread());
+            reset = done ? 1 : 2;
+        });
+        return runMainUntil([&] { return reset.load() != 0; });
+    };
+    ASSERT_TRUE(resetWith(user));
+    EXPECT_EQ(reset.load(), 1);
     const std::vector<std::string> resetOrder = {"reset:alpha",   "reset:beta",   "reset:gamma",
                                                  "clear:alpha",   "clear:beta",   "clear:gamma",
                                                  "prepare:alpha", "prepare:beta", "prepare:gamma"};
     EXPECT_EQ(calls(), resetOrder);
+
+    // A reset that rolls back, or finds no database, is answered as not done.
+    gClearThrows = true;
+    ASSERT_TRUE(resetWith(user));
+    gClearThrows = false;
+    EXPECT_EQ(reset.load(), 2);
+    ASSERT_TRUE(resetWith(nullptr));
+    EXPECT_EQ(reset.load(), 2);
 
     clearCalls();
     std::atomic<int64_t> code{-1};

@@ -357,6 +357,29 @@ TEST_F(MailItemTest, ADeleteOverTrashInboxAndOutboxAnswersOnce) {
     EXPECT_EQ(alone->codes(), std::vector<int64_t>{0});
 }
 
+TEST_F(MailItemTest, AnOutboxDeleteThatRollsBackIsAnsweredAsAFailure) {
+    module->localDeleteFails = true;
+    auto outbox = itemIn(7);
+    auto inbox = itemIn(0, "i");
+    auto alone = std::make_shared<Answers>();
+    outbox->Delete(alone);
+    ASSERT_TRUE(runMainUntil([&] { return alone->count() > 0; }));
+    EXPECT_EQ(alone->codes(), std::vector<int64_t>{wan::kMissingLayerCode});
+
+    // In a batch the other groups went through, yet the one answer is the failure.
+    auto batch = std::make_shared<Answers>();
+    inBatch<wan::Mail>(batch, [&] {
+        inbox->Delete(nullptr);
+        outbox->Delete(nullptr);
+    });
+    ASSERT_TRUE(runMainUntil([&] { return batch->count() > 0; }));
+    quenrak::test::drainMain();
+    EXPECT_EQ(batch->codes(), std::vector<int64_t>{wan::kMissingLayerCode});
+    // The mail is still in the outbox: its sending state is not marked deleted.
+    auto status = wan::MailSendingStateCache::InstanceForUser(user)->GetState(outbox->rid());
+    EXPECT_TRUE(status == nullptr || status->step() != zorvel_gen::SendingStep::Deleted);
+}
+
 TEST_F(MailItemTest, DeleteAndMoveFailWithoutTheirFolders) {
     auto inbox = itemIn(0, "i");
     auto moved = std::make_shared<Answers>();

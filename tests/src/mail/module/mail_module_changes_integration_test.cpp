@@ -309,7 +309,13 @@ TEST_F(MailModuleChanges, PinningIsLocalAndLocalDeleteRecountsTheOutbox) {
     ASSERT_NE(draft, nullptr);
     w.world.exec("UPDATE Mail SET folderRID = (SELECT rid FROM Folder WHERE type = 7) WHERE rid = " +
                  std::to_string(draft->rid()));
-    w.module->localDeleteMails({draft}, w.world.account);
+    // A delete the database refuses rolls back and says so.
+    w.world.exec("CREATE TRIGGER keep_mail BEFORE DELETE ON Mail BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    EXPECT_FALSE(w.module->localDeleteMails({draft}, w.world.account));
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(draft->rid())), "1");
+    w.world.exec("DROP TRIGGER keep_mail");
+
+    EXPECT_TRUE(w.module->localDeleteMails({draft}, w.world.account));
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(draft->rid())), "0");
     EXPECT_EQ(w.world.value("SELECT mailsCount FROM Folder WHERE type = 7"), "0");
     EXPECT_TRUE(w.requests("v1/items/update").empty());

@@ -49,7 +49,7 @@ constexpr const char* kUploadPath = "v1/attachment";
 // counts the calls.
 class FakeDrivePlugin final : public wan::BigAttachmentPlugin {
 public:
-    void CompleteBigAttachment(const std::shared_ptr<wan::MutableBigAttachment>&) override {}
+    void CompleteBigAttachInfo(const std::shared_ptr<wan::MutableBigAttachment>&) override {}
     void GenerateBigAttachWithNetDiskId(const std::shared_ptr<wan::SDKContext>&, const std::shared_ptr<wan::Account>&,
                                         const std::string& id,
                                         const std::shared_ptr<wan::GenerateBigAttachInfoCallback>& info,

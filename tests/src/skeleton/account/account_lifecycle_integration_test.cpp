@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/task/am_task_center.h"
 #include "gem/sql_query.h"
 #include "src/skeleton/sdk/database_key.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
 #include "tests/src/skeleton/account/account_world.h"
+#include "tests/support/forwarding_file_manager.h"
 
 namespace quenrak::test {
 namespace {
@@ -153,6 +155,57 @@ TEST_F(AccountLifecycle, ABrokenUserDatabaseIsMovedAsideAndTheAccountsSyncKeysAr
                                                           std::string("load:") + kAda}));
 }
 
+// The real file manager, except that a database's journal cannot be moved.
+// The integrity check's own connection removes the journal as it closes, so
+// one is put beside the database as it is moved aside: the journal of a
+// check that could not close cleanly. A second name for it keeps its file
+// alive, so that a new journal is told from it by identity.
+class JournalStaysPut final : public ForwardingFileManager {
+public:
+    JournalStaysPut(std::shared_ptr<zorvel_gen::PlatformFileManager> real, std::string database, fs::path stale)
+        : ForwardingFileManager(std::move(real)), database_(std::move(database)), stale_(std::move(stale)) {}
+    bool MoveTheFile(const std::string& from, const std::string& to) override {
+        if (from == database_ + "-wal") return false;
+        const bool moved = ForwardingFileManager::MoveTheFile(from, to);
+        if (from == database_ && moved) {
+            std::ofstream(database_ + "-wal", std::ios::binary) << std::string(4096, 'j');
+            std::error_code ignored;
+            fs::create_hard_link(database_ + "-wal", stale_, ignored);
+        }
+        return moved;
+    }
+
+private:
+    const std::string database_;
+    const fs::path stale_;
+};
+
+TEST_F(AccountLifecycle, AJournalThatCannotBeMovedAsideIsNotLeftBesideTheNewDatabase) {
+    ASSERT_TRUE(world.signIn(kAda));
+    const std::string path = world.module()->UserDatabasePath(kAda);
+    world.Stop();
+    {
+        std::ofstream garbage(path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 8192; ++i) garbage.put(static_cast<char>((i * 131) & 0xff));
+    }
+    const fs::path stale = fs::path(path).parent_path() / "stale-journal";
+    fs::remove(stale);
+
+    auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
+    auto real = holder->file_manager.load();
+    holder->file_manager = std::make_shared<JournalStaysPut>(real, path, stale);
+    world.sdk()->Load();
+    world.Start();
+    setUpUsers();
+    holder->file_manager = real;
+
+    ASSERT_TRUE(fs::exists(stale));
+    std::error_code error;
+    EXPECT_FALSE(fs::exists(path + "-wal") && fs::equivalent(path + "-wal", stale, error));
+    EXPECT_TRUE(wan::SDKContext::sharedInstance()->GetContext(kAda));
+    fs::remove(stale);
+}
+
 TEST_F(AccountLifecycle, SwitchingMovesTheCurrentFlagAndEachAccountKeepsItsOwnDatabase) {
     auto ada = world.signIn(kAda);
     auto bob = world.signIn(kBob);
@@ -270,6 +323,26 @@ TEST_F(AccountLifecycle, ALoginStateIsAnnouncedWhenItChangesToNotLoggedIn) {
         EXPECT_EQ(storedAccount(world.accountDatabase(), kAda)->retrievalStatus(), step.status);
     }
     EXPECT_EQ(expired.last["session"].string_value(), kAda);
+
+    // The service ended the session: that is announced even when the
+    // account database refuses to store the state.
+    auto accounts = world.accountDatabase();
+    std::string table;
+    accounts->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = c->query("SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE '%retrievalStatus%'");
+        if (query && query->next()) table = query->stringValueAtIndex(0);
+    });
+    ASSERT_FALSE(table.empty());
+    const auto blocked = accounts->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        c->query("CREATE TRIGGER keep_state BEFORE UPDATE ON " + table + " BEGIN SELECT RAISE(ABORT, 'kept'); END")
+            ->execute();
+    });
+    ASSERT_TRUE(blocked.committed()) << blocked.message;
+    world.module()->UpdateAccountStatus(kAda, -2);
+    flushWrites(accounts);
+    drainMain();
+    EXPECT_EQ(storedAccount(accounts, kAda)->retrievalStatus(), 0);
+    EXPECT_EQ(expired.count.load(), 2);
 }
 
 TEST_F(AccountLifecycle, AMasterLogoutStopsTheQueuesTellsTheObserversAndRemovesTheRow) {
@@ -587,6 +660,32 @@ TEST_F(AccountLifecycle, LogoutAndClearDataThenANewLoginGetsAUserDatabaseWithEve
     auto user = wan::SDKContext::sharedInstance()->GetContext(kAda);
     EXPECT_EQ(tableNames(user), tables);
     EXPECT_EQ(storedAccounts(user).size(), 1u);
+}
+
+TEST_F(AccountLifecycle, ALogoutWhoseDataCouldNotBeClearedIsNotAnsweredAsDone) {
+    ASSERT_TRUE(world.signIn(kAda));
+    // The address's database stands for one whose tables cannot be dropped.
+    auto sdkContext = wan::SDKContext::sharedInstance();
+    auto real = sdkContext->GetContext(kAda);
+    sdkContext->RemoveDataContext(kAda);
+    sdkContext->SetDataContext(kAda, std::make_shared<gem::Context>());
+
+    struct Answer final : zorvel_gen::UserCallback {
+        void call(const std::shared_ptr<zorvel_gen::User>&, const std::string&, const zorvel_gen::FaceCertParams&,
+                  int64_t c, const std::string&) override {
+            code = c;
+            ++calls;
+        }
+        std::atomic<int64_t> code{-1};
+        std::atomic<int> calls{0};
+    };
+    auto answer = std::make_shared<Answer>();
+    world.sdk()->LogoutAndClearData(kAda, answer);
+    ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
+    drainMain();
+    EXPECT_EQ(answer->calls.load(), 1);
+    EXPECT_NE(answer->code.load(), 0);
+    flushWrites(real);
 }
 
 TEST_F(AccountLifecycle, AUserDatabaseThatCannotBeSetUpFailsTheStartUpSetUpWithItsCode) {
