@@ -646,6 +646,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a key held as a global key is recorded in a shortcut recorder, not acted on",
              self.recorder_takes_global_key),
             ("Help > Feedback opens the feedback window", self.feedback_window),
+            ("Ctrl+W closes the preferences window", self.prefs_ctrl_w),
             ("every control of the windows has a name", self.all_named),
             ("the idle program takes under 2% of a core over 60 s", self.idle_cpu),
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
