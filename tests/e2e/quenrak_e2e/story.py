@@ -697,6 +697,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_remove_chip),
             ("twelve files in a new mail fit the screen as chips, one saves to Downloads, and the mail sends all twelve",
              self.compose_twelve_attachments),
+            ("a file dropped on the compose editor's drop zone becomes an attachment and names the mail",
+             self.compose_drop_file),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
             *self.shell_compose_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.
