@@ -54,6 +54,7 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
       store_(std::move(store)),
       email_(std::move(email)),
       nickname_(std::move(nickname)) {
+    controller_ = new KVMPreferencesWindowController(this);
     setWindowTitle(text("preferences.title"));
     auto* bar = new QWidget(this);
     auto* barLayout = new QHBoxLayout(bar);
@@ -145,6 +146,7 @@ void PreferencesWindow::placeOver(const QWidget* anchor) {
     const QRect frame = anchor && anchor->isVisible() ? anchor->frameGeometry() : QRect();
     const QSize size = this->size().expandedTo(minimumSizeHint());
     move(placement(size, frame, shown->availableGeometry()).topLeft());
+    controller_->windowDidLoad();
 }
 
 void PreferencesWindow::selectPane(Pane pane) {

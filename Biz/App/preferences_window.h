@@ -20,6 +20,17 @@
 #include <memory>
 #include <optional>
 
+#include "UI/Components/Common/wan_base_window_controller.h"
+
+// The preferences window's controller: the window's frame is remembered
+// under this class's name, and Ctrl+W closes the window while it is the
+// active one.
+class KVMPreferencesWindowController final : public WANBaseWindowController {
+    Q_OBJECT
+
+public:
+    using WANBaseWindowController::WANBaseWindowController;
+};
 
 class QHBoxLayout;
 
@@ -50,8 +61,10 @@ public:
     // window's frame; the screen's middle when empty), wholly inside the
     // screen's free area `available` (its top left corner when larger).
     static QRect placement(QSize size, const QRect& anchor, const QRect& available);
-    // Moves this window there, over `anchor`'s screen.
+    // Moves this window there, over `anchor`'s screen; a frame remembered
+    // from an earlier opening wins over that place.
     void placeOver(const QWidget* anchor);
+    KVMPreferencesWindowController* windowController() const { return controller_; }
     // Adds the signature pane. When the window closes,
     // `syncOnClose` saves what the pane shows; the pane outlives the window
     // until that is done (at most five seconds).
@@ -132,6 +145,7 @@ signals:
     void signOutRequested();
 
 private:
+    KVMPreferencesWindowController* controller_ = nullptr;
     // Shows what a recorder's key path holds; the send shortcut shows its
     // default when none is stored, since that default is what presses Send.
     void showStoredKeys(const QString& keyPath, QKeySequenceEdit* edit) const;

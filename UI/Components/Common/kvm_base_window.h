@@ -4,6 +4,11 @@
 // middle of its top strip is double-clicked; `KVMBorderlessKeyWindow` is a
 // frameless window with corners rounded 8 that can still take the keyboard
 // and is moved by dragging its background. GUI thread.
+//
+// The frame, its title bar and its close, minimise and maximise buttons
+// belong to the desktop's window manager here: the window neither hides
+// the system title nor moves those buttons, and has no title-bar accessory
+// to install.
 #pragma once
 
 #include <QLabel>

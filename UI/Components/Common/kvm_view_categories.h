@@ -2,6 +2,12 @@
 // to the paper, medium and light system fonts, hiding a window's title-bar
 // buttons, the full-screen test and the text field behind an editor.
 // GUI thread.
+//
+// Two helpers of the desktop this client was first written for have no
+// counterpart here: loading a view from an interface file (every widget is
+// built in code, by its own constructor or a static loadFromNib that makes
+// it) and replacing a class method at run time (C++ has no such runtime and
+// no screen needs one).
 #pragma once
 
 #include <QFont>

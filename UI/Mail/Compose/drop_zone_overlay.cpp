@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 
 namespace compose {
@@ -20,6 +21,10 @@ namespace {
 
 constexpr int kZoneMargin = 16;
 constexpr int kZoneGap = 12;
+constexpr int kIconSide = 32;
+constexpr int kIconGap = 6;
+const QString kAttachmentIcon = QStringLiteral("ATTACHMENT");
+const QString kReleaseIcon = QStringLiteral("accept");
 
 QStringList droppedFiles(const QMimeData* data) {
     QStringList paths;
@@ -63,13 +68,32 @@ DropZoneOverlay::DropZoneOverlay(ComposeEditorView& view, QWidget* parent) : QWi
     normalLabel_ = new QLabel(this);
     bigLabel_ = new QLabel(this);
     for (QLabel* label : {normalLabel_, bigLabel_}) {
-        label->setAlignment(Qt::AlignCenter);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         label->setWordWrap(true);
         label->setStyleSheet(style);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     normalLabel_->setText(kvm::localized(QStringLiteral("mail.compose.add.attachment")));
     bigLabel_->setText(kvm::localized(QStringLiteral("mail.compose.add.big_attachment")));
+    normalIcon_ = new QLabel(this);
+    bigIcon_ = new QLabel(this);
+    for (QLabel* icon : {normalIcon_, bigIcon_}) {
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("background: transparent;"));
+        icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    showIcons(kAttachmentIcon, kAttachmentIcon);
+}
+
+void DropZoneOverlay::showIcons(const QString& normal, const QString& big) {
+    if (normal != normalIconName_) {
+        normalIconName_ = normal;
+        normalIcon_->setPixmap(QPixmap::fromImage(kvm::icon::imageWithIconName(normal, kIconSide, Qt::white)));
+    }
+    if (big != bigIconName_) {
+        bigIconName_ = big;
+        bigIcon_->setPixmap(QPixmap::fromImage(kvm::icon::imageWithIconName(big, kIconSide, Qt::white)));
+    }
 }
 
 bool DropZoneOverlay::isBigAttachment() const { return view_.isBigAttachments_; }
@@ -78,8 +102,14 @@ QString DropZoneOverlay::bigText() const { return bigLabel_->text(); }
 
 void DropZoneOverlay::resizeEvent(QResizeEvent*) {
     const DropZoneAreas areas = DropZoneAreas::forSize(size());
-    normalLabel_->setGeometry(areas.normal);
-    bigLabel_->setGeometry(areas.big);
+    // The mark just above the middle of its area, the text just below.
+    auto place = [](const QRect& area, QLabel* icon, QLabel* label) {
+        const int middle = area.center().y();
+        icon->setGeometry(area.center().x() - kIconSide / 2, middle - kIconGap - kIconSide, kIconSide, kIconSide);
+        label->setGeometry(area.left(), middle, area.width(), std::max(0, area.bottom() - middle));
+    };
+    place(areas.normal, normalIcon_, normalLabel_);
+    place(areas.big, bigIcon_, bigLabel_);
 }
 
 void DropZoneOverlay::paintEvent(QPaintEvent*) {
@@ -103,6 +133,7 @@ void DropZoneOverlay::enter(bool big) {
                                              : QStringLiteral("mail.compose.release_to_add.attachment")));
     bigLabel_->setText(kvm::localized(big ? QStringLiteral("mail.compose.release_to_add.big_attachment")
                                           : QStringLiteral("mail.compose.add.big_attachment")));
+    showIcons(big ? kAttachmentIcon : kReleaseIcon, big ? kReleaseIcon : kAttachmentIcon);
 }
 
 void DropZoneOverlay::dismiss() {

@@ -1,6 +1,7 @@
 // The drop zone laid over an editor while files are dragged over it from
 // elsewhere: two areas, "attachment" and "big attachment", side by side in
-// a dashed frame. The area under the pointer sets the kind of the files
+// a dashed frame, each with a paper-clip mark over its text; the area under
+// the pointer shows a check mark instead. That area sets the kind of the files
 // dropped; between the areas the last kind stays. A drop hands the local
 // files of the drag to the editor view in order and removes the zone; a
 // drop without files does nothing and is still accepted; the drag leaving
@@ -44,6 +45,9 @@ public:
     // The area texts as shown (tests read them).
     QString normalText() const;
     QString bigText() const;
+    // The icon names of the areas' marks as shown.
+    QString normalIconName() const { return normalIconName_; }
+    QString bigIconName() const { return bigIconName_; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -56,10 +60,15 @@ protected:
 private:
     void enter(bool big);
     void dismiss();
+    void showIcons(const QString& normal, const QString& big);
 
     ComposeEditorView& view_;
     QLabel* normalLabel_ = nullptr;
     QLabel* bigLabel_ = nullptr;
+    QLabel* normalIcon_ = nullptr;
+    QLabel* bigIcon_ = nullptr;
+    QString normalIconName_;
+    QString bigIconName_;
 };
 
 }  // namespace compose

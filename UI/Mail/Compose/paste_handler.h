@@ -4,6 +4,8 @@
 // twice its size; a list of local files becomes attachments, in the list's
 // order; picture bytes become an inline picture. Each picture made counts,
 // and the count is part of its file name ("pasted_photo_<uuid>_<count>").
+// The desktop's clipboard carries no web archives: a copied web page
+// arrives as HTML, which the page pastes itself.
 //
 // Paste without format turns the clipboard's text into HTML: the text
 // escaped, each line feed a "</br>", in a span styled with the default

@@ -36,6 +36,7 @@
 #include "UI/Mail/Compose/default_font_window.h"
 #include "Biz/Preferences/interface_language.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "Infrastructure/Category/ui_env.h"
 #include "tests/Infrastructure/Category/ui_test_env.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
@@ -667,6 +668,27 @@ TEST_F(ShellWindowsTest, TheWindowsFitASmallScreen) {
         EXPECT_TRUE(available.contains(placed)) << c.where;
     }
     EXPECT_EQ(biz::PreferencesWindow::placement(QSize(1200, 800), QRect(), available).topLeft(), QPoint(0, 0));
+}
+
+// The preferences window keeps its frame across openings under its own
+// name, and Ctrl+W closes it while it is the active window.
+TEST_F(ShellWindowsTest, ThePreferencesKeepTheirFrameAndCloseOnCtrlW) {
+    const QString key = QStringLiteral("quenrak_window_state_KVMPreferencesWindowController");
+    kvm::defaults::standardUserDefaults().remove(key);
+    auto first = makePreferences();
+    first->placeOver(nullptr);
+    first->show();
+    const QSize chosen = first->size() + QSize(37, 23);
+    first->resize(chosen);
+    QApplication::setActiveWindow(first.get());
+    QTest::keyClick(first.get(), Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(first->isVisible());
+    EXPECT_TRUE(kvm::defaults::standardUserDefaults().contains(key));
+
+    auto second = makePreferences();
+    second->placeOver(nullptr);
+    EXPECT_EQ(second->size(), chosen);
+    kvm::defaults::standardUserDefaults().remove(key);
 }
 
 // A text the window's accessibility tree holds (what a screen reader, and

@@ -1,6 +1,6 @@
 """The compose window in the running program: a mail being written that
-comes back after a SIGKILL as it was, a window driven with keys only, and
-the people a reply offers and mentions."""
+comes back after a SIGKILL as it was, a window driven with keys only, the
+people a reply offers and mentions, and a file dropped on the editor."""
 
 import time
 
@@ -104,6 +104,39 @@ class ComposeSteps:
         self.check(len(received) == 1, f"bob's mailbox holds the mail {len(received)} times")
         got = sorted(a.get("name") or a.get("fileName") for a in received[0].get("attachList") or [])
         self.check(got == names, f"the mail arrived with the attachments {got}")
+
+    def compose_drop_file(self):
+        """A file dragged from outside onto the editor shows the drop zone
+        with its two areas; dropped on the left one it becomes an ordinary
+        attachment's chip and names the mail."""
+        import os
+
+        self.need("sign in through the login window")
+        folder = os.path.join(self.world.work, "drop")
+        os.makedirs(folder, exist_ok=True)
+        name = "dropped-plan.txt"
+        path = os.path.join(folder, name)
+        with open(path, "w") as f:
+            f.write("The dropped plan.\n")
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        time.sleep(1.5)
+        box = S.extents(compose)
+        self.check(box, "the compose window has no place on the screen")
+        # The editor fills the window's lower part; its left area takes
+        # ordinary attachments.
+        y = box[1] + box[3] * 3 // 4
+        points = [(box[0] + box[2] // 2, y), (box[0] + box[2] // 4, y), (box[0] + box[2] // 4 + 4, y + 4)]
+        taken = self.screen.drag_files(compose, [path], points,
+                                       before_drop=lambda: self.picture("compose-drop-zone"))
+        self.check(taken, "the compose window did not take the dropped file")
+        chip = self.screen.wait(lambda: self.screen.find(compose, pred=lambda n: S.name_of(n) == name), 15)
+        self.picture("compose-dropped-file")
+        self.check(chip, "the dropped file shows no chip")
+        subject = self.field_named(compose, "Subject")
+        shown = S.safe(lambda: subject.queryText().getText(0, -1)) or ""
+        self.check(shown == name, f"the dropped file did not name the mail (subject \"{shown}\")")
+        self.discard(compose)
 
     def compose_keys_close(self):
         """Escape closes an unchanged new mail, and Ctrl+W another."""

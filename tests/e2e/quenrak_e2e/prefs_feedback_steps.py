@@ -1,6 +1,7 @@
-"""The feedback window from the Help menu, a shortcut recorder that records
-a key the program holds as a global key instead of acting on it, and the
-Contacts page's refresh of the contact folders each time it is shown."""
+"""The feedback window from the Help menu, Ctrl+W on the preferences, a
+shortcut recorder that records a key the program holds as a global key
+instead of acting on it, and the Contacts page's refresh of the contact
+folders each time it is shown."""
 import time
 
 import pyatspi
@@ -29,6 +30,24 @@ class PrefsFeedbackSteps:
         finally:
             self.screen.close_window(win)
         self.screen.wait(lambda: self.screen.window(name="Feedback") is None, 10)
+
+    def prefs_ctrl_w(self):
+        """Ctrl+W closes the preferences window while it is the active one."""
+        self.need("sign in through the login window")
+        self.home()
+        self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
+        prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
+        self.check(prefs, "the preferences window did not open")
+        self.screen.focus_window(prefs)
+        time.sleep(0.8)
+        self.picture("prefs-before-ctrl-w")
+        self.screen.key("ctrl+w")
+        closed = self.screen.wait(lambda: self.screen.window(name="Preferences") is None, 10)
+        if not closed:
+            self.screen.close_window(prefs)
+            self.screen.wait(lambda: self.screen.window(name="Preferences") is None, 10)
+        self.picture("prefs-closed-by-ctrl-w")
+        self.check(closed, "Ctrl+W did not close the preferences window")
 
     def developer_menu_shown(self):
         node = self.screen.find(self.main_window(), "menuitem", "Developer")

@@ -352,6 +352,78 @@ class Screen:
                 self.xdo("windowraise", wid)
                 break
 
+    def drag_files(self, win, paths, points, pause=0.4, before_drop=None):
+        """Drags local files onto the window from outside the program, as a
+        file manager does (the X drag-and-drop protocol, XDND 5): the
+        pointer passes through `points` (screen coordinates) and the files
+        are dropped at the last one, after `before_drop` ran when given.
+        True when the window took the drop."""
+        from Xlib import X, Xatom, display as xdisplay, protocol
+        title = name_of(win)
+        found = self.xdo("search", "--onlyvisible", "--name", "^" + _regex(title) + "$").stdout.split()
+        if not found:
+            return False
+        d = xdisplay.Display(self.env.get("DISPLAY"))
+        try:
+            atom = d.intern_atom
+            target = d.create_resource_object("window", int(found[0]))
+            source = d.screen().root.create_window(-10, -10, 1, 1, 0, X.CopyFromParent, X.InputOutput,
+                                                   X.CopyFromParent, event_mask=X.PropertyChangeMask)
+            uri_list = atom("text/uri-list")
+            selection = atom("XdndSelection")
+            copy = atom("XdndActionCopy")
+            source.set_selection_owner(selection, X.CurrentTime)
+            payload = "".join("file://" + p + "\r\n" for p in paths).encode()
+
+            def send(kind, data):
+                event = protocol.event.ClientMessage(window=target, client_type=atom(kind),
+                                                     data=(32, (data + [0, 0, 0, 0, 0])[:5]))
+                target.send_event(event)
+                d.flush()
+
+            def serve(until, seconds):
+                """Answers the target's requests for the files until it sends
+                the message `until`; its data, or None."""
+                end = time.time() + seconds
+                while time.time() < end:
+                    while d.pending_events():
+                        event = d.next_event()
+                        if event.type == X.SelectionRequest:
+                            prop = event.property or event.target
+                            if event.target == uri_list:
+                                event.requestor.change_property(prop, uri_list, 8, payload)
+                            else:
+                                prop = X.NONE
+                            reply = protocol.event.SelectionNotify(time=event.time, requestor=event.requestor,
+                                                                   selection=event.selection, target=event.target,
+                                                                   property=prop)
+                            event.requestor.send_event(reply)
+                            d.flush()
+                        elif event.type == X.ClientMessage and event.client_type == atom(until):
+                            return event.data[1]
+                    time.sleep(0.02)
+                return None
+
+            send("XdndEnter", [source.id, 5 << 24, uri_list])
+            status = None
+            for x, y in points:
+                self.xdo("mousemove", "--sync", str(x), str(y))
+                send("XdndPosition", [source.id, 0, (x << 16) | y, X.CurrentTime, copy])
+                status = serve("XdndStatus", 5)
+                time.sleep(pause)
+            if status is None or not (status[1] & 1):
+                send("XdndLeave", [source.id, 0])
+                return False
+            if before_drop:
+                before_drop()
+            send("XdndDrop", [source.id, 0, X.CurrentTime])
+            finished = serve("XdndFinished", 10)
+            source.destroy()
+            d.flush()
+            return finished is not None and bool(finished[1] & 1)
+        finally:
+            d.close()
+
     def close_window(self, win):
         """Asks the window to close, as its title bar's close button does
         (WM_DELETE_WINDOW): the program may still ask before it closes."""

@@ -716,6 +716,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a key held as a global key is recorded in a shortcut recorder, not acted on",
              self.recorder_takes_global_key),
             ("Help > Feedback opens the feedback window", self.feedback_window),
+            ("Ctrl+W closes the preferences window", self.prefs_ctrl_w),
             ("every control of the windows has a name", self.all_named),
             ("the idle program takes under 2% of a core over 60 s", self.idle_cpu),
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
@@ -767,6 +768,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_remove_chip),
             ("twelve files in a new mail fit the screen as chips, one saves to Downloads, and the mail sends all twelve",
              self.compose_twelve_attachments),
+            ("a file dropped on the compose editor's drop zone becomes an attachment and names the mail",
+             self.compose_drop_file),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
             *self.shell_compose_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.

@@ -12,11 +12,13 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QWebEngineView>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
 #include "UI/Mail/Compose/compose_editor_client.h"
@@ -25,6 +27,7 @@
 #include "UI/Mail/Compose/paste_handler.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/UI/ui_test_app.h"
 
 namespace {
 
@@ -595,6 +598,54 @@ TEST_F(DropTest, TheAreaTheFilesAreDroppedOnSetsTheirKind) {
     moveAndDrop(text, false);
     EXPECT_EQ(owner_.files.size(), 2);
     EXPECT_EQ(owner_.fileLists.size(), 2);
+}
+
+// Each area shows a paper clip over its text; the area under the pointer
+// shows a check mark and its "release to add" text instead.
+TEST_F(DropTest, TheAreaUnderThePointerShowsTheCheckMark) {
+    view_->show();
+    ASSERT_TRUE(load());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file(QStringLiteral("plan.txt")))});
+    ASSERT_TRUE(enter(data));
+    ASSERT_TRUE(view_->isDropZoneShown());
+    compose::DropZoneOverlay* zone = view_->dropZone();
+    EXPECT_EQ(zone->normalIconName(), QStringLiteral("ATTACHMENT"));
+    EXPECT_EQ(zone->bigIconName(), QStringLiteral("ATTACHMENT"));
+    const compose::DropZoneAreas areas = compose::DropZoneAreas::forSize(zone->size());
+    struct Case {
+        bool big;
+        const char* normalIcon;
+        const char* bigIcon;
+        const char* normalText;
+        const char* bigText;
+    };
+    const Case cases[] = {
+        {true, "ATTACHMENT", "accept", "mail.compose.add.attachment", "mail.compose.release_to_add.big_attachment"},
+        {false, "accept", "ATTACHMENT", "mail.compose.release_to_add.attachment", "mail.compose.add.big_attachment"},
+    };
+    for (const Case& c : cases) {
+        const QPoint at = (c.big ? areas.big : areas.normal).center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(zone, &move);
+        EXPECT_EQ(zone->normalIconName(), QLatin1String(c.normalIcon)) << c.big;
+        EXPECT_EQ(zone->bigIconName(), QLatin1String(c.bigIcon)) << c.big;
+        EXPECT_EQ(zone->normalText(), kvm::localized(QLatin1String(c.normalText))) << c.big;
+        EXPECT_EQ(zone->bigText(), kvm::localized(QLatin1String(c.bigText))) << c.big;
+    }
+    // Each mark is drawn, just above its area's text.
+    const QList<QLabel*> labels = zone->findChildren<QLabel*>();
+    int drawn = 0;
+    for (const QLabel* label : labels) {
+        if (!label->pixmap().isNull()) {
+            ++drawn;
+            EXPECT_TRUE(areas.normal.contains(label->geometry()) || areas.big.contains(label->geometry()));
+        }
+    }
+    EXPECT_EQ(drawn, 2);
+    quenrak::test::saveScreenshot(zone->grab().toImage(), QStringLiteral("compose-drop-zone.png"));
 }
 
 TEST_F(DropTest, ADragFromTheSameWindowIsRefused) {
