@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/gem/cipher/cipher_test_support.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -24,7 +26,7 @@ using cipher_test::rows;
 
 const std::string kKey = "crash key";
 
-// Runs in the forked child only: no gtest assertions, exit codes tell what
+// Runs in the child process only: no gtest assertions, exit codes tell what
 // went wrong before the kill.
 [[noreturn]] void childCommitsThenDies(const std::string& path, const char* mode) {
     sqlite3* db = nullptr;
@@ -51,6 +53,17 @@ const std::string kKey = "crash key";
     _exit(15);
 }
 
+// The child: a process of its own started by the test below, not a fork of
+// a test program whose other tests may have left threads holding locks that
+// a forked child would wait on for ever.
+TEST(CrashChild, DISABLED_CommitsThenDies) {
+    const char* path = std::getenv("QUENRAK_CRASH_PATH");
+    const char* mode = std::getenv("QUENRAK_CRASH_MODE");
+    if (!path || !mode) _exit(9);
+    gem::registerPageCipher();
+    childCommitsThenDies(path, mode);
+}
+
 class CrashTest : public ::testing::TestWithParam<const char*> {
 protected:
     static void SetUpTestSuite() { gem::registerPageCipher(); }
@@ -60,9 +73,9 @@ protected:
 TEST_P(CrashTest, ReopenShowsExactlyTheCommittedRows) {
     const std::string mode = GetParam();
     const std::string path = dir_.file("crash.db");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) childCommitsThenDies(path, mode.c_str());
+    const pid_t child = quenrak::test::spawnSelf("CrashChild.DISABLED_CommitsThenDies",
+                                                 {"QUENRAK_CRASH_PATH=" + path, "QUENRAK_CRASH_MODE=" + mode});
+    ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
