@@ -68,12 +68,13 @@ void FolderSidebarCore::refreshAllFolders(QObject* receiver, Done ended) {
     folders->refreshAllFolders(*current, receiver, ended, [ended](const WANError&) { ended(); });
 }
 
-void FolderSidebarCore::createTag(const QString& name, QObject* receiver, Done done) {
+void FolderSidebarCore::createTag(const QString& name, QObject* receiver, Done done, Failed failed) {
     auto mail = mailModule();
     const auto current = account();
     if (!mail || !current) return;
-    if (!done) receiver = nullptr;
-    mail->createTag(name, *current, receiver, done ? std::move(done) : Done([] {}), [](const WANError&) {});
+    if (!done && !failed) receiver = nullptr;
+    mail->createTag(name, *current, receiver, done ? std::move(done) : Done([] {}),
+                    failed ? std::move(failed) : Failed([](const WANError&) {}));
 }
 
 void FolderSidebarCore::renameFolder(const WANFolder& folder, const QString& name, QObject* receiver, Failed failed) {

@@ -76,8 +76,9 @@ public:
     // `ended` runs once the refresh has ended, stored or failed (null: not
     // asked for).
     virtual void refreshAllFolders(QObject* receiver = nullptr, Done ended = {});
-    // `done` runs once the service has made the tag (null: not asked for).
-    virtual void createTag(const QString& name, QObject* receiver = nullptr, Done done = {});
+    // `done` runs once the service has made the tag, `failed` when it
+    // refuses it (null: not asked for).
+    virtual void createTag(const QString& name, QObject* receiver = nullptr, Done done = {}, Failed failed = {});
     // `failed` runs when the service refuses the new name.
     virtual void renameFolder(const WANFolder& folder, const QString& name, QObject* receiver, Failed failed);
     virtual void deleteFolder(const WANFolder& folder, QObject* receiver, Failed failed);

@@ -145,7 +145,11 @@ void FolderSidebarMenus::createTag() {
     if (!view_) return;
     QPointer<FolderSidebarMenus> self(this);
     view_->askName(QStringLiteral("folder.common.create_tag"), QString(), [self](const QString& name) {
-        if (self) self->core_.createTag(name);
+        if (!self) return;
+        QPointer<FolderSidebarMenus> again = self;
+        self->core_.createTag(name, self, {}, [again](const WANError& error) {
+            if (again) again->showRefusal("error.tag.create.failed", error);
+        });
     });
 }
 

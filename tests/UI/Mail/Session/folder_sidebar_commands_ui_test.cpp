@@ -1,9 +1,10 @@
 // The sidebar's context menus and commands against the demo account on the
 // local test service: a sub-folder of "Projects" created, renamed and
 // deleted; a folder with a sub-folder refused with the not-empty text; a
-// rename or a new folder the service refuses shown with its reason; the
-// unread view marked read folder by folder; the trash emptied; which rows
-// get which menu, and a menu's target never left over from another menu.
+// rename, a new folder or a new tag the service refuses shown with its
+// reason; the unread view marked read folder by folder; the trash emptied;
+// which rows get which menu, and a menu's target never left over from
+// another menu.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -143,6 +144,13 @@ TEST_F(SidebarCommands, ANameTheServiceRefusesChangesNoRowAndSaysWhy) {
     EXPECT_FALSE(hasRow("f:Taken")) << joined();
     EXPECT_FALSE(serverHasFolder("Taken", "21"));
     EXPECT_EQ(core.count("refresh all"), 0u);
+
+    world.service().script("api", "v1/tag/add", quenrak::testservice::faults::resultCode(409, "name taken"));
+    const QRect tags = widget->list()->visualRect(controller->rows()->index(rowOf("#2")));
+    widget->pressAt(FolderSidebarDelegate::headerCreateRect(tags).center());
+    answerSheet("Taken");
+    refusedWith("error.tag.create.failed");
+    EXPECT_FALSE(hasRow("t:Taken")) << joined();
 }
 
 TEST_F(SidebarCommands, WhileTheFolderListStallsTheSidebarKeepsItsRows) {

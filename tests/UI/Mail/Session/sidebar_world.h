@@ -121,9 +121,9 @@ public:
             if (ended && caller) ended();
         });
     }
-    void createTag(const QString& name, QObject* receiver, Done done) override {
+    void createTag(const QString& name, QObject* receiver, Done done, Failed failed) override {
         calls.push_back("tag " + name.toStdString());
-        FolderSidebarCore::createTag(name, receiver, std::move(done));
+        FolderSidebarCore::createTag(name, receiver, std::move(done), std::move(failed));
     }
     void renameFolder(const WANFolder& folder, const QString& name, QObject* receiver, Failed failed) override {
         calls.push_back("rename " + folder.folderID().toStdString() + " " + name.toStdString());
