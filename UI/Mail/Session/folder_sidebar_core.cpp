@@ -48,11 +48,13 @@ qint64 FolderSidebarCore::mailCountInFolder(const WANFolder& folder) {
     return mail->readMailCountsInFolder(folder, *current);
 }
 
-void FolderSidebarCore::createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done) {
+void FolderSidebarCore::createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done,
+                                     Failed failed) {
     auto folders = folderModule();
     const auto current = account();
     if (!folders || !current) return;
-    folders->createFolder(*current, name, 0, parent, receiver, std::move(done), [](const WANError&) {});
+    if (!failed) failed = [](const WANError&) {};
+    folders->createFolder(*current, name, 0, parent, receiver, std::move(done), std::move(failed));
 }
 
 void FolderSidebarCore::refreshAllFolders(QObject* receiver, Done ended) {
@@ -66,19 +68,20 @@ void FolderSidebarCore::refreshAllFolders(QObject* receiver, Done ended) {
     folders->refreshAllFolders(*current, receiver, ended, [ended](const WANError&) { ended(); });
 }
 
-void FolderSidebarCore::createTag(const QString& name, QObject* receiver, Done done) {
+void FolderSidebarCore::createTag(const QString& name, QObject* receiver, Done done, Failed failed) {
     auto mail = mailModule();
     const auto current = account();
     if (!mail || !current) return;
-    if (!done) receiver = nullptr;
-    mail->createTag(name, *current, receiver, done ? std::move(done) : Done([] {}), [](const WANError&) {});
+    if (!done && !failed) receiver = nullptr;
+    mail->createTag(name, *current, receiver, done ? std::move(done) : Done([] {}),
+                    failed ? std::move(failed) : Failed([](const WANError&) {}));
 }
 
-void FolderSidebarCore::renameFolder(const WANFolder& folder, const QString& name) {
+void FolderSidebarCore::renameFolder(const WANFolder& folder, const QString& name, QObject* receiver, Failed failed) {
     auto folders = folderModule();
     const auto current = account();
     if (!folders || !current) return;
-    folders->renameFolder(*current, folder, name, nullptr, [] {}, [](const WANError&) {});
+    folders->renameFolder(*current, folder, name, receiver, [] {}, std::move(failed));
 }
 
 void FolderSidebarCore::deleteFolder(const WANFolder& folder, QObject* receiver, Failed failed) {

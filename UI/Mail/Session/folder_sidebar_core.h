@@ -69,14 +69,18 @@ public:
     // thread while it lives; an answer not asked for is dropped.
     using Done = std::function<void()>;
     using Failed = std::function<void(const WANError& error)>;
-    // A mail folder (type 0) under `parent` (null: top level).
-    virtual void createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done);
+    // A mail folder (type 0) under `parent` (null: top level); `failed`
+    // runs when the service refuses it (null: not asked for).
+    virtual void createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done,
+                              Failed failed = {});
     // `ended` runs once the refresh has ended, stored or failed (null: not
     // asked for).
     virtual void refreshAllFolders(QObject* receiver = nullptr, Done ended = {});
-    // `done` runs once the service has made the tag (null: not asked for).
-    virtual void createTag(const QString& name, QObject* receiver = nullptr, Done done = {});
-    virtual void renameFolder(const WANFolder& folder, const QString& name);
+    // `done` runs once the service has made the tag, `failed` when it
+    // refuses it (null: not asked for).
+    virtual void createTag(const QString& name, QObject* receiver = nullptr, Done done = {}, Failed failed = {});
+    // `failed` runs when the service refuses the new name.
+    virtual void renameFolder(const WANFolder& folder, const QString& name, QObject* receiver, Failed failed);
     virtual void deleteFolder(const WANFolder& folder, QObject* receiver, Failed failed);
     virtual void removeTag(const QString& tagValue);
     virtual QList<WANFolder> mailFolders();

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsattributedstring_wanex.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/folder_sidebar_controller.h"
@@ -113,6 +114,13 @@ void FolderSidebarMenus::perform(SidebarCommand command) {
     }
 }
 
+void FolderSidebarMenus::showRefusal(const char* key, const WANError& error) {
+    if (!view_) return;
+    QString text = kvm::localized(QString::fromLatin1(key));
+    if (!error.message().isEmpty()) text += QLatin1Char('\n') + error.message();
+    view_->showError(text);
+}
+
 void FolderSidebarMenus::createSubFolder() {
     if (!view_) return;
     // The parent is the folder the sheet was opened for, whatever menu
@@ -122,9 +130,14 @@ void FolderSidebarMenus::createSubFolder() {
     view_->askName(QStringLiteral("folder.common.create_folder"), QString(), [self, parent](const QString& name) {
         if (!self) return;
         QPointer<FolderSidebarMenus> again = self;
-        self->core_.createFolder(name, parent, self, [again] {
-            if (again) again->core_.refreshAllFolders();
-        });
+        self->core_.createFolder(
+            name, parent, self,
+            [again] {
+                if (again) again->core_.refreshAllFolders();
+            },
+            [again](const WANError& error) {
+                if (again) again->showRefusal("error.folder.create.failed", error);
+            });
     });
 }
 
@@ -132,7 +145,11 @@ void FolderSidebarMenus::createTag() {
     if (!view_) return;
     QPointer<FolderSidebarMenus> self(this);
     view_->askName(QStringLiteral("folder.common.create_tag"), QString(), [self](const QString& name) {
-        if (self) self->core_.createTag(name);
+        if (!self) return;
+        QPointer<FolderSidebarMenus> again = self;
+        self->core_.createTag(name, self, {}, [again](const WANError& error) {
+            if (again) again->showRefusal("error.tag.create.failed", error);
+        });
     });
 }
 
@@ -141,7 +158,12 @@ void FolderSidebarMenus::renameFolder() {
     const WANFolder folder = operationFolder_;
     QPointer<FolderSidebarMenus> self(this);
     view_->askName(QStringLiteral("folder.common.rename_folder"), folder.name(), [self, folder](const QString& name) {
-        if (self) self->core_.renameFolder(folder, name);
+        if (!self) return;
+        QPointer<FolderSidebarMenus> again = self;
+        self->core_.renameFolder(folder, name, self,
+                                 [again](const WANError& error) {
+                                     if (again) again->showRefusal("error.folder.rename.failed", error);
+                                 });
     });
 }
 

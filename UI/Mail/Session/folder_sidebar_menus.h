@@ -56,6 +56,11 @@ public:
     const WANTag& currentOperationTag() const { return operationTag_; }
 
 private:
+    // A name the service refuses (one already taken, say) changes no row:
+    // the user is told so, with the service's reason, rather than left to
+    // wonder whether the command ran.
+    void showRefusal(const char* key, const WANError& error);
+
     FolderSidebarCore& core_;
     const FolderSidebarRows& rows_;
     FolderSidebarView* view_ = nullptr;

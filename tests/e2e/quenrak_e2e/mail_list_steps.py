@@ -29,6 +29,8 @@ class MailListSteps:
     def mail_list_steps(self):
         return [
             ("a conversation dragged onto Work is in Work on the service and gone from the inbox", self.drag_to_work),
+            ("a folder renamed to nothing from its menu keeps its name and an alert says the service refused it",
+             self.refused_rename),
             ("with the service stopped, a conversation opened is shown read at once and is read on the service "
              "once it is back", self.read_offline),
             ("a flagged mail opened from the quick search offers to remove the flag, which clears it on the service",
@@ -79,6 +81,54 @@ class MailListSteps:
         gone = self.screen.wait(lambda: not any(S.name_of(r) == name for r in self.rows(self.mail_list(win))), 10)
         self.picture("dragged-onto-work")
         self.check(gone, f"\"{name}\" is still listed in the inbox after the drag")
+
+    def refused_rename(self):
+        """Rename on Work's menu with the name cleared: the service refuses
+        an empty name, the row keeps its name and the sidebar says so."""
+        self.need("the sidebar lists the demo's folders")
+        from .story import MAIN_PREFIX
+        win = self.home()
+        work = self.sidebar_folder(win, "Work")
+        self.check(work, "the sidebar has no folder Work")
+        self.screen.click(work, button=3)
+        self.screen.key("Down")
+        menu = self.screen.wait(lambda: self.screen.focused_menu(), 5)
+        self.check(menu, "the right button on Work opened no menu")
+        rename = self.screen.find(menu, name="Rename folder")
+        self.check(rename, "Work's menu has no Rename folder")
+        self.screen.click(rename)
+
+        def shown(role, name=None, contains=None):
+            for w in [win] + [w for w in self.screen.windows() if not S.name_of(w).startswith(MAIN_PREFIX)]:
+                if S.showing(w):
+                    found = self.screen.find(w, role, name=name, contains=contains)
+                    if found is not None:
+                        return found
+            return None
+
+        # The sheet: the parent of its message, which holds the name field.
+        message = self.screen.wait(lambda: shown("label", name="Rename folder"), 10)
+        self.check(message, "Rename folder asked for no name")
+        sheet = S.safe(lambda: message.parent)
+        field = self.screen.find(sheet, "text")
+        self.check(field, "the name sheet has no field")
+        self.check(S.safe(lambda: field.queryText().getText(0, -1)) == "Work", "the name sheet does not start from Work")
+        self.screen.click(field)
+        self.screen.key("ctrl+a", "BackSpace")
+        cleared = self.screen.wait(lambda: S.safe(lambda: field.queryText().characterCount == 0), 5)
+        self.picture("rename-folder-cleared")
+        self.check(cleared, "the name sheet's field still holds a name")
+        ok = self.screen.find(sheet, "button", name="OK")
+        self.check(ok, "the name sheet has no OK")
+        self.screen.press(ok)
+        alert = self.screen.wait(lambda: shown("label", contains="could not be renamed"), 15)
+        self.picture("rename-folder-refused")
+        self.check(alert, "a rename the service refused showed nothing")
+        self.check(self.service.folder("Work") is not None, "Work is gone from the service after a refused rename")
+        self.check(self.sidebar_folder(win, "Work") is not None, "the sidebar lost Work after a refused rename")
+        close = shown("button", name="OK")
+        if close is not None:
+            self.screen.press(close)
 
     def read_offline(self):
         self.need("the inbox lists its conversations")

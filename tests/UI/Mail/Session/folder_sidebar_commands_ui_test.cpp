@@ -1,8 +1,10 @@
 // The sidebar's context menus and commands against the demo account on the
 // local test service: a sub-folder of "Projects" created, renamed and
-// deleted; a folder with a sub-folder refused with the not-empty text; the
-// unread view marked read folder by folder; the trash emptied; which rows
-// get which menu, and a menu's target never left over from another menu.
+// deleted; a folder with a sub-folder refused with the not-empty text; a
+// rename, a new folder or a new tag the service refuses shown with its
+// reason; the unread view marked read folder by folder; the trash emptied;
+// which rows get which menu, and a menu's target never left over from
+// another menu.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -113,17 +115,42 @@ TEST_F(SidebarCommands, ASubFolderOfProjectsIsCreatedRenamedAndDeleted) {
     EXPECT_FALSE(widget->findChild<QMessageBox*>("folderErrorAlert"));
 }
 
-TEST_F(SidebarCommands, ARenameTheServiceRefusesLeavesTheNameAndShowsNothing) {
+// A name the service refuses changes no row and is not passed over in
+// silence: the alert says which command failed and the service's reason.
+TEST_F(SidebarCommands, ANameTheServiceRefusesChangesNoRowAndSaysWhy) {
     open();
+    const auto refusedWith = [&](const char* key) {
+        QMessageBox* alert = nullptr;
+        EXPECT_TRUE(runUntil([&] { return (alert = widget->findChild<QMessageBox*>("folderErrorAlert")) != nullptr; }));
+        if (!alert) return;
+        EXPECT_TRUE(alert->text().startsWith(kvm::localized(QString::fromLatin1(key)))) << alert->text().toStdString();
+        EXPECT_TRUE(alert->text().contains("name taken")) << alert->text().toStdString();
+        delete alert;
+    };
+
     world.service().script("api", "v1/folder/rename", quenrak::testservice::faults::resultCode(409, "name taken"));
     choose(menuOn("f:Work").get(), "folder.common.rename_folder");
     answerSheet("Taken", true, "Work");
-    ASSERT_TRUE(runUntil([&] { return !world.service().requestsTo("api", "v1/folder/rename").empty(); }));
-    for (int i = 0; i < 20; ++i) drain();
+    refusedWith("error.folder.rename.failed");
     EXPECT_TRUE(hasRow("f:Work")) << joined();
     EXPECT_FALSE(hasRow("f:Taken"));
     EXPECT_TRUE(serverHasFolder("Work", "0"));
-    EXPECT_FALSE(widget->findChild<QMessageBox*>("folderErrorAlert"));
+
+    world.service().script("api", "v1/folder/add", quenrak::testservice::faults::resultCode(409, "name taken"));
+    choose(menuOn("f:Projects").get(), "folder.menu.new_subfolder");
+    answerSheet("Taken");
+    refusedWith("error.folder.create.failed");
+    for (int i = 0; i < 20; ++i) drain();
+    EXPECT_FALSE(hasRow("f:Taken")) << joined();
+    EXPECT_FALSE(serverHasFolder("Taken", "21"));
+    EXPECT_EQ(core.count("refresh all"), 0u);
+
+    world.service().script("api", "v1/tag/add", quenrak::testservice::faults::resultCode(409, "name taken"));
+    const QRect tags = widget->list()->visualRect(controller->rows()->index(rowOf("#2")));
+    widget->pressAt(FolderSidebarDelegate::headerCreateRect(tags).center());
+    answerSheet("Taken");
+    refusedWith("error.tag.create.failed");
+    EXPECT_FALSE(hasRow("t:Taken")) << joined();
 }
 
 TEST_F(SidebarCommands, WhileTheFolderListStallsTheSidebarKeepsItsRows) {

@@ -105,9 +105,10 @@ public:
         FolderSidebarCore::post(name, info);
     }
     void openURL(const QString& url) override { calls.push_back("url " + url.toStdString()); }
-    void createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done) override {
+    void createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done,
+                      Failed failed = {}) override {
         calls.push_back("create " + name.toStdString() + " under " + parent.folderID().toStdString());
-        FolderSidebarCore::createFolder(name, parent, receiver, std::move(done));
+        FolderSidebarCore::createFolder(name, parent, receiver, std::move(done), std::move(failed));
     }
     // Refreshes of all folders that have ended; their answers end with the core.
     size_t refreshesEnded = 0;
@@ -120,13 +121,13 @@ public:
             if (ended && caller) ended();
         });
     }
-    void createTag(const QString& name, QObject* receiver, Done done) override {
+    void createTag(const QString& name, QObject* receiver, Done done, Failed failed) override {
         calls.push_back("tag " + name.toStdString());
-        FolderSidebarCore::createTag(name, receiver, std::move(done));
+        FolderSidebarCore::createTag(name, receiver, std::move(done), std::move(failed));
     }
-    void renameFolder(const WANFolder& folder, const QString& name) override {
+    void renameFolder(const WANFolder& folder, const QString& name, QObject* receiver, Failed failed) override {
         calls.push_back("rename " + folder.folderID().toStdString() + " " + name.toStdString());
-        FolderSidebarCore::renameFolder(folder, name);
+        FolderSidebarCore::renameFolder(folder, name, receiver, std::move(failed));
     }
     void deleteFolder(const WANFolder& folder, QObject* receiver, Failed failed) override {
         calls.push_back("delete " + folder.folderID().toStdString());
