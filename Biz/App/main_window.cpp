@@ -207,7 +207,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
         navigationActions_.push_back({action, navigation[page]});
     }
     QAction* find = window->addAction(QStringLiteral("Find..."));
-    connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
+    connect(find, &QAction::triggered, this, &MainWindow::find);
     navigationActions_.push_back({find, "values.HotKey.Nav.Search"});
     // A new item of the shown page's kind (the mail page: a new mail);
     // offered only over a page that makes one.
@@ -314,6 +314,18 @@ void MainWindow::toggleQuickSearch() {
         pages_->selectCalendarPage();
         NotificationBus::shared().post(QStringLiteral("KVMSpotlightEventClick"), {{QStringLiteral("event"), row.object}});
     });
+}
+
+void MainWindow::find() {
+    // The list whose rows have the keyboard answers Find first, by taking it
+    // to its search field; Find again from there, or from anywhere else,
+    // opens (or closes) the quick search, so its key is never lost.
+    kvm::KVMMailSessionViewController* list = content_->currentWidget() == mailPage_ ? sessionList() : nullptr;
+    if (list && list->takesFind(QApplication::focusWidget())) {
+        list->find();
+        return;
+    }
+    toggleQuickSearch();
 }
 
 void MainWindow::createNew() {

@@ -3,7 +3,8 @@
 // header's folder-list button and filter button wired to the page), the
 // reading pane showing the announced subject, the refresh button resting
 // until the page reports the end, compose through the window's page
-// router, and another plugged-in widget in the middle.
+// router, another plugged-in widget in the middle, and Find going to the
+// list's search field from the list, else to the quick search.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 #include "Biz/App/main_window.h"
+#include "Biz/Windows/quick_search_window.h"
 #include "Infrastructure/Shell/page_router.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_button1.h"
@@ -310,6 +312,53 @@ TEST_F(MainWindowMailPage, EachTabStopShowsAFocusMark) {
     // The sidebar's buttons and list, the list's header and the list itself.
     EXPECT_GE(seen.size(), 6);
     EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(", ").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Find (Ctrl+F) with the keyboard in the mail list goes to the list's own
+// search field; Find again there, or from anywhere else in the window,
+// opens the quick search.
+TEST_F(MainWindowMailPage, FindInTheMailListGoesToItsSearchFieldAndAgainToTheQuickSearch) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store, nullptr, sessionListSeams());
+    window.setQuickSearchSource([](QObject*) {
+        return biz::QuickSearchController::Search(
+            [](const QString&, std::function<void(const biz::QuickSearchAnswer&)>) { return std::function<void()>(); });
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    kvm::KVMMailSessionViewController* list = window.sessionList();
+    ASSERT_TRUE(list);
+    QLineEdit* field = list->sessionHeaderView()->searchField();
+    QListView* rows = list->sessionTableView();
+    const auto find = [&] {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&window),
+                        Qt::Key_F, Qt::ControlModifier);
+        QApplication::processEvents();
+    };
+
+    rows->setFocus(Qt::MouseFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), rows);
+    find();
+    EXPECT_EQ(QApplication::focusWidget(), field) << "Find in the list left the keyboard elsewhere";
+    EXPECT_FALSE(window.quickSearch() && window.quickSearch()->isVisible()) << "Find in the list opened the quick search";
+
+    find();
+    ASSERT_TRUE(window.quickSearch()) << "Find in the list's search field opened no quick search";
+    EXPECT_TRUE(window.quickSearch()->isVisible());
+    window.toggleQuickSearch();
+    ASSERT_FALSE(window.quickSearch() && window.quickSearch()->isVisible());
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.folderList()->setFocus(Qt::MouseFocusReason);
+    find();
+    ASSERT_TRUE(window.quickSearch()) << "Find from the folders opened no quick search";
+    EXPECT_TRUE(window.quickSearch()->isVisible());
+    EXPECT_EQ(field->text(), QString());
+    window.toggleQuickSearch();
 }
 
 }  // namespace
