@@ -207,8 +207,12 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
         navigationActions_.push_back({action, navigation[page]});
     }
     QAction* find = window->addAction(QStringLiteral("Find..."));
-    connect(find, &QAction::triggered, this, &MainWindow::find);
+    connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
     navigationActions_.push_back({find, "values.HotKey.Nav.Search"});
+    // Beside the quick search, the mail list's own search field.
+    QAction* findInList = window->addAction(kvm::localized(QStringLiteral("mail.session.find")));
+    findInList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    connect(findInList, &QAction::triggered, this, &MainWindow::findInMailList);
     // A new item of the shown page's kind (the mail page: a new mail);
     // offered only over a page that makes one.
     newAction_ = window->addAction(QStringLiteral("New"));
@@ -316,16 +320,11 @@ void MainWindow::toggleQuickSearch() {
     });
 }
 
-void MainWindow::find() {
-    // The list whose rows have the keyboard answers Find first, by taking it
-    // to its search field; Find again from there, or from anywhere else,
-    // opens (or closes) the quick search, so its key is never lost.
-    kvm::KVMMailSessionViewController* list = content_->currentWidget() == mailPage_ ? sessionList() : nullptr;
-    if (list && list->takesFind(QApplication::focusWidget())) {
-        list->find();
-        return;
-    }
-    toggleQuickSearch();
+void MainWindow::findInMailList() {
+    kvm::KVMMailSessionViewController* list = sessionList();
+    if (!list) return;
+    pages_->pressPage(SkeletonPages::Mail);
+    list->find();
 }
 
 void MainWindow::createNew() {

@@ -234,14 +234,6 @@ void KVMMailSessionViewController::find() {
     if (sessionHeader_) sessionHeader_->searchField()->setFocus(Qt::ShortcutFocusReason);
 }
 
-bool KVMMailSessionViewController::takesFind(const QWidget* focus) const {
-    if (!focus || !isVisible()) return false;
-    for (const QWidget* table : {static_cast<const QWidget*>(table_), static_cast<const QWidget*>(searchTableView())}) {
-        if (table && table->isVisible() && (focus == table || table->isAncestorOf(focus))) return true;
-    }
-    return false;
-}
-
 void KVMMailSessionViewController::ShowLoading(const QString& text) {
     emptyShown_ = false;
     search_->showLoading(text);

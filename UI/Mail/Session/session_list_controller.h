@@ -223,9 +223,6 @@ public:
     void searchInteractMails(const QString& email);
     // Makes the header's search field the focus.
     void find();
-    // Whether the window's Find is the list's own: the keyboard is in its
-    // conversations or its search results.
-    bool takesFind(const QWidget* focus) const;
 
     bool isSearching() const;
     const QString& searchTerm() const;

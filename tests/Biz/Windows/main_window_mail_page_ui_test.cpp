@@ -3,8 +3,8 @@
 // header's folder-list button and filter button wired to the page), the
 // reading pane showing the announced subject, the refresh button resting
 // until the page reports the end, compose through the window's page
-// router, another plugged-in widget in the middle, and Find going to the
-// list's search field from the list, else to the quick search.
+// router, another plugged-in widget in the middle, and Search Mail List
+// going to the list's search field beside Find's quick search.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -318,10 +318,11 @@ TEST_F(MainWindowMailPage, EachTabStopShowsAFocusMark) {
 
 namespace {
 
-// Find (Ctrl+F) with the keyboard in the mail list goes to the list's own
-// search field; Find again there, or from anywhere else in the window,
-// opens the quick search.
-TEST_F(MainWindowMailPage, FindInTheMailListGoesToItsSearchFieldAndAgainToTheQuickSearch) {
+// Search Mail List (Ctrl+Shift+F), beside the quick search's Find, puts the
+// keyboard in the mail list's own search field, from the list as from the
+// folders or another page; Find (Ctrl+F) still opens the quick search from
+// the list.
+TEST_F(MainWindowMailPage, SearchMailListGoesToTheListsSearchFieldAndFindStillToTheQuickSearch) {
     biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store, nullptr, sessionListSeams());
     window.setQuickSearchSource([](QObject*) {
         return biz::QuickSearchController::Search(
@@ -333,31 +334,46 @@ TEST_F(MainWindowMailPage, FindInTheMailListGoesToItsSearchFieldAndAgainToTheQui
     ASSERT_TRUE(list);
     QLineEdit* field = list->sessionHeaderView()->searchField();
     QListView* rows = list->sessionTableView();
-    const auto find = [&] {
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&window),
-                        Qt::Key_F, Qt::ControlModifier);
+                        Qt::Key_F, modifiers);
         QApplication::processEvents();
     };
+    const auto quickShown = [&] { return window.quickSearch() && window.quickSearch()->isVisible(); };
 
-    rows->setFocus(Qt::MouseFocusReason);
-    ASSERT_EQ(QApplication::focusWidget(), rows);
-    find();
-    EXPECT_EQ(QApplication::focusWidget(), field) << "Find in the list left the keyboard elsewhere";
-    EXPECT_FALSE(window.quickSearch() && window.quickSearch()->isVisible()) << "Find in the list opened the quick search";
+    QAction* findInList = nullptr;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == kvm::localized(QStringLiteral("mail.session.find"))) findInList = action;
+    }
+    ASSERT_TRUE(findInList) << "the window offers no Search Mail List";
+    EXPECT_EQ(findInList->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
 
-    find();
-    ASSERT_TRUE(window.quickSearch()) << "Find in the list's search field opened no quick search";
-    EXPECT_TRUE(window.quickSearch()->isVisible());
-    window.toggleQuickSearch();
-    ASSERT_FALSE(window.quickSearch() && window.quickSearch()->isVisible());
+    const struct {
+        const char* from;
+        std::function<void()> go;
+    } starts[] = {
+        {"the list", [&] { rows->setFocus(Qt::MouseFocusReason); }},
+        {"the folders", [&] { window.folderList()->setFocus(Qt::MouseFocusReason); }},
+        {"the calendar page", [&] { window.pages().pressPage(biz::SkeletonPages::Calendar); }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.from);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        start.go();
+        QApplication::processEvents();
+        press(Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is not in the list's search field";
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_FALSE(quickShown()) << "Search Mail List opened the quick search";
+    }
 
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.folderList()->setFocus(Qt::MouseFocusReason);
-    find();
-    ASSERT_TRUE(window.quickSearch()) << "Find from the folders opened no quick search";
-    EXPECT_TRUE(window.quickSearch()->isVisible());
-    EXPECT_EQ(field->text(), QString());
+    rows->setFocus(Qt::MouseFocusReason);
+    press(Qt::ControlModifier);
+    EXPECT_TRUE(quickShown()) << "Find in the list opened no quick search";
+    EXPECT_NE(QApplication::focusWidget(), field);
     window.toggleQuickSearch();
 }
 
