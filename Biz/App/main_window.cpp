@@ -233,6 +233,10 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     QAction* find = window->addAction(QStringLiteral("Find..."));
     connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
     navigationActions_.push_back({find, "values.HotKey.Nav.Search"});
+    // Beside the quick search, the mail list's own search field.
+    QAction* findInList = window->addAction(kvm::localized(QStringLiteral("mail.session.find")));
+    findInList->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    connect(findInList, &QAction::triggered, this, &MainWindow::findInMailList);
     // A new item of the shown page's kind (the mail page: a new mail);
     // offered only over a page that makes one.
     newAction_ = window->addAction(QStringLiteral("New"));
@@ -360,6 +364,13 @@ void MainWindow::toggleQuickSearch() {
         pages_->selectCalendarPage();
         NotificationBus::shared().post(QStringLiteral("KVMSpotlightEventClick"), {{QStringLiteral("event"), row.object}});
     });
+}
+
+void MainWindow::findInMailList() {
+    kvm::KVMMailSessionViewController* list = sessionList();
+    if (!list) return;
+    pages_->pressPage(SkeletonPages::Mail);
+    list->find();
 }
 
 void MainWindow::createNew() {

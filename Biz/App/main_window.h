@@ -111,6 +111,8 @@ public:
     // The find action: closes a visible quick-search window, else opens a
     // new one.
     void toggleQuickSearch();
+    // The mail page with the keyboard in its list's search field.
+    void findInMailList();
     QuickSearchWindow* quickSearch() const;
     // The developer menu's recovery action: the recovery view in a popover
     // of its own (one at a time; it goes when the popover closes). The

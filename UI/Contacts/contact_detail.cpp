@@ -1,5 +1,7 @@
 #include "UI/Contacts/contact_detail.h"
 
+#include <algorithm>
+
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsimage_zorvel.h"
@@ -414,12 +416,22 @@ ContactDetailSource bridgeContactDetailSource(QObject* receiver) {
             }
             return WANFolder();
         };
+        // A full resync writes the folder's rows again under new row ids and
+        // may give an old one to another contact: the row of that id is this
+        // contact's only while it carries the same item id.
         if (contact.rid() != 0) {
             const WANContact row = b.contacts->findContactWithRid(qint64(contact.rid()), *b.account);
-            if (!row.isNull() && !inFolders(row.folderRID()).isNull()) return row;
-        } else if (!contact.itemID().isEmpty() && contact.folderRID() != 0) {
-            const WANFolder folder = inFolders(contact.folderRID());
-            if (!folder.isNull()) {
+            if (!row.isNull() && !inFolders(row.folderRID()).isNull() &&
+                (contact.itemID().isEmpty() || row.itemID() == contact.itemID())) {
+                return row;
+            }
+        }
+        if (!contact.itemID().isEmpty()) {
+            // Its own folder first, then the others it may have moved to.
+            QList<WANFolder> looked = folders;
+            std::stable_partition(looked.begin(), looked.end(),
+                                  [&](const WANFolder& f) { return f.rid() == contact.folderRID(); });
+            for (const WANFolder& folder : looked) {
                 const WANContact row = b.contacts->findContactWithItemIDInFolder(contact.itemID(), folder, *b.account);
                 if (!row.isNull()) return row;
             }

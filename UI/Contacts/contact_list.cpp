@@ -34,6 +34,17 @@ int contactRowAfterDeletion(const QList<bool>& isContact, const QList<int>& dele
     return -1;
 }
 
+ContactIdentity ContactIdentity::of(const WANContact& contact) {
+    if (contact.isNull()) return {};
+    return {contact.itemID(), contact.itemID().isEmpty() ? contact.rid() : 0};
+}
+
+bool ContactIdentity::matches(const WANContact& contact) const {
+    if (contact.isNull()) return false;
+    if (!itemID.isEmpty()) return contact.itemID() == itemID;
+    return rid != 0 && contact.rid() == rid;
+}
+
 ContactListController::ContactListController(ContactListView& view, ContactListSource source, QObject* parent)
     : QObject(parent), view_(view), source_(std::move(source)) {}
 
@@ -110,7 +121,7 @@ void ContactListController::keepSelection() {
     if (!kept_.isEmpty()) return;
     for (const QModelIndex& row : view_.selectedRows()) {
         const WANContact contact = contactAt(row);
-        if (!contact.isNull()) kept_.insert(contact.rid());
+        if (!contact.isNull()) kept_.append(ContactIdentity::of(contact));
     }
 }
 
@@ -131,8 +142,11 @@ void ContactListController::didSelectRowIfNeeded() {
     QModelIndexList selection;
     const QModelIndexList all = contactRows();
     if (!added_.isNull()) {
+        // A new contact has no item id until the service answers: it is
+        // found by its row id then.
+        const ContactIdentity saved = ContactIdentity::of(added_);
         for (const QModelIndex& row : all) {
-            if (contactAt(row).rid() == added_.rid()) {
+            if (saved.matches(contactAt(row))) {
                 selection.append(row);
                 break;
             }
@@ -141,7 +155,13 @@ void ContactListController::didSelectRowIfNeeded() {
         added_ = WANContact();
     } else {
         for (const QModelIndex& row : all) {
-            if (kept_.contains(contactAt(row).rid())) selection.append(row);
+            const WANContact contact = contactAt(row);
+            for (const ContactIdentity& kept : kept_) {
+                if (kept.matches(contact)) {
+                    selection.append(row);
+                    break;
+                }
+            }
         }
         // Found again: held no longer. A row taken out comes back in its
         // new place with a later change; until then what the view shows

@@ -56,6 +56,18 @@ struct ContactListSource {
     std::function<void(const WANContact& contact)> edit;
 };
 
+// What a contact is known by across reloads: its service item id, which a
+// full resync keeps while it writes the rows again under new row ids (and
+// may hand an old row id to another contact); the row id only for a
+// contact not yet on the service.
+struct ContactIdentity {
+    QString itemID;
+    quint64 rid = 0;
+
+    static ContactIdentity of(const WANContact& contact);
+    bool matches(const WANContact& contact) const;
+};
+
 class ContactListController : public QObject {
     Q_OBJECT
 
@@ -84,9 +96,9 @@ public:
 
 private:
     void announce(const WANContact& contact);
-    // Holds the selected contacts' row ids through a change that drops the
-    // view's selection, until they are selected again, the user chooses or
-    // another folder shows.
+    // Holds the selected contacts through a change that drops the view's
+    // selection, until they are selected again, the user chooses or another
+    // folder shows.
     void keepSelection();
     void deleteRows(const QList<QPersistentModelIndex>& rows);
     QModelIndexList contactRows() const;
@@ -97,7 +109,7 @@ private:
     QString filter_;
     std::unique_ptr<QAbstractItemModel> model_;
     WANContact added_;
-    QSet<quint64> kept_;
+    QList<ContactIdentity> kept_;
     bool pending_ = false;
 };
 

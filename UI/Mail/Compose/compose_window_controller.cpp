@@ -549,7 +549,9 @@ void ComposeWindowController::requestClose() {
 }
 
 bool ComposeWindowController::changesToKeep(const std::optional<zorvel::KVMComposeBodyResult>& body) {
-    const bool bodyChanged = body && (body->isChanged || body->isforwardedChanged);
+    // A body read before the editor has measured what it loaded is changed
+    // only by the user's own edits.
+    const bool bodyChanged = body && ((body->isChanged && body->changedByUser) || body->isforwardedChanged);
     return bodyChanged || (presenter_ && presenter_->HasChanged());
 }
 

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <utility>
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
@@ -268,7 +269,10 @@ void KVMMailSessionViewController::initSessionTableView() {
     // Rows going away move the selection of the view; that is no choice of
     // the user and leaves the row the list moves on from as it was. This
     // runs before the selection model hears of the removal.
-    connect(rows_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { removingRows_ = true; });
+    connect(rows_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        removingRows_ = true;
+        holdSelectedRows(first, last);
+    });
     table_ = new KVMSessionListView(this);
     table_->setAccessibleName(tr("Mail list"));
     mailsession::installFocusRing(table_);
@@ -312,6 +316,8 @@ void KVMMailSessionViewController::initSessionTableView() {
     connect(table_, &QAbstractItemView::doubleClicked, this, [this] { commands_->open(table_); });
     connect(rows_.get(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { rowsArrived(first, last); });
+    connect(rows_.get(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { selectHeldRows(first, last); });
     // A large change is one layout change, which keeps the selection on its
     // conversations; a list left without one selects its first row.
     connect(rows_.get(), &QAbstractItemModel::modelReset, this, [this] { selectFirstRowIfNone(); });
@@ -412,6 +418,7 @@ void KVMMailSessionViewController::HideEmptyView() {
 // the announced row, a pending keyboard move, loading and the tip.
 void KVMMailSessionViewController::forgetShownList() {
     search_->forget();
+    forgetHeldSelection();
     curSelectionDao_ = QVariant();
     isInitialDefaultSelection_ = true;
     keyMove_ = false;
@@ -502,6 +509,59 @@ void KVMMailSessionViewController::selectRow(int row) {
     if (row < 0 || row >= rows_->rowCount()) return;
     const QModelIndex index = viewIndex(row);
     table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+namespace {
+
+// What a row of the list stands for, across its removal and return: its
+// conversation or its mail.
+QString rowIdentity(const QVariant& object) {
+    if (object.metaType() == QMetaType::fromType<WANSession>()) {
+        return QStringLiteral("s:") + object.value<WANSession>().sessionID();
+    }
+    if (object.metaType() == QMetaType::fromType<WANMail>()) return QStringLiteral("m:") + object.value<WANMail>().itemID();
+    return {};
+}
+
+}  // namespace
+
+void KVMMailSessionViewController::holdSelectedRows(int first, int last) {
+    // A conversation whose row changes (a newer mail, the calendar
+    // conversation's answers) is taken out and put back, often in the same
+    // place: the user's choice is held through it rather than left to the
+    // first row.
+    QItemSelectionModel* selection = table_->selectionModel();
+    if (!selection) return;
+    for (int row = first; row <= last && row < rows_->rowCount(); ++row) {
+        if (!selection->isSelected(viewIndex(row))) continue;
+        const QString identity = rowIdentity(objectAtRow(row));
+        if (identity.isEmpty() || heldSelection_.contains(identity)) continue;
+        heldSelection_.append(identity);
+        if (selection->currentIndex().row() == row) heldCurrent_ = identity;
+    }
+}
+
+void KVMMailSessionViewController::selectHeldRows(int first, int last) {
+    if (heldSelection_.isEmpty()) return;
+    QItemSelectionModel* selection = table_->selectionModel();
+    const bool restoring = std::exchange(restoringSelection_, true);
+    for (int row = first; row <= last && row < rows_->rowCount(); ++row) {
+        const QString identity = rowIdentity(objectAtRow(row));
+        if (!heldSelection_.removeOne(identity)) continue;
+        const QModelIndex index = viewIndex(row);
+        if (identity == heldCurrent_) {
+            selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            heldCurrent_.clear();
+        } else {
+            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    restoringSelection_ = restoring;
+}
+
+void KVMMailSessionViewController::forgetHeldSelection() {
+    heldSelection_.clear();
+    heldCurrent_.clear();
 }
 
 void KVMMailSessionViewController::selectFirstRowIfNone() {

@@ -312,6 +312,14 @@ private:
     quint64 keyMoveGeneration_ = 0;
     bool restorePending_ = false;
     bool removingRows_ = false;
+    // The selected rows taken out by a change, until they come back, the
+    // user chooses another row or another list shows.
+    QStringList heldSelection_;
+    QString heldCurrent_;
+    bool restoringSelection_ = false;
+    void holdSelectedRows(int first, int last);
+    void selectHeldRows(int first, int last);
+    void forgetHeldSelection();
 
     bool emptyShown_ = false;
     qint64 currentFilterType_ = 0;

@@ -29,6 +29,10 @@ void SessionListSelection::changed() {
     if (row < 0 || row >= list_.rows()->rowCount()) return;
     list_.currentSelectedRow_ = row;
     list_.firstOperatingRow_ = row;
+    // A row put back where it was chosen is no new choice: it is not told
+    // again. Any other choice ends the hold on rows taken out.
+    if (list_.restoringSelection_) return;
+    list_.forgetHeldSelection();
     if (!list_.keyMove_) {
         ++list_.keyMoveGeneration_;
         announceRow(row);

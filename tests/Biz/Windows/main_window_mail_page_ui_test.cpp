@@ -3,7 +3,8 @@
 // header's folder-list button and filter button wired to the page), the
 // reading pane showing the announced subject, the refresh button resting
 // until the page reports the end, compose through the window's page
-// router, and another plugged-in widget in the middle.
+// router, another plugged-in widget in the middle, and Search Mail List
+// going to the list's search field beside Find's quick search.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 
 #include "Biz/App/main_window.h"
+#include "Biz/Windows/quick_search_window.h"
 #include "Infrastructure/Shell/page_router.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_button1.h"
@@ -310,6 +312,69 @@ TEST_F(MainWindowMailPage, EachTabStopShowsAFocusMark) {
     // The sidebar's buttons and list, the list's header and the list itself.
     EXPECT_GE(seen.size(), 6);
     EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(", ").toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// Search Mail List (Ctrl+Shift+F), beside the quick search's Find, puts the
+// keyboard in the mail list's own search field, from the list as from the
+// folders or another page; Find (Ctrl+F) still opens the quick search from
+// the list.
+TEST_F(MainWindowMailPage, SearchMailListGoesToTheListsSearchFieldAndFindStillToTheQuickSearch) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store, nullptr, sessionListSeams());
+    window.setQuickSearchSource([](QObject*) {
+        return biz::QuickSearchController::Search(
+            [](const QString&, std::function<void(const biz::QuickSearchAnswer&)>) { return std::function<void()>(); });
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    kvm::KVMMailSessionViewController* list = window.sessionList();
+    ASSERT_TRUE(list);
+    QLineEdit* field = list->sessionHeaderView()->searchField();
+    QListView* rows = list->sessionTableView();
+    const auto press = [&](Qt::KeyboardModifiers modifiers) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(&window),
+                        Qt::Key_F, modifiers);
+        QApplication::processEvents();
+    };
+    const auto quickShown = [&] { return window.quickSearch() && window.quickSearch()->isVisible(); };
+
+    QAction* findInList = nullptr;
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == kvm::localized(QStringLiteral("mail.session.find"))) findInList = action;
+    }
+    ASSERT_TRUE(findInList) << "the window offers no Search Mail List";
+    EXPECT_EQ(findInList->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+
+    const struct {
+        const char* from;
+        std::function<void()> go;
+    } starts[] = {
+        {"the list", [&] { rows->setFocus(Qt::MouseFocusReason); }},
+        {"the folders", [&] { window.folderList()->setFocus(Qt::MouseFocusReason); }},
+        {"the calendar page", [&] { window.pages().pressPage(biz::SkeletonPages::Calendar); }},
+    };
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.from);
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        start.go();
+        QApplication::processEvents();
+        press(Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), field) << "the keyboard is not in the list's search field";
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_FALSE(quickShown()) << "Search Mail List opened the quick search";
+    }
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    rows->setFocus(Qt::MouseFocusReason);
+    press(Qt::ControlModifier);
+    EXPECT_TRUE(quickShown()) << "Find in the list opened no quick search";
+    EXPECT_NE(QApplication::focusWidget(), field);
+    window.toggleQuickSearch();
 }
 
 }  // namespace

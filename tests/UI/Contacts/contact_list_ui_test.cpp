@@ -1,8 +1,9 @@
 // The contact list's widget offscreen: a keyboard walk is announced once it
 // rests, a click at once; the search field's drop-down takes the arrows
 // while it shows and announces an empty selection, and clearing the field
-// announces the list's contact again; a reload or a move of the selected
-// contact's row keeps that contact selected.
+// announces the list's contact again; a reload, a move of the selected
+// contact's row or a full resync that writes it under a new row id keeps
+// that contact selected.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -228,6 +229,21 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
             beginResetModel();
             endResetModel();
         }
+        // A full resync of the folder: every contact written again under a
+        // new row id, its item id on the service kept.
+        void resync(const std::function<QVariant(const QString& name)>& stored) {
+            beginResetModel();
+            blockSignals(true);
+            for (int s = 0; s < rowCount(); ++s) {
+                for (int r = 0; r < item(s)->rowCount(); ++r) {
+                    QStandardItem* row = item(s)->child(r);
+                    const WANContact old = row->data(bridge::ACDItemModel::ObjectRole).value<WANContact>();
+                    row->setData(stored(old.name()), bridge::ACDItemModel::ObjectRole);
+                }
+            }
+            blockSignals(false);
+            endResetModel();
+        }
         // A layout change that cannot tell where the rows went (the live
         // model's answer to a change it gives up on, before its reset).
         void loseRowPlaces() {
@@ -247,6 +263,7 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
         c.setName(name);
         c.setDisplayName(name);
         c.setEmail(name.toLower().remove(u' ') + QStringLiteral("@x.org"));
+        c.setItemID(QStringLiteral("item-") + name);
         return QVariant::fromValue(WANContact(c));
     };
     // The changes, each on a turn of its own.
@@ -265,6 +282,8 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
          {[&](Rows& rows) { taken = rows.item(1)->takeRow(1); }, [&](Rows& rows) { rows.item(2)->appendRow(taken); }}},
         {"a layout change that loses the rows' places, then a reload",
          {[](Rows& rows) { rows.loseRowPlaces(); }, [](Rows& rows) { rows.reload(); }}},
+        {"a full resync that writes every row again under a new row id",
+         {[&](Rows& rows) { rows.resync(stored); }}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,7 +324,7 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
         }
         const QModelIndexList selected = tree->selectionModel()->selectedRows();
         ASSERT_EQ(selected.size(), 1);
-        EXPECT_EQ(ContactListController::contactAt(selected.first()).rid(), contact.rid())
+        EXPECT_EQ(ContactListController::contactAt(selected.first()).itemID(), contact.itemID())
             << ContactListController::contactAt(selected.first()).name().toStdString();
         // The detail pane is told the same contact.
         ASSERT_GT(listAnnouncements(posts), 0);
@@ -313,7 +332,7 @@ TEST(ContactListWidget, AReloadOrAMovedRowKeepsTheSelectedContact) {
         for (const auto& post : posts) {
             if (post[0].toString() == QLatin1String(kSelectedContactNotification)) told = post[1].toMap();
         }
-        EXPECT_EQ(told.value(QString::fromLatin1(kSelectedContactKey)).value<WANContact>().rid(), contact.rid());
+        EXPECT_EQ(told.value(QString::fromLatin1(kSelectedContactKey)).value<WANContact>().itemID(), contact.itemID());
     }
 }
 

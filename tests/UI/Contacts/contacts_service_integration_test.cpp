@@ -49,6 +49,7 @@
 #include "Infrastructure/Shell/notification_bus.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "contact.h"
 #include "gem/sql_query.h"
 #include "src/contact/service/contact_service.h"
 #include "src/contact/task/contact_pending_changes.h"
@@ -777,6 +778,108 @@ TEST_F(ContactsOverService, ARefusedEditIsSaidOnThePageAndSentAgainOrDroppedFrom
     })) << "the dropped edit did not give way to the service's copy";
     EXPECT_EQ(sent(), beforeDrop) << "the dropped edit was sent";
     EXPECT_NE(serviceMobile, QStringLiteral("13900009999"));
+}
+
+}  // namespace
+
+namespace {
+
+// A full resync of the shown folder writes its contacts again under new
+// row ids: the list keeps the contact the user chose, by its item id on
+// the service, and its page still knows it stored, so a contact without
+// an address is offered Edit, never an Add that would store it twice.
+TEST_F(ContactsOverService, AFullResyncKeepsTheChosenContactWithoutAnAddressChosenAndStored) {
+    const std::string itemId = world.service().state().with([](testservice::StateData& d) {
+        return d.contacts.put(d.items, kDemo, testservice::DemoContacts::kTeamAFolderId,
+                              {{"name", "Zoe Nomail"}, {"mobile", "13900004444"}});
+    });
+    const WANFolder teamA = folderNamed(QStringLiteral("Team A"));
+    ASSERT_FALSE(teamA.isNull());
+    refreshContacts({teamA});
+
+    PageWindow w;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+    w.page.start();
+    ASSERT_TRUE(runUntil([&] { return w.clickFolder(QStringLiteral("Team A")); }));
+    ASSERT_TRUE(runUntil([&] { return w.contactRows() == 6; })) << w.contactRows();
+    QTreeView* tree = w.page.list()->tree();
+    const auto rowOf = [&](const QString& id) {
+        const QAbstractItemModel* model = tree->model();
+        for (int s = 0; model && s < model->rowCount(); ++s) {
+            for (int r = 0; r < model->rowCount(model->index(s, 0)); ++r) {
+                const QModelIndex row = model->index(r, 0, model->index(s, 0));
+                if (ContactListController::contactAt(row).itemID() == id) return row;
+            }
+        }
+        return QModelIndex();
+    };
+    const QString id = QString::fromStdString(itemId);
+    const QModelIndex zoe = rowOf(id);
+    ASSERT_TRUE(zoe.isValid());
+    // Not the folder's first contact, which a lost choice falls back on.
+    ASSERT_NE(ContactListController::contactAt(tree->model()->index(0, 0, tree->model()->index(0, 0))).itemID(), id);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(zoe).center());
+    ContactDetailController& detail = *w.page.detailController();
+    ASSERT_EQ(detail.contact().itemID(), id);
+    const WANContact old = detail.contact();
+    const quint64 before = old.rid();
+    const auto offers = [&](int64_t action) {
+        QAbstractButton* button = w.page.detail()->actionButton(action);
+        return button && !button->isHidden();
+    };
+    ASSERT_TRUE(offers(kContactActionEdit));
+    ASSERT_FALSE(offers(kContactActionAdd));
+
+    // What a full resync does to the folder: its synced rows go, and the
+    // service's list stores them again under new row ids.
+    const auto db = presenterworld::ServiceWorld::database(kDemo);
+    db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        std::vector<std::shared_ptr<wan::Contact>> rows;
+        auto query = wan::Contact::queryWithCondition("folderRID = ? AND itemID != ''", c, false);
+        ASSERT_TRUE(query);
+        query->bind(uint64_t(teamA.rid()));
+        while (query->next()) rows.push_back(wan::Contact::objectFromQuery(query, 0, false));
+        query->reset();
+        ASSERT_FALSE(rows.empty());
+        wan::Contact::deleteWithCondition("folderRID = ? AND itemID != ''", c,
+                                          [&](gem::SQLQuery& q) { q.bind(uint64_t(teamA.rid())); });
+        for (const auto& row : rows) {
+            auto again = std::make_shared<wan::MutableContact>(db);
+            again->setItemID(row->itemID());
+            again->setName(row->name());
+            again->setDisplayName(row->displayName());
+            again->setEmail(row->email());
+            again->setMobile(row->mobile());
+            again->setPinYinName(row->pinYinName());
+            again->setJianPinName(row->jianPinName());
+            again->setGroupName(row->groupName());
+            again->setFolderRID(row->folderRID());
+            ASSERT_TRUE(again->insertObject(c));
+        }
+    });
+    ASSERT_TRUE(runUntil([&] {
+        const QModelIndex row = rowOf(id);
+        return row.isValid() && ContactListController::contactAt(row).rid() != before;
+    })) << "the resync wrote no new row";
+    QTest::qWait(100);
+    drain();
+    const QModelIndexList selected = tree->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(ContactListController::contactAt(selected.first()).itemID(), id)
+        << "the list chose " << ContactListController::contactAt(selected.first()).name().toStdString();
+    EXPECT_EQ(detail.contact().itemID(), id) << "the page shows " << detail.contact().name().toStdString();
+    EXPECT_TRUE(offers(kContactActionEdit));
+    EXPECT_FALSE(offers(kContactActionAdd)) << "the page took the stored contact for one not stored";
+    // The page's own look-up of the copy it showed before finds the new row.
+    const WANContact stored = bridgeContactDetailSource(&screen).storedCopy(old);
+    EXPECT_EQ(stored.itemID(), id);
+    EXPECT_NE(stored.rid(), before);
+    EXPECT_EQ(world.service().state().with([&](testservice::StateData& d) {
+        int n = 0;
+        for (const auto& [key, item] : d.contacts.contacts(kDemo, testservice::DemoContacts::kTeamAFolderId))
+            n += item.value("name", std::string()) == "Zoe Nomail";
+        return n;
+    }), 1);
 }
 
 }  // namespace

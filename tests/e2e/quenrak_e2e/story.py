@@ -40,6 +40,7 @@ from .unsent_contact_steps import UnsentContactSteps
 from .restored_send_steps import RestoredSendSteps
 from .shell_steps import ShellSteps
 from .big_change_steps import BigChangeAndSuffixSteps
+from .reply_row_tile_steps import ReplyRowTileSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -404,7 +405,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
             MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
-            PrefsFeedbackSteps):
+            PrefsFeedbackSteps, ReplyRowTileSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -702,6 +703,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("Delete moves the selected conversation to Trash", self.delete_key),
             ("the context menu's Move to moves a conversation to Work", self.move_to_work),
             *self.mail_list_steps(),
+            *self.s7s_mail_steps(),
             ("the empty Spam folder says so and the reading pane shows nothing", self.empty_spam),
             ("the list's search finds budget", self.search_budget),
             ("the list's search says there is none for xylophone", self.search_none),
@@ -772,6 +774,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_drop_file),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
             *self.shell_compose_steps(),
+            *self.s7s_compose_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.
             ("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress",
              self.big_attachment_offered),

@@ -10,6 +10,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QToolTip>
 
@@ -24,6 +25,7 @@ namespace {
 QString text(const char* key) { return kvm::localized(QString::fromLatin1(key)); }
 
 const QString kCellIdentifier = QStringLiteral("attachment");
+const QString kTileIdentifier = QStringLiteral("attachment2");
 
 // The strip is heard as a list, its cells as its items.
 QAccessibleInterface* accessibleAttachments(const QString& className, QObject* object) {
@@ -31,6 +33,9 @@ QAccessibleInterface* accessibleAttachments(const QString& className, QObject* o
     // objects of other kinds, some of them half made.
     if (className == QLatin1String("kvm::attachment::AttachmentCell")) {
         return new QAccessibleWidget(static_cast<AttachmentCell*>(object), QAccessible::ListItem);
+    }
+    if (className == QLatin1String("kvm::attachment::AttachmentTileCell")) {
+        return new QAccessibleWidget(static_cast<AttachmentTileCell*>(object), QAccessible::ListItem);
     }
     if (className == QLatin1String("kvm::attachment::WANAttachmentsListView")) {
         return new QAccessibleWidget(static_cast<WANAttachmentsListView*>(object), QAccessible::List);
@@ -68,6 +73,86 @@ void AttachmentCell::paintEvent(QPaintEvent*) {
     list_.cellPainter().paint(&painter, option, list_.model()->index(row, 0));
 }
 
+AttachmentTileCell::AttachmentTileCell(WANAttachmentsListView& list) : RectAttachmentTile(&list), list_(list) {
+    // The strip keeps the keyboard: Space, Delete and Select All are its.
+    setFocusPolicy(Qt::NoFocus);
+    setDelegate(&list);
+    // The chips' fonts and greys, the name above its size.
+    QFont name = fileNameLabel()->font();
+    name.setPixelSize(13);
+    fileNameLabel()->setFont(name);
+    QFont size = fileSizeLabel()->font();
+    size.setPixelSize(11);
+    fileSizeLabel()->setFont(size);
+    QPalette grey = fileSizeLabel()->palette();
+    grey.setColor(QPalette::WindowText, QColor(134, 142, 150));
+    fileSizeLabel()->setPalette(grey);
+    iconView()->setAlignment(Qt::AlignCenter);
+}
+
+void AttachmentTileCell::refresh(int row) {
+    const QModelIndex index = list_.model()->index(row, 0);
+    setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
+    setEditable(list_.controller().editable);
+    setAttchmentType(index.data(AttachmentListModel::BigRole).toBool() ? 1 : 0);
+    const QString name = index.data(Qt::DisplayRole).toString();
+    setFileName(name);
+    // The type's image as the chips show it (their own drawing where the
+    // program has none), a big attachment's with the cloud drive's mark.
+    QImage icon(QSize(kHeight, kHeight) * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    icon.setDevicePixelRatio(devicePixelRatioF());
+    icon.fill(Qt::transparent);
+    {
+        QPainter painter(&icon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRect type(8, 8, 32, 32);
+        painter.drawImage(type, AttachmentCellDelegate::typeIcon(index.data(AttachmentListModel::ExtensionRole).toString(), 32));
+        if (isBigAttachment()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(64, 140, 255));
+            painter.drawEllipse(QRectF(type.right() - 8, type.bottom() - 8, 10, 10));
+        }
+    }
+    iconView()->setPixmap(QPixmap::fromImage(icon));
+    const int room = kWidth - kHeight - 16;
+    fileNameLabel()->setText(QFontMetrics(fileNameLabel()->font()).elidedText(name, Qt::ElideMiddle, room));
+    // A failure takes the size's place; the wide tile has the room for a
+    // big attachment's expiry after its size.
+    const QString error = index.data(AttachmentListModel::ErrorRole).toString();
+    const QString expiry = index.data(AttachmentListModel::ExpiryRole).toString();
+    QString size = index.data(AttachmentListModel::SizeTextRole).toString();
+    if (!expiry.isEmpty()) size += QStringLiteral(" · ") + expiry;
+    setFileSize(error.isEmpty() ? size : error);
+    const bool running = index.data(AttachmentListModel::DownloadingRole).toBool() ||
+                         (list_.controller().editable && index.data(AttachmentListModel::ProgressRole).toDouble() < 1.0);
+    setProgress(running ? index.data(AttachmentListModel::ProgressRole).toDouble() * 100.0 : 0.0);
+    if (index.data(AttachmentListModel::SelectedRole).toBool()) {
+        select();
+    } else {
+        deselect();
+    }
+}
+
+void AttachmentTileCell::paintEvent(QPaintEvent*) {
+    // A card of the strip: its selected look is the tile's own grey.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    painter.fillPath(outline, isSelected() ? QColor(238, 238, 238) : QColor(247, 248, 250));
+    painter.setPen(QPen(isSelected() ? QColor(64, 140, 255) : QColor(223, 226, 230), 1));
+    painter.drawPath(outline);
+}
+
+void AttachmentTileCell::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) return;
+    if (delegate()) delegate()->onSelect(this);
+    QMenu* menu = operationMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
 WANAttachmentsListView::WANAttachmentsListView(QWidget* parent, std::shared_ptr<AttachmentListServices> services)
     : WANHorizonalListView(parent),
       controller_(std::make_unique<AttachmentListController>(this, std::move(services))) {
@@ -84,6 +169,7 @@ WANAttachmentsListView::WANAttachmentsListView(QWidget* parent, std::shared_ptr<
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     registerCellView([this] { return new AttachmentCell(*this); }, kCellIdentifier);
+    registerCellView([this] { return new AttachmentTileCell(*this); }, kTileIdentifier);
     dataSource = this;
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
@@ -112,12 +198,20 @@ void WANAttachmentsListView::applyStyle() {
 int WANAttachmentsListView::numberOfItemsInListView(WANHorizonalListView&) { return model_->rowCount(); }
 
 QWidget* WANAttachmentsListView::cellViewAtRow(WANHorizonalListView&, int row) {
-    auto* cell = static_cast<AttachmentCell*>(dequeueCellForIdentifier(kCellIdentifier, row));
+    // The style is set before the first rows are shown: a row's cell is of
+    // the style's kind.
+    if (controller_->attachmentStyle() == 1) {
+        auto* tile = dynamic_cast<AttachmentTileCell*>(dequeueCellForIdentifier(kTileIdentifier, row));
+        if (tile) tile->refresh(row);
+        return tile;
+    }
+    auto* cell = dynamic_cast<AttachmentCell*>(dequeueCellForIdentifier(kCellIdentifier, row));
     if (cell) cell->refresh(row);
     return cell;
 }
 
 std::optional<QSizeF> WANAttachmentsListView::cellSizeAtRow(WANHorizonalListView&, int row) {
+    if (controller_->attachmentStyle() == 1) return QSizeF(RectAttachmentTile::kWidth, RectAttachmentTile::kHeight);
     QStyleOptionViewItem option;
     option.initFrom(this);
     return QSizeF(delegate_->sizeHint(option, model_->index(row, 0)));
@@ -271,6 +365,11 @@ void WANAttachmentsListView::keyPressEvent(QKeyEvent* event) {
 }
 
 QMenu* WANAttachmentsListView::makeCellMenu(int row, QWidget* parent) {
+    if (auto* tile = dynamic_cast<AttachmentTileCell*>(cellForRow(row))) {
+        QMenu* menu = tile->operationMenu();
+        if (parent) menu->setParent(parent, menu->windowFlags());
+        return menu;
+    }
     auto* menu = new QMenu(parent);
     menu->addAction(text("mail.attachment.open"), this, [this] { controller_->onOpen(); });
     QMenu* openWith = menu->addMenu(text("mail.attachment.openWith"));
@@ -295,12 +394,37 @@ QMenu* WANAttachmentsListView::makeCellMenu(int row, QWidget* parent) {
 void WANAttachmentsListView::contextMenuEvent(QContextMenuEvent* event) {
     const int row = rowAt(event->pos());
     if (row < 0) return;
+    // A tile opens its own menu.
+    if (controller_->attachmentStyle() == 1) return;
     // A chip's menu acts on that chip alone; a tile's adds it.
     if (controller_->attachmentStyle() == 0) controller_->deselectAll();
     controller_->onSelect(row);
     QMenu* menu = makeCellMenu(row, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+// ---- the tiles' commands
+
+void WANAttachmentsListView::onSelect(AttachmentTileBase* tile) {
+    const int row = rowForCell(tile);
+    if (row >= 0) controller_->onSelect(row);
+}
+void WANAttachmentsListView::onDeselectAll(AttachmentTileBase*) { controller_->deselectAll(); }
+void WANAttachmentsListView::onOpen(AttachmentTileBase*) { controller_->onOpen(); }
+void WANAttachmentsListView::onSave(AttachmentTileBase*) { controller_->onSave(); }
+void WANAttachmentsListView::onSaveToDownload(AttachmentTileBase*) { controller_->onSaveToDownload(); }
+void WANAttachmentsListView::onRemove(AttachmentTileBase*) { controller_->onRemove(); }
+void WANAttachmentsListView::onRetry(AttachmentTileBase*) { controller_->onRetry(); }
+
+QStringList WANAttachmentsListView::applicationsCanOpenFileFromView(AttachmentTileBase* tile) {
+    const int row = rowForCell(tile);
+    return row >= 0 ? controller_->applicationsCanOpen(row) : QStringList();
+}
+
+void WANAttachmentsListView::onOpenWithApplication(AttachmentTileBase* tile, const QString& application) {
+    const int row = rowForCell(tile);
+    if (row >= 0) controller_->onOpenWith(row, application);
 }
 
 void WANAttachmentsListView::showEvent(QShowEvent* event) {

@@ -1,11 +1,13 @@
 // The attachment strip under a mail (reader), in the compose window and in
-// the calendar screens: a wrapping horizontal list of painted cells (one
-// widget per row, drawn by the cell painter from the rows' item model)
-// over the strip's controller, which holds every decision. This widget maps mouse
-// and keys to the controller (Ctrl-click toggles a row in an editable
-// list, Shift-click toggles and focuses, a double click opens, a press
-// anywhere else in the application deselects), shows the cells' menu, the
-// spam warning, the folder chooser and the preview. GUI thread.
+// the calendar screens: a wrapping horizontal list of cells (one widget per
+// row: a chip drawn by the cell painter from the rows' item model, or in
+// style 1 the wide attachment tile) over the strip's controller, which
+// holds every decision. This widget maps mouse and keys to the controller
+// (Ctrl-click toggles a chip in an editable list, Shift-click toggles and
+// focuses, a double click opens, a press anywhere else in the application
+// deselects), shows the chips' menu (a tile opens its own on a right or
+// Control+left press), the spam warning, the folder chooser and the
+// preview. GUI thread.
 #pragma once
 
 #include <QModelIndex>
@@ -14,6 +16,7 @@
 
 #include "UI/Components/Common/wan_horizonal_list_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
+#include "UI/Components/Zorvel/Attachment/attachment_tile.h"
 
 namespace kvm::attachment {
 
@@ -41,9 +44,29 @@ private:
     WANAttachmentsListView& list_;
 };
 
+// One row's wide tile (style 1): the attachment tile, filled from the row
+// and kept in the strip's selected look. Its own menu answers a right or
+// Control+left press; every other press goes on to the strip.
+class AttachmentTileCell final : public RectAttachmentTile {
+    Q_OBJECT
+public:
+    explicit AttachmentTileCell(WANAttachmentsListView& list);
+    // Takes up the row's name, size, type, progress and look.
+    void refresh(int row);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // The menu came with the press; the keyboard's menu key opens it too.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    WANAttachmentsListView& list_;
+};
+
 class WANAttachmentsListView final : public WANHorizonalListView,
                                      public AttachmentListView,
-                                     private WANHorizonalListViewDataSource {
+                                     private WANHorizonalListViewDataSource,
+                                     private AttachmentTileDelegate {
     Q_OBJECT
 public:
     explicit WANAttachmentsListView(QWidget* parent = nullptr,
@@ -67,7 +90,8 @@ public:
         controller_->refreshAttachmentsFromCalendar(event);
     }
 
-    // The menu a cell's row shows (built anew each time).
+    // The menu a cell's row shows (built anew each time): a chip's, or the
+    // tile's own in style 1.
     QMenu* makeCellMenu(int row, QWidget* parent);
     // The open preview, if any.
     AttachmentPreviewDialog* preview() const { return preview_; }
@@ -114,6 +138,19 @@ protected:
 private:
     void press(QMouseEvent* event, int clickCount);
     void applyStyle();
+
+    friend class AttachmentTileCell;
+    // AttachmentTileDelegate: a tile's command acts on its row.
+    void onRemove(AttachmentTileBase* tile) override;
+    void onOpen(AttachmentTileBase* tile) override;
+    void onSave(AttachmentTileBase* tile) override;
+    void onSaveToDownload(AttachmentTileBase* tile) override;
+    void onCopy(AttachmentTileBase*) override {}
+    void onSelect(AttachmentTileBase* tile) override;
+    void onDeselectAll(AttachmentTileBase* tile) override;
+    QStringList applicationsCanOpenFileFromView(AttachmentTileBase* tile) override;
+    void onOpenWithApplication(AttachmentTileBase* tile, const QString& application) override;
+    void onRetry(AttachmentTileBase* tile) override;
 
     // WANHorizonalListViewDataSource
     int numberOfItemsInListView(WANHorizonalListView& list) override;

@@ -190,6 +190,8 @@ void KVBaseJSEditor::rawMessageForSend(bool forSend, bool includeAttachments, Bo
                    KVMComposeBodyResult result;
                    result.body = map.value(QStringLiteral("message")).toString();
                    result.isFullbody = map.value(QStringLiteral("isFullBody")).toBool();
+                   // As far as the page knows; a page that cannot tell counts as edited.
+                   result.changedByUser = map.value(QStringLiteral("edited"), true).toBool();
                    if (done) done(result);
                });
 }
@@ -200,6 +202,13 @@ void KVBaseJSEditor::messageForSend(bool forSend, bool includeAttachments, BodyA
                       [self, done = std::move(done)](std::optional<KVMComposeBodyResult> result) {
                           if (result && self && self->beforeBody_ && result->body == *self->beforeBody_) {
                               result->isChanged = false;
+                          }
+                          // Against the body as loaded once it is known; before that
+                          // (a close that comes as the page loads) only what the
+                          // user did.
+                          if (result && self) {
+                              result->changedByUser = self->beforeBody_ ? result->isChanged
+                                                                        : result->changedByUser || self->contentChanged_;
                           }
                           if (done) done(result);
                       });

@@ -39,6 +39,9 @@ struct KVMComposeBodyResult {
     bool isFullbody = false;
     bool isforwardedChanged = false;
     bool isChanged = true;
+    // What the user changed since the page loaded: `isChanged` once the
+    // loaded body is known, before that only the user's own edits.
+    bool changedByUser = true;
 };
 
 // What a caller hands over to load: the body always, the rest when known.

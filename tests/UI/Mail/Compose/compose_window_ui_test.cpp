@@ -40,6 +40,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Compose/paste_handler.h"
 #include "big_attachment.h"
 #include "driver/error/error.h"
@@ -886,6 +887,78 @@ TEST_F(ComposeWindowTest, LinksFromTheBodyReachTheMailLinkDispatch) {
     EXPECT_FALSE(window->editor()->delegate()->dispatchLink(QUrl(QStringLiteral("ftp://example.test/x"))));
     window->controller().requestClose();
     kvm::setMailLinkHooks({});
+}
+
+}  // namespace
+}  // namespace compose::test
+
+namespace compose::test {
+namespace {
+
+// A reply's body as the presenter hands it over: the quote and the
+// signature, nothing of the user's.
+class ReplyBody final : public zorvel_gen::MailBodyContent {
+public:
+    std::string body() override { return {}; }
+    std::string quotedBody() override { return "<p>Release 4.2 ready.</p>"; }
+    std::string quotedBodyHeader() override { return "<p>Amara wrote:</p>"; }
+    std::string signature() override { return "<p>from the desk</p>"; }
+    bool isDraft() override { return false; }
+    bool isFullBody() override { return false; }
+    bool isQuotedBodyLoading() override { return false; }
+};
+
+// Escape pressed as soon as a reply shows, before its page has taken the
+// measure of what it loaded, closes the untouched reply without asking; a
+// letter typed in that moment still makes it ask. The page's measure is
+// held back here (the interface clock stands still), so that both presses
+// fall before it.
+TEST_F(ComposeWindowTest, AReplyClosedBeforeItsPageSettledAsksOnlyWhenTypedIn) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadBody(std::make_shared<ReplyBody>());
+        ui.onLoadSubject("Re: Release 4.2 ready");
+    };
+    const auto sheetOf = [](const QPointer<ComposeWindow>& window) {
+        return window ? qobject_cast<QMessageBox*>(window->prompts().currentSheet()) : nullptr;
+    };
+    const auto finish = [&](const QPointer<ComposeWindow>& window) {
+        for (int i = 0; i < 50 && window; ++i) {
+            clock->advance(100);
+            QTest::qWait(20);
+        }
+    };
+
+    QPointer<ComposeWindow> untouched = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(untouched));
+    QTest::keyClick(untouched, Qt::Key_Escape);
+    QTest::qWaitFor([&] { return sheetOf(untouched) || composer->has("discard"); }, 20000);
+    EXPECT_EQ(sheetOf(untouched), nullptr) << "the untouched reply asked whether to save it";
+    EXPECT_TRUE(composer->has("discard"));
+    if (QMessageBox* sheet = sheetOf(untouched)) {
+        for (QAbstractButton* b : sheet->buttons())
+            if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
+    }
+    finish(untouched);
+
+    composer->log.clear();
+    QPointer<ComposeWindow> typed = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(typed));
+    QWebEnginePage& page = *typed->editor()->page();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed->editor()->jsEditor().isEditorLoaded(); }, 20000));
+    ASSERT_TRUE(quenrak::test::waitForScript(page, QStringLiteral("!!document.getElementById('editor')")));
+    quenrak::test::evaluate(page, QStringLiteral(
+        "var editor = document.getElementById('editor'); editor.focus();"
+        "document.execCommand('insertText', false, 'x'); 1"));
+    QTest::keyClick(typed, Qt::Key_Escape);
+    QMessageBox* asked = nullptr;
+    QTest::qWaitFor([&] { return (asked = sheetOf(typed)) || composer->has("discard"); }, 20000);
+    ASSERT_TRUE(asked) << "a reply with a typed letter closed without asking";
+    for (QAbstractButton* b : asked->buttons())
+        if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
+    finish(typed);
+    kvm::setUiClock(nullptr);
 }
 
 }  // namespace

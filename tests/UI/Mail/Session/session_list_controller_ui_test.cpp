@@ -356,6 +356,42 @@ TEST_F(SessionListScreen, AConversationMovingToTheTopLeavesTheSelectionOnItsConv
     EXPECT_EQ(announced(), announcedBefore);
 }
 
+// A change to the chosen conversation's own row that leaves it in its place
+// (a mail newer than its last, not as new as the conversation above; the
+// calendar conversation's answers alike) takes the row out and puts it
+// back: the conversation stays chosen and current, nothing is announced
+// again, and the list does not fall back on its first row.
+TEST_F(SessionListScreen, AChangeToTheChosenConversationsOwnRowKeepsItChosen) {
+    openList();
+    const WANFolder inbox = folder(kInboxId);
+    choose(inbox);
+    const int picked = 2;
+    ASSERT_GT(list->rows()->rowCount(), picked + 1);
+    click(picked);
+    const QString selected = sessionAt(picked);
+    ASSERT_EQ(selectedRow(), picked);
+    const qint64 own = list->objectAtRow(picked).value<WANSession>().sendDate();
+    const qint64 above = list->objectAtRow(picked - 1).value<WANSession>().sendDate();
+    ASSERT_GT(above, own + 2) << "the rows above and the chosen one share their time";
+    const size_t announcedBefore = announced();
+    QSignalSpy removed(list->rows(), &QAbstractItemModel::rowsRemoved);
+    // Session times are in seconds, a mail's in milliseconds.
+    nlohmann::json later = mailworld::serverMail("Re: one more", "olivia@x.test", (own + above) / 2 * 1000);
+    later["sessionId"] = selected.toStdString();
+    ASSERT_FALSE(world.service().deliverMail(kDemo, kInboxId, later).empty());
+    world.syncFolder(inbox);
+    ASSERT_TRUE(runUntil([&] {
+        return removed.count() > 0 && list->objectAtRow(picked).value<WANSession>().sendDate() != own;
+    })) << "the conversation's row did not change";
+    drain();
+    clock->advance(300);
+    drain();
+    ASSERT_EQ(sessionAt(picked), selected) << "the conversation left its place";
+    EXPECT_EQ(selectedRow(), picked) << "the list chose row " << selectedRow();
+    EXPECT_EQ(list->sessionTableView()->currentIndex().row(), picked);
+    EXPECT_EQ(announced(), announcedBefore);
+}
+
 // A change of more rows than are shown one by one (here 150 old
 // conversations that gain a mail newer than the rest at once) leaves the user on the conversation they
 // read: it stays selected and current where it went, and the reading pane

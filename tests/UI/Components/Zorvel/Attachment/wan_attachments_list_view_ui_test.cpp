@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
 #include <QFileInfo>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/Attachment/attachment_cell_delegate.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
@@ -354,6 +356,126 @@ TEST_F(WANAttachmentsListViewTest, TheReadersTileStripLooksRight) {
     // The layout gave the tiles the height of their rows.
     EXPECT_GE(list_->height(), last.bottom());
     EXPECT_EQ(list_->height(), list_->heightForWidth(list_->width()));
+}
+
+}  // namespace
+
+namespace {
+
+using kvm::localized;
+
+// The titles of a menu's items in order, "-" for a separator, a submenu's
+// title with "…" after it.
+QStringList titlesOf(const QMenu* menu) {
+    QStringList out;
+    for (const QAction* action : menu->actions()) {
+        if (action->isSeparator()) {
+            out << QStringLiteral("-");
+        } else {
+            out << (action->menu() ? action->text() + QStringLiteral("…") : action->text());
+        }
+    }
+    return out;
+}
+
+// The attachment tile a row of the strip shows, if it is one.
+kvm::RectAttachmentTile* tileAt(WANAttachmentsListView& strip, int row) {
+    for (QWidget* at = strip.childAt(strip.visualRect(strip.model()->index(row, 0)).center()); at;
+         at = at->parentWidget()) {
+        if (auto* tile = qobject_cast<kvm::RectAttachmentTile*>(at)) return tile;
+        if (at == &strip) break;
+    }
+    return nullptr;
+}
+
+// The reader's strip (style 1) shows each attachment as an attachment
+// tile, whose menu a right press or a Control+left press opens after
+// choosing the tile: remove first in an editable strip, and for a big
+// attachment no open-with, save or save to Downloads.
+TEST_F(WANAttachmentsListViewTest, TheReadersTilesOpenTheTileMenuOnARightOrControlPress) {
+    const QString open = localized(QStringLiteral("attachment.open"));
+    const QString openWith = localized(QStringLiteral("attachment.open.with")) + QStringLiteral("…");
+    const QString save = localized(QStringLiteral("attachment.save"));
+    const QString download = localized(QStringLiteral("attachment.save.2download"));
+    const QString remove = localized(QStringLiteral("attachment.remove"));
+    const struct {
+        const char* what;
+        bool editable;
+        bool big;
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        QStringList items;
+    } cases[] = {
+        {"a right press on a file", false, false, Qt::RightButton, {}, {open, openWith, "-", save, download}},
+        {"a Control+left press on a file", false, false, Qt::LeftButton, Qt::ControlModifier,
+         {open, openWith, "-", save, download}},
+        {"a right press on a big attachment", false, true, Qt::RightButton, {}, {open}},
+        {"a right press in an editable strip", true, false, Qt::RightButton, {},
+         {remove, "-", open, openWith, "-", save, download}},
+        {"a right press on a big attachment in an editable strip", true, true, Qt::RightButton, {}, {remove, "-", open}},
+    };
+    const auto big = [&] {
+        WANMutableBigAttachment row;
+        row.setBigAttachmentID(QStringLiteral("big-1"));
+        row.setName(QStringLiteral("film.iso"));
+        row.setSize(125829120);
+        return std::make_shared<WANMailAttachmentViewModel>(row, store_.mail(), WANAccount());
+    };
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* strip = new WANAttachmentsListView(&window_, services_);
+        strip->setAttachmentStyle(1);
+        strip->setEditable(c.editable);
+        window_.layout()->addWidget(strip);
+        strip->refreshAttachments({store_.model("notes.txt", "n"), c.big ? big() : store_.model("a.txt", "a")});
+        strip->show();
+        QApplication::processEvents();
+        kvm::RectAttachmentTile* tile = tileAt(*strip, 1);
+        ASSERT_NE(tile, nullptr) << "the row is no attachment tile";
+        EXPECT_EQ(tile->size(), QSize(kvm::RectAttachmentTile::kWidth, kvm::RectAttachmentTile::kHeight));
+        strip->controller().mousePress(0, true, {}, 1);
+        QTest::mousePress(tile, c.button, c.modifiers, tile->rect().center());
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); },
+                                    2000))
+            << "no menu opened";
+        EXPECT_EQ(titlesOf(menu), c.items);
+        // The press chose the tile, adding it to what was chosen.
+        EXPECT_EQ(strip->controller().selectedRows(), (QList<int>{0, 1}));
+        menu->close();
+        QTest::mouseRelease(tile, c.button, c.modifiers, tile->rect().center());
+        delete strip;
+    }
+}
+
+// A command of a tile's menu acts on the chosen attachments, and a left
+// press on a tile still chooses it alone and a double click opens it.
+TEST_F(WANAttachmentsListViewTest, ATilesMenuCommandAndAPlainPressReachTheStrip) {
+    list_->setAttachmentStyle(1);
+    list_->refreshAttachments({store_.model("a.txt", "a"), store_.model("b.txt", "b")});
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    kvm::RectAttachmentTile* first = tileAt(*list_, 0);
+    kvm::RectAttachmentTile* second = tileAt(*list_, 1);
+    ASSERT_TRUE(first && second) << "the rows are no attachment tiles";
+    QTest::mouseClick(second, Qt::LeftButton, {}, second->rect().center());
+    EXPECT_EQ(list_->controller().selectedRows(), QList<int>{1});
+    QTest::mousePress(first, Qt::RightButton, {}, first->rect().center());
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 2000));
+    QAction* download = menu->actions().back();
+    ASSERT_EQ(download->text(), localized(QStringLiteral("attachment.save.2download")));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(download).center());
+    for (const char* name : {"a.txt", "b.txt"}) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(store_.downloads() + "/" + name); }, 2000))
+            << name << " was not saved to Downloads";
+    }
+    QTest::mouseRelease(first, Qt::RightButton, {}, first->rect().center());
+    QTest::mouseDClick(first, Qt::LeftButton, {}, first->rect().center());
+    EXPECT_EQ(list_->controller().selectedRows(), QList<int>{0});
+    EXPECT_EQ(opener_->opened, QStringList{list_->controller().at(0)->fullPath()});
 }
 
 }  // namespace

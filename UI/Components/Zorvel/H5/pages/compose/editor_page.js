@@ -18,6 +18,9 @@
     var lastHeight = -1;
     var lastMentions = '';
     var bodyCss = '';
+    // Whether the user has edited the mail since the page loaded: the
+    // page's own loading (draft, quote, signature) edits nothing.
+    var edited = false;
 
     function app() { return window.App; }
     function client() { return window.client; }
@@ -50,6 +53,7 @@
     }
 
     function contentChanged() {
+        edited = true;
         if (app()) app().onDirtyChanged();
         var now = JSON.stringify(mentions());
         if (now !== lastMentions) {
@@ -426,7 +430,7 @@
         var style = forSend && bodyCss ? '<style>' + bodyCss + '</style>' : '';
         var message = '<div id="mailbox-conversation" style="' + escapeText(fontCss || '') + '">' + style +
             holder.innerHTML + '</div>';
-        return {message: message, isFullBody: !!holder.querySelector('#quoted .quoted-body')};
+        return {message: message, isFullBody: !!holder.querySelector('#quoted .quoted-body'), edited: edited};
     };
 
     // Inline images ------------------------------------------------------------
@@ -813,6 +817,7 @@
     var contentChangedSoon = settled(contentChanged);
     var reportStylesSoon = settled(reportStyles);
     editor.addEventListener('input', function (event) {
+        edited = true;
         // The engine's own paste of markup brings its pictures as they were
         // copied; they are taken over as after an inserted piece of markup.
         if (event.inputType === 'insertFromPaste') {

@@ -1,0 +1,216 @@
+"""Mail screens walked as a user does: a reply reached from the main window
+by keys alone and left untouched, a click in the middle of the calendar
+conversation's row, Search Mail List, and the menu of an attachment
+tile in the reader."""
+import time
+
+import pyatspi
+
+from . import screen as S
+from .world import CALENDAR_ROW_PREFIX
+
+SAVE_QUESTION = "Save this mail as a draft?"
+
+
+class ReplyRowTileSteps:
+    def s7s_compose_steps(self):
+        return [
+            ("a reply reached from the main window by keys alone closes on Escape and on Ctrl+W with no question",
+             self.keys_only_reply_closes),
+        ]
+
+    def s7s_mail_steps(self):
+        return [
+            ("a click in the middle of the Calendar row shows its invitation card, 20 of 20 times",
+             self.calendar_row_click_shows_card),
+            ("Ctrl+Shift+F in the mail list goes to the list's search field, and Ctrl+F still to the quick search",
+             self.find_in_mail_list),
+            ("a right press on an attachment tile in the reader opens its menu, Open first, and Escape closes it",
+             self.reader_tile_menu),
+        ]
+
+    # ---- helpers
+    def focus_in_mail_list(self, win):
+        """Tab from wherever the window's focus is until a row of the mail
+        list (or the list itself) has it."""
+        listing = self.mail_list(win)
+        self.check(listing, "the main window shows no mail list")
+        rows = set()
+        for row in self.rows(listing):
+            rows.add(S.name_of(row))
+        def in_list():
+            self.screen.pump(0.1)
+            node = self.screen.focused
+            name = S.name_of(node) if node is not None else ""
+            return node is not None and (name in rows or name == "Mail list")
+
+        reached = []
+        for _ in range(40):
+            if in_list():
+                return reached
+            self.screen.key("Tab")
+            reached.append(self.focused_name())
+        raise AssertionError(f"Tab never reached the mail list; it reached {reached}")
+
+    def keys_only_reply(self, subject, settle=True):
+        """The route a keyboard user takes: Tab to the mail list, Down to a
+        conversation, Return, Tab to the reading window's Reply, Return:
+        the reading window and the reply, its page loaded."""
+        from .story import shown_documents
+        win = self.home()
+        # The list as it first shows: its first conversation chosen, the
+        # keyboard taken to the list.
+        self.choose_conversation_row(win)
+        self.focus_in_mail_list(win)
+        def chosen():
+            return [S.name_of(r) for r in self.rows(self.mail_list(win)) if S.has_state(r, pyatspi.STATE_SELECTED)]
+
+        for _ in range(12):
+            if any(subject in name for name in chosen()):
+                break
+            self.screen.key("Down")
+            time.sleep(0.3)
+        self.check(any(subject in name for name in chosen()), f"Down never chose {subject!r}; {chosen()} chosen")
+        chosen = chosen()
+        time.sleep(0.5)
+        count = len(self.compose_windows())
+        self.screen.key("Return")
+        reader = self.new_window(count)
+        self.check(reader, f"Return on {chosen[0]!r} opened no reading window")
+        self.screen.wait(lambda: self.reading_documents(reader), 15)
+        self.screen.focus_window(reader)
+        reached = []
+        for _ in range(40):
+            self.screen.key("Tab")
+            reached.append(self.focused_name())
+            if reached[-1] == "Reply":
+                break
+        self.check(reached and reached[-1] == "Reply", f"Tab never reached Reply; it reached {reached}")
+        before = len(self.compose_windows())
+        self.screen.key("Return")
+        # The reply may bear the reading window's title: it is the one
+        # with a Send button.
+        reply = self.screen.wait(lambda: len(self.compose_windows()) > before and next(
+            (w for w in self.compose_windows() if w != reader and self.screen.find(w, "button", "Send")), None), 15)
+        self.check(reply, "Return on Reply opened no reply")
+        if settle:
+            self.screen.wait(lambda: shown_documents(reply), 15)
+            time.sleep(1.5)  # the page's signature and quote go in
+        return reader, reply, f"{chosen[0]!r}, Reply after {len(reached)} Tabs"
+
+    # ---- the steps
+    def keys_only_reply_closes(self):
+        self.need("sign in through the login window")
+        failed = []
+        # The conversations below the first: one flagged (Reply after nine
+        # Tabs), one with pictures; Escape or Ctrl+W as soon as the reply
+        # shows, before its page has loaded, as a keyboard user does, and
+        # once the page has settled.
+        for subject, key, settle in (("Release 4.2 ready", "Escape", False), ("Release 4.2 ready", "ctrl+w", False),
+                                     ("Photos from the site visit", "Escape", False),
+                                     ("Release 4.2 ready", "Escape", True)):
+            reader, reply, route = self.keys_only_reply(subject, settle)
+            # The reply opened in front with the keyboard; the reading window
+            # behind it may bear the same title, so it is not looked up by it.
+            self.check(self.screen.wait(lambda: S.has_state(reply, pyatspi.STATE_ACTIVE), 5),
+                       f"the reply to {route} did not come to the front")
+            self.screen.key(key)
+            asked = self.screen.wait(lambda: self.question_window(SAVE_QUESTION), 3)
+            gone = self.screen.wait(lambda: reply not in self.compose_windows(), 5)
+            self.picture(f"s7s-keys-reply-{subject.split()[0].lower()}-{key.replace('+', '-')}")
+            if asked:
+                failed.append(f"{key} in the untouched reply to {route} asked whether to save it")
+                self.discard(reply)
+            elif not gone:
+                failed.append(f"{key} left the untouched reply to {route} open")
+            self.screen.close_window(reader)
+        self.check(not failed, "; ".join(failed))
+
+    def calendar_row_click_shows_card(self):
+        self.need("the inbox lists its conversations")
+        from .q3b_steps import INVITATION_SUBJECT
+        win = self.home()
+        self.select_folder("Inbox")
+
+        def calendar_row():
+            return next((r for r in self.rows(self.mail_list(win))
+                         if S.name_of(r).startswith(CALENDAR_ROW_PREFIX)), None)
+
+        def other_row():
+            return next((r for r in self.rows(self.mail_list(win))
+                         if not S.name_of(r).startswith(CALENDAR_ROW_PREFIX) and S.showing(r)), None)
+
+        missed = []
+        for attempt in range(20):
+            # Off the calendar conversation first, then the page button, as
+            # the outside check did.
+            other = self.screen.wait(other_row, 10)
+            self.check(other, "the inbox lists no conversation besides the calendar's")
+            self.screen.click(other)
+            self.screen.wait(lambda: S.has_state(other, pyatspi.STATE_SELECTED), 3)
+            self.mail_page(win)
+            row = self.screen.wait(calendar_row, 10)
+            self.check(row, "the inbox lists no calendar conversation")
+            self.screen.click(row)
+            card = self.screen.wait(lambda: self.screen.find(win, name="Calendar invitation", max_rows=400), 10)
+            selected = S.has_state(calendar_row() or row, pyatspi.STATE_SELECTED)
+            if card is None or not selected:
+                names = [S.name_of(r) for r in self.rows(self.mail_list(win))
+                         if S.has_state(r, pyatspi.STATE_SELECTED)]
+                missed.append(f"try {attempt + 1}: card {card is not None}, selected {names}")
+                self.picture(f"s7s-calendar-row-missed-{attempt + 1}")
+        self.picture("s7s-calendar-row-card")
+        self.check(not missed, f"{len(missed)} of 20 clicks missed the invitation card: {missed}")
+        texts = self.cell_texts(self.screen.find(win, name="Calendar invitation", max_rows=400))
+        self.check(any(INVITATION_SUBJECT in t for t in texts), f"the card shows {texts[:20]}")
+
+    def find_in_mail_list(self):
+        self.need("the inbox lists its conversations")
+        win = self.home()
+        self.choose_conversation_row(win)
+        field = self.search_field(win)
+        wanted = S.name_of(field)
+        self.screen.key("ctrl+shift+f")
+        self.screen.wait(lambda: self.focused_name() == wanted, 5)
+        self.picture("s7s-find-in-list")
+        quick = [w for w in self.screen.windows() if S.showing(w) and S.name_of(w) == "Quick Search"]
+        self.check(not quick, "Ctrl+Shift+F in the mail list opened the quick search")
+        self.check(self.focused_name() == wanted,
+                   f"Ctrl+Shift+F in the mail list left the focus on {self.focused_name()!r}, not on {wanted!r}")
+        # Find's own key still opens the quick search from the list.
+        self.choose_conversation_row(win)
+        self.screen.key("ctrl+f")
+        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                                S.name_of(w) == "Quick Search"), None), 10)
+        self.picture("s7s-find-quick-search")
+        self.check(search, "Ctrl+F in the mail list opened no quick search")
+        self.screen.close_window(search)
+
+    def reader_tile_menu(self):
+        self.need("the inbox lists its conversations")
+        win = self.home()
+        self.choose_row(win, "Note to self")
+
+        def tiles():
+            out = []
+            for n in self.screen.find_all(win, "listitem", max_rows=400):
+                parent = S.safe(lambda: n.parent)
+                if S.showing(n) and parent is not None and S.name_of(parent) != "Mail list" and "." in S.name_of(n):
+                    out.append(n)
+            return out
+
+        found = self.screen.wait(tiles, 20)
+        self.check(found, "the reader shows no attachment tile of the launch checklist")
+        tile = found[0]
+        self.screen.click(tile, button=3)
+        self.screen.key("Down")
+        menu = self.screen.wait(lambda: self.screen.focused_menu(), 5)
+        self.check(menu, f"a right press on the tile {S.name_of(tile)!r} opened no menu")
+        items = [S.name_of(n) for n in self.screen.find_all(menu, pred=lambda n: S.role_of(n) in (
+            pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU))]
+        self.picture("s7s-reader-tile-menu")
+        self.screen.key("Escape")
+        self.check(items[:1] == ["Open"], f"the tile's menu lists {items}, not Open first")
+        for wanted in ("Open With", "Save As...", "Save to Downloads"):
+            self.check(wanted in items, f"the tile's menu lists {items}, without {wanted}")
+        self.check(not self.screen.wait(lambda: self.screen.focused_menu(), 1), "Escape left the tile's menu open")
