@@ -13,13 +13,13 @@ SAVE_QUESTION = "Save this mail as a draft?"
 
 
 class ReplyRowTileSteps:
-    def s7s_compose_steps(self):
+    def reply_by_keys_steps(self):
         return [
             ("a reply reached from the main window by keys alone closes on Escape and on Ctrl+W with no question",
              self.keys_only_reply_closes),
         ]
 
-    def s7s_mail_steps(self):
+    def mail_row_and_tile_steps(self):
         return [
             ("a click in the middle of the Calendar row shows its invitation card, 20 of 20 times",
              self.calendar_row_click_shows_card),
@@ -117,7 +117,7 @@ class ReplyRowTileSteps:
             self.screen.key(key)
             asked = self.screen.wait(lambda: self.question_window(SAVE_QUESTION), 3)
             gone = self.screen.wait(lambda: reply not in self.compose_windows(), 5)
-            self.picture(f"s7s-keys-reply-{subject.split()[0].lower()}-{key.replace('+', '-')}")
+            self.picture(f"keys-reply-{subject.split()[0].lower()}-{key.replace('+', '-')}")
             if asked:
                 failed.append(f"{key} in the untouched reply to {route} asked whether to save it")
                 self.discard(reply)
@@ -158,8 +158,8 @@ class ReplyRowTileSteps:
                 names = [S.name_of(r) for r in self.rows(self.mail_list(win))
                          if S.has_state(r, pyatspi.STATE_SELECTED)]
                 missed.append(f"try {attempt + 1}: card {card is not None}, selected {names}")
-                self.picture(f"s7s-calendar-row-missed-{attempt + 1}")
-        self.picture("s7s-calendar-row-card")
+                self.picture(f"calendar-row-missed-{attempt + 1}")
+        self.picture("calendar-row-card")
         self.check(not missed, f"{len(missed)} of 20 clicks missed the invitation card: {missed}")
         texts = self.cell_texts(self.screen.find(win, name="Calendar invitation", max_rows=400))
         self.check(any(INVITATION_SUBJECT in t for t in texts), f"the card shows {texts[:20]}")
@@ -172,7 +172,7 @@ class ReplyRowTileSteps:
         wanted = S.name_of(field)
         self.screen.key("ctrl+shift+f")
         self.screen.wait(lambda: self.focused_name() == wanted, 5)
-        self.picture("s7s-find-in-list")
+        self.picture("find-in-list")
         quick = [w for w in self.screen.windows() if S.showing(w) and S.name_of(w) == "Quick Search"]
         self.check(not quick, "Ctrl+Shift+F in the mail list opened the quick search")
         self.check(self.focused_name() == wanted,
@@ -182,7 +182,7 @@ class ReplyRowTileSteps:
         self.screen.key("ctrl+f")
         search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
                                                 S.name_of(w) == "Quick Search"), None), 10)
-        self.picture("s7s-find-quick-search")
+        self.picture("find-quick-search")
         self.check(search, "Ctrl+F in the mail list opened no quick search")
         self.screen.close_window(search)
 
@@ -208,7 +208,7 @@ class ReplyRowTileSteps:
         self.check(menu, f"a right press on the tile {S.name_of(tile)!r} opened no menu")
         items = [S.name_of(n) for n in self.screen.find_all(menu, pred=lambda n: S.role_of(n) in (
             pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU))]
-        self.picture("s7s-reader-tile-menu")
+        self.picture("reader-tile-menu")
         self.screen.key("Escape")
         self.check(items[:1] == ["Open"], f"the tile's menu lists {items}, not Open first")
         for wanted in ("Open With", "Save As...", "Save to Downloads"):

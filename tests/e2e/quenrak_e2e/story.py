@@ -703,7 +703,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("Delete moves the selected conversation to Trash", self.delete_key),
             ("the context menu's Move to moves a conversation to Work", self.move_to_work),
             *self.mail_list_steps(),
-            *self.s7s_mail_steps(),
+            *self.mail_row_and_tile_steps(),
             ("the empty Spam folder says so and the reading pane shows nothing", self.empty_spam),
             ("the list's search finds budget", self.search_budget),
             ("the list's search says there is none for xylophone", self.search_none),
@@ -774,7 +774,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_drop_file),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
             *self.shell_compose_steps(),
-            *self.s7s_compose_steps(),
+            *self.reply_by_keys_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.
             ("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress",
              self.big_attachment_offered),
