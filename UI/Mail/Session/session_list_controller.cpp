@@ -115,6 +115,10 @@ KVMMailSessionViewController::KVMMailSessionViewController(WANAccount account, b
     layout_->addWidget(headerStrip_);
     initSessionTableView();
     search_->makeTable();
+    tablesFiller_ = new QWidget(this);
+    tablesFiller_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    tablesFiller_->hide();
+    layout_->addWidget(tablesFiller_);
     place_ = new SessionListPlace(*this);
     // Once the view is there to hear what the presenter answers.
     mailShowModeChanged();
@@ -135,6 +139,10 @@ KVMMailSessionViewController::~KVMMailSessionViewController() {
     delete table;
     if (sessionHeader_) sessionHeader_->searchField()->removeEventFilter(this);
     search_->destroyTable();
+}
+
+void KVMMailSessionViewController::fillWhereTheTablesWere(bool fill) {
+    if (tablesFiller_) tablesFiller_->setVisible(fill);
 }
 
 void KVMMailSessionViewController::setHeaderView(QWidget* header) {

@@ -120,6 +120,9 @@ public:
     void setHeaderView(QWidget* header);
     QWidget* headerView() const { return headerView_; }
     QWidget* headerStrip() const { return headerStrip_; }
+    // Keeps the header strip at the top while neither list table shows
+    // (an empty folder, a search's cover): the space they leave is filled.
+    void fillWhereTheTablesWere(bool fill);
     // Makes `header` the list's header and wires it: its folder-list
     // button runs `folderListHideShowToggledBlock` and then shows the
     // folded state `isFolderListFoldedBlock` answers; its filter button
@@ -294,6 +297,7 @@ private:
 
     QVBoxLayout* layout_ = nullptr;
     QWidget* headerStrip_ = nullptr;
+    QWidget* tablesFiller_ = nullptr;
     QPointer<QWidget> headerView_;
     QPointer<KVMSessionHeaderView> sessionHeader_;
     KVMSessionListView* table_ = nullptr;

@@ -252,6 +252,7 @@ void SessionSearchMode::showSessionList() {
 void SessionSearchMode::showTables(bool shown) {
     list_.sessionTableView()->setVisible(shown && !listShown_);
     table_->setVisible(shown && listShown_);
+    list_.fillWhereTheTablesWere(!shown);
 }
 
 void SessionSearchMode::interactMails(const QString& email) {

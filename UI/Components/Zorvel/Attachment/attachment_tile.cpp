@@ -153,12 +153,16 @@ QMenu* RectAttachmentTile::operationMenu() {
         QMenu* openWith = openWithMenu();
         openWith->setTitle(localized(QStringLiteral("attachment.open.with")));
         menu->addMenu(openWith);
-        menu->addSeparator();
-        connect(menu->addAction(localized(QStringLiteral("attachment.save"))), &QAction::triggered, this,
-                &RectAttachmentTile::onSaveClicked);
-        connect(menu->addAction(localized(QStringLiteral("attachment.save.2download"))), &QAction::triggered,
-                this, &RectAttachmentTile::onSaveDownloadClicked);
     }
+    // A big attachment keeps its two save commands: they are the reader's
+    // only way to keep a copy of a file that lives on the drive, and the
+    // download behind them is the one that resumes after a restart. Only
+    // open-with, which needs the file here already, is left out for it.
+    menu->addSeparator();
+    connect(menu->addAction(localized(QStringLiteral("attachment.save"))), &QAction::triggered, this,
+            &RectAttachmentTile::onSaveClicked);
+    connect(menu->addAction(localized(QStringLiteral("attachment.save.2download"))), &QAction::triggered, this,
+            &RectAttachmentTile::onSaveDownloadClicked);
     return menu;
 }
 

@@ -105,8 +105,9 @@ TEST_F(AttachmentTileTest, MenusFollowEditingAndBigAttachments) {
     const Case cases[] = {
         {false, 0, full},
         {true, 0, QStringList{t("attachment.remove"), "-"} + full},
-        {false, 1, {t("attachment.open")}},
-        {true, 1, {t("attachment.remove"), "-", t("attachment.open")}},
+        {false, 1, {t("attachment.open"), "-", t("attachment.save"), t("attachment.save.2download")}},
+        {true, 1, {t("attachment.remove"), "-", t("attachment.open"), "-", t("attachment.save"),
+                   t("attachment.save.2download")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.editable * 10 + c.type);

@@ -391,7 +391,7 @@ kvm::RectAttachmentTile* tileAt(WANAttachmentsListView& strip, int row) {
 // The reader's strip (style 1) shows each attachment as an attachment
 // tile, whose menu a right press or a Control+left press opens after
 // choosing the tile: remove first in an editable strip, and for a big
-// attachment no open-with, save or save to Downloads.
+// attachment no open-with.
 TEST_F(WANAttachmentsListViewTest, TheReadersTilesOpenTheTileMenuOnARightOrControlPress) {
     const QString open = localized(QStringLiteral("attachment.open"));
     const QString openWith = localized(QStringLiteral("attachment.open.with")) + QStringLiteral("…");
@@ -409,10 +409,11 @@ TEST_F(WANAttachmentsListViewTest, TheReadersTilesOpenTheTileMenuOnARightOrContr
         {"a right press on a file", false, false, Qt::RightButton, {}, {open, openWith, "-", save, download}},
         {"a Control+left press on a file", false, false, Qt::LeftButton, Qt::ControlModifier,
          {open, openWith, "-", save, download}},
-        {"a right press on a big attachment", false, true, Qt::RightButton, {}, {open}},
+        {"a right press on a big attachment", false, true, Qt::RightButton, {}, {open, "-", save, download}},
         {"a right press in an editable strip", true, false, Qt::RightButton, {},
          {remove, "-", open, openWith, "-", save, download}},
-        {"a right press on a big attachment in an editable strip", true, true, Qt::RightButton, {}, {remove, "-", open}},
+        {"a right press on a big attachment in an editable strip", true, true, Qt::RightButton, {},
+         {remove, "-", open, "-", save, download}},
     };
     const auto big = [&] {
         WANMutableBigAttachment row;
