@@ -65,9 +65,17 @@ class ReplyRowTileSteps:
         def chosen():
             return [S.name_of(r) for r in self.rows(self.mail_list(win)) if S.has_state(r, pyatspi.STATE_SELECTED)]
 
-        for _ in range(12):
-            if any(subject in name for name in chosen()):
+        # Earlier steps may have put newer conversations above it: Down
+        # until it is chosen or the choice no longer moves (the list's end).
+        last, still = None, 0
+        for _ in range(60):
+            now = chosen()
+            if any(subject in name for name in now):
                 break
+            still = still + 1 if now == last else 0
+            if still >= 3:
+                break
+            last = now
             self.screen.key("Down")
             time.sleep(0.3)
         self.check(any(subject in name for name in chosen()), f"Down never chose {subject!r}; {chosen()} chosen")
