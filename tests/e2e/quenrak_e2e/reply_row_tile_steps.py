@@ -65,8 +65,12 @@ class ReplyRowTileSteps:
         def chosen():
             return [S.name_of(r) for r in self.rows(self.mail_list(win)) if S.has_state(r, pyatspi.STATE_SELECTED)]
 
-        # Earlier steps may have put newer conversations above it: Down
-        # until it is chosen or the choice no longer moves (the list's end).
+        # Earlier steps may have moved it above or below the story's own
+        # conversation: from the list's first row (Home), Down until it is
+        # chosen or the choice no longer moves (the list's end).
+        if not any(subject in name for name in chosen()):
+            self.screen.key("Home")
+            time.sleep(0.3)
         last, still = None, 0
         for _ in range(60):
             now = chosen()
