@@ -633,22 +633,24 @@ TEST_F(AccountLifecycle, ANewKeyIsMadeOnlyWhenTheKeyChainHasNoneAndNoDatabaseIsS
     }
 }
 
+// What a logout answers: its code and how often it answered.
+struct LogoutAnswer final : zorvel_gen::UserCallback {
+    void call(const std::shared_ptr<zorvel_gen::User>&, const std::string&, const zorvel_gen::FaceCertParams&,
+              int64_t c, const std::string&) override {
+        code = c;
+        ++calls;
+    }
+    std::atomic<int64_t> code{-1};
+    std::atomic<int> calls{0};
+};
+
 TEST_F(AccountLifecycle, LogoutAndClearDataThenANewLoginGetsAUserDatabaseWithEveryTable) {
     ASSERT_TRUE(world.signIn(kAda));
     const auto tables = tableNames(wan::SDKContext::sharedInstance()->GetContext(kAda));
     for (const char* table : {"Account", "AccountProfile", "PayloadDAO"}) EXPECT_TRUE(tables.count(table)) << table;
     ASSERT_EQ(world.sdk()->GetActiveUsers().size(), 1u);
 
-    struct Answer final : zorvel_gen::UserCallback {
-        void call(const std::shared_ptr<zorvel_gen::User>&, const std::string&, const zorvel_gen::FaceCertParams&,
-                  int64_t c, const std::string&) override {
-            code = c;
-            ++calls;
-        }
-        std::atomic<int64_t> code{-1};
-        std::atomic<int> calls{0};
-    };
-    auto answer = std::make_shared<Answer>();
+    auto answer = std::make_shared<LogoutAnswer>();
     world.sdk()->LogoutAndClearData(kAda, answer);
     ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
     drainMain();
@@ -670,16 +672,7 @@ TEST_F(AccountLifecycle, ALogoutWhoseDataCouldNotBeClearedIsNotAnsweredAsDone) {
     sdkContext->RemoveDataContext(kAda);
     sdkContext->SetDataContext(kAda, std::make_shared<gem::Context>());
 
-    struct Answer final : zorvel_gen::UserCallback {
-        void call(const std::shared_ptr<zorvel_gen::User>&, const std::string&, const zorvel_gen::FaceCertParams&,
-                  int64_t c, const std::string&) override {
-            code = c;
-            ++calls;
-        }
-        std::atomic<int64_t> code{-1};
-        std::atomic<int> calls{0};
-    };
-    auto answer = std::make_shared<Answer>();
+    auto answer = std::make_shared<LogoutAnswer>();
     world.sdk()->LogoutAndClearData(kAda, answer);
     ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
     drainMain();
