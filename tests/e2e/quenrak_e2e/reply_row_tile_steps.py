@@ -91,13 +91,7 @@ class ReplyRowTileSteps:
         self.check(reader, f"Return on {chosen[0]!r} opened no reading window")
         self.screen.wait(lambda: self.reading_documents(reader), 15)
         self.screen.focus_window(reader)
-        reached = []
-        for _ in range(40):
-            self.screen.key("Tab")
-            reached.append(self.focused_name())
-            if reached[-1] == "Reply":
-                break
-        self.check(reached and reached[-1] == "Reply", f"Tab never reached Reply; it reached {reached}")
+        reached = self.tab_to("Reply")
         before = len(self.compose_windows())
         self.screen.key("Return")
         # The reply may bear the reading window's title: it is the one

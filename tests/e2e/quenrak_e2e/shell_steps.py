@@ -80,18 +80,24 @@ class ShellSteps:
         self.screen.pump(0.1)
         return S.name_of(self.screen.focused) if self.screen.focused is not None else ""
 
+    def tab_to(self, name):
+        """Tab until the control called `name` has the keyboard: the names
+        reached on the way, that one last."""
+        reached = []
+        for _ in range(40):
+            self.screen.key("Tab")
+            reached.append(self.focused_name())
+            if reached[-1] == name:
+                break
+        self.check(reached and reached[-1] == name, f"Tab never reached {name}; it reached {reached}")
+        return reached
+
     def key_reply(self):
         """The list, Return, Tab to Reply, Return: the reading window and
         the reply it opened, its page loaded."""
         from .story import shown_documents
         reader = self.open_reading_window_by_keys()
-        reached = []
-        for _ in range(40):
-            self.screen.key("Tab")
-            reached.append(self.focused_name())
-            if reached[-1] == "Reply":
-                break
-        self.check(reached and reached[-1] == "Reply", f"Tab never reached Reply; it reached {reached}")
+        reached = self.tab_to("Reply")
         before = len(self.compose_windows())
         self.screen.key("Return")
         reply = self.new_window(before)
