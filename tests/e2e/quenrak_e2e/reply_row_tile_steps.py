@@ -58,19 +58,15 @@ class ReplyRowTileSteps:
         the reading window and the reply, its page loaded."""
         from .story import shown_documents
         win = self.home()
-        # The list as it first shows: its first conversation chosen, the
-        # keyboard taken to the list.
-        self.choose_conversation_row(win)
+        # The keyboard taken to the list, then from its first row (Home)
+        # Down until the conversation is chosen or the choice no longer
+        # moves (the list's end): earlier steps may have moved it anywhere.
         self.focus_in_mail_list(win)
         def chosen():
             return [S.name_of(r) for r in self.rows(self.mail_list(win)) if S.has_state(r, pyatspi.STATE_SELECTED)]
 
-        # Earlier steps may have moved it above or below the story's own
-        # conversation: from the list's first row (Home), Down until it is
-        # chosen or the choice no longer moves (the list's end).
-        if not any(subject in name for name in chosen()):
-            self.screen.key("Home")
-            time.sleep(0.3)
+        self.screen.key("Home")
+        time.sleep(0.3)
         last, still = None, 0
         for _ in range(60):
             now = chosen()
