@@ -85,6 +85,13 @@ class ReplyRowTileSteps:
             self.figure(f"{subject!r} is no longer in the inbox: the keys-only reply starts from the first row")
             self.screen.key("Home")
             self.screen.wait(lambda: chosen(), 5)
+            # The calendar conversation opens no reading window: the first
+            # mail conversation below it.
+            for _ in range(5):
+                if not any(name.startswith(CALENDAR_ROW_PREFIX) for name in chosen()):
+                    break
+                self.screen.key("Down")
+                time.sleep(0.3)
         self.check(chosen(), f"Down chose no conversation while looking for {subject!r}")
         chosen = chosen()
         time.sleep(0.5)
