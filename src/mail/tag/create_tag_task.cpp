@@ -54,7 +54,17 @@ void CreateTagTask::process() {
         self->finishOnMain(std::make_shared<Error>(response ? response->resultCode : -999,
                                                    response ? response->resultMsg : std::string(), true));
     };
-    sendRequest(request);
+    // Straight through the client, not as the task's cancel handle: a
+    // creation the service may already have made is carried to its end, so
+    // that its tag is stored here also when the task was cancelled meanwhile
+    // (a sign-out stops every task), rather than appearing only at the next
+    // tag sync.
+    if (!client) {
+        complete(std::make_shared<Error>(-999, "no request or rpcclient not found", false));
+        return;
+    }
+    markStartTime();
+    client->send(request, nullptr);
 }
 
 void CreateTagTask::processCreateTagResponse(const std::shared_ptr<CreateTagResponse>& answer) {
