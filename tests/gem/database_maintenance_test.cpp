@@ -24,22 +24,30 @@ void run(const std::string& path, const char* sql) {
     sqlite3_close(db);
 }
 
-std::string text(const std::string& path, const char* sql) {
+// Opens `path` keyed with `key` (none when empty) and answers the first
+// column of `sql`'s rows joined by "|". A statement that fails answers what
+// it read so far, or, with `errors`, "error: " and SQLite's message.
+std::string keyedText(const std::string& path, const std::string& key, const char* sql, bool errors = true) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* q = nullptr;
+    gem::applyKey(db, key);
     std::string out;
-    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(q) == SQLITE_ROW) {
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
             if (!out.empty()) out += "|";
             const auto* t = sqlite3_column_text(q, 0);
             out += t ? reinterpret_cast<const char*>(t) : "NULL";
         }
     }
+    if (errors && rc != SQLITE_OK && rc != SQLITE_DONE) out = std::string("error: ") + sqlite3_errmsg(db);
     sqlite3_finalize(q);
     sqlite3_close(db);
     return out;
 }
+
+std::string text(const std::string& path, const char* sql) { return keyedText(path, "", sql, false); }
 
 TEST(DatabaseMaintenanceTest, IntegrityCheckAnswersByState) {
     quenrak::test::TempDir dir;
@@ -184,30 +192,6 @@ TEST(DatabaseMaintenanceTest, RepairWritesARowSeenByBothPassesOnce) {
     EXPECT_GT(std::atoi(text(path, "SELECT count(*) FROM Mail").c_str()), 20) << "the rows past the damage are back";
 }
 
-// Opens `path` keyed with `key` (none when empty) and answers the first
-// column of `sql`'s rows joined by "|", or "error: " and SQLite's message.
-std::string keyedText(const std::string& path, const std::string& key, const char* sql) {
-    sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
-    gem::applyKey(db, key);
-    std::string out;
-    sqlite3_stmt* q = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) != SQLITE_OK) {
-        out = std::string("error: ") + sqlite3_errmsg(db);
-    } else {
-        int rc;
-        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
-            if (!out.empty()) out += "|";
-            const auto* t = sqlite3_column_text(q, 0);
-            out += t ? reinterpret_cast<const char*>(t) : "NULL";
-        }
-        if (rc != SQLITE_DONE) out = std::string("error: ") + sqlite3_errmsg(db);
-    }
-    sqlite3_finalize(q);
-    sqlite3_close(db);
-    return out;
-}
-
 // A user database is keyed: its check and its repair read it only with its
 // own key, and the rebuilt file is keyed again, never left in the clear.
 TEST(DatabaseMaintenanceTest, KeyedFileIsCheckedAndRebuiltOnlyWithItsKey) {
@@ -215,9 +199,7 @@ TEST(DatabaseMaintenanceTest, KeyedFileIsCheckedAndRebuiltOnlyWithItsKey) {
     gem::configureEngine();
     const std::string key = "0123456789abcdef";
     const std::string path = dir.file("user.sqlite");
-    ASSERT_EQ(keyedText(path, key,
-                        "CREATE TABLE Mail (rid INTEGER PRIMARY KEY, subject TEXT);"),
-              "");
+    ASSERT_EQ(keyedText(path, key, "CREATE TABLE Mail (rid INTEGER PRIMARY KEY, subject TEXT)"), "");
     ASSERT_EQ(keyedText(path, key, "INSERT INTO Mail VALUES (1, 'secret subject')"), "");
     ASSERT_EQ(keyedText(path, key, "PRAGMA user_version = 7"), "");
 
