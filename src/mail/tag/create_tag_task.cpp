@@ -54,11 +54,10 @@ void CreateTagTask::process() {
         self->finishOnMain(std::make_shared<Error>(response ? response->resultCode : -999,
                                                    response ? response->resultMsg : std::string(), true));
     };
-    // Straight through the client, not as the task's cancel handle: a
-    // creation the service may already have made is carried to its end, so
-    // that its tag is stored here also when the task was cancelled meanwhile
-    // (a sign-out stops every task), rather than appearing only at the next
-    // tag sync.
+    // Straight through the client, not as the task's cancel handle: a cancel
+    // (the health check ends a task that runs too long) does not drop a
+    // creation the service may already have made; its answer still stores
+    // the tag, rather than leaving it to the next tag sync.
     if (!client) {
         complete(std::make_shared<Error>(-999, "no request or rpcclient not found", false));
         return;

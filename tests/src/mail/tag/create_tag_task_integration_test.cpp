@@ -50,8 +50,9 @@ TEST_F(CreateTag, ATagAlreadyStoredIsUpdatedNotDoubled) {
               (std::vector<std::vector<std::string>>{{"new name", "1", "0"}}));
 }
 
-// A sign-out cancels every task; a creation already sent still stores the
-// tag the service made, instead of leaving it to the next tag sync.
+// A cancel (the health check's, of a task that runs too long) does not drop
+// a creation already sent: the tag the service made is stored, instead of
+// being left to the next tag sync.
 TEST_F(CreateTag, ACancelWhileTheRequestIsOutStillStoresTheAnsweredTag) {
     auto task = std::make_shared<wan::CreateTagTask>("late", wan::SDKContext::sharedInstance(), world.account);
     int successes = 0;
