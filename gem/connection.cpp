@@ -135,23 +135,24 @@ Connection::Connection(const std::shared_ptr<Database>& database, std::string id
     cache_capacity_ = database->cacheCapacity();
     if (auto context = database->context()) managed_classes_ = context->managedClassCount();
 
+    // The diagnostics of the layer go to the logger, not to standard output:
+    // a desktop program's standard output reaches nobody, its log files do.
     int rc = sqlite3_open_v2(database->path().c_str(), &handle_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        zorvel::Logger::error(formatText("<Connection> opening the database failed (code %d)", rc));
+        zorvel::Logger::error(formatText("error opening!: %d", rc));
         open_result_ = rc;
     }
     sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
     if (!key.empty()) {
         rc = applyKey(handle_, key);
         if (rc != SQLITE_OK) {
-            zorvel::Logger::error(formatText("<Connection> setting the database key failed (code %d)", rc));
+            zorvel::Logger::error(formatText("error set key!: %d", rc));
             if (open_result_ == SQLITE_OK) open_result_ = rc;
         }
     }
     rc = sqlite3_exec(handle_, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        zorvel::Logger::error(
-            formatText("<Connection> setting the journal mode failed (code %d, %s)", rc, sqlite3_errmsg(handle_)));
+        zorvel::Logger::error(formatText("Error setting PRAGMA journal_mode: %d %s", rc, sqlite3_errmsg(handle_)));
         if (open_result_ == SQLITE_OK) open_result_ = rc;
     }
     // Memory-mapped reads would bypass the page cipher, and temporary files
@@ -306,7 +307,8 @@ int Connection::errorCode() { return handle_ ? sqlite3_errcode(handle_) : SQLITE
 std::string Connection::errorMessage() { return handle_ ? sqlite3_errmsg(handle_) : "no database handle"; }
 
 void Connection::printLastError() {
-    zorvel::Logger::error(formatText("<Connection> last error: code %d, %s", errorCode(), errorMessage().c_str()));
+    zorvel::Logger::error(
+        formatText("[sqlite error occurred], code = %d, msg = %s", errorCode(), errorMessage().c_str()));
 }
 
 void Connection::clearStatementCache() {

@@ -302,11 +302,20 @@ bool Context::syncIndexes(const std::string& table, const std::vector<ColumnSche
                           const std::vector<IndexSchema>& indexes,
                           const std::shared_ptr<ReadWriteConnection>& connection) {
     const std::string prefix = table + "_";
+    const std::string suffix = "_idx";
+    // Only names of this layer's own form (table + "_" + name + "_idx") are
+    // ours to drop: a kit that adds an index of its own after the set-up
+    // (the calendar's look-up indexes) keeps it, rather than having it
+    // dropped and rebuilt at every sign-in.
+    auto own_name = [&](const std::string& name) {
+        return name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+               name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
     std::set<std::string> own;
     if (auto query = SQLQuery::prepare(connection, "PRAGMA INDEX_LIST('" + table + "')", false)) {
         while (query->next()) {
             std::string name = query->stringValueAtIndex(1);
-            if (name.compare(0, prefix.size(), prefix) == 0) own.insert(std::move(name));
+            if (own_name(name)) own.insert(std::move(name));
         }
     }
     std::map<std::string, std::string> wanted_columns;  // index name -> column

@@ -143,9 +143,8 @@ std::shared_ptr<ReadWriteConnection> Database::readWriteConn(const KeyProvider& 
         int checkpointed = 0;
         const int rc = sqlite3_wal_checkpoint_v2(self->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames,
                                                  &checkpointed);
-        if (rc != SQLITE_OK) {
-            zorvel::Logger::warning(formatText("<Database> passive checkpoint failed (code %d)", rc));
-        }
+        zorvel::Logger::info(formatText("Post-checkpoint (mode=%s): result(%d): frames(%d) checkpointed(%d)",
+                                        "passive", rc, frames, checkpointed));
     });
     return read_write_;
 }
@@ -163,20 +162,20 @@ int Database::trialOpen(const KeyProvider& keyProvider, std::string* message, bo
         return code;
     };
     if (rc != SQLITE_OK) {
-        zorvel::Logger::error(formatText("<Database> trial open: opening failed (code %d)", rc));
+        // Logged, not printed: see the connection's open.
+        zorvel::Logger::error(formatText("error opening!: %d", rc));
         return fail(rc);
     }
     rc = applyKey(db, key);
     if (rc != SQLITE_OK) {
-        zorvel::Logger::error(formatText("<Database> trial open: setting the key failed (code %d)", rc));
+        zorvel::Logger::error(formatText("error set key!: %d", rc));
         return fail(rc);
     }
     rc = sqlite3_exec(db, "DROP TABLE IF EXISTS non_exist_table", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         // With a wrong key the file reads as not a database; the cipher tells
         // that apart from a damaged file.
-        zorvel::Logger::error(
-            formatText("<Database> trial open: the first statement failed (code %d, %s)", rc, sqlite3_errmsg(db)));
+        zorvel::Logger::error(formatText("execute attempt failed: %d %s", rc, sqlite3_errmsg(db)));
         if (key_rejected && (rc & 0xff) == SQLITE_NOTADB) *key_rejected = gem::keyRejected(db);
         return fail(rc);
     }

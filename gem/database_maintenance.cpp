@@ -274,7 +274,8 @@ int checkDatabaseIntegrity(const std::string& path, const std::string& key) {
     if (!key.empty()) {
         const int rc = applyKey(db, key);
         if (rc != SQLITE_OK) {
-            zorvel::Logger::error(formatText("<Maintenance> integrity check: setting the key failed (code %d)", rc));
+            // Logged, not printed: a desktop program's standard output reaches nobody.
+            zorvel::Logger::error(formatText("error set key!: %d", rc));
             sqlite3_close(db);
             return 6;
         }
@@ -389,14 +390,14 @@ int dumpAndReloadDatabase(const std::string& path, const std::string& folderName
     sqlite3* source = nullptr;
     if (sqlite3_open(path.c_str(), &source) != SQLITE_OK) {
         zorvel::Logger::error(
-            formatText("<Maintenance> repair: the damaged database cannot be opened (%s)", sqlite3_errmsg(source)));
+            formatText("Error: unable to open database \"%s\": %s", path.c_str(), sqlite3_errmsg(source)));
         sqlite3_close(source);
         return 2;
     }
     if (!key.empty()) {
         const int rc = applyKey(source, key);
         if (rc != SQLITE_OK) {
-            zorvel::Logger::error(formatText("<Maintenance> repair: setting the key failed (code %d)", rc));
+            zorvel::Logger::error(formatText("error set key!: %d", rc));
             sqlite3_close(source);
             return 2;
         }
@@ -420,7 +421,7 @@ int dumpAndReloadDatabase(const std::string& path, const std::string& folderName
     if (!key.empty()) {
         const int rc = applyKey(target, key);
         if (rc != SQLITE_OK) {
-            zorvel::Logger::error(formatText("<Maintenance> repair: setting the key of the new file failed (code %d)", rc));
+            zorvel::Logger::error(formatText("error set key!: %d", rc));
             sqlite3_close(target);
             removeFileIfPresent(rebuilt);
             return 6;

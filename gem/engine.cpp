@@ -35,15 +35,14 @@ void configureEngine() {
     static std::once_flag once;
     std::call_once(once, [] {
         // SQLITE_MISUSE means the engine is already initialised (another
-        // component opened a database first); that is not worth a line.
+        // component opened a database first); that is not worth a line. No
+        // shutdown comes first: it would close the engine under any database
+        // another component has open. Lines are logged, not printed: a
+        // desktop program's standard output reaches nobody.
         int rc = sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
-        if (rc != SQLITE_OK && rc != SQLITE_MISUSE) {
-            zorvel::Logger::error(formatText("<Engine> multi-thread mode could not be set (code %d)", rc));
-        }
+        if (rc != SQLITE_OK && rc != SQLITE_MISUSE) zorvel::Logger::error("SQLITE_CONFIG_MULTITHREAD failed");
         rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        if (rc != SQLITE_OK && rc != SQLITE_MISUSE) {
-            zorvel::Logger::error(formatText("<Engine> memory statistics could not be turned off (code %d)", rc));
-        }
+        if (rc != SQLITE_OK && rc != SQLITE_MISUSE) zorvel::Logger::error("SQLITE_CONFIG_MEMSTATUS failed");
         // Without this each connection's page cache starts with room for 20
         // pages, written through at once. A database keeps one read
         // connection per pool slot, most of which read a handful of pages

@@ -19,6 +19,7 @@
 #include "bridge/foundation/wan_error.h"
 #include "bridge/mail/wan_mail_item.h"
 #include "bridge/mail/wan_mail_views.h"
+#include "bridge/runtime/wan_runtime_constants.h"
 
 namespace kvm {
 
@@ -78,7 +79,7 @@ inline QColor saveColorValue(const QVariant&) { return QColor(Qt::black); }
 }  // namespace value
 
 namespace error {
-inline constexpr qint64 kFolderNotEmpty = 251;
+inline constexpr qint64 kFolderNotEmpty = WANBizCommonErrorCodeFolderNotEmpty;
 // The text of a folder that is not empty for code 251; empty otherwise.
 QString localizedDescription(const WANError& error);
 }  // namespace error

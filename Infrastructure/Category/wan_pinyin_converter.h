@@ -9,6 +9,12 @@
 // characters kept as it stands in both forms (accents dropped: "Bob 张"
 // gives "bob zhang" and "bob z").
 //
+// It does not go through the core's `wan::PinyinOfString` and
+// `wan::JianpinOfString`: their forms ("ZhangSan", and "#" for letters
+// that are neither Chinese nor Latin) are the core's own search keys, not
+// the service's, and a contact sorted by them would move once the service
+// answered.
+//
 // Synchronous; any thread (each thread uses a transliterator of its own).
 #pragma once
 

@@ -386,8 +386,10 @@ void KVMLoginWindowController::onCaptcha(const QByteArray& image) { scene2_->sho
 
 void KVMLoginWindowController::showAlert(qint64 code, const QString& message) {
     if (code == kLoginSilentCode || code == KVMLoginChallengeOutputIMP::kOAuthCancelCode) return;
-    alerts_.push_back(message);
-    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    // The service may refuse without a text (a refused binding does).
+    const QString shown = message.isEmpty() ? loginText("login.error.default", "Sign-in failed.") : message;
+    alerts_.push_back(shown);
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), shown, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

@@ -27,15 +27,16 @@ public:
     // Both fail when the destination exists.
     virtual bool MoveTheFile(const std::string& src_path, const std::string& dst_path) = 0;
     virtual bool CopyTheFile(const std::string& src_path, const std::string& dst_path) = 0;
-    // Renames a file over `dst_path` in one step: whatever was there stays
-    // whole until the new file takes its place. Both on one file system;
-    // fails when `dst_path` is a folder.
-    virtual bool ReplaceTheFile(const std::string& src_path, const std::string& dst_path) = 0;
     // Direct entries, hidden ones left out, in the file system's order.
     virtual std::vector<std::shared_ptr<PlatformFileInfo>> ListContensAtPath(const std::string& path) = 0;
     virtual std::string HomeDir() = 0;
     virtual std::string LogDir() = 0;
     virtual std::string TempDir() = 0;
+    // Renames a file over `dst_path` in one step: whatever was there stays
+    // whole until the new file takes its place. Both on one file system;
+    // fails when `dst_path` is a folder. Added after the fixed operations,
+    // so that theirs keep their slots.
+    virtual bool ReplaceTheFile(const std::string& src_path, const std::string& dst_path) = 0;
 };
 
 }  // namespace zorvel_gen

@@ -18,13 +18,13 @@
 #include <functional>
 #include <memory>
 
+#include "bridge/runtime/wan_local_cache.h"
 #include "src/skeleton/zorvel_gen/sdk_entrance.h"
 
 namespace zorvel_gen {
 class User;
 class UserProfile;
 class SessionObserver;
-class LocalCache;
 }  // namespace zorvel_gen
 
 class WANUserProfile;
@@ -51,10 +51,10 @@ public:
     qint32 protocolType() const;
     qint32 status() const;
     std::shared_ptr<WANSessionObserver> observer() const;
-    // The core's file cache of that name under the account (made when
-    // missing); null for a null user.
-    std::shared_ptr<zorvel_gen::LocalCache> localCache(const QString& name) const;
-    QList<std::shared_ptr<zorvel_gen::LocalCache>> allLocalCaches() const;
+    // The file cache of that name under the account (made when missing);
+    // null for a null user.
+    std::shared_ptr<WANLocalCache> localCache(const QString& name) const;
+    QList<std::shared_ptr<WANLocalCache>> allLocalCaches() const;
     std::shared_ptr<WANUserProfile> profile() const;
 
     static QList<WANUser> fromCore(const std::vector<std::shared_ptr<zorvel_gen::User>>& users);

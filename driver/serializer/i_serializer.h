@@ -17,6 +17,7 @@ class ISerializer;
 
 class ISerializable {
 public:
+    // Virtual: records are held and let go of through this interface.
     virtual ~ISerializable() = default;
     virtual void serialize(const std::shared_ptr<ISerializer>& serializer) = 0;
 };

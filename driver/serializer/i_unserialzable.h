@@ -9,6 +9,7 @@ namespace wan {
 
 class IUnserialzable {
 public:
+    // Virtual: records are held and let go of through this interface.
     virtual ~IUnserialzable() = default;
     // Members missing from `json`, or of another kind, leave the record's
     // fields as they were or read as empty, as each record says.

@@ -3,8 +3,8 @@
 // The centre keeps the task queues by id and makes a queue, through an
 // exchangeable factory, the first time a task is sent to an id it does not
 // know. `stop` (at logout) cancels everything and reports once every queue has
-// drained; until `reset`, tasks handed to the centre are dropped without an
-// answer (owners that must hear back check for logout themselves).
+// drained; until `reset`, tasks handed to the centre never run and each fails
+// once as cancelled (213), later on the centre's thread.
 //
 // Threads: the centre works on `thread` ("main" unless given). `addTask`,
 // `addTasks`, `stop`, `pauseTask`, `resumeTask` and `cancelTask` move

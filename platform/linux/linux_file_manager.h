@@ -39,12 +39,12 @@ public:
     bool DeleteDirectory(const std::string& path) override;
     bool MoveTheFile(const std::string& src_path, const std::string& dst_path) override;
     bool CopyTheFile(const std::string& src_path, const std::string& dst_path) override;
-    bool ReplaceTheFile(const std::string& src_path, const std::string& dst_path) override;
     // A listing that fails part-way gives an empty list, not a partial one.
     std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> ListContensAtPath(const std::string& path) override;
     std::string HomeDir() override;
     std::string LogDir() override;
     std::string TempDir() override;
+    bool ReplaceTheFile(const std::string& src_path, const std::string& dst_path) override;
     std::string CacheDir();
 };
 

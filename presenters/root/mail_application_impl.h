@@ -56,7 +56,7 @@ public:
     std::shared_ptr<zorvel_gen::SessionListPresenter> CreateSessionList(
         const std::shared_ptr<Account>& account, const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) override;
 
-    void OnAccountDBMigrated(const std::shared_ptr<Account>&) override {}
+    void OnAccountDBReady(const std::shared_ptr<Account>&) override {}
     void OnAccountLoad(const std::shared_ptr<Account>& account) override;
 
     void OnSDKSetup() override;

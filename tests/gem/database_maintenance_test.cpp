@@ -24,22 +24,30 @@ void run(const std::string& path, const char* sql) {
     sqlite3_close(db);
 }
 
-std::string text(const std::string& path, const char* sql) {
+// Opens `path` keyed with `key` (none when empty) and answers the first
+// column of `sql`'s rows joined by "|". A statement that fails answers what
+// it read so far, or, with `errors`, "error: " and SQLite's message.
+std::string keyedText(const std::string& path, const std::string& key, const char* sql, bool errors = true) {
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    sqlite3_stmt* q = nullptr;
+    gem::applyKey(db, key);
     std::string out;
-    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(q) == SQLITE_ROW) {
+    sqlite3_stmt* q = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &q, nullptr);
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
             if (!out.empty()) out += "|";
             const auto* t = sqlite3_column_text(q, 0);
             out += t ? reinterpret_cast<const char*>(t) : "NULL";
         }
     }
+    if (errors && rc != SQLITE_OK && rc != SQLITE_DONE) out = std::string("error: ") + sqlite3_errmsg(db);
     sqlite3_finalize(q);
     sqlite3_close(db);
     return out;
 }
+
+std::string text(const std::string& path, const char* sql) { return keyedText(path, "", sql, false); }
 
 TEST(DatabaseMaintenanceTest, IntegrityCheckAnswersByState) {
     quenrak::test::TempDir dir;
@@ -182,6 +190,37 @@ TEST(DatabaseMaintenanceTest, RepairWritesARowSeenByBothPassesOnce) {
     EXPECT_EQ(text(path, "SELECT count(*) FROM Mail WHERE rid = 1"), "1");
     EXPECT_EQ(text(path, "SELECT count(*) - count(DISTINCT rid) FROM Mail"), "0");
     EXPECT_GT(std::atoi(text(path, "SELECT count(*) FROM Mail").c_str()), 20) << "the rows past the damage are back";
+}
+
+// A user database is keyed: its check and its repair read it only with its
+// own key, and the rebuilt file is keyed again, never left in the clear.
+TEST(DatabaseMaintenanceTest, KeyedFileIsCheckedAndRebuiltOnlyWithItsKey) {
+    quenrak::test::TempDir dir;
+    gem::configureEngine();
+    const std::string key = "0123456789abcdef";
+    const std::string path = dir.file("user.sqlite");
+    ASSERT_EQ(keyedText(path, key, "CREATE TABLE Mail (rid INTEGER PRIMARY KEY, subject TEXT)"), "");
+    ASSERT_EQ(keyedText(path, key, "INSERT INTO Mail VALUES (1, 'secret subject')"), "");
+    ASSERT_EQ(keyedText(path, key, "PRAGMA user_version = 7"), "");
+
+    EXPECT_EQ(gem::checkDatabaseIntegrity(path, key), 0);
+    EXPECT_EQ(gem::checkDatabaseIntegrity(path, "fedcba9876543210"), -1);
+    EXPECT_EQ(gem::checkDatabaseIntegrity(path), -1);
+
+    const auto size_before = fs::file_size(path);
+    EXPECT_EQ(gem::dumpAndReloadDatabase(path, "kept", "fedcba9876543210"), 2);
+    EXPECT_EQ(fs::file_size(path), size_before);
+    EXPECT_FALSE(fs::exists(dir.file("kept")));
+    EXPECT_EQ(keyedText(path, key, "SELECT subject FROM Mail"), "secret subject");
+
+    EXPECT_EQ(gem::dumpAndReloadDatabase(path, "kept", key), 0);
+    EXPECT_EQ(keyedText(path, key, "SELECT subject FROM Mail"), "secret subject");
+    EXPECT_EQ(keyedText(path, key, "PRAGMA user_version"), "7");
+    EXPECT_EQ(gem::checkDatabaseIntegrity(path, key), 0);
+    EXPECT_EQ(keyedText(path, "", "SELECT subject FROM Mail").rfind("error: ", 0), 0u) << "the rebuilt file is keyed";
+    std::ifstream raw(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(raw)), {});
+    EXPECT_EQ(bytes.find("secret subject"), std::string::npos);
 }
 
 TEST(DatabaseMaintenanceTest, VersionGateComparesFieldByField) {

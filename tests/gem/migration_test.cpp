@@ -159,12 +159,44 @@ TEST_F(MigrationTest, IndexSyncDropsUnwantedOwnIndexesOnly) {
     EXPECT_EQ(indexes.count("Mail_isRead_idx"), 1u);
 }
 
+// A kit may add indexes of its own after its tables are set up, as the
+// calendar does; the set-up at the next sign-in leaves them alone instead of
+// dropping them for the kit to build again.
+TEST_F(MigrationTest, KitIndexOutsideTheDescriptionSurvivesTheNextSetUpUntouched) {
+    std::vector<std::string> statements;
+    bool tracing = false;
+    auto kit_setup = [&] {
+        return db.context->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            if (tracing) {
+                sqlite3_trace_v2(
+                    c->handle(), SQLITE_TRACE_STMT,
+                    [](unsigned, void* out, void* stmt, void*) {
+                        static_cast<std::vector<std::string>*>(out)->push_back(
+                            sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+                        return 0;
+                    },
+                    &statements);
+            }
+            gemtest::Mail::setupTable(db.context, c);
+            c->query("CREATE INDEX IF NOT EXISTS Mail_folderRID_subject ON Mail (folderRID, subject)")->execute();
+            if (tracing) sqlite3_trace_v2(c->handle(), 0, nullptr, nullptr);
+        });
+    };
+    ASSERT_TRUE(kit_setup().committed());
+    db.context->setLatestVersion(6);
+    tracing = true;
+    ASSERT_TRUE(kit_setup().committed());
+    EXPECT_EQ(names("index").count("Mail_folderRID_subject"), 1u);
+    for (const auto& statement : statements) EXPECT_EQ(statement.find("DROP INDEX"), std::string::npos) << statement;
+}
+
 TEST_F(MigrationTest, IndexNamesReadFromTheFileNameOnlyThemselves) {
     ASSERT_TRUE(setup().committed());
     // Own (by prefix), unwanted, and each a different way to bend a statement
     // built from it: a space, quotes, and a comment that would leave a wanted
     // index's name behind.
-    const std::vector<std::string> odd = {"Mail_a b", "Mail_it's", "Mail_\"quoted\"", "Mail_sendDate_idx --x"};
+    const std::vector<std::string> odd = {"Mail_a b_idx", "Mail_it's_idx", "Mail_\"quoted\"_idx",
+                                          "Mail_sendDate_idx --x_idx"};
     for (const std::string& name : odd) {
         std::string quoted = "\"";
         for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);

@@ -25,13 +25,13 @@ public:
     bool DeleteDirectory(const std::string& p) override { return real_->DeleteDirectory(p); }
     bool MoveTheFile(const std::string& a, const std::string& b) override { return real_->MoveTheFile(a, b); }
     bool CopyTheFile(const std::string& a, const std::string& b) override { return real_->CopyTheFile(a, b); }
-    bool ReplaceTheFile(const std::string& a, const std::string& b) override { return real_->ReplaceTheFile(a, b); }
     std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> ListContensAtPath(const std::string& p) override {
         return real_->ListContensAtPath(p);
     }
     std::string HomeDir() override { return real_->HomeDir(); }
     std::string LogDir() override { return real_->LogDir(); }
     std::string TempDir() override { return real_->TempDir(); }
+    bool ReplaceTheFile(const std::string& a, const std::string& b) override { return real_->ReplaceTheFile(a, b); }
 
 private:
     const std::shared_ptr<zorvel_gen::PlatformFileManager> real_;

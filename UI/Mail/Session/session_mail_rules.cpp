@@ -11,6 +11,7 @@
 #include "bridge/mail_common/wan_folder_module.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_tag.h"
+#include "bridge/runtime/wan_runtime_constants.h"
 
 namespace kvm {
 
@@ -184,13 +185,13 @@ QString mailSendErrorDesc(const WANMail& mail) {
     if (!mail.sendErrorMsg().isEmpty()) return mail.sendErrorMsg();
     const char* key = "mail.send.error.default";
     switch (mail.sendErrorCode()) {
-        case 231: key = "mail.send.error.recipient_unavailable"; break;
-        case 232: key = "mail.send.error.attachment_illegal"; break;
-        case 233: key = "mail.send.error.sender_abnormal"; break;
-        case 234: key = "mail.send.error.sender_illegal"; break;
-        case 237: key = "mail.send.error.param_mismatch"; break;
-        case 244: key = "mail.send.error.attachment_toolarge"; break;
-        case 248: key = "mail.send.error.mail_toolarge"; break;
+        case WANBizCommonErrorCodeRecipientUnavailable: key = "mail.send.error.recipient_unavailable"; break;
+        case WANBizCommonErrorCodeAttachmentIllegal: key = "mail.send.error.attachment_illegal"; break;
+        case WANBizCommonErrorCodeSenderAbnormal: key = "mail.send.error.sender_abnormal"; break;
+        case WANBizCommonErrorCodeSenderIllegal: key = "mail.send.error.sender_illegal"; break;
+        case WANBizCommonErrorCodeParamMismatch: key = "mail.send.error.param_mismatch"; break;
+        case WANBizCommonErrorCodeAttachmentTooLarge: key = "mail.send.error.attachment_toolarge"; break;
+        case WANBizCommonErrorCodeMailTooLarge: key = "mail.send.error.mail_toolarge"; break;
         default: break;
     }
     return localized(QString::fromLatin1(key));

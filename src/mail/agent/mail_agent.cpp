@@ -148,7 +148,7 @@ std::shared_ptr<LoadMailDetailTask> QuenRakSyncAgent::LoadMailDetail(
     const std::shared_ptr<Mail>& mail, const zorvel_gen::BizConfig& config,
     std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure) {
     auto task = std::make_shared<LoadMailDetailTask>(mail, SDKContext::sharedInstance(), account_, config);
-    runDetailTask(task, config, std::move(success), std::move(failure));
+    RunLoadMailDetailTask(task, config, std::move(success), std::move(failure));
     return task;
 }
 
@@ -157,12 +157,14 @@ std::shared_ptr<LoadMailDetailTask> QuenRakSyncAgent::LoadMailDetailWithMailID(
     std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure) {
     auto task = std::make_shared<LoadMailDetailTask>(itemId, std::string(), SDKContext::sharedInstance(), account_,
                                                      config);
-    runDetailTask(task, config, std::move(success), std::move(failure));
+    RunLoadMailDetailTask(task, config, std::move(success), std::move(failure));
     return task;
 }
 
-void QuenRakSyncAgent::runDetailTask(const std::shared_ptr<LoadMailDetailTask>& task, const zorvel_gen::BizConfig&,
-                                     std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure) {
+void QuenRakSyncAgent::RunLoadMailDetailTask(const std::shared_ptr<LoadMailDetailTask>& task,
+                                             const zorvel_gen::BizConfig&,
+                                             std::function<void(const std::shared_ptr<Mail>&)> success,
+                                             MailFailure failure) {
     // The task reads the cancel-on-unreachable flag from its config itself.
     std::weak_ptr<LoadMailDetailTask> weakTask = task;
     task->successCallback = [weakTask, success = std::move(success)] {

@@ -132,7 +132,9 @@ private:
 
 // Work of later parts of the mail kit that the native agent hands tasks to:
 // the folder refresh, the send and draft tasks and the server search. Until
-// they are set, the operations build nothing.
+// they are set, the operations build nothing. The search builds no extra
+// parameters ("email", "folderID") and no comparison of item ids: the
+// engine's server search reads neither (they serve a local search).
 struct QuenRakAgentSeams {
     std::function<std::shared_ptr<BizBaseTask>(const std::shared_ptr<Account>&,
                                                const std::vector<std::shared_ptr<Folder>>&, bool sentStatus)>
@@ -201,12 +203,14 @@ public:
     static std::vector<std::pair<size_t, size_t>> UpdateBatches(size_t count, int32_t limit);
 
 private:
+    // Not "_UpdateMails": a name of an underscore and a capital is the
+    // compiler's own.
     std::shared_ptr<CancelItems> updateMails(const std::vector<std::shared_ptr<Mail>>& mails, int32_t action,
                                              MailSuccess success, MailFailure failure);
     void scheduleBatch(std::vector<std::shared_ptr<Mail>> batch, int32_t action, const MailSuccess& success,
                        const MailFailure& failure, const std::shared_ptr<CancelItems>& result);
-    void runDetailTask(const std::shared_ptr<LoadMailDetailTask>& task, const zorvel_gen::BizConfig& config,
-                       std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure);
+    void RunLoadMailDetailTask(const std::shared_ptr<LoadMailDetailTask>& task, const zorvel_gen::BizConfig& config,
+                               std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure);
     void post(std::function<void(const std::shared_ptr<QuenRakSyncAgent>&)> job);
 
     const std::shared_ptr<Account> account_;

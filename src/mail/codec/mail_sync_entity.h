@@ -85,6 +85,9 @@ public:
     void serialize(const std::shared_ptr<ISerializer>& serializer) override { Serialize(serializer); }
 
     // ---- searchable
+    // Plain members, not a searchable interface: the search engine is a
+    // template over this codec and calls them directly, so a second
+    // unserialisable base would add a virtual face nothing calls through.
     int32_t SearchKind() const { return 1; }
     std::string ListKey() const { return "mailList"; }
     std::shared_ptr<Mail> Item() const { return item_; }

@@ -7,6 +7,12 @@
 // cloud-drive id is written as "bigAttachId" but read from "netDiskId"; the
 // owner rid and the upload row never travel.
 //
+// The table has one column after "size": "expireTime", read from the item's
+// "expireTime", because the service stops serving a big attachment's file
+// then, and the reader's tile and the compose list say so; it sits last so
+// that every other column keeps its place, in the table and in message
+// field 9 stored inside mails.
+//
 // Threads: an entity belongs to the thread that uses it.
 #pragma once
 

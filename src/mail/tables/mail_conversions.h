@@ -7,6 +7,12 @@
 // element (or a JSON null), and an element that serialises to no bytes (or a
 // JSON null) reads back as a null entry. Rows made here have rid 0 and no
 // context. Pure functions: any thread.
+//
+// The generated record families (Mail's among them) write these same rules
+// inline, each family its own, because several of them (the account's, the
+// calendar's) lie below the mail kit and may not call into it; one
+// generator keeps the inline forms alike. The wrapper makers answer a new
+// message by value, which protobuf copies into the field.
 #pragma once
 
 #include <google/protobuf/repeated_field.h>

@@ -54,7 +54,16 @@ void CreateTagTask::process() {
         self->finishOnMain(std::make_shared<Error>(response ? response->resultCode : -999,
                                                    response ? response->resultMsg : std::string(), true));
     };
-    sendRequest(request);
+    // Straight through the client, not as the task's cancel handle: a cancel
+    // (the health check ends a task that runs too long) does not drop a
+    // creation the service may already have made; its answer still stores
+    // the tag, rather than leaving it to the next tag sync.
+    if (!client) {
+        complete(std::make_shared<Error>(-999, "no request or rpcclient not found", false));
+        return;
+    }
+    markStartTime();
+    client->send(request, nullptr);
 }
 
 void CreateTagTask::processCreateTagResponse(const std::shared_ptr<CreateTagResponse>& answer) {

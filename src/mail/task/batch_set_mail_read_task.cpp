@@ -153,9 +153,9 @@ void BatchSetMailReadTask::NextBatch() {
         if (auto self = weak.lock()) self->complete(ErrorOfAnswer(response));
     };
     // Sent straight through the client: the loop is steered by the answers,
-    // not by the task's cancel handle.
+    // not by the task's cancel handle. Each batch keeps its own "fp": the
+    // batches are not repeats of one request.
     if (!client) return complete(std::make_shared<Error>(-999, "no request or rpcclient not found", false));
-    request->requestId = identifier();
     client->send(request, nullptr);
 }
 

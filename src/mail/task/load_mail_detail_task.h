@@ -38,8 +38,9 @@ public:
     LoadMailDetailTask(std::string itemId, std::string messageId, std::shared_ptr<SDKContext> context,
                        std::shared_ptr<Account> account, const zorvel_gen::BizConfig& config);
 
-    const char* className() override { return "LoadMailDetailTask"; }
-    const std::string& taskName() const { return name_; }
+    // "LoadMailDetailTask_" and the mail's server id: the queue's log lines
+    // name the mail they load.
+    const char* className() override { return name_.c_str(); }
     void process() override;
     void pause(const ErrorPtr& error) override;
 

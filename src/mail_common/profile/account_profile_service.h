@@ -33,7 +33,8 @@ public:
     void Upgrade(int32_t, const std::shared_ptr<gem::ReadWriteConnection>&) override {}
     void PrepareLocalData(const std::shared_ptr<gem::Context>&, const std::shared_ptr<gem::ReadWriteConnection>&,
                           const std::shared_ptr<Account>&) override {}
-    // Deletes every AccountProfile row.
+    // Deletes every AccountProfile row. Answers nothing, as every kit's
+    // table step does: a failed statement is logged by the database layer.
     void ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
 };
 
@@ -76,6 +77,7 @@ public:
     // Puts the user's profile service in its pool and registers it with the
     // sync dispatcher as the user's worker of type 3.
     void CreateService(const std::shared_ptr<User>& user) override;
+    // The registry's name for the unloading of a user (every kit's factory).
     void ReleaseService(User& user) override;
     void ResetService(const std::shared_ptr<User>&) override {}
 

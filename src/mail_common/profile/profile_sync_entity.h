@@ -25,6 +25,8 @@
 
 namespace wan {
 
+// Its operations carry the sync entity's names (`ParseItem`, `ExistsLocally`,
+// the base's `Index`), as every kit's entity does.
 class ProfileSyncEntity final : public ISyncEntity {
 public:
     static constexpr const char* kItemType = "profile";

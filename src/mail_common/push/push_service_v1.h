@@ -8,8 +8,8 @@
 // line goes to the receiver (`IPushServiceProcessor`, the account's auto
 // syncer) as one notification. When the stream ends, the connection decides
 // how the receiver is asked to reconnect:
-//   2 and 4 (the stream broke, or the service ended it) while the network
-//          is reachable: after one second;
+//   1 to 4 (the stream could not be set up or opened, broke, or was ended
+//          by the service) while the network is reachable: after one second;
 //   8      the request was cancelled: never (a `Disconnect`, or the client
 //          going away, is not a failure of the stream);
 //   others, or no network: once the network is reported back.

@@ -15,7 +15,7 @@
 // address, stops once more than ten are collected, and answers the caller
 // once. A search that was cancelled, before or after the throttle's window
 // closed, or whose search object (and so its mail root) is gone, is never
-// answered. Any thread may call; the source list is locked.
+// answered: a caller that cancelled has let go of what the answer would fill. Any thread may call; the source list is locked.
 #pragma once
 
 #include <atomic>
@@ -144,6 +144,8 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
+// The root's search steps live here, not on the mail root, which forwards
+// to this object: the sources, their lock and the throttle are all it needs.
 class AddressEntrySearch : public std::enable_shared_from_this<AddressEntrySearch> {
 public:
     using SourcePtr = std::shared_ptr<AddressEntrySearchSource>;

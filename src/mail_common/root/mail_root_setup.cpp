@@ -370,6 +370,7 @@ void MailRoot::Diagnose(const Callback& callback) {
             if (weak.expired()) return;
             finding->ran = true;
             if (finding->inboxRowPresent) {
+                // Worded without an oath: users send these logs in.
                 LogError(kMailRootSetupModule, "Diagnose", "", "inbox row present, but folder cache has no inbox");
                 return;
             }

@@ -31,6 +31,7 @@ using SyncEntityList = std::vector<std::shared_ptr<ISyncEntity>>;
 
 class ISyncEntity {
 public:
+    // Virtual: held and let go of through this interface (shared pointers).
     virtual ~ISyncEntity() = default;
 
     // Called first for every item, with the item's JSON object.

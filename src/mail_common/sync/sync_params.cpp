@@ -80,7 +80,7 @@ void SyncV1Result::Unserialize(const json11::Json& json) {
     errorCode = textOf(json["errorCode"]);
     folderType = json["folderType"].int_value();
     const json11::Json& unread = json["unreadCount"];
-    unreadCount = unread.is_number() ? unread.int_value() : -1;
+    unreadCount = unread.is_null() ? -1 : unread.int_value();
     items = itemsOf(json["items"]);
     hasItems = json["items"].is_array();
     hasSyncKey = !syncKey.empty();

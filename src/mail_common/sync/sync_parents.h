@@ -26,6 +26,7 @@ class SyncV2Param;
 
 class IAsSyncV1Parent {
 public:
+    // Virtual: held and let go of through this interface (shared pointers).
     virtual ~IAsSyncV1Parent() = default;
 
     // Empty before the first sync.
@@ -56,6 +57,7 @@ public:
 
 class IAsSyncV2Parent {
 public:
+    // Virtual: held and let go of through this interface (shared pointers).
     virtual ~IAsSyncV2Parent() = default;
 
     virtual std::string SpaceId() = 0;

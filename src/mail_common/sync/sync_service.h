@@ -77,6 +77,7 @@ public:
     using Response = typename SyncServiceTraits<P>::Response;
     using ParentList = std::vector<std::shared_ptr<P>>;
 
+    // Virtual: held and let go of through this interface (shared pointers).
     virtual ~ISyncService() = default;
 
     // Sends the requests of one pass over `parents` and returns the handle

@@ -366,6 +366,10 @@ void SyncServiceV1::ContinueSyncInParents(const std::shared_ptr<ParentList>& par
                                           const std::shared_ptr<SyncV1Param>& param, const std::string& typeName,
                                           const SyncCallback& callback, const std::shared_ptr<SyncContext>&) {
     LogInfo(kSyncServiceV1Module, "ContinueSyncInParents", "", "pass %d", param->pass + 1);
+    // Not through `SyncItemsInParents`, which starts again at pass 1: the
+    // pass number is what bounds a sync that the service keeps saying has
+    // more. The wrapper's entry only checks for a database, which this
+    // pass's answer already had.
     syncPass(*parents, param->filterType, typeName, callback, param->windowSize, param->pass + 1);
 }
 

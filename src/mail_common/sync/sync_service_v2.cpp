@@ -220,6 +220,8 @@ void SyncServiceV2::NotifyComplete(const std::shared_ptr<SyncResult>& result, co
 void SyncServiceV2::ContinueSyncInParents(const std::shared_ptr<ParentList>& parents,
                                           const std::shared_ptr<SyncV2Param>& param, const std::string&,
                                           const SyncCallback& callback, const std::shared_ptr<SyncContext>&) {
+    // Not through `SyncItemsInParents`, which starts again at pass 1: the
+    // pass number bounds a sync that keeps saying it has more (as in v1).
     syncPass(*parents, param->DataScope(), param->TypeName(), callback, param->Pass() + 1);
 }
 

@@ -22,8 +22,9 @@ constexpr int32_t kBindRefused = 300;
 // A refused bind's error: the service's code when it is decimal text.
 ErrorPtr bindError(const std::shared_ptr<ApiBindResponse>& answer) {
     const std::string code = answer ? answer->GetErrorCode() : std::string();
-    const std::string message = answer && !answer->GetErrorMsg().empty() ? answer->GetErrorMsg()
-                                                                         : std::string("The binding was refused.");
+    // The service's text as it stands, empty too: the windows that show the
+    // error have a text of their own for one without.
+    const std::string message = answer ? answer->GetErrorMsg() : std::string();
     if (!code.empty()) {
         errno = 0;
         char* end = nullptr;

@@ -48,6 +48,8 @@ public:
     using AccountList = std::vector<std::shared_ptr<Account>>;
     using AccountFunction = std::function<void(const std::shared_ptr<Account>&)>;
 
+    // Virtual, so that the repository can be let go of through this view;
+    // its operations follow in their fixed order.
     virtual ~AccountRepository() = default;
 
     // Stores the account of a successful login as the current account, sets
@@ -57,7 +59,7 @@ public:
     // Stores the accounts the service lists as bound to the master account,
     // then calls `done` (may be empty) with the master and its bound
     // accounts as stored.
-    virtual void SaveBindedAccounts(const std::string& masterAccountKey, const AccountList& accounts,
+    virtual void SaveBindedAccounts(const std::string& masterEmail, const AccountList& accounts,
                                     std::function<void(const AccountList&)> done) = 0;
     // Records an account's login state (0 logged in, -1 bound but never
     // logged in, -2 expired); a state other than 0 is announced with

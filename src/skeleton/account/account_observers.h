@@ -1,6 +1,6 @@
 // What the account module tells the service registry once an account's user
 // database has been migrated. It calls, in this order, the account-database
-// observers' first operation, the login observers' `OnLoginSuccess`, and the
+// observers' `OnAccountDBReady`, the login observers' `OnLoginSuccess`, and the
 // account-database observers' `OnAccountLoad`.
 #pragma once
 
@@ -14,13 +14,15 @@ class ILoginObserver {
 public:
     virtual ~ILoginObserver() = default;
     virtual void OnLoginSuccess(const std::shared_ptr<Account>& account) = 0;
+    // Told the whole account, not only its address: observers also drop
+    // what they keep under its user id.
     virtual void OnLogout(const std::shared_ptr<Account>& account) = 0;
 };
 
 class IAccountDBObserver {
 public:
     virtual ~IAccountDBObserver() = default;
-    virtual void OnAccountDBMigrated(const std::shared_ptr<Account>& account) = 0;
+    virtual void OnAccountDBReady(const std::shared_ptr<Account>& account) = 0;
     virtual void OnAccountLoad(const std::shared_ptr<Account>& account) = 0;
 };
 

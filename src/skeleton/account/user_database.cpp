@@ -402,7 +402,7 @@ void AccountModuleImpl::AfterMigrateAccount(const AccountPtr& account, bool noti
 
     const auto databaseObservers = accountDBObserverList();
     for (const auto& observer : databaseObservers) {
-        if (observer) observer->OnAccountDBMigrated(account);
+        if (observer) observer->OnAccountDBReady(account);
     }
     if (notifyLogin) NotifyLoginObservers(account);
     for (const auto& observer : databaseObservers) {

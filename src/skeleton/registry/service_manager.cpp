@@ -141,7 +141,7 @@ void ServiceManager::OnLoginSuccess(const std::shared_ptr<Account>& account) {
 
 void ServiceManager::OnLogout(const std::shared_ptr<Account>&) {}
 
-void ServiceManager::OnAccountDBMigrated(const std::shared_ptr<Account>&) {}
+void ServiceManager::OnAccountDBReady(const std::shared_ptr<Account>&) {}
 
 void ServiceManager::UnloadServices(User& user) {
     for (ServiceFactory* factory : Factories()) factory->ReleaseService(user);

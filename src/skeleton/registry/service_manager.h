@@ -48,7 +48,7 @@ public:
     void LoadAccountIndependentService();
     void OnLoginSuccess(const std::shared_ptr<Account>& account) override;
     void OnLogout(const std::shared_ptr<Account>& account) override;
-    void OnAccountDBMigrated(const std::shared_ptr<Account>& account) override;
+    void OnAccountDBReady(const std::shared_ptr<Account>& account) override;
     void OnAccountLoad(const std::shared_ptr<Account>& account) override;
     // Hands the user to every factory's release; see ReleaseService.
     void UnloadServices(User& user);

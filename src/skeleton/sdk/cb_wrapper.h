@@ -15,6 +15,8 @@ public:
     explicit _cbwrapper(std::function<Result(Args...)> function) : function_(std::move(function)) {}
 
     Result call(Args... args) override {
+        // An empty function answers the default value rather than throwing:
+        // the call comes on a platform thread, where a throw ends the program.
         if (!function_) return Result();
         return function_(args...);
     }

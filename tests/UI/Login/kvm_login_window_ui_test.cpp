@@ -296,13 +296,14 @@ TEST_F(LoginWindowTest, FailuresAlertExceptTheSilentCodes) {
         int64_t code;
         explicit CoreError(int64_t value) : code(value) {}
         int64_t error_code() override { return code; }
-        std::string error_msg() override { return "failed " + std::to_string(code); }
+        // A refused binding (300) comes without a text.
+        std::string error_msg() override { return code == 300 ? "" : "failed " + std::to_string(code); }
         std::string domain() override { return "login"; }
     };
     auto window = makeWindow();
-    for (int64_t code : {5, 100011, 401}) presenter->ui->OnLoginFailure(std::make_shared<CoreError>(code));
+    for (int64_t code : {5, 100011, 401, 300}) presenter->ui->OnLoginFailure(std::make_shared<CoreError>(code));
     drain();
-    EXPECT_EQ(window->alerts(), QStringList{QStringLiteral("failed 401")});
+    EXPECT_EQ(window->alerts(), (QStringList{QStringLiteral("failed 401"), QStringLiteral("Sign-in failed.")}));
 }
 
 TEST_F(LoginWindowTest, EveryStepsTextsComeFromTheTablesInEachLanguage) {

@@ -237,6 +237,7 @@ TEST_F(BridgeOpenSDK, EveryOperationOfAUserAndItsProfileReadsTheAccount) {
     cases["localCache"] = [&] {
         auto cache = ada.localCache("previews");
         ASSERT_TRUE(cache);
+        EXPECT_EQ(cache->name(), QStringLiteral("previews"));
     };
     cases["allLocalCaches"] = [&] { EXPECT_FALSE(ada.allLocalCaches().isEmpty()); };
     // The profile arrives with the profile kit's sync, not run here.

@@ -92,7 +92,7 @@ public:
         wan::DatabaseMigrateHelper::migrate(database, root_, [&done](bool) { done = true; });
         EXPECT_TRUE(runMainUntil([&] { return done.load(); }));
         context_->SetDataContext(email, database);
-        for (auto& o : dbObservers) o->OnAccountDBMigrated(account);
+        for (auto& o : dbObservers) o->OnAccountDBReady(account);
         for (auto& o : loginObservers) o->OnLoginSuccess(account);
         for (auto& o : dbObservers) o->OnAccountLoad(account);
     }

@@ -27,6 +27,8 @@ TEST(MailTasks, DetailCreatesAnUnknownMailAndUpdatesAKnownOneInPlace) {
     w.file("1", unknown, "d1");
 
     auto first = detailTask(w, "d1");
+    // The queue's log lines name the task by this, so they say which mail.
+    EXPECT_STREQ(first->className(), "LoadMailDetailTask_d1");
     auto outcome = w.run(first);
     ASSERT_TRUE(outcome.ok) << outcome.code << " " << outcome.message;
     EXPECT_EQ(outcome.calls, 1);

@@ -50,6 +50,23 @@ TEST_F(CreateTag, ATagAlreadyStoredIsUpdatedNotDoubled) {
               (std::vector<std::vector<std::string>>{{"new name", "1", "0"}}));
 }
 
+// A cancel (the health check's, of a task that runs too long) does not drop
+// a creation already sent: the tag the service made is stored, instead of
+// being left to the next tag sync.
+TEST_F(CreateTag, ACancelWhileTheRequestIsOutStillStoresTheAnsweredTag) {
+    auto task = std::make_shared<wan::CreateTagTask>("late", wan::SDKContext::sharedInstance(), world.account);
+    int successes = 0;
+    int failures = 0;
+    task->successCallback = [&] { ++successes; };
+    task->failureCallback = [&](const wan::ErrorPtr&) { ++failures; };
+    task->process();
+    task->cancel();
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return successes + failures > 0; }));
+    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(world.rows("SELECT tagName FROM Tag WHERE tagValue = 't1'"),
+              (std::vector<std::vector<std::string>>{{"late"}}));
+}
+
 TEST_F(CreateTag, AnswersThatCannotBeStoredFailAndWriteNothing) {
     struct Case {
         const char* what;

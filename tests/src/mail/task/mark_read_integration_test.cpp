@@ -2,6 +2,8 @@
 // local rows first, then requests of 100 until nothing remains; one answer.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/session/session_manager.h"
@@ -118,6 +120,13 @@ TEST_F(MarkRead, AFolderIsMarkedLocallyFirstThenInBatchesUntilNothingRemains) {
     const auto sent = requests();
     ASSERT_EQ(sent.size(), 3u);
     for (const auto& data : sent) EXPECT_EQ(data, (json{{"folderId", "1"}, {"read", true}, {"size", 100}}));
+    // The batches are not repeats of one request: each has its own "fp".
+    std::set<std::string> fps;
+    for (const auto& request : world.world.service.requests()) {
+        if (request.path == "v1/mail/batchsetreadremaining") fps.insert(request.param("fp").value_or(""));
+    }
+    EXPECT_EQ(fps.size(), 3u);
+    EXPECT_EQ(fps.count(""), 0u);
     EXPECT_EQ(serviceUnread(), 0u);
     // One conversation rebuild for the whole set.
     EXPECT_EQ(rebuilds->calls, (std::vector<std::pair<size_t, int32_t>>{{25, wan::SessionManager::kMaskRead}}));

@@ -50,8 +50,11 @@ TEST(SyncParams, AFolderResultReadsMissingKeysAsEmpty) {
         const char* answer;
         int32_t unread;
     };
+    // Only a missing or null count reads as "not told" (-1); a count of
+    // another kind reads as 0, like every other mistyped number.
     for (const Case& c : {Case{R"({"unreadCount": null})", -1}, Case{R"({"unreadCount": 0})", 0},
-                          Case{R"({})", -1}, Case{R"({"unreadCount": 5})", 5}}) {
+                          Case{R"({})", -1}, Case{R"({"unreadCount": 5})", 5}, Case{R"({"unreadCount": "5"})", 0},
+                          Case{R"({"unreadCount": true})", 0}, Case{R"({"unreadCount": [3]})", 0}}) {
         std::string error;
         wan::SyncV1Result result(json11::Json::parse(c.answer, error));
         EXPECT_EQ(result.unreadCount, c.unread) << c.answer;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "AccountConfig.pb.h"
+#include "AccountProfile.pb.h"
+#include "Attendee.pb.h"
 #include "acd/values/acd_value.h"
 #include "account_config.h"
 #include "attachment.h"
@@ -137,6 +140,16 @@ TEST(MailCommonTables, GeneratedStatementsAreTheExactTexts) {
     }
     EXPECT_TRUE(wan::Folder::tableIndexes().empty());
     EXPECT_TRUE(wan::Attachment::tableIndexes().empty());
+}
+
+// Their message files import the wrapper types, also where no field uses
+// one.
+TEST(MailCommonTables, MessageFilesImportTheWrapperTypes) {
+    for (const auto* file : {wan::AccountConfigMessage::descriptor()->file(), wan::AttendeeMessage::descriptor()->file(),
+                             wan::AccountProfileMessage::descriptor()->file()}) {
+        ASSERT_GE(file->dependency_count(), 1) << file->name();
+        EXPECT_EQ(file->dependency(0)->name(), "google/protobuf/wrappers.proto") << file->name();
+    }
 }
 
 TEST(MailCommonTables, ColumnDescriptionsCarryTheDefaultsAndIndexFlags) {

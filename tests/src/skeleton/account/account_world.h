@@ -149,7 +149,7 @@ class RecordingObserver final : public wan::ILoginObserver, public wan::IAccount
 public:
     void OnLoginSuccess(const std::shared_ptr<wan::Account>& a) override { events.push_back("login:" + a->email()); }
     void OnLogout(const std::shared_ptr<wan::Account>& a) override { events.push_back("logout:" + a->email()); }
-    void OnAccountDBMigrated(const std::shared_ptr<wan::Account>& a) override {
+    void OnAccountDBReady(const std::shared_ptr<wan::Account>& a) override {
         events.push_back("ready:" + a->email());
     }
     void OnAccountLoad(const std::shared_ptr<wan::Account>& a) override { events.push_back("load:" + a->email()); }

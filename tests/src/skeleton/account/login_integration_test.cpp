@@ -373,13 +373,15 @@ TEST_F(PasswordLogin, ARefusedBindFailsTheLoginAndStoresNothing) {
         const char* name;
         testservice::Reply answer;
         int64_t code;
+        const char* message;  // null: the code's own text, not checked here
     };
     const Case cases[] = {
-        {"success false", testservice::Reply::success({{"success", false}}), 300},
+        // The service gave no text: none is made up in its place.
+        {"success false", testservice::Reply::success({{"success", false}}), 300, ""},
         {"a failure entry",
          testservice::Reply::success(
              {{"success", false}, {"fail", {{{"errorCode", "1101"}, {"errorMsg", "no"}}}}}),
-         103},
+         103, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,6 +389,7 @@ TEST_F(PasswordLogin, ARefusedBindFailsTheLoginAndStoresNothing) {
         auto result = world.login(kLoginBob);
         EXPECT_FALSE(result->account);
         EXPECT_EQ(result->code(), c.code) << result->message();
+        if (c.message) EXPECT_EQ(result->message(), c.message);
         EXPECT_FALSE(storedAccount(world.accountDatabase(), kLoginBob));
         EXPECT_FALSE(world.module()->loginInProgress());
     }
