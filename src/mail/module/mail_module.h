@@ -210,6 +210,8 @@ public:
                      MailFailure failure) override;
     // Waits for its write job; nothing is sent or answered.
     bool localDeleteMails(const MailRows& mails, const std::shared_ptr<Account>& account) override;
+    // The handle cancels the local move until its write job has run; once
+    // that has committed, the move always goes to the service.
     std::shared_ptr<zorvel_gen::ICancel> moveAllMails(const std::shared_ptr<Account>& account,
                                                       const std::shared_ptr<Folder>& source,
                                                       const std::shared_ptr<Folder>& target);

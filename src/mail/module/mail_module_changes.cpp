@@ -461,11 +461,14 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::moveAllMails(const std::shared_
         },
         [=](const gem::TransactionResult& result) {
             if (!result.committed() || moved->empty()) return;
+            // Once the local move has committed the handle stops nothing: a
+            // cancel cannot put the rows back, and a move kept here that the
+            // service never hears of would be lost. So the upload is not
+            // added to the handle either.
             postToMain([=] {
                 auto self = weakSelf.lock();
-                if (!self || flag->isCancel()) return;
-                auto agent = self->syncAgent(account, "moveAllMails");
-                if (agent) handle->Add(agent->MoveMails(*moved, nullptr, nullptr));
+                if (!self) return;
+                if (auto agent = self->syncAgent(account, "moveAllMails")) agent->MoveMails(*moved, nullptr, nullptr);
             });
         });
     return handle;
