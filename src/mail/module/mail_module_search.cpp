@@ -31,6 +31,10 @@ constexpr const char* kRecipientClause =
     " OR (rid in (select distinct(mailRid) from MailAttendeeRelation where email like ? AND type > 1))";
 // Mails the address sent that have a recipient, and mails the account sent
 // with the address among the recipients; bound address, account, address.
+// One statement with bound addresses rather than two queries first whose
+// row ids are written into the text: the same rows in one read, and a
+// statement that does not grow with the mails exchanged. A cancel during
+// it drops the result on "main".
 constexpr const char* kCorrespondentClause =
     " OR (rid in (select distinct(mailRid) from MailAttendeeRelation where type >= 2 and type <= 5 and mailRid in "
     "(select distinct(mailRid) from MailAttendeeRelation where type >= 0 and type <= 1 and email = ?)"
@@ -89,7 +93,19 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::SearchItems(
     std::function<void(const MailRows&, const std::string&)> result) {
     auto cancel = std::make_shared<Cancelable>();
     if (!param || !context) return cancel;
-    const auto email = param->extras.count("email") ? param->extras.at("email") : std::string();
+    const auto address = param->extras.find("email");
+    if (address == param->extras.end()) {
+        // A request without the account's address is refused before any
+        // query. This operation has no failure path, so the refusal is
+        // logged and answered as an empty result, which ends the caller's
+        // wait instead of leaving it without an answer.
+        LogError(kModule, "SearchItems", "", "search %s has no \"email\"", param->keyword.c_str());
+        postToMain([cancel, result, keyword = param->keyword] {
+            if (!cancel->isCancel() && result) result({}, keyword);
+        });
+        return cancel;
+    }
+    const std::string email = address->second;
     const auto folderId = param->extras.count("folderID") ? param->extras.at("folderID") : std::string();
     const SearchParam p = *param;
     context->executeReadWithIdentifier("searchMailInDB", [=](const std::shared_ptr<gem::ReadConnection>& c) {
