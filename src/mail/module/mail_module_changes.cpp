@@ -281,6 +281,9 @@ void MailModule::changeMailTags(const MailRows& mails, const std::set<std::strin
         auto partSuccess = part.first;
         auto partFailure = part.second;
         const bool queued = db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
+            // The plan is made from the row as stored now, not as the caller
+            // read it: a user tag the mail gained since (a sync) would
+            // otherwise stay on it although the user's set leaves it out.
             auto fresh = Mail::objectWithRID(mail->rid(), c);
             if (!fresh) return partFailure(std::make_shared<Error>(kUnsupportedCode, "mail not found", false));
             // (the mail's new full set, the user tags it loses)
@@ -545,7 +548,9 @@ void MailModule::moveSessions(const SessionRows& sessions, const std::shared_ptr
     auto db = database(account);
     if (!db) return ModuleAnswer::Make(std::move(success), std::move(failure))->Fail(kUnsupportedCode, "wrong param");
     MailRows mails;
-    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+    // On the write queue, so that the mails are read after every write
+    // already queued (a sync that just filed new mails of the conversation).
+    db->executeReadWriteAndWait([&](const Connection& c) {
         // A conversation's own replies stay in the sent folder.
         auto sent = GetFolderWithType(c, 4);
         for (auto& mail : mailsOfSessions(c, sessions)) {

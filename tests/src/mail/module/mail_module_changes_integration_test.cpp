@@ -173,6 +173,18 @@ TEST_F(MailModuleChanges, TagsRemoveThenAddAndTheImportantMarkBringsTheLocalTag)
     EXPECT_EQ(important.successes, 1);
     EXPECT_EQ(relations(w.world.mail(id)), "1,11,6,t2,");
 
+    // The caller's row is older than the stored one: the plan follows the
+    // stored tags, so the user tag added since goes too.
+    auto stale = w.world.mail(id);
+    Outcome added;
+    w.module->addTagsOnMails({w.world.mail(id)}, {"t1"}, w.world.account, added.success(), added.failure());
+    w.wait(added);
+    Outcome cleared;
+    w.module->changeMailTags({stale}, {}, w.world.account, cleared.success(), cleared.failure());
+    w.wait(cleared);
+    EXPECT_EQ(cleared.successes, 1);
+    EXPECT_EQ(relations(w.world.mail(id)), "1,11,6,");
+
     // Two mails, one answer.
     const auto two = w.seed("1", 2, 1, 1700001000000, "pair");
     Outcome both;
