@@ -93,6 +93,12 @@ struct MailModuleSeams {
     static void Set(MailModuleSeams seams);
 };
 
+// One class over `MailModuleApi`, with no generated interface of its own
+// and none of the role bases: the bridge holds this class, the service kit
+// sees `MailModuleApi`, and each role towards another kit (login observer,
+// push and folder listener, crawl executor) is a small adapter it hands out
+// that holds the module weakly, so that no kit keeps the module alive past
+// its slot. The local search is `SearchItems`.
 class MailModule final : public MailModuleApi, public std::enable_shared_from_this<MailModule> {
 public:
     static constexpr const char* kModule = "MailModule";
