@@ -358,7 +358,9 @@ public:
     std::shared_ptr<zorvel_gen::ICancel> searchChatMails(const std::string& keyword,
                                                          const std::shared_ptr<Account>& account,
                                                          MailsSuccess success, MailFailure failure);
-    // Stores a saved search as a folder of type 10.
+    // Stores a saved search as a folder of type 10. It takes no search
+    // condition: nothing links a condition to its folder, so one passed in
+    // would only be dropped unstored.
     void saveSearchCondition(const std::shared_ptr<Account>& account, const std::string& folderName);
 
     // ---- parts of the mail service's interface built elsewhere

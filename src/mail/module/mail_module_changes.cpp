@@ -62,7 +62,7 @@ bool rebuildTagRelations(const Connection& c, const Mail& mail) {
         ok = TagUtil::addTagToMail(c, rid, tag) && ok;
         if (tag == MailModule::kServerImportantTag) ok = TagUtil::addTagToMail(c, rid, MailModule::kImportantTag) && ok;
     }
-    LogDebug(MailModule::kModule, "updateTagsOnMails", "", "--------- Rebuild Mail Tag with %s", values.c_str());
+    zorvel::Logger::debug(FormatText("--------- Rebuild Mail Tag with %s", values.c_str()));
     return ok;
 }
 

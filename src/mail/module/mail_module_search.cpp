@@ -1,6 +1,7 @@
 // Searching: the local keyword query, the server search through the
 // account's sync agent, the paged conversation search, and the mails
 // exchanged with one address.
+#include <chrono>
 #include <unordered_set>
 #include <utility>
 
@@ -274,7 +275,10 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::strin
             param, extend,
             [=](const MailRows& found, const std::string&, int32_t code, const std::string& message, int32_t total) {
                 if (list->isCancel()) return;
-                if (code != 0) return answer->Fail(std::make_shared<Error>(code, message, true));
+                if (code != 0) {
+                    LogDebug(kModule, "searchSessions", "", "%s", message.c_str());
+                    return answer->Fail(std::make_shared<Error>(code, message, true));
+                }
                 if (found.empty()) LogDebug(kModule, "searchSessions", "", "%s", "zero mail found! -_-");
                 const int32_t end = offset + param.length;
                 const bool more = pageSize > 0 && end < total;
@@ -342,6 +346,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
         return searchChatPage(makeChat, address, account, offset, limit, std::move(success), std::move(failure));
     }
     const std::string email = account->email();
+    const auto start = std::chrono::steady_clock::now();
     const bool queued = db->executeReadWithIdentifier("betweenMails", [=](const std::shared_ptr<gem::ReadConnection>& c) {
         if (cancel->isCancel()) {
             LogDebug(kModule, "searchMailsBetweenWith", "", "seach %s is canceled", address.c_str());
@@ -361,7 +366,11 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
             mails = Mail::objectsFromQuery(q);
         }
         postToMain([=] {
-            if (cancel->isCancel()) return;
+            if (cancel->isCancel()) {
+                LogDebug(kModule, "searchMailsBetweenWith", "", "seach %s is canceled", address.c_str());
+                return;
+            }
+            MailSearchEngine::ReportCost("SearchLocalMail", start);
             if (success) success(address, mails);
         });
     });

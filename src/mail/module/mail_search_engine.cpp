@@ -25,15 +25,14 @@ Engines& engines() {
     return *instance;
 }
 
-// Reports the seconds since `start` to the platform's monitor.
-void reportCost(const char* point, std::chrono::steady_clock::time_point start) {
+}  // namespace
+
+void MailSearchEngine::ReportCost(const char* point, std::chrono::steady_clock::time_point start) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load()) {
         monitor->commitCost("APP", point, elapsed.count());
     }
 }
-
-}  // namespace
 
 std::shared_ptr<MailSearchEngine> MailSearchEngine::GetInstance(const std::string& name,
                                                                 const std::shared_ptr<gem::Context>& context) {
@@ -81,7 +80,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::SearchItems(const std::sh
                                                                        int32_t code, const std::string& message,
                                                                        int32_t) {
             if (code == 0 && result) {
-                reportCost("SearchRemoteMail", start);
+                ReportCost("SearchRemoteMail", start);
                 result(mails, keyword);
             }
             if (error) error(keyword, code, message);
@@ -111,7 +110,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::searchLocalThenServer(
             return;
         }
         if (result) {
-            reportCost("SearchLocalMail", start);
+            ReportCost("SearchLocalMail", start);
             result(found, keyword);
         }
         auto self = weakSelf.lock();

@@ -21,6 +21,7 @@
 // local part's on the thread the local searcher answers on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,6 +92,9 @@ public:
     // local one when both are as long), then each mail of the other that
     // `compare` finds in none of those already taken, in its order.
     static Mails MergeResults(const Mails& local, const Mails& server, const Compare& compare);
+    // Reports the seconds since `start` to the platform's monitor, as "APP"
+    // and `point`.
+    static void ReportCost(const char* point, std::chrono::steady_clock::time_point start);
 
     const std::string& name() const { return name_; }
     void SetLocalSearcher(LocalSearcher searcher);
