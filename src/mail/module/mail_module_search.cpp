@@ -111,7 +111,8 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::SearchItems(
     const SearchParam p = *param;
     context->executeReadWithIdentifier("searchMailInDB", [=](const std::shared_ptr<gem::ReadConnection>& c) {
         if (cancel->isCancel()) {
-            LogDebug(kModule, "SearchItems", "", "seach %s is canceled", p.keyword.c_str());
+            // "search", mending the misspelt "seach" of the fixed line.
+            LogDebug(kModule, "SearchItems", "", "search %s is canceled", p.keyword.c_str());
             return;
         }
         auto folder = folderId.empty() ? nullptr : GetFolderWithFolderId(c, folderId);
@@ -349,7 +350,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
     const auto start = std::chrono::steady_clock::now();
     const bool queued = db->executeReadWithIdentifier("betweenMails", [=](const std::shared_ptr<gem::ReadConnection>& c) {
         if (cancel->isCancel()) {
-            LogDebug(kModule, "searchMailsBetweenWith", "", "seach %s is canceled", address.c_str());
+            LogDebug(kModule, "searchMailsBetweenWith", "", "search %s is canceled", address.c_str());
             return;
         }
         const std::string condition =
@@ -367,7 +368,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
         }
         postToMain([=] {
             if (cancel->isCancel()) {
-                LogDebug(kModule, "searchMailsBetweenWith", "", "seach %s is canceled", address.c_str());
+                LogDebug(kModule, "searchMailsBetweenWith", "", "search %s is canceled", address.c_str());
                 return;
             }
             MailSearchEngine::ReportCost("SearchLocalMail", start);
