@@ -3,6 +3,7 @@
 #include <mutex>
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "account.h"
 #include "driver/util/log_line.h"
 #include "folder.h"
@@ -57,8 +58,8 @@ void CallCommonMethodHandler::InterpectAjax(const std::string&, const json11::Js
     const std::string owner = params["storageOwner"].string_value();
     const std::string type = params["storageType"].string_value();
     const std::string func = params["funcName"].string_value();
-    LogInfo(kCallCommonMethodHandlerModule, "InterpectAjax", "", "call common method: owner = %s, func = %s, type = %s",
-            LogSafeText(owner).c_str(), LogSafeText(func).c_str(), LogSafeText(type).c_str());
+    zorvel::Logger::info(FormatText("call common method: owner = %s, func = %s, type = %s", LogSafeText(owner).c_str(),
+                                    LogSafeText(func).c_str(), LogSafeText(type).c_str()));
 
     if (auto startup = WebStartupImpl::ForEmail(account()->email())) {
         if (const auto& cache = startup->navDataQuery()) {

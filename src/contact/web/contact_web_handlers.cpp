@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "account.h"
 #include "company_contact.h"
 #include "contact.h"
 #include "folder.h"
 #include "driver/event/notification_center.h"
+#include "driver/util/log_line.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "organization.h"
 #include "src/contact/directory/contact_department.h"
@@ -267,6 +269,12 @@ void GetRecipientResolveDataHandler::InterpectAjax(const std::string&, const jso
             auto self = weak.lock();
             if (!self) return;
             self->lastResults_ = rows;
+            zorvel::Logger::debug("GetRecipientResolveDataHandler result:");
+            for (const auto& row : rows) {
+                if (!row) continue;
+                zorvel::Logger::debug(FormatText("recipient = %s, %s", LogSafeText(row->email()).c_str(),
+                                                 LogSafeText(row->name()).c_str()));
+            }
             std::vector<json11::Json> items;
             ContactsToRecipientJson(rows, items);
             // A search without matches still ends the page's wait.
@@ -437,12 +445,14 @@ void LiveContactListHandler::liveQuery(const std::string& event, const std::stri
         auto self = weak.lock();
         auto contacts = ContactModule::GetInstance();
         if (!self || !self->account() || !contacts) return;
+        // The folders come first: without them the page gets the empty list
+        // and nothing is registered, even while a model of the event lives.
+        const ListQuery list = query();
+        if (list.condition.empty()) return webAnswerOnMain(answer, self->listAnswer({}));
         auto model = self->modelByEventName_[event].lock();
         if (model) {
             webAnswerOnMain(answer, self->modelAnswer(*model));
         } else {
-            const ListQuery list = query();
-            if (list.condition.empty()) return webAnswerOnMain(answer, self->listAnswer({}));
             model = contacts->contactModel(list.condition, list.sort, "", self->account(), delivery);
             self->modelByEventName_[event] = model;
             model->addDelegate(std::static_pointer_cast<LiveContactListHandler>(self->shared_from_this()));

@@ -84,6 +84,9 @@ public:
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
 };
 
+// The look-up runs inline in `InterpectAjax` on the worker thread
+// "LoadMimeItemHandler" (`workerThread`): one request form, so no load or
+// thread operation of its own.
 class LoadMimeItemHandler final : public IAjaxHandler {
 public:
     using IAjaxHandler::IAjaxHandler;
@@ -116,6 +119,13 @@ public:
 // The live lists of contacts the pages register for: one model per event
 // name, kept while an identifier holds it, each change posted on "main" as
 // "dataEvent" under the name it was made for.
+//
+// One base for the recent recipients and the mime items, which differ only
+// in their folders, sort, item form and event key: the request operations
+// of each (the plain and the live query) are `InterpectAjax` and
+// `liveQuery`, the thread is `thread()` and the item builder
+// `appendItems`. The mime items' offset and length are not read, since no
+// query uses them.
 class LiveContactListHandler : public IAjaxHandler, public acd::ModelDelegate {
 public:
     bool IsEventRequest(int32_t&, const json11::Json&) override { return true; }

@@ -36,7 +36,9 @@ public:
 };
 
 // The "Mail" jobs through the process-wide mail module (looked up at each
-// job); without a module the job fails at once.
+// job); without a module the job fails at once. An adapter rather than the
+// module registered itself, so that the fetcher holds no module: a module
+// replaced in its slot is never the one a job reaches.
 class MailModuleCrawlExecutor final : public ICrawlerItemTaskExecuter<Mail> {
 public:
     void executeCrawlerItemTask(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,

@@ -115,10 +115,9 @@ void MailContentFetcher::resume() {
 
 bool MailContentFetcher::runOnce() {
     bool handed = false;
+    // A pause asked for during the cycle takes effect once the cycle ends,
+    // so that every signed-in account still has its turn in it.
     for (const auto& account : CrawlAccounts()) {
-        // A pause asked for during the cycle lets the job in flight end and
-        // starts no other.
-        if (pauseRequested_.load()) break;
         if (!CrawlAccountLoggedIn(account)) continue;
         auto database = CrawlDatabase(account);
         if (!database) continue;

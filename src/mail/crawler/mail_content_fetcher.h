@@ -9,8 +9,8 @@
 // account returns its taken rows (left by a crash) to pending and deletes
 // its done rows and the rows whose mail or attachment is gone. A job whose
 // executor does not answer within `CrawlWaitTimeout()` is failed and frees
-// the thread. Six failures since the last `resume` pause the fetcher, as
-// does `pause`, which lets the job in flight end and starts no other.
+// the thread. Six failures since the last `resume` pause the fetcher after
+// their cycle, as does `pause`, which lets the cycle in flight finish.
 //
 // Threads: `start`, `pause`, `resume` and the cycle timer on "main"; cycles
 // on the serial thread "MailCrawler-Content-Fetcher"; completions on the

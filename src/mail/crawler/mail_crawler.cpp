@@ -91,7 +91,7 @@ void MailCrawler::registerNotifications() {
 
 void MailCrawler::onNotification(const std::shared_ptr<Notification>& notification) {
     if (!notification) return;
-    CrawlerDebug(notification->name);
+    zorvel::Logger::debug("<MailCrawler> " + notification->name);
     if (auto d = delegate(); d && !d->canCrawlNewMails()) return;
     errors_ = 0;
     std::vector<std::string> ids;

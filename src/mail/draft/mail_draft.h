@@ -122,7 +122,9 @@ public:
     // Checks and hands the mail to the mail module's send. The callback
     // hears (0, "", "") on success, the error's values on failure, and
     // (300, the check's message, "") when a check failed (after the
-    // check's event).
+    // check's event, which carries the same values): a caller waiting on
+    // its callback is answered even when only the event listeners would
+    // otherwise hear why nothing was sent.
     void Send(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
     // Checks and saves the mail as a server draft; the callback hears the
     // local and the server save, or one failure as `Send` does.

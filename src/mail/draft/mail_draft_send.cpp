@@ -177,6 +177,8 @@ void MailDraft::HandOver(bool forSave, const std::shared_ptr<zorvel_gen::BaseErr
     SwitchSenderAccount();
     const std::string refused = Validate(forSave);
     if (!refused.empty()) {
+        // The event has told the listeners; the callback is answered too, so
+        // that every send or save ends once for its caller.
         answer(kCheckFailedCode, refused, std::string());
         return;
     }

@@ -85,7 +85,9 @@ void SaveEmlAsTempFileTask::store(const std::string& tempUrl, const std::string&
             attachment->setByteLength(size);
             attachment->setParentType(kAttachmentParentMail);
             attachment->setIsInline(false);
-            attachment->setLocalID(zorvel::StringUtils::generateUUID());
+            // The update also writes the mail's attachment list: the compose
+            // window and the send take a mail's attachments from it, so
+            // without it the forwarded file would be neither shown nor sent.
             mail->setAttachList({attachment});
             if (!mail->updateObject(connection) || !attachment->insertObject(connection)) rollback = true;
         },

@@ -34,9 +34,12 @@ public:
     void process() override;
 
     const std::string mailId;
+    // A field, as the import task's is, so that one helper of the EML
+    // service hands either task's mail to its caller.
     std::shared_ptr<Mail> resultMail;
 
 private:
+    // The answer's handling: the three values it carries, not the answer.
     void store(const std::string& tempUrl, const std::string& name, int64_t size);
 
     const std::string senderName_;

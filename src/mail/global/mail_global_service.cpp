@@ -16,6 +16,7 @@
 #include "src/mail/finder/mail_finder.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/module/mail_module_task_seams.h"
+#include "src/mail/session/session_util.h"
 #include "src/mail/zorvel_gen/mail_service.h"
 #include "src/mail_common/mailbox/mailbox_data_source.h"
 #include "src/skeleton/sdk/sdk_context.h"
@@ -231,12 +232,7 @@ void MailGlobalServiceImpl::OnResponseUpdate(const std::shared_ptr<MutableCalend
     auto copy = mail->mutableCopy();
     copy->setBizExtension(text);
     copy->updateObject(connection);
-    auto sessions = Session::queryWithCondition("sessionID = ?", connection);
-    if (!sessions) return;
-    sessions->bind(mail->sessionID());
-    if (!sessions->next()) return;
-    auto session = Session::objectFromQuery(sessions, 0, false);
-    sessions.reset();
+    auto session = SessionUtil::sessionWithSessionID(connection, mail->sessionID());
     if (!session || session->bizKey() != mail->bizKey()) return;
     auto sessionCopy = session->mutableCopy();
     sessionCopy->setBizExtension(text);

@@ -93,6 +93,12 @@ struct MailModuleSeams {
     static void Set(MailModuleSeams seams);
 };
 
+// One class over `MailModuleApi`, with no generated interface of its own
+// and none of the role bases: the bridge holds this class, the service kit
+// sees `MailModuleApi`, and each role towards another kit (login observer,
+// push and folder listener, crawl executor) is a small adapter it hands out
+// that holds the module weakly, so that no kit keeps the module alive past
+// its slot. The local search is `SearchItems`.
 class MailModule final : public MailModuleApi, public std::enable_shared_from_this<MailModule> {
 public:
     static constexpr const char* kModule = "MailModule";
@@ -210,6 +216,8 @@ public:
                      MailFailure failure) override;
     // Waits for its write job; nothing is sent or answered.
     bool localDeleteMails(const MailRows& mails, const std::shared_ptr<Account>& account) override;
+    // The handle cancels the local move until its write job has run; once
+    // that has committed, the move always goes to the service.
     std::shared_ptr<zorvel_gen::ICancel> moveAllMails(const std::shared_ptr<Account>& account,
                                                       const std::shared_ptr<Folder>& source,
                                                       const std::shared_ptr<Folder>& target);
@@ -350,7 +358,9 @@ public:
     std::shared_ptr<zorvel_gen::ICancel> searchChatMails(const std::string& keyword,
                                                          const std::shared_ptr<Account>& account,
                                                          MailsSuccess success, MailFailure failure);
-    // Stores a saved search as a folder of type 10.
+    // Stores a saved search as a folder of type 10. It takes no search
+    // condition: nothing links a condition to its folder, so one passed in
+    // would only be dropped unstored.
     void saveSearchCondition(const std::shared_ptr<Account>& account, const std::string& folderName);
 
     // ---- parts of the mail service's interface built elsewhere

@@ -62,7 +62,7 @@ bool rebuildTagRelations(const Connection& c, const Mail& mail) {
         ok = TagUtil::addTagToMail(c, rid, tag) && ok;
         if (tag == MailModule::kServerImportantTag) ok = TagUtil::addTagToMail(c, rid, MailModule::kImportantTag) && ok;
     }
-    LogDebug(MailModule::kModule, "updateTagsOnMails", "", "--------- Rebuild Mail Tag with %s", values.c_str());
+    zorvel::Logger::debug(FormatText("--------- Rebuild Mail Tag with %s", values.c_str()));
     return ok;
 }
 
@@ -281,6 +281,9 @@ void MailModule::changeMailTags(const MailRows& mails, const std::set<std::strin
         auto partSuccess = part.first;
         auto partFailure = part.second;
         const bool queued = db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
+            // The plan is made from the row as stored now, not as the caller
+            // read it: a user tag the mail gained since (a sync) would
+            // otherwise stay on it although the user's set leaves it out.
             auto fresh = Mail::objectWithRID(mail->rid(), c);
             if (!fresh) return partFailure(std::make_shared<Error>(kUnsupportedCode, "mail not found", false));
             // (the mail's new full set, the user tags it loses)
@@ -461,11 +464,14 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::moveAllMails(const std::shared_
         },
         [=](const gem::TransactionResult& result) {
             if (!result.committed() || moved->empty()) return;
+            // Once the local move has committed the handle stops nothing: a
+            // cancel cannot put the rows back, and a move kept here that the
+            // service never hears of would be lost. So the upload is not
+            // added to the handle either.
             postToMain([=] {
                 auto self = weakSelf.lock();
-                if (!self || flag->isCancel()) return;
-                auto agent = self->syncAgent(account, "moveAllMails");
-                if (agent) handle->Add(agent->MoveMails(*moved, nullptr, nullptr));
+                if (!self) return;
+                if (auto agent = self->syncAgent(account, "moveAllMails")) agent->MoveMails(*moved, nullptr, nullptr);
             });
         });
     return handle;
@@ -542,7 +548,9 @@ void MailModule::moveSessions(const SessionRows& sessions, const std::shared_ptr
     auto db = database(account);
     if (!db) return ModuleAnswer::Make(std::move(success), std::move(failure))->Fail(kUnsupportedCode, "wrong param");
     MailRows mails;
-    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+    // On the write queue, so that the mails are read after every write
+    // already queued (a sync that just filed new mails of the conversation).
+    db->executeReadWriteAndWait([&](const Connection& c) {
         // A conversation's own replies stay in the sent folder.
         auto sent = GetFolderWithType(c, 4);
         for (auto& mail : mailsOfSessions(c, sessions)) {

@@ -48,6 +48,8 @@ void ensureLocalFolders(const std::shared_ptr<gem::Context>& db, const std::shar
     }
 }
 
+// The module's log-in role in an object of its own, which holds the module
+// weakly, so that the account module's observer list does not keep it.
 class MailLoginSetUp final : public ILoginObserver {
 public:
     MailLoginSetUp(std::weak_ptr<MailModule> module, std::shared_ptr<SDKContext> context)

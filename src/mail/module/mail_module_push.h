@@ -30,6 +30,8 @@ namespace wan {
 class MailModule;
 class SDKContext;
 
+// The module's push and folder-sync roles in an object of their own, which
+// holds the module weakly (see MailModule).
 class MailPushRouter final : public IAutoSyncBiz, public IFolderListener {
 public:
     static constexpr const char* kNormalQueueId = "normal_queue_id";

@@ -10,6 +10,7 @@
 #include "session_folder_relation.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_util.h"
+#include "src/mail/session/session_util.h"
 #include "src/mail/tag/tag_util.h"
 #include "src/mail/tag/tags_globle_cache.h"
 
@@ -50,10 +51,7 @@ std::shared_ptr<Session> MailModule::readSession(const std::shared_ptr<Account>&
                                                  const std::string& sessionId) {
     return readAndWait(database(account), std::shared_ptr<Session>(),
                        [&](const std::shared_ptr<gem::ReadConnection>& c, std::shared_ptr<Session>& found) {
-                           auto query = Session::queryWithCondition("sessionID = ?", c, true);
-                           if (!query) return;
-                           query->bind(sessionId);
-                           if (query->next()) found = Session::objectFromQuery(query, 0, true);
+                           found = SessionUtil::sessionWithSessionID(c, sessionId);
                        });
 }
 
@@ -142,12 +140,7 @@ MailModule::SessionSet MailModule::unreadSessionsInFolder(const std::shared_ptr<
     const auto rid = static_cast<int64_t>(folder->rid());
     return readAndWait(
         database(account), SessionSet(), [&](const std::shared_ptr<gem::ReadConnection>& c, SessionSet& sessions) {
-            auto query = Session::queryWithCondition(
-                "rid in (select sessionrid from sessionFolderRelation where folderRid = ?) and isRead = ?", c, true);
-            if (!query) return;
-            query->bind(rid);
-            query->bind(int64_t{0});
-            insertAll(sessions, Session::objectsFromQuery(query));
+            insertAll(sessions, SessionUtil::unreadSessionsInFolder(c, rid));
         });
 }
 

@@ -1,6 +1,7 @@
 // Searching: the local keyword query, the server search through the
 // account's sync agent, the paged conversation search, and the mails
 // exchanged with one address.
+#include <chrono>
 #include <unordered_set>
 #include <utility>
 
@@ -31,6 +32,10 @@ constexpr const char* kRecipientClause =
     " OR (rid in (select distinct(mailRid) from MailAttendeeRelation where email like ? AND type > 1))";
 // Mails the address sent that have a recipient, and mails the account sent
 // with the address among the recipients; bound address, account, address.
+// One statement with bound addresses rather than two queries first whose
+// row ids are written into the text: the same rows in one read, and a
+// statement that does not grow with the mails exchanged. A cancel during
+// it drops the result on "main".
 constexpr const char* kCorrespondentClause =
     " OR (rid in (select distinct(mailRid) from MailAttendeeRelation where type >= 2 and type <= 5 and mailRid in "
     "(select distinct(mailRid) from MailAttendeeRelation where type >= 0 and type <= 1 and email = ?)"
@@ -89,12 +94,25 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::SearchItems(
     std::function<void(const MailRows&, const std::string&)> result) {
     auto cancel = std::make_shared<Cancelable>();
     if (!param || !context) return cancel;
-    const auto email = param->extras.count("email") ? param->extras.at("email") : std::string();
+    const auto address = param->extras.find("email");
+    if (address == param->extras.end()) {
+        // A request without the account's address is refused before any
+        // query. This operation has no failure path, so the refusal is
+        // logged and answered as an empty result, which ends the caller's
+        // wait instead of leaving it without an answer.
+        LogError(kModule, "SearchItems", "", "search %s has no \"email\"", param->keyword.c_str());
+        postToMain([cancel, result, keyword = param->keyword] {
+            if (!cancel->isCancel() && result) result({}, keyword);
+        });
+        return cancel;
+    }
+    const std::string email = address->second;
     const auto folderId = param->extras.count("folderID") ? param->extras.at("folderID") : std::string();
     const SearchParam p = *param;
     context->executeReadWithIdentifier("searchMailInDB", [=](const std::shared_ptr<gem::ReadConnection>& c) {
         if (cancel->isCancel()) {
-            LogDebug(kModule, "SearchItems", "", "seach %s is canceled", p.keyword.c_str());
+            // "search", mending the misspelt "seach" of the fixed line.
+            LogDebug(kModule, "SearchItems", "", "search %s is canceled", p.keyword.c_str());
             return;
         }
         auto folder = folderId.empty() ? nullptr : GetFolderWithFolderId(c, folderId);
@@ -258,7 +276,10 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::strin
             param, extend,
             [=](const MailRows& found, const std::string&, int32_t code, const std::string& message, int32_t total) {
                 if (list->isCancel()) return;
-                if (code != 0) return answer->Fail(std::make_shared<Error>(code, message, true));
+                if (code != 0) {
+                    LogDebug(kModule, "searchSessions", "", "%s", message.c_str());
+                    return answer->Fail(std::make_shared<Error>(code, message, true));
+                }
                 if (found.empty()) LogDebug(kModule, "searchSessions", "", "%s", "zero mail found! -_-");
                 const int32_t end = offset + param.length;
                 const bool more = pageSize > 0 && end < total;
@@ -326,9 +347,10 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
         return searchChatPage(makeChat, address, account, offset, limit, std::move(success), std::move(failure));
     }
     const std::string email = account->email();
+    const auto start = std::chrono::steady_clock::now();
     const bool queued = db->executeReadWithIdentifier("betweenMails", [=](const std::shared_ptr<gem::ReadConnection>& c) {
         if (cancel->isCancel()) {
-            LogDebug(kModule, "searchMailsBetweenWith", "", "seach %s is canceled", address.c_str());
+            LogDebug(kModule, "searchMailsBetweenWith", "", "search %s is canceled", address.c_str());
             return;
         }
         const std::string condition =
@@ -345,7 +367,11 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
             mails = Mail::objectsFromQuery(q);
         }
         postToMain([=] {
-            if (cancel->isCancel()) return;
+            if (cancel->isCancel()) {
+                LogDebug(kModule, "searchMailsBetweenWith", "", "search %s is canceled", address.c_str());
+                return;
+            }
+            MailSearchEngine::ReportCost("SearchLocalMail", start);
             if (success) success(address, mails);
         });
     });

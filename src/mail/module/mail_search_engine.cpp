@@ -25,15 +25,14 @@ Engines& engines() {
     return *instance;
 }
 
-// Reports the seconds since `start` to the platform's monitor.
-void reportCost(const char* point, std::chrono::steady_clock::time_point start) {
+}  // namespace
+
+void MailSearchEngine::ReportCost(const char* point, std::chrono::steady_clock::time_point start) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load()) {
         monitor->commitCost("APP", point, elapsed.count());
     }
 }
-
-}  // namespace
 
 std::shared_ptr<MailSearchEngine> MailSearchEngine::GetInstance(const std::string& name,
                                                                 const std::shared_ptr<gem::Context>& context) {
@@ -81,7 +80,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::SearchItems(const std::sh
                                                                        int32_t code, const std::string& message,
                                                                        int32_t) {
             if (code == 0 && result) {
-                reportCost("SearchRemoteMail", start);
+                ReportCost("SearchRemoteMail", start);
                 result(mails, keyword);
             }
             if (error) error(keyword, code, message);
@@ -111,7 +110,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::searchLocalThenServer(
             return;
         }
         if (result) {
-            reportCost("SearchLocalMail", start);
+            ReportCost("SearchLocalMail", start);
             result(found, keyword);
         }
         auto self = weakSelf.lock();
@@ -119,31 +118,36 @@ std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::searchLocalThenServer(
             if (error) error(keyword, 0, std::string());
             return;
         }
-        // The server's page adds only the mails the local part did not find.
+        // The server's answer is the merged list: local and server mails,
+        // each once.
         auto handle = self->SearchItemsFromServer(
             *param, extend,
             [found, result, error, compare, stopped](const Mails& server, const std::string& keyword, int32_t code,
                                                       const std::string& message, int32_t) {
-                if (code == 0 && result && !stopped->isCancel()) {
-                    Mails added;
-                    for (const auto& mail : server) {
-                        bool known = false;
-                        for (const auto& had : found) {
-                            if (compare ? compare(had, mail) == 0 : had == mail) {
-                                known = true;
-                                break;
-                            }
-                        }
-                        if (!known) added.push_back(mail);
-                    }
-                    result(added, keyword);
-                }
+                if (code == 0 && result && !stopped->isCancel()) result(MergeResults(found, server, compare), keyword);
                 if (error) error(keyword, code, message);
             });
         if (auto alive = weakList.lock(); alive && handle) alive->Add(handle);
     };
     if (auto handle = searcher(param, context_, local)) list->Add(handle);
     return list;
+}
+
+MailSearchEngine::Mails MailSearchEngine::MergeResults(const Mails& local, const Mails& server,
+                                                       const Compare& compare) {
+    const bool localShorter = local.size() <= server.size();
+    Mails merged = localShorter ? local : server;
+    for (const auto& mail : localShorter ? server : local) {
+        bool known = false;
+        for (const auto& had : merged) {
+            if (compare ? compare(had, mail) == 0 : had == mail) {
+                known = true;
+                break;
+            }
+        }
+        if (!known) merged.push_back(mail);
+    }
+    return merged;
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::SearchItemsFromServer(

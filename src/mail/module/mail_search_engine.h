@@ -11,8 +11,9 @@
 //
 // `SearchItems` is the callers' entry: `mode` bit 0 asks the local searcher
 // (when one is bound) and bit 1 the server; each part calls the result
-// function at most once, and the error function is always called last, with
-// code 0 when the search ended normally. Both report their time to the
+// function at most once (with both, the server part answers the merged
+// list), and the error function is always called last, with code 0 when
+// the search ended normally. Both report their time to the
 // platform's monitor ("SearchLocalMail", "SearchRemoteMail").
 //
 // Threads: `GetInstance`, `SearchItems` and `SearchItemsFromServer` may be
@@ -20,6 +21,7 @@
 // local part's on the thread the local searcher answers on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -85,6 +87,14 @@ public:
     std::shared_ptr<zorvel_gen::ICancel> SearchItemsFromServer(const SearchParam& param,
                                                                const std::shared_ptr<ISerializable>& extend,
                                                                Result result);
+
+    // The second answer of a search with both parts: the shorter list (the
+    // local one when both are as long), then each mail of the other that
+    // `compare` finds in none of those already taken, in its order.
+    static Mails MergeResults(const Mails& local, const Mails& server, const Compare& compare);
+    // Reports the seconds since `start` to the platform's monitor, as "APP"
+    // and `point`.
+    static void ReportCost(const char* point, std::chrono::steady_clock::time_point start);
 
     const std::string& name() const { return name_; }
     void SetLocalSearcher(LocalSearcher searcher);

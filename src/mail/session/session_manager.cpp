@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/singleton.h"
+#include "gem/context.h"
 #include "gem/sql_query.h"
 #include "mail.h"
 #include "session.h"
@@ -78,8 +79,15 @@ void SessionManager::SetRebuilder(Rebuilder rebuilder) {
 int32_t SessionManager::FolderTypeOfMail(const std::shared_ptr<gem::Connection>& connection, const Mail& mail) {
     // The lock is held over the folder read: it is one indexed row, and a
     // second database's queue waiting that long costs less than two reads.
+    auto database = connection ? connection->getContext() : nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
-    return LookUpFolderType(connection, mail, folderTypes_);
+    auto& entry = folderTypes_[database ? database->name() : std::string()];
+    const bool same = !entry.database.owner_before(database) && !database.owner_before(entry.database);
+    if (!same) {
+        entry.database = database;
+        entry.types.clear();
+    }
+    return LookUpFolderType(connection, mail, entry.types);
 }
 
 bool SessionManager::HasLiveBizMail(const std::shared_ptr<gem::Connection>& connection, const std::string& sessionID,

@@ -12,7 +12,9 @@
 // Threads: `RebuildSessions` runs on the database's write queue inside the
 // caller's job and uses only the connection it is given. The folder type
 // cache is shared by every open user database, whose write queues run at
-// the same time, so it is locked; so is the test replacement below.
+// the same time, so it is locked; so is the test replacement below. It
+// holds each database weakly and forgets its types once another database
+// opens under the same name.
 #pragma once
 
 #include <cstdint>
@@ -80,10 +82,20 @@ public:
                         const Session& parent);
 
 private:
+    // The folder types of the database open under one name now. Entries are
+    // dropped when that database is replaced: a user database moved aside,
+    // or cleared at sign-out and made again at the next sign-in, starts its
+    // row ids again, and a stale type would route invitations wrongly.
+    struct DatabaseFolderTypes {
+        std::weak_ptr<gem::Context> database;
+        // "<database name>-<folder rid>" -> folder type; found folders only.
+        std::unordered_map<std::string, int32_t> types;
+    };
+
     std::mutex mutex_;
     std::shared_ptr<const Rebuilder> rebuilder_;
-    // "<database name>-<folder rid>" -> folder type; found folders only.
-    std::unordered_map<std::string, int32_t> folderTypes_;
+    // By database name.
+    std::unordered_map<std::string, DatabaseFolderTypes> folderTypes_;
 };
 
 }  // namespace wan

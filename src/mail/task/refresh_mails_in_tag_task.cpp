@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "driver/util/log_line.h"
 #include "gem/sql_query.h"
 #include "src/mail/service/mail_kit_seams.h"
@@ -48,8 +47,8 @@ void RefreshMailsInTagTask::process() {
             query->bind(value);
             if (!query->next()) return;
             *earliest = query->int64ValueAtIndex(0);
-            zorvel::Logger::info(zorvel::GenerateLogPrefix(kRefreshMailsInTagTaskModule, "process", "", "") + "query earliest mail in tag(" +
-                                 LogSafeText(value) + "), result is " + query->stringValueAtIndex(1));
+            LogInfo(kRefreshMailsInTagTaskModule, "process", "", "query earliest mail in tag(%s), result is %s",
+                    LogSafeText(value).c_str(), LogSafeText(query->stringValueAtIndex(1)).c_str());
         },
         [weak, tag, earliest] {
             auto self = weak.lock();
@@ -103,9 +102,9 @@ void RefreshMailsInTagTask::UpdateTagWithResults(const std::vector<std::shared_p
         // from a stored start keeps the oldest.
         if (!endBound && newest > 0) copy->setStartTime(newest);
         if (!startBound && oldest > 0) copy->setEndTime(oldest - 1);
-        zorvel::Logger::info(zorvel::GenerateLogPrefix(kRefreshMailsInTagTaskModule, "UpdateTagWithResults", "", "") + "loadmore(" +
-                             std::to_string(more) + ") hasMore(" + std::to_string(full) + "), firstSearch(" +
-                             std::to_string(first) + ") result count = " + std::to_string(count));
+        LogInfo(kRefreshMailsInTagTaskModule, "UpdateTagWithResults", "",
+                "loadmore(%d) hasMore(%d), firstSearch(%d) result count = %d", static_cast<int>(more),
+                static_cast<int>(full), static_cast<int>(first), static_cast<int>(count));
         if (more || first) {
             copy->setHasMore(full);
         } else if (full) {

@@ -62,7 +62,9 @@ void RefreshMailsTask::process() {
         }
         toMain(std::move(kept));
     });
-    if (!queued) toMain({});
+    // No open database (a sign-out closing it while the task waited): there
+    // is nothing to sync into, which is a failure, not an empty pass.
+    if (!queued) complete(std::make_shared<Error>(kNoServiceCode, "no database for the account", false));
 }
 
 void RefreshMailsTask::DoSyncInFolders(const std::vector<std::shared_ptr<Folder>>& folders) {

@@ -14,6 +14,7 @@
 // its code, a folder that failed without one (the service's error text for
 // it, an answer dropped or rolled back) with `kFolderFailedCode`; else it
 // succeeds. No folder left to sync: it succeeds at once and posts nothing.
+// No open database for the account: it fails with `kNoServiceCode`.
 //
 // Threads: `process` on the queue's thread ("main"), the folder check on a
 // read queue of the account database, `DoSyncInFolders` and the results on

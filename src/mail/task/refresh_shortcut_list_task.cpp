@@ -8,6 +8,7 @@
 #include "account.h"
 #include "driver/event/notification_center.h"
 #include "driver/rpc/rpc_web_proxy_request.h"
+#include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "src/mail/module/mail_module_task_seams.h"
 #include "src/mail/tag/tag_util.h"
@@ -65,6 +66,10 @@ void RefreshShortcutListTask::cancel() {
 }
 
 bool RefreshShortcutListTask::OnHandleWebResponse(const std::string& body) {
+    // The answer's size, not its body, which holds the user's folder and
+    // tag names: no answer body is ever logged.
+    LogDebug(kRefreshShortcutListTaskModule, "OnHandleWebResponse", "", "fetchFolderExtensionData %zu bytes",
+             body.size());
     std::weak_ptr<LiteBizTask> weak = weak_from_this();
     const std::string email = accountKey;
     processFolderExtensionResponse(body, [weak, email](const ErrorPtr& failed, bool tagInserted) {

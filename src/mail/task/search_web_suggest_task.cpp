@@ -34,6 +34,8 @@ void SearchWebSuggestTask::process() {
     request_->onSuccess = [weak](const std::string& body) {
         auto self = weak.lock();
         if (!self) return;
+        // The answer's size, not its body: the suggestions are the user's
+        // addresses and subjects, and no answer body is ever logged.
         LogDebug(kSearchWebSuggestTaskModule, "response", "", "SearchWebSuggestTask response of %zu bytes", body.size());
         self->ParseSuggestions(body);
         self->finishOnMain();

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "driver/util/log_line.h"
 #include "folder.h"
 #include "gem/context.h"
@@ -184,7 +185,7 @@ void SendMailTask::updateMailOnRejection(const ErrorPtr& error,
     auto outbox = GetFolderWithType(connection, kOutboxType);
     if (current && current->type() == kOutboxType) {
         const int32_t count = MailUtil::updateFolderMailCount(connection, current);
-        LogInfo("", "", "", "mail send fail, add to outbox, update folder mails count %d", count);
+        zorvel::Logger::info(FormatText("mail send fail, add to outbox, update folder mails count %d", count));
     } else if (outbox) {
         copy->setFolder(outbox);
     }

@@ -111,7 +111,7 @@ void SendMailTask::onProcess() {
         LogInfo(kSendMailTaskModule, "process", identifier(), "%s", "mail not exist");
         return complete(std::make_shared<Error>(kMailMissingCode, "", false));
     }
-    LogInfo(kSendMailTaskModule, "process", identifier(), "check mail(%lld, %s, %s) body(rid=%lld)",
+    LogInfo(kSendMailTaskModule, "onProcess", identifier(), "check mail(%lld, %s, %s) body(rid=%lld)",
             static_cast<long long>(mailRid_), mail_->itemID().c_str(), mail_->localID().c_str(),
             static_cast<long long>(mail_->mailBodyRID()));
     auto db = GetContext();

@@ -7,7 +7,7 @@
 #include "driver/model/model_source_delta_impl.h"
 #include "src/mail/service/mail_kit_seams.h"
 #include "src/mail/service/mail_view_items.h"
-#include "src/mail/tree/tag_item_order.h"
+#include "src/mail/tag/tag_item.h"
 #include "src/mail_common/folder/folder_item.h"
 
 namespace wan {
@@ -38,7 +38,7 @@ int64_t OrderAtCategoryOf(const acd::ACDVariant& value) {
         return folder ? folder->order_at_category() : 0;
     }
     auto tag = TagOf(value);
-    return tag ? TagItemOrder::OrderAtCategory(*tag) : 0;
+    return tag ? tag->categoryOrder() : 0;
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ void MailDirectoryTreeImpl::BuildData(const std::shared_ptr<zorvel_gen::MailServ
     proxy->setFilterFunc([weak](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& value) {
         if (!IsFolderRow(value)) {
             auto tag = TagOf(value);
-            return tag && TagItemOrder::Type(*tag) == 0;
+            return tag && tag->type() == 0;
         }
         auto folder = FolderOf(value);
         if (!folder) return false;
@@ -123,9 +123,9 @@ void MailDirectoryTreeImpl::BuildData(const std::shared_ptr<zorvel_gen::MailServ
         auto tagA = aFolder ? nullptr : TagOf(a);
         auto tagB = bFolder ? nullptr : TagOf(b);
         if (folderA && folderB) return static_cast<int>(folderA->Compare(folderB));
-        if (tagA && tagB) return static_cast<int>(TagItemOrder::Compare(*tagA, *tagB));
-        if (tagA && folderB) return static_cast<int>(TagItemOrder::CompareWithFolder(*tagA, *folderB));
-        if (folderA && tagB) return static_cast<int>(-TagItemOrder::CompareWithFolder(*tagB, *folderA));
+        if (tagA && tagB) return static_cast<int>(tagA->Compare(tagB));
+        if (tagA && folderB) return static_cast<int>(tagA->CompareWithFolder(folderB));
+        if (folderA && tagB) return static_cast<int>(-tagB->CompareWithFolder(folderA));
         return 0;
     });
     proxy->setGroupFunc([](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& value) {

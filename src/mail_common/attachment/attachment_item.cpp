@@ -189,10 +189,6 @@ void AttachmentItem::markDownloaded() {
 std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::SaveAsFile(
     const std::string& targetPath, const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
     const std::shared_ptr<zorvel_gen::BaseErrorCallback>& completion) {
-    if (targetPath.empty()) {
-        refuseItemOperation(completion, "no target path");
-        return nullptr;
-    }
     const std::string path = localPath();
     if (path.empty() || !attachment_) {
         refuseItemOperation(completion, attachment_ ? "the attachment has no local path" : "no attachment");

@@ -214,6 +214,8 @@ void Attachments::Remove(int32_t index) {
 
 void Attachments::Clear() {
     if (!editable_) return;
+    // The delegate hears every size that leaves: a running total that kept
+    // them would refuse later files as too large with nothing attached.
     if (auto delegate = delegate_.lock()) {
         for (const auto& item : items_) delegate->OnAttachmentRemoved(item->size());
     }

@@ -4,7 +4,9 @@
 // `Create` makes an unbound builder over the current environment's bases;
 // `CreateForAccount` hands out the one builder of an account (cached for
 // the life of the process), whose bases are read from the account's own
-// server configuration at each call, else from the environment's.
+// server configuration at each call, else from the environment's: the
+// sign-in locates an account's servers, and the environment's content and
+// preview servers need not hold that account's files.
 //
 // No address handed out carries an access token: the token parameters that
 // the service's address forms always have ("token", "accesstoken" of the

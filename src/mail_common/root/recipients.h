@@ -28,7 +28,8 @@ namespace wan {
 class ItemCollection {
 public:
     virtual ~ItemCollection() = default;
-    // Removes the item at `index`; any other index changes nothing.
+    // Removes the item at `index`; any other index changes nothing. Named
+    // for the position it takes, which a name like RemoveItem would hide.
     virtual void RemoveAt(int32_t index) = 0;
 };
 

@@ -89,10 +89,11 @@ TEST_F(BridgeAttachments, EveryOperationOfAnAttachmentItemAnswersOnTheGuiThread)
         heard.expectOnce("SaveAsFile");
         EXPECT_EQ(heard.code, 0) << heard.text.toStdString();
         EXPECT_TRUE(QFile::exists(target));
-        Heard refused;
-        EXPECT_FALSE(item.SaveAsFile("", &receiver, nullptr, refused.status()));
-        refused.expectOnce("SaveAsFile");
-        EXPECT_EQ(refused.code, -1);
+        // Without a target: the attachment's own file, there already.
+        Heard kept;
+        EXPECT_FALSE(item.SaveAsFile("", &receiver, nullptr, kept.status()));
+        kept.expectOnce("SaveAsFile");
+        EXPECT_EQ(kept.code, 0);
     };
     cases["GetThumbnail"] = [&] {
         Heard heard;

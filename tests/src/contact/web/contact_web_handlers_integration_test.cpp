@@ -627,6 +627,13 @@ TEST_F(ContactWebHandlersTest, RecentRecipientsAnswerOnceOrLiveWithTheirEventNam
     ASSERT_EQ(eventCount(), 1u);
     EXPECT_EQ(json11::Json(events[0]).dump(),
               R"({"deltaData": {"delete": [{"deltaIndex": 0}], "insert": [], "update": []}, "eventName": "r1"})");
+
+    // The folder gone, the event's model still alive: the page gets the
+    // empty list, not the model's rows.
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        wan::Folder::deleteWithCondition("type = 101", c);
+    });
+    EXPECT_EQ(request(1, "r1", "page2").dump(), R"({"dataList": [], "resultCode": "success"})");
     wan::NotificationCenter::defaultCenter()->removeObserver(registration);
 }
 

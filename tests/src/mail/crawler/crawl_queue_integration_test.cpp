@@ -450,7 +450,9 @@ TEST_F(CrawlQueue, AJobTakenAtLogoutRunsAfterTheNextLogin) {
     quenrak::test::drainMain();
 }
 
-TEST_F(CrawlQueue, APauseDuringACycleEndsItAfterTheJobInFlight) {
+// A pause during a cycle lets the cycle finish: the other account's job
+// of that cycle still runs; then the fetcher is paused.
+TEST_F(CrawlQueue, APauseDuringACycleLetsTheCycleFinish) {
     const auto m1 = AddMail(world.database, "1", "m1", 100, false);
     const auto o1 = AddMail(otherDb, "1", "o1", 100, false);
     AddJob(world.database, "Mail", m1, 4, 100);
@@ -462,12 +464,16 @@ TEST_F(CrawlQueue, APauseDuringACycleEndsItAfterTheJobInFlight) {
     ASSERT_TRUE(quenrak::test::runMainUntil([&] { return mails->all().size() == 1; }));
     fetcher->pause();
     EXPECT_EQ(fetcher->state(), wan::MailContentFetcher::kRunning);
-    {
+    auto answer = [&](size_t index) {
         std::lock_guard<std::mutex> lock(mails->mutex);
-        mails->stalled[0](true);
-    }
+        mails->stalled[index](true);
+    };
+    answer(0);
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return mails->all().size() == 2; }));
+    EXPECT_EQ(fetcher->state(), wan::MailContentFetcher::kRunning);
+    answer(1);
     ASSERT_TRUE(quenrak::test::runMainUntil([&] { return fetcher->state() == wan::MailContentFetcher::kPaused; }));
-    EXPECT_EQ(mails->all().size(), 1u);
+    EXPECT_EQ(mails->all().size(), 2u);
     fetcher->start();  // only logs
     EXPECT_EQ(fetcher->state(), wan::MailContentFetcher::kPaused);
     quenrak::test::flushWrites(world.database);

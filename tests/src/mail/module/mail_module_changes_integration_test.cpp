@@ -2,6 +2,7 @@
 // test service: rows and conversations change in one write job before any
 // request, the uploads bring the service into line, and every call answers
 // once on "main".
+#include <future>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,18 @@ TEST_F(MailModuleChanges, TagsRemoveThenAddAndTheImportantMarkBringsTheLocalTag)
     EXPECT_EQ(important.successes, 1);
     EXPECT_EQ(relations(w.world.mail(id)), "1,11,6,t2,");
 
+    // The caller's row is older than the stored one: the plan follows the
+    // stored tags, so the user tag added since goes too.
+    auto stale = w.world.mail(id);
+    Outcome added;
+    w.module->addTagsOnMails({w.world.mail(id)}, {"t1"}, w.world.account, added.success(), added.failure());
+    w.wait(added);
+    Outcome cleared;
+    w.module->changeMailTags({stale}, {}, w.world.account, cleared.success(), cleared.failure());
+    w.wait(cleared);
+    EXPECT_EQ(cleared.successes, 1);
+    EXPECT_EQ(relations(w.world.mail(id)), "1,11,6,");
+
     // Two mails, one answer.
     const auto two = w.seed("1", 2, 1, 1700001000000, "pair");
     Outcome both;
@@ -319,6 +332,43 @@ TEST_F(MailModuleChanges, PinningIsLocalAndLocalDeleteRecountsTheOutbox) {
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(draft->rid())), "0");
     EXPECT_EQ(w.world.value("SELECT mailsCount FROM Folder WHERE type = 7"), "0");
     EXPECT_TRUE(w.requests("v1/items/update").empty());
+}
+
+// A move of a whole folder cancelled before its write job runs changes
+// nothing; cancelled once its local step has committed, it still reaches
+// the service, since the rows here stay moved.
+TEST_F(MailModuleChanges, AMoveOfAWholeFolderCancelledAfterItsLocalStepStillReachesTheService) {
+    const auto ids = w.seed("1", 3);
+    const std::string inTrash =
+        "SELECT COUNT(*) FROM Mail WHERE folderRID = " + std::to_string(w.world.folder("5")->rid());
+    {
+        // The write queue is held until the handle is cancelled.
+        std::promise<void> release;
+        auto held = release.get_future().share();
+        w.world.database->executeReadWrite([held](const std::shared_ptr<gem::ReadWriteConnection>&) { held.wait(); });
+        auto handle = w.module->moveAllMails(w.world.account, w.world.folder("1"), w.world.folder("5"));
+        ASSERT_NE(handle, nullptr);
+        handle->cancel();
+        release.set_value();
+        quenrak::test::flushWrites(w.world.database);
+        quenrak::test::drainMain();
+        EXPECT_EQ(w.world.value(inTrash), "0");
+        EXPECT_TRUE(w.requests("v1/items/update").empty());
+    }
+    auto handle = w.module->moveAllMails(w.world.account, w.world.folder("1"), w.world.folder("5"));
+    ASSERT_NE(handle, nullptr);
+    // The local step has committed; its upload waits for "main".
+    quenrak::test::flushWrites(w.world.database);
+    EXPECT_EQ(w.world.value(inTrash), "3");
+    handle->cancel();
+    EXPECT_TRUE(runMainUntil([&] {
+        for (const auto& id : ids) {
+            if (w.serviceMail(id + "@5").is_null()) return false;
+        }
+        return true;
+    }));
+    for (const auto& id : ids) EXPECT_TRUE(w.serviceMail(id).is_null()) << id;
+    EXPECT_EQ(w.world.value(inTrash), "3");
 }
 
 }  // namespace

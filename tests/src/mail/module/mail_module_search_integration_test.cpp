@@ -100,6 +100,21 @@ TEST_F(MailModuleSearch, LocalScopesFindTheirMails) {
         ASSERT_TRUE(runMainUntil([&] { return done; })) << c.scope;
         EXPECT_EQ(subjects(got), c.subjects) << c.scope << " " << c.keyword;
     }
+
+    // Without the account's address no query runs; the caller still hears.
+    auto param = std::make_shared<wan::SearchParam>();
+    param->keyword = "alpha";
+    param->scope = 2;
+    int answers = 0;
+    wan::MailRows got;
+    w.module->SearchItems(param, w.world.database, [&](const wan::MailRows& mails, const std::string&) {
+        got = mails;
+        ++answers;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return answers > 0; }));
+    quenrak::test::drainMain();
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(got.empty());
 }
 
 TEST_F(MailModuleSearch, LocalThenServerAnswersTwiceAndACancelStopsBothSteps) {

@@ -222,6 +222,36 @@ TEST(SessionManager, FolderTypesAreCachedPerDatabase) {
     EXPECT_FALSE(second.session("c"));
 }
 
+// A user database replaced in the same run (moved aside, or cleared at
+// sign-out and made again at the next sign-in) starts its row ids again:
+// the manager must not route the new database's invitations by the old
+// one's folder types. Here the old inbox's rid is the new sent folder, and
+// an invitation only in the sent folder is an ordinary conversation.
+TEST(SessionManager, FolderTypesOfAReplacedDatabaseAreNotReused) {
+    CalendarHelper helper(true);
+    std::string name;
+    int64_t inbox = 0;
+    {
+        SessionDatabase before;
+        name = before.context->name();
+        inbox = before.folders[kInbox];
+        before.add({.id = "i", .session = "c", .date = 1, .bizType = 1, .bizKey = "k"});
+        before.rebuild({"i"});
+        ASSERT_TRUE(before.session("c"));
+        ASSERT_EQ(before.session("c")->bizType(), 1);
+    }
+    SessionDatabase after;
+    after.context->setName(name);
+    ASSERT_EQ(after.folders[kInbox], inbox);
+    after.exec("UPDATE Folder SET type = 4 WHERE rid = " + std::to_string(inbox));
+    after.add({.id = "i", .session = "c", .date = 1, .bizType = 1, .bizKey = "k"});
+    after.rebuild({"i"});
+    const auto row = after.session("c");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->bizType(), 0);
+    EXPECT_EQ(row->parentSessionID(), "");
+}
+
 // ---- calendar conversations
 
 std::shared_ptr<wan::Session> aggregate(SessionDatabase& db) {

@@ -302,6 +302,35 @@ public:
     std::vector<std::string> points;
 };
 
+// The merged answer starts from the shorter list (the local one when both
+// are as long) and adds the other's new mails in their order.
+TEST(MailSearchEngineMerge, TheShorterListComesFirstAndEachMailOnce) {
+    auto mail = [](const std::string& id) {
+        auto row = std::make_shared<wan::MutableMail>();
+        row->setItemID(id);
+        return std::shared_ptr<wan::Mail>(row);
+    };
+    const auto a = mail("a"), b = mail("b"), c = mail("c"), d = mail("d");
+    auto ids = [](const wan::MailRows& rows) {
+        std::string out;
+        for (const auto& row : rows) out += row->itemID();
+        return out;
+    };
+    const wan::MailSearchEngine::Compare sameId = [](const std::shared_ptr<wan::Mail>& x,
+                                                     const std::shared_ptr<wan::Mail>& y) {
+        return x->itemID() == y->itemID() ? 0 : 1;
+    };
+    struct Case {
+        wan::MailRows local;
+        wan::MailRows server;
+        const char* merged;
+    };
+    for (const auto& k : {Case{{a, b, c}, {mail("b"), d}, "bdac"}, Case{{a}, {mail("a"), b}, "ab"},
+                          Case{{a, b}, {mail("b"), c}, "abc"}, Case{{}, {a, b}, "ab"}}) {
+        EXPECT_EQ(ids(wan::MailSearchEngine::MergeResults(k.local, k.server, sameId)), k.merged);
+    }
+}
+
 TEST_F(ListSearches, TheEngineAnswersEachPartOnceThenEndsWithItsCode) {
     for (int i = 0; i < 3; ++i) w.file("1", served("e" + std::to_string(i), i));
     auto holder = wan::PlatformImpHolder::sharedInstance();
@@ -371,7 +400,9 @@ TEST_F(ListSearches, TheEngineAnswersEachPartOnceThenEndsWithItsCode) {
         Heard heard;
         search(3, heard);
         settle(heard);
-        EXPECT_EQ(heard.calls, (std::vector<std::string>{"result:1", "result:2", "end:0"}));
+        // The server's answer is the merged list: the one local mail and
+        // the two the server adds.
+        EXPECT_EQ(heard.calls, (std::vector<std::string>{"result:1", "result:3", "end:0"}));
     }
     {
         Heard heard;

@@ -178,4 +178,19 @@ TEST_F(RefreshMails, AFolderTheServiceRefusesFailsTheTaskOnce) {
     EXPECT_EQ(outcome.message, testservice::ItemStore::kUnknownFolderError);
 }
 
+// Without the account's database open (a sign-out closing it while the
+// refresh waited in its queue) nothing can be fetched: the task fails.
+TEST_F(RefreshMails, WithoutAnOpenDatabaseTheTaskFails) {
+    auto stranger = std::make_shared<wan::MutableAccount>();
+    stranger->setEmail("nobody@example.com");
+    auto lost = std::make_shared<wan::RefreshMailsTask>(wan::SDKContext::sharedInstance(), stranger,
+                                                        folders({"1"}), false);
+    auto outcome = world.run(lost);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.code, wan::RefreshMailsTask::kNoServiceCode);
+    EXPECT_TRUE(syncRequests().empty());
+    EXPECT_TRUE(finished.all().empty());
+}
+
 }  // namespace

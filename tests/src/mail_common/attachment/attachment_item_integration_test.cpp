@@ -134,13 +134,19 @@ TEST_F(AttachmentItems, SaveAsFilePutsTheFileAtTheTargetOrSaysWhyNot) {
         EXPECT_EQ(item->downloadStatus(), 2) << c.what;
     }
 
-    // Without a target the save cannot start: it says why, once, at once.
-    {
+    // Without a target the save makes sure of the attachment's own file:
+    // present, it succeeds at once; absent, it is downloaded there.
+    for (const bool present : {true, false}) {
+        if (present) writeFile(local, "local bytes");
+        else std::filesystem::remove(local);
+        auto item = itemOf(row);
         auto heard = std::make_shared<Heard>();
-        EXPECT_FALSE(itemOf(row)->SaveAsFile("", nullptr, heard));
-        EXPECT_EQ(heard->count(), 1);
-        EXPECT_EQ(heard->code, -1);
-        EXPECT_FALSE(heard->message.empty());
+        item->SaveAsFile("", nullptr, heard);
+        ASSERT_TRUE(runMainUntil([&] { return heard->count() > 0; })) << present;
+        EXPECT_EQ(heard->count(), 1) << present;
+        EXPECT_EQ(heard->code, 0) << present << ": " << heard->message;
+        EXPECT_EQ(readFile(local), present ? "local bytes" : "downloaded bytes") << present;
+        EXPECT_EQ(item->downloadStatus(), 2) << present;
     }
 
     // A target at the file system's name limit: the temporary copy beside
