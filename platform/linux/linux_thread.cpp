@@ -1,6 +1,9 @@
 #include "platform/linux/linux_thread.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -201,6 +204,14 @@ void cpuRelax() {
 // The end of one DispatchSync, reused by every DispatchSync of the thread
 // that waits: a thread blocked in DispatchSync starts no other, so one per
 // OS thread is never in use twice at a time, and a wait costs no allocation.
+//
+// One word holds both the end and whether the waiter sleeps on it, so that the
+// signalling side learns in the same atomic step that publishes the end
+// whether it must wake anyone. The standard library's wait and notify keep the
+// sleepers' count apart from the value, and its notify may read that count
+// before the value's store is seen: a waiter that went to sleep in between
+// then sleeps for good (seen as a caller stuck in DispatchSync long after its
+// task had run).
 class SyncCompletion {
 public:
     // Before the task is queued.
@@ -208,12 +219,10 @@ public:
 
     // On the thread that ran the task, after everything the task wrote: the
     // waiter may return, and start its next wait, as soon as it sees this.
-    // The notification reaches the address only (never the object), so a
-    // waiter that already left is unharmed; at worst its next wait wakes
-    // once for nothing and looks again.
+    // After the exchange nothing of the object is read or written; the wake-up
+    // reaches the address only, so a waiter that already left is unharmed.
     void signal() {
-        state_.store(kDone, std::memory_order_release);
-        state_.notify_one();
+        if (state_.exchange(kDone, std::memory_order_acq_rel) == kSleeping) wake(&state_);
     }
 
     // Most tasks a caller waits for are short: looking for the end a little
@@ -226,14 +235,31 @@ public:
             cpuRelax();
             if (round % 64 == 0 && std::chrono::steady_clock::now() >= spinUntil) break;
         }
-        while (state_.load(std::memory_order_acquire) != kDone) state_.wait(kPending, std::memory_order_acquire);
+        uint32_t expected = kPending;
+        if (!state_.compare_exchange_strong(expected, kSleeping, std::memory_order_acq_rel,
+                                            std::memory_order_acquire)) {
+            return;  // the end came meanwhile
+        }
+        // A wake-up, a signal or a changed word all end the sleep; only the
+        // end ends the wait.
+        while (state_.load(std::memory_order_acquire) != kDone) sleepWhile(&state_, kSleeping);
     }
 
 private:
     static constexpr uint32_t kPending = 0;
     static constexpr uint32_t kDone = 1;
+    static constexpr uint32_t kSleeping = 2;
     static constexpr std::chrono::microseconds kSpin{50};
 
+    static void sleepWhile(std::atomic<uint32_t>* word, uint32_t value) {
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+    }
+    static void wake(std::atomic<uint32_t>* word) {
+        syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    }
+
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free,
+                  "the kernel waits on the atomic's own word");
     std::atomic<uint32_t> state_{kDone};
 };
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -69,6 +74,64 @@ TEST(SerialThreadConcurrency, ManyCallersWaitingOnOneQueueEachReturnAfterTheirOw
     }
     for (auto& t : callers) t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// A caller whose task ends just as it gives up looking and goes to sleep must
+// still be woken: the end is published before the wake-up looks for sleepers.
+// The tasks take about as long as a caller looks before it sleeps, so that the
+// two meet often. A caller left asleep is woken by a signal from the
+// watchdog, so that a lost wake-up fails the test instead of hanging it.
+TEST(SerialThreadConcurrency, ACallerThatFallsAsleepAsItsTaskEndsIsWoken) {
+    constexpr int kCallers = 4;
+    constexpr int kCalls = 6000;
+    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+    struct sigaction nudge {};
+    nudge.sa_handler = [](int) {};
+    nudge.sa_flags = SA_RESTART;
+    struct sigaction previous {};
+    sigaction(SIGURG, &nudge, &previous);
+
+    std::atomic<int> calls{0};
+    std::atomic<int> finished{0};
+    std::vector<pthread_t> handles(kCallers);
+    std::vector<std::thread> callers;
+    std::latch started(kCallers);
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            handles[c] = pthread_self();
+            started.count_down();
+            auto queue = factory->CreateThread("wake-" + std::to_string(c), ThreadType::SERIAL);
+            for (int i = 0; i < kCalls; ++i) {
+                const auto busy = std::chrono::microseconds(20 + (i * 7 + c * 13) % 70);
+                queue->DispatchSync([busy] {
+                    const auto until = std::chrono::steady_clock::now() + busy;
+                    while (std::chrono::steady_clock::now() < until) {
+                    }
+                });
+                calls.fetch_add(1, std::memory_order_relaxed);
+            }
+            finished.fetch_add(1);
+        });
+    }
+    started.wait();
+    int stalls = 0;
+    int seen = -1;
+    auto quiet_since = std::chrono::steady_clock::now();
+    while (finished.load() < kCallers) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int now = calls.load(std::memory_order_relaxed);
+        if (now != seen) {
+            seen = now;
+            quiet_since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quiet_since > std::chrono::seconds(2)) {
+            ++stalls;
+            for (int c = 0; c < kCallers; ++c) pthread_kill(handles[c], SIGURG);
+            quiet_since = std::chrono::steady_clock::now();
+        }
+    }
+    for (auto& t : callers) t.join();
+    sigaction(SIGURG, &previous, nullptr);
+    EXPECT_EQ(stalls, 0) << "a caller slept on after its task had ended";
 }
 
 TEST(SerialThreadConcurrency, ContextsMadeAndDroppedOnManyThreads) {
