@@ -1081,6 +1081,15 @@ TEST(CalendarInstanceDetail, ReadOnlyOccurrencesOpenTheDetailWithTheirOwnTimes) 
         EXPECT_EQ(detail->detail()->dateField()->text(), "2024-03-18");
         EXPECT_EQ(detail->detail()->timeField()->text(), "09:00:00 - 10:30:00");
         EXPECT_TRUE(detail->detail()->bodyView()->toPlainText().contains("Bring shoes"));
+        // The operation bar shows the three answers, which the detail does
+        // not send: none of them can be pressed.
+        ASSERT_TRUE(detail->detail()->operationSegments());
+        for (QPushButton* answer : {detail->detail()->acceptButton(), detail->detail()->tentativeButton(),
+                                    detail->detail()->declineButotn()}) {
+            ASSERT_TRUE(answer);
+            EXPECT_TRUE(answer->isVisibleTo(detail));
+            EXPECT_FALSE(answer->isEnabled()) << answer->text().toStdString();
+        }
         EXPECT_FALSE(detail->detail()->bodyView()->loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname"))
                          .isValid());
         ASSERT_TRUE(detail->header()) << "someone else's invitation is headed";
