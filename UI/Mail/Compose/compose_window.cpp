@@ -267,6 +267,15 @@ public:
             Qt::QueuedConnection);
     }
     void onRetry(kvm::attachment::AttachmentChip&) override { window_.controller().retryUploadAttachment(row_); }
+    // A chip pressed for its menu, removal or retry becomes the only one
+    // selected.
+    void onSelect(kvm::attachment::AttachmentChip&) override {
+        for (Chip& chip : window_.chips_)
+            if (chip.row == row_) chip.view->select();
+    }
+    void onDeselectAll(kvm::attachment::AttachmentChip&) override {
+        for (Chip& chip : window_.chips_) chip.view->deselect();
+    }
 
     // A file of the mail that is not on this computer (a forwarded
     // attachment still on the service) has nothing to open or save yet.
@@ -531,6 +540,8 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
 
     ComposeEnvironment environment;
     environment.firstAccount = program.firstAccount;
+    // Every asset the window hands on is a file: the desktop has no photo
+    // library to pick from, so no empty photo-library asset is kept.
     environment.makeFileAsset = [](const QString& path, bool embedded) -> AssetPtr {
         const QUrl url = QUrl::fromLocalFile(path);
         if (embedded) return zorvel::WANFileAsset::withImagePathURL(url);

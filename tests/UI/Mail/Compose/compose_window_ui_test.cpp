@@ -437,6 +437,14 @@ TEST_F(ComposeWindowTest, EachChipRemovesOrRetriesItsOwnRow) {
     }
     EXPECT_TRUE(chips[0]->chip().isProgressShown());  // a big file not yet uploaded
 
+    // A right press selects its chip alone, with the selected background.
+    for (int pressed : {0, 1}) {
+        std::unique_ptr<QMenu> menu(chips[pressed]->makeMenu(true, false, window));
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(chips[i]->chip().isSelected(), i == pressed) << pressed << i;
+        EXPECT_EQ(chips[pressed]->chip().backgroundColor(), QPalette().color(QPalette::Active, QPalette::Highlight));
+        EXPECT_NE(chips[1 - pressed]->chip().backgroundColor(), chips[pressed]->chip().backgroundColor());
+    }
+
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(chips[1], &enter);
     ASSERT_TRUE(chips[1]->removeButton()->isVisibleTo(chips[1]));
