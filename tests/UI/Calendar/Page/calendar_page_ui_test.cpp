@@ -37,6 +37,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/ui_env.h"
 #include "tests/Infrastructure/Category/ui_test_env.h"
+#include "UI/Calendar/Grid/calendar_weekly_event_view.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
@@ -241,22 +242,67 @@ TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
         EXPECT_TRUE(holdsColour(grid, QRect(401, 300, 1, 1), c.wednesday)) << c.what << ": Wednesday";
         EXPECT_TRUE(holdsColour(grid, QRect(701, 300, 1, 1), c.saturday))
             << c.what << ": Saturday " << sample(6).name().toStdString();
-        // The day area's frame: its right line two pixels in from the edge,
-        // its top and bottom lines over the day columns only.
+        // The visible day area's frame, wherever the hours are scrolled:
+        // its right line two pixels in from the edge, its top and bottom
+        // lines over the day columns only, at the top and the bottom of
+        // what shows.
         const QColor line = KVMUIConfiguration::shared().tableRowSeperatorColor();
-        const int w = grid.width(), h = grid.height();
-        EXPECT_TRUE(holdsColour(grid, QRect(w - 2, 300, 1, 1), line, 0)) << c.what;
-        EXPECT_FALSE(holdsColour(grid, QRect(w - 1, 300, 1, 1), line, 0)) << c.what;
-        EXPECT_TRUE(holdsColour(grid, QRect(401, 0, 1, 1), line, 0)) << c.what;
-        EXPECT_TRUE(holdsColour(grid, QRect(401, h - 1, 1, 1), line, 0)) << c.what;
-        EXPECT_FALSE(holdsColour(grid, QRect(20, 0, 1, 1), line, 0)) << c.what << ": the hour column has no frame";
+        for (const int scrolled : {0, 500}) {
+            week.scrollArea()->verticalScrollBar()->setValue(scrolled);
+            QApplication::processEvents();
+            const QImage shown = week.scrollArea()->viewport()->grab().toImage();
+            const int w = shown.width(), h = shown.height();
+            EXPECT_TRUE(holdsColour(shown, QRect(w - 2, 300, 1, 1), line, 0)) << c.what << scrolled;
+            EXPECT_FALSE(holdsColour(shown, QRect(w - 1, 300, 1, 1), line, 0)) << c.what << scrolled;
+            EXPECT_TRUE(holdsColour(shown, QRect(401, 0, 1, 1), line, 0)) << c.what << scrolled;
+            EXPECT_TRUE(holdsColour(shown, QRect(401, h - 1, 1, 1), line, 0)) << c.what << scrolled;
+            EXPECT_FALSE(holdsColour(shown, QRect(20, 0, 1, 1), line, 0)) << c.what << ": the hour column has no frame";
+        }
         auto* header = week.findChild<WeekHeaderView*>();
         ASSERT_NE(header, nullptr);
         const QImage top = header->grab().toImage();
-        for (int day = 0; day < 7; ++day)
+        for (int day = 0; day < 7; ++day) {
             EXPECT_EQ(holdsColour(top, QRect(51 + day * 100 + 2, 0, 96, top.height() - 2), red, 12), day == c.redColumn)
                 << c.what << ": the header's column " << day;
+            // Each day's label starts 21 px below the header's top.
+            const QRect above(51 + day * 100 + 2, 0, 96, 21);
+            bool blank = true;
+            for (int y = above.top(); y <= above.bottom(); ++y)
+                for (int x = above.left(); x <= above.right(); ++x) blank = blank && top.pixelColor(x, y) == white;
+            EXPECT_TRUE(blank) << c.what << ": nothing above the label " << day;
+            EXPECT_TRUE(holdsColour(top, QRect(51 + day * 100 + 2, 21, 96, 18), day == c.redColumn ? red : KVMUIConfiguration::shared().t3Color(), 70))
+                << c.what << ": the label " << day;
+        }
     }
+}
+
+// The plain event box: the stripe, the body pale until a left press selects
+// it (deeper, the subject white) and again after a second press; a right
+// press changes nothing and goes no further.
+TEST(WeeklyEventView, ALeftPressTogglesTheSelectionAndARightPressIsTaken) {
+    quenrak::test::uiApp();
+    WANMutableCalendarEvent event;
+    event.setSubject(QStringLiteral("Stand-up"));
+    QWidget behind;
+    int menus = 0;
+    behind.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&behind, &QWidget::customContextMenuRequested, [&] { ++menus; });
+    auto* box = new KVMCalendarWeeklyEventView(event, &behind);
+    box->resize(120, 60);
+    behind.show();
+    const auto colourAt = [&](int x, int y) { return box->grab().toImage().pixelColor(x, y); };
+    EXPECT_EQ(colourAt(1, 30), QColor(255, 206, 27));
+    EXPECT_EQ(colourAt(100, 50), QColor(255, 244, 203));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(50, 30));
+    EXPECT_TRUE(box->selected());
+    EXPECT_EQ(colourAt(100, 50), QColor(253, 207, 43));
+    QTest::mouseClick(box, Qt::RightButton, {}, QPoint(50, 30));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 30));
+    QApplication::sendEvent(box, &menu);
+    EXPECT_TRUE(box->selected()) << "a right press changes nothing";
+    EXPECT_EQ(menus, 0) << "and opens no menu behind the box";
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(50, 30));
+    EXPECT_FALSE(box->selected());
 }
 
 TEST_F(CalendarScreens, ScrollingCentresTheTimeAndTheHourLabelsGiveWayToIt) {
