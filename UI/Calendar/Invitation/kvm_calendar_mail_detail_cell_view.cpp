@@ -60,6 +60,18 @@ bool isAttendee(const QVariant& object) { return object.metaType() == QMetaType:
 
 }  // namespace
 
+QUrl namedMailtoLink(const QString& email, const QString& name) {
+    QString recipient = email;
+    if (!name.trimmed().isEmpty() && name.trimmed() != email) {
+        // Quoted, so that a comma or angle bracket in the name stays the name's.
+        QString quoted = name.trimmed();
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        recipient = QStringLiteral("\"%1\" <%2>").arg(quoted, email);
+    }
+    return QUrl(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(recipient, "@")),
+                QUrl::StrictMode);
+}
+
 QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent) {
     auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")), parent);
     // One menu per press: it goes once it has closed.
@@ -80,12 +92,9 @@ QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent) {
     WANMutableAttendee person;
     person.setEmail(email);
     person.setName(name);
-    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), menu, [email] {
-        QUrl url;
-        url.setScheme(QStringLiteral("mailto"));
-        url.setPath(email);
-        openMailComposeLink(url, {});
-    });
+    // The new mail's recipient carries the attendee's name with the address.
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), menu,
+                    [email, name] { openMailComposeLink(namedMailtoLink(email, name), {}); });
     menu->addSeparator();
     // One already in the default folder is not added again; the outcome is
     // not shown.

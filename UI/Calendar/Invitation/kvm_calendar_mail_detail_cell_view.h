@@ -35,6 +35,9 @@ namespace kvm::calendar {
 // copy it, write a mail to it and add the person to the contacts. A child of
 // `parent`, gone once it has closed.
 QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent);
+// A "mailto" link to one recipient, named when a name is given:
+// "\"Ann Lee\" <ann@x.test>", percent-encoded.
+QUrl namedMailtoLink(const QString& email, const QString& name);
 
 class KVMCalendarMailDetailCellView : public QWidget,
                                       public ConversationDetailCell,

@@ -25,6 +25,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
 #include "acd/manual_list_model.h"
 #include "attendee.h"
@@ -217,6 +218,37 @@ TEST_F(CalendarMailDetailCell, TheSendersMenuCopiesTheSendersAddress) {
     EXPECT_EQ(titles, (QStringList{"ann@x.test", QString(), "Copy Address", "Write Mail", QString(), "Add to Contacts"}));
     menu->actions()[2]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), "ann@x.test");
+}
+
+// Write Mail on an attendee's token starts a mail to that attendee by name
+// and address, a name with a comma or quotes included; an attendee without
+// a name gets the bare address.
+TEST_F(CalendarMailDetailCell, WriteMailOnAnAttendeeNamesTheRecipient) {
+    QStringList asked;
+    kvm::MailLinkHooks hooks;
+    hooks.compose = [&](const kvm::MailComposeRequest& request) { asked << request.to.join(QLatin1Char('|')); };
+    kvm::setMailLinkHooks(hooks);
+    const struct {
+        const char* name;
+        const char* to;
+    } cases[] = {{"Ann Lee", "\"Ann Lee\" <ann@x.test>"},
+                 {"Lee, Ann \"A\"", "\"Lee, Ann \\\"A\\\"\" <ann@x.test>"},
+                 {"", "ann@x.test"}};
+    for (const auto& c : cases) {
+        WANMutableCalendarAttendee attendee;
+        attendee.setEmail(QStringLiteral("ann@x.test"));
+        attendee.setName(QString::fromUtf8(c.name));
+        QWidget parent;
+        QMenu* menu = kvm::calendar::attendeeTokenMenu(attendee, &parent);
+        QAction* write = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String("Write Mail")) write = a;
+        ASSERT_TRUE(write);
+        asked.clear();
+        write->trigger();
+        EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.to)}) << c.name;
+    }
+    kvm::setMailLinkHooks({});
 }
 
 TEST_F(CalendarMailDetailCell, PrintHidesTheActionBarAndLeavesItAsItWas) {
