@@ -158,8 +158,7 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     setUpSenderTokenField(senderField_, ui.m14Font(), this);
     date_->setObjectName(QStringLiteral("sendDateLabel"));
     date_->setTextFormat(Qt::PlainText);
-    date_->setFont(ui.r12Font());
-    date_->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
+    ui.formatTextField(date_, 7);
     unreadDot_->setFixedSize(10, 10);
     unreadDot_->clickedBlock = [this] { controller_->readDotPressed(); };
 
@@ -296,6 +295,7 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     column->addWidget(reader_);
     column->addStretch(1);
     setTabOrder(popup_, viewCalendar_);
+    placeBodyBelowSeparator(false);
 }
 
 KVMCalendarMailDetailCellView::~KVMCalendarMailDetailCellView() {
@@ -447,11 +447,22 @@ void KVMCalendarMailDetailCellView::showAttachments(const WANMail& mail, const Q
     attachments_->controller().refreshAttachmentsFromMail(mail, rows);
     attachmentBg_->show();
     attachments_->updateGeometry();
+    placeBodyBelowSeparator(true);
 }
 
 void KVMCalendarMailDetailCellView::hideAttachments() {
     attachmentBg_->hide();
     attachments_->controller().prepareForReuse();
+    placeBodyBelowSeparator(false);
+}
+
+void KVMCalendarMailDetailCellView::placeBodyBelowSeparator(bool afterAttachments) {
+    // Without attachments the loading text stands 45 px and the body 12 px
+    // below the separator; the column's spacing gives the first 6 of each.
+    // After attachments both follow the column's spacing.
+    const int spacing = static_cast<QBoxLayout*>(layout())->spacing();
+    loading_->setContentsMargins(0, afterAttachments ? 0 : kLoadingBelowSeparator - spacing, 0, 0);
+    reader_->setContentsMargins(0, afterAttachments ? 0 : kBodyBelowSeparator - spacing, 0, 0);
 }
 
 std::optional<double> KVMCalendarMailDetailCellView::attachmentListHeight() const {

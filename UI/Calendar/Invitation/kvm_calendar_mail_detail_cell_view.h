@@ -71,6 +71,7 @@ public:
     QWidget* attachmentBgView() const { return attachmentBg_; }
     attachment::WANAttachmentsListView* attachmentView() const { return attachments_; }
     zorvel::KVMMailReaderView* readerView() const { return reader_; }
+    QWidget* separatorLine() const { return separator_; }
     // The layout's constants that the filling changes.
     int showCalendarButtonLeftMargin() const { return calendarMargin_; }
     int responseStatusButtonWidth() const { return popupWidth_; }
@@ -137,7 +138,14 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+public:
+    // Below the separator, without attachments: the loading text's top and
+    // the body's top.
+    static constexpr int kLoadingBelowSeparator = 45;
+    static constexpr int kBodyBelowSeparator = 12;
+
 private:
+    void placeBodyBelowSeparator(bool afterAttachments);
     class ActionForwarder;
     void fitRequiredLine();
     QLabel* headerLabel(const QString& key);

@@ -123,6 +123,25 @@ TEST_F(CalendarMailDetailCell, OnesOwnInvitationHidesThePopUpAndMovesShowInCalen
     }
 }
 
+// The date is in the grey of text style 7; without attachments the loading
+// text stands 45 px and the body 12 px below the separator line.
+TEST_F(CalendarMailDetailCell, TheDateIsGreyAndTheBodyKeepsItsDistanceFromTheLine) {
+    auto c = cell();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("sendDateLabel"))->palette().color(QPalette::WindowText),
+              QColor(142, 142, 147));
+    c->resize(600, 900);
+    c->show();
+    c->layout()->activate();
+    const int line = c->separatorLine()->geometry().bottom() + 1;
+    QLabel* loading = c->loadingLabel();
+    ASSERT_TRUE(loading->isVisibleTo(c.get()));
+    EXPECT_EQ(loading->y() + loading->contentsMargins().top() - line, 45);
+    c->setBodyLoaded(true);
+    c->layout()->activate();
+    EXPECT_EQ(c->readerView()->y() + c->readerView()->contentsMargins().top() - line, 12);
+}
+
 TEST_F(CalendarMailDetailCell, TheOptionalRowShowsOnlyWithOptionalAttendees) {
     for (const int optional : {0, 2}) {
         setAttendees(2, optional);
