@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QIcon>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -288,9 +289,12 @@ void EventEditorWidget::build() {
     connect(tentative_, &QPushButton::clicked, this, [this] { controller_->respond(3); });
     connect(decline_, &QPushButton::clicked, this, [this] { controller_->respond(2); });
     response_ = new QComboBox(buttons);
-    response_->addItem(localized(QStringLiteral("calendar.response.popup.accept")), 1);
-    response_->addItem(localized(QStringLiteral("calendar.response.popup.tentative")), 3);
-    response_->addItem(localized(QStringLiteral("calendar.response.popup.decline")), 2);
+    response_->addItem(QIcon(QStringLiteral(":/calendar/Calendar_accept_16.png")),
+                       localized(QStringLiteral("calendar.response.popup.accept")), 1);
+    response_->addItem(QIcon(QStringLiteral(":/calendar/Calendar_undetermined_16.png")),
+                       localized(QStringLiteral("calendar.response.popup.tentative")), 3);
+    response_->addItem(QIcon(QStringLiteral(":/calendar/Calendar_refuse_16.png")),
+                       localized(QStringLiteral("calendar.response.popup.decline")), 2);
     response_->setAccessibleName(localized(QStringLiteral("calendar.response.change")));
     connect(response_, &QComboBox::activated, this,
             [this](int index) { controller_->respond(EventEditorController::responseOfRow(index)); });

@@ -148,6 +148,10 @@ TEST(EventEditorWindow, OneWindowPerOccurrence) {
     // Attendee mode: the answers, no send.
     EXPECT_FALSE(first->editor()->sendButton()->isVisibleTo(first));
     EXPECT_TRUE(first->editor()->acceptButton()->isVisibleTo(first));
+    // The answer pop-up's items each carry their answer's picture.
+    QComboBox* answers = first->editor()->responsePopUp();
+    ASSERT_EQ(answers->count(), 3);
+    for (int row = 0; row < 3; ++row) EXPECT_FALSE(answers->itemIcon(row).isNull()) << row;
 }
 
 TEST(EventEditorWindow, TheLockTurnsBackExactlyWhatWasOn) {
