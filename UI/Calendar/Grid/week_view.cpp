@@ -12,6 +12,7 @@
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsdate_zorvel.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
@@ -568,7 +569,7 @@ void WeekStripView::paintRow(QPainter& p, const QRect& rect, const WeekRowLayout
                 QPen keep = p.pen();
                 p.setPen(day < today ? t2() : t3());
                 p.drawText(QRectF(options.leftMargin + i * column, 4, column - 45, 28), Qt::AlignRight | Qt::AlignVCenter,
-                           QLocale().standaloneMonthName(day.month(), QLocale::ShortFormat));
+                           kvm::date::getMonthName(day.startOfDay()));
                 p.setPen(keep);
             }
             p.drawText(QRectF(label.x(), 4, label.width(), 28), Qt::AlignRight | Qt::AlignVCenter, text);

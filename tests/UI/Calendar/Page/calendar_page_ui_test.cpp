@@ -276,6 +276,26 @@ TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
     }
 }
 
+// A bar stands on its bottom edge with 3 px free above it.
+TEST(CalendarBar, KeepsThreePixelsFreeAtItsTop) {
+    quenrak::test::uiApp();
+    for (const int style : {1, 2}) {
+        QImage image(200, 23, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        BarLook look;
+        look.style = style;
+        look.crossDayLen = 1;
+        look.selected = true;
+        paintInstance(painter, QRectF(image.rect()), look, WANCalendarEvent(), WANCalendarInstance(), QColor(0, 0, 255));
+        painter.end();
+        for (int y = 0; y < 3; ++y) EXPECT_EQ(image.pixelColor(100, y), QColor(Qt::white)) << style << " row " << y;
+        EXPECT_NE(image.pixelColor(100, 3), QColor(Qt::white)) << style;
+        EXPECT_NE(image.pixelColor(100, 22), QColor(Qt::white)) << style;
+        EXPECT_NE(image.pixelColor(4, 22), QColor(Qt::white)) << style << ": the mark reaches the bottom";
+    }
+}
+
 // The plain event box: the stripe, the body pale until a left press selects
 // it (deeper, the subject white) and again after a second press; a right
 // press changes nothing and goes no further.
