@@ -667,14 +667,25 @@ std::optional<QImage> EventEditorWidget::attachImageForToken(MTTokenFieldTokens&
 
 std::optional<QVariantList> EventEditorWidget::shouldAddTokens(MTTokenFieldTokens&, const QVariantList& tokens, int) {
     const QVariantList kept = controller_->shouldAddTokens(tokens);
-    QTimer::singleShot(0, this, [this] { refreshAreas(); });
+    afterTokenChange();
     return kept;
 }
 
 bool EventEditorWidget::didRemoveTokens(MTTokenFieldTokens&, const QVariantList& removed) {
     controller_->didRemoveTokens(removed);
-    QTimer::singleShot(0, this, [this] { refreshAreas(); });
+    afterTokenChange();
     return true;
+}
+
+void EventEditorWidget::afterTokenChange() {
+    // The areas on the next turn, and on the turn after that the focus back
+    // in the attendee field, which the relayout may have taken it from.
+    QTimer::singleShot(0, this, [this] {
+        refreshAreas();
+        QTimer::singleShot(0, this, [this] {
+            if (attendees_->isEnabled() && attendees_->isVisible()) attendees_->setFocus(Qt::OtherFocusReason);
+        });
+    });
 }
 
 std::optional<QMenu*> EventEditorWidget::menuForToken(MTTokenFieldTokens&, const QVariant& object, int) {
@@ -686,6 +697,8 @@ std::optional<QMenu*> EventEditorWidget::menuForToken(MTTokenFieldTokens&, const
     address->setChecked(true);
     address->setEnabled(false);
     menu->addSeparator();
+    // The keys are the zh-Hans texts "拷贝地址" and "添加到通讯录"; looked up,
+    // so that an English or zh-Hant user reads them in their own language.
     QAction* copy = menu->addAction(localized(QStringLiteral("拷贝地址")));
     connect(copy, &QAction::triggered, this, [token] {
         if (!token.isNull()) QApplication::clipboard()->setText(token.email());

@@ -684,6 +684,12 @@ TEST(CalendarFolderChooser, MarksTheChosenFolderHandsEachPickOnceAndTheEditorTak
     ASSERT_EQ(marked.size(), 1);
     EXPECT_EQ(marked[0].row(), 1) << "the chosen folder's row";
     EXPECT_TRUE(picked.isEmpty()) << "the mark is no pick";
+    // The marked row is filled light grey, not in the style's highlight.
+    chooser.show();
+    const QImage rows = chooser.viewport()->grab().toImage();
+    const QRect markedRow = chooser.visualRect(marked[0]);
+    EXPECT_EQ(rows.pixelColor(markedRow.right() - 3, markedRow.center().y()), QColor(238, 238, 238));
+    chooser.hide();
     chooser.selectionModel()->select(chooser.model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
     chooser.selectionModel()->select(chooser.model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(picked, QList<quint64>{202}) << "one call per choice";
