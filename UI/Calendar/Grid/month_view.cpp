@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <QMenu>
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,9 +36,19 @@ public:
         setAccessibleDescription(subjects.join(QStringLiteral("; ")));
         setAttribute(Qt::WA_DeleteOnClose);
         setFixedSize(200, int(23 * instances_.size() + 10));
+        // A press anywhere else, in this window or another, closes the list
+        // as a popover's would close.
+        qApp->installEventFilter(this);
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget != this && !isAncestorOf(widget)) close();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
@@ -393,6 +404,9 @@ void KVMCalendarMonthlyViewController::keyPressEvent(QKeyEvent* event) {
 }
 
 void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInstance>& instances, const QPoint& globalPos) {
+    // Whatever bar was selected is not what a Delete in the list means.
+    selectedRid_ = 0;
+    for (auto* row : rows_) row->update();
     QList<WANCalendarInstance> sorted = instances;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const WANCalendarInstance& a, const WANCalendarInstance& b) { return a.startTime() < b.startTime(); });
@@ -403,8 +417,10 @@ void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInsta
                                                env_.openOccurrence(e, i);
                                        },
                                        this);
-    // Over the grid at the pointer, kept inside it; a click elsewhere in the
-    // grid, Escape or another page closes it.
+    // Over the grid at the pointer, kept inside it, rather than in a popover
+    // window of its own: it moves with the window and a screen reader finds
+    // it in the page. A press anywhere else, Escape or another page closes
+    // it.
     QPoint at = mapFromGlobal(globalPos);
     at.setX(std::clamp(at.x(), 0, std::max(0, width() - list->width())));
     at.setY(std::clamp(at.y(), 0, std::max(0, height() - list->height())));

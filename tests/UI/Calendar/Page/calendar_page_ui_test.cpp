@@ -808,6 +808,17 @@ TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnas
     list->appendObjects({variant(storedOccurrence(32, secs(2026, 3, 13, 10), secs(2026, 3, 13, 11), 1))});
     QTest::keyClick(&month, Qt::Key_Delete);
     EXPECT_EQ(delegate.deletes.size(), 3u) << "the selection outlives a reload that keeps its occurrence";
+
+    // Opening a day's overflow clears the selection: a Delete then asks
+    // about nothing. A press outside the list closes it.
+    month.showOverflow({occurrence(secs(2026, 3, 13, 15), secs(2026, 3, 13, 16))}, month.mapToGlobal(QPoint(300, 300)));
+    ASSERT_NE(month.overflowList(), nullptr);
+    QTest::keyClick(&month, Qt::Key_Delete);
+    EXPECT_EQ(delegate.deletes.size(), 3u) << "nothing was left selected";
+    QPointer<QWidget> overflow = month.overflowList();
+    QTest::mousePress(month.rows()[0], Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overflow.isNull() || !overflow->isVisible()) << "a press elsewhere closes the list";
 }
 
 TEST_F(CalendarScreens, TheMonthsDayNamesEnd15PxBeforeEachColumnsRightEdge) {
