@@ -356,12 +356,17 @@ void KVMCalendarMonthlyViewController::wheel(QWheelEvent* event) {
     kvm::stopFade(this);
     scrollTo(scrollY() + delta);
     if (event->phase() == Qt::ScrollEnd) {
+        // Posted without the scroll view: the bus carries names and values
+        // only, and this view, which acts on the end, hears it directly.
         biz::NotificationBus::shared().post(QString::fromLatin1(kMonthlyViewWheelEnd), {});
         onWheelEnd();
         return;
     }
     if (event->phase() == Qt::NoScrollPhase) {
-        // A wheel without phases ends when it has rested for 150 ms.
+        // A wheel without phases ends when it has rested for 150 ms. Here
+        // most mice and many touchpads send no phases at all; a grid they
+        // scrolled freely would be left between two months for good, so
+        // their rest stands in for the lifted fingers.
         const quint64 token = ++wheelToken_;
         kvm::uiClock().schedule(150, this, [this, token] {
             if (token == wheelToken_) onWheelEnd();

@@ -328,6 +328,26 @@ TEST(EventDateView, ARefusedEndIsPutBack) {
     emit view.repeatPopUp()->activated(2);
     EXPECT_TRUE(view.repeatEndPopUp()->isVisibleTo(&view));
     EXPECT_GE(edits, 2);
+
+    // The all-day caption is in the dark text colour, the other captions in
+    // the grey one, all in the light font; the summary is dark.
+    const auto& ui = KVMUIConfiguration::shared();
+    int dark = 0, grey = 0;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        const QColor shown = label->palette().color(QPalette::WindowText);
+        if (label->text() == kvm::localized("calendar.compose.allday")) {
+            EXPECT_EQ(shown, ui.t3Color());
+            EXPECT_EQ(label->font(), ui.l14Font());
+            ++dark;
+        } else if (label->text() == kvm::localized("calendar.compose.start") ||
+                   label->text() == kvm::localized("calendar.compose.remind")) {
+            EXPECT_EQ(shown, ui.t2Color()) << label->text().toStdString();
+            ++grey;
+        }
+    }
+    EXPECT_EQ(dark, 1);
+    EXPECT_EQ(grey, 2);
+    EXPECT_EQ(view.summaryLabel()->palette().color(QPalette::WindowText), ui.t3Color());
 }
 
 }  // namespace
