@@ -269,6 +269,24 @@ TEST(RVDatePicker, PopUpSizePlaceAndDays) {
     EXPECT_EQ(popup->size(), QSize(142, 180));
     EXPECT_EQ(popup->pos(), picker->mapToGlobal(QPoint(0, 0))) << "top-left on the field's";
     EXPECT_TRUE(picker->isExpanding());
+    // The white panel's right edge stands 4 px in from the right, its left
+    // part's top 6 px below the top; the step is at 62 % of the inset width.
+    {
+        auto* panel = popup->expandedView();
+        // The panel alone, without the fields laid over it.
+        QImage drawn(panel->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::black);
+        panel->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const QColor white(Qt::white);
+        const int w = drawn.width(), h = drawn.height();
+        EXPECT_EQ(drawn.pixelColor(w - 6, h / 2), white);
+        EXPECT_NE(drawn.pixelColor(w - 3, h / 2), white) << "the panel ends at w - 4";
+        EXPECT_EQ(drawn.pixelColor(20, 8), white);
+        EXPECT_NE(drawn.pixelColor(20, 4), white) << "the left part's top is 6 px down";
+        const int step = int(0.62 * (w - 4));
+        EXPECT_NE(drawn.pixelColor(step + 12, 12), white) << "right of the step the panel starts lower";
+        EXPECT_EQ(drawn.pixelColor(step - 4, 12), white);
+    }
     // Arrows move, Return chooses.
     QCalendarWidget* calendar = popup->visualPicker();
     calendar->setSelectedDate(QDate(2024, 5, 12));
@@ -958,7 +976,8 @@ int inkIn(const QImage& image, const QRect& area) {
 
 // The calendar's pop-up draws its arrow in its own 12 × 12 square, 24 from
 // the right edge, and nothing else beside its title; the background draws
-// its one grey line at y = 230, and none when it is not that high.
+// its one grey line 230 above its bottom edge, and none when it is not that
+// high.
 TEST(KVMCalendarPopUpButton, DrawsItsArrowInItsSquareAndTheBackgroundItsLine) {
     quenrak::test::webApp();
     for (const QSize size : {QSize(160, 30), QSize(120, 24), QSize(220, 40)}) {
@@ -983,14 +1002,15 @@ TEST(KVMCalendarPopUpButton, DrawsItsArrowInItsSquareAndTheBackgroundItsLine) {
     QPalette white = background.palette();
     white.setColor(QPalette::Window, Qt::white);
     background.setPalette(white);
+    // 230 up from the bottom: at 29 from the top of a view 260 high.
     background.resize(300, 260);
     const QImage image = background.grab().toImage();
-    const QColor line = image.pixelColor(150, 230);
-    EXPECT_LT(line.red(), 250) << "no line at 230";
+    const QColor line = image.pixelColor(150, 29);
+    EXPECT_LT(line.red(), 250) << "no line 230 above the bottom";
     EXPECT_GE(line.red(), 221) << "the line is the light grey";
     EXPECT_EQ(line.red(), line.blue());
-    for (int x : {0, 299}) EXPECT_EQ(image.pixelColor(x, 230), line) << "across the whole width";
-    for (int y : {0, 229, 231, 259}) EXPECT_EQ(image.pixelColor(150, y), QColor(Qt::white)) << y;
+    for (int x : {0, 299}) EXPECT_EQ(image.pixelColor(x, 29), line) << "across the whole width";
+    for (int y : {0, 28, 30, 230, 259}) EXPECT_EQ(image.pixelColor(150, y), QColor(Qt::white)) << y;
     background.resize(300, 200);
     const QImage low = background.grab().toImage();
     for (int y = 0; y < low.height(); ++y) ASSERT_EQ(low.pixelColor(150, y), QColor(Qt::white)) << y;
