@@ -973,6 +973,8 @@ mailsession::MailPageSeams AppShell::mailPageSeams() {
             [painter](const QStyleOptionViewItem& option, const WANSession& session, QPoint at) {
                 return painter->press(option, session, at);
             });
+        kvm::SessionRowDelegate::setCalendarRowToolTip(
+            [painter](const QRect& row, const WANSession& session, QPoint at) { return painter->toolTipAt(row, session, at); });
     }
     // The calendar conversation: its invitations as cards.
     mailSeams.calendarSession = [this](const WANSession& session, QWidget* parent) -> QWidget* {

@@ -74,6 +74,7 @@ void SignificantTimeChangeNotifier::beginOfDayFired() {
 }
 
 void SignificantTimeChangeNotifier::systemClockChanged() {
+    NotificationBus::shared().post(QString::fromLatin1(kSystemClockDidChange));
     updateNewDayTimer();
     isNewDayCheck();
 }

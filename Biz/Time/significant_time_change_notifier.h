@@ -21,6 +21,9 @@ public:
     using Clock = std::function<qint64()>;               // seconds since 1970
     using StartOfDay = std::function<qint64(qint64 t)>;  // the local midnight of t's day
     static constexpr char kNotification[] = "kSignificantTimeChangeOccurs";
+    // Posted on the bus first whenever the system clock is set, for the
+    // screens that show the time of day (the calendar's time line).
+    static constexpr char kSystemClockDidChange[] = "kSystemClockDidChange";
 
     // `armTimer` false: no timerfd (the owner calls `beginOfDayFired`).
     SignificantTimeChangeNotifier(Clock clock = {}, StartOfDay startOfDay = {}, bool armTimer = true,

@@ -27,7 +27,9 @@ KVMCalendarComposeBackgroundView::KVMCalendarComposeBackgroundView(QWidget* pare
 void KVMCalendarComposeBackgroundView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(QRectF(0, kSeparatorY, width(), kSeparatorHeight), QColor(221, 221, 221));
+    // 230 px up from the bottom edge: the calendar's views count y upwards.
+    painter.fillRect(QRectF(0, height() - kSeparatorY - kSeparatorHeight, width(), kSeparatorHeight),
+                     QColor(221, 221, 221));
 }
 
 }  // namespace kvm

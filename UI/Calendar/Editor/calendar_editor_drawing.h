@@ -32,6 +32,7 @@ class KVMCalendarComposeBackgroundView : public QWidget {
     Q_OBJECT
 
 public:
+    // The line's height above the view's bottom edge.
     static constexpr double kSeparatorY = 230;
     static constexpr double kSeparatorHeight = 0.5;
 

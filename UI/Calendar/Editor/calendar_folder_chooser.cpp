@@ -1,6 +1,7 @@
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 
 #include "Infrastructure/Category/kvm_localized.h"
@@ -15,6 +16,11 @@ void FolderSwatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const QColor swatch = index.data(Qt::DecorationRole).value<QColor>();
     opt.icon = QIcon();
     opt.features &= ~QStyleOptionViewItem::HasDecoration;
+    // The item under the pointer, or chosen from the keyboard, is filled
+    // with (238, 238, 238), as the folder menu's item views are; the
+    // style's own highlight is left out.
+    if (opt.state & (QStyle::State_MouseOver | QStyle::State_Selected)) painter->fillRect(option.rect, QColor(238, 238, 238));
+    opt.state &= ~(QStyle::State_MouseOver | QStyle::State_Selected | QStyle::State_HasFocus);
     opt.rect.adjust(22, 0, 0, 0);
     opt.palette.setColor(QPalette::Text, KVMUIConfiguration::shared().t12Color());
     QStyledItemDelegate::paint(painter, opt, index);

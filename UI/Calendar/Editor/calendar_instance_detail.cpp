@@ -55,6 +55,27 @@ KVMCalendarInstanceDetailViewController::KVMCalendarInstanceDetailViewController
     for (QLabel* label : {date_, time_}) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(date_);
     layout->addWidget(time_);
+    // The operation bar: the three answers side by side as one segmented
+    // control, with no actions of their own.
+    operations_ = new QWidget(this);
+    operations_->setObjectName(QStringLiteral("operationSegments"));
+    operations_->setAccessibleName(localized(QStringLiteral("calendar.response.change")));
+    auto* segments = new QHBoxLayout(operations_);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    const auto segment = [this, segments](const char* key) {
+        auto* b = new QPushButton(localized(QString::fromLatin1(key)), operations_);
+        b->setAccessibleName(b->text());
+        b->setFixedHeight(26);
+        segments->addWidget(b);
+        return b;
+    };
+    accept_ = segment("calendar.response.accept");
+    tentative_ = segment("calendar.response.tentative");
+    decline_ = segment("calendar.response.decline");
+    segments->addStretch();
+    operations_->setEnabled(false);
+    layout->addWidget(operations_);
     body_ = new CalendarDescriptionBrowser(this);
     body_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
     layout->addWidget(body_, 1);

@@ -5,8 +5,10 @@
 // end ("HH:mm:ss - HH:mm:ss", local time) and the event's HTML description.
 // It reads its event, occurrence and folder once, when it is first shown.
 // The description is shown without scripts, and it may load pictures only
-// from the program's own resources. The operation bar and the answer buttons
-// do nothing, so they are shown disabled.
+// from the program's own resources. Below the times an operation bar holds
+// the three answers (accept, tentative, decline); the detail sends nothing,
+// so the bar and its buttons are shown disabled rather than offering
+// presses that do nothing.
 //
 // `KVMCalendarInstanceHeaderView` heads an invitation: the inviter's avatar,
 // the line "From <name>'s invitation" and the three answers, of which only
@@ -60,6 +62,10 @@ public:
     QLabel* dateField() const { return date_; }
     QLabel* timeField() const { return time_; }
     QTextBrowser* bodyView() const { return body_; }
+    QWidget* operationSegments() const { return operations_; }
+    QPushButton* acceptButton() const { return accept_; }
+    QPushButton* tentativeButton() const { return tentative_; }
+    QPushButton* declineButotn() const { return decline_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,6 +77,10 @@ private:
     QLineEdit* subject_ = nullptr;
     QLabel* date_ = nullptr;
     QLabel* time_ = nullptr;
+    QWidget* operations_ = nullptr;
+    QPushButton* accept_ = nullptr;
+    QPushButton* tentative_ = nullptr;
+    QPushButton* decline_ = nullptr;
     CalendarDescriptionBrowser* body_ = nullptr;
 };
 

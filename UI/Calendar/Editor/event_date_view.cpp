@@ -15,6 +15,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Editor/rv_date_picker.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 
 namespace kvm {
 namespace {
@@ -35,9 +36,21 @@ public:
     }
 };
 
-QLabel* caption(const char* key, QWidget* parent) {
+void colourDateText(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+// A caption in the light 14-px font: the all-day one in the dark text
+// colour (`t3Color`), every other in the grey one (`t2Color`).
+QLabel* caption(const char* key, QWidget* parent, bool dark = false) {
+    const auto& ui = KVMUIConfiguration::shared();
     auto* label = new QLabel(localized(QString::fromLatin1(key)), parent);
-    label->setStyleSheet(QStringLiteral("color: rgb(102, 102, 102);"));
+    label->setFont(ui.l14Font());
+    colourDateText(label, dark ? ui.t3Color() : ui.t2Color());
     return label;
 }
 
@@ -65,7 +78,7 @@ EventDateView::EventDateView(EventDateModel& model, QWidget* parent) : QWidget(p
     summary_->setCursor(Qt::PointingHandCursor);
     repeatDesc_ = new QLabel(collapsed_);
     reminderDesc_ = new QLabel(collapsed_);
-    for (QLabel* l : {summary_, repeatDesc_, reminderDesc_}) l->setStyleSheet(QStringLiteral("color: rgb(51, 51, 51);"));
+    for (QLabel* l : {summary_, repeatDesc_, reminderDesc_}) colourDateText(l, KVMUIConfiguration::shared().t3Color());
     c->addWidget(summary_);
     c->addWidget(repeatDesc_);
     c->addWidget(reminderDesc_);
@@ -76,7 +89,7 @@ EventDateView::EventDateView(EventDateModel& model, QWidget* parent) : QWidget(p
     form->setVerticalSpacing(8);
     allDay_ = new QCheckBox(expanded_);
     allDay_->setAccessibleName(localized(QStringLiteral("calendar.compose.allday")));
-    form->addRow(caption("calendar.compose.allday", expanded_), allDay_);
+    form->addRow(caption("calendar.compose.allday", expanded_, true), allDay_);
 
     auto pickerRow = [this](RVDatePicker*& day, QTimeEdit*& time, const char* dayKey, const char* timeKey) {
         auto* row = new QWidget(expanded_);
@@ -87,6 +100,8 @@ EventDateView::EventDateView(EventDateModel& model, QWidget* parent) : QWidget(p
         time = new QTimeEdit(row);
         time->setDisplayFormat(QStringLiteral("H:mm"));
         time->setAccessibleName(localized(QString::fromLatin1(timeKey)));
+        colourDateText(day, KVMUIConfiguration::shared().t3Color());
+        colourDateText(time, KVMUIConfiguration::shared().t3Color());
         h->addWidget(day);
         h->addWidget(time);
         h->addStretch();
@@ -127,6 +142,10 @@ EventDateView::EventDateView(EventDateModel& model, QWidget* parent) : QWidget(p
     fill(reminder_, EventDateModel::kReminderKeys);
     reminder_->setAccessibleName(localized(QStringLiteral("calendar.compose.remind")));
     form->addRow(caption("calendar.compose.remind", expanded_), reminder_);
+    // The pop-ups show their titles in the dark text colour; the reminder
+    // and repeat-end ones in the captions' light font.
+    for (QComboBox* box : {repeat_, repeatEnd_, reminder_}) colourDateText(box, KVMUIConfiguration::shared().t3Color());
+    for (QComboBox* box : {repeatEnd_, reminder_}) box->setFont(KVMUIConfiguration::shared().l14Font());
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QIcon>
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -288,9 +289,12 @@ void EventEditorWidget::build() {
     connect(tentative_, &QPushButton::clicked, this, [this] { controller_->respond(3); });
     connect(decline_, &QPushButton::clicked, this, [this] { controller_->respond(2); });
     response_ = new QComboBox(buttons);
-    response_->addItem(localized(QStringLiteral("calendar.response.popup.accept")), 1);
-    response_->addItem(localized(QStringLiteral("calendar.response.popup.tentative")), 3);
-    response_->addItem(localized(QStringLiteral("calendar.response.popup.decline")), 2);
+    response_->addItem(QIcon(QStringLiteral(":/calendar/Calendar_accept_16.png")),
+                       localized(QStringLiteral("calendar.response.popup.accept")), 1);
+    response_->addItem(QIcon(QStringLiteral(":/calendar/Calendar_undetermined_16.png")),
+                       localized(QStringLiteral("calendar.response.popup.tentative")), 3);
+    response_->addItem(QIcon(QStringLiteral(":/calendar/Calendar_refuse_16.png")),
+                       localized(QStringLiteral("calendar.response.popup.decline")), 2);
     response_->setAccessibleName(localized(QStringLiteral("calendar.response.change")));
     connect(response_, &QComboBox::activated, this,
             [this](int index) { controller_->respond(EventEditorController::responseOfRow(index)); });
@@ -663,14 +667,25 @@ std::optional<QImage> EventEditorWidget::attachImageForToken(MTTokenFieldTokens&
 
 std::optional<QVariantList> EventEditorWidget::shouldAddTokens(MTTokenFieldTokens&, const QVariantList& tokens, int) {
     const QVariantList kept = controller_->shouldAddTokens(tokens);
-    QTimer::singleShot(0, this, [this] { refreshAreas(); });
+    afterTokenChange();
     return kept;
 }
 
 bool EventEditorWidget::didRemoveTokens(MTTokenFieldTokens&, const QVariantList& removed) {
     controller_->didRemoveTokens(removed);
-    QTimer::singleShot(0, this, [this] { refreshAreas(); });
+    afterTokenChange();
     return true;
+}
+
+void EventEditorWidget::afterTokenChange() {
+    // The areas on the next turn, and on the turn after that the focus back
+    // in the attendee field, which the relayout may have taken it from.
+    QTimer::singleShot(0, this, [this] {
+        refreshAreas();
+        QTimer::singleShot(0, this, [this] {
+            if (attendees_->isEnabled() && attendees_->isVisible()) attendees_->setFocus(Qt::OtherFocusReason);
+        });
+    });
 }
 
 std::optional<QMenu*> EventEditorWidget::menuForToken(MTTokenFieldTokens&, const QVariant& object, int) {
@@ -682,6 +697,8 @@ std::optional<QMenu*> EventEditorWidget::menuForToken(MTTokenFieldTokens&, const
     address->setChecked(true);
     address->setEnabled(false);
     menu->addSeparator();
+    // The keys are the zh-Hans texts "拷贝地址" and "添加到通讯录"; looked up,
+    // so that an English or zh-Hant user reads them in their own language.
     QAction* copy = menu->addAction(localized(QStringLiteral("拷贝地址")));
     connect(copy, &QAction::triggered, this, [token] {
         if (!token.isNull()) QApplication::clipboard()->setText(token.email());

@@ -157,6 +157,7 @@ private:
     QLineEdit* location_ = nullptr;
     EventDateView* dateView_ = nullptr;
     MTTokenField* attendees_ = nullptr;
+    void afterTokenChange();
     QLabel* attendeeCaption_ = nullptr;
     attachment::WANAttachmentsListView* attachmentList_ = nullptr;
     compose::ComposeEditorView* body_ = nullptr;

@@ -67,24 +67,28 @@ void RVPVPDatePickerExpandedView::paintEvent(QPaintEvent*) {
     // Without a compositor nothing shows through: the corners take the
     // window colour of what usually lies below.
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    const QRectF r = QRectF(rect()).adjusted(2, 3, -2, -3);
-    const double split = r.left() + 0.62 * r.width();
+    // The inset rectangle's origin (x, y) and size (w, h), with w and h
+    // taken as the far edges themselves, in the calendar's upward y: the
+    // right edge stands at w, the top at h, the step at 0.62 w.
+    const double x = 2, y = 3, w = width() - 4.0, h = height() - 6.0;
+    const double split = 0.62 * w;
+    const auto at = [this](double px, double py) { return QPointF(px, height() - py); };
     // Each corner is a cubic curve pulled towards the sharp corner it
     // replaces: the corner is its first control point, its end the second.
     const auto corner = [](QPainterPath& path, QPointF sharp, QPointF end) { path.cubicTo(sharp, end, end); };
     QPainterPath path;
-    path.moveTo(r.left(), r.bottom() - 7);
-    path.lineTo(r.left(), r.top() + 7);
-    corner(path, {r.left(), r.top()}, {r.left() + 7, r.top()});
-    path.lineTo(split, r.top());
-    corner(path, {split + 7, r.top()}, {split + 7, r.top() + 7});
-    path.lineTo(split + 7, r.top() + 22);
-    path.lineTo(r.right() - 7, r.top() + 22);
-    corner(path, {r.right(), r.top() + 22}, {r.right(), r.top() + 29});
-    path.lineTo(r.right(), r.bottom() - 7);
-    corner(path, {r.right(), r.bottom()}, {r.right() - 7, r.bottom()});
-    path.lineTo(r.left() + 7, r.bottom());
-    corner(path, {r.left(), r.bottom()}, {r.left(), r.bottom() - 7});
+    path.moveTo(at(x, y + 7));
+    path.lineTo(at(x, h - 7));
+    corner(path, at(x, h), at(x + 7, h));
+    path.lineTo(at(split, h));
+    corner(path, at(split + 7, h), at(split + 7, h - 7));
+    path.lineTo(at(split + 7, h - 22));
+    path.lineTo(at(w - 7, h - 22));
+    corner(path, at(w, h - 22), at(w, h - 29));
+    path.lineTo(at(w, y + 7));
+    corner(path, at(w, y), at(w - 7, y));
+    path.lineTo(at(x + 7, y));
+    corner(path, at(x, y), at(x, y + 7));
     path.closeSubpath();
     painter.fillPath(path, Qt::white);
     painter.setPen(QPen(QColor(128, 128, 128), 0.5));

@@ -77,12 +77,15 @@ void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const W
         background = false;
         text = QColor(60, 59, 79);
     }
-    // Drawn top-down: a bar keeps 3 px free at its bottom.
+    // The mark and the background stand on the bar's bottom edge and keep
+    // 3 px free at its top (the calendar's views count y from the bottom),
+    // so that bars and blocks stacked on each other stay apart.
     const double contentH = std::max(0.0, h - 3);
+    const double top = h - contentH;
     if (look.style == 1) {
-        p.fillRect(QRectF(3, 0, 2, contentH), k);
+        p.fillRect(QRectF(3, top, 2, contentH), k);
     } else if (look.selected) {
-        p.fillRect(QRectF(3, 0, 6, contentH), k);
+        p.fillRect(QRectF(3, top, 6, contentH), k);
     } else {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
@@ -91,7 +94,7 @@ void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const W
         p.setRenderHint(QPainter::Antialiasing, false);
     }
     const double x0 = look.style == 1 ? 5 : 9;
-    QRectF r(x0, 0, w - x0 - 2, contentH);
+    QRectF r(x0, top, w - x0 - 2, contentH);
     if (background) {
         QColor fill = k;
         if (look.style != 2) fill.setAlphaF(look.selected ? 0.9 : 0.25);

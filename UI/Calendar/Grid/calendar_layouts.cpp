@@ -279,8 +279,9 @@ bool WeekRowLayout::inMoreArea(const QPointF& point, int day) const {
 int WeekRowLayout::dayAt(double x) const {
     const double column = columnWidth();
     if (column <= 0) return -1;
-    const double g = (x - options_.leftMargin) / column;
-    return g < 0 ? -1 : int(g);
+    // Truncated toward zero: a point just left of the first column (over
+    // the all-day strip's hour column) is still the week's first day.
+    return int((x - options_.leftMargin) / column);
 }
 
 }  // namespace calendarui

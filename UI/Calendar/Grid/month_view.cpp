@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <algorithm>
 #include <QMenu>
+#include <QApplication>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -35,9 +36,19 @@ public:
         setAccessibleDescription(subjects.join(QStringLiteral("; ")));
         setAttribute(Qt::WA_DeleteOnClose);
         setFixedSize(200, int(23 * instances_.size() + 10));
+        // A press anywhere else, in this window or another, closes the list
+        // as a popover's would close.
+        qApp->installEventFilter(this);
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget != this && !isAncestorOf(widget)) close();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
@@ -345,12 +356,17 @@ void KVMCalendarMonthlyViewController::wheel(QWheelEvent* event) {
     kvm::stopFade(this);
     scrollTo(scrollY() + delta);
     if (event->phase() == Qt::ScrollEnd) {
+        // Posted without the scroll view: the bus carries names and values
+        // only, and this view, which acts on the end, hears it directly.
         biz::NotificationBus::shared().post(QString::fromLatin1(kMonthlyViewWheelEnd), {});
         onWheelEnd();
         return;
     }
     if (event->phase() == Qt::NoScrollPhase) {
-        // A wheel without phases ends when it has rested for 150 ms.
+        // A wheel without phases ends when it has rested for 150 ms. Here
+        // most mice and many touchpads send no phases at all; a grid they
+        // scrolled freely would be left between two months for good, so
+        // their rest stands in for the lifted fingers.
         const quint64 token = ++wheelToken_;
         kvm::uiClock().schedule(150, this, [this, token] {
             if (token == wheelToken_) onWheelEnd();
@@ -393,6 +409,9 @@ void KVMCalendarMonthlyViewController::keyPressEvent(QKeyEvent* event) {
 }
 
 void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInstance>& instances, const QPoint& globalPos) {
+    // Whatever bar was selected is not what a Delete in the list means.
+    selectedRid_ = 0;
+    for (auto* row : rows_) row->update();
     QList<WANCalendarInstance> sorted = instances;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const WANCalendarInstance& a, const WANCalendarInstance& b) { return a.startTime() < b.startTime(); });
@@ -403,8 +422,10 @@ void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInsta
                                                env_.openOccurrence(e, i);
                                        },
                                        this);
-    // Over the grid at the pointer, kept inside it; a click elsewhere in the
-    // grid, Escape or another page closes it.
+    // Over the grid at the pointer, kept inside it, rather than in a popover
+    // window of its own: it moves with the window and a screen reader finds
+    // it in the page. A press anywhere else, Escape or another page closes
+    // it.
     QPoint at = mapFromGlobal(globalPos);
     at.setX(std::clamp(at.x(), 0, std::max(0, width() - list->width())));
     at.setY(std::clamp(at.y(), 0, std::max(0, height() - list->height())));

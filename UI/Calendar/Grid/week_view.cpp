@@ -12,6 +12,7 @@
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsdate_zorvel.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
@@ -87,6 +88,8 @@ KVMCalendarWeeklyViewController::KVMCalendarWeeklyViewController(CalendarGridEnv
     grid_->setMinimumHeight(int(kRowHeight));
     grid_->setMaximumHeight(int(kRowHeight));
     scroll_->setWidget(grid_);
+    frame_ = new WeekFrameView(scroll_->viewport());
+    scroll_->viewport()->installEventFilter(this);
     layout->addWidget(scroll_, 1);
 
     auto& bus = biz::NotificationBus::shared();
@@ -342,6 +345,15 @@ void KVMCalendarWeeklyViewController::resizeEvent(QResizeEvent* event) {
     grid_->update();
 }
 
+bool KVMCalendarWeeklyViewController::eventFilter(QObject* watched, QEvent* event) {
+    // The frame covers the visible hours, whatever is scrolled under it.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize) {
+        frame_->setGeometry(scroll_->viewport()->rect());
+        frame_->raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 // --- grid -----------------------------------------------------------------------
 
 WeekGridView::WeekGridView(KVMCalendarWeeklyViewController* week) : QWidget(week), week_(week) {
@@ -401,13 +413,12 @@ void WeekGridView::paintEvent(QPaintEvent*) {
     if (!(inWeek && todayIndex == 0)) p.fillRect(QRectF(tcw, 0, colW, h), weekendBk());
     if (!(inWeek && todayIndex == 6)) p.fillRect(QRectF(tcw + 6 * colW, 0, colW, h), weekendBk());
     if (inWeek) p.fillRect(QRectF(tcw + todayIndex * colW, 0, colW, h), kTodayTint);
-    // Hour and day lines, then the frame of the day area: left, bottom,
-    // right (two pixels in from the edge) and top.
+    // Hour and day lines; the frame of the day area stays over them
+    // (`WeekFrameView`).
     p.setPen(separator());
     p.drawLine(QPointF(tcw, 0), QPointF(tcw, h));
     for (int i = 1; i < 24; ++i) p.drawLine(QPointF(tcw, i * h / 24), QPointF(w, i * h / 24));
     for (int i = 1; i < 7; ++i) p.drawLine(QPointF(tcw + i * colW, 0), QPointF(tcw + i * colW, h));
-    drawBorder(p);
     p.setFont(labelFont());
     for (const Label& label : hourLabels()) {
         p.setPen(label.current ? kSystemRed : label.past ? t2() : t3());
@@ -441,7 +452,16 @@ void WeekGridView::paintEvent(QPaintEvent*) {
     }
 }
 
-void WeekGridView::drawBorder(QPainter& p) const {
+// --- frame -----------------------------------------------------------------------
+
+WeekFrameView::WeekFrameView(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setObjectName(QStringLiteral("calendarWeekFrame"));
+    raise();
+}
+
+void WeekFrameView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
     const double w = width(), h = height();
     const double tcw = KVMCalendarWeeklyViewController::kTimeColumnWidth;
     p.fillRect(QRectF(tcw, 0, 1, h), separator());
@@ -549,7 +569,7 @@ void WeekStripView::paintRow(QPainter& p, const QRect& rect, const WeekRowLayout
                 QPen keep = p.pen();
                 p.setPen(day < today ? t2() : t3());
                 p.drawText(QRectF(options.leftMargin + i * column, 4, column - 45, 28), Qt::AlignRight | Qt::AlignVCenter,
-                           QLocale().standaloneMonthName(day.month(), QLocale::ShortFormat));
+                           kvm::date::getMonthName(day.startOfDay()));
                 p.setPen(keep);
             }
             p.drawText(QRectF(label.x(), 4, label.width(), 28), Qt::AlignRight | Qt::AlignVCenter, text);
@@ -664,18 +684,20 @@ QString WeekHeaderView::labelText(int day) const {
 
 bool WeekHeaderView::isToday(int day) const { return weekStart_.date().addDays(day) == now_().date(); }
 
+QRectF WeekHeaderView::labelRect(int day) const {
+    const double tcw = KVMCalendarWeeklyViewController::kTimeColumnWidth;
+    const double colW = (width() - tcw) / 7.0;
+    return QRectF(tcw + day * colW, 21, colW, QFontMetricsF(labelFont()).height());
+}
+
 void WeekHeaderView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    const double tcw = KVMCalendarWeeklyViewController::kTimeColumnWidth;
-    const double colW = (width() - tcw) / 7.0;
     p.setFont(labelFont());
     for (int i = 0; i < 7; ++i) {
         p.setPen(isToday(i) ? QColor(248, 71, 66) : t3());
-        p.drawText(QRectF(tcw + i * colW, 14, colW, 22), Qt::AlignCenter, labelText(i));
+        p.drawText(labelRect(i), Qt::AlignHCenter | Qt::AlignTop, labelText(i));
     }
-    p.setPen(separator());
-    p.drawLine(QPointF(0, height() - 1), QPointF(width(), height() - 1));
 }
 
 }  // namespace calendarui

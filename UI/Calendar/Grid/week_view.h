@@ -32,6 +32,7 @@ namespace calendarui {
 class WeekGridView;
 class WeekStripView;
 class WeekHeaderView;
+class WeekFrameView;
 
 // A selected box: its occurrence and the layout generation it was painted
 // in; a reload that no longer shows the occurrence unchanged makes it gone
@@ -93,6 +94,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onViewDateChanged(const QVariantMap& info);
@@ -116,6 +118,7 @@ private:
     WeekStripView* strip_ = nullptr;
     WeekGridView* grid_ = nullptr;
     QScrollArea* scroll_ = nullptr;
+    WeekFrameView* frame_ = nullptr;
     quint64 timerToken_ = 0;
 };
 
@@ -138,9 +141,6 @@ public:
         bool current = false;
     };
     std::vector<Label> hourLabels() const;
-
-    // The four lines that frame the day area.
-    void drawBorder(QPainter& painter) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -205,12 +205,30 @@ private:
     QMap<qint64, WANCalendarEvent> cache_;
 };
 
+// The fixed frame of the visible day area below the header and the
+// all-day strip, laid over the scrolling hours so that it stays while they
+// scroll: its left line on the hour column's edge, its right line two
+// pixels in from the right edge, its top and bottom lines over the day
+// columns only. It takes no pointer events.
+class WeekFrameView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WeekFrameView(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class WeekHeaderView : public QWidget {
     Q_OBJECT
 
 public:
     WeekHeaderView(std::function<QDateTime()> now, QWidget* parent = nullptr);
     void setWeekStartDate(const QDateTime& date);
+    // Where label i is drawn: centred in its day column, its top 21 px
+    // below the header's top.
+    QRectF labelRect(int day) const;
     // Label i's text and whether it is drawn as today.
     QString labelText(int day) const;
     bool isToday(int day) const;

@@ -96,6 +96,23 @@ bool CalendarBizRowPainter::press(const QStyleOptionViewItem& option, const WANS
     return false;
 }
 
+CalendarBizRowPainter::TextRects CalendarBizRowPainter::textRects(const QRect& rect, bool showsAnswers) {
+    const int left = rect.left() + 20 + 40 + 12;  // past the avatar
+    const int width = rect.right() - 16 - left;
+    // The place shares its line with the answers.
+    const int locationWidth = showsAnswers ? qMax(0, answerRects(rect).first().second.left() - 6 - left) : width;
+    return {QRect(left, rect.top() + 14, width, 20), QRect(left, rect.top() + 36, width, 20),
+            QRect(left, rect.top() + 58, width, 18), QRect(left, rect.top() + 78, locationWidth, 18)};
+}
+
+QString CalendarBizRowPainter::toolTipAt(const QRect& row, const WANSession& session, QPoint at) {
+    const CalendarRowTexts& t = textsFor(session);
+    const TextRects r = textRects(row, t.showsAnswers);
+    if (r.time.contains(at)) return t.time;
+    if (r.location.contains(at)) return t.location;
+    return {};
+}
+
 bool CalendarBizRowPainter::paint(QPainter* painter, const QStyleOptionViewItem& option, const WANSession& session) {
     const CalendarRowTexts& t = textsFor(session);
     const auto& ui = KVMUIConfiguration::shared();
@@ -114,13 +131,12 @@ bool CalendarBizRowPainter::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->drawRoundedRect(leaf, 2, 2);
     painter->setBrush(QColor(58, 145, 252));
     painter->drawRect(QRect(leaf.left(), leaf.top() + 4, leaf.width(), 2));
-    const int left = avatar.right() + 12;
-    const int width = rect.right() - 16 - left;
-    int locationWidth = width;
+    const TextRects texts = textRects(rect, t.showsAnswers);
+    const int width = texts.sender.width();
+    const int locationWidth = texts.location.width();
     if (t.showsAnswers) {
         // Bordered text buttons; the row's presses answer through them.
         const auto answers = answerRects(rect);
-        locationWidth = qMax(0, answers.first().second.left() - 6 - left);
         for (int i = 0; i < answers.size(); ++i) {
             const QRectF box = QRectF(answers[i].second).adjusted(0.5, 0.5, -0.5, -0.5);
             painter->setPen(QColor(221, 221, 221));
@@ -136,17 +152,17 @@ bool CalendarBizRowPainter::paint(QPainter* painter, const QStyleOptionViewItem&
     const QColor grey(51, 51, 51);
     painter->setPen(grey);
     painter->setFont(ui.m14Font());
-    painter->drawText(QRect(left, rect.top() + 14, width, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter->drawText(texts.sender, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       QFontMetrics(ui.m14Font()).elidedText(t.sender, Qt::ElideRight, width));
     painter->setFont(ui.r12Font());
-    painter->drawText(QRect(left, rect.top() + 36, width, 20), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter->drawText(texts.subject, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       QFontMetrics(ui.r12Font()).elidedText(t.subject, Qt::ElideRight, width));
     painter->setPen(ui.t4Color());
     painter->setFont(ui.r12Font());
     const QFontMetrics small(ui.r12Font());
-    painter->drawText(QRect(left, rect.top() + 58, width, 18), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter->drawText(texts.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       small.elidedText(t.time, Qt::ElideRight, width));
-    painter->drawText(QRect(left, rect.top() + 78, locationWidth, 18), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter->drawText(texts.location, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       small.elidedText(t.location, Qt::ElideRight, locationWidth));
     painter->restore();
     return true;

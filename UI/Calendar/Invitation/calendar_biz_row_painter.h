@@ -58,6 +58,14 @@ public:
     // invitation through its view model (the row repaints from the stored
     // reply); true when it took the press.
     bool press(const QStyleOptionViewItem& option, const WANSession& session, QPoint at);
+    // The tooltip at `at` in a row: the time's or the place's whole text
+    // over its line (an elided line reads whole), empty elsewhere.
+    QString toolTipAt(const QRect& row, const WANSession& session, QPoint at);
+    // Where the four texts are drawn in a row's rectangle.
+    struct TextRects {
+        QRect sender, subject, time, location;
+    };
+    static TextRects textRects(const QRect& row, bool showsAnswers);
     std::function<void(const QString& text)> toast;
     int answersSent() const { return answersSent_; }
     int keptRows() const { return static_cast<int>(rows_.size()); }

@@ -70,15 +70,21 @@ InvitationServices bridgeInvitationServices() {
                                       if (answers->fetch_add(1) == 1 && learned) learned();
                                   }));
     };
-    services.markRead = [account](const WANMail& mail, QObject* receiver, std::function<void()> done) {
+    services.markRead = [account](const WANMail& mail, QObject* receiver, InvitationServices::ReadDone done) {
         const auto module = WANMailModule::GetInstance();
         if (!module) {
-            if (done) done();
+            // Nothing was marked: said as a failure, not as done.
+            if (done) done(WANError(-1, QStringLiteral("the mail module is not set up"), {}));
             return;
         }
-        module->changeReadStatus({mail}, true, account(), receiver, done, [done](const WANError&) {
-            if (done) done();
-        });
+        module->changeReadStatus(
+            {mail}, true, account(), receiver,
+            [done] {
+                if (done) done(std::nullopt);
+            },
+            [done](const WANError& error) {
+                if (done) done(error);
+            });
     };
     return services;
 }

@@ -44,8 +44,10 @@ struct InvitationServices {
     // once, on any thread, when the module has given its last answer, so
     // that a card filled before the names came can make its texts again.
     std::function<void(const WANDisplayNameMaps& people, std::function<void()> learned)> matchDisplayNames;
-    // Marks the mail read; `done` runs on success and on failure.
-    std::function<void(const WANMail&, QObject* receiver, std::function<void()> done)> markRead;
+    // Marks the mail read; `done` hears no error on success and the mail
+    // module's error on failure.
+    using ReadDone = std::function<void(const std::optional<WANError>& error)>;
+    std::function<void(const WANMail&, QObject* receiver, ReadDone done)> markRead;
 };
 
 InvitationServices bridgeInvitationServices();

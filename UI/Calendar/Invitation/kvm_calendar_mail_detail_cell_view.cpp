@@ -60,6 +60,18 @@ bool isAttendee(const QVariant& object) { return object.metaType() == QMetaType:
 
 }  // namespace
 
+QUrl namedMailtoLink(const QString& email, const QString& name) {
+    QString recipient = email;
+    if (!name.trimmed().isEmpty() && name.trimmed() != email) {
+        // Quoted, so that a comma or angle bracket in the name stays the name's.
+        QString quoted = name.trimmed();
+        quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        recipient = QStringLiteral("\"%1\" <%2>").arg(quoted, email);
+    }
+    return QUrl(QStringLiteral("mailto:") + QString::fromLatin1(QUrl::toPercentEncoding(recipient, "@")),
+                QUrl::StrictMode);
+}
+
 QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent) {
     auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")), parent);
     // One menu per press: it goes once it has closed.
@@ -80,12 +92,9 @@ QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent) {
     WANMutableAttendee person;
     person.setEmail(email);
     person.setName(name);
-    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), menu, [email] {
-        QUrl url;
-        url.setScheme(QStringLiteral("mailto"));
-        url.setPath(email);
-        openMailComposeLink(url, {});
-    });
+    // The new mail's recipient carries the attendee's name with the address.
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), menu,
+                    [email, name] { openMailComposeLink(namedMailtoLink(email, name), {}); });
     menu->addSeparator();
     // One already in the default folder is not added again; the outcome is
     // not shown.
@@ -149,8 +158,7 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     setUpSenderTokenField(senderField_, ui.m14Font(), this);
     date_->setObjectName(QStringLiteral("sendDateLabel"));
     date_->setTextFormat(Qt::PlainText);
-    date_->setFont(ui.r12Font());
-    date_->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
+    ui.formatTextField(date_, 7);
     unreadDot_->setFixedSize(10, 10);
     unreadDot_->clickedBlock = [this] { controller_->readDotPressed(); };
 
@@ -287,6 +295,7 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     column->addWidget(reader_);
     column->addStretch(1);
     setTabOrder(popup_, viewCalendar_);
+    placeBodyBelowSeparator(false);
 }
 
 KVMCalendarMailDetailCellView::~KVMCalendarMailDetailCellView() {
@@ -438,11 +447,22 @@ void KVMCalendarMailDetailCellView::showAttachments(const WANMail& mail, const Q
     attachments_->controller().refreshAttachmentsFromMail(mail, rows);
     attachmentBg_->show();
     attachments_->updateGeometry();
+    placeBodyBelowSeparator(true);
 }
 
 void KVMCalendarMailDetailCellView::hideAttachments() {
     attachmentBg_->hide();
     attachments_->controller().prepareForReuse();
+    placeBodyBelowSeparator(false);
+}
+
+void KVMCalendarMailDetailCellView::placeBodyBelowSeparator(bool afterAttachments) {
+    // Without attachments the loading text stands 45 px and the body 12 px
+    // below the separator; the column's spacing gives the first 6 of each.
+    // After attachments both follow the column's spacing.
+    const int spacing = static_cast<QBoxLayout*>(layout())->spacing();
+    loading_->setContentsMargins(0, afterAttachments ? 0 : kLoadingBelowSeparator - spacing, 0, 0);
+    reader_->setContentsMargins(0, afterAttachments ? 0 : kBodyBelowSeparator - spacing, 0, 0);
 }
 
 std::optional<double> KVMCalendarMailDetailCellView::attachmentListHeight() const {

@@ -35,6 +35,9 @@ namespace kvm::calendar {
 // copy it, write a mail to it and add the person to the contacts. A child of
 // `parent`, gone once it has closed.
 QMenu* attendeeTokenMenu(const WANCalendarAttendee& attendee, QWidget* parent);
+// A "mailto" link to one recipient, named when a name is given:
+// "\"Ann Lee\" <ann@x.test>", percent-encoded.
+QUrl namedMailtoLink(const QString& email, const QString& name);
 
 class KVMCalendarMailDetailCellView : public QWidget,
                                       public ConversationDetailCell,
@@ -68,6 +71,7 @@ public:
     QWidget* attachmentBgView() const { return attachmentBg_; }
     attachment::WANAttachmentsListView* attachmentView() const { return attachments_; }
     zorvel::KVMMailReaderView* readerView() const { return reader_; }
+    QWidget* separatorLine() const { return separator_; }
     // The layout's constants that the filling changes.
     int showCalendarButtonLeftMargin() const { return calendarMargin_; }
     int responseStatusButtonWidth() const { return popupWidth_; }
@@ -134,7 +138,14 @@ protected:
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
+public:
+    // Below the separator, without attachments: the loading text's top and
+    // the body's top.
+    static constexpr int kLoadingBelowSeparator = 45;
+    static constexpr int kBodyBelowSeparator = 12;
+
 private:
+    void placeBodyBelowSeparator(bool afterAttachments);
     class ActionForwarder;
     void fitRequiredLine();
     QLabel* headerLabel(const QString& key);

@@ -89,9 +89,9 @@ void KVMCalendarMailViewModel::responseCalendarEvent(int status, QObject* receiv
                       std::move(fail));
 }
 
-void KVMCalendarMailViewModel::markAsRead(QObject* receiver, std::function<void()> done) {
+void KVMCalendarMailViewModel::markAsRead(QObject* receiver, Services::ReadDone done) {
     if (!services_.markRead) {
-        if (done) done();
+        if (done) done(WANError(-1, QStringLiteral("no mail module to mark the mail read"), {}));
         return;
     }
     services_.markRead(mail_, receiver, std::move(done));

@@ -68,7 +68,9 @@ public:
     // Answers the invitation with 1, 2 or 3; returns at once. `receiver`
     // guards the blocks: nothing runs once it is gone.
     void responseCalendarEvent(int status, QObject* receiver, DoneBlock done, FailBlock fail);
-    void markAsRead(QObject* receiver, std::function<void()> done);
+    // Marks the mail read; `done` runs once the mail module has answered,
+    // with no error on success and the module's error on failure.
+    void markAsRead(QObject* receiver, Services::ReadDone done);
 
 private:
     Services services_;

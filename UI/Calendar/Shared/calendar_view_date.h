@@ -59,7 +59,9 @@ private:
 };
 
 // What the week and month views hand to the detail: deleting (after asking,
-// when `shouldConfirm`) and forwarding an occurrence.
+// when `shouldConfirm`) and forwarding an occurrence. The requesting view
+// is not passed: the detail acts the same for either view. No do-nothing
+// view-date hook is declared beside it, since nothing would call one.
 class KVMCalendarOperationDelegate {
 public:
     virtual ~KVMCalendarOperationDelegate() = default;

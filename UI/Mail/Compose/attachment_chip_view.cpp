@@ -19,6 +19,18 @@ namespace {
 constexpr int kChipButtonSide = 16;
 constexpr int kChipButtonInset = 8;
 
+// A text style of the interface's schema, read off a label it formats:
+// the chip paints its texts rather than holding labels.
+struct TextStyle {
+    QFont font;
+    QColor color;
+};
+TextStyle textStyle(const KVMUIConfiguration& ui, int style) {
+    QLabel label;
+    ui.formatTextField(&label, style);
+    return {label.font(), label.palette().color(QPalette::WindowText)};
+}
+
 QToolButton* chipButton(QWidget* parent, const QString& name) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -156,16 +168,19 @@ void KVMSimpleAttachmentView::paintEvent(QPaintEvent*) {
     // chip's retry button takes the slot before it.
     const int buttons = retryOffered() ? 2 : 1;
     const int textWidth = width() - textLeft - buttons * (kChipButtonInset + kChipButtonSide) - 4;
-    painter.setFont(ui.r12Font());
-    painter.setPen(QColor(51, 51, 51));
-    const QFontMetrics nameMetrics(ui.r12Font());
+    // The name in text style 11, the size in text style 12.
+    // The schema's values never change: read once.
+    static const TextStyle name = textStyle(ui, kNameStyle);
+    painter.setFont(name.font);
+    painter.setPen(name.color);
     painter.drawText(QRect(textLeft, 4, textWidth, 17), Qt::AlignLeft | Qt::AlignVCenter,
-                     nameMetrics.elidedText(chip_.fileName(), Qt::ElideMiddle, textWidth));
-    painter.setFont(ui.r11Font());
-    painter.setPen(QColor(153, 153, 153));
+                     QFontMetrics(name.font).elidedText(chip_.fileName(), Qt::ElideMiddle, textWidth));
+    static const TextStyle size = textStyle(ui, kSizeStyle);
+    painter.setFont(size.font);
+    painter.setPen(size.color);
     // The size line may also say how long a big attachment is kept.
     painter.drawText(QRect(textLeft, 21, textWidth, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(ui.r11Font()).elidedText(chip_.fileSize(), Qt::ElideRight, textWidth));
+                     QFontMetrics(size.font).elidedText(chip_.fileSize(), Qt::ElideRight, textWidth));
     if (chip_.isProgressShown()) {
         const QRectF track(0, height() - 2, width(), 2);
         painter.fillRect(track, AttachmentChip::progressTrack());

@@ -24,6 +24,9 @@ class KVMSimpleAttachmentView final : public QWidget {
 public:
     static constexpr int kWidth = 200;
     static constexpr int kHeight = 40;
+    // The text styles of the name and of the size line.
+    static constexpr int kNameStyle = 11;
+    static constexpr int kSizeStyle = 12;
 
     explicit KVMSimpleAttachmentView(QWidget* parent = nullptr);
     ~KVMSimpleAttachmentView() override;

@@ -19,12 +19,10 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
-#include "UI/Components/Zorvel/H5/wan_inline_image.h"
 #include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/drop_zone_overlay.h"
 #include "UI/Mail/Compose/paste_handler.h"
 #include "UI/Mail/Compose/toolbar_picker.h"
-#include "bridge/sdk/wan_sdk_entrance.h"
 
 namespace compose {
 
@@ -39,10 +37,6 @@ constexpr qint64 kLocalSaveSpacingMs = 1000;
 const QString& editorPageScript() {
     static const QString text = zorvel::resourceText(QStringLiteral(":/quenrak/pages/compose/editor_page.js"));
     return text;
-}
-
-zorvel::WANInlineImage::Folders inlineFolders() {
-    return zorvel::WANInlineImage::defaultFolders(WANSDKEntrance::resources().bundleId);
 }
 
 // The part of `html` after `marker` and before the `closing` that ends it.
@@ -69,13 +63,6 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
     layout->setContentsMargins(0, 0, 0, 0);
     jsEditor_ = std::make_unique<zorvel::KVBaseJSEditor>();
     jsEditor_->delegate = this;
-    jsEditor_->inlineImageMaker = [](const QByteArray& bytes, const QString& name, const QString& extension,
-                                     bool persist) -> std::shared_ptr<zorvel::WANAsset> {
-        return zorvel::WANInlineImage::fromData(bytes, name, extension, persist, inlineFolders());
-    };
-    jsEditor_->inlineImageFromPath = [](const QString& path, bool persist) -> std::shared_ptr<zorvel::WANAsset> {
-        return zorvel::WANInlineImage::fromPath(path, persist, inlineFolders());
-    };
 
     webView_ = new QWebEngineView(this);
     page_ = new ComposeEditorPage(jsEditor_->cidSourceSet(), webView_);
@@ -93,10 +80,7 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
     host_->bind(kClient, client_, wan::kGrantWebCompose);
 
     paste_ = std::make_unique<PasteHandler>(*jsEditor_);
-    paste_->pdfImageMaker = [](const QByteArray& pdf, const QString& name,
-                               bool persist) -> std::shared_ptr<zorvel::WANAsset> {
-        return zorvel::WANInlineImage::fromPDFData(pdf, name, QStringLiteral("png"), persist, inlineFolders());
-    };
+    useProgramInlineImages(*jsEditor_, *paste_);
 
     connect(page_, &ComposeEditorPage::linkClicked, this, [this](const QUrl& url) {
         if (delegate_ && !cleared_) delegate_->dispatchLink(url);

@@ -230,6 +230,8 @@ QList<HeaderTokenMenuItem> ComposeHeaderController::menuForToken(const QVariant&
         address = token.email();
     }
     using Action = HeaderTokenMenuItem::Action;
+    // Looked up, not written in Chinese: the zh-Hans table holds "拷贝地址"
+    // and "添加到通讯录", and an English or zh-Hant user reads their own.
     return {
         {address, Action::None, true},
         {{}, Action::Separator, false},

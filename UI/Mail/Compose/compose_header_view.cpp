@@ -119,9 +119,18 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
     grid->addWidget(bccTitle_, 4, 0);
     grid->addWidget(bcc_, 4, 1, 1, 2);
     grid->addWidget(bccSeparator_, 5, 0, 1, 3);
-    grid->addWidget(subjectTitle_, 6, 0);
-    grid->addWidget(subject_, 6, 1, 1, 2);
+    // The subject's baseline lies 42 px below the last address field shown
+    // (Cc, or Bcc when its row shows): below that field come the spacing,
+    // its 1-px line and the spacing again, then the subject's row, whose
+    // height puts the baseline of the field, sitting at the row's bottom,
+    // where the rest of the 42 px ends.
+    grid->addWidget(subjectTitle_, 6, 0, Qt::AlignBottom);
+    grid->addWidget(subject_, 6, 1, 1, 2, Qt::AlignBottom);
     grid->setColumnStretch(1, 1);
+    const int aboveRow = 2 * grid->verticalSpacing() + 1;
+    grid->setRowMinimumHeight(6, kSubjectBaselineGap - aboveRow + subject_->sizeHint().height() - subjectBaselineOffset());
+    // Height beyond the rows' own stays below them, keeping those distances.
+    grid->setAlignment(Qt::AlignTop);
 
     // The Bcc row starts hidden, the subject under the Cc row.
     setBccRowShown(false);
@@ -177,6 +186,12 @@ int ComposeHeaderWidget::typeOf(const MTTokenFieldTokens& tokens) const {
 }
 
 bool ComposeHeaderWidget::isBccRowShown() const { return !bcc_->isHidden(); }
+
+int ComposeHeaderWidget::subjectBaselineOffset() const {
+    // A frameless line edit centres its line in its height.
+    const QFontMetrics metrics(subject_->font());
+    return (subject_->sizeHint().height() - metrics.height() + 1) / 2 + metrics.ascent();
+}
 
 void ComposeHeaderWidget::setTokens(int type, const QVariantList& tokens) {
     if (MTTokenField* field = tokenField(type)) field->setTokenArray(tokens);

@@ -33,6 +33,9 @@ class ComposeHeaderWidget final : public QWidget, public ComposeHeaderViewSurfac
     Q_OBJECT
 
 public:
+    // From the bottom of the last address field shown to the subject's baseline.
+    static constexpr int kSubjectBaselineGap = 42;
+
     explicit ComposeHeaderWidget(QWidget* parent = nullptr, ComposeHeaderEnvironment environment = {},
                                  std::shared_ptr<AttendeeSearchSeams> searches = nullptr);
     ~ComposeHeaderWidget() override;
@@ -69,6 +72,8 @@ public:
     QPushButton* addAttachmentButton() const { return addAttachment_; }
     QToolButton* addAttachmentEXButton() const { return addAttachmentEx_; }
     bool isBccRowShown() const;
+    // Where the subject field's baseline lies below its top.
+    int subjectBaselineOffset() const;
 
     // The attachment menu the arrow button opens (made on each press).
     QMenu* makeAttachmentMenu(QWidget* parent);

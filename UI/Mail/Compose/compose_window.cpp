@@ -31,6 +31,7 @@
 #include "Infrastructure/Shell/app_context_data.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/wan_file_open_util.h"
 #include "UI/Components/Common/wan_horizonal_list_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
@@ -266,6 +267,15 @@ public:
             Qt::QueuedConnection);
     }
     void onRetry(kvm::attachment::AttachmentChip&) override { window_.controller().retryUploadAttachment(row_); }
+    // A chip pressed for its menu, removal or retry becomes the only one
+    // selected.
+    void onSelect(kvm::attachment::AttachmentChip&) override {
+        for (Chip& chip : window_.chips_)
+            if (chip.row == row_) chip.view->select();
+    }
+    void onDeselectAll(kvm::attachment::AttachmentChip&) override {
+        for (Chip& chip : window_.chips_) chip.view->deselect();
+    }
 
     // A file of the mail that is not on this computer (a forwarded
     // attachment still on the service) has nothing to open or save yet.
@@ -461,8 +471,17 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     savedIndicator_->setStyleSheet(QStringLiteral("color: rgb(11, 209, 61);"));
     savedIndicator_->hide();
     savedTip_ = new QLabel(this);
-    savedTip_->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
+    KVMUIConfiguration::shared().formatTextField(savedTip_, 6);
     savedTip_->hide();
+    // The window's own button for ordinary attachments, beside Send.
+    addAttachments_ = new QPushButton(kvm::localized(QStringLiteral("mail.compose.add.attachment")), this);
+    addAttachments_->setObjectName(QStringLiteral("addAttachmentsBtn"));
+    addAttachments_->setCursor(Qt::PointingHandCursor);
+    addAttachments_->setStyleSheet(
+        QStringLiteral("QPushButton { color: rgb(99, 99, 99); background: transparent; border: 1px solid rgb(221, 221, 221);"
+                       " border-radius: 4px; padding: 4px 12px; }"
+                       "QPushButton:pressed { background: %1; }")
+            .arg(KVMUIConfiguration::shared().t10Color().name()));
 
     attachmentScroll_ = new QScrollArea(this);
     attachmentScroll_->setFrameShape(QFrame::NoFrame);
@@ -495,6 +514,7 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     bottom->addWidget(savedIndicator_);
     bottom->addWidget(savedTip_);
     bottom->addStretch();
+    bottom->addWidget(addAttachments_);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -520,6 +540,8 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
 
     ComposeEnvironment environment;
     environment.firstAccount = program.firstAccount;
+    // Every asset the window hands on is a file: the desktop has no photo
+    // library to pick from, so no empty photo-library asset is kept.
     environment.makeFileAsset = [](const QString& path, bool embedded) -> AssetPtr {
         const QUrl url = QUrl::fromLocalFile(path);
         if (embedded) return zorvel::WANFileAsset::withImagePathURL(url);
@@ -561,6 +583,7 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
         if (!name.isEmpty()) button->setAccessibleName(name);
     }
     connect(send_, &QPushButton::clicked, this, [this] { controller_->sendButtonClick(); });
+    connect(addAttachments_, &QPushButton::clicked, this, [this] { controller_->onToggleAddAttachments(); });
     if (QComboBox* senders = header_->senderPopUp()) {
         // Only the user's choice: the presenter's own list filling the
         // pop-up is no choice.
@@ -570,13 +593,11 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     connect(autoSendTip_, &AutoSendTipView::cancelRequested, this, [this] { controller_->cancelAutoSend(); });
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, [this] { controller_->saveDocument(); });
-    // Ctrl+W and Escape close as the close button does: a changed mail
-    // asks first whether to keep it.
+    // Ctrl+W (the window controller's hot key) and Escape close as the
+    // close button does: a changed mail asks first whether to keep it.
     // Escape first closes the body's offer of people to mention, when it
     // shows one; an address field's open suggestions take their Escape
     // before this shortcut sees it (the list's key monitor).
-    auto* closeKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
-    connect(closeKey, &QShortcut::activated, this, [this] { close(); });
     auto* escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(escapeKey, &QShortcut::activated, this, [this] {
         QPointer<ComposeWindow> self(this);
@@ -586,10 +607,8 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     });
 
     resize(860, 680);
-    if (settings) {
-        const QByteArray frame = settings->value(QString::fromLatin1(kFrameKey)).toByteArray();
-        if (!frame.isEmpty()) restoreGeometry(frame);
-    }
+    windowController_ = new KVMMailComposeWindowController(this);
+    windowController_->windowDidLoad();
     controller_->windowDidLoad();
     // The stored shortcut presses Send.
     sendKey_ = new QShortcut(sendShortcut(settings.get()), this);
@@ -772,11 +791,12 @@ void ComposeWindow::animateClose(std::function<void()> closed) {
     fold->setEndValue(QRect(now.x(), top, now.width(), 1));
     group->addAnimation(fade);
     group->addAnimation(fold);
-    const std::shared_ptr<QSettings> settings = composeProgram().settings;
-    connect(group, &QAbstractAnimation::finished, this, [this, frame, settings, closed = std::move(closed)] {
+    connect(group, &QAbstractAnimation::finished, this, [this, frame, closed = std::move(closed)] {
+        // Faded out, the window takes its frame back unseen, so that the
+        // frame kept as it closes is the one it had, not the folded one.
+        restoreGeometry(frame);
         closeApproved_ = true;
         close();
-        if (settings) settings->setValue(QString::fromLatin1(kFrameKey), frame);
         if (closed) closed();
     });
     group->start(QAbstractAnimation::DeleteWhenStopped);
@@ -798,8 +818,6 @@ QObject* ComposeWindow::closeHandle() {
 
 void ComposeWindow::closeEvent(QCloseEvent* event) {
     if (closeApproved_ || controller_->isClosed()) {
-        if (!animating_ && composeProgram().settings)
-            composeProgram().settings->setValue(QString::fromLatin1(kFrameKey), saveGeometry());
         controller_->windowWillClose();
         event->accept();
         if (closeHandle_) {
@@ -825,6 +843,7 @@ QList<QWidget*> ComposeWindow::tabStops() const {
     add(header_->subjectTextField());
     add(editor_->composeWebView());
     add(send_);
+    add(addAttachments_);
     add(header_->addAttachmentButton());
     add(header_->addAttachmentEXButton());
     for (QToolButton* button : toolbar_->findChildren<QToolButton*>()) {

@@ -7,7 +7,10 @@
 // A window deletes itself once it has closed. Closing asks the controller,
 // which discards, saves or asks first; the close after a send or a closing
 // save fades the window out in 0.6 s and keeps its frame for the next
-// compose window.
+// compose window. The window's own controller of the shared window kind
+// (`KVMMailComposeWindowController`) restores the frame, keeps it each time
+// the window stops being active and when it closes, holds Ctrl+W and tells
+// the page tracker.
 //
 // GUI thread.
 #pragma once
@@ -21,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Components/Common/wan_base_window_controller.h"
 #include "UI/Mail/Compose/compose_window_controller.h"
 #include "UI/Mail/Session/session_windows.h"
 
@@ -40,6 +44,16 @@ class UISettingCenter;
 class WANCompanyContactQuery;
 class WANWebCompose;
 
+// Every compose window's frame is remembered under this class's name
+// ("quenrak_window_state_KVMMailComposeWindowController"), which is why it
+// stands outside the namespace.
+class KVMMailComposeWindowController final : public WANBaseWindowController {
+    Q_OBJECT
+
+public:
+    using WANBaseWindowController::WANBaseWindowController;
+};
+
 namespace compose {
 
 class AutoSendTipView;
@@ -53,7 +67,7 @@ class WebComposeRequests;
 // What the program hands every compose window; empty members do without
 // (documented at `ComposeEnvironment`).
 struct ComposeProgram {
-    // The settings store ("values.HotKey.Compose.Send", the saved frame,
+    // The settings store ("values.HotKey.Compose.Send",
     // "UISetting.values.ShowAtMentionWarning"); null: none kept.
     std::shared_ptr<QSettings> settings;
     // The first signed-in account; empty: none.
@@ -103,7 +117,6 @@ class ComposeWindow final : public QWidget, public ComposeWindowUI {
     Q_OBJECT
 
 public:
-    static constexpr const char* kFrameKey = "quenrak_window_state_KVMMailComposeWindowController";
     static constexpr const char* kSendShortcutKey = "values.HotKey.Compose.Send";
     static constexpr int kCloseAnimationMs = 600;
 
@@ -114,10 +127,12 @@ public:
     static ComposeWindow* open(ComposeSource source);
 
     ComposeWindowController& controller() { return *controller_; }
+    KVMMailComposeWindowController& windowController() { return *windowController_; }
     ComposeHeaderWidget* header() const { return header_; }
     FormatToolbar* toolbar() const { return toolbar_; }
     ComposeEditorView* editor() const { return editor_; }
     QPushButton* sendButton() const { return send_; }
+    QPushButton* addAttachmentsButton() const { return addAttachments_; }
     AutoSendTipView* autoSendTip() const { return autoSendTip_; }
     QLabel* autoSaveTipLabel() const { return autoSaveTip_; }
     QLabel* saveDraftSuccessTip() const { return savedTip_; }
@@ -185,6 +200,7 @@ private:
     FormatToolbar* toolbar_ = nullptr;
     ComposeEditorView* editor_ = nullptr;
     QPushButton* send_ = nullptr;
+    QPushButton* addAttachments_ = nullptr;
     QShortcut* sendKey_ = nullptr;
     QLabel* autoSaveTip_ = nullptr;
     QLabel* savedTip_ = nullptr;
@@ -204,6 +220,7 @@ private:
     std::unique_ptr<WebComposeRequests> pageRequests_;
     QPointer<H5AppInterceptor> interceptor_;
     std::unique_ptr<ComposeWindowController> controller_;
+    KVMMailComposeWindowController* windowController_ = nullptr;
     std::vector<Chip> chips_;
     QPointer<QObject> closeHandle_;
     bool closeApproved_ = false;

@@ -1,8 +1,14 @@
 #include "UI/Mail/Compose/h5_compose_page.h"
 
+#include <QChildEvent>
+#include <QClipboard>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -10,7 +16,9 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
 #include "UI/Components/Zorvel/H5/wan_inline_image.h"
+#include "UI/Mail/Compose/drop_zone_overlay.h"
 #include "UI/Mail/Compose/editor_page.h"
+#include "UI/Mail/Compose/paste_handler.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 
 namespace compose {
@@ -69,6 +77,8 @@ H5ComposePageView::H5ComposePageView(std::shared_ptr<WANWebCompose> webCompose, 
     layout->addWidget(webView_);
     host_ = new zorvel::BridgePageHost(page_, wan::PageView::ComposePage, *wan::PagePolicy::Make({}, "quenrak"), this);
     host_->addPageScript(calendarPageScripts());
+    paste_ = std::make_unique<PasteHandler>(*jsEditor_);
+    useProgramInlineImages(*jsEditor_, *paste_);
 
     controller_ = std::make_unique<H5ComposeController>(std::move(webCompose), *this);
     controller_->fileAsset = [](const QString& path, bool inlineImage) -> std::shared_ptr<zorvel::WANAsset> {
@@ -92,6 +102,8 @@ H5ComposePageView::H5ComposePageView(std::shared_ptr<WANWebCompose> webCompose, 
         if (ok) webView_->setMinimumSize(kPageWidth, kPageHeight);
         emit pageLoaded(ok);
     });
+    webView_->installEventFilter(this);
+    watchFocusProxy();
 }
 
 H5ComposePageView::~H5ComposePageView() {
@@ -169,6 +181,72 @@ void H5ComposePageView::closeWindow() {
 
 void H5ComposePageView::didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool) {
     controller_->didAddFileFromWebView(asset);
+}
+
+// Paste and drops ----------------------------------------------------------------------------
+
+void H5ComposePageView::paste() {
+    const PasteHandler::Result result = paste_->handle(QGuiApplication::clipboard()->mimeData());
+    switch (result.kind) {
+        case PasteHandler::Kind::NotHandled: page_->triggerAction(QWebEnginePage::Paste); break;
+        case PasteHandler::Kind::Files:
+            for (const auto& file : result.files) controller_->didAddFileFromWebView(file);
+            break;
+        // The handler has handed the picture to the bridge, which told us.
+        case PasteHandler::Kind::PdfImage:
+        case PasteHandler::Kind::Image: break;
+    }
+}
+
+void H5ComposePageView::watchFocusProxy() {
+    QWidget* proxy = webView_->focusProxy();
+    if (proxy && proxy != focusProxy_) {
+        focusProxy_ = proxy;
+        proxy->installEventFilter(this);
+    }
+}
+
+bool H5ComposePageView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == webView_ && event->type() == QEvent::ChildAdded) {
+        watchFocusProxy();
+    } else if (watched == focusProxy_ || watched == webView_) {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+                    paste();
+                    return true;
+                }
+                break;
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDropEvent*>(event);
+                if (dropZoneAcceptsSource(drag->source(), this) && drag->mimeData()->hasUrls()) {
+                    drag->setDropAction(Qt::CopyAction);
+                    drag->accept();
+                } else {
+                    drag->ignore();
+                }
+                return true;
+            }
+            case QEvent::Drop: {
+                // The engine never takes a drop itself: what comes from
+                // elsewhere is an attachment or an inline picture.
+                auto* drop = static_cast<QDropEvent*>(event);
+                if (!dropZoneAcceptsSource(drop->source(), this)) {
+                    drop->ignore();
+                    return true;
+                }
+                for (const QUrl& url : drop->mimeData()->urls()) {
+                    if (url.isLocalFile() && !url.toLocalFile().isEmpty()) jsEditor_->didDropFile(url.toLocalFile(), false);
+                }
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                return true;
+            }
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // Objects ----------------------------------------------------------------------------------------

@@ -6,9 +6,16 @@
 // description). The decisions are the controller's (h5_compose_controller.h);
 // this is its surface.
 //
+// A picture pasted or dropped into the description is kept as an inline
+// image of the event; a PDF pasted becomes a picture of its first page;
+// files pasted or dropped from elsewhere become attachments, in order. A
+// drag that starts in the page's own window is refused. No drop zone shows:
+// the event's attachments are of one kind.
+//
 // GUI thread.
 #pragma once
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -24,6 +31,7 @@ namespace compose {
 class ComposeEditorPage;
 class H5AppInterceptor;
 class H5PageClient;
+class PasteHandler;
 
 class H5ComposePageView final : public QWidget, public H5ComposeSurface, private zorvel::KVBaseJSEditorDelegate {
     Q_OBJECT
@@ -39,6 +47,9 @@ public:
     QWebEnginePage* page() const;
     zorvel::KVBaseJSEditor& jsEditor() { return *jsEditor_; }
     const QString& pageToken() const;
+    // Pastes the clipboard into the page as Ctrl+V does.
+    void paste();
+    PasteHandler& pasteHandler() { return *paste_; }
 
     // The choosers and the alert; window-modal dialogs unless replaced.
     std::function<void(std::function<void(const QStringList&)>)> chooseFiles;
@@ -58,13 +69,19 @@ public:
 signals:
     void pageLoaded(bool ok);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool isBigAttachment) override;
+    void watchFocusProxy();
 
     QWebEngineView* webView_ = nullptr;
     ComposeEditorPage* page_ = nullptr;
     zorvel::BridgePageHost* host_ = nullptr;
     std::unique_ptr<zorvel::KVBaseJSEditor> jsEditor_;
+    std::unique_ptr<PasteHandler> paste_;
+    QPointer<QWidget> focusProxy_;
     std::unique_ptr<H5ComposeController> controller_;
     H5AppInterceptor* interceptor_ = nullptr;
     H5PageClient* client_ = nullptr;

@@ -10,7 +10,9 @@
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "Infrastructure/Shell/app_context_data.h"
 #include "UI/Components/Zorvel/H5/kv_base_js_editor.h"
+#include "UI/Components/Zorvel/H5/wan_inline_image.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "bridge/sdk/wan_sdk_entrance.h"
 
 namespace compose {
 
@@ -135,6 +137,21 @@ QString PasteHandler::plainTextHtml(const QString& text, const biz::DisplayFontS
     family.remove(QLatin1Char('\''));
     return QStringLiteral("<span style=\"color:%1;font-size: %2px;font-family: '%3';\">%4</span>")
         .arg(color, QString::number(font.fontSize), family.toHtmlEscaped(), escaped);
+}
+
+void useProgramInlineImages(zorvel::KVBaseJSEditor& editor, PasteHandler& paste) {
+    const auto folders = [] { return zorvel::WANInlineImage::defaultFolders(WANSDKEntrance::resources().bundleId); };
+    editor.inlineImageMaker = [folders](const QByteArray& bytes, const QString& name, const QString& extension,
+                                        bool persist) -> std::shared_ptr<zorvel::WANAsset> {
+        return zorvel::WANInlineImage::fromData(bytes, name, extension, persist, folders());
+    };
+    editor.inlineImageFromPath = [folders](const QString& path, bool persist) -> std::shared_ptr<zorvel::WANAsset> {
+        return zorvel::WANInlineImage::fromPath(path, persist, folders());
+    };
+    paste.pdfImageMaker = [folders](const QByteArray& pdf, const QString& name,
+                                    bool persist) -> std::shared_ptr<zorvel::WANAsset> {
+        return zorvel::WANInlineImage::fromPDFData(pdf, name, QStringLiteral("png"), persist, folders());
+    };
 }
 
 }  // namespace compose

@@ -85,4 +85,10 @@ private:
     quint64 pastePhotoCount_ = 0;
 };
 
+// Makes `editor` store the pictures pasted or dropped into its page as
+// inline images in the program's inline-image folders, and `paste` turn
+// pasted PDF content into one. Without this an editor page drops such a
+// picture: it has nowhere to keep it.
+void useProgramInlineImages(zorvel::KVBaseJSEditor& editor, PasteHandler& paste);
+
 }  // namespace compose

@@ -12,7 +12,6 @@ namespace compose {
 KVMSignatureCellView::KVMSignatureCellView(QWidget* parent)
     : QWidget(parent), name_(new QLabel(this)), delete_(new QToolButton(this)) {
     setObjectName(QStringLiteral("KVMSignatureCellView"));
-    setAutoFillBackground(true);
     name_->setFont(KVMUIConfiguration::shared().r12Font());
     QPalette palette = name_->palette();
     palette.setColor(QPalette::WindowText, QColor(kNameColour));
@@ -39,7 +38,9 @@ void KVMSignatureCellView::showHover() {
 void KVMSignatureCellView::hideHover() {
     hovered_ = false;
     delete_->hide();
-    kvm::view::setBackgroundColor(this, Qt::transparent);
+    // Unfilled, so that the list's own row look (the chosen row's grey)
+    // shows through; a fill, even a clear one, covers it.
+    setAutoFillBackground(false);
 }
 
 void KVMSignatureCellView::enterEvent(QEnterEvent* event) {

@@ -27,7 +27,15 @@ namespace compose {
 
 namespace {
 
-const QString kFrameStyle = QStringLiteral("background: white; border: 1px solid #cccccc; border-radius: 5px;");
+// The list's and the editor's frames: white, a 1-px line of (204, 204, 204)
+// and rounded corners of 5 px. Scoped to the frame itself, so that the
+// widgets inside keep their own look.
+void frameLikeTheEditor(QWidget* frame) {
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: white; border: 1px solid rgb(204, 204, 204); "
+                                        "border-radius: 5px; }")
+                             .arg(frame->objectName()));
+}
 
 }  // namespace
 
@@ -38,8 +46,17 @@ SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const 
 
     auto* listFrame = new QWidget(this);
     listFrame->setObjectName(QStringLiteral("signatureListFrame"));
+    frameLikeTheEditor(listFrame);
     auto* listLayout = new QVBoxLayout(listFrame);
-    auto* header = new QHBoxLayout;
+    listLayout->setContentsMargins(1, 1, 1, 1);
+    listLayout->setSpacing(0);
+    // The header strip, its bottom edge a line of (204, 204, 204).
+    auto* strip = new QWidget(listFrame);
+    strip->setObjectName(QStringLiteral("signatureListHeader"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("#signatureListHeader { border-bottom: 1px solid rgb(204, 204, 204); }"));
+    auto* header = new QHBoxLayout(strip);
+    header->setContentsMargins(8, 4, 4, 4);
     auto* title = new QLabel(kvm::localized(QStringLiteral("signature.list.title")), listFrame);
     title->setStyleSheet(QStringLiteral("color: #222222; font-size: 12px;"));
     create_ = new QPushButton(listFrame);
@@ -47,14 +64,19 @@ SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const 
     create_->setStyleSheet(QStringLiteral("color: #0077ff; font-size: 12px;"));
     header->addWidget(title, 1);
     header->addWidget(create_);
-    listLayout->addLayout(header);
+    listLayout->addWidget(strip);
     list_ = new QListWidget(listFrame);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSpacing(0);
+    list_->setFrameShape(QFrame::NoFrame);
+    // The chosen row is (238, 238, 238), whether or not the list has the focus.
+    list_->setStyleSheet(QStringLiteral("QListWidget::item:selected { background: rgb(238, 238, 238); }"));
     listLayout->addWidget(list_, 1);
     layout->addWidget(listFrame, 1);
 
     auto* editorFrame = new QWidget(this);
+    editorFrame->setObjectName(QStringLiteral("signatureEditorFrame"));
+    frameLikeTheEditor(editorFrame);
     auto* editorLayout = new QVBoxLayout(editorFrame);
     editor_ = new ComposeEditorView(editorFrame);
     editor_->setPageKind(EditorPageKind::Signature);

@@ -109,6 +109,9 @@ public:
     using CalendarRowPress =
         std::function<bool(const QStyleOptionViewItem& option, const WANSession& session, QPoint at)>;
     static void setCalendarRowPress(CalendarRowPress press);
+    // The tooltip at a point of that row (empty: none).
+    using CalendarRowToolTip = std::function<QString(const QRect& row, const WANSession& session, QPoint at)>;
+    static void setCalendarRowToolTip(CalendarRowToolTip tip);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;

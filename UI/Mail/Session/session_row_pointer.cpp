@@ -24,10 +24,16 @@ SessionRowDelegate::CalendarRowPress& calendarRowPress() {
     return press;
 }
 
+SessionRowDelegate::CalendarRowToolTip& calendarRowToolTip() {
+    static SessionRowDelegate::CalendarRowToolTip tip;
+    return tip;
+}
+
 }  // namespace
 
 void SessionRowDelegate::setCalendarRowPainter(CalendarRowPainter painter) { calendarRowPainter() = std::move(painter); }
 void SessionRowDelegate::setCalendarRowPress(CalendarRowPress press) { calendarRowPress() = std::move(press); }
+void SessionRowDelegate::setCalendarRowToolTip(CalendarRowToolTip tip) { calendarRowToolTip() = std::move(tip); }
 bool SessionRowDelegate::hasCalendarRowPainter() { return static_cast<bool>(calendarRowPainter()); }
 
 bool SessionRowDelegate::paintCalendarRow(QPainter* painter, const QStyleOptionViewItem& option,
@@ -51,7 +57,10 @@ SessionRowDelegate::Hit SessionRowDelegate::hitTest(const QRect& rect, const QMo
 }
 
 QString SessionRowDelegate::toolTipAt(const QRect& rect, const QModelIndex& index, const QPoint& point) const {
-    if (isSessionGroupRow(index.data(objectRole_))) return {};
+    const QVariant record = index.data(objectRole_);
+    if (isSessionGroupRow(record)) return {};
+    if (calendarRowToolTip() && isCalendarSessionRow(record) && hasCalendarRowPainter())
+        return calendarRowToolTip()(rect, record.value<WANSession>(), point);
     const Geometry g = geometry(rect, index);
     const SessionRowAnswers& a = modelFor(index)->answers();
     if (a.shouldShowSendError && g.failIndicator.contains(point)) return a.sendErrorDesc;

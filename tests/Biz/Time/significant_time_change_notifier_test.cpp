@@ -7,6 +7,7 @@
 #include <QDateTime>
 
 #include "Biz/Time/significant_time_change_notifier.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "tests/Biz/biz_test_app.h"
 
 namespace biz_time_notifier_test {
@@ -30,14 +31,20 @@ TEST(DayNotifier, PostsAfterMidnightOnClockChangesAndReopens) {
     notifier.appReopened();  // same day
     EXPECT_EQ(posts, 1);
 
+    // Each setting of the clock is told as such too, before any new day.
+    QStringList bus;
+    QObject::connect(&biz::NotificationBus::shared(), &biz::NotificationBus::posted, &notifier,
+                     [&](const QString& name) { bus << name; });
     now += 2 * kDay + 43200;  // the clock set two days on, to midday
     notifier.systemClockChanged();
     EXPECT_EQ(posts, 2);
+    EXPECT_EQ(bus, (QStringList{"kSystemClockDidChange", "kSignificantTimeChangeOccurs"}));
     EXPECT_EQ(notifier.nextFireTime(), kMonday + 4 * kDay + 1);
 
     now -= 3600;  // set back within the day
     notifier.systemClockChanged();
     EXPECT_EQ(posts, 2);
+    EXPECT_EQ(bus.last(), "kSystemClockDidChange");
     EXPECT_EQ(notifier.nextFireTime(), kMonday + 4 * kDay + 1);
 
     now += kDay;  // reopened on a later day

@@ -74,13 +74,20 @@ class CalendarReadOnlySteps:
             (n for n, _ in S.walk(detail, max_rows=80) if "milestones" in S.text_of(n)), None), 10)
         self.check(body, "the detail shows no description with \"milestones\"")
 
-        def answers():
-            return sorted(S.name_of(n) for n in self.screen.find_all(detail, "button")
+        header = self.screen.wait(lambda: self.screen.find(detail, name="Invitation",
+                                                           pred=lambda n: S.role_of(n) != pyatspi.ROLE_LABEL), 5)
+        self.check(header, "the detail shows no invitation header")
+
+        def answers(within=header):
+            return sorted(S.name_of(n) for n in self.screen.find_all(within, "button")
                           if S.name_of(n) in ("Accept", "Tentative", "Decline") and S.showing(n))
 
         collapsed = self.screen.wait(lambda: answers() == ["Tentative"] and answers(), 5) or answers()
-        header = self.screen.find(detail, name="Invitation", pred=lambda n: S.role_of(n) != pyatspi.ROLE_LABEL)
-        self.check(header, "the detail shows no invitation header")
+        # The detail's own operation bar shows the three answers, none of
+        # which it can send.
+        bar = self.screen.find(detail, name="Your answer", pred=lambda n: S.role_of(n) != pyatspi.ROLE_LABEL)
+        offered = [(S.name_of(n), S.has_state(n, pyatspi.STATE_ENABLED))
+                   for n in (self.screen.find_all(bar, "button") if bar else [])]
         x, y, w, h = S.extents(header)
         self.screen.xdo("mousemove", "--sync", str(x + w - 20), str(y + h // 2))
         self.screen.xdo("mousemove", "--sync", str(x + w - 12), str(y + h // 2))
@@ -97,6 +104,8 @@ class CalendarReadOnlySteps:
                                                "not the unanswered invitation's one button")
         self.check(expanded == ["Accept", "Decline", "Tentative"],
                    f"at the header's right edge it showed {expanded}, not all three answers")
+        self.check(sorted(offered) == [("Accept", False), ("Decline", False), ("Tentative", False)],
+                   f"the detail's operation bar offered {offered}, not the three answers shown disabled")
         self.check(not fields, f"the read-only detail has editable fields: {fields}")
         self.check(closed, "Ctrl+W did not close the detail")
 

@@ -148,6 +148,10 @@ TEST(EventEditorWindow, OneWindowPerOccurrence) {
     // Attendee mode: the answers, no send.
     EXPECT_FALSE(first->editor()->sendButton()->isVisibleTo(first));
     EXPECT_TRUE(first->editor()->acceptButton()->isVisibleTo(first));
+    // The answer pop-up's items each carry their answer's picture.
+    QComboBox* answers = first->editor()->responsePopUp();
+    ASSERT_EQ(answers->count(), 3);
+    for (int row = 0; row < 3; ++row) EXPECT_FALSE(answers->itemIcon(row).isNull()) << row;
 }
 
 TEST(EventEditorWindow, TheLockTurnsBackExactlyWhatWasOn) {
@@ -265,6 +269,24 @@ TEST(RVDatePicker, PopUpSizePlaceAndDays) {
     EXPECT_EQ(popup->size(), QSize(142, 180));
     EXPECT_EQ(popup->pos(), picker->mapToGlobal(QPoint(0, 0))) << "top-left on the field's";
     EXPECT_TRUE(picker->isExpanding());
+    // The white panel's right edge stands 4 px in from the right, its left
+    // part's top 6 px below the top; the step is at 62 % of the inset width.
+    {
+        auto* panel = popup->expandedView();
+        // The panel alone, without the fields laid over it.
+        QImage drawn(panel->size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::black);
+        panel->render(&drawn, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        const QColor white(Qt::white);
+        const int w = drawn.width(), h = drawn.height();
+        EXPECT_EQ(drawn.pixelColor(w - 6, h / 2), white);
+        EXPECT_NE(drawn.pixelColor(w - 3, h / 2), white) << "the panel ends at w - 4";
+        EXPECT_EQ(drawn.pixelColor(20, 8), white);
+        EXPECT_NE(drawn.pixelColor(20, 4), white) << "the left part's top is 6 px down";
+        const int step = int(0.62 * (w - 4));
+        EXPECT_NE(drawn.pixelColor(step + 12, 12), white) << "right of the step the panel starts lower";
+        EXPECT_EQ(drawn.pixelColor(step - 4, 12), white);
+    }
     // Arrows move, Return chooses.
     QCalendarWidget* calendar = popup->visualPicker();
     calendar->setSelectedDate(QDate(2024, 5, 12));
@@ -324,6 +346,26 @@ TEST(EventDateView, ARefusedEndIsPutBack) {
     emit view.repeatPopUp()->activated(2);
     EXPECT_TRUE(view.repeatEndPopUp()->isVisibleTo(&view));
     EXPECT_GE(edits, 2);
+
+    // The all-day caption is in the dark text colour, the other captions in
+    // the grey one, all in the light font; the summary is dark.
+    const auto& ui = KVMUIConfiguration::shared();
+    int dark = 0, grey = 0;
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        const QColor shown = label->palette().color(QPalette::WindowText);
+        if (label->text() == kvm::localized("calendar.compose.allday")) {
+            EXPECT_EQ(shown, ui.t3Color());
+            EXPECT_EQ(label->font(), ui.l14Font());
+            ++dark;
+        } else if (label->text() == kvm::localized("calendar.compose.start") ||
+                   label->text() == kvm::localized("calendar.compose.remind")) {
+            EXPECT_EQ(shown, ui.t2Color()) << label->text().toStdString();
+            ++grey;
+        }
+    }
+    EXPECT_EQ(dark, 1);
+    EXPECT_EQ(grey, 2);
+    EXPECT_EQ(view.summaryLabel()->palette().color(QPalette::WindowText), ui.t3Color());
 }
 
 }  // namespace
@@ -680,6 +722,12 @@ TEST(CalendarFolderChooser, MarksTheChosenFolderHandsEachPickOnceAndTheEditorTak
     ASSERT_EQ(marked.size(), 1);
     EXPECT_EQ(marked[0].row(), 1) << "the chosen folder's row";
     EXPECT_TRUE(picked.isEmpty()) << "the mark is no pick";
+    // The marked row is filled light grey, not in the style's highlight.
+    chooser.show();
+    const QImage rows = chooser.viewport()->grab().toImage();
+    const QRect markedRow = chooser.visualRect(marked[0]);
+    EXPECT_EQ(rows.pixelColor(markedRow.right() - 3, markedRow.center().y()), QColor(238, 238, 238));
+    chooser.hide();
     chooser.selectionModel()->select(chooser.model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
     chooser.selectionModel()->select(chooser.model()->index(2, 0), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(picked, QList<quint64>{202}) << "one call per choice";
@@ -928,7 +976,8 @@ int inkIn(const QImage& image, const QRect& area) {
 
 // The calendar's pop-up draws its arrow in its own 12 × 12 square, 24 from
 // the right edge, and nothing else beside its title; the background draws
-// its one grey line at y = 230, and none when it is not that high.
+// its one grey line 230 above its bottom edge, and none when it is not that
+// high.
 TEST(KVMCalendarPopUpButton, DrawsItsArrowInItsSquareAndTheBackgroundItsLine) {
     quenrak::test::webApp();
     for (const QSize size : {QSize(160, 30), QSize(120, 24), QSize(220, 40)}) {
@@ -953,14 +1002,15 @@ TEST(KVMCalendarPopUpButton, DrawsItsArrowInItsSquareAndTheBackgroundItsLine) {
     QPalette white = background.palette();
     white.setColor(QPalette::Window, Qt::white);
     background.setPalette(white);
+    // 230 up from the bottom: at 29 from the top of a view 260 high.
     background.resize(300, 260);
     const QImage image = background.grab().toImage();
-    const QColor line = image.pixelColor(150, 230);
-    EXPECT_LT(line.red(), 250) << "no line at 230";
+    const QColor line = image.pixelColor(150, 29);
+    EXPECT_LT(line.red(), 250) << "no line 230 above the bottom";
     EXPECT_GE(line.red(), 221) << "the line is the light grey";
     EXPECT_EQ(line.red(), line.blue());
-    for (int x : {0, 299}) EXPECT_EQ(image.pixelColor(x, 230), line) << "across the whole width";
-    for (int y : {0, 229, 231, 259}) EXPECT_EQ(image.pixelColor(150, y), QColor(Qt::white)) << y;
+    for (int x : {0, 299}) EXPECT_EQ(image.pixelColor(x, 29), line) << "across the whole width";
+    for (int y : {0, 28, 30, 230, 259}) EXPECT_EQ(image.pixelColor(150, y), QColor(Qt::white)) << y;
     background.resize(300, 200);
     const QImage low = background.grab().toImage();
     for (int y = 0; y < low.height(); ++y) ASSERT_EQ(low.pixelColor(150, y), QColor(Qt::white)) << y;
@@ -1081,6 +1131,15 @@ TEST(CalendarInstanceDetail, ReadOnlyOccurrencesOpenTheDetailWithTheirOwnTimes) 
         EXPECT_EQ(detail->detail()->dateField()->text(), "2024-03-18");
         EXPECT_EQ(detail->detail()->timeField()->text(), "09:00:00 - 10:30:00");
         EXPECT_TRUE(detail->detail()->bodyView()->toPlainText().contains("Bring shoes"));
+        // The operation bar shows the three answers, which the detail does
+        // not send: none of them can be pressed.
+        ASSERT_TRUE(detail->detail()->operationSegments());
+        for (QPushButton* answer : {detail->detail()->acceptButton(), detail->detail()->tentativeButton(),
+                                    detail->detail()->declineButotn()}) {
+            ASSERT_TRUE(answer);
+            EXPECT_TRUE(answer->isVisibleTo(detail));
+            EXPECT_FALSE(answer->isEnabled()) << answer->text().toStdString();
+        }
         EXPECT_FALSE(detail->detail()->bodyView()->loadResource(QTextDocument::ImageResource, QUrl("file:///etc/hostname"))
                          .isValid());
         ASSERT_TRUE(detail->header()) << "someone else's invitation is headed";

@@ -107,6 +107,21 @@ TEST(WeekRow, RowsHideCountAndPlaceTheOverflowText) {
     EXPECT_EQ(four.intrinsicHeight(), 92);
 }
 
+// A point's day column is truncated toward zero: the hour column left of
+// the first day still counts as the first day.
+TEST(WeekRow, TheDayUnderAPointIsTruncatedTowardZero) {
+    WeekRowLayout layout;
+    WeekRowLayout::Options options;
+    options.weekStart = at(2026, 3, 8);
+    options.leftMargin = 51;
+    layout.setItems(options, {}, 751, 40);  // columns of 100
+    const struct {
+        double x;
+        int day;
+    } cases[] = {{0, 0}, {50, 0}, {51, 0}, {150.9, 0}, {151, 1}, {750, 6}, {751, 7}, {-60, -1}};
+    for (const auto& c : cases) EXPECT_EQ(layout.dayAt(c.x), c.day) << c.x;
+}
+
 TEST(WeekRow, SpansOrderAndTheirCounters) {
     PinnedZone zone("Europe/Berlin");
     // Saturday 22:00 to Monday 02:00: one day in its first week, two in the next.

@@ -25,6 +25,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
 #include "acd/manual_list_model.h"
 #include "attendee.h"
@@ -122,6 +123,25 @@ TEST_F(CalendarMailDetailCell, OnesOwnInvitationHidesThePopUpAndMovesShowInCalen
     }
 }
 
+// The date is in the grey of text style 7; without attachments the loading
+// text stands 45 px and the body 12 px below the separator line.
+TEST_F(CalendarMailDetailCell, TheDateIsGreyAndTheBodyKeepsItsDistanceFromTheLine) {
+    auto c = cell();
+    c->setupWithViewModel(mail(), 0, 600, 1);
+    EXPECT_EQ(c->findChild<QLabel*>(QStringLiteral("sendDateLabel"))->palette().color(QPalette::WindowText),
+              QColor(142, 142, 147));
+    c->resize(600, 900);
+    c->show();
+    c->layout()->activate();
+    const int line = c->separatorLine()->geometry().bottom() + 1;
+    QLabel* loading = c->loadingLabel();
+    ASSERT_TRUE(loading->isVisibleTo(c.get()));
+    EXPECT_EQ(loading->y() + loading->contentsMargins().top() - line, 45);
+    c->setBodyLoaded(true);
+    c->layout()->activate();
+    EXPECT_EQ(c->readerView()->y() + c->readerView()->contentsMargins().top() - line, 12);
+}
+
 TEST_F(CalendarMailDetailCell, TheOptionalRowShowsOnlyWithOptionalAttendees) {
     for (const int optional : {0, 2}) {
         setAttendees(2, optional);
@@ -217,6 +237,37 @@ TEST_F(CalendarMailDetailCell, TheSendersMenuCopiesTheSendersAddress) {
     EXPECT_EQ(titles, (QStringList{"ann@x.test", QString(), "Copy Address", "Write Mail", QString(), "Add to Contacts"}));
     menu->actions()[2]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text(), "ann@x.test");
+}
+
+// Write Mail on an attendee's token starts a mail to that attendee by name
+// and address, a name with a comma or quotes included; an attendee without
+// a name gets the bare address.
+TEST_F(CalendarMailDetailCell, WriteMailOnAnAttendeeNamesTheRecipient) {
+    QStringList asked;
+    kvm::MailLinkHooks hooks;
+    hooks.compose = [&](const kvm::MailComposeRequest& request) { asked << request.to.join(QLatin1Char('|')); };
+    kvm::setMailLinkHooks(hooks);
+    const struct {
+        const char* name;
+        const char* to;
+    } cases[] = {{"Ann Lee", "\"Ann Lee\" <ann@x.test>"},
+                 {"Lee, Ann \"A\"", "\"Lee, Ann \\\"A\\\"\" <ann@x.test>"},
+                 {"", "ann@x.test"}};
+    for (const auto& c : cases) {
+        WANMutableCalendarAttendee attendee;
+        attendee.setEmail(QStringLiteral("ann@x.test"));
+        attendee.setName(QString::fromUtf8(c.name));
+        QWidget parent;
+        QMenu* menu = kvm::calendar::attendeeTokenMenu(attendee, &parent);
+        QAction* write = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text() == QLatin1String("Write Mail")) write = a;
+        ASSERT_TRUE(write);
+        asked.clear();
+        write->trigger();
+        EXPECT_EQ(asked, QStringList{QString::fromUtf8(c.to)}) << c.name;
+    }
+    kvm::setMailLinkHooks({});
 }
 
 TEST_F(CalendarMailDetailCell, PrintHidesTheActionBarAndLeavesItAsItWas) {

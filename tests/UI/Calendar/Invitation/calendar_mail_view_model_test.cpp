@@ -117,6 +117,27 @@ TEST_F(CalendarMailViewModel, TheItemIdIsParsedUntilOneIsFoundThenKept) {
     EXPECT_EQ(f.calendarParses, afterCreation + 3) << "once found it is kept";
 }
 
+// Marking the mail read passes on what the mail module answers: nothing on
+// success, its error on failure, and a failure without a mail module.
+TEST_F(CalendarMailViewModel, MarkingReadPassesOnTheMailModulesAnswer) {
+    Fixture f;
+    auto services = f.services();
+    std::optional<WANError> answer;
+    services.markRead = [&](const WANMail&, QObject*, kvm::calendar::InvitationServices::ReadDone done) { done(answer); };
+    std::vector<std::optional<WANError>> heard;
+    const auto record = [&](const std::optional<WANError>& error) { heard.push_back(error); };
+    KVMCalendarMailViewModel(WANMail(), services).markAsRead(nullptr, record);
+    answer = WANError(7, QStringLiteral("refused"), {});
+    KVMCalendarMailViewModel(WANMail(), services).markAsRead(nullptr, record);
+    services.markRead = nullptr;
+    KVMCalendarMailViewModel(WANMail(), services).markAsRead(nullptr, record);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_FALSE(heard[0].has_value());
+    ASSERT_TRUE(heard[1].has_value());
+    EXPECT_EQ(heard[1]->code(), 7);
+    EXPECT_TRUE(heard[2].has_value()) << "nothing marked is no success";
+}
+
 TEST_F(CalendarMailViewModel, AnAnswerGoesToTheCalendarsFolderWithTheFreshCalendar) {
     Fixture f;
     f.calendar.setItemID(QStringLiteral("old"));

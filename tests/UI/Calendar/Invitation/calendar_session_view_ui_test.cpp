@@ -194,6 +194,19 @@ TEST_F(CalendarBizRow, TheRowReadsTheNewestInvitationOncePerInformation) {
     quenrak::test::saveScreenshot(image, QStringLiteral("calendar-row.png"));
 }
 
+// The time and the place each read whole as the tooltip over their line;
+// elsewhere the row has none.
+TEST_F(CalendarBizRow, TheTimeAndThePlaceReadWholeAsTheirTooltips) {
+    kvm::calendar::CalendarBizRowPainter painter(fake.services());
+    const QRect row(0, 200, 320, 110);
+    const WANSession session = parent("{\"a\":1}");
+    const auto rects = kvm::calendar::CalendarBizRowPainter::textRects(row, painter.textsFor(session).showsAnswers);
+    EXPECT_EQ(painter.toolTipAt(row, session, rects.time.center()), "Time: 2017-3-5  9:00 ~ 10:30");
+    EXPECT_EQ(painter.toolTipAt(row, session, rects.location.center()), "Location: No location");
+    EXPECT_EQ(painter.toolTipAt(row, session, rects.subject.center()), "");
+    EXPECT_EQ(painter.toolTipAt(row, session, QPoint(5, 205)), "");
+}
+
 }  // namespace calendar_biz_row_ui_test
 
 namespace calendar_session_card_ui_test {

@@ -37,6 +37,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/ui_env.h"
 #include "tests/Infrastructure/Category/ui_test_env.h"
+#include "UI/Calendar/Grid/calendar_weekly_event_view.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
@@ -241,22 +242,87 @@ TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
         EXPECT_TRUE(holdsColour(grid, QRect(401, 300, 1, 1), c.wednesday)) << c.what << ": Wednesday";
         EXPECT_TRUE(holdsColour(grid, QRect(701, 300, 1, 1), c.saturday))
             << c.what << ": Saturday " << sample(6).name().toStdString();
-        // The day area's frame: its right line two pixels in from the edge,
-        // its top and bottom lines over the day columns only.
+        // The visible day area's frame, wherever the hours are scrolled:
+        // its right line two pixels in from the edge, its top and bottom
+        // lines over the day columns only, at the top and the bottom of
+        // what shows.
         const QColor line = KVMUIConfiguration::shared().tableRowSeperatorColor();
-        const int w = grid.width(), h = grid.height();
-        EXPECT_TRUE(holdsColour(grid, QRect(w - 2, 300, 1, 1), line, 0)) << c.what;
-        EXPECT_FALSE(holdsColour(grid, QRect(w - 1, 300, 1, 1), line, 0)) << c.what;
-        EXPECT_TRUE(holdsColour(grid, QRect(401, 0, 1, 1), line, 0)) << c.what;
-        EXPECT_TRUE(holdsColour(grid, QRect(401, h - 1, 1, 1), line, 0)) << c.what;
-        EXPECT_FALSE(holdsColour(grid, QRect(20, 0, 1, 1), line, 0)) << c.what << ": the hour column has no frame";
+        for (const int scrolled : {0, 500}) {
+            week.scrollArea()->verticalScrollBar()->setValue(scrolled);
+            QApplication::processEvents();
+            const QImage shown = week.scrollArea()->viewport()->grab().toImage();
+            const int w = shown.width(), h = shown.height();
+            EXPECT_TRUE(holdsColour(shown, QRect(w - 2, 300, 1, 1), line, 0)) << c.what << scrolled;
+            EXPECT_FALSE(holdsColour(shown, QRect(w - 1, 300, 1, 1), line, 0)) << c.what << scrolled;
+            EXPECT_TRUE(holdsColour(shown, QRect(401, 0, 1, 1), line, 0)) << c.what << scrolled;
+            EXPECT_TRUE(holdsColour(shown, QRect(401, h - 1, 1, 1), line, 0)) << c.what << scrolled;
+            EXPECT_FALSE(holdsColour(shown, QRect(20, 0, 1, 1), line, 0)) << c.what << ": the hour column has no frame";
+        }
         auto* header = week.findChild<WeekHeaderView*>();
         ASSERT_NE(header, nullptr);
         const QImage top = header->grab().toImage();
-        for (int day = 0; day < 7; ++day)
+        for (int day = 0; day < 7; ++day) {
             EXPECT_EQ(holdsColour(top, QRect(51 + day * 100 + 2, 0, 96, top.height() - 2), red, 12), day == c.redColumn)
                 << c.what << ": the header's column " << day;
+            // Each day's label starts 21 px below the header's top.
+            const QRect above(51 + day * 100 + 2, 0, 96, 21);
+            bool blank = true;
+            for (int y = above.top(); y <= above.bottom(); ++y)
+                for (int x = above.left(); x <= above.right(); ++x) blank = blank && top.pixelColor(x, y) == white;
+            EXPECT_TRUE(blank) << c.what << ": nothing above the label " << day;
+            EXPECT_TRUE(holdsColour(top, QRect(51 + day * 100 + 2, 21, 96, 18), day == c.redColumn ? red : KVMUIConfiguration::shared().t3Color(), 70))
+                << c.what << ": the label " << day;
+        }
     }
+}
+
+// A bar stands on its bottom edge with 3 px free above it.
+TEST(CalendarBar, KeepsThreePixelsFreeAtItsTop) {
+    quenrak::test::uiApp();
+    for (const int style : {1, 2}) {
+        QImage image(200, 23, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        BarLook look;
+        look.style = style;
+        look.crossDayLen = 1;
+        look.selected = true;
+        paintInstance(painter, QRectF(image.rect()), look, WANCalendarEvent(), WANCalendarInstance(), QColor(0, 0, 255));
+        painter.end();
+        for (int y = 0; y < 3; ++y) EXPECT_EQ(image.pixelColor(100, y), QColor(Qt::white)) << style << " row " << y;
+        EXPECT_NE(image.pixelColor(100, 3), QColor(Qt::white)) << style;
+        EXPECT_NE(image.pixelColor(100, 22), QColor(Qt::white)) << style;
+        EXPECT_NE(image.pixelColor(4, 22), QColor(Qt::white)) << style << ": the mark reaches the bottom";
+    }
+}
+
+// The plain event box: the stripe, the body pale until a left press selects
+// it (deeper, the subject white) and again after a second press; a right
+// press changes nothing and goes no further.
+TEST(WeeklyEventView, ALeftPressTogglesTheSelectionAndARightPressIsTaken) {
+    quenrak::test::uiApp();
+    WANMutableCalendarEvent event;
+    event.setSubject(QStringLiteral("Stand-up"));
+    QWidget behind;
+    int menus = 0;
+    behind.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&behind, &QWidget::customContextMenuRequested, [&] { ++menus; });
+    auto* box = new KVMCalendarWeeklyEventView(event, &behind);
+    box->resize(120, 60);
+    behind.show();
+    const auto colourAt = [&](int x, int y) { return box->grab().toImage().pixelColor(x, y); };
+    EXPECT_EQ(colourAt(1, 30), QColor(255, 206, 27));
+    EXPECT_EQ(colourAt(100, 50), QColor(255, 244, 203));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(50, 30));
+    EXPECT_TRUE(box->selected());
+    EXPECT_EQ(colourAt(100, 50), QColor(253, 207, 43));
+    QTest::mouseClick(box, Qt::RightButton, {}, QPoint(50, 30));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 30));
+    QApplication::sendEvent(box, &menu);
+    EXPECT_TRUE(box->selected()) << "a right press changes nothing";
+    EXPECT_EQ(menus, 0) << "and opens no menu behind the box";
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(50, 30));
+    EXPECT_FALSE(box->selected());
 }
 
 TEST_F(CalendarScreens, ScrollingCentresTheTimeAndTheHourLabelsGiveWayToIt) {
@@ -742,6 +808,17 @@ TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnas
     list->appendObjects({variant(storedOccurrence(32, secs(2026, 3, 13, 10), secs(2026, 3, 13, 11), 1))});
     QTest::keyClick(&month, Qt::Key_Delete);
     EXPECT_EQ(delegate.deletes.size(), 3u) << "the selection outlives a reload that keeps its occurrence";
+
+    // Opening a day's overflow clears the selection: a Delete then asks
+    // about nothing. A press outside the list closes it.
+    month.showOverflow({occurrence(secs(2026, 3, 13, 15), secs(2026, 3, 13, 16))}, month.mapToGlobal(QPoint(300, 300)));
+    ASSERT_NE(month.overflowList(), nullptr);
+    QTest::keyClick(&month, Qt::Key_Delete);
+    EXPECT_EQ(delegate.deletes.size(), 3u) << "nothing was left selected";
+    QPointer<QWidget> overflow = month.overflowList();
+    QTest::mousePress(month.rows()[0], Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(overflow.isNull() || !overflow->isVisible()) << "a press elsewhere closes the list";
 }
 
 TEST_F(CalendarScreens, TheMonthsDayNamesEnd15PxBeforeEachColumnsRightEdge) {

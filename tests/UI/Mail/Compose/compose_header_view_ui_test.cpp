@@ -46,9 +46,18 @@ QVariant headerToken(const QString& address, const QString& name) {
     return WANAttendeeToken::GenerateAttendeeToken(address, name).toVariant();
 }
 
+// Where the subject's baseline lies below the bottom of a field.
+int subjectBaselineBelow(ComposeHeaderWidget& header, QWidget* field) {
+    header.layout()->activate();
+    const QLineEdit* subject = header.subjectTextField();
+    return subject->y() + header.subjectBaselineOffset() - (field->y() + field->height());
+}
+
 TEST(ComposeHeaderWidget, BccRowFollowsTheExpandButtonAndKeepsItsRecipients) {
     HeaderWidgetWorld world;
     EXPECT_FALSE(world.header.isBccRowShown());
+    // The subject sits 42 px under the last address row shown.
+    EXPECT_EQ(subjectBaselineBelow(world.header, world.header.ccTokenField()), 42);
     world.header.setTokens(kRecipientTo, QVariantList{headerToken(QStringLiteral("bob@quenrak.test"), QStringLiteral("Bob")),
                                                       headerToken(QStringLiteral("nobody"), QStringLiteral("nobody"))});
     world.header.setTokens(kRecipientBcc,
@@ -56,6 +65,7 @@ TEST(ComposeHeaderWidget, BccRowFollowsTheExpandButtonAndKeepsItsRecipients) {
     world.header.showCCAndBCC();
     EXPECT_TRUE(world.header.isBccRowShown());
     EXPECT_TRUE(world.header.expandCCBCCButton()->isChecked());
+    EXPECT_EQ(subjectBaselineBelow(world.header, world.header.bccTokenField()), 42);
     world.header.setSubject(QStringLiteral("Quarterly plan"));
     EXPECT_EQ(world.composer->subjectWrites, 0);  // setting the field reports nothing
     quenrak::test::saveScreenshot(world.header.grab().toImage(), QStringLiteral("compose-header.png"));

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QDateTime>
 #include <QDir>
+#include <QFileDialog>
 #include <QEnterEvent>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Mail/Compose/default_font_window.h"
@@ -64,13 +66,17 @@ protected:
             };
         };
         setComposeProgram(program);
+        // Each case's windows open at the size they are built with.
+        kvm::defaults::standardUserDefaults().remove(kFrameKey);
     }
     ~ComposeWindowTest() override {
         // A window asked to close fades out first: the next case counts
         // open windows only once this case's are gone.
         QTest::qWaitFor([] { return ComposeWindowController::openWindowCount() == 0; }, 5000);
         setComposeProgram({});
+        kvm::defaults::standardUserDefaults().remove(kFrameKey);
     }
+    static inline const QString kFrameKey = QStringLiteral("quenrak_window_state_KVMMailComposeWindowController");
 
     quenrak::test::WebAppFirst app;
     QTemporaryDir dir;
@@ -238,7 +244,72 @@ TEST_F(ComposeWindowTest, AnUnchangedWindowClosesAtOnce) {
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(composer->has("discard"));
     EXPECT_EQ(ComposeWindowController::openWindowCount(), before);
-    EXPECT_FALSE(settings->value(QString::fromLatin1(ComposeWindow::kFrameKey)).toByteArray().isEmpty());
+    EXPECT_TRUE(kvm::defaults::standardUserDefaults().contains(kFrameKey));
+}
+
+// The window's own Add Attachment button, bordered beside Send, opens the
+// file chooser as the header's does; the saved-draft tip is in the small
+// grey of the tips.
+TEST_F(ComposeWindowTest, TheWindowsOwnAttachmentButtonChoosesFilesAndTheSavedTipIsGrey) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window && window->addAttachmentsButton());
+    EXPECT_EQ(window->addAttachmentsButton()->text(), kvm::localized(QStringLiteral("mail.compose.add.attachment")));
+    EXPECT_TRUE(window->addAttachmentsButton()->styleSheet().contains(QStringLiteral("border: 1px solid rgb(221, 221, 221)")));
+    window->addAttachmentsButton()->click();
+    auto* chooser = qobject_cast<QFileDialog*>(window->prompts().currentSheet());
+    ASSERT_TRUE(chooser) << "no file chooser";
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFiles);
+    chooser->reject();
+
+    window->showSavedDraftTip(QStringLiteral("Saved 10:04"));
+    EXPECT_EQ(window->saveDraftSuccessTip()->palette().color(QPalette::WindowText), QColor(121, 121, 121));
+    EXPECT_EQ(window->saveDraftSuccessTip()->font().pixelSize(), 12);
+    window->close();
+}
+
+// The window's frame is kept each time the window stops being the active
+// one, not only when it closes, and the next compose window opens with it;
+// the page tracker hears the window come and go.
+TEST_F(ComposeWindowTest, TheFrameIsKeptWhenTheWindowStopsBeingActiveAndTheTrackerHearsIt) {
+    struct Tracker final : WANPageTracker {
+        const QObject* watched = nullptr;
+        QStringList heard;
+        void pageAppear(const QObject* page) override {
+            if (page == watched) heard << QStringLiteral("appear ") + page->metaObject()->className();
+        }
+        void pageDisappear(const QObject* page) override {
+            if (page == watched) heard << QStringLiteral("disappear ") + page->metaObject()->className();
+        }
+    };
+    auto tracker = std::make_shared<Tracker>();
+    setPageTracker(tracker);
+    QPointer<ComposeWindow> window = new ComposeWindow(ComposeSource::defaultSource());
+    tracker->watched = &window->windowController();
+    window->show();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->resize(912, 706);
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isActiveWindow(); }, 2000));
+    EXPECT_TRUE(kvm::defaults::standardUserDefaults().contains(kFrameKey)) << "kept as it stopped being active";
+    // The window may come and go more than once while it settles; each
+    // appearance is followed by its disappearance.
+    ASSERT_FALSE(tracker->heard.isEmpty());
+    for (qsizetype i = 0; i < tracker->heard.size(); ++i)
+        EXPECT_EQ(tracker->heard[i], i % 2 == 0 ? QStringLiteral("appear KVMMailComposeWindowController")
+                                                : QStringLiteral("disappear KVMMailComposeWindowController"));
+    EXPECT_EQ(tracker->heard.size() % 2, 0);
+
+    // Still open, and a second compose window takes that frame.
+    ASSERT_TRUE(window);
+    QPointer<ComposeWindow> next = new ComposeWindow(ComposeSource::defaultSource());
+    EXPECT_EQ(next->size(), QSize(912, 706));
+    setPageTracker(nullptr);
+    delete next.data();
+    window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
 }
 
 // Tab through the address fields of a mail whose To the presenter filled
@@ -365,6 +436,14 @@ TEST_F(ComposeWindowTest, EachChipRemovesOrRetriesItsOwnRow) {
         EXPECT_FALSE(chip->removeButton()->accessibleName().isEmpty());
     }
     EXPECT_TRUE(chips[0]->chip().isProgressShown());  // a big file not yet uploaded
+
+    // A right press selects its chip alone, with the selected background.
+    for (int pressed : {0, 1}) {
+        std::unique_ptr<QMenu> menu(chips[pressed]->makeMenu(true, false, window));
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(chips[i]->chip().isSelected(), i == pressed) << pressed << i;
+        EXPECT_EQ(chips[pressed]->chip().backgroundColor(), QPalette().color(QPalette::Active, QPalette::Highlight));
+        EXPECT_NE(chips[1 - pressed]->chip().backgroundColor(), chips[pressed]->chip().backgroundColor());
+    }
 
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(chips[1], &enter);

@@ -4,7 +4,17 @@
 // own objects.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QDropEvent>
+#include <QImage>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+
 #include "UI/Mail/Compose/h5_compose_page.h"
+#include "UI/Mail/Compose/paste_handler.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 #include "web_container/zorvel_gen/web_compose.h"
@@ -40,7 +50,11 @@ struct H5List final : zorvel_gen::AttachmentsUI {
     std::vector<std::vector<std::string>> inlineUpdates;
     std::shared_ptr<zorvel_gen::AttachmentsInterface> ui;
     void LoadAttachments(int64_t, int32_t, const std::string&, zorvel_gen::AttachmentType) override {}
-    void AddAssetsAsAttachment(const std::vector<std::shared_ptr<zorvel_gen::Asset>>&) override {}
+    // What was added: the name, and whether it goes inline.
+    std::vector<std::pair<std::string, bool>> added;
+    void AddAssetsAsAttachment(const std::vector<std::shared_ptr<zorvel_gen::Asset>>& assets) override {
+        for (const auto& asset : assets) added.emplace_back(asset->resourceName(), asset->isEmbedded());
+    }
     int64_t getAttachmentSize() override { return 0; }
     void AddAssetsAsBigAttachment(const std::vector<std::shared_ptr<zorvel_gen::Asset>>&) override {}
     void AddInlineAttachment(const std::shared_ptr<wan::Attachment>&, const std::string&) override {}
@@ -130,6 +144,85 @@ TEST_F(H5ComposePageUiTest, TheAttachmentListIsShownAndARemovalReachesTheList) {
     js(QStringLiteral("document.querySelector('#attachments li button').click(); true"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return compose_->list->rows.size() == 1; }, 5000));
     EXPECT_EQ(compose_->list->rows.front()->fileName(), "notes.txt");
+}
+
+// Sets an environment variable for a scope.
+struct EnvironmentFor {
+    EnvironmentFor(const char* name, const QString& value) : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value.toUtf8());
+    }
+    ~EnvironmentFor() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+QByteArray pngBytes() {
+    QImage image(3, 3, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Pictures pasted or dropped into the description are kept as inline images
+// of the event (none is lost on the way), and files pasted or dropped from
+// elsewhere become its attachments in order.
+TEST_F(H5ComposePageUiTest, PastedAndDroppedPicturesAndFilesReachTheEvent) {
+    // The pictures are written under the program's folders: here, a
+    // folder of the test's own.
+    QTemporaryDir home;
+    const EnvironmentFor cache("XDG_CACHE_HOME", home.filePath("cache"));
+    const EnvironmentFor data("XDG_DATA_HOME", home.filePath("data"));
+    ASSERT_TRUE(load());
+    auto& added = compose_->list->added;
+
+    // Markup carrying a data picture, as the engine's own paste brings it.
+    view_.jsEditor().insertText(
+        QStringLiteral("<img src=\"data:image/png;base64,%1\">").arg(QString::fromLatin1(pngBytes().toBase64())));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return added.size() == 1; }, 5000));
+    EXPECT_TRUE(added[0].second) << "the picture goes inline";
+    EXPECT_TRUE(waitForScript(*view_.page(), QStringLiteral("!document.querySelector('img[data-pasting]') && "
+                                                            "!!document.querySelector('#editor img[src^=\"cid:\"]')")))
+        << "the picture keeps its place in the page";
+
+    // Picture bytes on the clipboard, then a list of files.
+    auto* picture = new QMimeData;
+    picture->setData(QStringLiteral("image/png"), pngBytes());
+    QGuiApplication::clipboard()->setMimeData(picture);
+    view_.paste();
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_TRUE(added[1].second);
+    QDir dir(home.path());
+    for (const char* name : {"b.txt", "a.txt", "shot.png"}) {
+        QFile file(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(name) == "shot.png" ? pngBytes() : QByteArray("text"));
+    }
+    auto* files = new QMimeData;
+    files->setUrls({QUrl::fromLocalFile(dir.filePath("b.txt")), QUrl::fromLocalFile(dir.filePath("a.txt"))});
+    QGuiApplication::clipboard()->setMimeData(files);
+    view_.paste();
+    ASSERT_EQ(added.size(), 4u);
+    EXPECT_EQ(added[2], std::make_pair(std::string("b.txt"), false));
+    EXPECT_EQ(added[3], std::make_pair(std::string("a.txt"), false));
+
+    // A drop from another program: the picture inline, the file attached.
+    QWidget* target = view_.findChild<QWebEngineView*>()->focusProxy();
+    ASSERT_TRUE(target);
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(dir.filePath("shot.png")), QUrl::fromLocalFile(dir.filePath("a.txt"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dragged, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(added.size(), 6u);
+    EXPECT_TRUE(added[4].second);
+    EXPECT_EQ(added[5], std::make_pair(std::string("a.txt"), false));
 }
 
 }  // namespace

@@ -17,7 +17,10 @@ protected:
     quenrak::test::UiAppFirst app;
 };
 
-QColor background(const QWidget& w) { return w.palette().color(w.backgroundRole()); }
+// What the row paints under its texts: nothing when it does not fill.
+QColor background(const QWidget& w) {
+    return w.autoFillBackground() ? w.palette().color(w.backgroundRole()) : QColor(Qt::transparent);
+}
 
 TEST_F(SignatureCellViewTest, TheDeleteButtonAndTheGreyShowOnlyWhileThePointerIsOver) {
     compose::KVMSignatureCellView row;

@@ -110,6 +110,18 @@ TEST_F(SignatureEditorViewUiTest, AnEditedSignatureIsSavedWhenAnotherIsChosenWit
     EXPECT_FALSE(signatures_.list[1]->forNew);
     ASSERT_TRUE(shows(QStringLiteral("body 1")));
     EXPECT_FALSE(view_->forNewBox()->isChecked());
+
+    // The chosen row is light grey, and the list sits in a grey-lined white
+    // frame.
+    view_->show();
+    const QImage rows = view_->list()->viewport()->grab().toImage();
+    const QRect chosen = view_->list()->visualItemRect(view_->list()->item(1));
+    EXPECT_EQ(QColor(rows.pixel(chosen.right() - 2, chosen.center().y())), QColor(238, 238, 238));
+    QWidget* frame = view_->findChild<QWidget*>(QStringLiteral("signatureListFrame"));
+    ASSERT_TRUE(frame);
+    const QImage framed = frame->grab().toImage();
+    EXPECT_EQ(QColor(framed.pixel(framed.width() / 2, 0)), QColor(204, 204, 204));
+    quenrak::test::saveScreenshot(view_->grab().toImage(), QStringLiteral("signature-editor.png"));
 }
 
 TEST_F(SignatureEditorViewUiTest, WithTenSignaturesTheCreateButtonOnlyShowsTheTip) {
