@@ -23,6 +23,7 @@
 
 #include "acd/filter_sort_sql_model.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "bridge/foundation/border.h"
 #include "bridge/foundation/gem_handles.h"
 
 namespace bridge {
@@ -61,12 +62,12 @@ public:
                const Level2FilterBlock& level2Filter = {}, bool block1stLoad = false) {
         (void)level2Filter;
         if (!_imp) return;
-        _imp->setup(context.toCore(), filterCond.toStdString(), sortTerms.toStdString(), groupKey.toStdString(),
+        _imp->setup(context.toCore(), toStd(filterCond), toStd(sortTerms), toStd(groupKey),
                     windowSize, wrapBind(std::move(bind)), {}, block1stLoad, nullptr, acd::ACDVariant(), true);
         show(windowSize);
     }
     void update(const QString& filterCond, bool filterExistingData, BindBlock bind = {}) {
-        if (_imp) _imp->engine()->update(filterCond.toStdString(), filterExistingData, wrapBind(std::move(bind)));
+        if (_imp) _imp->engine()->update(toStd(filterCond), filterExistingData, wrapBind(std::move(bind)));
     }
     void pause() {
         if (_imp) _imp->engine()->pause();
