@@ -59,8 +59,8 @@ QString WANCFileErrorCode::description(const void* self) {
     return QStringLiteral("<WANCFileErrorCode %1>").arg(addressOf(self));
 }
 
-void WANPhotoPreview::Download(QObject*, DataBlock) const {
-    guardedVoid("WANPhotoPreview.Download", [&] { core_->Download(nullptr); });
+std::shared_ptr<WANICancel> WANPhotoPreview::Download(QObject*, DataBlock) const {
+    return WANICancel::fromCore(guarded("WANPhotoPreview.Download", [&] { return core_->Download(nullptr); }));
 }
 
 // ---- WANCFile ----
