@@ -73,9 +73,9 @@ The shape, from the return type and the receiver:
     (rule "result", below) or by the table's "returns" form (by the return
     type's spelling or a "re:" pattern: "wrap" with {guarded}, {call},
     {valid}, {name}, {ret}, {inner}, {window}; "empty"; "checks_inside").
-    A refused or throwing call answers the empty value: "" for a `QString`
-    (the border never hands out a null text), `{}` otherwise, or the
-    operation's "empty" (or the table's "empties" by return type).
+    A refused or throwing call answers the empty value: "" for a `QString`,
+    `{}` otherwise, or the operation's "empty" (or the table's "empties" by
+    return type).
 
 Results (rule "result"): the same type as it is; otherwise
 `bridge::toQt<Ret>(value)` (bridge/foundation/proxy_support.h: numbers and

@@ -41,15 +41,26 @@ UNSIGNED_32 = {
 }
 
 
+# 32-bit columns the Qt side reads as 64-bit numbers that keep their sign
+# (an attendee's answer, whose "none" is -1; a transfer's error code). The
+# core stores 32 bits, as every writer gives: a setter keeps the low 32.
+SIGNED_64 = {
+    "CalendarAttendee": {"status"},
+    "OpenFile": {"lastErrCode"},
+}
+
+
 def record_snake(record):
     return gen_table_model.snake_case(record)
 
 
-def qt_shape(column, unsigned=False):
+def qt_shape(column, unsigned=False, wide=False):
     """How a column crosses: its Qt type and the form of its conversions."""
     kind = column["kind"]
     if kind == "scalar" and unsigned:
         return dict(qt="qint64", form="unsigned", writable=True)
+    if kind == "scalar" and wide:
+        return dict(qt="qint64", form="wide", writable=True)
     if kind == "scalar":
         return dict(qt=SCALAR_QT[column["scalar"]], form="text" if column["scalar"] == "string" else "plain",
                     writable=True)
@@ -86,13 +97,14 @@ def main():
     columns = []
     slots = 0
     unsigned = UNSIGNED_32.get(model["table"], set())
-    for name in sorted(unsigned):
+    wide = SIGNED_64.get(model["table"], set())
+    for name in sorted(unsigned | wide):
         column = next((c for c in model["columns"] if c["name"] == name), None)
         if column is None or column["kind"] != "scalar" or column["scalar"] != "int32":
             print("%s: %r is not an int32 column of %s" % (args.description, name, model["table"]), file=sys.stderr)
             return 1
     for column in model["columns"]:
-        shape = qt_shape(column, column["name"] in unsigned)
+        shape = qt_shape(column, column["name"] in unsigned, column["name"] in wide)
         if shape is None:
             continue
         getter = column["name"]

@@ -66,7 +66,7 @@ Fixture& fixture() {
             }
         });
         f->model = std::make_unique<WANSessionSQLModel>();
-        f->model->setup(GemContext(f->context), "", "sendDate:0", "", -1, {}, true);
+        f->model->setup(GemContext(f->context), "", "sendDate:0", "", -1, {}, {}, true);
         while (f->model->rowCount() < kRows) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return f;
     }();

@@ -57,7 +57,7 @@ Fixture& fixture() {
             }
         });
         f->model = std::make_unique<WANOpenFileSQLModel>();
-        f->model->setup(GemContext(f->context), "dir = '/#user/docs/'", "name:1", "", -1, {}, true);
+        f->model->setup(GemContext(f->context), "dir = '/#user/docs/'", "name:1", "", -1, {}, {}, true);
         while (f->model->rowCount() < kRows) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return f;
     }();

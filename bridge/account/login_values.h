@@ -33,6 +33,12 @@ struct WANAppParam {
     QString appLogPath;
     QString appConfigPath;
 
+    static WANAppParam AppParamWithAppDisplayName(const QString& appDisplayName, const QString& appVersion,
+                                                  const QString& appDocPath, const QString& appCachePath,
+                                                  const QString& appDbPath, const QString& appLanguage,
+                                                  const QString& osVersion, const QString& deviceModel,
+                                                  const QString& i18nPath, const QString& appLogPath,
+                                                  const QString& appConfigPath);
     zorvel_gen::AppParam toCore() const;
     static WANAppParam fromCore(const zorvel_gen::AppParam& param);
     QString description() const;

@@ -66,6 +66,9 @@ private:
 class WANDisplayNameModule {
 public:
     static const QStringList& operationNames();
+    // Where the screens take the module from: the one proxy of the one
+    // core module, so the application's SDK context keeps no accessor of
+    // its own for it.
     static std::shared_ptr<WANDisplayNameModule> GetInstance();
     static std::shared_ptr<WANDisplayNameModule> fromCore(const std::shared_ptr<zorvel_gen::DisplayNameModule>& core);
 

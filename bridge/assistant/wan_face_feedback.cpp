@@ -34,6 +34,9 @@ std::shared_ptr<WANFeedback> WANFeedback::shared() {
 
 std::shared_ptr<WANSystemInstruction> WANFeedback::getFeedbackInstruction() {
     auto core = bridge::guarded("getFeedbackInstruction", [&] { return core_->getFeedbackInstruction(); });
-    return core ? std::make_shared<WANCoreSystemInstruction>(std::move(core)) : nullptr;
+    static auto* const cache = new bridge::ProxyCache<WANSystemInstruction, zorvel_gen::SystemInstruction>;
+    return cache->get(core, [](const std::shared_ptr<zorvel_gen::SystemInstruction>& c) {
+        return std::make_shared<WANCoreSystemInstruction>(c);
+    });
 }
 

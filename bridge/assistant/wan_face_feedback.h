@@ -20,16 +20,11 @@
 
 class WANSystemInstruction;
 
-struct WANFaceCertParamsValue {
-    QString appId;
-    QString sign;
-    QString params;
-
-    static WANFaceCertParamsValue fromCore(const zorvel_gen::FaceCertParams& params);
-};
-
-// The certify parameters with the code (0: success) and message.
-using WANFaceInitBlock = std::function<void(const WANFaceCertParamsValue& params, qint64 code, const QString& message)>;
+// The certify parameters with the code (0: success) and message: the
+// answer of the face service's callback, taken as a block with its
+// receiver, as every answer of this bridge is (an interface of one
+// operation and an adaptor over a block would only wrap the block).
+using WANFaceInitBlock = std::function<void(const WANFaceCertParams& params, qint64 code, const QString& message)>;
 
 class WANFaceAuth {
 public:
@@ -59,7 +54,8 @@ public:
     explicit WANFeedback(std::shared_ptr<zorvel_gen::Feedback> core) : core_(std::move(core)) {}
 
     // The service's system instruction, for the push service
-    // (`WANPushService::AddSystemInstruction`); null without one.
+    // (`WANPushService::AddSystemInstruction`); null without one, the same
+    // one while it is held.
     std::shared_ptr<WANSystemInstruction> getFeedbackInstruction();
     std::shared_ptr<WANICancel> uploadFile(const QString& file, const WANAccount& account, QObject* receiver,
                                            DoneBlock success, ErrorBlock failure);

@@ -18,7 +18,13 @@
 class WANAppVersionInfo {
 public:
     WANAppVersionInfo() = default;
+    static WANAppVersionInfo AppVersionInfoWithAppName(const QString& appName, const QString& appVersion,
+                                                       const QString& filePath, qint32 fileSize, const QString& info,
+                                                       qint64 updateStatus, const QString& originalName,
+                                                       bool isFullVersionForDesktop);
     static WANAppVersionInfo fromCore(const zorvel_gen::AppVersionInfo& info);
+    // "<WANAppVersionInfo 0x… appName:… appVersion:… … isFullVersionForDesktop:0|1>".
+    QString description() const;
 
     QString appName;
     QString appVersion;

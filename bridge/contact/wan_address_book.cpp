@@ -50,31 +50,58 @@ std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> addressBookEntries(co
 }
 
 // The core's face of a Qt-side book. A throw of the book is logged and
-// answered as no entries (once, for the asynchronous query).
+// answered as no entries (once, for the asynchronous queries).
 class AddressBookProxy final : public zorvel_gen::AddressBook {
 public:
+    using Entries = std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>;
+    using Callback = std::shared_ptr<zorvel_gen::AddressBookEntryCallback>;
+
     explicit AddressBookProxy(std::shared_ptr<WANAddressBook> book) : book_(std::move(book)) {}
-    std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> searchContacts(const std::string& keyword,
-                                                                              int32_t scope, int32_t prerequisite,
-                                                                              bool flat) override {
+    Entries searchContacts(const std::string& keyword, int32_t scope, int32_t prerequisite, bool flat) override {
         return addressBookEntries(bridge::guarded("WANAddressBook::searchContacts", [&] {
             return book_->searchContacts(bridge::toQString(keyword), scope, prerequisite, flat);
         }));
     }
-    void asyncAllContacts(int32_t prerequisite, bool flat,
-                          const std::shared_ptr<zorvel_gen::AddressBookEntryCallback>& callback) override {
-        // The core's continuation runs once, whichever thread the book
-        // answers on.
-        auto answered = std::make_shared<std::atomic<bool>>(false);
-        auto answer = [callback, answered](const QList<WANABEntry>& entries) {
-            if (answered->exchange(true)) return;
-            if (callback) callback->call(addressBookEntries(entries));
-        };
+    Entries searchContactsWithSearchKey(const std::string& keyword, int32_t compareOption, int32_t scope,
+                                        int32_t prerequisite, bool flat) override {
+        return addressBookEntries(bridge::guarded("WANAddressBook::searchContactsWithSearchKey", [&] {
+            return book_->searchContactsWithSearchKey(bridge::toQString(keyword), compareOption, scope, prerequisite,
+                                                      flat);
+        }));
+    }
+    Entries allContacts(int32_t prerequisite, bool flat) override {
+        return addressBookEntries(
+            bridge::guarded("WANAddressBook::allContacts", [&] { return book_->allContacts(prerequisite, flat); }));
+    }
+    void asyncSearchContacts(const std::string& keyword, int32_t scope, int32_t prerequisite, bool flat,
+                             const Callback& callback) override {
+        bridge::guardedVoid("WANAddressBook::asyncSearchContacts", [&] {
+            book_->asyncSearchContacts(bridge::toQString(keyword), scope, prerequisite, flat, answerOnce(callback));
+        });
+    }
+    void asyncSearchContactsWithSearchKey(const std::string& keyword, int32_t compareOption, int32_t scope,
+                                          int32_t prerequisite, bool flat, const Callback& callback) override {
+        bridge::guardedVoid("WANAddressBook::asyncSearchContactsWithSearchKey", [&] {
+            book_->asyncSearchContactsWithSearchKey(bridge::toQString(keyword), compareOption, scope, prerequisite,
+                                                    flat, answerOnce(callback));
+        });
+    }
+    void asyncAllContacts(int32_t prerequisite, bool flat, const Callback& callback) override {
         bridge::guardedVoid("WANAddressBook::asyncAllContacts",
-                            [&] { book_->asyncAllContacts(prerequisite, flat, answer); });
+                            [&] { book_->asyncAllContacts(prerequisite, flat, answerOnce(callback)); });
     }
 
 private:
+    // The core's continuation runs once, whichever thread the book answers
+    // on.
+    static WANAddressBook::EntriesBlock answerOnce(const Callback& callback) {
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        return [callback, answered](const QList<WANABEntry>& entries) {
+            if (answered->exchange(true)) return;
+            if (callback) callback->call(addressBookEntries(entries));
+        };
+    }
+
     const std::shared_ptr<WANAddressBook> book_;
 };
 

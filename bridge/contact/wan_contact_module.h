@@ -52,7 +52,8 @@ public:
     QString displayName() const;
     QString name() const;
     QString email() const;
-    qint32 type() const;
+    // The core's 32-bit kind, widened with its sign.
+    qint64 type() const;
 
 private:
     std::shared_ptr<zorvel_gen::SearchContactItem> core_;

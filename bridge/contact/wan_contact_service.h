@@ -101,7 +101,9 @@ public:
     using bridge::SQLListModel<wan::ContactItem, wan::Contact>::SQLListModel;
 };
 
-// A live list of cached business cards; rows are `WANCompanyContact`.
+// A live list of cached business cards; rows are `WANCompanyContact`
+// ("CompanyContact" is registered for it, so that the list shows its cards
+// rather than a row of nothing for each).
 class WANCompanyContactSQLModel final : public bridge::SQLListModel<wan::CompanyContact, wan::CompanyContact> {
 public:
     using bridge::SQLListModel<wan::CompanyContact, wan::CompanyContact>::SQLListModel;

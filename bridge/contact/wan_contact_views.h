@@ -159,9 +159,10 @@ public:
     QList<WANContactItem> approvers() const;
     QList<WANContactItem> admins() const;
     QList<WANContactItem> members() const;
-    // The block hears the end of the load once.
-    void LoadApproversAndAdmins(QObject* receiver, bridge::StatusBlock callback);
-    void LoadMembers(QObject* receiver, bridge::StatusBlock callback);
+    // The block hears the end of the load once. The handle cancels the
+    // queued load; null when none was queued.
+    std::shared_ptr<WANICancel> LoadApproversAndAdmins(QObject* receiver, bridge::StatusBlock callback);
+    std::shared_ptr<WANICancel> LoadMembers(QObject* receiver, bridge::StatusBlock callback);
 
 private:
     std::shared_ptr<zorvel_gen::MailingList> core_;

@@ -31,7 +31,10 @@
 // a removed row. A delta of that kind that does not add up ends in a reset
 // as above. Updated rows are announced as for a small change, after the
 // layout change. The delta callback hears every change (updated, removed,
-// inserted index paths of the source) before the view does.
+// inserted index paths of the source) once the source has changed, before
+// the view hears of the insertions and updates: the view has heard of the
+// removals already, as a Qt model announces them while the rows they name
+// still answer, and the inserted rows are known only after the change.
 //
 // A listener may delete the model in answer to an announcement that ends
 // a step of a change (rows removed or inserted, a layout change done, rows
@@ -91,7 +94,7 @@ public:
     void setSourceModel(std::shared_ptr<acd::Model> source, Paging paging);
     const std::shared_ptr<acd::Model>& sourceModel() const { return source_; }
     // Row operations for small changes (on by default); off, every change
-    // is a model reset.
+    // is one layout change.
     void setAllowDeltaUpdate(bool allow) { allowDeltaUpdate_ = allow; }
     bool allowDeltaUpdate() const { return allowDeltaUpdate_; }
     // The largest change still shown as row operations.

@@ -1,6 +1,9 @@
 #include "bridge/foundation/border.h"
 
+#include <QByteArrayView>
+#include <QStringDecoder>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "acd/values/acd_value.h"
@@ -9,20 +12,32 @@
 namespace bridge {
 
 namespace {
-// fromUtf8 of zero bytes is a null QString in some cases; "" is never null.
-QString nonNull(QString text) {
-    if (text.isNull()) return QStringLiteral("");
+// `length` bytes as UTF-8; null when they are not UTF-8 (an overlong form,
+// an encoded surrogate, a sequence cut short). A leading byte-order mark is
+// part of the text.
+QString utf8OrNull(const char* bytes, size_t length) {
+    if (length == 0) return QStringLiteral("");
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(QByteArrayView(bytes, static_cast<qsizetype>(length)));
+    if (decoder.hasError()) return QString();
     return text;
 }
 }  // namespace
 
-QString toQString(const std::string& utf8) {
-    return nonNull(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-}
+QString toQString(const std::string& utf8) { return utf8OrNull(utf8.data(), utf8.size()); }
 
-QString toQString(const char* utf8) { return utf8 ? nonNull(QString::fromUtf8(utf8)) : QStringLiteral(""); }
+QString toQString(const char* utf8) { return utf8 ? utf8OrNull(utf8, std::strlen(utf8)) : QStringLiteral(""); }
 
 std::string toStd(const QString& text) { return text.toStdString(); }
+
+QString columnToQString(const std::string& stored) {
+    return utf8OrNull(stored.data(), ::strnlen(stored.data(), stored.size()));
+}
+
+std::string columnToStd(const QString& text, const std::string& stored) {
+    return text == columnToQString(stored) ? stored : toStd(text);
+}
 
 QStringList toQStringList(const std::vector<std::string>& texts) {
     QStringList out;

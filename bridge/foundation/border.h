@@ -2,10 +2,20 @@
 // `std::string` and `QString`, vectors and `QList`, key-value maps and
 // `QVariantMap`, the list framework's values and `QVariant`.
 //
-// A null on either side becomes the empty value on the other: a null
-// `QString` crosses as "", and no conversion yields a null `QString`, so
-// that screens never tell null from empty. Invalid UTF-8 from the core
-// becomes U+FFFD rather than being dropped. Pure functions; any thread.
+// Texts. Bytes from the core that are not UTF-8 give a null `QString`; every
+// other text from the core is non-null ("" for none). Two readings:
+//  - `toQString`, for what the core's objects answer (proxies, views,
+//    closures' and callbacks' arguments, list values): every byte, a zero
+//    byte included;
+//  - `columnToQString`, for what a table row stores (record wrappers'
+//    getters, a statement's `stringValueAtIndex`): the text up to its first
+//    zero byte.
+// Into the core a text goes whole (`toStd`): a null `QString` as "", a zero
+// character as a zero byte. A row's setter keeps it too, where its reading
+// stops at the zero: cutting there would drop what the user typed or pasted
+// after it, which the core stores as it is. So that a screen that writes
+// back what it was shown changes nothing, `columnToStd` given the text a
+// column shows keeps the column's stored bytes. Pure functions; any thread.
 #pragma once
 
 #include <QList>
@@ -24,8 +34,23 @@
 namespace bridge {
 
 QString toQString(const std::string& utf8);
+// Up to its zero byte; a null pointer is "".
 QString toQString(const char* utf8);
 std::string toStd(const QString& text);
+
+QString columnToQString(const std::string& stored);
+// `text` for a column that now holds `stored`: `stored` itself when `text`
+// is what the column shows, else `toStd(text)`.
+std::string columnToStd(const QString& text, const std::string& stored);
+// A list or set of a row's texts as the row's getter shows them, in the
+// container's order.
+template <class Texts>
+QStringList columnTexts(const Texts& stored) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(stored.size()));
+    for (const std::string& text : stored) out.push_back(columnToQString(text));
+    return out;
+}
 
 QStringList toQStringList(const std::vector<std::string>& texts);
 std::vector<std::string> toStdStrings(const QStringList& texts);
@@ -54,7 +79,9 @@ std::map<std::string, std::string> toStdStringMap(const QVariantMap& values);
 
 // Numbers, texts and booleans of the list framework; null becomes an
 // invalid `QVariant`. Objects go through the class-name registry
-// (`ACDVariantUiConvertor`), which gives their registered wrapper.
+// (`ACDVariantUiConvertor`), which gives their registered wrapper. A double
+// stays a double: an integer would drop its fraction from what a list
+// sorts, groups or shows by.
 QVariant toQVariant(const acd::ACDVariant& value);
 
 // A number as the core's 64-bit integer: the fraction dropped, out of range

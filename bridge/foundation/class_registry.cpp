@@ -110,7 +110,7 @@ acd::ACDVariant ACDVariantUiConvertor::toCore(const QVariant& value) {
         case QMetaType::Float:
             return acd::ACDVariant(static_cast<long long>(bridge::truncatedToInt64(value.toDouble())));
         case QMetaType::QString:
-            return acd::ACDVariant(value.toString().toStdString());
+            return acd::ACDVariant(bridge::toStd(value.toString()));
         default:
             break;
     }

@@ -42,7 +42,7 @@ const QString& ColumnCache::publishText(size_t slot, const Entry* seen, const st
     } else {
         made->longSource = source;
     }
-    made->text = toQString(source);
+    made->text = columnToQString(source);
     // Another reader published first: the text handed out is still ours,
     // so the entry stays with the cache.
     if (!publish(slot, seen, made)) retire(made);

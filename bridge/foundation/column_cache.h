@@ -29,7 +29,8 @@ public:
     ColumnCache(const ColumnCache&) = delete;
     ColumnCache& operator=(const ColumnCache&) = delete;
 
-    // The text of a null wrapper: empty, not null.
+    // The text of a null wrapper: empty, not null. A column's text reads as
+    // `columnToQString` gives it (border.h).
     static const QString& emptyText();
 
     // Sources up to this many bytes are kept in the entry itself.

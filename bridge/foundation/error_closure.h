@@ -1,7 +1,8 @@
 // The bridge's form of the core's one-shot status callback: a function of
 // (code, message, domain), code 0 with empty texts for success, delivered
 // once to its receiver on the GUI thread. `failWith` answers a throw of the
-// core through it; `runStatus` runs an operation answered by one.
+// core through it; `runStatus` runs an operation answered by one, and
+// `runStatusCancel` one that also hands back its cancel handle.
 #pragma once
 
 #include <QString>
@@ -43,6 +44,19 @@ void runStatus(const char* operation, QObject* receiver, StatusBlock done, bool 
         return;
     }
     guardedAsync(operation, [&] { call(closure); }, [&](const WANError& error) { failWith(closure, error); });
+}
+
+// As `runStatus`, for an operation that also hands back the core's handle
+// of the work it queued: the handle's `Wrapper` (`Wrapper::fromCore`), null
+// when refused or thrown.
+template <class Wrapper, class Call>
+std::shared_ptr<Wrapper> runStatusCancel(const char* operation, QObject* receiver, StatusBlock done, bool valid,
+                                         Call&& call, const WANError& refusal = invalidArgumentStatus()) {
+    std::shared_ptr<Wrapper> handle;
+    runStatus(
+        operation, receiver, std::move(done), valid,
+        [&](const std::shared_ptr<StatusClosure>& closure) { handle = Wrapper::fromCore(call(closure)); }, refusal);
+    return handle;
 }
 
 }  // namespace bridge

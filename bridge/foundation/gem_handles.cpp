@@ -1,8 +1,5 @@
 #include "bridge/foundation/gem_handles.h"
 
-#include <QStringDecoder>
-#include <cstring>
-
 #include "bridge/foundation/border.h"
 #include "gem/connection.h"
 #include "gem/context.h"
@@ -31,7 +28,7 @@ GemSQLQuery& GemSQLQuery::bindValue(const QVariant& value) {
             imp_->bind(bridge::truncatedToInt64(value.toDouble()));
             break;
         case QMetaType::QString:
-            imp_->bind(value.toString().toStdString());
+            imp_->bind(bridge::toStd(value.toString()));
             break;
         default:
             break;
@@ -55,13 +52,7 @@ double GemSQLQuery::doubleValueAtIndex(quint16 index) { return imp_ ? imp_->doub
 
 QString GemSQLQuery::stringValueAtIndex(quint16 index) {
     if (!imp_) return QStringLiteral("");
-    const std::string bytes = imp_->stringValueAtIndex(index);
-    const size_t length = ::strnlen(bytes.data(), bytes.size());
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(length)));
-    if (decoder.hasError()) return QString();
-    if (text.isNull()) return QStringLiteral("");
-    return text;
+    return bridge::columnToQString(imp_->stringValueAtIndex(index));
 }
 
 GemReadConnection::GemReadConnection(std::shared_ptr<gem::ReadConnection> connection)
@@ -69,7 +60,7 @@ GemReadConnection::GemReadConnection(std::shared_ptr<gem::ReadConnection> connec
 
 GemSQLQuery GemReadConnection::queryWithSQL(const QString& sql) const {
     if (!read_) return GemSQLQuery();
-    return GemSQLQuery(read_->query(sql.toStdString()));
+    return GemSQLQuery(read_->query(bridge::toStd(sql)));
 }
 
 GemReadWriteConnection::GemReadWriteConnection(std::shared_ptr<gem::ReadWriteConnection> connection)
@@ -77,14 +68,14 @@ GemReadWriteConnection::GemReadWriteConnection(std::shared_ptr<gem::ReadWriteCon
 
 GemSQLQuery GemReadWriteConnection::queryWithSQL(const QString& sql) const {
     if (!write_) return GemSQLQuery();
-    return GemSQLQuery(write_->query(sql.toStdString()));
+    return GemSQLQuery(write_->query(bridge::toStd(sql)));
 }
 
 GemContext::GemContext() : imp_(std::make_shared<gem::Context>()) {}
 
 bool GemContext::setDBPath(const QString& path) {
     if (!imp_) return false;
-    return imp_->setDBPath(path.toStdString(), gem::KeyProvider()).usable();
+    return imp_->setDBPath(bridge::toStd(path), gem::KeyProvider()).usable();
 }
 
 namespace {

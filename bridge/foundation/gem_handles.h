@@ -14,6 +14,11 @@
 // bind their conditions through a statement handle. A default-made
 // `GemContext` is a new database of its own; a null handle is
 // `GemContext(nullptr)`.
+//
+// There is no base of the record wrappers that answers as an empty row: a
+// record wrapper is a value, and its null value (a default-made one) is
+// that row. Nor is there a per-thread connection to look up: no job leaves
+// its connection on its thread, so such a lookup could only answer none.
 #pragma once
 
 #include <QString>

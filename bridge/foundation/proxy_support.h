@@ -97,7 +97,8 @@ inline constexpr bool kNoConversion = false;
 
 // A core value as the Qt type `To`:
 //  - the same type as it is; a number or a flag by `static_cast`;
-//  - a UTF-8 text as a `QString` (never null); bytes as a `QByteArray`;
+//  - a UTF-8 text as a `QString` (border.h: null when not UTF-8); bytes
+//    as a `QByteArray`;
 //  - a list row as its registered wrapper in a `QVariant`;
 //  - texts as a `QStringList`, a set as a `QSet` and a map as a `QMap`
 //    (their values converted, null objects left out), a text map as a

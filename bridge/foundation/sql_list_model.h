@@ -23,6 +23,7 @@
 
 #include "acd/filter_sort_sql_model.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "bridge/foundation/border.h"
 #include "bridge/foundation/gem_handles.h"
 
 namespace bridge {
@@ -32,6 +33,11 @@ using LoadMoreBlock = std::function<void(quint64 added)>;
 // Binds the parameters of a list's filter condition on the read queue, in
 // the read's job: the query is not kept past the call.
 using BindBlock = std::function<void(GemSQLQuery& query)>;
+// A second look at each row read (false: leave it out), given as the row's
+// wrapper. `setup` takes one and does not use it: a screen's list is what
+// its condition selects, and a filter over wrappers would run Qt code on
+// the read queue for every row.
+using Level2FilterBlock = std::function<bool(const QVariant& row)>;
 
 // The shared body of the list models over `acd::FilterSortSQLModel<Item, Row>`.
 template <class Item, class Row>
@@ -48,18 +54,20 @@ public:
 
     const std::shared_ptr<Core>& imp() const { return _imp; }
 
-    // Starts the list. Empty texts pass as ""; a second-level filter is not
-    // part of a screen's setup, so none is given. A null handle leaves the
-    // list without a database.
+    // Starts the list. Empty texts pass as ""; the core list is given no
+    // second-level filter (`level2Filter` is not used). A null handle leaves
+    // the list without a database.
     void setup(const GemContext& context, const QString& filterCond, const QString& sortTerms,
-               const QString& groupKey, qint64 windowSize = -1, BindBlock bind = {}, bool block1stLoad = false) {
+               const QString& groupKey, qint64 windowSize = -1, BindBlock bind = {},
+               const Level2FilterBlock& level2Filter = {}, bool block1stLoad = false) {
+        (void)level2Filter;
         if (!_imp) return;
-        _imp->setup(context.toCore(), filterCond.toStdString(), sortTerms.toStdString(), groupKey.toStdString(),
+        _imp->setup(context.toCore(), toStd(filterCond), toStd(sortTerms), toStd(groupKey),
                     windowSize, wrapBind(std::move(bind)), {}, block1stLoad, nullptr, acd::ACDVariant(), true);
         show(windowSize);
     }
     void update(const QString& filterCond, bool filterExistingData, BindBlock bind = {}) {
-        if (_imp) _imp->engine()->update(filterCond.toStdString(), filterExistingData, wrapBind(std::move(bind)));
+        if (_imp) _imp->engine()->update(toStd(filterCond), filterExistingData, wrapBind(std::move(bind)));
     }
     void pause() {
         if (_imp) _imp->engine()->pause();

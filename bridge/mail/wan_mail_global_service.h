@@ -47,7 +47,12 @@ struct WANBizConfig {
     bool sendCancelOnUnreachable = false;
     bool sendRetry = false;
 
+    static WANBizConfig bizConfigWithSyncCancelOnUnreachable(bool syncCancelOnUnreachable, bool syncRetry,
+                                                             bool loadDetailCancelOnUnreachable, bool loadDetailRetry,
+                                                             bool sendCancelOnUnreachable, bool sendRetry);
     zorvel_gen::BizConfig toCore() const;
+    // "<WANBizConfig 0x… syncCancelOnUnreachable:0|1 syncRetry:0|1 …>".
+    QString description() const;
 };
 
 // Told of new mails (unread ones worth a notice, ones that arrived by push)

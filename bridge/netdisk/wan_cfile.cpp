@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "bridge/account/login_values.h"
+#include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/netdisk/wan_cfile_answer.h"
 #include "netdisk/entity/cfile.h"
@@ -21,14 +22,14 @@ using bridge::drive::Once;
 
 namespace {
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value) { return bridge::toQString(value); }
 
 QString addressOf(const void* self) { return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(self), 0, 16); }
 
 std::vector<std::string> stringsOf(const QStringList& list) {
     std::vector<std::string> out;
     out.reserve(static_cast<size_t>(list.size()));
-    for (const QString& item : list) out.push_back(item.toStdString());
+    for (const QString& item : list) out.push_back(bridge::toStd(item));
     return out;
 }
 
@@ -58,8 +59,8 @@ QString WANCFileErrorCode::description(const void* self) {
     return QStringLiteral("<WANCFileErrorCode %1>").arg(addressOf(self));
 }
 
-void WANPhotoPreview::Download(QObject*, DataBlock) const {
-    guardedVoid("WANPhotoPreview.Download", [&] { core_->Download(nullptr); });
+std::shared_ptr<WANICancel> WANPhotoPreview::Download(QObject*, DataBlock) const {
+    return WANICancel::fromCore(guarded("WANPhotoPreview.Download", [&] { return core_->Download(nullptr); }));
 }
 
 // ---- WANCFile ----
@@ -149,9 +150,9 @@ std::shared_ptr<WANICancel> WANCFile::Rename(const QString& name, QObject* recei
     auto completion = statusOnce(receiver, std::move(done));
     guardedVoid("WANCFile.Rename", [&] {
         if (auto* file = cloud(core_)) {
-            file->Rename(name.toStdString(), completion);
+            file->Rename(bridge::toStd(name), completion);
         } else if (auto* file = local(core_)) {
-            file->Rename(name.toStdString(), completion);
+            file->Rename(bridge::toStd(name), completion);
         }
     });
     return nullptr;

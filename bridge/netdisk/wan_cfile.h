@@ -41,7 +41,9 @@ class CPartition;
 class WANCFile;
 using WANCFileList = QList<std::shared_ptr<WANCFile>>;
 
-// The drive's process-wide texts.
+// The drive's process-wide texts. Holders of constants, not objects: there
+// is nothing to make of one, so they have no maker; `description` gives the
+// text such a holder shows ("<WANCFileConstDefine 0x…>").
 struct WANCFileConstDefine {
     // The folder of the items others share with the user.
     static constexpr const char* kFromShareFolder = "/#user/fromshare";
@@ -87,8 +89,9 @@ public:
 
     QString thumbnailUrl(qint32 width, qint32 height) const;
     QString downloadUrl() const;
-    // Fetches nothing: `done` is never called.
-    void Download(QObject* receiver, DataBlock done) const;
+    // Fetches nothing: `done` is never called, and the handle is the core's,
+    // null.
+    std::shared_ptr<WANICancel> Download(QObject* receiver, DataBlock done) const;
     // Null once the file is gone.
     std::shared_ptr<WANCFile> sourceFile() const;
 
@@ -341,11 +344,6 @@ public:
                                                        QObject* receiver, UpdateBlock update);
     std::shared_ptr<WANICancel> DownloadTempFile(const QString& itemId, const QString& mt, const QString& appOuterId,
                                                  const QString& dstPath, QObject* receiver, UpdateBlock update);
-    // A received big attachment (its attachment id, name and size) into
-    // `dstPath`, resumed from a partial a stopped program left; `update`
-    // hears its progress and end. False when it could not start.
-    bool DownloadBigAttachment(const QString& attachId, const QString& name, qint64 size, const QString& dstPath,
-                               QObject* receiver, UpdateBlock update);
     QString DownloadUrlForTempFile(const QString& itemId, const QString& mt, const QString& appOuterId) const;
     QString AuthorizedDownloadURL(const QString& address) const;
     void PauseSyncFiles(const WANCFileList& files);
@@ -358,6 +356,14 @@ public:
                                           const QString& destPartition, QObject* receiver, ResultsBlock done);
     std::shared_ptr<WANICancel> SearchFiles(const QString& partition, const QString& keyword, qint32 offset,
                                             qint32 pageSize, QObject* receiver, ResultsBlock done);
+
+    // Beyond the drive's own operations, after them: the attachment list's
+    // one way to save a received big attachment (its attachment id, name
+    // and size) into `dstPath`, resumed from a partial a stopped program
+    // left; `update` hears its progress and end. False when it could not
+    // start.
+    bool DownloadBigAttachment(const QString& attachId, const QString& name, qint64 size, const QString& dstPath,
+                               QObject* receiver, UpdateBlock update);
 
 private:
     std::shared_ptr<zorvel_gen::CFileService> core_;

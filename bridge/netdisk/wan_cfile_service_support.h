@@ -37,7 +37,7 @@ inline ServiceImp::FilesCallback filesOnce(QObject* receiver, WANCFileService::R
     return [guard, done = std::move(done), once](const ServiceImp::Files& files, int64_t code,
                                                  const std::string& message, const std::string& domain) {
         if (!once.first()) return;
-        answer(guard, [done, list = WANCFile::listOf(files), code, m = QString::fromStdString(message), d = QString::fromStdString(domain)] {
+        answer(guard, [done, list = WANCFile::listOf(files), code, m = bridge::toQString(message), d = bridge::toQString(domain)] {
             done(list, code, m, d);
         });
     };

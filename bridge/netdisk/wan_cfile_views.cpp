@@ -4,6 +4,7 @@
 // wan_cfile_views.proxy.json); here are the drive's operations with
 // something of their own.
 #include "bridge/account/login_values.h"
+#include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/netdisk/wan_cfile.h"
 #include "bridge/netdisk/wan_cfile_answer.h"
@@ -40,7 +41,7 @@ std::shared_ptr<WANICancel> WANCFileService::GetPartitionInfo(const QString& par
     bridge::Receiver guard(receiver);
     Once once;
     return cancelOf("WANCFileService.GetPartitionInfo", [&] {
-        return drive->GetPartitionInfo(partition.toStdString(),
+        return drive->GetPartitionInfo(bridge::toStd(partition),
                                 [guard, done, once](const std::shared_ptr<wan::CPartition>& info, const wan::ErrorPtr&) {
                                     if (!once.first() || !done) return;
                                     answer(guard, [done, proxy = WANCPartition::of(info)] { done(proxy); });
@@ -54,7 +55,7 @@ std::shared_ptr<WANICancel> WANCFileService::GetPartitionPermission(const QStrin
     bridge::Receiver guard(receiver);
     Once once;
     return cancelOf("WANCFileService.GetPartitionPermission", [&] {
-        return drive->GetPartitionPermission(partition.toStdString(), [guard, done, once](int64_t mask) {
+        return drive->GetPartitionPermission(bridge::toStd(partition), [guard, done, once](int64_t mask) {
             if (!once.first() || !done) return;
             answer(guard, [done, mask] { done(mask); });
         });
@@ -64,7 +65,7 @@ std::shared_ptr<WANICancel> WANCFileService::GetPartitionPermission(const QStrin
 void WANCFileService::QueryFiles(const QString& condition, QObject* receiver, ResultsBlock done) {
     DRIVE_OR_RETURN();
     guardedVoid("WANCFileService.QueryFiles",
-                [&] { drive->QueryFiles(condition.toStdString(), [](gem::SQLQuery&) {}, filesOnce(receiver, std::move(done))); });
+                [&] { drive->QueryFiles(bridge::toStd(condition), [](gem::SQLQuery&) {}, filesOnce(receiver, std::move(done))); });
 }
 
 std::shared_ptr<WANICancel> WANCFileService::SyncFiles(const WANCFileList& files, QObject* receiver,
@@ -80,7 +81,7 @@ bool WANCFileService::DownloadBigAttachment(const QString& attachId, const QStri
                                             const QString& dstPath, QObject* receiver, UpdateBlock update) {
     DRIVE_OR_RETURN(false);
     return guarded("WANCFileService.DownloadBigAttachment", [&] {
-        return drive->DownloadBigAttachment(attachId.toStdString(), name.toStdString(), size, dstPath.toStdString(),
+        return drive->DownloadBigAttachment(bridge::toStd(attachId), bridge::toStd(name), size, bridge::toStd(dstPath),
                                             drive->ReportTo(bridge::drive::updateProxy(receiver, std::move(update)))) !=
                nullptr;
     });
@@ -91,7 +92,7 @@ std::shared_ptr<WANICancel> WANCFileService::MoveFiles(const WANCFileList& files
                                                       ResultsBlock done) {
     DRIVE_OR_RETURN(nullptr);
     return cancelOf("WANCFileService.MoveFiles", [&] {
-        return drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), false,
+        return drive->MoveFiles(rowsOf(files), bridge::toStd(destPath), bridge::toStd(destPartition), false,
                                 rowsOnce(drive, receiver, std::move(done)));
     });
 }
@@ -101,7 +102,7 @@ std::shared_ptr<WANICancel> WANCFileService::CopyFiles(const WANCFileList& files
                                                       ResultsBlock done) {
     DRIVE_OR_RETURN(nullptr);
     return cancelOf("WANCFileService.CopyFiles", [&] {
-        return drive->MoveFiles(rowsOf(files), destPath.toStdString(), destPartition.toStdString(), true,
+        return drive->MoveFiles(rowsOf(files), bridge::toStd(destPath), bridge::toStd(destPartition), true,
                          rowsOnce(drive, receiver, std::move(done)));
     });
 }

@@ -7,6 +7,7 @@
 #include "bridge/foundation/class_registry.h"
 #include "bridge/foundation/closure.h"
 #include "bridge/foundation/guard.h"
+#include "bridge/records/wan_note_model.h"
 #include "note_model.h"
 #include "src/mail_common/root/address_entry.h"
 #include "src/note/note/note.h"
@@ -85,48 +86,17 @@ WANAddressEntry WANNote::modifier() const {
 
 // ---- WANNoteSQLModel
 
-WANNoteSQLModel::WANNoteSQLModel(std::shared_ptr<Core> core, QObject* parent)
-    : bridge::ACDItemModel(Layout::Flat, parent), core_(std::move(core)) {
+namespace {
+void registerNoteRows() {
     WANNote::registerListClass();
-    setSourceModel(core_);
+    WANNoteModel::registerListClass();
 }
+}  // namespace
 
-void WANNoteSQLModel::pause() {
-    bridge::guardedVoid("NoteSQLModel.pause", [&] {
-        if (core_) core_->engine()->pause();
-    });
-}
-void WANNoteSQLModel::resume() {
-    bridge::guardedVoid("NoteSQLModel.resume", [&] {
-        if (core_) core_->engine()->resume(true);
-    });
-}
-void WANNoteSQLModel::update(const QString& filterCond, bool filterExistingData, BindBlock bind) {
-    bridge::guardedVoid("NoteSQLModel.update", [&] {
-        if (!core_) return;
-        acd::FilterSortSQLModelImp::BindFunction function;
-        if (bind) {
-            function = [bind = std::move(bind)](const std::shared_ptr<gem::SQLQuery>& query) {
-                GemSQLQuery handle(query);
-                bind(handle);
-            };
-        }
-        core_->engine()->update(filterCond.toStdString(), filterExistingData, std::move(function));
-    });
-}
-void WANNoteSQLModel::loadMore(QObject* receiver, LoadedBlock done, qint64 windowSize) {
-    bridge::guardedVoid("NoteSQLModel.loadMore", [&] {
-        if (!core_) return;
-        std::function<void(uint64_t)> completion;
-        if (done) {
-            bridge::Receiver guard(receiver);
-            completion = [guard, done](uint64_t added) {
-                bridge::deliver(guard, [done, added] { done(static_cast<quint64>(added)); });
-            };
-        }
-        core_->engine()->loadMore(completion, windowSize);
-    });
-}
+WANNoteSQLModel::WANNoteSQLModel() : WANNoteSQLModel(std::make_shared<Core>()) {}
+
+WANNoteSQLModel::WANNoteSQLModel(std::shared_ptr<Core> core, qint64 windowSize)
+    : SQLListModel((registerNoteRows(), core ? std::move(core) : std::make_shared<Core>()), windowSize) {}
 
 // ---- WANNoteService
 

@@ -124,7 +124,10 @@ public:
     // Null when the note has no resource collection.
     std::shared_ptr<WANAttachments> resources() const;
     qint64 createTime() const;
-    // Null for a note of another kind or without a creator address.
+    // The people the note's row names (its creator and its last modifier),
+    // not the signed-in user: that would name the user as the author of a
+    // note another person wrote or changed. Null for a note of another kind
+    // or when the row names no address (a new note has no modifier yet).
     WANAddressEntry creator() const;
     qint64 modifyTime() const;
     WANAddressEntry modifier() const;
@@ -137,36 +140,18 @@ private:
     std::shared_ptr<zorvel_gen::Note> core_;
 };
 
-// A notebook's live list of notes: the foundation's item model over the
-// core's list, whose rows give `WANNote` under `ObjectRole`. Its changes
-// arrive on "main", the GUI thread.
-class WANNoteSQLModel : public bridge::ACDItemModel {
+// A live list of the note table: the foundation's list model over the
+// core's list, started by its maker or by `setup`, changes arriving on
+// "main", the GUI thread. A list of a notebook from the notes service
+// (`WANNoteService::NoteSQLModelInNotebook`) shows `WANNote`s under
+// `ObjectRole`; one made empty shows the table's rows as `WANNoteModel`s, as
+// a note is built only for the signed-in user the service has.
+class WANNoteSQLModel final : public bridge::SQLListModel<wan::Note, wan::NoteModel> {
 public:
-    using Core = acd::FilterSortSQLModel<wan::Note, wan::NoteModel>;
-    using LoadedBlock = std::function<void(quint64 added)>;
-    // Binds the parameters of the list's condition, on the list's read queue,
-    // through the statement's handle, as the other lists do.
-    using BindBlock = bridge::BindBlock;
-
-    // A list made elsewhere (null: an empty model).
-    explicit WANNoteSQLModel(std::shared_ptr<Core> core, QObject* parent = nullptr);
-    const std::shared_ptr<Core>& toCore() const { return core_; }
-    static const QStringList& operationNames();
-
-    void pause();
-    void resume();
-    // Replaces the list's condition and its bind closure (none: nothing is
-    // bound) for the reads that follow: rows re-read after a change and
-    // load-more. The rows shown stay until those reads, whatever
-    // `filterExistingData` says; the core list takes the flag and does not
-    // read it.
-    void update(const QString& filterCond, bool filterExistingData, BindBlock bind);
-    // Widens the window by `windowSize` rows; `done` gets the number of rows
-    // added, on the GUI thread.
-    void loadMore(QObject* receiver, LoadedBlock done, qint64 windowSize);
-
-private:
-    std::shared_ptr<Core> core_;
+    WANNoteSQLModel();
+    // A list made elsewhere (null: an empty list of its own, not started).
+    explicit WANNoteSQLModel(std::shared_ptr<Core> core, qint64 windowSize = -1);
+    const std::shared_ptr<Core>& toCore() const { return imp(); }
 };
 
 class WANNoteService {

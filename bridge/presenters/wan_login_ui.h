@@ -2,9 +2,9 @@
 // suggestions, form state, locating the account's server, the password,
 // token, authorisation-code and single-sign-on logins, captcha, server
 // configuration), held by the login window over one core presenter. Texts
-// cross as UTF-8 (results never null), the server configuration as
-// `WANServerConfig`. Calls run on the caller's thread; a throw in the core
-// is logged and gives the empty value. The window's callback objects are
+// cross as UTF-8 (a result is null only for bytes that are not UTF-8), the
+// server configuration as `WANServerConfig`. Calls run on the caller's
+// thread; a throw in the core is logged and gives the empty value. The window's callback objects are
 // the core's (`zorvel_gen::LoginInterface`, the captcha receiver, the
 // server-configuration callback, the single-sign-on challenge).
 #pragma once

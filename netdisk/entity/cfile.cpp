@@ -147,11 +147,8 @@ std::string CFile::path() { return current() ? JoinNetDiskPath(current()->dir(),
 
 std::string CFile::name() { return current() ? current()->name() : ""; }
 
-std::string CFile::extension() {
-    const std::string n = name();
-    const size_t dot = n.find_last_of('.');
-    return dot == std::string::npos ? "" : n.substr(dot + 1);
-}
+// A folder has none, whatever its name: a folder named "x.png" is no image.
+std::string CFile::extension() { return isDir() ? "" : FileExtensionOf(name()); }
 
 int64_t CFile::size() { return current() ? current()->size() : 0; }
 

@@ -139,7 +139,9 @@ void CFileListPresenter::getFolder(const std::string& path) {
         query->bind(std::string("dir"));
         if (query->next()) row = OpenFile::objectFromQuery(query, 0, false);
     });
-    if (row) folder_ = service_ ? std::shared_ptr<zorvel_gen::CFile>(service_->FileOf(row)) : nullptr;
+    // The folder keeps the drive's layout whatever the service does with
+    // the files it downloads, hence the preserve flag set.
+    if (row) folder_ = std::make_shared<CFile>(row, CFileOwner::Of(user_), true);
 }
 
 void CFileListPresenter::rebuildFileList() {

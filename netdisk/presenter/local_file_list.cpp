@@ -48,7 +48,9 @@ void CLocalFile::GetDocPreviewURL(const std::function<void(const std::string&)>&
 CLocalFileListPresenter::CLocalFileListPresenter(std::string folder) : folder_(std::move(folder)) {
     auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
     auto factory = holder ? holder->thread_factory.load() : nullptr;
-    // A serial thread: one listing at a time, in order.
+    // A serial thread: one listing at a time, in order. Its kind is the
+    // serial one: 2 names the log thread here, and the factory makes every
+    // kind but the main one alike.
     if (factory) worker_ = factory->CreateThread("biz.localfile", zorvel_gen::ThreadType::SERIAL);
 }
 

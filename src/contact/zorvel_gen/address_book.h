@@ -30,12 +30,28 @@ public:
     virtual void call(const std::vector<std::shared_ptr<AddressBookEntry>>& entries) = 0;
 };
 
+// The searches answer at once; the asynchronous forms answer through their
+// callback, once. The kit itself asks only `searchContacts` and
+// `asyncAllContacts`.
 class AddressBook {
 public:
     virtual ~AddressBook() = default;
     virtual std::vector<std::shared_ptr<AddressBookEntry>> searchContacts(const std::string& keyword, int32_t scope,
                                                                           int32_t prerequisite,
                                                                           bool shouldFlatForEmail) = 0;
+    virtual std::vector<std::shared_ptr<AddressBookEntry>> searchContactsWithSearchKey(const std::string& keyword,
+                                                                                       int32_t compareOption,
+                                                                                       int32_t scope,
+                                                                                       int32_t prerequisite,
+                                                                                       bool shouldFlatForEmail) = 0;
+    virtual std::vector<std::shared_ptr<AddressBookEntry>> allContacts(int32_t prerequisite,
+                                                                       bool shouldFlatForEmail) = 0;
+    virtual void asyncSearchContacts(const std::string& keyword, int32_t scope, int32_t prerequisite,
+                                     bool shouldFlatForEmail,
+                                     const std::shared_ptr<AddressBookEntryCallback>& callback) = 0;
+    virtual void asyncSearchContactsWithSearchKey(const std::string& keyword, int32_t compareOption, int32_t scope,
+                                                  int32_t prerequisite, bool shouldFlatForEmail,
+                                                  const std::shared_ptr<AddressBookEntryCallback>& callback) = 0;
     virtual void asyncAllContacts(int32_t prerequisite, bool shouldFlatForEmail,
                                   const std::shared_ptr<AddressBookEntryCallback>& callback) = 0;
 };

@@ -11,6 +11,9 @@ TEST(BridgeLoginValues, RecordsCrossBothWaysFieldByField) {
     const WANAppParam param{"Quenrak", "1.2.3", "/d", "/c", "/db", "zh-Hant", "12", "desktop", "/i18n/zh_TW.mo", "",
                             "/cfg.json"};
     EXPECT_EQ(WANAppParam::fromCore(param.toCore()), param);
+    EXPECT_EQ(WANAppParam::AppParamWithAppDisplayName("Quenrak", "1.2.3", "/d", "/c", "/db", "zh-Hant", "12", "desktop",
+                                                     "/i18n/zh_TW.mo", "", "/cfg.json"),
+              param);
     EXPECT_EQ(param.toCore().deviceModel, "desktop");
     EXPECT_EQ(param.toCore().appLogPath, "");
 

@@ -103,8 +103,8 @@ TEST_F(BridgeFaceFeedback, EveryFaceOperationAnswersOnceOnTheGuiThread) {
     auto faceCase = [&](const char* name, const std::function<void(WANFaceInitBlock)>& start,
                         std::vector<std::string> texts) {
         Heard heard;
-        WANFaceCertParamsValue got;
-        start([&](const WANFaceCertParamsValue& params, qint64 code, const QString&) {
+        WANFaceCertParams got;
+        start([&](const WANFaceCertParams& params, qint64 code, const QString&) {
             got = params;
             heard.code = code;
             heard.note();
@@ -120,7 +120,7 @@ TEST_F(BridgeFaceFeedback, EveryFaceOperationAnswersOnceOnTheGuiThread) {
                  {"110101", "林"});
         core->throwNext = true;
         Heard thrown;
-        face.BindUser(user, "1", "n", &receiver, [&](const WANFaceCertParamsValue&, qint64 code, const QString& m) {
+        face.BindUser(user, "1", "n", &receiver, [&](const WANFaceCertParams&, qint64 code, const QString& m) {
             thrown.code = code;
             thrown.text = m;
             thrown.note();
@@ -130,7 +130,7 @@ TEST_F(BridgeFaceFeedback, EveryFaceOperationAnswersOnceOnTheGuiThread) {
         EXPECT_EQ(thrown.text, "face broke");
         core->throwPlainNext = true;
         Heard plain;
-        face.BindUser(user, "1", "n", &receiver, [&](const WANFaceCertParamsValue&, qint64 code, const QString&) {
+        face.BindUser(user, "1", "n", &receiver, [&](const WANFaceCertParams&, qint64 code, const QString&) {
             plain.code = code;
             plain.note();
         });
@@ -267,6 +267,7 @@ TEST_F(BridgeFaceFeedback, TheFeedbackInstructionReachesThePushServiceAsTheCores
     std::shared_ptr<WANSystemInstruction> instruction = feedback.getFeedbackInstruction();
     ASSERT_NE(instruction, nullptr);
     EXPECT_EQ(instruction->type(), 0);
+    EXPECT_EQ(feedback.getFeedbackInstruction(), instruction) << "one wrapper while it is held";
     push.AddSystemInstruction(instruction);
     instruction.reset();
     ASSERT_EQ(pushCore->kept.size(), 1u);

@@ -89,6 +89,22 @@ protected:
     std::shared_ptr<RecordingSystemModule> core = std::make_shared<RecordingSystemModule>();
 };
 
+// The version record is made by its maker field by field and names every
+// field in its description, the number and the flag as text.
+TEST(BridgeSystemModuleRecords, AVersionRecordIsMadeFromItsFieldsAndDescribesThem) {
+    const WANAppVersionInfo info = WANAppVersionInfo::AppVersionInfoWithAppName(
+        "Quenrak", "2.0.1", "/tmp/q.deb", 4096, QString::fromUtf8("新版本"), 2, "q.deb", true);
+    EXPECT_EQ(info.appName, "Quenrak");
+    EXPECT_EQ(info.fileSize, 4096);
+    EXPECT_EQ(info.updateStatus, 2);
+    EXPECT_TRUE(info.isFullVersionForDesktop);
+    const QString text = info.description();
+    EXPECT_TRUE(text.startsWith("<WANAppVersionInfo 0x")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromUtf8(" appName:Quenrak appVersion:2.0.1 filePath:/tmp/q.deb fileSize:4096 "
+                                                "info:新版本 updateStatus:2 originalName:q.deb isFullVersionForDesktop:1>")))
+        << text.toStdString();
+}
+
 TEST_F(BridgeSystemModule, EveryOperationReachesTheCoreFromQtTypes) {
     auto module = WANSystemModule::fromCore(core);
     EXPECT_EQ(WANSystemModule::fromCore(core), module);

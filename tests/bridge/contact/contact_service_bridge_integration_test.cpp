@@ -18,6 +18,8 @@
 #include "bridge/contact/wan_contact_views.h"
 #include "bridge/start.h"
 #include "contact.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "src/contact/zorvel_gen/address_book.h"
 #include "src/contact/item/contact_item.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/folder/folder_item.h"
@@ -430,6 +432,76 @@ TEST_F(BridgeContactService, TheClassSideFindsTheServiceAndABookSetLaterReplaces
     service->QueryContactsFromAddressBook(0, false, receiver.get(), empty.items());
     ASSERT_TRUE(runQtUntil([&] { return empty.calls > 0; }));
     EXPECT_TRUE(empty.emails.isEmpty());
+}
+
+// Every operation of the core's address book reaches the installed book
+// with its arguments, and its entries come back as the core's; an
+// asynchronous answer reaches the core once, however often the book calls.
+TEST(BridgeAddressBook, TheCoresBookAsksTheInstalledOneForEachOfItsSixOperations) {
+    struct Asking final : WANAddressBook {
+        QStringList asked;
+        QList<WANABEntry> one() const { return {WANABEntry{"a@quenrak.test", "A", {}, {}, {}, {}, {"1"}}}; }
+        QList<WANABEntry> searchContacts(const QString& key, qint32 scope, qint32 prerequisite, bool flat) override {
+            asked << QStringLiteral("search %1 %2 %3 %4").arg(key).arg(scope).arg(prerequisite).arg(flat);
+            return one();
+        }
+        QList<WANABEntry> searchContactsWithSearchKey(const QString& key, qint32 option, qint32 scope,
+                                                      qint32 prerequisite, bool flat) override {
+            asked << QStringLiteral("searchKey %1 %2 %3 %4 %5").arg(key).arg(option).arg(scope).arg(prerequisite).arg(flat);
+            return one();
+        }
+        QList<WANABEntry> allContacts(qint32 prerequisite, bool flat) override {
+            asked << QStringLiteral("all %1 %2").arg(prerequisite).arg(flat);
+            return one();
+        }
+        void asyncSearchContacts(const QString& key, qint32 scope, qint32 prerequisite, bool flat,
+                                 EntriesBlock callback) override {
+            asked << QStringLiteral("asyncSearch %1 %2 %3 %4").arg(key).arg(scope).arg(prerequisite).arg(flat);
+            callback(one());
+            callback(one());
+        }
+        void asyncSearchContactsWithSearchKey(const QString& key, qint32 option, qint32 scope, qint32 prerequisite,
+                                              bool flat, EntriesBlock callback) override {
+            asked << QStringLiteral("asyncSearchKey %1 %2 %3 %4 %5").arg(key).arg(option).arg(scope).arg(prerequisite).arg(flat);
+            callback(one());
+            callback(one());
+        }
+        void asyncAllContacts(qint32 prerequisite, bool flat, EntriesBlock callback) override {
+            asked << QStringLiteral("asyncAll %1 %2").arg(prerequisite).arg(flat);
+            callback(one());
+            callback(one());
+        }
+    };
+    struct Heard final : zorvel_gen::AddressBookEntryCallback {
+        int calls = 0;
+        std::vector<std::string> emails;
+        void call(const std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>& entries) override {
+            ++calls;
+            for (const auto& entry : entries) emails.push_back(entry->email());
+        }
+    };
+    auto book = std::make_shared<Asking>();
+    bridge::contact::setAddressBook(book);
+    auto core = wan::PlatformImpHolder::sharedInstance()->address_book.load();
+    ASSERT_TRUE(core);
+    auto emailsOf = [](const std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>& entries) {
+        std::vector<std::string> out;
+        for (const auto& entry : entries) out.push_back(entry->email());
+        return out;
+    };
+    const std::vector<std::string> a{"a@quenrak.test"};
+    EXPECT_EQ(emailsOf(core->searchContacts("li", 0xffff, 0, true)), a);
+    EXPECT_EQ(emailsOf(core->searchContactsWithSearchKey("li", 1, 2, 3, false)), a);
+    EXPECT_EQ(emailsOf(core->allContacts(4, true)), a);
+    auto heard = std::make_shared<Heard>();
+    core->asyncSearchContacts("wang", 5, 6, false, heard);
+    core->asyncSearchContactsWithSearchKey("wang", 7, 8, 9, true, heard);
+    core->asyncAllContacts(10, false, heard);
+    EXPECT_EQ(heard->calls, 3) << "each asynchronous query answered once";
+    EXPECT_EQ(heard->emails, (std::vector<std::string>{"a@quenrak.test", "a@quenrak.test", "a@quenrak.test"}));
+    EXPECT_EQ(book->asked, (QStringList{"search li 65535 0 1", "searchKey li 1 2 3 0", "all 4 1",
+                                        "asyncSearch wang 5 6 0", "asyncSearchKey wang 7 8 9 1", "asyncAll 10 0"}));
+    bridge::contact::setAddressBook(nullptr);
 }
 
 }  // namespace bridge_contact_service

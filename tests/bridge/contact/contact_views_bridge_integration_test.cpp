@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -160,12 +161,19 @@ struct FakeList final : zorvel_gen::MailingList {
     std::shared_ptr<zorvel_gen::ICancel> LoadApproversAndAdmins(
         const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override {
         threads.answer(how, [callback] { callback->call(0, "", ""); });
-        return nullptr;
+        return load;
     }
     std::shared_ptr<zorvel_gen::ICancel> LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override {
         threads.answer(how, [callback] { callback->call(0, "", ""); });
-        return nullptr;
+        return load;
     }
+    // The queued load both loads answer as their handle.
+    struct Load final : zorvel_gen::ICancel {
+        void cancel() override { cancelled = true; }
+        bool isCancel() override { return cancelled; }
+        std::atomic<bool> cancelled{false};
+    };
+    std::shared_ptr<Load> load = std::make_shared<Load>();
     Answer how = Answer::offThread;
     OffThread threads;
 };
@@ -263,13 +271,20 @@ TEST_F(BridgeContactViews, TheCardTheDepartmentAndTheListReadTheirCoreObjects) {
                  {"members", [&] { EXPECT_EQ(emailsOf(list.members()), (QStringList{"m1@corp", "m2@corp"})); }},
                  {"LoadApproversAndAdmins",
                   [&] {
-                      list.LoadApproversAndAdmins(&receiver, [&](qint64, const QString&, const QString&) { ++approversLoaded; });
+                      auto handle = list.LoadApproversAndAdmins(
+                          &receiver, [&](qint64, const QString&, const QString&) { ++approversLoaded; });
                       EXPECT_TRUE(runQtUntil([&] { return approversLoaded > 0; }));
+                      ASSERT_TRUE(handle) << "the queued load's handle";
+                      EXPECT_FALSE(handle->isCancel());
                   }},
                  {"LoadMembers",
                   [&] {
-                      list.LoadMembers(&receiver, [&](qint64, const QString&, const QString&) { ++membersLoaded; });
+                      auto handle =
+                          list.LoadMembers(&receiver, [&](qint64, const QString&, const QString&) { ++membersLoaded; });
                       EXPECT_TRUE(runQtUntil([&] { return membersLoaded > 0; }));
+                      ASSERT_TRUE(handle) << "the queued load's handle";
+                      handle->cancel();
+                      EXPECT_TRUE(core->load->cancelled) << "a cancel reaches the core's load";
                   }},
              });
     drainQt();
@@ -300,8 +315,8 @@ TEST_F(BridgeContactViews, NullViewObjectsReadEmptyValuesAndLoadNothing) {
     int heard = 0;
     auto count = [&](qint64, const QString&, const QString&) { ++heard; };
     department.LoadMore(&receiver, count);
-    list.LoadMembers(&receiver, count);
-    list.LoadApproversAndAdmins(&receiver, count);
+    EXPECT_EQ(list.LoadMembers(&receiver, count), nullptr);
+    EXPECT_EQ(list.LoadApproversAndAdmins(&receiver, count), nullptr);
     drainQt();
     EXPECT_EQ(heard, 0);
 }

@@ -2,46 +2,185 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "acd/values/iacd_kv.h"
+#include "bridge/contact/wan_contact_views.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/class_registry.h"
+#include "bridge/foundation/error_closure.h"
+#include "bridge/foundation/gem_handles.h"
+#include "bridge/foundation/proxy_support.h"
 #include "bridge/foundation/wan_error.h"
+#include "bridge/records/wan_contact.h"
 #include "bridge/records/wan_folder.h"
+#include "contact.h"
 #include "folder.h"
+#include "gem/sql_query.h"
+#include "tests/bridge/qt_test_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-using bridge::toQString;
-using bridge::toStd;
+// A contact's extension field that answers `key` with the bytes given.
+class ExtInfo final : public zorvel_gen::ContactExtInfo {
+public:
+    explicit ExtInfo(std::string key) : key_(std::move(key)) {}
+    int32_t type() override { return 0; }
+    std::string key() override { return key_; }
+    std::string value() override { return ""; }
+    void Delete() override {}
 
-TEST(BridgeBorder, TextsCrossBothWaysAndNullBecomesEmpty) {
+private:
+    const std::string key_;
+};
+
+// The bytes stored as a TEXT column and read through a statement's handle.
+QString storedAndReadBack(const std::string& bytes) {
+    quenrak::test::TempDir dir;
+    GemContext context;
+    EXPECT_TRUE(context.setDBPath(QString::fromStdString(dir.file("texts.sqlite"))));
+    QString read = QStringLiteral("not read");
+    context.executeReadWriteAndWait([&](const GemReadWriteConnection& c) {
+        c.queryWithSQL("CREATE TABLE t (s TEXT)").execute();
+        auto insert = c.queryWithSQL("INSERT INTO t (s) VALUES (?)");
+        insert.toCore()->bind(bytes);
+        EXPECT_TRUE(insert.execute());
+        auto select = c.queryWithSQL("SELECT s FROM t");
+        if (select.next()) read = select.stringValueAtIndex(0);
+    });
+    return read;
+}
+
+// A text bound through a statement's handle, as the core then stores it.
+std::string boundAndStored(const QString& text) {
+    quenrak::test::TempDir dir;
+    GemContext context;
+    EXPECT_TRUE(context.setDBPath(QString::fromStdString(dir.file("bound.sqlite"))));
+    std::string stored = "not read";
+    context.executeReadWriteAndWait([&](const GemReadWriteConnection& c) {
+        c.queryWithSQL("CREATE TABLE t (s TEXT)").execute();
+        EXPECT_TRUE(c.queryWithSQL("INSERT INTO t (s) VALUES (?)").bindValue(text).execute());
+        auto select = c.queryWithSQL("SELECT s FROM t");
+        if (select.next()) stored = select.toCore()->stringValueAtIndex(0);
+    });
+    return stored;
+}
+
+// One text rule at every place a text crosses. What the core's objects
+// answer (a proxy's result, a view's getter, a closure's argument, a list
+// value) is read whole; what a row stores (a record's getter, a statement's
+// column) is read up to its first zero byte; bytes that are not UTF-8 read
+// as a null QString on both; and every text goes into the core whole.
+TEST(BridgeBorder, EveryPathReadsAndWritesTextsByTheSameRule) {
+    const QString nul = QString::fromUtf8("a\0b", 3);
     struct Case {
-        std::string utf8;
-        QString text;
+        const char* name;
+        std::string bytes;
+        QString whole;   // as the core's objects answer it
+        QString stored;  // as a row's column reads
     };
     const Case cases[] = {
-        {"", QStringLiteral("")},
-        {"plain", QStringLiteral("plain")},
-        {"收件箱", QString::fromUtf8("收件箱")},
-        {"emoji \xF0\x9F\x93\xAE", QString::fromUtf8("emoji \xF0\x9F\x93\xAE")},
-        {std::string("nul\0inside", 10), QString::fromUtf8("nul\0inside", 10)},
+        {"plain", "plain", QStringLiteral("plain"), QStringLiteral("plain")},
+        {"non-ASCII", "收件箱 \xF0\x9F\x93\xAE", QString::fromUtf8("收件箱 \xF0\x9F\x93\xAE"),
+         QString::fromUtf8("收件箱 \xF0\x9F\x93\xAE")},
+        {"empty", "", QStringLiteral(""), QStringLiteral("")},
+        {"a zero inside", std::string("a\0b", 3), nul, QStringLiteral("a")},
+        {"not UTF-8", "a\xFF" "b", QString(), QString()},
+        {"cut short", "ab\xE6\x94", QString(), QString()},
+        {"overlong", "\xC0\xAF", QString(), QString()},
+        {"a surrogate", "\xED\xA0\x80", QString(), QString()},
+        {"not UTF-8 after a zero", std::string("a\0\xFF", 3), QString(), QStringLiteral("a")},
+    };
+
+    const std::function<QString(const std::string&)> whole[] = {
+        [](const std::string& b) { return bridge::toQString(b); },
+        [](const std::string& b) { return bridge::toQt<QString>(b); },
+        [](const std::string& b) { return bridge::toQt<QStringList>(std::vector<std::string>{b}).value(0); },
+        [](const std::string& b) { return bridge::toQVariantMap(std::map<std::string, std::string>{{"k", b}}).value("k").toString(); },
+        [](const std::string& b) { return bridge::toQVariant(acd::ACDVariant(b)).toString(); },
+        // A view's getter.
+        [](const std::string& b) { return WANContactExtInfo(std::make_shared<ExtInfo>(b)).key(); },
+        // A closure's argument, handed over on the GUI thread.
+        [](const std::string& b) {
+            quenrak::test::qtApp();
+            QObject receiver;
+            std::optional<QString> heard;
+            bridge::statusClosure(&receiver, [&](qint64, const QString& message, const QString&) { heard = message; })
+                ->call(1, b, "");
+            EXPECT_TRUE(quenrak::test::runQtUntil([&] { return heard.has_value(); }));
+            return heard.value_or(QStringLiteral("not heard"));
+        },
+    };
+    const std::function<QString(const std::string&)> stored[] = {
+        [](const std::string& b) { return bridge::columnToQString(b); },
+        [](const std::string& b) {
+            auto row = std::make_shared<wan::MutableContact>();
+            row->setName(b);
+            return WANContact(row).name();
+        },
+        [](const std::string& b) {
+            auto row = std::make_shared<wan::MutableContact>();
+            row->setPopAccounts({b});
+            return WANContact(row).popAccounts().value(0);
+        },
+        [](const std::string& b) { return storedAndReadBack(b); },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(toQString(c.utf8), c.text) << c.utf8;
-        EXPECT_FALSE(toQString(c.utf8).isNull()) << c.utf8;
-        EXPECT_EQ(toStd(c.text), c.utf8);
+        for (size_t path = 0; path < std::size(whole); ++path) {
+            const QString read = whole[path](c.bytes);
+            EXPECT_EQ(read, c.whole) << c.name << ", whole path " << path;
+            EXPECT_EQ(read.isNull(), c.whole.isNull()) << c.name << ", whole path " << path;
+        }
+        for (size_t path = 0; path < std::size(stored); ++path) {
+            const QString read = stored[path](c.bytes);
+            EXPECT_EQ(read, c.stored) << c.name << ", row path " << path;
+            EXPECT_EQ(read.isNull(), c.stored.isNull()) << c.name << ", row path " << path;
+        }
     }
-    EXPECT_EQ(toStd(QString()), "");
-    EXPECT_FALSE(toQString(static_cast<const char*>(nullptr)).isNull());
-    EXPECT_TRUE(toQString(static_cast<const char*>(nullptr)).isEmpty());
-    // Bytes that are not UTF-8 show as the replacement character, not as
-    // a silently shortened text.
-    EXPECT_EQ(toQString(std::string("a\xFF" "b")), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
+
+    // Into the core: whole, a null text as "".
+    const std::pair<QString, std::string> into[] = {
+        {QStringLiteral("plain"), "plain"}, {QString(), ""}, {QStringLiteral(""), ""}, {nul, std::string("a\0b", 3)}};
+    for (const auto& [text, bytes] : into) {
+        EXPECT_EQ(bridge::toStd(text), bytes);
+        EXPECT_EQ(bridge::toCore<std::string>(text), bytes);
+        EXPECT_EQ(ACDVariantUiConvertor::toCore(QVariant(text)).stringValue(), bytes);
+        WANMutableContact contact;
+        contact.setRemark(text);
+        contact.setSmtpAccounts({text});
+        EXPECT_EQ(contact.toCore()->remark(), bytes);
+        EXPECT_EQ(contact.toCore()->smtpAccounts(), std::vector<std::string>{bytes});
+        EXPECT_EQ(boundAndStored(text), bytes);
+    }
+    EXPECT_EQ(bridge::toQString(static_cast<const char*>(nullptr)), "");
+    EXPECT_FALSE(bridge::toQString(static_cast<const char*>(nullptr)).isNull());
+}
+
+// A screen that writes back what a row showed changes nothing, also where
+// the row's text reads shortened (a zero byte) or as nothing (not UTF-8); a
+// text of its own replaces the stored one.
+TEST(BridgeBorder, ARowsTextWrittenBackAsShownKeepsItsStoredBytes) {
+    for (const std::string& bytes : {std::string("a\0b", 3), std::string("a\xFF" "b"), std::string("plain")}) {
+        auto core = std::make_shared<wan::MutableContact>();
+        core->setName(bytes);
+        core->setAliases({bytes, "x"});
+        WANMutableContact row(core);
+        row.setName(row.name());
+        row.setAliases(row.aliases());
+        EXPECT_EQ(core->name(), bytes);
+        EXPECT_EQ(core->aliases(), (std::set<std::string>{bytes, "x"}));
+        row.setName(QStringLiteral("new"));
+        row.setAliases({QStringLiteral("x")});
+        EXPECT_EQ(core->name(), "new");
+        EXPECT_EQ(core->aliases(), std::set<std::string>{"x"});
+    }
 }
 
 TEST(BridgeBorder, ListsAndMapsKeepOrderAndValues) {

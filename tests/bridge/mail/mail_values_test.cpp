@@ -50,6 +50,19 @@ public:
     std::shared_ptr<zorvel_gen::MailRevokeInfoCallback> finish;
 };
 
+// The sync settings are made by their maker and describe every flag.
+TEST(MailBridgeValues, SyncSettingsAreMadeFromTheirFlagsAndDescribeThem) {
+    const WANBizConfig config = WANBizConfig::bizConfigWithSyncCancelOnUnreachable(true, false, false, true, true, false);
+    EXPECT_TRUE(config.toCore().syncCancelOnUnreachable);
+    EXPECT_TRUE(config.toCore().loadDetailRetry);
+    EXPECT_FALSE(config.toCore().sendRetry);
+    const QString text = config.description();
+    EXPECT_TRUE(text.startsWith("<WANBizConfig 0x")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(" syncCancelOnUnreachable:1 syncRetry:0 loadDetailCancelOnUnreachable:0 loadDetailRetry:1 "
+                              "sendCancelOnUnreachable:1 sendRetry:0>"))
+        << text.toStdString();
+}
+
 TEST(MailBridgeValues, ARecallResultFromThePollersThreadReachesTheReceiverOnTheGuiThreadOnly) {
     qtApp();
     auto core = std::make_shared<FakeRunner>();

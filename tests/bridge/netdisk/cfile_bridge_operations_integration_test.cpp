@@ -458,7 +458,7 @@ TEST_F(BridgeCFileOperations, EveryOperationOfAFileAnswersFromQtTypesOnTheGuiThr
         EXPECT_TRUE(thumbnail.endsWith("&rule=100w_80h_90Q_1l_1o")) << thumbnail.toStdString();
         EXPECT_TRUE(preview->downloadUrl().contains("/v1/openfile/download")) << preview->downloadUrl().toStdString();
         int heard = 0;
-        preview->Download(&receiver, [&](const QByteArray&, const QString&) { ++heard; });
+        EXPECT_EQ(preview->Download(&receiver, [&](const QByteArray&, const QString&) { ++heard; }), nullptr);
         drainQt();
         EXPECT_EQ(heard, 0) << "a preview fetches nothing";
         EXPECT_EQ(preview->sourceFile(), png);

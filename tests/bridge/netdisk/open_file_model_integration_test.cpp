@@ -18,6 +18,7 @@
 #include "src/skeleton/user/user_cache.h"
 #include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
+#include "tests/bridge/records/unsigned_columns.h"
 #include "tests/netdisk/drive_world.h"
 
 namespace bridge_netdisk {
@@ -144,7 +145,7 @@ TEST_F(BridgeOpenFiles, EveryOperationOfTheRowWrappersAndTheLiveListFromQtTypes)
         const WANOpenFile read(written.toCore());
         for (const auto& [column, sample] : samples) {
             if (column == "tags") continue;  // a set: its own order
-            EXPECT_EQ(read.value(column), sample) << column.toStdString();
+            EXPECT_EQ(read.value(column), quenrak::test::readBackOf("OpenFile", column, sample)) << column.toStdString();
         }
         QStringList tags = read.tags();
         tags.sort();

@@ -18,6 +18,7 @@
 #include "attachment.h"
 #include "bridge/note/wan_note.h"
 #include "bridge/note/wan_note_rows.h"
+#include "bridge/records/wan_note_model.h"
 #include "bridge/start.h"
 #include "gem/sql_query.h"
 #include "src/skeleton/sdk/open_sdk_imp.h"
@@ -108,7 +109,8 @@ protected:
 
 TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     const json seeded = put({{"subject", "seeded"}, {"createTime", 1700000000123LL}, {"modifiedTime", 1700000001999LL},
-                             {"creator", {{"aliasEmail", "x@example.com"}, {"displayName", "X"}}}});
+                             {"creator", {{"aliasEmail", "x@example.com"}, {"displayName", "X"}}},
+                             {"modifier", {{"aliasEmail", "y@example.com"}, {"displayName", "Y"}}}});
     WANNotebook workBook = notebook("Work");
     ASSERT_FALSE(workBook.isNull());
     WANNote created;
@@ -242,14 +244,23 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
         EXPECT_TRUE(resources->toCore());
     };
     noteCases["createTime"] = [&] { EXPECT_EQ(synced.createTime(), 1700000000); };
+    // The people the note's row names, another person than the signed-in
+    // user here; a new note names its creator only.
     noteCases["creator"] = [&] {
         const WANAddressEntry creator = synced.creator();
         ASSERT_FALSE(creator.isNull());
         EXPECT_EQ(creator.email(), "x@example.com");
         EXPECT_EQ(creator.name(), "X");
+        EXPECT_EQ(created.creator().email(), QString::fromStdString(notetest::kEmail));
     };
     noteCases["modifyTime"] = [&] { EXPECT_EQ(synced.modifyTime(), 1700000001); };
-    noteCases["modifier"] = [&] { (void)synced.modifier(); };
+    noteCases["modifier"] = [&] {
+        const WANAddressEntry modifier = synced.modifier();
+        ASSERT_FALSE(modifier.isNull());
+        EXPECT_EQ(modifier.email(), "y@example.com");
+        EXPECT_EQ(modifier.name(), "Y");
+        EXPECT_TRUE(created.modifier().isNull());
+    };
     noteCases["Convert2Json"] = [&] {
         const auto object = QJsonDocument::fromJson(synced.Convert2Json().toUtf8()).object();
         EXPECT_EQ(object.value("subject").toString(), "seeded") << synced.Convert2Json().toStdString();
@@ -275,6 +286,23 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
 
     std::unique_ptr<WANNoteSQLModel> live;
     std::map<QString, std::function<void()>> modelCases;
+    modelCases["init"] = [&] {
+        const WANNoteSQLModel empty;
+        EXPECT_EQ(empty.rowCount(), 0);
+        EXPECT_TRUE(empty.toCore());
+    };
+    // A list of its own shows the table's rows; the second-level filter it
+    // is given leaves none out.
+    modelCases["setup"] = [&] {
+        WANNoteSQLModel own;
+        const qint64 rid = workBook.entryId().toLongLong();
+        own.setup(GemContext(w.database), "folderRID = ?", "subject:1", "", -1,
+                  [rid](GemSQLQuery& query) { query.bindValue(rid); }, [](const QVariant&) { return false; });
+        ASSERT_TRUE(runQtUntil([&] { return own.rowCount() > 0; }));
+        const auto row = own.data(own.index(0, 0), bridge::ACDItemModel::ObjectRole).value<WANNoteModel>();
+        EXPECT_FALSE(row.isNull());
+        EXPECT_EQ(row.folderRID(), static_cast<quint64>(rid));
+    };
     modelCases["pause"] = [&] {
         live = service->NoteSQLModelInNotebook(workBook);
         ASSERT_TRUE(live);
@@ -310,7 +338,7 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     modelCases["loadMore"] = [&] {
         int answered = 0;
         bool offGui = false;
-        live->loadMore(&receiver, [&](quint64) {
+        live->loadMore([&](quint64) {
             ++answered;
             offGui = QThread::currentThread() != qtApp().thread();
         }, 20);
@@ -332,7 +360,7 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     if (HasFatalFailure()) return;  // later tables use what earlier ones made
     quenrak::test::runTable(WANNote::operationNames(), std::move(noteCases));
     if (HasFatalFailure()) return;  // later tables use what earlier ones made
-    quenrak::test::runTable(WANNoteSQLModel::operationNames(), std::move(modelCases));
+    quenrak::test::runTable({"init", "setup", "pause", "resume", "update", "loadMore"}, std::move(modelCases));
 }
 
 TEST_F(BridgeNotes, ACallbackWithoutAClosureAndAReceiverThatIsGoneHearNothing) {

@@ -225,7 +225,7 @@ TEST_F(BridgeRecordDatabase, TheAccountListIsSetUpFilteredPausedResumedAndPaged)
     insert(0, 5);
     WANAccountSQLModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setup(database, "", "email:1", "", 3, {}, true);
+    model.setup(database, "", "email:1", "", 3, {}, {}, true);
     ASSERT_TRUE(runQtUntil([&] { return model.rowCount() == 3; }));
     auto emailAt = [&](int row) {
         return model.data(model.index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANAccount>().email();
@@ -238,11 +238,12 @@ TEST_F(BridgeRecordDatabase, TheAccountListIsSetUpFilteredPausedResumedAndPaged)
     EXPECT_EQ(model.rowCount(), 5);
 
 
-    // A list of every row: a new condition decides which changed rows come
-    // in; a paused list takes changes only once resumed.
+    // A list of every row (a second-level filter given to the setup leaves
+    // none out): a new condition decides which changed rows come in; a
+    // paused list takes changes only once resumed.
     WANAccountSQLModel all;
     QAbstractItemModelTester allTester(&all, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    all.setup(database, "", "email:1", "", -1, {}, true);
+    all.setup(database, "", "email:1", "", -1, {}, [](const QVariant&) { return false; }, true);
     ASSERT_TRUE(runQtUntil([&] { return all.rowCount() == 5; }));
     all.update("email != ?", true, [](GemSQLQuery& q) { q.bindValue(QStringLiteral("user05@quenrak.test")); });
     insert(5, 7);

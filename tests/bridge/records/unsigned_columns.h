@@ -1,7 +1,8 @@
 // The 32-bit columns whose numbers the core means as unsigned (kinds,
 // states, positions, flags), by table: the Qt side reads them as 64-bit
 // numbers widened without sign and keeps the low 32 bits of what it is
-// given.
+// given. The 32-bit columns it reads as 64-bit numbers with their sign keep
+// the low 32 bits too.
 #pragma once
 
 #include <QMap>
@@ -30,10 +31,21 @@ inline const QMap<QString, QStringList>& unsignedColumns() {
     return columns;
 }
 
+inline const QMap<QString, QStringList>& signedWideColumns() {
+    static const QMap<QString, QStringList> columns{
+        {"CalendarAttendee", {"status"}},
+        {"OpenFile", {"lastErrCode"}},
+    };
+    return columns;
+}
+
 // What `table`.`column` written with `sample` reads back.
 inline QVariant readBackOf(const QString& table, const QString& column, const QVariant& sample) {
-    if (!unsignedColumns().value(table).contains(column)) return sample;
-    return QVariant::fromValue(static_cast<qint64>(static_cast<quint32>(sample.toLongLong())));
+    if (unsignedColumns().value(table).contains(column))
+        return QVariant::fromValue(static_cast<qint64>(static_cast<quint32>(sample.toLongLong())));
+    if (signedWideColumns().value(table).contains(column))
+        return QVariant::fromValue(static_cast<qint64>(static_cast<qint32>(sample.toLongLong())));
+    return sample;
 }
 
 }  // namespace quenrak::test

@@ -18,6 +18,7 @@
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_mail_receiver.h"
 #include "bridge/records/wan_mail_revoke_task_info.h"
+#include "bridge/records/wan_open_file.h"
 #include "bridge/records/wan_tag.h"
 #include "tests/bridge/records/unsigned_columns.h"
 
@@ -51,6 +52,7 @@ const QMap<QString, Cross>& crosses() {
         {"Mail", crossOf<WANMail, WANMutableMail>()},
         {"MailReceiver", crossOf<WANMailReceiver, WANMutableMailReceiver>()},
         {"MailRevokeTaskInfo", crossOf<WANMailRevokeTaskInfo, WANMutableMailRevokeTaskInfo>()},
+        {"OpenFile", crossOf<WANOpenFile, WANMutableOpenFile>()},
         {"Tag", crossOf<WANTag, WANMutableTag>()},
     };
     return tables;
@@ -86,6 +88,26 @@ TEST(RecordNumbers, SignedColumnsKeepTheirSign) {
     };
     for (const auto& [table, column] : columns) {
         EXPECT_EQ(crosses()[table](column, -1).toLongLong(), -1) << table << "." << column;
+    }
+}
+
+TEST(RecordNumbers, WideColumnsReadAs64BitNumbersThatKeepTheirSign) {
+    struct Case {
+        qint64 written;
+        qint64 read;
+    };
+    const Case cases[] = {{-1, -1}, {0x80000000, -2147483648LL}, {(qint64(1) << 32) + 3, 3}, {1013, 1013}};
+    for (auto table = quenrak::test::signedWideColumns().cbegin(); table != quenrak::test::signedWideColumns().cend();
+         ++table) {
+        ASSERT_TRUE(crosses().contains(table.key())) << table.key().toStdString();
+        for (const QString& column : table.value()) {
+            for (const Case& c : cases) {
+                const QVariant read = crosses()[table.key()](column, c.written);
+                EXPECT_EQ(read.typeId(), QMetaType::LongLong) << table.key().toStdString() << "." << column.toStdString();
+                EXPECT_EQ(read.toLongLong(), c.read) << table.key().toStdString() << "." << column.toStdString()
+                                                     << " written " << c.written;
+            }
+        }
     }
 }
 

@@ -305,6 +305,32 @@ TEST(DriveEntityRows, WhatAFileShowsOfItsRow) {
     EXPECT_EQ(none.fileId(), "");
 }
 
+// A folder has no extension, so one named like an image gets no preview.
+TEST(DriveEntityRows, AnExtensionIsAFilesOnly) {
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* extension;
+        bool preview;
+    };
+    const Case cases[] = {
+        {"x.png", "dir", "", false},
+        {"x.png", "file", "png", true},
+        {"Photo.JPG", "file", "JPG", true},
+        {"notes.", "file", "", false},
+        {"README", "file", "", false},
+    };
+    for (const auto& c : cases) {
+        auto row = std::make_shared<wan::MutableOpenFile>();
+        row->setName(c.name);
+        row->setType(c.type);
+        row->setDir("/#user/");
+        wan::CFile file(row, {}, false);
+        EXPECT_EQ(file.extension(), c.extension) << c.name << " " << c.type;
+        EXPECT_EQ(file.previewItem() != nullptr, c.preview) << c.name << " " << c.type;
+    }
+}
+
 TEST(DriveEntityRows, ARenameWithoutADriveAnswersOnceThatItIsNotReady) {
     // Registries without queues: no drive has been made in them.
     wan::InstallDriveQueueRegistries();

@@ -20,6 +20,7 @@
 #include "src/contact/module/contact_search_engine.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "tests/src/contact/contact_world.h"
+#include "tests/src/contact/empty_address_book.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::vector<std::string> namesOf(const Contacts& rows) {
 }
 
 // An address book that answers every search with its entries.
-class BookOf final : public zorvel_gen::AddressBook {
+class BookOf final : public quenrak::test::EmptyAddressBook {
 public:
     explicit BookOf(std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> entries) : entries_(std::move(entries)) {}
     std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> searchContacts(const std::string&, int32_t, int32_t,

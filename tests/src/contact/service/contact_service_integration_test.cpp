@@ -10,6 +10,7 @@
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "tests/src/contact/contact_world.h"
+#include "tests/src/contact/empty_address_book.h"
 
 namespace {
 
@@ -168,14 +169,7 @@ TEST_F(ContactServiceTest, ListsOverFolderTypesBindTheFoldersInCacheOrder) {
 namespace {
 
 TEST(ContactServiceAddressBook, IsKeptForTheKitAndCleared) {
-    struct Empty final : zorvel_gen::AddressBook {
-        std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> searchContacts(const std::string&, int32_t, int32_t,
-                                                                                  bool) override {
-            return {};
-        }
-        void asyncAllContacts(int32_t, bool, const std::shared_ptr<zorvel_gen::AddressBookEntryCallback>&) override {}
-    };
-    auto book = std::make_shared<Empty>();
+    auto book = std::make_shared<quenrak::test::EmptyAddressBook>();
     wan::ContactService::setAddressBook(book);
     EXPECT_EQ(wan::PlatformImpHolder::sharedInstance()->address_book.load(), book);
     wan::ContactService::setAddressBook(nullptr);

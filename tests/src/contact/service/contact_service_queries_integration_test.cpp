@@ -12,6 +12,7 @@
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/root/mail_root.h"
 #include "tests/src/contact/contact_world.h"
+#include "tests/src/contact/empty_address_book.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST_F(ContactQueriesTest, TheAddressBooksEntriesBecomeDirectoryItemsInItsOrder)
     EXPECT_EQ(heard->calls, 1);  // no address book: at once, empty
     EXPECT_TRUE(heard->items.empty());
 
-    struct Book final : zorvel_gen::AddressBook {
+    struct Book final : quenrak::test::EmptyAddressBook {
         std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> searchContacts(const std::string&, int32_t, int32_t,
                                                                                   bool) override {
             return {};

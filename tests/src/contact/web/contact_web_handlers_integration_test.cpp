@@ -26,6 +26,7 @@
 #include "web_container/handler/common_ajax_util.h"
 #include "web_container/module/contact_lookup.h"
 #include "presenters/search/search_module.h"
+#include "tests/src/contact/empty_address_book.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ struct WebAnswers {
 };
 
 // A system address book of fixed people that records how it was asked.
-class WebFixedBook final : public zorvel_gen::AddressBook {
+class WebFixedBook final : public quenrak::test::EmptyAddressBook {
 public:
     std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> searchContacts(const std::string&, int32_t, int32_t,
                                                                               bool) override {
