@@ -1,5 +1,7 @@
 // Sign Out, as the shell runs it: the question (the mails being written
-// and what waits here for the service, which signing out deletes), the
+// and what waits here for the service, which signing out deletes: drafts
+// saved while it was out of reach, the Outbox, changes to mails, contacts
+// and events), the
 // drafts' save before it, and the end of the session that follows. The
 // decisions are `SignOutQuestion`'s; this file gives it the windows, the
 // core's counts and the shell's windows to close.
@@ -25,6 +27,7 @@
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "bridge/account/wan_account_module.h"
+#include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -43,20 +46,6 @@ QString signOutMailLines(const QStringList& titles) {
     return lines.join(u'\n');
 }
 
-// What signing out deletes that has not reached the service, one a line;
-// empty when nothing waits.
-QString signOutUnsentLines(const SignOutQuestion::Unsent& unsent) {
-    QStringList lines;
-    if (unsent.outboxMails > 0)
-        lines << QStringLiteral("\u2022 ") +
-                     kvm::localized(QStringLiteral("alert.logout.unsent.outbox")).arg(unsent.outboxMails);
-    if (unsent.contactChanges > 0)
-        lines << QStringLiteral("\u2022 ") +
-                     kvm::localized(QStringLiteral("alert.logout.unsent.contacts")).arg(unsent.contactChanges);
-    if (lines.isEmpty()) return {};
-    return kvm::localized(QStringLiteral("alert.logout.unsent.info")).arg(lines.join(u'\n'));
-}
-
 // The sign-out question over `over`: the plain one (Yes, No; Yes, Cancel
 // when something waits for the service), or the one that names the mails
 // not yet kept (Save as Drafts, Discard, Cancel); both name what waits for
@@ -68,9 +57,11 @@ void askSignOutQuestion(QWidget* over, const SignOutQuestion::Question& question
     auto* box = new QMessageBox(over);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
+    // Subjects are the user's text: shown as typed, never as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setWindowTitle(kvm::localized(QStringLiteral("alert.logout.title")));
     box->setIcon(question.unsent.any() ? QMessageBox::Warning : QMessageBox::Information);
-    const QString unsent = signOutUnsentLines(question.unsent);
+    const QString unsent = SignOutQuestion::unsentText(question.unsent);
     QHash<QAbstractButton*, Answer> answers;
     if (question.mails.isEmpty()) {
         if (unsent.isEmpty()) {
@@ -172,8 +163,14 @@ void AppShell::signOut(QWidget* over) {
                 const WANFolder outbox = folders->getFolderWithType(account_, kSignOutOutboxFolderType);
                 if (!outbox.isNull()) unsent.outboxMails = mail->readMailCountsInFolder(outbox, account_);
             }
+            if (mail) {
+                for (const WANMail& draft : mail->unsentDrafts(account_)) unsent.drafts << draft.subject();
+                unsent.mailChanges = mail->unsentMailChangeCount(account_);
+            }
             if (auto contacts = WANContactModule::GetInstance())
                 unsent.contactChanges = contacts->unsentChangeCount(account_);
+            if (auto calendar = WANCalendarModule::GetInstance())
+                unsent.eventChanges = calendar->unsentChangeCount(account_);
             return unsent;
         };
         hooks.ask = [this](const SignOutQuestion::Question& question,
