@@ -390,7 +390,7 @@ void AppShell::createBizLayer(std::function<void()> ready) {
                                 QString::fromStdString(startup_->appVersion)};
     BizLayer::Splash splash;
     splash.show = [this] {
-        splash_ = new QLabel(QStringLiteral("Quenrak is starting ..."));
+        splash_ = new QLabel(kvm::localized(QStringLiteral("splash.starting")));
         splash_->setAttribute(Qt::WA_DeleteOnClose);
         splash_->setAlignment(Qt::AlignCenter);
         splash_->resize(320, 120);
