@@ -273,7 +273,8 @@ bool AppShell::createUILayer() {
         source.filePath = path;
         kvm::DetachedReaderWindow::openEml(source);
     };
-    hooks.online = [] { return true; };
+    // The refresher asks nothing of a service the network cannot reach.
+    hooks.online = [this] { return !core_ || core_->networkReachable(); };
     hooks.showLoginWindow = [this] { showLogin(); };
     hooks.logout = [this](bool forceClean, std::function<void(bool ok)> done) {
         if (!accounts_ || account_.isNull()) {
@@ -288,6 +289,11 @@ bool AppShell::createUILayer() {
             });
     };
     hooks.clearData = [this] { endSession(); };
+    // The login window comes back in this process rather than in a new one:
+    // `endSession` has closed every window and dropped every object of the
+    // session, and a relaunch would start the settings, the core and the
+    // kits over again while a second program waits for the first to leave
+    // the single-instance socket.
     hooks.relaunch = [this] { returnToLogin(); };
     hooks.alert = [this](const QString& text) {
         QMessageBox::warning(shownWindow(), QStringLiteral("Sign Out"), text);
