@@ -43,6 +43,7 @@
 #include <QWebEnginePage>
 #include <QScrollBar>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <csignal>
@@ -1210,19 +1211,26 @@ PreferencesWindow::NotificationFolders AppShell::notificationFolders() {
         chooser->setAccessibleName(kvm::localized(QStringLiteral("folder.subscribe.selected")));
         return chooser;
     };
-    folders.pushFolderNames = [this] {
-        QStringList names;
+    folders.pushFolderNames = [this](std::function<void(const QStringList&)> done) {
         auto module = WANFolderModule::GetInstance();
-        if (!module || account_.isNull()) return names;
-        QList<WANFolder> mail = module->mailFolders(account_);
-        std::stable_sort(mail.begin(), mail.end(), [](const WANFolder& a, const WANFolder& b) {
-            return a.calculatedOrder() < b.calculatedOrder();
+        if (!module || account_.isNull()) return done({});
+        // The folder rows are read and sorted on the global pool; the names
+        // come back to the GUI thread.
+        QThreadPool::globalInstance()->start([module, account = account_, done = std::move(done)]() mutable {
+            QList<WANFolder> mail = module->mailFolders(account);
+            std::stable_sort(mail.begin(), mail.end(), [](const WANFolder& a, const WANFolder& b) {
+                return a.calculatedOrder() < b.calculatedOrder();
+            });
+            QStringList names;
+            for (const WANFolder& folder : mail) {
+                if (!mailsession::isInbox(folder) && !folder.shouldPush()) continue;
+                if (const auto name = mailsession::displayName(folder)) names << *name;
+            }
+            if (QCoreApplication* application = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(application, [done = std::move(done), names] { done(names); },
+                                          Qt::QueuedConnection);
+            }
         });
-        for (const WANFolder& folder : mail) {
-            if (!mailsession::isInbox(folder) && !folder.shouldPush()) continue;
-            if (const auto name = mailsession::displayName(folder)) names << *name;
-        }
-        return names;
     };
     // The service keeps which folders push: the account's setting goes up
     // with push on, read back from the service first when it was never

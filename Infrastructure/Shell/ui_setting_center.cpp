@@ -78,6 +78,15 @@ void UISettingCenter::loadAllSetting() {
 
 bool UISettingCenter::launchAtLogin() const { return desktop_ && desktop_->launchAtLogin(); }
 
+void UISettingCenter::queryLaunchAtLogin(QObject* context, std::function<void(bool)> done) const {
+    if (!done) return;
+    if (!desktop_) {
+        QMetaObject::invokeMethod(context, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    desktop_->queryLaunchAtLogin(context, std::move(done));
+}
+
 bool UISettingCenter::setLaunchAtLogin(bool on) {
     if (!desktop_) return false;
     desktop_->setLaunchAtLogin(on);

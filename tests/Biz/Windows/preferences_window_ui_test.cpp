@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QKeySequenceEdit>
@@ -65,8 +66,35 @@ protected:
     }
 };
 
+// The launch-at-login box waits, greyed, for the desktop's entry, read off
+// the GUI thread, then shows it.
+TEST_F(ShellWindowsTest, TheLaunchAtLoginBoxWaitsForTheEntryReadInTheBackground) {
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        desktop.setLaunchAtLogin(present);
+        auto window = makePreferences();
+        QCheckBox* box = window->launchAtLoginBox();
+        EXPECT_FALSE(box->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->isEnabled(); }, 5000));
+        EXPECT_EQ(box->isChecked(), present);
+    }
+    desktop.setLaunchAtLogin(false);
+}
+
+// With no folder to name, the first notification item has no title.
+TEST_F(ShellWindowsTest, WithoutFoldersTheFirstNotificationItemHasNoTitle) {
+    auto window = makePreferences();
+    biz::PreferencesWindow::NotificationFolders folders;
+    folders.pushFolderNames = [](std::function<void(const QStringList&)> done) { done({}); };
+    window->setNotificationFolders(folders);
+    EXPECT_TRUE(window->notificationModeBox()->itemText(0).isEmpty());
+    window->setNotificationFolders({});
+    EXPECT_TRUE(window->notificationModeBox()->itemText(0).isEmpty());
+}
+
 TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     auto window = makePreferences();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->launchAtLoginBox()->isEnabled(); }, 5000));
     EXPECT_FALSE(window->launchAtLoginBox()->isChecked());
     window->launchAtLoginBox()->click();
     EXPECT_TRUE(QFileInfo::exists(desktop.autostartPath()));
@@ -101,7 +129,7 @@ TEST_F(ShellWindowsTest, TheNotificationFolderChooserPicksTheModeUploadsAndNames
         changed = std::move(told);
         return new QWidget(parent);
     };
-    folders.pushFolderNames = [&] { return names; };
+    folders.pushFolderNames = [&](std::function<void(const QStringList&)> done) { done(names); };
     folders.uploadPushSetting = [&] { ++uploads; };
     window->setNotificationFolders(folders);
     EXPECT_EQ(window->notificationModeBox()->itemText(0), QStringLiteral("Inbox"));
@@ -299,11 +327,16 @@ TEST_F(ShellWindowsTest, TheSignaturePaneIsTheThirdButtonAndOutlivesTheWindowUnt
     EXPECT_EQ(tabs, 1);
     // The buttons read General, Account, Signature, Shortcut.
     QStringList order;
-    for (auto* button : window->findChildren<QPushButton*>()) {
-        if (button->text() != QStringLiteral("General") || !button->isFlat()) continue;
+    for (auto* button : window->findChildren<QToolButton*>()) {
+        if (button->text() != QStringLiteral("General") || !button->isCheckable()) continue;
         QLayout* row = button->parentWidget()->layout();
         for (int i = 0; i < row->count(); ++i) {
-            if (auto* tab = qobject_cast<QPushButton*>(row->itemAt(i)->widget())) order << tab->text();
+            if (auto* tab = qobject_cast<QToolButton*>(row->itemAt(i)->widget())) {
+                order << tab->text();
+                // Each shows its image over its label.
+                EXPECT_FALSE(tab->icon().isNull()) << tab->text().toStdString();
+                EXPECT_EQ(tab->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+            }
         }
     }
     EXPECT_EQ(order, (QStringList{QStringLiteral("General"), QStringLiteral("Account"), QStringLiteral("Signature"),
@@ -779,7 +812,7 @@ TEST_F(ShellWindowsTest, TheShellsTextsComeFromTheTablesInEachLanguage) {
         auto window = makePreferences();
         window->addSignaturePane(new QWidget);
         QStringList tabs;
-        for (QAbstractButton* button : window->findChildren<QPushButton*>()) {
+        for (QAbstractButton* button : window->findChildren<QToolButton*>()) {
             if (button->isCheckable()) tabs << button->text();
         }
         EXPECT_EQ(tabs, (QStringList{kvm::localized(QStringLiteral("preferences.general")),
