@@ -472,12 +472,13 @@ QWidget* PreferencesWindow::shortcutPane() {
             const QKeySequence keys = edit->keySequence();
             if (const auto why = refusal(keyPath.toLatin1().constData(), keys)) {
                 QApplication::beep();
-                shortcutMessage_->setText(*why);
+                shortcutMessage_ = *why;
                 showStoredKeys(keyPath, edit);
                 emit recordingChanged(recorderHasFocus());
+                showRefusal(*why);
                 return;
             }
-            shortcutMessage_->clear();
+            shortcutMessage_.clear();
             const QString text = keys.toString(QKeySequence::PortableText);
             if (store_) {
                 if (text.isEmpty()) {
@@ -505,11 +506,18 @@ QWidget* PreferencesWindow::shortcutPane() {
         recording_ = focused;
         emit recordingChanged(focused);
     });
-    shortcutMessage_ = new QLabel(pane);
-    shortcutMessage_->setWordWrap(true);
-    shortcutMessage_->setStyleSheet(QStringLiteral("color: #D0021B;"));
-    form->addRow(QString(), shortcutMessage_);
     return pane;
+}
+
+void PreferencesWindow::showRefusal(const QString& why) {
+    // The refusal as a sheet over the window: it holds the window, not the
+    // program, and the next refusal replaces it.
+    if (refusalSheet_) refusalSheet_->close();
+    auto* sheet = new QMessageBox(QMessageBox::Warning, windowTitle(), why, QMessageBox::Ok, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    refusalSheet_ = sheet;
+    sheet->open();
 }
 
 bool PreferencesWindow::recorderHasFocus() const {

@@ -35,6 +35,8 @@ public:
 
 class QHBoxLayout;
 
+class QMessageBox;
+
 namespace biz {
 
 class UISettingCenter;
@@ -117,7 +119,9 @@ public:
     // The shortcut pane's recorder of a key path (null for another path).
     QKeySequenceEdit* recorder(const char* keyPath) const;
     // The last refusal of a recorded key ("" when none).
-    QString shortcutMessage() const { return shortcutMessage_->text(); }
+    QString shortcutMessage() const { return shortcutMessage_; }
+    // The refusal's sheet over this window, while it is shown.
+    QMessageBox* refusalSheet() const { return refusalSheet_.data(); }
 
     // The account pane's Sign Out button: it emits `signOutRequested`, and
     // the program asks before it signs out.
@@ -207,7 +211,9 @@ private:
     QList<QPair<QKeySequence, QString>> menuShortcuts_;
     QPushButton* signOut_ = nullptr;
     QList<QPair<QString, QKeySequenceEdit*>> recorders_;
-    QLabel* shortcutMessage_ = nullptr;
+    QString shortcutMessage_;
+    QPointer<QMessageBox> refusalSheet_;
+    void showRefusal(const QString& why);
     bool recording_ = false;
     QMetaObject::Connection focusWatch_;
 };

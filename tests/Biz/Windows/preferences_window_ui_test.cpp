@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -420,6 +421,18 @@ TEST_F(ShellWindowsTest, RecordersRefuseBareKeysTheMenusKeysAndEachOthersKeys) {
     EXPECT_EQ(store->value(QString::fromLatin1(mail)).toString(), QStringLiteral("Ctrl+1"));
     EXPECT_EQ(mailRecorder->keySequence(), QKeySequence(QStringLiteral("Ctrl+1")));
     EXPECT_FALSE(window->shortcutMessage().isEmpty());
+    // The refusal is a sheet over the preferences window, with the reason.
+    QMessageBox* sheet = window->refusalSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->text().contains(QStringLiteral("already used"))) << sheet->text().toStdString();
+    // A second refusal replaces it.
+    emit mailRecorder->editingFinished();
+    mailRecorder->setKeySequence(QKeySequence(QStringLiteral("Ctrl+N")));
+    emit mailRecorder->editingFinished();
+    QTest::qWait(0);
+    EXPECT_EQ(window->findChildren<QMessageBox*>().size(), 1);
 }
 
 // The global keys pause as soon as a recorder holds the focus, before any

@@ -531,9 +531,15 @@ class ShellSteps:
             self.screen.click(recorder)
             self.screen.key("ctrl+n")
             time.sleep(1.6)  # the recorder ends its recording after a second without keys
-            refused = self.screen.wait(lambda: self.screen.find(prefs, "label", contains="already used"), 5)
+            # The refusal is a sheet over the preferences, with its reason.
+            sheet = self.screen.wait(lambda: self.question_window("already used"), 5)
             self.picture("shortcut-refused")
-            self.check(refused, "recording Ctrl+N for Go to mail was not refused")
+            self.check(sheet, "recording Ctrl+N for Go to mail was not refused")
+            ok = self.screen.find(sheet, "button", "OK")
+            self.check(ok, "the refusal offers no OK")
+            self.screen.press(ok)
+            self.check(self.screen.wait(lambda: self.question_window("already used") is None, 5),
+                       "the refusal stayed after OK")
         finally:
             self.screen.close_window(prefs)
         self.screen.wait(lambda: self.screen.window(name="Preferences") is None, 10)
