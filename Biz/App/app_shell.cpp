@@ -973,17 +973,21 @@ void AppShell::hookCalendarSync() {
     // folder of the signed-in account, in either form of the main window.
     connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
             [this](const QString& name, const QVariantMap&) {
-                if (name != WANCalendarNotificationCalendarShouldSync || account_.isNull()) return;
+                if (name != WANCalendarNotificationCalendarShouldSync) return;
                 if (!(window_ && window_->calendarPage()) && !navigator_) return;
-                const calendarui::CalendarPageSeams seams =
-                    window_ && window_->calendarPage()
-                        ? window_->calendarPage()->seams()
-                        : makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(),
-                                            eventEditorWindows());
-                const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
-                if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
-                for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);
+                refreshCalendarFolders();
             });
+}
+
+void AppShell::refreshCalendarFolders() {
+    if (account_.isNull()) return;
+    const calendarui::CalendarPageSeams seams =
+        window_ && window_->calendarPage()
+            ? window_->calendarPage()->seams()
+            : makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows());
+    const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
+    if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
+    for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);
 }
 
 void AppShell::createNavigatorWindow() {
@@ -1007,6 +1011,10 @@ void AppShell::createNavigatorWindow() {
             calendarui::startOfDay(QDateTime::currentDateTime()));
     }
     hooks.feedback = [this] { showFeedback(); };
+    // Each showing of the calendar page fetches its folders again. (The mail
+    // folder list needs no account handed to it there: the mail page sets
+    // its own list up when it is made.)
+    hooks.refreshCalendars = [this] { refreshCalendarFolders(); };
     // The contacts page's three panes come from its screens, made before the
     // window, which may show that page at once.
     kvm::ContactsPage::Hooks contactHooks;
@@ -1021,7 +1029,21 @@ void AppShell::createNavigatorWindow() {
     // columns in the window's splitter, the page deciding what they show.
     // Its core outlives it.
     auto* mailCore = new mailsession::MailPageCore(settings_.get());
-    auto* mailPage = new mailsession::KVMMailPageViewController(*mailCore, *settings_, mailPageSeams());
+    // Here the session list's folder-list button folds the folder pane by
+    // its divider, and sessions are dragged while that pane shows.
+    auto window = std::make_shared<QPointer<NavigatorWindow>>();
+    mailsession::MailPageSeams seams = mailPageSeams();
+    seams.sessionList = [inner = seams.sessionList, window](const mailsession::SessionListHooks& pageHooks,
+                                                             QWidget* parent) -> QWidget* {
+        mailsession::SessionListHooks hooks = pageHooks;
+        hooks.folderListHideShowToggled = [window] {
+            if (*window) (*window)->toggleFolderPane();
+        };
+        hooks.isFolderListFolded = [window] { return *window && (*window)->isFolderPaneCollapsed(); };
+        hooks.canDragSession = [window] { return !*window || !(*window)->isFolderPaneCollapsed(); };
+        return inner ? inner(hooks, parent) : nullptr;
+    };
+    auto* mailPage = new mailsession::KVMMailPageViewController(*mailCore, *settings_, std::move(seams));
     connect(mailPage, &QObject::destroyed, [mailCore] { delete mailCore; });
     auto mailPanes = navigatorMailPanes(*mailPage);
     // The organisation's directory, made when first shown.
@@ -1052,6 +1074,7 @@ void AppShell::createNavigatorWindow() {
         }
     };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
+    *window = navigator_;
     contacts->setParent(navigator_);
     // Out of sight: only its columns show, in the window's panes.
     mailPage->setParent(navigator_);
@@ -1067,9 +1090,6 @@ void AppShell::createNavigatorWindow() {
     connect(&navigator_->pages(), &NavigatorPages::pageShown, navigator_, showWebContacts);
     // The window may have opened on it, before it could be told.
     showWebContacts(navigator_->pages().current());
-    // The toasts the screens ask for (a contact saved from its card), as
-    // over the skeleton's content.
-    new ToastDispatcher(navigator_->centralWidget());
     // Closing hides it, as for the main window.
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);

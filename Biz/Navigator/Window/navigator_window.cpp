@@ -26,6 +26,8 @@
 #include "Biz/Windows/quick_search_window.h"
 #include "Infrastructure/Category/unset_seam.h"
 #include "UI/Calendar/Page/calendar_outline.h"
+#include "UI/Calendar/Page/calendar_page.h"
+#include "UI/Calendar/Shared/calendar_view_date.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/wan_base_window_controller.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
@@ -174,7 +176,7 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     calendarOutline_->setFixedWidth(0);
     setCentralWidget(split_);
     // The screens' toasts over the window's content.
-    new ToastDispatcher(split_);
+    new ToastDispatcher(split_, ToastDispatcher::kNavigatorOffset);
     connect(split_, &QSplitter::splitterMoved, pages_, [this] { pages_->panesResized(); });
 
     sendListener_ = new SendListener(*pages_, this);
@@ -183,11 +185,17 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
         if (name == QLatin1String("kMailNotificationPushSessionSelected") ||
             name == QLatin1String("kMailNotificationPushMailSelected"))
             pages_->pushSessionSelected();
+        // The list emptied: the reading pane takes the detail back.
+        if (name == QLatin1String("kMailNotificationSessionListEmpty")) pages_->sessionListEmpty();
     });
     connect(&NotificationBus::shared(), &NotificationBus::postedWithInfo, this,
             [this](const QString& name, const QVariantMap& info) {
                 if (name == QLatin1String("kSessionSelected")) selectionAnnounced(info);
+                if (name == QLatin1String("KVMSpotlightEventClick")) showCalendarEvent(info.value(QStringLiteral("event")));
             });
+    connect(pages_, &NavigatorPages::pageShown, this, [this](quint64 page) {
+        if (page == NavigatorPages::Calendar && hooks_.refreshCalendars) hooks_.refreshCalendars();
+    });
 
     buildMenus();
     pages_->registerNavigationKeys();
@@ -592,9 +600,9 @@ void NavigatorWindow::fadeOutSendProgress() {
 
 void NavigatorWindow::showToast(bool success, const QString& text) {
     if (success) {
-        KVMMainNotifyView::showSucessNotifyWithMsg(text, split_, QPointF(94, 24));
+        KVMMainNotifyView::showSucessNotifyWithMsg(text, split_, ToastDispatcher::kNavigatorOffset);
     } else {
-        KVMMainNotifyView::showFailNotifyWithMsg(text, split_, QPointF(94, 24));
+        KVMMainNotifyView::showFailNotifyWithMsg(text, split_, ToastDispatcher::kNavigatorOffset);
     }
 }
 
@@ -629,9 +637,35 @@ void NavigatorWindow::selectionAnnounced(const QVariantMap& info) {
 QuickSearchWindow* NavigatorWindow::quickSearch() const { return quickSearch_.data(); }
 
 void NavigatorWindow::toggleQuickSearch() {
-    QuickSearchWindow::toggle(quickSearch_, this, quickSearchSource_, [this](const QuickSearchRow& row) {
-        if (row.type == QuickSearchRow::Event) pages_->showPage(NavigatorPages::Calendar);
+    QuickSearchWindow::toggle(quickSearch_, this, quickSearchSource_, [](const QuickSearchRow& row) {
+        if (row.type != QuickSearchRow::Event) return;
+        NotificationBus::shared().post(QStringLiteral("KVMSpotlightEventClick"), {{QStringLiteral("event"), row.object}});
     });
+}
+
+void NavigatorWindow::showCalendarEvent(const QVariant& value) {
+    pages_->showPage(NavigatorPages::Calendar);
+    const auto event = value.value<WANCalendarEvent>();
+    if (event.isNull()) return;
+    if (auto* detail = qobject_cast<calendarui::KVMCalendarDetailViewController*>(panes_.value(int(Pane::CalendarDetail))))
+        detail->switchToWeeklyView();
+    calendarui::KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(
+        calendarui::startOfDay(calendarui::fromSeconds(event.startTime())), nullptr, event);
+}
+
+bool NavigatorWindow::isFolderPaneCollapsed() const {
+    return split_->count() > 2 && split_->sizes().value(1) == 0;
+}
+
+void NavigatorWindow::toggleFolderPane() {
+    // Pages without a folder pane (web contacts) have nothing to fold.
+    if (split_->count() < 3) return;
+    QList<int> sizes = split_->sizes();
+    const int folders = sizes[1] == 0 ? kFolderPaneWidth : 0;
+    sizes.last() += sizes[1] - folders;
+    sizes[1] = folders;
+    split_->setSizes(sizes);
+    pages_->panesResized();
 }
 
 }  // namespace biz

@@ -567,6 +567,8 @@ TEST_F(ShellWindowsTest, ToastRequestsShowOverBothFormsOfTheMainWindow) {
         post("kMailNotificationShowSuccess", {{QStringLiteral("msg"), QStringLiteral("Mail sent")}});
         ASSERT_NE(KVMMainNotifyView::viewWithContext(context), nullptr);
         EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QStringLiteral("Mail sent"));
+        // At the form's own offset from the content's left edge.
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->x(), navigatorForm ? 94 : 48);
         post("kMailNotificationShowFailed", {{QStringLiteral("msg"), QStringLiteral("Not saved")}});
         EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QStringLiteral("Not saved"));
         post("kMailNotificationShowFailed");
