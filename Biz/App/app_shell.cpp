@@ -1365,7 +1365,7 @@ void AppShell::startHotkeys() {
         if (window_) window_->developerMenu()->menuAction()->setVisible(true);
         if (navigator_) navigator_->toggleDebug();
     });
-    hotkeys_->registerHotKeys();
+    hotkeys_->registerHotKeys(navigator_ ? GlobalHotkeys::kNavigatorFirstRun : GlobalHotkeys::kSkeletonFirstRun);
 }
 
 FeedbackWindow* AppShell::feedbackWindow() const { return feedback_.data(); }

@@ -41,8 +41,19 @@ public:
     GlobalHotkeys(std::shared_ptr<QSettings> store, std::shared_ptr<Grabber> grabber, QObject* parent = nullptr);
     ~GlobalHotkeys() override;
 
-    // First-run values, then both keys registered from the store.
-    void registerHotKeys();
+    // The first-run debug key of each form of the main window: the
+    // skeleton's, stored unless another program holds it, and the
+    // navigator's, stored as it is.
+    struct FirstRun {
+        const char* debugKeys;
+        bool debugEvenIfTaken;
+    };
+    static constexpr FirstRun kSkeletonFirstRun{kFirstDebugKeys, false};
+    static constexpr FirstRun kNavigatorFirstRun{"Ctrl+Shift+D", true};
+
+    // First-run values (once for the user, whichever form runs first),
+    // then both keys registered from the store.
+    void registerHotKeys(const FirstRun& firstRun = kSkeletonFirstRun);
     // The store's value at a key path changed (the preferences' recorders).
     void keyChanged(const QString& keyPath);
     // The grabber's report of a pressed key.

@@ -32,6 +32,7 @@
 #include "UI/Components/Common/wan_base_window_controller.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/records/wan_session.h"
@@ -42,6 +43,8 @@ namespace {
 
 constexpr int kButtonSize = 44;
 constexpr int kIconSize = 24;
+// The calendar button's day icon.
+constexpr int kCalendarIconSize = 32;
 const QColor kIconNormal(151, 151, 151);
 const QColor kIconOn(255, 255, 255);
 constexpr const char* kLayoutSwitchKey = "NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints";
@@ -124,13 +127,17 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     setMinimumSize(960, 500);
 
     NavigatorPages::Hooks pageHooks;
+    // Each new item counts as a click of its page's button.
     pageHooks.createNewMail = [this] {
+        kvm::object::trackClick(pageButtons_.value(NavigatorPages::Mail));
         if (hooks_.composeMail) hooks_.composeMail();
     };
     pageHooks.createNewCalendar = [this] {
+        kvm::object::trackClick(pageButtons_.value(NavigatorPages::Calendar));
         if (hooks_.newEvent) hooks_.newEvent();
     };
     pageHooks.createNewContact = [this] {
+        kvm::object::trackClick(pageButtons_.value(NavigatorPages::Contacts));
         if (hooks_.newContact) hooks_.newContact();
     };
     pageHooks.calendarHelperEnable = [this] { return settings_.calendarHelperEnable(); };
@@ -241,19 +248,27 @@ void NavigatorWindow::buildColumn(QWidget* column) {
 
     newButton_ = new KVMTrackingMouseButton(column);
     newButton_->setObjectName(QStringLiteral("NewNavButton"));
+    kvm::object::setKVMTrackKey(newButton_, newButton_->objectName());
     newButton_->setIcon(QIcon(QPixmap::fromImage(drawnMark('+', kIconOn))));
     newButton_->setToolTip(NavigatorPages::text("mail.compose"));
     newButton_->delegate = this;
     styleButton(newButton_);
-    connect(newButton_, &QAbstractButton::clicked, pages_, &NavigatorPages::createNew);
+    connect(newButton_, &QAbstractButton::clicked, this, [this] {
+        kvm::object::trackClick(newButton_);
+        pages_->createNew();
+    });
     layout->addWidget(newButton_, 0, Qt::AlignHCenter);
 
     searchButton_ = new QToolButton(column);
     searchButton_->setObjectName(QStringLiteral("SearchNavButton"));
+    kvm::object::setKVMTrackKey(searchButton_, searchButton_->objectName());
     searchButton_->setIcon(QIcon(QPixmap::fromImage(drawnMark('s', kIconNormal))));
     searchButton_->setToolTip(QStringLiteral("Search"));
     styleButton(searchButton_);
-    connect(searchButton_, &QAbstractButton::clicked, this, &NavigatorWindow::toggleQuickSearch);
+    connect(searchButton_, &QAbstractButton::clicked, this, [this] {
+        kvm::object::trackClick(searchButton_);
+        toggleQuickSearch();
+    });
     layout->addWidget(searchButton_, 0, Qt::AlignHCenter);
     layout->addSpacing(10);
 
@@ -269,6 +284,7 @@ void NavigatorWindow::buildColumn(QWidget* column) {
     for (int page = 0; page < 4; ++page) {
         auto* button = new QToolButton(column);
         button->setObjectName(QString::fromLatin1(pages[page].name));
+        kvm::object::setKVMTrackKey(button, button->objectName());
         button->setCheckable(true);
         button->setToolTip(QString::fromLatin1(pages[page].tip));
         styleButton(button);
@@ -286,7 +302,10 @@ void NavigatorWindow::buildColumn(QWidget* column) {
     overlay_ = new KVMNavigatorOverlayView(column);
     overlay_->hide();
     overlay_->pin(pageButtons_[0], split_);
-    connect(group, &QButtonGroup::idClicked, pages_, [this](int page) { pages_->showPage(quint64(page)); });
+    connect(group, &QButtonGroup::idClicked, pages_, [this](int page) {
+        kvm::object::trackClick(pageButtons_.value(page));
+        pages_->showPage(quint64(page));
+    });
 
     layout->addStretch(1);
     sendIcon_ = new QLabel(column);
@@ -310,16 +329,25 @@ void NavigatorWindow::buildColumn(QWidget* column) {
 
     helpButton_ = new QToolButton(column);
     helpButton_->setObjectName(QStringLiteral("HelpNavButton"));
-    helpButton_->setIcon(QIcon(QPixmap::fromImage(drawnMark('?', kIconNormal))));
-    helpButton_->setToolTip(NavigatorPages::text("nav.help"));
+    kvm::object::setKVMTrackKey(helpButton_, helpButton_->objectName());
+    // Its title, "nav.help", in the schema's t2 colour and r12 font; its
+    // click is not tracked.
+    const KVMUIConfiguration& style = KVMUIConfiguration::shared();
+    helpButton_->setText(NavigatorPages::text("nav.help"));
+    helpButton_->setToolTip(helpButton_->text());
+    helpButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     styleButton(helpButton_);
+    helpButton_->setFont(style.r12Font());
+    helpButton_->setStyleSheet(helpButton_->styleSheet() +
+                               QStringLiteral("QAbstractButton { color: %1; }").arg(style.t2Color().name()));
     connect(helpButton_, &QAbstractButton::clicked, this, [this] {
         // A new menu each time, below the button.
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(NavigatorPages::text("nav.help.hotkeys"));
         QAction* feedback = menu->addAction(NavigatorPages::text("nav.help.feedback"));
-        connect(feedback, &QAction::triggered, this, [this] {
+        connect(feedback, &QAction::triggered, this, [this, feedback] {
+            kvm::object::trackClick(feedback);
             if (hooks_.feedback) hooks_.feedback();
         });
         if (hooks_.homePage) {
@@ -327,8 +355,11 @@ void NavigatorWindow::buildColumn(QWidget* column) {
                     [this] { hooks_.homePage(); });
         }
         if (hooks_.showHelp) {
-            connect(menu->addAction(kvm::localized(QStringLiteral("service.help"))), &QAction::triggered, this,
-                    [this] { hooks_.showHelp(); });
+            QAction* help = menu->addAction(kvm::localized(QStringLiteral("service.help")));
+            connect(help, &QAction::triggered, this, [this, help] {
+                kvm::object::trackClick(help);
+                hooks_.showHelp();
+            });
         }
         menu->popup(helpButton_->mapToGlobal(QPoint(0, helpButton_->height())));
     });
@@ -341,7 +372,8 @@ void NavigatorWindow::buildMenus() {
     preferences->setShortcut(QKeySequence::Preferences);
     connect(preferences, &QAction::triggered, this, &NavigatorWindow::preferencesRequested);
     QAction* feedback = application->addAction(NavigatorPages::text("nav.help.feedback"));
-    connect(feedback, &QAction::triggered, this, [this] {
+    connect(feedback, &QAction::triggered, this, [this, feedback] {
+        kvm::object::trackClick(feedback);
         if (hooks_.feedback) hooks_.feedback();
     });
     application->addSeparator();
@@ -388,7 +420,13 @@ void NavigatorWindow::toggleDebug() {
     if (debugOn_) {
         menuBar()->removeAction(developer_->menuAction());
     } else {
-        menuBar()->addMenu(developer_);
+        // Before the menu bar's last menu.
+        const QList<QAction*> menus = menuBar()->actions();
+        if (menus.isEmpty()) {
+            menuBar()->addMenu(developer_);
+        } else {
+            menuBar()->insertMenu(menus.last(), developer_);
+        }
     }
     debugOn_ = !debugOn_;
 }
@@ -405,13 +443,14 @@ void NavigatorWindow::bindKeys() {
 
 QImage NavigatorWindow::calendarIcon(int day, bool highlighted) {
     const QColor base = highlighted ? kIconOn : kIconNormal;
-    QImage image = kvm::icon::imageWithIconName(QStringLiteral("calendar"), kIconSize, base);
+    QImage image = kvm::icon::imageWithIconName(QStringLiteral("calendar"), kCalendarIconSize, base);
     if (image.isNull()) return image;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // Avenir Black where the desktop has it, else its heaviest sans.
     QFont font(QStringLiteral("Avenir-Black"));
-    font.setPixelSize(9);
-    font.setBold(true);
+    font.setPointSize(11);
+    font.setWeight(QFont::Black);
     painter.setFont(font);
     painter.setPen(highlighted ? QColor(0x4A, 0x4A, 0x4A) : QColor(0x97, 0x97, 0x97));
     const QSizeF size = image.deviceIndependentSize();
@@ -419,14 +458,14 @@ QImage NavigatorWindow::calendarIcon(int day, bool highlighted) {
     const QString text = QString::number(day);
     const double w = std::ceil(metrics.horizontalAdvance(text));
     const double h = std::ceil(metrics.height());
-    // A little below the middle, under the calendar's rings.
-    painter.drawText(QRectF((size.width() - w) * 0.5, (size.height() - h) * 0.5 + 2, w, h), Qt::AlignCenter, text);
+    painter.drawText(QRectF((size.width() - w) * 0.5, (size.height() - h) * 0.5 - 1, w, h), Qt::AlignCenter, text);
     return image;
 }
 
 void NavigatorWindow::refreshCalendarButton() {
     if (pageButtons_.size() < 2) return;
     const int day = QDate::currentDate().day();
+    pageButtons_[1]->setIconSize(QSize(kCalendarIconSize, kCalendarIconSize));
     pageButtons_[1]->setIcon(twoStateIcon(calendarIcon(day, false), calendarIcon(day, true)));
 }
 

@@ -13,6 +13,9 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <algorithm>
+#include <mutex>
 
 #include "Biz/App/main_window.h"
 #include "Biz/Navigator/Window/navigator_window.h"
@@ -25,6 +28,7 @@
 #include "UI/Components/Common/kvm_button1.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "Infrastructure/Category/unset_seam.h"
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -342,11 +346,49 @@ TEST_F(NavigatorWindowTest, TheDebugKeyShowsAndHidesTheDeveloperMenu) {
     NavigatorWindow& w = open();
     const auto inMenuBar = [&] { return w.menuBar()->actions().contains(w.developerMenu()->menuAction()); };
     EXPECT_FALSE(inMenuBar());
+    const int menus = w.menuBar()->actions().size();
     w.toggleDebug();
     EXPECT_TRUE(inMenuBar());
+    // Before the menu bar's last menu.
+    EXPECT_EQ(w.menuBar()->actions().indexOf(w.developerMenu()->menuAction()), menus - 1);
     EXPECT_TRUE(w.navigatorFormAction()->isChecked());
     w.toggleDebug();
     EXPECT_FALSE(inMenuBar());
+}
+
+// The analytics sink hears the navigator's clicks by their track keys: the
+// page, new-item and search buttons, and a new item as a click of its
+// page's button; the help button's click is not reported.
+TEST_F(NavigatorWindowTest, TheNavigatorsClicksReachTheAnalyticsByTheirTrackKeys) {
+    struct Sink final : kvm::Analytics {
+        std::mutex mutex;
+        QStringList hits;
+        void sendControlHit(const QString& name) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            hits << name;
+        }
+        QStringList taken() {
+            std::lock_guard<std::mutex> lock(mutex);
+            return hits;
+        }
+    };
+    auto sink = std::make_shared<Sink>();
+    kvm::setAnalytics(sink);
+    NavigatorWindow& w = open();
+    w.pageButton(1)->click();
+    w.newItemButton()->click();
+    w.pageButton(0)->click();
+    const QStringList expected{"CalendarNavButton", "NewNavButton", "CalendarNavButton", "MailNavButton"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sink->taken().size() >= expected.size(); }, 5000));
+    QThreadPool::globalInstance()->waitForDone();
+    QStringList heard = sink->taken();
+    // Sent from the pool: in any order.
+    std::sort(heard.begin(), heard.end());
+    QStringList sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(heard, sorted);
+    EXPECT_EQ(asked, QStringList{"event"});
+    kvm::setAnalytics(nullptr);
 }
 
 TEST_F(NavigatorWindowTest, EachFormsDeveloperMenuAsksForTheOtherForm) {
