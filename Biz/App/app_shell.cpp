@@ -1,4 +1,5 @@
 #include "Biz/Preferences/desktop_integration.h"
+#include "Biz/Preferences/interface_language.h"
 #include "Biz/CrashReporter/Upload/signed_in_crash_uploads.h"
 #include "Biz/CrashReporter/Upload/device_info.h"
 #include "Biz/CrashReporter/crash_reporter.h"
@@ -764,7 +765,9 @@ void AppShell::startCrashUploads() {
             const QRect area = screen->availableGeometry();
             display.resolution = std::to_string(area.width()) + "*" + std::to_string(area.height());
         }
-        display.language = QLocale::system().uiLanguages().value(0).toStdString();
+        // The language chosen in the preferences, else the desktop's first.
+        const QString chosen = options_.store ? interface_language::stored(*options_.store) : QString();
+        display.language = (chosen.isEmpty() ? QLocale::system().uiLanguages().value(0) : chosen).toStdString();
         crashUploads_ = std::make_unique<upload::SignedInCrashUploads>(std::make_shared<upload::EventSender>(
             *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); }));
     }
