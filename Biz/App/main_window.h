@@ -2,11 +2,16 @@
 // feedback and refresh buttons, the send progress) above the pages, which
 // share one content area. The mail page shows the folder sidebar, the
 // session list (the shell plugs it in, `makeSessionList`) and the reading
-// pane. The calendar and contacts pages are notes until their
-// screens exist. The refresh button refreshes the shown page and turns
-// until the page reports the end or another page is shown. The menu bar holds the
+// pane. The calendar and contacts pages are notes until their screens
+// exist. The refresh button refreshes the shown page and turns until the
+// page reports the end or another page is shown. The menu bar holds the
 // navigation actions (their keys from the store) and the developer menu,
 // hidden until the debug key.
+// There is no dispatcher object between the application's notices and the
+// window: each notice is answered where its action lives (the toasts by a
+// `ToastDispatcher` over the content, the pushed selections and the day's
+// change here, "calendarShouldSync" and the global keys in the shell, the
+// quick search's loss of focus in the quick search itself).
 #pragma once
 
 #include <QMainWindow>

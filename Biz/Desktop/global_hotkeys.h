@@ -2,7 +2,8 @@
 // forward from any application) and the debug key (reveals the developer
 // menu). Their combinations are in the store (portable `QKeySequence` text
 // under "values.HotKey.globalActive" and "values.HotKey.globalDebug"); the
-// first run stores the debug key unless another program holds it, and the
+// first run stores the debug key (unless another program holds it, in
+// the skeleton form), and the
 // activation key only when the user has not turned it off (by default it
 // is off). `keyChanged` re-registers a key after the preferences changed
 // it; clearing the activation key turns it off. The keys themselves are
@@ -16,6 +17,10 @@
 
 namespace biz {
 
+// One manager for both forms of the main window, made by the shell. Its
+// release of the keys is its destructor, the two toggles are one
+// `pressed(id)` that signals the one pressed, and the taken-check of a
+// combination is the grabber's `taken`, which knows the desktop's grabs.
 class GlobalHotkeys : public QObject {
     Q_OBJECT
 

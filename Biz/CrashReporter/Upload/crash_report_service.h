@@ -23,6 +23,8 @@ enum class UploadVerdict {
     Retry,  // refused or unanswered: keep it and stop the batch
 };
 
+// Named for what it does; the collection service's own product name is
+// not part of this program's vocabulary.
 class CrashReportService {
 public:
     // Configures `sender` with the configuration (taken now, not later).
