@@ -39,6 +39,9 @@ class NewHoverWindow;
 class QuickSearchWindow;
 class UISettingCenter;
 
+// Named for its form beside the skeleton's `MainWindow`; its frame is kept
+// under its class name, as every window's is
+// ("quenrak_window_state_biz::NavigatorWindow").
 class NavigatorWindow : public QMainWindow, public NavigatorView, public KVMTrackingMouseButtonDelegate {
     Q_OBJECT
 
