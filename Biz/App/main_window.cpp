@@ -3,6 +3,7 @@
 #include "Infrastructure/Shell/url_router.h"
 #include "Biz/App/toast_dispatcher.h"
 #include "Biz/App/web_inspector.h"
+#include "Biz/App/window_activation.h"
 #include "Infrastructure/Category/kvm_localized.h"
 
 #include <QGuiApplication>
@@ -42,7 +43,6 @@
 #include "UI/Components/Common/contact_card_seam.h"
 #include "UI/Components/Common/kvm_buttons.h"
 #include "UI/Components/Common/nsview_wanex.h"
-#include "UI/Components/Common/wan_base_window_controller.h"
 #include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_heap_trim.h"
@@ -338,13 +338,7 @@ void MainWindow::saveFrame() {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange) return;
-    if (isActiveWindow()) {
-        pageTracker().pageAppear(this);
-    } else {
-        pageTracker().pageDisappear(this);
-        saveFrame();
-    }
+    reportWindowActivation(this, event, [this] { saveFrame(); });
 }
 
 void MainWindow::hideEvent(QHideEvent* event) {

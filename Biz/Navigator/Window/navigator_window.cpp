@@ -2,6 +2,7 @@
 #include "Biz/App/web_inspector.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/App/toast_dispatcher.h"
+#include "Biz/App/window_activation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -218,13 +219,7 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
 
 void NavigatorWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange) return;
-    if (isActiveWindow()) {
-        pageTracker().pageAppear(this);
-    } else {
-        pageTracker().pageDisappear(this);
-        kvm::windowctl::saveWindowState(this, this);
-    }
+    reportWindowActivation(this, event, [this] { kvm::windowctl::saveWindowState(this, this); });
 }
 
 NavigatorWindow::~NavigatorWindow() {

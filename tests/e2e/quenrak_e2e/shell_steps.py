@@ -322,7 +322,6 @@ class ShellSteps:
             self.discard(kept)
 
     def sign_out_names_outbox(self):
-        from .story import LOGIN_TITLE
         self.need("sign in through the login window")
         self.ensure_running()
         subject = f"Outbox plan {int(time.time())}"
@@ -336,22 +335,30 @@ class ShellSteps:
             self.check(self.screen.wait(lambda: len(self.compose_windows()) < count, 15),
                        "the mail's window stayed open after Send")
             time.sleep(3)
-            win = self.main_window()
-            self.screen.focus_window(win)
-            self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
-            box = self.screen.wait(lambda: self.sign_out_box("waiting in the Outbox"), 15)
-            self.picture("sign-out-names-the-outbox")
-            self.check(box, "Sign Out does not say that a mail waits in the Outbox")
-            cancel = self.screen.find(box, "button", "Cancel")
-            self.check(cancel, "the question offers no Cancel")
-            self.screen.press(cancel)
-            time.sleep(1)
-            self.check(not self.screen.window(name=LOGIN_TITLE), "Cancel signed out")
+            self.sign_out_cancelled("waiting in the Outbox", "sign-out-names-the-outbox",
+                                    "Sign Out does not say that a mail waits in the Outbox")
         finally:
             self.service_reachable(True)
         # The parked send goes out once the service answers again.
         sent = self.screen.wait(lambda: self.mails_titled("bob@quenrak.test", subject, "Inbox"), 90)
         self.check(sent, f"once the service was back, \"{subject}\" did not reach bob")
+
+    def sign_out_cancelled(self, said, picture, failure, named=None):
+        """Quenrak > Sign Out, whose question must say `said` (and name
+        `named`), answered Cancel: the user stays signed in."""
+        from .story import LOGIN_TITLE
+        self.screen.focus_window(self.main_window())
+        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        box = self.screen.wait(lambda: self.sign_out_box(said), 15)
+        self.picture(picture)
+        self.check(box, failure)
+        if named:
+            self.check(self.sign_out_box(named) is not None, f"the question does not name \"{named}\"")
+        cancel = self.screen.find(box, "button", "Cancel")
+        self.check(cancel, "the question offers no Cancel")
+        self.screen.press(cancel)
+        time.sleep(1)
+        self.check(not self.screen.window(name=LOGIN_TITLE), "Cancel signed out")
 
     def close_saving(self, compose):
         """Closes a mail as its close button does and answers Save to the
@@ -366,7 +373,6 @@ class ShellSteps:
         self.check(self.screen.wait(lambda: len(self.compose_windows()) < count, 10), "the mail did not close")
 
     def sign_out_names_offline_draft(self):
-        from .story import LOGIN_TITLE
         self.need("sign in through the login window")
         self.ensure_running()
         subject = f"Offline draft {int(time.time())}"
@@ -377,18 +383,8 @@ class ShellSteps:
             self.close_saving(compose)
             # Long enough for the draft's upload to fail and wait.
             time.sleep(3)
-            win = self.main_window()
-            self.screen.focus_window(win)
-            self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
-            box = self.screen.wait(lambda: self.sign_out_box("Drafts not yet saved on the service"), 15)
-            self.picture("sign-out-names-the-offline-draft")
-            self.check(box, "Sign Out does not say that a draft has not reached the service")
-            self.check(self.sign_out_box(subject) is not None, f"the question does not name \"{subject}\"")
-            cancel = self.screen.find(box, "button", "Cancel")
-            self.check(cancel, "the question offers no Cancel")
-            self.screen.press(cancel)
-            time.sleep(1)
-            self.check(not self.screen.window(name=LOGIN_TITLE), "Cancel signed out")
+            self.sign_out_cancelled("Drafts not yet saved on the service", "sign-out-names-the-offline-draft",
+                                    "Sign Out does not say that a draft has not reached the service", subject)
             self.check(not drafts(), "the draft reached the service while it was out of reach")
         finally:
             self.service_reachable(True)
