@@ -327,13 +327,23 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     if (const QScreen* shown = QGuiApplication::primaryScreen())
         size = size.boundedTo(shown->availableGeometry().size()).expandedTo(minimumSizeHint());
     resize(size);
-    // The frame the window had when it was last hidden or left.
-    const QString frame = kvm::defaults::standardUserDefaults().value(QLatin1String(kFrameKey)).toString();
-    if (!frame.isEmpty()) restoreGeometry(QByteArray::fromBase64(frame.toLatin1()));
+    // The frame the window had when it was last hidden or left, kept as its
+    // content's rectangle ("x y width height"): the window system's frame
+    // around it is its own to add, and guessing it would move the window
+    // by the guess at each start.
+    const QStringList frame =
+        kvm::defaults::standardUserDefaults().value(QLatin1String(kFrameKey)).toString().split(u' ');
+    if (frame.size() == 4) {
+        const QRect kept(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt());
+        if (kept.isValid()) setGeometry(kept);
+    }
 }
 
 void MainWindow::saveFrame() {
-    kvm::defaults::standardUserDefaults().setValue(QLatin1String(kFrameKey), QString::fromLatin1(saveGeometry().toBase64()));
+    const QRect shown = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    kvm::defaults::standardUserDefaults().setValue(
+        QLatin1String(kFrameKey),
+        QStringLiteral("%1 %2 %3 %4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()));
 }
 
 void MainWindow::changeEvent(QEvent* event) {

@@ -261,18 +261,24 @@ TEST_F(MainWindowMailPage, TheWindowsFrameIsKeptAcrossWindows) {
     QSettings& defaults = kvm::defaults::standardUserDefaults();
     const QString key = QString::fromLatin1("quenrak_window_state_KVMSkeletonWindowController");
     defaults.remove(key);
-    QSize kept;
+    QRect kept;
     {
         biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.resize(window.width() - 40, window.height() - 30);
-        kept = window.size();
+        window.setGeometry(window.geometry().adjusted(10, 20, -40, -30));
+        kept = window.geometry();
         window.hide();
     }
     EXPECT_FALSE(defaults.value(key).toString().isEmpty());
+    // Where it was and as large, not moved by a guess of the window frame.
     biz::MainWindow again(QStringLiteral("ann@corp.example"), settings, store);
-    EXPECT_EQ(again.size(), kept);
+    EXPECT_EQ(again.geometry(), kept);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    again.hide();
+    biz::MainWindow third(QStringLiteral("ann@corp.example"), settings, store);
+    EXPECT_EQ(third.geometry(), kept);
     defaults.remove(key);
 }
 
