@@ -1,4 +1,5 @@
 #include "Biz/Preferences/desktop_integration.h"
+#include "Biz/Preferences/interface_language.h"
 #include "Biz/CrashReporter/Upload/signed_in_crash_uploads.h"
 #include "Biz/CrashReporter/Upload/device_info.h"
 #include "Biz/CrashReporter/crash_reporter.h"
@@ -43,6 +44,7 @@
 #include <QWebEnginePage>
 #include <QScrollBar>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <csignal>
@@ -166,8 +168,6 @@ namespace {
 
 // The folder that holds the account's profile item, by its local type.
 constexpr qint32 kProfileFolderType = 103;
-// The local folder of the mails waiting to be sent.
-constexpr qint32 kOutboxFolderType = 7;
 
 QJsonObject readSettingsMember(const QString& path, const QString& member) {
     QFile file(path);
@@ -184,107 +184,6 @@ void composeToPerson(const QString& email, const QString& name) {
         for (compose::ComposeRecipient& recipient : source.to) recipient.name = recipient.displayName.emplace(name);
     }
     compose::ComposeWindow::open(std::move(source));
-}
-
-// The mails a sign-out question names, one a line.
-QString mailLines(const QStringList& titles) {
-    QStringList lines;
-    for (const QString& title : titles) lines << QStringLiteral("\u2022 ") + title;
-    return lines.join(u'\n');
-}
-
-// What signing out deletes that has not reached the service, one a line;
-// empty when nothing waits.
-QString unsentLines(const SignOutQuestion::Unsent& unsent) {
-    QStringList lines;
-    if (unsent.outboxMails > 0)
-        lines << QStringLiteral("\u2022 ") +
-                     kvm::localized(QStringLiteral("alert.logout.unsent.outbox")).arg(unsent.outboxMails);
-    if (unsent.contactChanges > 0)
-        lines << QStringLiteral("\u2022 ") +
-                     kvm::localized(QStringLiteral("alert.logout.unsent.contacts")).arg(unsent.contactChanges);
-    if (lines.isEmpty()) return {};
-    return kvm::localized(QStringLiteral("alert.logout.unsent.info")).arg(lines.join(u'\n'));
-}
-
-// The sign-out question over `over`: the plain one (Yes, No; Yes, Cancel
-// when something waits for the service), or the one that names the mails
-// not yet kept (Save as Drafts, Discard, Cancel); both name what waits for
-// the service. It holds every window of the program while it is open, so
-// that no mail changes under it. Closing it answers Cancel.
-void askSignOut(QWidget* over, const SignOutQuestion::Question& question,
-                std::function<void(SignOutQuestion::Answer)> answered) {
-    using Answer = SignOutQuestion::Answer;
-    auto* box = new QMessageBox(over);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->setWindowTitle(kvm::localized(QStringLiteral("alert.logout.title")));
-    box->setIcon(question.unsent.any() ? QMessageBox::Warning : QMessageBox::Information);
-    const QString unsent = unsentLines(question.unsent);
-    QHash<QAbstractButton*, Answer> answers;
-    if (question.mails.isEmpty()) {
-        if (unsent.isEmpty()) {
-            box->setText(kvm::localized(QStringLiteral("alert.logout.info")));
-        } else {
-            box->setText(unsent + QStringLiteral("\n\n") + kvm::localized(QStringLiteral("alert.logout.unsent.ask")));
-        }
-        answers.insert(box->addButton(kvm::localized(QStringLiteral("common.yes")), QMessageBox::AcceptRole),
-                       Answer::SignOut);
-        const QString noText = kvm::localized(QLatin1String(unsent.isEmpty() ? "common.no" : "common.cancel"));
-        QPushButton* no = box->addButton(noText, QMessageBox::RejectRole);
-        answers.insert(no, Answer::Cancel);
-        box->setDefaultButton(no);
-        box->setEscapeButton(no);
-    } else {
-        QString text = kvm::localized(QStringLiteral("alert.logout.drafts.info")).arg(mailLines(question.mails));
-        if (!unsent.isEmpty()) text += QStringLiteral("\n\n") + unsent;
-        box->setText(text);
-        QPushButton* save =
-            box->addButton(kvm::localized(QStringLiteral("alert.logout.drafts.save")), QMessageBox::AcceptRole);
-        answers.insert(save, Answer::SaveDrafts);
-        answers.insert(box->addButton(kvm::localized(QStringLiteral("alert.logout.drafts.discard")),
-                                      QMessageBox::DestructiveRole),
-                       Answer::SignOut);
-        QPushButton* cancel = box->addButton(kvm::localized(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
-        answers.insert(cancel, Answer::Cancel);
-        box->setDefaultButton(save);
-        box->setEscapeButton(cancel);
-    }
-    auto once = std::make_shared<std::function<void(Answer)>>(std::move(answered));
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [once, answers](QAbstractButton* button) {
-        if (*once) std::exchange(*once, {})(answers.value(button, Answer::Cancel));
-    });
-    QObject::connect(box, &QObject::destroyed, [once] {
-        if (*once) std::exchange(*once, {})(Answer::Cancel);
-    });
-    // Shown, not opened: `open` would make it modal over its parent only.
-    box->show();
-}
-
-// While the drafts go to the service before a sign-out: every window of the
-// program waits (what is typed now would not be in the drafts), and Cancel
-// stops waiting, the user still signed in.
-QMessageBox* showDraftsSaving(QWidget* over, std::function<void()> cancelled) {
-    auto* box = new QMessageBox(QMessageBox::Information, kvm::localized(QStringLiteral("alert.logout.title")),
-                                kvm::localized(QStringLiteral("alert.logout.drafts.saving")), QMessageBox::Cancel,
-                                over);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    if (QAbstractButton* cancel = box->button(QMessageBox::Cancel))
-        cancel->setText(kvm::localized(QStringLiteral("common.cancel")));
-    QObject::connect(box, &QMessageBox::finished, box, [cancelled = std::move(cancelled)] { cancelled(); });
-    box->show();
-    return box;
-}
-
-// Some drafts did not reach the service: the session stays, and says why.
-void tellDraftsNotSaved(QWidget* over, const QStringList& titles) {
-    auto* box = new QMessageBox(QMessageBox::Warning, kvm::localized(QStringLiteral("alert.logout.title")),
-                                kvm::localized(QStringLiteral("alert.logout.drafts.failed")).arg(mailLines(titles)),
-                                QMessageBox::Ok, over);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(over ? Qt::WindowModal : Qt::ApplicationModal);
-    box->open();
 }
 
 }  // namespace
@@ -376,7 +275,8 @@ bool AppShell::createUILayer() {
         source.filePath = path;
         kvm::DetachedReaderWindow::openEml(source);
     };
-    hooks.online = [] { return true; };
+    // The refresher asks nothing of a service the network cannot reach.
+    hooks.online = [this] { return !core_ || core_->networkReachable(); };
     hooks.showLoginWindow = [this] { showLogin(); };
     hooks.logout = [this](bool forceClean, std::function<void(bool ok)> done) {
         if (!accounts_ || account_.isNull()) {
@@ -391,6 +291,11 @@ bool AppShell::createUILayer() {
             });
     };
     hooks.clearData = [this] { endSession(); };
+    // The login window comes back in this process rather than in a new one:
+    // `endSession` has closed every window and dropped every object of the
+    // session, and a relaunch would start the settings, the core and the
+    // kits over again while a second program waits for the first to leave
+    // the single-instance socket.
     hooks.relaunch = [this] { returnToLogin(); };
     hooks.alert = [this](const QString& text) {
         QMessageBox::warning(shownWindow(), QStringLiteral("Sign Out"), text);
@@ -493,7 +398,7 @@ void AppShell::createBizLayer(std::function<void()> ready) {
                                 QString::fromStdString(startup_->appVersion)};
     BizLayer::Splash splash;
     splash.show = [this] {
-        splash_ = new QLabel(QStringLiteral("Quenrak is starting ..."));
+        splash_ = new QLabel(kvm::localized(QStringLiteral("splash.starting")));
         splash_->setAttribute(Qt::WA_DeleteOnClose);
         splash_->setAlignment(Qt::AlignCenter);
         splash_->resize(320, 120);
@@ -860,7 +765,9 @@ void AppShell::startCrashUploads() {
             const QRect area = screen->availableGeometry();
             display.resolution = std::to_string(area.width()) + "*" + std::to_string(area.height());
         }
-        display.language = QLocale::system().uiLanguages().value(0).toStdString();
+        // The language chosen in the preferences, else the desktop's first.
+        const QString chosen = options_.store ? interface_language::stored(*options_.store) : QString();
+        display.language = (chosen.isEmpty() ? QLocale::system().uiLanguages().value(0) : chosen).toStdString();
         crashUploads_ = std::make_unique<upload::SignedInCrashUploads>(std::make_shared<upload::EventSender>(
             *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); }));
     }
@@ -1071,17 +978,21 @@ void AppShell::hookCalendarSync() {
     // folder of the signed-in account, in either form of the main window.
     connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
             [this](const QString& name, const QVariantMap&) {
-                if (name != WANCalendarNotificationCalendarShouldSync || account_.isNull()) return;
+                if (name != WANCalendarNotificationCalendarShouldSync) return;
                 if (!(window_ && window_->calendarPage()) && !navigator_) return;
-                const calendarui::CalendarPageSeams seams =
-                    window_ && window_->calendarPage()
-                        ? window_->calendarPage()->seams()
-                        : makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(),
-                                            eventEditorWindows());
-                const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
-                if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
-                for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);
+                refreshCalendarFolders();
             });
+}
+
+void AppShell::refreshCalendarFolders() {
+    if (account_.isNull()) return;
+    const calendarui::CalendarPageSeams seams =
+        window_ && window_->calendarPage()
+            ? window_->calendarPage()->seams()
+            : makeCalendarSeams(signedInAccount(), sdkContext_.get(), settings_.get(), eventEditorWindows());
+    const auto account = seams.grid.firstAccount ? seams.grid.firstAccount() : std::nullopt;
+    if (!account || !seams.calendarFolders || !seams.refreshFolder) return;
+    for (const WANFolder& folder : seams.calendarFolders(*account)) seams.refreshFolder(folder, *account);
 }
 
 void AppShell::createNavigatorWindow() {
@@ -1105,6 +1016,10 @@ void AppShell::createNavigatorWindow() {
             calendarui::startOfDay(QDateTime::currentDateTime()));
     }
     hooks.feedback = [this] { showFeedback(); };
+    // Each showing of the calendar page fetches its folders again. (The mail
+    // folder list needs no account handed to it there: the mail page sets
+    // its own list up when it is made.)
+    hooks.refreshCalendars = [this] { refreshCalendarFolders(); };
     // The contacts page's three panes come from its screens, made before the
     // window, which may show that page at once.
     kvm::ContactsPage::Hooks contactHooks;
@@ -1119,7 +1034,21 @@ void AppShell::createNavigatorWindow() {
     // columns in the window's splitter, the page deciding what they show.
     // Its core outlives it.
     auto* mailCore = new mailsession::MailPageCore(settings_.get());
-    auto* mailPage = new mailsession::KVMMailPageViewController(*mailCore, *settings_, mailPageSeams());
+    // Here the session list's folder-list button folds the folder pane by
+    // its divider, and sessions are dragged while that pane shows.
+    auto window = std::make_shared<QPointer<NavigatorWindow>>();
+    mailsession::MailPageSeams seams = mailPageSeams();
+    seams.sessionList = [inner = seams.sessionList, window](const mailsession::SessionListHooks& pageHooks,
+                                                             QWidget* parent) -> QWidget* {
+        mailsession::SessionListHooks hooks = pageHooks;
+        hooks.folderListHideShowToggled = [window] {
+            if (*window) (*window)->toggleFolderPane();
+        };
+        hooks.isFolderListFolded = [window] { return *window && (*window)->isFolderPaneCollapsed(); };
+        hooks.canDragSession = [window] { return !*window || !(*window)->isFolderPaneCollapsed(); };
+        return inner ? inner(hooks, parent) : nullptr;
+    };
+    auto* mailPage = new mailsession::KVMMailPageViewController(*mailCore, *settings_, std::move(seams));
     connect(mailPage, &QObject::destroyed, [mailCore] { delete mailCore; });
     auto mailPanes = navigatorMailPanes(*mailPage);
     // The organisation's directory, made when first shown.
@@ -1150,6 +1079,7 @@ void AppShell::createNavigatorWindow() {
         }
     };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
+    *window = navigator_;
     contacts->setParent(navigator_);
     // Out of sight: only its columns show, in the window's panes.
     mailPage->setParent(navigator_);
@@ -1165,9 +1095,6 @@ void AppShell::createNavigatorWindow() {
     connect(&navigator_->pages(), &NavigatorPages::pageShown, navigator_, showWebContacts);
     // The window may have opened on it, before it could be told.
     showWebContacts(navigator_->pages().current());
-    // The toasts the screens ask for (a contact saved from its card), as
-    // over the skeleton's content.
-    new ToastDispatcher(navigator_->centralWidget());
     // Closing hides it, as for the main window.
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);
@@ -1309,19 +1236,26 @@ PreferencesWindow::NotificationFolders AppShell::notificationFolders() {
         chooser->setAccessibleName(kvm::localized(QStringLiteral("folder.subscribe.selected")));
         return chooser;
     };
-    folders.pushFolderNames = [this] {
-        QStringList names;
+    folders.pushFolderNames = [this](std::function<void(const QStringList&)> done) {
         auto module = WANFolderModule::GetInstance();
-        if (!module || account_.isNull()) return names;
-        QList<WANFolder> mail = module->mailFolders(account_);
-        std::stable_sort(mail.begin(), mail.end(), [](const WANFolder& a, const WANFolder& b) {
-            return a.calculatedOrder() < b.calculatedOrder();
+        if (!module || account_.isNull()) return done({});
+        // The folder rows are read and sorted on the global pool; the names
+        // come back to the GUI thread.
+        QThreadPool::globalInstance()->start([module, account = account_, done = std::move(done)]() mutable {
+            QList<WANFolder> mail = module->mailFolders(account);
+            std::stable_sort(mail.begin(), mail.end(), [](const WANFolder& a, const WANFolder& b) {
+                return a.calculatedOrder() < b.calculatedOrder();
+            });
+            QStringList names;
+            for (const WANFolder& folder : mail) {
+                if (!mailsession::isInbox(folder) && !folder.shouldPush()) continue;
+                if (const auto name = mailsession::displayName(folder)) names << *name;
+            }
+            if (QCoreApplication* application = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(application, [done = std::move(done), names] { done(names); },
+                                          Qt::QueuedConnection);
+            }
         });
-        for (const WANFolder& folder : mail) {
-            if (!mailsession::isInbox(folder) && !folder.shouldPush()) continue;
-            if (const auto name = mailsession::displayName(folder)) names << *name;
-        }
-        return names;
     };
     // The service keeps which folders push: the account's setting goes up
     // with push on, read back from the service first when it was never
@@ -1436,7 +1370,7 @@ void AppShell::startHotkeys() {
         if (window_) window_->developerMenu()->menuAction()->setVisible(true);
         if (navigator_) navigator_->toggleDebug();
     });
-    hotkeys_->registerHotKeys();
+    hotkeys_->registerHotKeys(navigator_ ? GlobalHotkeys::kNavigatorFirstRun : GlobalHotkeys::kSkeletonFirstRun);
 }
 
 FeedbackWindow* AppShell::feedbackWindow() const { return feedback_.data(); }
@@ -1446,139 +1380,6 @@ void AppShell::showFeedback() {
     FeedbackWindow::present(feedback_, [uploader](const QString& content) {
         if (uploader) uploader->uploadLogFilesAndContent(content);
     });
-}
-
-void AppShell::signOut(QWidget* over) {
-    if (!ui_ || account_.isNull()) return;
-    if (!signOutQuestion_) {
-        SignOutQuestion::Hooks hooks;
-        hooks.openMails = [] {
-            std::vector<SignOutQuestion::OpenMail> mails;
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* compose = qobject_cast<compose::ComposeWindow*>(widget);
-                if (!compose || !compose->isVisible()) continue;
-                const QPointer<compose::ComposeWindow> window(compose);
-                SignOutQuestion::OpenMail mail;
-                mail.title = compose->windowTitle();
-                mail.hasChanges = [window](std::function<void(bool)> answer) {
-                    if (!window) return answer(false);
-                    window->controller().hasChangesToKeep(std::move(answer));
-                };
-                mail.saveDraft = [window](std::function<void(bool)> answer) {
-                    if (!window) return answer(true);
-                    window->controller().saveDraftBeforeSignOut(std::move(answer));
-                };
-                mails.push_back(std::move(mail));
-            }
-            return mails;
-        };
-        hooks.unsent = [this] {
-            SignOutQuestion::Unsent unsent;
-            if (account_.isNull()) return unsent;
-            auto folders = WANFolderModule::GetInstance();
-            auto mail = WANMailModule::GetInstance();
-            if (folders && mail) {
-                const WANFolder outbox = folders->getFolderWithType(account_, kOutboxFolderType);
-                if (!outbox.isNull()) unsent.outboxMails = mail->readMailCountsInFolder(outbox, account_);
-            }
-            if (auto contacts = WANContactModule::GetInstance())
-                unsent.contactChanges = contacts->unsentChangeCount(account_);
-            return unsent;
-        };
-        hooks.ask = [this](const SignOutQuestion::Question& question,
-                           std::function<void(SignOutQuestion::Answer)> answered) {
-            askSignOut(signOutOver_ ? signOutOver_.data() : shownWindow(), question, std::move(answered));
-        };
-        hooks.saving = [this](bool saving) {
-            if (!saving) {
-                // Closed without a word: the run has ended already.
-                if (QWidget* box = std::exchange(signOutSaving_, nullptr)) {
-                    box->disconnect();
-                    box->close();
-                }
-                return;
-            }
-            signOutSaving_ = showDraftsSaving(signOutOver_ ? signOutOver_.data() : shownWindow(), [this] {
-                signOutSaving_ = nullptr;
-                if (signOutQuestion_) signOutQuestion_->abandon();
-            });
-        };
-        hooks.signOut = [this] {
-            if (ui_) ui_->logout(true);
-        };
-        hooks.notSaved = [this](const QStringList& titles) {
-            tellDraftsNotSaved(signOutOver_ ? signOutOver_.data() : shownWindow(), titles);
-        };
-        signOutQuestion_ = std::make_unique<SignOutQuestion>(std::move(hooks));
-    }
-    if (signOutQuestion_->isRunning()) {
-        // Asked again while the drafts upload: what it waits for comes forward.
-        if (signOutSaving_) {
-            signOutSaving_->raise();
-            signOutSaving_->activateWindow();
-        }
-        return;
-    }
-    signOutOver_ = over;
-    signOutQuestion_->start();
-}
-
-void AppShell::endSession() {
-    const WANAccount account = account_;
-    // A question still open about this session asks nothing more.
-    if (signOutQuestion_) signOutQuestion_->abandon();
-    // The windows of the account go first, so that nothing reads its
-    // databases while they are removed.
-    for (QMainWindow* window : {static_cast<QMainWindow*>(window_.data()), static_cast<QMainWindow*>(navigator_.data())}) {
-        if (!window) continue;
-        window->hide();
-        window->deleteLater();
-    }
-    window_ = nullptr;
-    navigator_ = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        // The account's unsent mails go with its data: no question asked.
-        if (auto* compose = qobject_cast<compose::ComposeWindow*>(widget)) {
-            compose->hide();
-            compose->deleteLater();
-        }
-        // The account's mails in reading windows of their own go too.
-        if (auto* reader = qobject_cast<kvm::DetachedReaderWindow*>(widget)) {
-            reader->hide();
-            reader->deleteLater();
-        }
-    }
-    // So do the other windows opened apart (event and contact editors,
-    // previews).
-    biz::DissociateWindowManager::shared().closeAll();
-    if (preferences_) {
-        preferences_->hide();
-        preferences_->deleteLater();
-    }
-    if (feedback_) feedback_->close();
-    // Through the status item, which knows it is gone and shows it again
-    // at the next sign-in; both badges go with the session.
-    if (statusItem_) statusItem_->stop();
-    if (auto mail = WANMailModule::GetInstance()) mail->removeAllSendStatusListeners();
-    // The folders' row ids belong to the data about to go, and so do the
-    // calendar's lists and the context's account; nothing of the session
-    // answers the next one.
-    mailsession::FolderTypeRidMap::shared().resetAllMap();
-    if (calendarReminders_) calendarReminders_->setSourceModel(nullptr);
-    if (!account.isNull()) {
-        calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
-        KVMWebViewURLCache::forgetAccount(account.email());
-    }
-    if (sdkContext_) sdkContext_->endSession();
-    if (appContextData_) appContextData_->clear();
-    if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
-}
-
-void AppShell::returnToLogin() {
-    account_ = WANAccount();
-    mailSynced_ = false;
-    zorvel::Logger::info("shell: signed out; the login window is shown");
-    showLogin();
 }
 
 void AppShell::fail(const QString& step, const QString& reason) {

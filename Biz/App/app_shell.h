@@ -164,6 +164,8 @@ private:
     void showPreferencesPane(int pane);
     // "calendarShouldSync" refreshes the calendars, in either form.
     void hookCalendarSync();
+    // Every calendar folder of the signed-in account, fetched again.
+    void refreshCalendarFolders();
     // The environment's "webmail" or "help" page in the desktop's browser.
     void openServicePage(const QString& page);
     PreferencesWindow::NotificationFolders notificationFolders();

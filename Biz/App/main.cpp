@@ -77,12 +77,12 @@ constexpr char kBundleId[] = "quenrak";
 // (put in force before the offer is asked): true when the user chose to
 // empty the local data and sign in again.
 bool askRecoveryDialog() {
-    QMessageBox box(QMessageBox::Warning, kvm::localized(QStringLiteral("alert.recovery.title")),
-                    kvm::localized(QStringLiteral("alert.recovery.message")));
-    box.setInformativeText(kvm::localized(QStringLiteral("alert.recovery.info")));
-    QPushButton* relogin =
-        box.addButton(kvm::localized(QStringLiteral("alert.recovery.relogin")), QMessageBox::AcceptRole);
-    box.addButton(kvm::localized(QStringLiteral("alert.recovery.launch")), QMessageBox::RejectRole);
+    // The desktop gives a dialog a title bar, which names the program; the
+    // alert's own texts are the four of the recovery offer.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenrak"), kvm::localized(QStringLiteral("recovery.title")));
+    box.setInformativeText(kvm::localized(QStringLiteral("recovery.message")));
+    QPushButton* relogin = box.addButton(kvm::localized(QStringLiteral("recovery.re-login")), QMessageBox::AcceptRole);
+    box.addButton(kvm::localized(QStringLiteral("recovery.launch")), QMessageBox::RejectRole);
     box.exec();
     return box.clickedButton() == relogin;
 }

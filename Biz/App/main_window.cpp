@@ -3,6 +3,7 @@
 #include "Infrastructure/Shell/url_router.h"
 #include "Biz/App/toast_dispatcher.h"
 #include "Biz/App/web_inspector.h"
+#include "Biz/App/window_activation.h"
 #include "Infrastructure/Category/kvm_localized.h"
 
 #include <QGuiApplication>
@@ -40,6 +41,9 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Common/contact_card_seam.h"
+#include "UI/Components/Common/kvm_buttons.h"
+#include "UI/Components/Common/nsview_wanex.h"
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_heap_trim.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
@@ -75,6 +79,41 @@ QToolButton* headerButton(const char* icon, int size, const QString& tip, QWidge
     button->setToolTip(tip);
     return button;
 }
+
+// The header's refresh button: the "refresh" glyph 36 pixels wide, grey
+// 174 and 114 under the pointer, turning while the shown page refreshes.
+class SkeletonRefreshButton final : public KVMTrackingMouseButton {
+public:
+    explicit SkeletonRefreshButton(QWidget* parent) : KVMTrackingMouseButton(parent) {
+        setFlat(true);
+        setFocusPolicy(Qt::NoFocus);
+        setFixedSize(kSide, kSide);
+    }
+    QColor glyphColor() const { return isEntered() ? QColor(114, 114, 114) : QColor(174, 174, 174); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const QImage glyph = kvm::icon::imageWithIconName(QStringLiteral("refresh"), kGlyph, glyphColor());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(kvm::view::rotationAngle(this));
+        const QSizeF size = QSizeF(glyph.size()) / glyph.devicePixelRatio();
+        painter.drawImage(QRectF(QPointF(-size.width() / 2.0, -size.height() / 2.0), size), glyph);
+    }
+    void enterEvent(QEnterEvent* event) override {
+        KVMTrackingMouseButton::enterEvent(event);
+        update();
+    }
+    void leaveEvent(QEvent* event) override {
+        KVMTrackingMouseButton::leaveEvent(event);
+        update();
+    }
+
+private:
+    static constexpr int kGlyph = 36;
+    static constexpr int kSide = 40;
+};
 
 // The header strip, telling of double clicks on its free space (its
 // buttons take their own clicks).
@@ -133,19 +172,17 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     avatarButton_ = avatar;
     headerLayout->addWidget(avatar);
     headerLayout->addStretch();
-    const struct {
-        const char* icon;
-        const char* name;
-    } dockerPages[] = {{"desktop_nav_mail", "Mail"}, {"calendar", "Calendar"}, {"desktop_nav_contact", "Contacts"}};
+    const char* dockerPages[] = {"Mail", "Calendar", "Contacts"};
     auto* group = new QButtonGroup(this);
     for (int page = 0; page < 3; ++page) {
+        // Each shows its page's own icons (set below, once the pages are
+        // there): grey when off, red when on.
         auto* button = new QToolButton(header);
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setFixedSize(50, 50);
-        button->setIconSize(QSize(28, 28));
-        button->setIcon(skeletonIcon(dockerPages[page].icon, 28, QColor(150, 150, 150), QColor(54, 144, 255)));
-        button->setToolTip(QString::fromLatin1(dockerPages[page].name));
+        button->setIconSize(QSize(kDockerIconSide, kDockerIconSide));
+        button->setToolTip(QString::fromLatin1(dockerPages[page]));
         group->addButton(button, page);
         docker_.push_back(button);
         headerLayout->addWidget(button);
@@ -165,9 +202,17 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     headerLayout->addWidget(sendingIcon_);
     headerLayout->addWidget(progress_);
     feedbackButton_ = headerButton("feedback", 20, QStringLiteral("Feedback"), header);
-    connect(feedbackButton_, &QAbstractButton::clicked, this, &MainWindow::feedbackRequested);
+    kvm::object::setKVMTrackKey(feedbackButton_, QStringLiteral("MainPageFeedback"));
+    connect(feedbackButton_, &QAbstractButton::clicked, this, [this] {
+        kvm::object::trackClick(feedbackButton_);
+        emit feedbackRequested();
+    });
     headerLayout->addWidget(feedbackButton_);
-    refreshButton_ = headerButton("refresh", 20, QStringLiteral("Refresh"), header);
+    auto* refresh = new SkeletonRefreshButton(header);
+    refresh->setToolTip(QStringLiteral("Refresh"));
+    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    kvm::object::setKVMTrackKey(refresh, QStringLiteral("KVMRefreshButton"));
+    refreshButton_ = refresh;
     headerLayout->addWidget(refreshButton_);
 
     content_ = new QStackedWidget(this);
@@ -175,13 +220,16 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     mailPage_ = new mailsession::KVMMailPageViewController(*mailCore_, settings, std::move(mailSeams), content_);
     mailPage_->setDelegate(this);
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] {
-        SkeletonPage* page = shownPage();
-        if (!page) return;
-        // The button rests until the page reports the end.
-        refreshButton_->setEnabled(false);
-        page->onRefresh();
+        kvm::object::trackClick(refreshButton_);
+        // The button turns until the page reports the end, or another page
+        // is shown.
+        kvm::view::startRotateAnimation(refreshButton_);
+        if (SkeletonPage* page = shownPage()) page->onRefresh();
     });
     content_->addWidget(mailPage_);
+    setDockerIcons(SkeletonPages::Mail, mailPage_->normalIcon(), mailPage_->highlightedIcon());
+    setDockerIcons(SkeletonPages::Contacts, zorvel::KVWebContactViewController::dockerIcon(false),
+                   zorvel::KVWebContactViewController::dockerIcon(true));
     content_->addWidget(notePage(QStringLiteral("The calendar opens here."), content_));
     content_->addWidget(notePage(QStringLiteral("The contacts open here."), content_));
 
@@ -226,7 +274,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     const char* navigation[] = {"values.HotKey.Nav.Mail", "values.HotKey.Nav.Calendar", "values.HotKey.Nav.Contact"};
     for (int page = 0; page < 3; ++page) {
-        QAction* action = window->addAction(QString::fromLatin1(dockerPages[page].name));
+        QAction* action = window->addAction(QString::fromLatin1(dockerPages[page]));
         connect(action, &QAction::triggered, pages_, [this, page] { pages_->pressPage(page); });
         navigationActions_.push_back({action, navigation[page]});
     }
@@ -279,6 +327,33 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     if (const QScreen* shown = QGuiApplication::primaryScreen())
         size = size.boundedTo(shown->availableGeometry().size()).expandedTo(minimumSizeHint());
     resize(size);
+    // The frame the window had when it was last hidden or left, kept as its
+    // content's rectangle ("x y width height"): the window system's frame
+    // around it is its own to add, and guessing it would move the window
+    // by the guess at each start.
+    const QStringList frame =
+        kvm::defaults::standardUserDefaults().value(QLatin1String(kFrameKey)).toString().split(u' ');
+    if (frame.size() == 4) {
+        const QRect kept(frame[0].toInt(), frame[1].toInt(), frame[2].toInt(), frame[3].toInt());
+        if (kept.isValid()) setGeometry(kept);
+    }
+}
+
+void MainWindow::saveFrame() {
+    const QRect shown = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    kvm::defaults::standardUserDefaults().setValue(
+        QLatin1String(kFrameKey),
+        QStringLiteral("%1 %2 %3 %4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()));
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    reportWindowActivation(this, event, [this] { saveFrame(); });
+}
+
+void MainWindow::hideEvent(QHideEvent* event) {
+    saveFrame();
+    QMainWindow::hideEvent(event);
 }
 
 void MainWindow::closeWindow() {
@@ -345,7 +420,7 @@ void MainWindow::setPageRouter(std::unique_ptr<PageRouter> router) {
     mailCore_->setPageRouter(pageRouter_.get());
 }
 
-void MainWindow::onRefreshFinshed(SkeletonPage*) { refreshButton_->setEnabled(true); }
+void MainWindow::onRefreshFinshed(SkeletonPage*) { kvm::view::stopRotateAnimation(refreshButton_); }
 
 QListView* MainWindow::folderList() const { return mailPage_->folderView()->list(); }
 
@@ -397,6 +472,7 @@ void MainWindow::showPage(int page) {
             if (left == contactsLeft_ && content_->currentIndex() != SkeletonPages::Contacts) releaseContactsPage();
         });
     }
+    if (content_->currentIndex() != page) kvm::view::stopRotateAnimation(refreshButton_);
     content_->setCurrentIndex(page);
     if (page == SkeletonPages::Contacts) contactsPage_->willShowPage();
     if (page == SkeletonPages::Calendar && calendarPage_) calendarPage_->willShowPage();
@@ -434,11 +510,16 @@ void MainWindow::setCalendarSeams(calendarui::CalendarPageSeams seams) {
 }
 
 void MainWindow::updateCalendarIcon() {
-    QAbstractButton* button = dockerButton(SkeletonPages::Calendar);
-    if (!button || !calendarPage_) return;
+    if (calendarPage_)
+        setDockerIcons(SkeletonPages::Calendar, calendarPage_->normalIcon(), calendarPage_->highlightedIcon());
+}
+
+void MainWindow::setDockerIcons(int page, const QIcon& normal, const QIcon& highlighted) {
+    QAbstractButton* button = dockerButton(page);
+    if (!button) return;
     QIcon icon;
-    icon.addPixmap(calendarPage_->normalIcon().pixmap(32, 32), QIcon::Normal, QIcon::Off);
-    icon.addPixmap(calendarPage_->highlightedIcon().pixmap(32, 32), QIcon::Normal, QIcon::On);
+    icon.addPixmap(normal.pixmap(kDockerIconSide, kDockerIconSide), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(highlighted.pixmap(kDockerIconSide, kDockerIconSide), QIcon::Normal, QIcon::On);
     button->setIcon(icon);
 }
 

@@ -2,11 +2,16 @@
 // feedback and refresh buttons, the send progress) above the pages, which
 // share one content area. The mail page shows the folder sidebar, the
 // session list (the shell plugs it in, `makeSessionList`) and the reading
-// pane. The calendar and contacts pages are notes until their
-// screens exist. The refresh button refreshes the mail page and stays
-// disabled until the page reports the end. The menu bar holds the
+// pane. The calendar and contacts pages are notes until their screens
+// exist. The refresh button refreshes the shown page and turns until the
+// page reports the end or another page is shown. The menu bar holds the
 // navigation actions (their keys from the store) and the developer menu,
 // hidden until the debug key.
+// There is no dispatcher object between the application's notices and the
+// window: each notice is answered where its action lives (the toasts by a
+// `ToastDispatcher` over the content, the pushed selections and the day's
+// change here, "calendarShouldSync" and the global keys in the shell, the
+// quick search's loss of focus in the quick search itself).
 #pragma once
 
 #include <QMainWindow>
@@ -140,6 +145,12 @@ public:
     void headerDoubleClicked();
     QWidget* header() const { return header_; }
 
+protected:
+    // Tells the page tracker when the window becomes and stops being the
+    // active one.
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 signals:
     // The menu's Preferences action.
     void preferencesRequested();
@@ -164,6 +175,14 @@ private:
     void makeContactsPage();
     void releaseContactsPage();
     void updateCalendarIcon();
+    // A docker button's icons, its page's `normalIcon` and `highlightedIcon`.
+    void setDockerIcons(int page, const QIcon& normal, const QIcon& highlighted);
+    static constexpr int kDockerIconSide = 32;
+    // The frame is kept in the user defaults under the window's frame name
+    // when the window is hidden or stops being the active one, and put back
+    // when a window is made.
+    void saveFrame();
+    static constexpr const char* kFrameKey = "quenrak_window_state_KVMSkeletonWindowController";
     calendarui::KVMCalendarPageViewController* calendarPage_ = nullptr;
 
     std::shared_ptr<QSettings> store_;

@@ -19,6 +19,7 @@
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "UI/Mail/Compose/default_font_window.h"
 #include "Biz/Preferences/interface_language.h"
@@ -64,13 +65,12 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
     panes_->addWidget(generalPane());
     panes_->addWidget(accountPane());
     panes_->addWidget(shortcutPane());
-    const char* names[] = {"preferences.general", "preferences.account", "preferences.shortcut"};
+    const char* names[][2] = {{"preferences.general", "general_64"},
+                              {"preferences.account", "account_64"},
+                              {"preferences.shortcut", "shortcut_64"}};
     for (int pane = 0; pane < 3; ++pane) {
-        auto* tab = new QPushButton(kvm::localized(QString::fromLatin1(names[pane])), bar);
-        tab->setCheckable(true);
-        tab->setFlat(true);
-        tab->setMinimumWidth(90);
-        connect(tab, &QPushButton::clicked, this, [this, pane] { selectPane(static_cast<Pane>(pane)); });
+        QToolButton* tab = paneButton(names[pane][0], names[pane][1], bar);
+        connect(tab, &QToolButton::clicked, this, [this, pane] { selectPane(static_cast<Pane>(pane)); });
         tabs_.push_back(tab);
         barLayout->addWidget(tab);
     }
@@ -88,6 +88,21 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
     resize(560, 480);
 }
 
+QToolButton* PreferencesWindow::paneButton(const char* label, const char* icon, QWidget* bar) {
+    // A toolbar item: its image over its label, which is also its tool tip.
+    auto* tab = new QToolButton(bar);
+    tab->setText(kvm::localized(QString::fromLatin1(label)));
+    tab->setToolTip(tab->text());
+    tab->setIcon(QIcon(QPixmap::fromImage(
+        kvm::icon::imageWithIconName(QString::fromLatin1(icon), kPaneIconSide, QColor(102, 102, 102)))));
+    tab->setIconSize(QSize(kPaneIconSide, kPaneIconSide));
+    tab->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tab->setCheckable(true);
+    tab->setAutoRaise(true);
+    tab->setMinimumWidth(90);
+    return tab;
+}
+
 PreferencesWindow::~PreferencesWindow() {
     // The widgets' own teardown moves the focus, and a recorder that loses
     // it ends its recording, after this object's part of the window is gone.
@@ -99,11 +114,8 @@ void PreferencesWindow::addSignaturePane(QWidget* pane, std::function<void(std::
     if (!pane || panes_->count() > Signature) return;
     signatureSync_ = std::move(syncOnClose);
     panes_->addWidget(pane);
-    auto* tab = new QPushButton(kvm::localized(QStringLiteral("preferences.signature")), tabBar_->parentWidget());
-    tab->setCheckable(true);
-    tab->setFlat(true);
-    tab->setMinimumWidth(90);
-    connect(tab, &QPushButton::clicked, this, [this] { selectPane(Signature); });
+    QToolButton* tab = paneButton("preferences.signature", "signature_64", tabBar_->parentWidget());
+    connect(tab, &QToolButton::clicked, this, [this] { selectPane(Signature); });
     tabs_.push_back(tab);
     // Its button stands between Account and Shortcut, whenever it comes.
     tabBar_->insertWidget(tabBar_->indexOf(tabs_[Account]) + 1, tab);
@@ -189,7 +201,8 @@ QWidget* PreferencesWindow::generalPane() {
         texts({"preferences.general.sessionlist.standard", "preferences.general.sessionlist.compact"}), pane);
     reset_ = new QPushButton(text("preferences.general.reset"), pane);
     // The folders of the first notification item, chosen in a list under
-    // the button.
+    // the button. The pop-up's items are plain texts here and can carry no
+    // submenu holding a view, so the chooser hangs off a button beside it.
     chooseFolders_ = new QPushButton(kvm::localized(QStringLiteral("folder.subscribe.choose")), pane);
     chooseFolders_->setAccessibleName(chooseFolders_->text());
     chooseFolders_->setEnabled(false);
@@ -203,7 +216,13 @@ QWidget* PreferencesWindow::generalPane() {
     auto* fontLayout = new QHBoxLayout(fontRow);
     fontLayout->setContentsMargins(0, 0, 0, 0);
     fontSample_ = new QLabel(fontRow);
-    fontButton_ = new QPushButton(kvm::localized(QStringLiteral("fontsetting.change")), fontRow);
+    // The pencil of the icon font in #666666; the tool tip says what it does.
+    fontButton_ = new QPushButton(fontRow);
+    fontButton_->setIcon(QIcon(QPixmap::fromImage(
+        kvm::icon::imageWithIconName(QStringLiteral("edit"), kFontButtonIconSide, QColor(0x66, 0x66, 0x66)))));
+    fontButton_->setIconSize(QSize(kFontButtonIconSide, kFontButtonIconSide));
+    fontButton_->setFlat(true);
+    fontButton_->setToolTip(kvm::localized(QStringLiteral("fontsetting.change")));
     fontButton_->setAccessibleName(kvm::localized(QStringLiteral("fontsetting.title")));
     fontLayout->addWidget(fontSample_, 1);
     fontLayout->addWidget(fontButton_);
@@ -227,8 +246,14 @@ QWidget* PreferencesWindow::generalPane() {
     readGeneral();
     updateDefaultFontSample();
     // Launch at login and the default client are the desktop's own state:
-    // each box shows what its entry says after the click.
-    launch_->setChecked(settings_.launchAtLogin());
+    // each box shows what its entry says after the click. The autostart
+    // entry is looked for off the GUI thread: the box waits for it, greyed.
+    launch_->setEnabled(false);
+    settings_.queryLaunchAtLogin(launch_, [this, asked = ++launchReads_](bool on) {
+        launch_->setEnabled(true);
+        // A click or a reset since has said what the entry is.
+        if (asked == launchReads_) launch_->setChecked(on);
+    });
     // The desktop answers through xdg-mime, which may take seconds: the box
     // waits for it, greyed, while the window is already usable.
     client_->setEnabled(false);
@@ -238,6 +263,7 @@ QWidget* PreferencesWindow::generalPane() {
     });
 
     connect(launch_, &QCheckBox::clicked, this, [this](bool on) {
+        ++launchReads_;
         settings_.setLaunchAtLogin(on);
         launch_->setChecked(settings_.launchAtLogin());
     });
@@ -321,10 +347,12 @@ void PreferencesWindow::setNotificationFolders(NotificationFolders folders) {
 }
 
 void PreferencesWindow::updatePushFolderTitle() {
-    const QStringList names =
-        notificationFolders_.pushFolderNames ? notificationFolders_.pushFolderNames() : QStringList();
-    notification_->setItemText(0, names.isEmpty() ? kvm::localized(QStringLiteral("folder.subscribe.selected"))
-                                                  : names.join(u','));
+    // No folder to name (no account) leaves the item without a title.
+    if (!notificationFolders_.pushFolderNames) return notification_->setItemText(0, QString());
+    const QPointer<PreferencesWindow> self(this);
+    notificationFolders_.pushFolderNames([self](const QStringList& names) {
+        if (self) self->notification_->setItemText(0, names.join(u','));
+    });
 }
 
 void PreferencesWindow::showNotificationFolders() {
@@ -375,6 +403,8 @@ void PreferencesWindow::resetAll() {
     // The reset turns launch at login on; the default mail client is not
     // one of the settings it resets, so its box keeps what it shows.
     settings_.resetAllSetting();
+    ++launchReads_;
+    launch_->setEnabled(true);
     launch_->setChecked(settings_.launchAtLogin());
     readGeneral();
 }
@@ -442,12 +472,13 @@ QWidget* PreferencesWindow::shortcutPane() {
             const QKeySequence keys = edit->keySequence();
             if (const auto why = refusal(keyPath.toLatin1().constData(), keys)) {
                 QApplication::beep();
-                shortcutMessage_->setText(*why);
+                shortcutMessage_ = *why;
                 showStoredKeys(keyPath, edit);
                 emit recordingChanged(recorderHasFocus());
+                showRefusal(*why);
                 return;
             }
-            shortcutMessage_->clear();
+            shortcutMessage_.clear();
             const QString text = keys.toString(QKeySequence::PortableText);
             if (store_) {
                 if (text.isEmpty()) {
@@ -475,11 +506,18 @@ QWidget* PreferencesWindow::shortcutPane() {
         recording_ = focused;
         emit recordingChanged(focused);
     });
-    shortcutMessage_ = new QLabel(pane);
-    shortcutMessage_->setWordWrap(true);
-    shortcutMessage_->setStyleSheet(QStringLiteral("color: #D0021B;"));
-    form->addRow(QString(), shortcutMessage_);
     return pane;
+}
+
+void PreferencesWindow::showRefusal(const QString& why) {
+    // The refusal as a sheet over the window: it holds the window, not the
+    // program, and the next refusal replaces it.
+    if (refusalSheet_) refusalSheet_->close();
+    auto* sheet = new QMessageBox(QMessageBox::Warning, windowTitle(), why, QMessageBox::Ok, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    refusalSheet_ = sheet;
+    sheet->open();
 }
 
 bool PreferencesWindow::recorderHasFocus() const {

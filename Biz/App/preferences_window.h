@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QWidget>
@@ -33,6 +34,8 @@ public:
 };
 
 class QHBoxLayout;
+
+class QMessageBox;
 
 namespace biz {
 
@@ -101,7 +104,9 @@ public:
     // upload of the push setting after a change.
     struct NotificationFolders {
         std::function<QWidget*(QWidget* parent, std::function<void()> changed)> makeChooser;
-        std::function<QStringList()> pushFolderNames;
+        // The names of the inbox and the folders that push, in the list's
+        // order, read off the GUI thread: `done` hears them on it, once.
+        std::function<void(std::function<void(const QStringList& names)> done)> pushFolderNames;
         std::function<void()> uploadPushSetting;
     };
     void setNotificationFolders(NotificationFolders folders);
@@ -114,7 +119,9 @@ public:
     // The shortcut pane's recorder of a key path (null for another path).
     QKeySequenceEdit* recorder(const char* keyPath) const;
     // The last refusal of a recorded key ("" when none).
-    QString shortcutMessage() const { return shortcutMessage_->text(); }
+    QString shortcutMessage() const { return shortcutMessage_; }
+    // The refusal's sheet over this window, while it is shown.
+    QMessageBox* refusalSheet() const { return refusalSheet_.data(); }
 
     // The account pane's Sign Out button: it emits `signOutRequested`, and
     // the program asks before it signs out.
@@ -169,7 +176,15 @@ private:
     QString email_;
     QString nickname_;
     QStackedWidget* panes_ = nullptr;
-    QList<QPushButton*> tabs_;
+    // A pane's button in the bar: its image ("general_64" and the others,
+    // drawn from the icon font) over its label.
+    static QToolButton* paneButton(const char* label, const char* icon, QWidget* bar);
+    static constexpr int kPaneIconSide = 32;
+    QList<QToolButton*> tabs_;
+    // Counts the reads and writes of the launch-at-login entry: a read
+    // answering after a later click or reset is not shown.
+    quint64 launchReads_ = 0;
+    static constexpr int kFontButtonIconSide = 16;
     QHBoxLayout* tabBar_ = nullptr;
     std::function<void(std::function<void()> done)> signatureSync_;
     QCheckBox* launch_ = nullptr;
@@ -196,7 +211,9 @@ private:
     QList<QPair<QKeySequence, QString>> menuShortcuts_;
     QPushButton* signOut_ = nullptr;
     QList<QPair<QString, QKeySequenceEdit*>> recorders_;
-    QLabel* shortcutMessage_ = nullptr;
+    QString shortcutMessage_;
+    QPointer<QMessageBox> refusalSheet_;
+    void showRefusal(const QString& why);
     bool recording_ = false;
     QMetaObject::Connection focusWatch_;
 };

@@ -48,6 +48,8 @@ void RealCore::injectLoggerAndRobot() {
     if (auto robot = WANRobotImp::make(robotSettings_)) WANSDKEntrance::injectRobot(robot);
 }
 
+bool RealCore::networkReachable() const { return !reachability_ || reachability_->isReachable(); }
+
 void RealCore::switchEnvironment(int environment) {
     // Environment 0 of the start is the settings file's current one.
     settings_.rpc.Apply();
@@ -116,6 +118,6 @@ void RealCore::setupUserData(std::function<void()> done) {
     accounts->SetupUserData(&receiver_, [done](qint64, const QString&, const QString&) { done(); });
 }
 
-void RealCore::crawlOnFolderSync(bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlOnStart(on); }
+void RealCore::crawlOnFolderSync(bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlOnFolderSync(on); }
 
 }  // namespace biz

@@ -39,6 +39,9 @@ public:
     void checkForNewCrashes() override {}
 
     const std::shared_ptr<WANSDKEntrance>& entrance() const { return entrance_; }
+    // Whether the network can be reached, as the reachability service the
+    // core was given last reported it (true before there is one).
+    bool networkReachable() const;
     // The feedback recipient of the settings file's "application" member
     // ("feedbackAddress", "feedbackName"; the name defaults to the address's
     // local part).

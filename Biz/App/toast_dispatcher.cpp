@@ -7,7 +7,8 @@
 
 namespace biz {
 
-ToastDispatcher::ToastDispatcher(QWidget* context) : QObject(context), context_(context) {
+ToastDispatcher::ToastDispatcher(QWidget* context, QPointF offset)
+    : QObject(context), context_(context), offset_(offset) {
     connect(&NotificationBus::shared(), &NotificationBus::postedWithInfo, this, &ToastDispatcher::handle);
 }
 
@@ -15,13 +16,13 @@ void ToastDispatcher::handle(const QString& name, const QVariantMap& userInfo) {
     if (!context_) return;
     const QString msg = userInfo.value(QStringLiteral("msg")).toString();
     if (name == QLatin1String("kMailNotificationShowLoading")) {
-        KVMMainNotifyView::showLoadingWithMsg(msg, context_, kOffset);
+        KVMMainNotifyView::showLoadingWithMsg(msg, context_, offset_);
     } else if (name == QLatin1String("kMailNotificationHideLoading")) {
         KVMMainNotifyView::hideLoading(context_);
     } else if (name == QLatin1String("kMailNotificationShowSuccess")) {
-        KVMMainNotifyView::showSucessNotifyWithMsg(msg, context_, kOffset);
+        KVMMainNotifyView::showSucessNotifyWithMsg(msg, context_, offset_);
     } else if (name == QLatin1String("kMailNotificationShowFailed")) {
-        KVMMainNotifyView::showFailNotifyWithMsg(msg, context_, kOffset);
+        KVMMainNotifyView::showFailNotifyWithMsg(msg, context_, offset_);
     }
 }
 

@@ -19,14 +19,18 @@ class ToastDispatcher : public QObject {
     Q_OBJECT
 
 public:
+    // Where the toasts stand in the content: the skeleton's offset, and the
+    // navigator form's, whose navigator column is wider.
     static constexpr QPointF kOffset{48, 24};
+    static constexpr QPointF kNavigatorOffset{94, 24};
     // Listens as long as `context` lives (its child).
-    explicit ToastDispatcher(QWidget* context);
+    explicit ToastDispatcher(QWidget* context, QPointF offset = kOffset);
 
     void handle(const QString& name, const QVariantMap& userInfo);
 
 private:
     QPointer<QWidget> context_;
+    const QPointF offset_;
 };
 
 }  // namespace biz

@@ -41,6 +41,11 @@ public:
 
     WANUser activeUser();
     std::optional<WANAccount> activeAccount();
+    // The account, mail and folder modules, which the screens reach through
+    // the context. The other modules (calendar, contacts, display names,
+    // files, search, system) and the mail root are not repeated here: each
+    // has its one process-wide `GetInstance` (`WANPlatform` for the root),
+    // which answers the same object and which the screens call.
     std::shared_ptr<WANAccountModule> accountModule();
     std::shared_ptr<WANMailModule> mailModule();
     std::shared_ptr<WANFolderModule> folderModule();

@@ -11,7 +11,7 @@ GlobalHotkeys::~GlobalHotkeys() {
     grabber_->release(QString::fromLatin1(kDebugKeyPath));
 }
 
-void GlobalHotkeys::registerHotKeys() {
+void GlobalHotkeys::registerHotKeys(const FirstRun& firstRun) {
     const QString active = QString::fromLatin1(kActiveKeyPath);
     const QString debug = QString::fromLatin1(kDebugKeyPath);
     if (!store_->contains(QString::fromLatin1(kInitialisedKey))) {
@@ -21,8 +21,9 @@ void GlobalHotkeys::registerHotKeys() {
             const QKeySequence first(QString::fromLatin1(kFirstActiveKeys), QKeySequence::PortableText);
             if (!disabled && !grabber_->taken(first)) store_->setValue(active, QString::fromLatin1(kFirstActiveKeys));
         }
-        const QKeySequence firstDebug(QString::fromLatin1(kFirstDebugKeys), QKeySequence::PortableText);
-        if (!grabber_->taken(firstDebug)) store_->setValue(debug, QString::fromLatin1(kFirstDebugKeys));
+        const QKeySequence firstDebug(QString::fromLatin1(firstRun.debugKeys), QKeySequence::PortableText);
+        if (firstRun.debugEvenIfTaken || !grabber_->taken(firstDebug))
+            store_->setValue(debug, QString::fromLatin1(firstRun.debugKeys));
         store_->setValue(QString::fromLatin1(kInitialisedKey), QStringLiteral("YES"));
     }
     keyChanged(active);

@@ -2,7 +2,8 @@
 // forward from any application) and the debug key (reveals the developer
 // menu). Their combinations are in the store (portable `QKeySequence` text
 // under "values.HotKey.globalActive" and "values.HotKey.globalDebug"); the
-// first run stores the debug key unless another program holds it, and the
+// first run stores the debug key (unless another program holds it, in
+// the skeleton form), and the
 // activation key only when the user has not turned it off (by default it
 // is off). `keyChanged` re-registers a key after the preferences changed
 // it; clearing the activation key turns it off. The keys themselves are
@@ -16,6 +17,10 @@
 
 namespace biz {
 
+// One manager for both forms of the main window, made by the shell. Its
+// release of the keys is its destructor, the two toggles are one
+// `pressed(id)` that signals the one pressed, and the taken-check of a
+// combination is the grabber's `taken`, which knows the desktop's grabs.
 class GlobalHotkeys : public QObject {
     Q_OBJECT
 
@@ -41,8 +46,19 @@ public:
     GlobalHotkeys(std::shared_ptr<QSettings> store, std::shared_ptr<Grabber> grabber, QObject* parent = nullptr);
     ~GlobalHotkeys() override;
 
-    // First-run values, then both keys registered from the store.
-    void registerHotKeys();
+    // The first-run debug key of each form of the main window: the
+    // skeleton's, stored unless another program holds it, and the
+    // navigator's, stored as it is.
+    struct FirstRun {
+        const char* debugKeys;
+        bool debugEvenIfTaken;
+    };
+    static constexpr FirstRun kSkeletonFirstRun{kFirstDebugKeys, false};
+    static constexpr FirstRun kNavigatorFirstRun{"Ctrl+Shift+D", true};
+
+    // First-run values (once for the user, whichever form runs first),
+    // then both keys registered from the store.
+    void registerHotKeys(const FirstRun& firstRun = kSkeletonFirstRun);
     // The store's value at a key path changed (the preferences' recorders).
     void keyChanged(const QString& keyPath);
     // The grabber's report of a pressed key.

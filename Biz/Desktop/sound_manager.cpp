@@ -11,6 +11,8 @@ KVMSoundManager& KVMSoundManager::sharedInstance() {
 }
 
 std::map<int, QString> KVMSoundManager::registerSoundEffects() {
+    // The new-mail sound ships as WAV, not CAF: QSoundEffect, which plays
+    // it, reads uncompressed WAV only.
     return {{kNewMailArrived, QStringLiteral("mail_incomming_arrived.wav")}};
 }
 

@@ -24,6 +24,8 @@ void BizLayer::start(std::function<bool()> calendarHelperEnabled) {
     core_.setAuthInfo(identity_.clientId, identity_.clientSecret);
     core_.loadClassMap();
     core_.setSyncConfig(SyncConfig());
+    // The subjects name the platform the mails come from, which is how the
+    // recipient sorts them: this program runs on Linux, so they say Linux.
     core_.configure(QStringLiteral("[Quenrak] Linux Feedback - [%1]").arg(identity_.version),
                     QStringLiteral("[Quenrak] Linux Crash Report - [%1]").arg(identity_.version),
                     calendarHelperEnabled ? calendarHelperEnabled() : false);

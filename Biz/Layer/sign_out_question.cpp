@@ -2,7 +2,33 @@
 
 #include <utility>
 
+#include "Infrastructure/Category/kvm_localized.h"
+
 namespace biz {
+
+QString SignOutQuestion::unsentText(const Unsent& unsent) {
+    QStringList lines;
+    const auto line = [&lines](const char* key, const QString& value) {
+        lines << QStringLiteral("\u2022 ") + kvm::localized(QLatin1String(key)).arg(value);
+    };
+    if (!unsent.drafts.isEmpty()) {
+        QStringList subjects;
+        for (const QString& subject : unsent.drafts) {
+            subjects << (subject.trimmed().isEmpty() ? kvm::localized(QStringLiteral("mail.common.notitle"))
+                                                     : QStringLiteral("\u201c%1\u201d").arg(subject));
+        }
+        line("alert.logout.unsent.drafts", subjects.join(QStringLiteral(", ")));
+    }
+    const std::pair<const char*, qint64> counts[] = {
+        {"alert.logout.unsent.outbox", unsent.outboxMails},     {"alert.logout.unsent.mails", unsent.mailChanges},
+        {"alert.logout.unsent.contacts", unsent.contactChanges}, {"alert.logout.unsent.events", unsent.eventChanges},
+    };
+    for (const auto& [key, count] : counts) {
+        if (count > 0) line(key, QString::number(count));
+    }
+    if (lines.isEmpty()) return {};
+    return kvm::localized(QStringLiteral("alert.logout.unsent.info")).arg(lines.join(u'\n'));
+}
 
 SignOutQuestion::SignOutQuestion(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {}
 

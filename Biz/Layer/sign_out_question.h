@@ -3,8 +3,10 @@
 // button alike): with no mail being written, whether to sign out at all;
 // with mails that hold something not yet kept, which they are and whether
 // to save them as drafts on the service first (Save, Discard, Cancel).
-// Either question also names what waits here for the service (mails in the
-// Outbox, contact changes not yet taken), which signing out deletes.
+// Either question also names what waits here for the service (drafts saved
+// while it was out of reach, mails in the Outbox, changes to mails,
+// contacts and events not yet taken), which signing out deletes;
+// Cancel then keeps them, to go out once the service answers.
 // Save signs out only once the service has taken every draft; a draft it
 // refuses, or cannot be reached for, keeps the session, its window and the
 // text in it. Every run ends: with the answers, or when the user stops
@@ -41,12 +43,26 @@ public:
         std::function<void(std::function<void(bool saved)> answer)> saveDraft;
     };
     enum class Answer { SignOut, SaveDrafts, Cancel };
-    // What waits here for the service and goes with the account's data.
+    // What waits here for the service and goes with the account's data:
+    // the drafts whose save the service has not taken (by subject), the
+    // mails in the Outbox, and the changes not yet sent to mails (read
+    // state, flags, tags, moves), contacts and events. (The program does not
+    // install the notes kit, so no note waits.)
     struct Unsent {
+        QStringList drafts;
         qint64 outboxMails = 0;
+        qint64 mailChanges = 0;
         qint64 contactChanges = 0;
-        bool any() const { return outboxMails > 0 || contactChanges > 0; }
+        qint64 eventChanges = 0;
+        bool any() const {
+            return !drafts.isEmpty() || outboxMails > 0 || mailChanges > 0 || contactChanges > 0 ||
+                   eventChanges > 0;
+        }
     };
+    // What the question says of `unsent`: one line for each kind that
+    // waits, under a heading that says signing out deletes them; empty
+    // when nothing waits. A draft without a subject is named as such.
+    static QString unsentText(const Unsent& unsent);
     struct Question {
         // The mails being written that hold something not yet kept.
         QStringList mails;

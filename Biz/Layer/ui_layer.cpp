@@ -124,14 +124,13 @@ bool UILayer::handleReopen() {
         if (hooks_.showLoginWindow) hooks_.showLoginWindow();
         return true;
     }
+    // A mail being written beside the shown main window keeps the front;
+    // either way the user looks again, so the folders and tags refresh.
     const bool composeAndMain = hooks_.composeVisible && hooks_.composeVisible() && hooks_.mainWindowVisible &&
                                 hooks_.mainWindowVisible();
-    if (composeAndMain) {
-        if (hooks_.refreshFolders) hooks_.refreshFolders({});
-        if (hooks_.refreshTags) hooks_.refreshTags();
-    } else if (hooks_.raiseMainWindow) {
-        hooks_.raiseMainWindow();
-    }
+    if (!composeAndMain && hooks_.raiseMainWindow) hooks_.raiseMainWindow();
+    if (hooks_.refreshFolders) hooks_.refreshFolders({});
+    if (hooks_.refreshTags) hooks_.refreshTags();
     return true;
 }
 

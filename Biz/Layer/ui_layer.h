@@ -83,6 +83,9 @@ public:
     bool handleMailLink(const QString& link);
     // What a later process handed over: mail links and .eml paths.
     void handleDocuments(const QStringList& documents);
+    // Opened again: the login window without an account; with one, the main
+    // window raised (unless a mail is being written beside it) and the
+    // folders and tags refreshed.
     bool handleReopen();
     // Logs out; the logout that goes through (and a forced one always)
     // clears the account's data and `relaunch`es, which may show the login

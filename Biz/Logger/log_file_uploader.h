@@ -27,6 +27,9 @@ namespace biz {
 
 class WANLoggerImp;
 
+// An object with hooks rather than a class of class operations: the zip,
+// the account and the feedback service are seams the tests replace, and
+// the queue and the retries belong to one uploader.
 class LogFileUploader : public QObject {
     Q_OBJECT
 

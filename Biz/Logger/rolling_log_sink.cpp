@@ -21,6 +21,29 @@ char levelLetter(spdlog::level::level_enum level) {
     }
 }
 
+// When the log file at `path` began: the time stamp of its first line
+// ("yyyy/MM/dd HH:mm:ss", local time), or 0 when it has none. The file's
+// own dates cannot say it: each write moves its modification time, and
+// few file systems keep a birth time.
+int64_t logFileStart(const std::string& path) {
+    std::FILE* in = std::fopen(path.c_str(), "re");
+    if (!in) return 0;
+    char head[20] = {};
+    const size_t read = std::fread(head, 1, sizeof head - 1, in);
+    std::fclose(in);
+    std::tm local{};
+    int consumed = 0;
+    if (read < 19 || std::sscanf(head, "%4d/%2d/%2d %2d:%2d:%2d%n", &local.tm_year, &local.tm_mon, &local.tm_mday,
+                                 &local.tm_hour, &local.tm_min, &local.tm_sec, &consumed) != 6 || consumed != 19) {
+        return 0;
+    }
+    local.tm_year -= 1900;
+    local.tm_mon -= 1;
+    local.tm_isdst = -1;
+    const std::time_t start = std::mktime(&local);
+    return start == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(start);
+}
+
 }  // namespace
 
 RollingLogSink::RollingLogSink(std::string folder, Limits limits, Clock clock)
@@ -79,7 +102,11 @@ void RollingLogSink::open() {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && info.st_size > 0) {
         size_ = static_cast<uint64_t>(info.st_size);
-        openedAt_ = info.st_mtime;
+        // A file kept from an earlier run is as old as its first line, so
+        // that a program started every day still rolls it by age; one whose
+        // first line is not ours counts from its last write.
+        const int64_t start = logFileStart(path);
+        openedAt_ = start > 0 ? start : static_cast<int64_t>(info.st_mtime);
     } else {
         size_ = 0;
         openedAt_ = now();

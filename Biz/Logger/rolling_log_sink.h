@@ -3,7 +3,8 @@
 // (L: E error, W warning, I info, D debug, V any other level; local time),
 // written to <folder>/quenrak.log. A file that would pass the size limit,
 // or is older than the age limit, is rolled to quenrak.1.log (the older
-// ones move up one number) and at most `maxFiles` files are kept.
+// ones move up one number) and at most `maxFiles` files are kept. A file's
+// age runs from its first line, across restarts of the program.
 #pragma once
 
 #include <spdlog/sinks/base_sink.h>

@@ -1,5 +1,9 @@
 #include "Biz/Preferences/desktop_integration.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,6 +143,23 @@ QString DesktopIntegration::entryText(bool autostart) const {
 }
 
 bool DesktopIntegration::launchAtLogin() const { return QFileInfo::exists(autostartPath()); }
+
+void DesktopIntegration::queryLaunchAtLogin(QObject* context, std::function<void(bool)> done) const {
+    if (!done) return;
+    // The pool's job holds nothing of this object: only the path and a
+    // guard of the context.
+    QThreadPool::globalInstance()->start([path = autostartPath(), guard = QPointer<QObject>(context),
+                                          done = std::move(done)]() mutable {
+        const bool on = QFileInfo::exists(path);
+        // Posted to the application, which outlives the context; the guard
+        // is looked at on the GUI thread only.
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(application, [guard, done = std::move(done), on] {
+                if (guard) done(on);
+            }, Qt::QueuedConnection);
+        }
+    });
+}
 
 bool DesktopIntegration::setLaunchAtLogin(bool on) {
     if (!on) return !QFileInfo::exists(autostartPath()) || QFile::remove(autostartPath());

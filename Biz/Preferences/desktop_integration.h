@@ -42,6 +42,8 @@ public:
     static QString execLine(const QStringList& command);
 
     bool launchAtLogin() const override;
+    // Looks for the autostart entry on the global thread pool.
+    void queryLaunchAtLogin(QObject* context, std::function<void(bool)> done) const override;
     // False when the entry could not be written or removed.
     bool setLaunchAtLogin(bool on) override;
 

@@ -12,7 +12,9 @@
 #include <QVBoxLayout>
 #include <map>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Shell/notification_bus.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Session/quick_search_rows.h"
 #include "UI/Mail/Session/session_windows.h"
@@ -74,7 +76,7 @@ void QuickSearchModel::reset() {
 QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), controller_(std::move(search)), model_(controller_) {
     setObjectName(QStringLiteral("QuickSearchWindow"));
-    setWindowTitle(tr("Quick Search"));
+    setWindowTitle(kvm::localized(QStringLiteral("quicksearch.title")));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -87,18 +89,17 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
 
     field_ = new QLineEdit(this);
     field_->setFrame(false);
-    field_->setPlaceholderText(tr("Search mail, events and contacts"));
-    QFont fieldFont = field_->font();
-    fieldFont.setPixelSize(22);
-    field_->setFont(fieldFont);
+    field_->setPlaceholderText(kvm::localized(QStringLiteral("quicksearch.placeholder")));
+    const KVMUIConfiguration& style = KVMUIConfiguration::shared();
+    field_->setFont(style.r22Font());
     field_->setFixedHeight(kCollapsedHeight - 2);
     field_->setTextMargins(16, 0, 16, 0);
     QPalette fieldPalette = field_->palette();
-    fieldPalette.setColor(QPalette::Text, QColor(51, 51, 51));
+    fieldPalette.setColor(QPalette::Text, style.t3Color());
     field_->setPalette(fieldPalette);
     field_->installEventFilter(this);
     // Said at the field's right end, so the window keeps its collapsed form.
-    noResults_ = new QLabel(tr("No results"), field_);
+    noResults_ = new QLabel(kvm::localized(QStringLiteral("quicksearch.noresults")), field_);
     noResults_->setObjectName(QStringLiteral("QuickSearchNoResults"));
     QPalette quiet = noResults_->palette();
     quiet.setColor(QPalette::WindowText, QColor(153, 153, 153));

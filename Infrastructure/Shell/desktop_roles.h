@@ -12,6 +12,13 @@ class DesktopRoles {
 public:
     virtual ~DesktopRoles() = default;
     virtual bool launchAtLogin() const = 0;
+    // `launchAtLogin`, answered later on this thread, exactly once, and
+    // never after `context` is gone; a desktop that reads files does so off
+    // this thread.
+    virtual void queryLaunchAtLogin(QObject* context, std::function<void(bool)> done) const {
+        if (!done) return;
+        QMetaObject::invokeMethod(context, [done, on = launchAtLogin()] { done(on); }, Qt::QueuedConnection);
+    }
     // False when the entry could not be written or removed.
     virtual bool setLaunchAtLogin(bool on) = 0;
     // Waits for the desktop's answer; `queryDefaultMailClient` does not.

@@ -2,7 +2,10 @@
 // their window closes, and finds one again by its business key, so that the
 // same item is not opened twice. A controller is any object that receives
 // its window's close event (the window itself, or an object filtering it).
-// Main thread.
+// The windows a popover opens on their own (reading windows, tooltips) are
+// held by the popover's list instead (`kvm::addDetachedWindow`): they close
+// and delete themselves and are never looked up by key; a sign-out closes
+// both. Main thread.
 #pragma once
 
 #include <QObject>

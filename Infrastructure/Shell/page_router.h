@@ -18,6 +18,8 @@
 
 namespace biz {
 
+// Named as the shell's other objects in `biz` are (`UILayer`, `BizLayer`),
+// without the interface classes' prefix.
 class PageRouter : public QObject {
     Q_OBJECT
 

@@ -26,6 +26,19 @@ constexpr char kComposeFont[] = "kKVMDefaultComposeFont";
 // QSettings keeps dots as they are.
 QString iniKey(const char* key) { return QString::fromLatin1(key); }
 
+// A desktop role's answer through `query`; without a desktop, false on the
+// next turn, as a desktop would answer.
+void askDesktopRole(const DesktopRoles* desktop,
+                    void (DesktopRoles::*query)(QObject*, std::function<void(bool)>) const, QObject* context,
+                    std::function<void(bool)> done) {
+    if (!done) return;
+    if (!desktop) {
+        QMetaObject::invokeMethod(context, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
+    (desktop->*query)(context, std::move(done));
+}
+
 }  // namespace
 
 UISettingCenter::UISettingCenter(std::shared_ptr<QSettings> settings, QString buildNumber)
@@ -78,6 +91,10 @@ void UISettingCenter::loadAllSetting() {
 
 bool UISettingCenter::launchAtLogin() const { return desktop_ && desktop_->launchAtLogin(); }
 
+void UISettingCenter::queryLaunchAtLogin(QObject* context, std::function<void(bool)> done) const {
+    askDesktopRole(desktop_.get(), &DesktopRoles::queryLaunchAtLogin, context, std::move(done));
+}
+
 bool UISettingCenter::setLaunchAtLogin(bool on) {
     if (!desktop_) return false;
     desktop_->setLaunchAtLogin(on);
@@ -87,12 +104,7 @@ bool UISettingCenter::setLaunchAtLogin(bool on) {
 bool UISettingCenter::isDefaultMailClient() const { return desktop_ && desktop_->isDefaultMailClient(); }
 
 void UISettingCenter::queryDefaultMailClient(QObject* context, std::function<void(bool)> done) const {
-    if (!done) return;
-    if (!desktop_) {
-        QMetaObject::invokeMethod(context, [done] { done(false); }, Qt::QueuedConnection);
-        return;
-    }
-    desktop_->queryDefaultMailClient(context, std::move(done));
+    askDesktopRole(desktop_.get(), &DesktopRoles::queryDefaultMailClient, context, std::move(done));
 }
 
 bool UISettingCenter::setDefaultMailClient(bool on) {

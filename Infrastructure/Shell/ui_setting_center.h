@@ -63,6 +63,8 @@ public:
     // setters answer whether the entry now says what was asked.
     void setDesktop(std::shared_ptr<DesktopRoles> desktop) { desktop_ = std::move(desktop); }
     bool launchAtLogin() const;
+    // The same, answered later on this thread, never after `context` is gone.
+    void queryLaunchAtLogin(QObject* context, std::function<void(bool)> done) const;
     bool setLaunchAtLogin(bool on);
     bool isDefaultMailClient() const;
     // Without waiting for the desktop: `done` hears the answer later on

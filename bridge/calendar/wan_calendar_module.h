@@ -148,6 +148,7 @@ public:
     WANCalendarInstance getInstanceFromEvent(const WANCalendarEvent& event, const WANAccount& account);
     QList<WANCalendarEvent> eventsForCalendarRID(qint64 calendarRID, const WANAccount& account);
     QList<WANCalendarEvent> eventsForCalendarItemID(const QString& itemID, const WANAccount& account);
+    qint64 unsentChangeCount(const WANAccount& account);
     void queryFolderCanModify(const WANFolder& folder, const WANAccount& account, QObject* receiver,
                               std::shared_ptr<WANFolderCanModifySuccessCallback> success, ErrorBlock fail);
     WANCalendar calendarForItemID(const QString& itemID, const WANAccount& account);

@@ -235,6 +235,10 @@ public:
     WANMail readMailWithItemID(const WANAccount& account, const QString& itemId);
     WANMail readmailWithBizKey(const QString& bizKey, const QString& sessionId, const WANAccount& account);
     qint64 readMailCountsInFolder(const WANFolder& folder, const WANAccount& account);
+    // The drafts whose save waits for the service, and how many mails carry
+    // a change not yet sent: what signing out would delete.
+    QList<WANMail> unsentDrafts(const WANAccount& account);
+    qint64 unsentMailChangeCount(const WANAccount& account);
     WANTag readTag(const WANAccount& account, const QString& tagValue);
     void readAttachment(const WANAccount& account, const QString& mailId, const QString& cid, QObject* receiver,
                         RowListBlock finished);

@@ -21,6 +21,8 @@
 #include "src/mail_common/folder/folder_sync_entity.h"
 #include "src/mail_common/push/subscribe_folder.h"
 #include "src/mail_common/tables/folder_lookup.h"
+#include "calendar/task/calendar_item_tasks.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
@@ -186,6 +188,10 @@ std::shared_ptr<Calendar> CalendarModule::calendarForItemID(const std::string& i
         query->reset();
     });
     return row;
+}
+
+int64_t CalendarModule::unsentChangeCount(const std::shared_ptr<Account>& account) {
+    return static_cast<int64_t>(OfflineTaskManager::StoredPayloads(account, CalendarItemTask::kClassName).size());
 }
 
 EventRows CalendarModule::eventsForCalendarItemID(const std::string& itemID, const std::shared_ptr<Account>& account) {

@@ -129,6 +129,7 @@ public:
                                                            const std::shared_ptr<Account>& account) override;
     EventRows eventsForCalendarRID(int64_t calendarRID, const std::shared_ptr<Account>& account) override;
     EventRows eventsForCalendarItemID(const std::string& itemID, const std::shared_ptr<Account>& account) override;
+    int64_t unsentChangeCount(const std::shared_ptr<Account>& account) override;
     std::shared_ptr<Calendar> calendarForItemID(const std::string& itemID,
                                                 const std::shared_ptr<Account>& account) override;
 

@@ -118,10 +118,11 @@ UploadVerdict CrashReportService::uploadCrashReport(const std::string& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error) || std::filesystem::is_directory(path, error)) return UploadVerdict::Done;
     const auto bytes = readFile(path);
-    if (!bytes) return UploadVerdict::Done;
 
     SendResult result = SendResult::Refused;
-    const std::optional<int> length = utf16Length(*bytes);
+    // A report that cannot be read, or is not UTF-8 text, is still told of,
+    // with nothing to encode.
+    const std::optional<int> length = bytes ? utf16Length(*bytes) : std::nullopt;
     if (!length) {
         result = sender_->send(kPage, kEventId, std::string("-"), std::nullopt, std::nullopt);
     } else {

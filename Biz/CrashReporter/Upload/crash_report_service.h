@@ -1,6 +1,7 @@
 // Sends crash reports to the collection service, one event 61006
 // "QuenrakCrashReport" per report, its arg1 the Base64 of the gzip of the
-// report text. Long reports (over 112,640 UTF-16 units) lose the system
+// report text, or "-" for a report that cannot be read or is not UTF-8
+// text. Long reports (over 112,640 UTF-16 units) lose the system
 // libraries' lines of their binary images. A report too long to pack even
 // so loses its binary images, then the end of its text until it packs;
 // one that never packs is marked done with a log line, so it cannot hold
@@ -22,6 +23,8 @@ enum class UploadVerdict {
     Retry,  // refused or unanswered: keep it and stop the batch
 };
 
+// Named for what it does; the collection service's own product name is
+// not part of this program's vocabulary.
 class CrashReportService {
 public:
     // Configures `sender` with the configuration (taken now, not later).

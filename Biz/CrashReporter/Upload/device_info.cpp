@@ -41,6 +41,8 @@ std::optional<std::string> osReleaseValue(const std::string& path, const std::st
     return std::nullopt;
 }
 
+constexpr char kEventDeviceKey[] = "quenrak.events.device";
+
 }  // namespace
 
 std::string firstMacAddress() {
@@ -79,20 +81,24 @@ DeviceSnapshot deviceSnapshot(const DeviceSources& sources, const DisplayFacts& 
     d.osVersion = osReleaseValue(sources.osRelease, "VERSION_ID").value_or("");
     d.imei = uniqueGlobalDeviceIdentifier(sources.macAddress ? *sources.macAddress : firstMacAddress());
     d.imsi = "-";
-    d.deviceIdentifier = "-";
+    // The session header's device identifier: a digest of the machine id
+    // under the event uploads' own key, so that it names this machine
+    // without showing its id or matching the web login's identifier.
+    d.deviceIdentifier = DeviceIdentity(kEventDeviceKey, sources.machineId).deviceId();
+    if (d.deviceIdentifier.empty()) d.deviceIdentifier = "-";
     d.deviceId = d.imei;
     d.resolution = display.resolution;
 #ifdef QUENRAK_SHORT_VERSION
     d.appVersion = QUENRAK_SHORT_VERSION;
 #endif
     if (d.appVersion.empty()) d.appVersion = "-";
-    d.deviceModel = firstLine(sources.productName);
-    if (d.deviceModel.empty()) d.deviceModel = "-";
     d.access = "WiFi";
     d.accessSubType = "Unknown";
     d.language = display.language;
+    // The model and the processor are both the kernel's machine text.
     utsname names{};
     if (::uname(&names) == 0) d.cpu = names.machine;
+    d.deviceModel = d.cpu.empty() ? "-" : d.cpu;
     return d;
 }
 

@@ -5,6 +5,10 @@
 // ("iPhone OS", "WiFi", "Unknown"); the facts come from the system's files
 // and interfaces. The machine id (/etc/machine-id) never leaves the
 // process: only a keyed digest of it does.
+// The package's other helpers (Base64 with line breaks, a platform UUID
+// read through a shell, a separate SHA-1 of a text) have no caller here and
+// are not built: the MAC digest and the identifiers above are all an
+// upload or a login uses.
 #pragma once
 
 #include <mutex>
@@ -18,7 +22,6 @@ namespace biz::upload {
 // Where the facts are read; tests point them at fixtures.
 struct DeviceSources {
     std::string osRelease = "/etc/os-release";
-    std::string productName = "/sys/class/dmi/id/product_name";
     std::string machineId = "/etc/machine-id";
     // The hardware address of the first non-loopback interface with a link
     // address; unset asks the system.
@@ -27,7 +30,7 @@ struct DeviceSources {
 
 // Read once by the UI layer when the sender is configured: "<w>*<h>" of
 // the primary screen's available area ("0*0" without a screen) and the
-// first of the user's languages.
+// language chosen in the preferences, else the first of the user's languages.
 struct DisplayFacts {
     std::string resolution = "0*0";
     std::string language;

@@ -4,6 +4,10 @@
 // against the service's preset dictionary and framed with lengths and a
 // CRC-16. Builders keep no state except the session start, fixed the first
 // time a header is built in the process; they may run on any thread.
+// Free functions in place of the package's utility classes: `packEvent`
+// frames, compresses and checks in one pass, and `traceLine` stamps the
+// milliseconds itself, so the intermediate steps have no callers of their
+// own.
 #pragma once
 
 #include <cstdint>

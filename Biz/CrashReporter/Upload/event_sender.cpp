@@ -149,7 +149,7 @@ SendResult EventSender::send(const std::optional<std::string>& page, int32_t eve
                              const std::optional<std::string>& arg3, const Properties& properties) {
     const auto configuration = this->configuration();
     if (!configuration) {
-        zorvel::Logger::warning("event upload: the sender is not configured");
+        zorvel::Logger::warning(">>>>>>> please init >>>>>>>>> ");
         return SendResult::Refused;
     }
     std::lock_guard lock(sendMutex_);

@@ -65,6 +65,10 @@ enum class SendResult {
     Unpackable,  // too long for a package: never goes out as it is
 };
 
+// One class in place of the send service, its request sender and its HTTP
+// helper: only the synchronous send is built, as the crash reports, this
+// program's one client, use it; the asynchronous, given-URL and properties
+// sends and the URL-encoded form have no caller here.
 class EventSender {
 public:
     EventSender(CollectionSettings settings, std::function<DeviceSnapshot()> device, Poster poster = postOverHttp);

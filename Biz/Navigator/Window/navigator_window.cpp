@@ -2,6 +2,7 @@
 #include "Biz/App/web_inspector.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/App/toast_dispatcher.h"
+#include "Biz/App/window_activation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,10 +27,13 @@
 #include "Biz/Windows/quick_search_window.h"
 #include "Infrastructure/Category/unset_seam.h"
 #include "UI/Calendar/Page/calendar_outline.h"
+#include "UI/Calendar/Page/calendar_page.h"
+#include "UI/Calendar/Shared/calendar_view_date.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/wan_base_window_controller.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/records/wan_session.h"
@@ -40,6 +44,8 @@ namespace {
 
 constexpr int kButtonSize = 44;
 constexpr int kIconSize = 24;
+// The calendar button's day icon.
+constexpr int kCalendarIconSize = 32;
 const QColor kIconNormal(151, 151, 151);
 const QColor kIconOn(255, 255, 255);
 constexpr const char* kLayoutSwitchKey = "NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints";
@@ -122,13 +128,17 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     setMinimumSize(960, 500);
 
     NavigatorPages::Hooks pageHooks;
+    // Each new item counts as a click of its page's button.
     pageHooks.createNewMail = [this] {
+        kvm::object::trackClick(pageButtons_.value(NavigatorPages::Mail));
         if (hooks_.composeMail) hooks_.composeMail();
     };
     pageHooks.createNewCalendar = [this] {
+        kvm::object::trackClick(pageButtons_.value(NavigatorPages::Calendar));
         if (hooks_.newEvent) hooks_.newEvent();
     };
     pageHooks.createNewContact = [this] {
+        kvm::object::trackClick(pageButtons_.value(NavigatorPages::Contacts));
         if (hooks_.newContact) hooks_.newContact();
     };
     pageHooks.calendarHelperEnable = [this] { return settings_.calendarHelperEnable(); };
@@ -174,7 +184,7 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     calendarOutline_->setFixedWidth(0);
     setCentralWidget(split_);
     // The screens' toasts over the window's content.
-    new ToastDispatcher(split_);
+    new ToastDispatcher(split_, ToastDispatcher::kNavigatorOffset);
     connect(split_, &QSplitter::splitterMoved, pages_, [this] { pages_->panesResized(); });
 
     sendListener_ = new SendListener(*pages_, this);
@@ -183,11 +193,17 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
         if (name == QLatin1String("kMailNotificationPushSessionSelected") ||
             name == QLatin1String("kMailNotificationPushMailSelected"))
             pages_->pushSessionSelected();
+        // The list emptied: the reading pane takes the detail back.
+        if (name == QLatin1String("kMailNotificationSessionListEmpty")) pages_->sessionListEmpty();
     });
     connect(&NotificationBus::shared(), &NotificationBus::postedWithInfo, this,
             [this](const QString& name, const QVariantMap& info) {
                 if (name == QLatin1String("kSessionSelected")) selectionAnnounced(info);
+                if (name == QLatin1String("KVMSpotlightEventClick")) showCalendarEvent(info.value(QStringLiteral("event")));
             });
+    connect(pages_, &NavigatorPages::pageShown, this, [this](quint64 page) {
+        if (page == NavigatorPages::Calendar && hooks_.refreshCalendars) hooks_.refreshCalendars();
+    });
 
     buildMenus();
     pages_->registerNavigationKeys();
@@ -203,13 +219,7 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
 
 void NavigatorWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange) return;
-    if (isActiveWindow()) {
-        pageTracker().pageAppear(this);
-    } else {
-        pageTracker().pageDisappear(this);
-        kvm::windowctl::saveWindowState(this, this);
-    }
+    reportWindowActivation(this, event, [this] { kvm::windowctl::saveWindowState(this, this); });
 }
 
 NavigatorWindow::~NavigatorWindow() {
@@ -233,19 +243,27 @@ void NavigatorWindow::buildColumn(QWidget* column) {
 
     newButton_ = new KVMTrackingMouseButton(column);
     newButton_->setObjectName(QStringLiteral("NewNavButton"));
+    kvm::object::setKVMTrackKey(newButton_, newButton_->objectName());
     newButton_->setIcon(QIcon(QPixmap::fromImage(drawnMark('+', kIconOn))));
     newButton_->setToolTip(NavigatorPages::text("mail.compose"));
     newButton_->delegate = this;
     styleButton(newButton_);
-    connect(newButton_, &QAbstractButton::clicked, pages_, &NavigatorPages::createNew);
+    connect(newButton_, &QAbstractButton::clicked, this, [this] {
+        kvm::object::trackClick(newButton_);
+        pages_->createNew();
+    });
     layout->addWidget(newButton_, 0, Qt::AlignHCenter);
 
     searchButton_ = new QToolButton(column);
     searchButton_->setObjectName(QStringLiteral("SearchNavButton"));
+    kvm::object::setKVMTrackKey(searchButton_, searchButton_->objectName());
     searchButton_->setIcon(QIcon(QPixmap::fromImage(drawnMark('s', kIconNormal))));
     searchButton_->setToolTip(QStringLiteral("Search"));
     styleButton(searchButton_);
-    connect(searchButton_, &QAbstractButton::clicked, this, &NavigatorWindow::toggleQuickSearch);
+    connect(searchButton_, &QAbstractButton::clicked, this, [this] {
+        kvm::object::trackClick(searchButton_);
+        toggleQuickSearch();
+    });
     layout->addWidget(searchButton_, 0, Qt::AlignHCenter);
     layout->addSpacing(10);
 
@@ -261,6 +279,7 @@ void NavigatorWindow::buildColumn(QWidget* column) {
     for (int page = 0; page < 4; ++page) {
         auto* button = new QToolButton(column);
         button->setObjectName(QString::fromLatin1(pages[page].name));
+        kvm::object::setKVMTrackKey(button, button->objectName());
         button->setCheckable(true);
         button->setToolTip(QString::fromLatin1(pages[page].tip));
         styleButton(button);
@@ -278,7 +297,10 @@ void NavigatorWindow::buildColumn(QWidget* column) {
     overlay_ = new KVMNavigatorOverlayView(column);
     overlay_->hide();
     overlay_->pin(pageButtons_[0], split_);
-    connect(group, &QButtonGroup::idClicked, pages_, [this](int page) { pages_->showPage(quint64(page)); });
+    connect(group, &QButtonGroup::idClicked, pages_, [this](int page) {
+        kvm::object::trackClick(pageButtons_.value(page));
+        pages_->showPage(quint64(page));
+    });
 
     layout->addStretch(1);
     sendIcon_ = new QLabel(column);
@@ -302,16 +324,25 @@ void NavigatorWindow::buildColumn(QWidget* column) {
 
     helpButton_ = new QToolButton(column);
     helpButton_->setObjectName(QStringLiteral("HelpNavButton"));
-    helpButton_->setIcon(QIcon(QPixmap::fromImage(drawnMark('?', kIconNormal))));
-    helpButton_->setToolTip(NavigatorPages::text("nav.help"));
+    kvm::object::setKVMTrackKey(helpButton_, helpButton_->objectName());
+    // Its title, "nav.help", in the schema's t2 colour and r12 font; its
+    // click is not tracked.
+    const KVMUIConfiguration& style = KVMUIConfiguration::shared();
+    helpButton_->setText(NavigatorPages::text("nav.help"));
+    helpButton_->setToolTip(helpButton_->text());
+    helpButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     styleButton(helpButton_);
+    helpButton_->setFont(style.r12Font());
+    helpButton_->setStyleSheet(helpButton_->styleSheet() +
+                               QStringLiteral("QAbstractButton { color: %1; }").arg(style.t2Color().name()));
     connect(helpButton_, &QAbstractButton::clicked, this, [this] {
         // A new menu each time, below the button.
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(NavigatorPages::text("nav.help.hotkeys"));
         QAction* feedback = menu->addAction(NavigatorPages::text("nav.help.feedback"));
-        connect(feedback, &QAction::triggered, this, [this] {
+        connect(feedback, &QAction::triggered, this, [this, feedback] {
+            kvm::object::trackClick(feedback);
             if (hooks_.feedback) hooks_.feedback();
         });
         if (hooks_.homePage) {
@@ -319,8 +350,11 @@ void NavigatorWindow::buildColumn(QWidget* column) {
                     [this] { hooks_.homePage(); });
         }
         if (hooks_.showHelp) {
-            connect(menu->addAction(kvm::localized(QStringLiteral("service.help"))), &QAction::triggered, this,
-                    [this] { hooks_.showHelp(); });
+            QAction* help = menu->addAction(kvm::localized(QStringLiteral("service.help")));
+            connect(help, &QAction::triggered, this, [this, help] {
+                kvm::object::trackClick(help);
+                hooks_.showHelp();
+            });
         }
         menu->popup(helpButton_->mapToGlobal(QPoint(0, helpButton_->height())));
     });
@@ -333,7 +367,8 @@ void NavigatorWindow::buildMenus() {
     preferences->setShortcut(QKeySequence::Preferences);
     connect(preferences, &QAction::triggered, this, &NavigatorWindow::preferencesRequested);
     QAction* feedback = application->addAction(NavigatorPages::text("nav.help.feedback"));
-    connect(feedback, &QAction::triggered, this, [this] {
+    connect(feedback, &QAction::triggered, this, [this, feedback] {
+        kvm::object::trackClick(feedback);
         if (hooks_.feedback) hooks_.feedback();
     });
     application->addSeparator();
@@ -380,7 +415,13 @@ void NavigatorWindow::toggleDebug() {
     if (debugOn_) {
         menuBar()->removeAction(developer_->menuAction());
     } else {
-        menuBar()->addMenu(developer_);
+        // Before the menu bar's last menu.
+        const QList<QAction*> menus = menuBar()->actions();
+        if (menus.isEmpty()) {
+            menuBar()->addMenu(developer_);
+        } else {
+            menuBar()->insertMenu(menus.last(), developer_);
+        }
     }
     debugOn_ = !debugOn_;
 }
@@ -397,13 +438,14 @@ void NavigatorWindow::bindKeys() {
 
 QImage NavigatorWindow::calendarIcon(int day, bool highlighted) {
     const QColor base = highlighted ? kIconOn : kIconNormal;
-    QImage image = kvm::icon::imageWithIconName(QStringLiteral("calendar"), kIconSize, base);
+    QImage image = kvm::icon::imageWithIconName(QStringLiteral("calendar"), kCalendarIconSize, base);
     if (image.isNull()) return image;
     QPainter painter(&image);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    // Avenir Black where the desktop has it, else its heaviest sans.
     QFont font(QStringLiteral("Avenir-Black"));
-    font.setPixelSize(9);
-    font.setBold(true);
+    font.setPointSize(11);
+    font.setWeight(QFont::Black);
     painter.setFont(font);
     painter.setPen(highlighted ? QColor(0x4A, 0x4A, 0x4A) : QColor(0x97, 0x97, 0x97));
     const QSizeF size = image.deviceIndependentSize();
@@ -411,14 +453,14 @@ QImage NavigatorWindow::calendarIcon(int day, bool highlighted) {
     const QString text = QString::number(day);
     const double w = std::ceil(metrics.horizontalAdvance(text));
     const double h = std::ceil(metrics.height());
-    // A little below the middle, under the calendar's rings.
-    painter.drawText(QRectF((size.width() - w) * 0.5, (size.height() - h) * 0.5 + 2, w, h), Qt::AlignCenter, text);
+    painter.drawText(QRectF((size.width() - w) * 0.5, (size.height() - h) * 0.5 - 1, w, h), Qt::AlignCenter, text);
     return image;
 }
 
 void NavigatorWindow::refreshCalendarButton() {
     if (pageButtons_.size() < 2) return;
     const int day = QDate::currentDate().day();
+    pageButtons_[1]->setIconSize(QSize(kCalendarIconSize, kCalendarIconSize));
     pageButtons_[1]->setIcon(twoStateIcon(calendarIcon(day, false), calendarIcon(day, true)));
 }
 
@@ -592,9 +634,9 @@ void NavigatorWindow::fadeOutSendProgress() {
 
 void NavigatorWindow::showToast(bool success, const QString& text) {
     if (success) {
-        KVMMainNotifyView::showSucessNotifyWithMsg(text, split_, QPointF(94, 24));
+        KVMMainNotifyView::showSucessNotifyWithMsg(text, split_, ToastDispatcher::kNavigatorOffset);
     } else {
-        KVMMainNotifyView::showFailNotifyWithMsg(text, split_, QPointF(94, 24));
+        KVMMainNotifyView::showFailNotifyWithMsg(text, split_, ToastDispatcher::kNavigatorOffset);
     }
 }
 
@@ -629,9 +671,35 @@ void NavigatorWindow::selectionAnnounced(const QVariantMap& info) {
 QuickSearchWindow* NavigatorWindow::quickSearch() const { return quickSearch_.data(); }
 
 void NavigatorWindow::toggleQuickSearch() {
-    QuickSearchWindow::toggle(quickSearch_, this, quickSearchSource_, [this](const QuickSearchRow& row) {
-        if (row.type == QuickSearchRow::Event) pages_->showPage(NavigatorPages::Calendar);
+    QuickSearchWindow::toggle(quickSearch_, this, quickSearchSource_, [](const QuickSearchRow& row) {
+        if (row.type != QuickSearchRow::Event) return;
+        NotificationBus::shared().post(QStringLiteral("KVMSpotlightEventClick"), {{QStringLiteral("event"), row.object}});
     });
+}
+
+void NavigatorWindow::showCalendarEvent(const QVariant& value) {
+    pages_->showPage(NavigatorPages::Calendar);
+    const auto event = value.value<WANCalendarEvent>();
+    if (event.isNull()) return;
+    if (auto* detail = qobject_cast<calendarui::KVMCalendarDetailViewController*>(panes_.value(int(Pane::CalendarDetail))))
+        detail->switchToWeeklyView();
+    calendarui::KVMCalendarNotificationManager::sharedInstance().changeAppViewDate(
+        calendarui::startOfDay(calendarui::fromSeconds(event.startTime())), nullptr, event);
+}
+
+bool NavigatorWindow::isFolderPaneCollapsed() const {
+    return split_->count() > 2 && split_->sizes().value(1) == 0;
+}
+
+void NavigatorWindow::toggleFolderPane() {
+    // Pages without a folder pane (web contacts) have nothing to fold.
+    if (split_->count() < 3) return;
+    QList<int> sizes = split_->sizes();
+    const int folders = sizes[1] == 0 ? kFolderPaneWidth : 0;
+    sizes.last() += sizes[1] - folders;
+    sizes[1] = folders;
+    split_->setSizes(sizes);
+    pages_->panesResized();
 }
 
 }  // namespace biz

@@ -39,6 +39,9 @@ class NewHoverWindow;
 class QuickSearchWindow;
 class UISettingCenter;
 
+// Named for its form beside the skeleton's `MainWindow`; its frame is kept
+// under its class name, as every window's is
+// ("quenrak_window_state_biz::NavigatorWindow").
 class NavigatorWindow : public QMainWindow, public NavigatorView, public KVMTrackingMouseButtonDelegate {
     Q_OBJECT
 
@@ -57,6 +60,9 @@ public:
         // The widget of a page's pane, made by its screen; unset or null:
         // reported as an unset seam, an empty pane.
         std::function<QWidget*(Pane pane)> makePane;
+        // Each showing of the calendar page: every calendar folder of the
+        // account refreshed from the service.
+        std::function<void()> refreshCalendars;
     };
     static constexpr int kColumnWidth = 64;
 
@@ -90,6 +96,15 @@ public:
     QuickSearchWindow* quickSearch() const;
     // The debug key: the developer menu in the menu bar, or out again.
     void toggleDebug();
+    // The session list's folder-list button: the folder pane collapses to
+    // nothing or comes back 160 pixels wide, by its divider; the list keeps
+    // its width and the last pane takes up the difference.
+    void toggleFolderPane();
+    bool isFolderPaneCollapsed() const;
+    static constexpr int kFolderPaneWidth = 160;
+    // A calendar result chosen elsewhere ("KVMSpotlightEventClick"): the
+    // calendar page, in its week view, on the event's day with it focused.
+    void showCalendarEvent(const QVariant& event);
 
     // NavigatorView
     void showPanes(const QList<Pane>& panes) override;

@@ -213,7 +213,7 @@ std::vector<std::pair<size_t, size_t>> QuenRakSyncAgent::UpdateBatches(size_t co
 std::shared_ptr<CancelItems> QuenRakSyncAgent::updateMails(const std::vector<std::shared_ptr<Mail>>& mails,
                                                            int32_t action, MailSuccess success, MailFailure failure) {
     auto result = std::make_shared<CancelItems>();
-    const int32_t limit = zorvel::Singleton<SDKConfigData>::sharedInstance()->firstCount();
+    const int32_t limit = zorvel::Singleton<SDKConfigData>::sharedInstance()->mailUpdateBatchCount();
     const auto batches = UpdateBatches(mails.size(), limit);
     if (batches.empty()) return result;
 

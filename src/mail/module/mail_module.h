@@ -403,6 +403,13 @@ public:
     std::shared_ptr<Mail> readmailWithBizKey(const std::string& bizKey, const std::string& sessionId,
                                              const std::shared_ptr<Account>& account);
     int64_t readMailCountsInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account);
+    // What waits here for the service, and goes if the account's data does
+    // (read from the account's stored offline tasks): the drafts whose save
+    // has not been taken yet, oldest save first, each once (a draft whose
+    // row has gone meanwhile is left out); and how many mails carry a
+    // change (read state, flag, tags, a move or a deletion) not yet sent.
+    std::vector<std::shared_ptr<Mail>> unsentDrafts(const std::shared_ptr<Account>& account);
+    int64_t unsentMailChangeCount(const std::shared_ptr<Account>& account);
     // The Tag table itself: system tags are found too.
     std::shared_ptr<Tag> readTag(const std::shared_ptr<Account>& account, const std::string& tagValue);
     // The user tags the account's tag cache holds at the call (any thread);

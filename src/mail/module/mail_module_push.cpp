@@ -171,7 +171,7 @@ void MailPushRouter::OnFoldersSyncComplete(const std::shared_ptr<Account>& accou
 }
 
 void MailPushRouter::OnFoldersLoaded(const std::shared_ptr<Account>& account, const std::vector<std::shared_ptr<Folder>>&) {
-    if (!zorvel::Singleton<SDKConfigData>::sharedInstance()->crawlOnStart()) return;
+    if (!zorvel::Singleton<SDKConfigData>::sharedInstance()->crawlOnFolderSync()) return;
     if (auto crawl = MailModuleTaskSeams::Get().crawlMails) crawl(account);
 }
 

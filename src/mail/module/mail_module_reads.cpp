@@ -2,13 +2,18 @@
 // function on a read connection of the account's database and blocks its
 // caller until it has run. None logs or reports an error: a failed read
 // and an absent row both give the empty value.
+#include <algorithm>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
 #include "account.h"
 #include "gem/context.h"
 #include "session_folder_relation.h"
+#include "src/mail/agent/mail_update_handler.h"
 #include "src/mail/module/mail_module.h"
+#include "src/mail/task/send_mail_task.h"
+#include "src/mail_common/sync/update_items_task.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "src/mail/service/mail_util.h"
 #include "src/mail/session/session_util.h"
 #include "src/mail/tag/tag_util.h"
@@ -79,6 +84,33 @@ int64_t MailModule::readMailCountsInFolder(const std::shared_ptr<Folder>& folder
                        [&](const std::shared_ptr<gem::ReadConnection>& c, int64_t& count) {
                            count = MailUtil::mailCountInFolder(c, rid);
                        });
+}
+
+std::vector<std::shared_ptr<Mail>> MailModule::unsentDrafts(const std::shared_ptr<Account>& account) {
+    std::vector<int64_t> rids;
+    for (const json11::Json& payload : OfflineTaskManager::StoredPayloads(account, SendMailTask::kClassName)) {
+        const int64_t rid = payload["mailRid"].longLong_value();
+        // A later save of the same draft may have a row of its own.
+        if (payload["isDraft"].bool_value() && rid != 0 && std::find(rids.begin(), rids.end(), rid) == rids.end()) {
+            rids.push_back(rid);
+        }
+    }
+    if (rids.empty()) return {};
+    return readAndWait(database(account), std::vector<std::shared_ptr<Mail>>(),
+                       [&](const std::shared_ptr<gem::ReadConnection>& c, std::vector<std::shared_ptr<Mail>>& drafts) {
+                           for (const int64_t rid : rids) {
+                               if (auto mail = Mail::objectWithRID(static_cast<uint64_t>(rid), c)) drafts.push_back(mail);
+                           }
+                       });
+}
+
+int64_t MailModule::unsentMailChangeCount(const std::shared_ptr<Account>& account) {
+    int64_t count = 0;
+    for (const json11::Json& payload : OfflineTaskManager::StoredPayloads(account, UpdateItemsTask::kClassName)) {
+        if (payload[UpdateItemsTask::kItemNameKey].string_value() != MailUpdateHandler::kItemName) continue;
+        count += static_cast<int64_t>(payload[UpdateItemsTask::kHandlerKey]["mails"].array_items().size());
+    }
+    return count;
 }
 
 std::shared_ptr<Tag> MailModule::readTag(const std::shared_ptr<Account>& account, const std::string& tagValue) {

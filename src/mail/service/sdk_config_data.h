@@ -1,15 +1,20 @@
 // The counts of the SDK configuration the mail kit reads, reached through
 // `zorvel::Singleton<SDKConfigData>::sharedInstance()`: the limit of mails per
-// update upload (first count, 50) and the window of a load-more sync (second
-// count, 200). The application shell may change them at start-up.
+// update upload (50) and the window of a load-more sync (200). The
+// application shell may change them at start-up.
 // Also: whether the calendar helper is on (off by default; the user interface
 // sets it from its setting, and the conversation lists built afterwards
-// follow it), whether the mail crawler starts with the module (off), and
-// the page size of the black and white list reads (500).
+// follow it), whether the mail crawler starts with each folder-list sync,
+// and the page size of the black and white list reads (500).
+// The crawl switch starts off, not on: a kit used without the shell (tests,
+// examples) then never crawls behind its caller's back; the shell turns it
+// on at start and off after the first sign-in.
 // The crawler's limits: the local mail count up to which folders are paged
 // in (-1: none), the rest between passes, the age of the oldest mail worth
 // paging to, whether bodies and inline resources are fetched, and the cap
-// and age window of the fetch jobs.
+// and age window of the fetch jobs. These keep the crawler's own names for
+// them (its header speaks of `crawlMailLimit`, `crawlRestSeconds` and the
+// rest), so that one word means one limit on both sides.
 //
 // The recipients and subjects of feedback and crash-report mails (set by
 // the shell at start-up; recipients from its settings), and whether
@@ -27,14 +32,16 @@ namespace wan {
 
 class SDKConfigData {
 public:
-    int32_t firstCount() const { return firstCount_.load(); }
-    int32_t secondCount() const { return secondCount_.load(); }
-    void setFirstCount(int32_t value) { firstCount_.store(value); }
-    void setSecondCount(int32_t value) { secondCount_.store(value); }
+    int32_t mailUpdateBatchCount() const { return mailUpdateBatchCount_.load(); }
+    int32_t loadMorePageSize() const { return loadMorePageSize_.load(); }
+    void setMailUpdateBatchCount(int32_t value) { mailUpdateBatchCount_.store(value); }
+    void setLoadMorePageSize(int32_t value) { loadMorePageSize_.store(value); }
+    // The calendar helper switch: one name with the session builders and
+    // lists that read it, which say `calendarHelper` throughout.
     bool calendarHelper() const { return calendarHelper_.load(); }
     void setCalendarHelper(bool value) { calendarHelper_.store(value); }
-    bool crawlOnStart() const { return crawlOnStart_.load(); }
-    void setCrawlOnStart(bool value) { crawlOnStart_.store(value); }
+    bool crawlOnFolderSync() const { return crawlOnFolderSync_.load(); }
+    void setCrawlOnFolderSync(bool value) { crawlOnFolderSync_.store(value); }
     int32_t antiSpamPageLimit() const { return antiSpamPageLimit_.load(); }
     void setAntiSpamPageLimit(int32_t value) { antiSpamPageLimit_.store(value); }
 
@@ -79,10 +86,10 @@ private:
         field = std::move(value);
     }
 
-    std::atomic<int32_t> firstCount_{50};
-    std::atomic<int32_t> secondCount_{200};
+    std::atomic<int32_t> mailUpdateBatchCount_{50};
+    std::atomic<int32_t> loadMorePageSize_{200};
     std::atomic<bool> calendarHelper_{false};
-    std::atomic<bool> crawlOnStart_{false};
+    std::atomic<bool> crawlOnFolderSync_{false};
     std::atomic<int32_t> antiSpamPageLimit_{500};
     std::atomic<int32_t> crawlMailLimit_{10000};
     std::atomic<int64_t> crawlRestSeconds_{10};

@@ -56,7 +56,7 @@ void LoadMoreMailsTask::LoadMoreInFolders(const std::vector<std::shared_ptr<Fold
     auto database = GetContext();
     auto service = database ? GetSyncService<SyncServiceV1>(accountKey, database) : nullptr;
     if (!service) return complete(std::make_shared<Error>(kNotAppliedCode, "no sync service for the account", false));
-    const int32_t window = zorvel::Singleton<SDKConfigData>::sharedInstance()->secondCount();
+    const int32_t window = zorvel::Singleton<SDKConfigData>::sharedInstance()->loadMorePageSize();
     const std::string email = account ? account->email() : accountKey;
     pendingReports_ = parents.size();
     std::weak_ptr<LoadMoreMailsTask> weak = weak_from_this();

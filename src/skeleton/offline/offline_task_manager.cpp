@@ -25,6 +25,8 @@ namespace {
 constexpr const char* kOfflineTaskManagerModule = "OfflineTaskManager";
 constexpr const char* kInsertRow = "INSERT INTO PayloadDAO VALUES (:rid, :collection, :content)";
 constexpr const char* kReloadRows = "SELECT * FROM PayloadDAO WHERE collection = 'OfflineTask'";
+constexpr const char* kStoredRowsInOrder =
+    "SELECT content FROM PayloadDAO WHERE collection = 'OfflineTask' ORDER BY rid";
 
 void offlineTaskManagerPostToMain(std::function<void()> fn) {
     zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread->DispatchAsync(std::move(fn));
@@ -241,6 +243,25 @@ void OfflineTaskManager::ScheduleOfflineTask(const std::shared_ptr<BizBaseTask>&
             offlineTaskManagerPostToMain([task] { addToCentre(task); });
         };
     });
+}
+
+std::vector<json11::Json> OfflineTaskManager::StoredPayloads(const std::shared_ptr<Account>& account,
+                                                             const std::string& className) {
+    std::vector<json11::Json> payloads;
+    if (!account) return payloads;
+    auto database = SDKContext::sharedInstance()->GetContext(account->email());
+    if (!database) return payloads;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& connection) {
+        auto query = gem::SQLQuery::prepare(connection, kStoredRowsInOrder, false);
+        while (query && query->next()) {
+            const gem::BlobRange blob = query->blobValueAtIndex(0);
+            const std::string text(static_cast<const char*>(blob.data), blob.data ? blob.size : 0);
+            std::string error;
+            json11::Json payload = json11::Json::parse(text, error);
+            if (payload[OfflineTask::kClassNameKey].string_value() == className) payloads.push_back(std::move(payload));
+        }
+    });
+    return payloads;
 }
 
 void OfflineTaskManager::ReloadOfflineTasks(const std::shared_ptr<Account>& account) {

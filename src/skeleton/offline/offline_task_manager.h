@@ -23,6 +23,9 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "ZorvelSDK-Depends/json11/json11.h"
 
 namespace wan {
 
@@ -41,6 +44,14 @@ public:
                                     const std::shared_ptr<Account>& account, const std::string& queueId);
     static void ScheduleOfflineTask(const std::shared_ptr<BizBaseTask>& executor,
                                     const std::shared_ptr<Account>& account, const std::shared_ptr<AMTaskQueue>& queue);
+    // The stored payloads of the account's tasks of `className` that wait
+    // for the service (queued, running or parked, or left by an earlier
+    // run), oldest first: what signing out would delete. Empty without a
+    // user database. Waits for a read connection of the user database
+    // (never for "main"), so the caller may be on any thread; it is meant
+    // for questions asked rarely, such as Sign Out's.
+    static std::vector<json11::Json> StoredPayloads(const std::shared_ptr<Account>& account,
+                                                    const std::string& className);
     // Reloads the stored tasks no live task holds, and runs the account's
     // parked tasks again now.
     static void ReloadOfflineTasks(const std::shared_ptr<Account>& account);

@@ -20,7 +20,7 @@ TEST(RealCore, TheStartFillsTheShellsPartOfTheConfiguration) {
     EXPECT_EQ(defaults.feedbackMailSubject(), "Quenrak Desktop Client Feedback");
     EXPECT_EQ(defaults.crashReportMailSubject(), "Quenrak Desktop Client CrashReport");
     EXPECT_TRUE(defaults.useServerSignatures());
-    EXPECT_EQ(defaults.firstCount(), 50);
+    EXPECT_EQ(defaults.mailUpdateBatchCount(), 50);
     EXPECT_EQ(defaults.crawlMailLimit(), 10000);
 
     wan::StartupSettings settings;
@@ -33,9 +33,9 @@ TEST(RealCore, TheStartFillsTheShellsPartOfTheConfiguration) {
     EXPECT_EQ(config->crashReportMailName(), "help");
     EXPECT_TRUE(config->calendarHelper());
     core.crawlOnFolderSync(true);
-    EXPECT_TRUE(config->crawlOnStart());
+    EXPECT_TRUE(config->crawlOnFolderSync());
     core.crawlOnFolderSync(false);
-    EXPECT_FALSE(config->crawlOnStart());
+    EXPECT_FALSE(config->crawlOnFolderSync());
 }
 
 }  // namespace biz_real_core_test

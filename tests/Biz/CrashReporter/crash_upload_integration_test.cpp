@@ -7,6 +7,12 @@
 // account signs in naming that account.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -335,9 +341,21 @@ TEST_F(CrashBatch, MissingPathsAndFoldersCountAsDone) {
     // Bytes that are not UTF-8 travel with an arg1 of "-".
     const std::string bad = write("Quenrak_bad.crash", std::string("\xff\xfe\x80", 3));
     EXPECT_EQ(crashes.uploadCrashReport(bad), UploadVerdict::Done);
+    // So does a report that is there but cannot be read (a socket here).
+    const std::string unreadable = folder() + "/Quenrak_socket.crash";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(unreadable.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, unreadable.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(crashes.uploadCrashReport(unreadable), UploadVerdict::Done);
+    ::close(fd);
     const auto read = events();
-    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].trace[4], "-");
+    EXPECT_EQ(read[1].trace[4], "-");
 }
 
 TEST_F(CrashBatch, TheQueueSendsOffTheCallersThreadOneBatchAfterAnother) {

@@ -1,6 +1,6 @@
 // Device facts for the upload header, read from fixture files: the system
-// name and version, the DMI product name, the MAC digest, and the keyed
-// device identifier, which never shows the machine id itself.
+// name and version, the machine text as the model, the MAC digest, and the
+// keyed device identifiers, which never show the machine id itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,22 +20,31 @@ TEST(DeviceInfo, SnapshotFromTheSystemFiles) {
     quenrak::test::TempDir dir;
     std::ofstream(dir.file("os-release")) << "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
                                              "VERSION_ID=\"12\"\nID=debian\n";
-    std::ofstream(dir.file("product_name")) << "ThinkPad X1 Carbon\n";
+    std::ofstream(dir.file("machine-id")) << "0123456789abcdef0123456789abcdef\n";
     const struct {
         const char* what;
         DeviceSources sources;
-        std::string brand, version, model;
+        std::string brand, version;
+        bool identified;
     } cases[] = {
-        {"present", {dir.file("os-release"), dir.file("product_name"), "", "00:1A:2B:3C:4D:5E"},
-         "Debian GNU/Linux", "12", "ThinkPad X1 Carbon"},
-        {"missing", {dir.file("none"), dir.file("none"), "", "00:1A:2B:3C:4D:5E"}, "Apple", "", "-"},
+        {"present", {dir.file("os-release"), dir.file("machine-id"), "00:1A:2B:3C:4D:5E"}, "Debian GNU/Linux", "12",
+         true},
+        {"missing", {dir.file("none"), dir.file("none"), "00:1A:2B:3C:4D:5E"}, "Apple", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const DeviceSnapshot d = deviceSnapshot(c.sources, DisplayFacts{"1920*1053", "de-DE"});
         EXPECT_EQ(d.brand, c.brand);
         EXPECT_EQ(d.osVersion, c.version);
-        EXPECT_EQ(d.deviceModel, c.model);
+        // The model is the machine text the processor field carries too.
+        EXPECT_EQ(d.deviceModel, d.cpu);
+        // The identifier: the keyed digest of the machine id, else "-".
+        if (c.identified) {
+            EXPECT_TRUE(std::regex_match(d.deviceIdentifier, std::regex("[0-9A-F-]{36}"))) << d.deviceIdentifier;
+            EXPECT_NE(d.deviceIdentifier, DeviceIdentity("com.quenrak.mail", c.sources.machineId).deviceId());
+        } else {
+            EXPECT_EQ(d.deviceIdentifier, "-");
+        }
         EXPECT_EQ(d.osName, "iPhone OS");
         EXPECT_EQ(d.access, "WiFi");
         EXPECT_EQ(d.accessSubType, "Unknown");
@@ -83,8 +92,8 @@ TEST(DeviceInfo, TheHeaderCarriesNoRawMachineId) {
     quenrak::test::TempDir dir;
     const std::string machineId = "0123456789abcdef0123456789abcdef";
     std::ofstream(dir.file("machine-id")) << machineId << "\n";
-    DeviceSources sources{.osRelease = "/etc/os-release", .productName = dir.file("none"),
-                          .machineId = dir.file("machine-id"), .macAddress = std::nullopt};
+    DeviceSources sources{.osRelease = "/etc/os-release", .machineId = dir.file("machine-id"),
+                          .macAddress = std::nullopt};
     DeviceSnapshot d = deviceSnapshot(sources, {});
     d.deviceIdentifier = DeviceIdentity("com.quenrak.mail", sources.machineId).deviceId();
     const std::string header = sessionHeader(d, SenderConfiguration{.appkey = "12345678"});

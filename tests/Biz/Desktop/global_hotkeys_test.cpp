@@ -48,6 +48,17 @@ TEST_F(GlobalHotkeysTest, AFirstRunStoresOnlyTheDebugKey) {
     EXPECT_EQ(debug, 1);
 }
 
+// The navigator form's first run stores its own debug key, Ctrl+Shift+D,
+// even when another program holds it; the activation key stays off.
+TEST_F(GlobalHotkeysTest, TheNavigatorsFirstRunStoresItsDebugKeyAsItIs) {
+    grabber->takenElsewhere = {"Ctrl+Shift+D"};
+    biz::GlobalHotkeys keys(store, grabber);
+    keys.registerHotKeys(biz::GlobalHotkeys::kNavigatorFirstRun);
+    EXPECT_EQ(value("values.HotKey.globalDebug"), QStringLiteral("Ctrl+Shift+D"));
+    EXPECT_FALSE(store->contains(QStringLiteral("values.HotKey.globalActive")));
+    EXPECT_EQ(value("values.isInitialed"), QStringLiteral("YES"));
+}
+
 TEST_F(GlobalHotkeysTest, KeysHeldElsewhereStayEmptyAndASecondRunWritesNothing) {
     store->setValue(QStringLiteral("kGlobalActiveHotKeyDisabledKey"), false);
     grabber->takenElsewhere = {"Meta+Ctrl+Alt+Shift+D", "Ctrl+Shift+A"};

@@ -182,11 +182,12 @@ TEST(SignOutQuestion, TheQuestionNamesWhatWaitsForTheServiceWhenItIsAsked) {
         World world;
         world.answerChangesAtOnce = false;
         if (withMail) world.mails = {named("Budget", true)};
-        world.unsent = {3, 1};
+        world.unsent.outboxMails = 3;
+        world.unsent.contactChanges = 1;
         SignOutQuestion question(world.hooks());
         question.start();
         if (withMail) {
-            world.unsent = {2, 1};
+            world.unsent.outboxMails = 2;
             world.mails[0].changesAnswer(true);
         }
         ASSERT_EQ(world.unsentAsked.size(), 1u);
@@ -196,6 +197,59 @@ TEST(SignOutQuestion, TheQuestionNamesWhatWaitsForTheServiceWhenItIsAsked) {
         EXPECT_EQ(world.signedOut, 0);
         EXPECT_FALSE(question.isRunning());
     }
+}
+
+// What the question says of the local work a sign-out deletes: each kind
+// that waits on a line of its own, a draft saved while the service was out
+// of reach by its subject (one without a subject as such), and nothing at
+// all when nothing waits, so that the plain question stays plain.
+TEST(SignOutQuestion, WhatWaitsForTheServiceIsNamedKindByKind) {
+    using Unsent = SignOutQuestion::Unsent;
+    EXPECT_FALSE(Unsent().any());
+    EXPECT_TRUE(SignOutQuestion::unsentText(Unsent()).isEmpty());
+    struct Case {
+        const char* what;
+        std::function<void(Unsent&)> fill;
+        QStringList said;
+    };
+    const std::vector<Case> cases = {
+        {"a draft kept while offline", [](Unsent& u) { u.drafts = {QStringLiteral("Offline plan")}; },
+         {QString::fromUtf8("Drafts not yet saved on the service: \u201cOffline plan\u201d")}},
+        {"two drafts, one without a subject",
+         [](Unsent& u) { u.drafts = {QStringLiteral("Budget"), QStringLiteral(" ")}; },
+         {QString::fromUtf8("\u201cBudget\u201d, (No subject)")}},
+        {"the Outbox", [](Unsent& u) { u.outboxMails = 2; }, {QStringLiteral("Mails waiting in the Outbox: 2")}},
+        {"flags and moves", [](Unsent& u) { u.mailChanges = 5; },
+         {QStringLiteral("Mails with changes (read, flag, tags, folder) waiting to be sent: 5")}},
+        {"contacts", [](Unsent& u) { u.contactChanges = 1; }, {QStringLiteral("Contact changes waiting to be sent: 1")}},
+        {"events", [](Unsent& u) { u.eventChanges = 3; }, {QStringLiteral("Calendar changes waiting to be sent: 3")}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.what);
+        Unsent unsent;
+        one.fill(unsent);
+        EXPECT_TRUE(unsent.any());
+        const QString text = SignOutQuestion::unsentText(unsent);
+        EXPECT_TRUE(text.contains(QStringLiteral("signing out deletes them"))) << text.toStdString();
+        for (const QString& said : one.said) EXPECT_TRUE(text.contains(said)) << text.toStdString();
+        EXPECT_EQ(text.count(QChar(0x2022)), 1) << "one line for one kind: " << text.toStdString();
+    }
+}
+
+// A draft that only waits here (its window long closed) is what Sign Out
+// must not delete unasked: with no mail being written, the question still
+// names it, and Cancel keeps the session.
+TEST(SignOutQuestion, ADraftWaitingForTheServiceIsNamedWithNoMailOpen) {
+    World world;
+    world.unsent.drafts = {QStringLiteral("Offline plan")};
+    SignOutQuestion question(world.hooks());
+    question.start();
+    ASSERT_EQ(world.unsentAsked.size(), 1u);
+    EXPECT_TRUE(world.asked[0].isEmpty());
+    EXPECT_EQ(world.unsentAsked[0].drafts, QStringList{QStringLiteral("Offline plan")});
+    EXPECT_TRUE(world.unsentAsked[0].any());
+    world.answer(Answer::Cancel);
+    EXPECT_EQ(world.signedOut, 0);
 }
 
 // Save shows that the drafts are being saved until the run ends, whichever

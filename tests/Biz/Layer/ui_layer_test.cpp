@@ -1,7 +1,7 @@
 // The interface layer's decisions over recording hooks: a file handed over
 // before the start opens a second after it and only when signed in; mail
-// links reach the compose seam; a reopen with the compose and main windows
-// shown only refreshes folders and tags; a refused forced logout still clears
+// links reach the compose seam; a reopen refreshes folders and tags, and
+// raises the main window unless a mail is being written beside it; a refused forced logout still clears
 // and relaunches, once; the sign-in and each firing of the refresher sync the
 // tags and signatures (not the signatures while the preferences are edited),
 // and the refresher skips while offline.
@@ -127,7 +127,7 @@ TEST(UILayer, HandedOverDocumentsReachTheComposeAndImportSeams) {
     EXPECT_FALSE(layer.handleMailLink("https://a.example"));
 }
 
-TEST(UILayer, AReopenWithComposeAndMainWindowShownOnlyRefreshes) {
+TEST(UILayer, AReopenRefreshesAndRaisesTheMainWindowUnlessAMailIsBeingWritten) {
     quenrak::test::bizApp();
     Record r;
     UILayer layer(r.hooks());
@@ -140,7 +140,7 @@ TEST(UILayer, AReopenWithComposeAndMainWindowShownOnlyRefreshes) {
     r.composeShown = false;
     r.calls.clear();
     EXPECT_TRUE(layer.handleReopen());
-    EXPECT_EQ(r.calls, QStringList{"raise"});
+    EXPECT_EQ(r.calls, (QStringList{"raise", "refresh", "tags"}));
 }
 
 TEST(UILayer, LogoutsClearAndRelaunchOnceOrKeepTheUserSignedIn) {

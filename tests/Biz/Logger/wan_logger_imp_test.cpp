@@ -1,9 +1,11 @@
 // The application's file log: 12 MiB of lines give files of at most 5 MiB,
-// and a small limit keeps 7; a file older than the age limit is rolled; each
+// and a small limit keeps 7; a file older than the age limit is rolled, also
+// one a previous run began; each
 // line has the fixed form, a "%d" stays literal, debug lines are dropped;
 // two archives made in one second are two files.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -59,6 +61,38 @@ TEST(WANLogger, AFileOlderThanTheAgeLimitIsRolled) {
     logger.flush();
     ASSERT_EQ(logger.allLogFiles().size(), 2u);
     EXPECT_EQ(linesOf(logger.allLogFiles()[0]).size(), 1u);
+}
+
+// A program started every day appends to the file the last run left: its
+// age runs from its first line, not from its last write, so it still rolls
+// once it is older than the limit; a younger one is written on.
+TEST(WANLogger, AFileKeptFromAnEarlierRunRollsByTheAgeOfItsFirstLine) {
+    struct Case {
+        int64_t ageSeconds;
+        size_t files;
+    };
+    for (const Case& k : {Case{6 * 86400, 2}, Case{4 * 86400, 1}}) {
+        SCOPED_TRACE(k.ageSeconds);
+        quenrak::test::TempDir dir;
+        const std::string folder = dir.file("logs");
+        std::filesystem::create_directories(folder);
+        const int64_t now = 1700000000;
+        const std::time_t began = static_cast<std::time_t>(now - k.ageSeconds);
+        std::tm local{};
+        localtime_r(&began, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S", &local);
+        // Written to yesterday by the last run: its modification time is recent.
+        std::ofstream(folder + "/quenrak.log") << stamp << ":000 [1:1] I first run\n"
+                                                << "2023/11/13 22:00:00:000 [1:1] I yesterday\n";
+        const auto written = std::filesystem::file_time_type::clock::now();
+        std::filesystem::last_write_time(folder + "/quenrak.log", written);
+        WANLoggerImp logger(folder, {5242880, 432000, 7}, [&] { return now; });
+        logger.info("this run");
+        logger.flush();
+        ASSERT_EQ(logger.allLogFiles().size(), k.files);
+        EXPECT_EQ(linesOf(logger.allLogFiles()[0]).size(), k.files == 2 ? 1u : 3u);
+    }
 }
 
 TEST(WANLogger, LinesHaveTheFixedFormAndTextIsLiteral) {

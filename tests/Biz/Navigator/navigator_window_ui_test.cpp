@@ -13,16 +13,22 @@
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <algorithm>
+#include <mutex>
 
 #include "Biz/App/main_window.h"
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Navigator/Window/navigator_overlay_view.h"
 #include "Biz/Navigator/Window/new_hover_window.h"
 #include "UI/Calendar/Page/calendar_outline.h"
+#include "UI/Calendar/Shared/calendar_view_date.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_button1.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "Infrastructure/Category/unset_seam.h"
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -48,6 +54,7 @@ protected:
         hooks.newContact = [this] { asked << "contact"; };
         hooks.feedback = [this] { asked << "feedback"; };
         hooks.makePane = makePane;
+        hooks.refreshCalendars = [this] { ++calendarRefreshes; };
         window = std::make_unique<NavigatorWindow>("demo@quenrak.test", settings, store, std::move(hooks));
         window->show();
         clock->advance(0);
@@ -68,6 +75,7 @@ protected:
     biz::UISettingCenter settings{store, QStringLiteral("60")};
     std::unique_ptr<NavigatorWindow> window;
     QStringList asked;
+    int calendarRefreshes = 0;
     std::function<QWidget*(Pane)> makePane;
 };
 
@@ -146,6 +154,64 @@ TEST_F(NavigatorWindowTest, TheCalendarPageShowsThePanesTheProgramMakes) {
     EXPECT_NE(outline->wallPaperView(), nullptr);
     EXPECT_NE(outline->thumbnailView(), nullptr);
     EXPECT_EQ(w.splitter()->indexOf(outline), -1);
+}
+
+// Each showing of the calendar page fetches its folders again; other pages
+// fetch nothing.
+TEST_F(NavigatorWindowTest, EachShowingOfTheCalendarPageRefreshesItsFolders) {
+    NavigatorWindow& w = open();
+    EXPECT_EQ(calendarRefreshes, 0);
+    w.pageButton(1)->click();
+    w.pageButton(2)->click();
+    w.pageButton(1)->click();
+    EXPECT_EQ(calendarRefreshes, 2);
+}
+
+// The session list's folder-list button folds the folder pane to nothing by
+// its divider and brings it back 160 pixels wide; the list keeps its width.
+TEST_F(NavigatorWindowTest, TheFolderListButtonFoldsTheFolderPaneByItsDivider) {
+    NavigatorWindow& w = open();
+    w.resize(1400, 700);
+    QCoreApplication::processEvents();
+    const QList<int> before = paneSizes();
+    ASSERT_EQ(before.size(), 3);
+    EXPECT_FALSE(w.isFolderPaneCollapsed());
+    w.toggleFolderPane();
+    EXPECT_TRUE(w.isFolderPaneCollapsed());
+    EXPECT_EQ(paneSizes()[0], 0);
+    EXPECT_EQ(paneSizes()[1], before[1]);
+    w.toggleFolderPane();
+    EXPECT_FALSE(w.isFolderPaneCollapsed());
+    EXPECT_EQ(paneSizes()[0], NavigatorWindow::kFolderPaneWidth);
+    EXPECT_EQ(paneSizes()[1], before[1]);
+    // A page without a folder pane has nothing to fold.
+    w.pages().showPage(NavigatorPages::WebContacts);
+    w.toggleFolderPane();
+    EXPECT_FALSE(w.isFolderPaneCollapsed());
+}
+
+// The list emptied gives the reading pane back the detail; a calendar
+// result chosen elsewhere shows the calendar page on the event's day.
+TEST_F(NavigatorWindowTest, TheWindowAnswersTheEmptiedListAndACalendarResult) {
+    settings.setCalendarHelperEnable(true);
+    NavigatorWindow& w = open();
+    NavigatorPages::Session invitation;
+    invitation.bizType = 1;
+    invitation.sessionId = QStringLiteral("s1");
+    w.pages().sessionSelected(&invitation);
+    ASSERT_EQ(w.pages().mailDetailShowType(), 1);
+    biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationSessionListEmpty"));
+    EXPECT_EQ(w.pages().mailDetailShowType(), 0);
+    EXPECT_EQ(w.splitter()->widget(3), w.pane(Pane::MailReader));
+
+    WANMutableCalendarEvent event;
+    const QDateTime start(QDate(2026, 5, 14), QTime(15, 30));
+    event.setStartTime(start.toSecsSinceEpoch());
+    biz::NotificationBus::shared().post(QStringLiteral("KVMSpotlightEventClick"),
+                                        {{QStringLiteral("event"), QVariant::fromValue<WANCalendarEvent>(event)}});
+    EXPECT_EQ(w.pages().current(), NavigatorPages::Calendar);
+    EXPECT_EQ(calendarui::KVMCalendarNotificationManager::sharedInstance().currentViewDate(),
+              calendarui::startOfDay(start));
 }
 
 // A pane the program does not make is a fault of its wiring: reported by
@@ -280,11 +346,49 @@ TEST_F(NavigatorWindowTest, TheDebugKeyShowsAndHidesTheDeveloperMenu) {
     NavigatorWindow& w = open();
     const auto inMenuBar = [&] { return w.menuBar()->actions().contains(w.developerMenu()->menuAction()); };
     EXPECT_FALSE(inMenuBar());
+    const int menus = w.menuBar()->actions().size();
     w.toggleDebug();
     EXPECT_TRUE(inMenuBar());
+    // Before the menu bar's last menu.
+    EXPECT_EQ(w.menuBar()->actions().indexOf(w.developerMenu()->menuAction()), menus - 1);
     EXPECT_TRUE(w.navigatorFormAction()->isChecked());
     w.toggleDebug();
     EXPECT_FALSE(inMenuBar());
+}
+
+// The analytics sink hears the navigator's clicks by their track keys: the
+// page, new-item and search buttons, and a new item as a click of its
+// page's button; the help button's click is not reported.
+TEST_F(NavigatorWindowTest, TheNavigatorsClicksReachTheAnalyticsByTheirTrackKeys) {
+    struct Sink final : kvm::Analytics {
+        std::mutex mutex;
+        QStringList hits;
+        void sendControlHit(const QString& name) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            hits << name;
+        }
+        QStringList taken() {
+            std::lock_guard<std::mutex> lock(mutex);
+            return hits;
+        }
+    };
+    auto sink = std::make_shared<Sink>();
+    kvm::setAnalytics(sink);
+    NavigatorWindow& w = open();
+    w.pageButton(1)->click();
+    w.newItemButton()->click();
+    w.pageButton(0)->click();
+    const QStringList expected{"CalendarNavButton", "NewNavButton", "CalendarNavButton", "MailNavButton"};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sink->taken().size() >= expected.size(); }, 5000));
+    QThreadPool::globalInstance()->waitForDone();
+    QStringList heard = sink->taken();
+    // Sent from the pool: in any order.
+    std::sort(heard.begin(), heard.end());
+    QStringList sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(heard, sorted);
+    EXPECT_EQ(asked, QStringList{"event"});
+    kvm::setAnalytics(nullptr);
 }
 
 TEST_F(NavigatorWindowTest, EachFormsDeveloperMenuAsksForTheOtherForm) {

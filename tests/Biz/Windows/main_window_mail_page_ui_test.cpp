@@ -1,8 +1,9 @@
 // The main window's mail page, offscreen and without an account: the three
 // columns and their first widths, the session list the shell plugs in (its
 // header's folder-list button and filter button wired to the page), the
-// reading pane showing the announced subject, the refresh button resting
-// until the page reports the end, compose through the window's page
+// reading pane showing the announced subject, the refresh button turning
+// until the page reports the end (its glyph darker under the pointer), the
+// docker's page icons, the window's frame kept, compose through the window's page
 // router, another plugged-in widget in the middle, and Search Mail List
 // going to the list's search field beside Find's quick search.
 #include <gtest/gtest.h>
@@ -24,6 +25,9 @@
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "UI/Components/Common/kvm_button1.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/nsview_wanex.h"
+#include "UI/Components/Zorvel/H5/kv_web_contact_view_controller.h"
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "UI/Mail/Session/compact_folder_list_view.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/mail_page_controller.h"
@@ -169,18 +173,37 @@ TEST_F(MainWindowMailPage, TheFilterButtonOpensTheFilterListBelowTheHeader) {
     EXPECT_EQ(list->currentFilterType(), 1);
 }
 
-TEST_F(MainWindowMailPage, TheRefreshButtonRestsUntilThePageReportsTheEnd) {
+// The darkest grey the button paints: its glyph's colour.
+int glyphGrey(QWidget* button) {
+    const QImage image = button->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255) darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+TEST_F(MainWindowMailPage, TheRefreshButtonTurnsUntilThePageReportsTheEndOrAnotherPageIsShown) {
     biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QAbstractButton* refresh = window.refreshButton();
+    EXPECT_EQ(glyphGrey(refresh), 174);
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(refresh, &enter);
+    EXPECT_EQ(glyphGrey(refresh), 114) << "the pointer over it darkens the glyph";
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(refresh, &leave);
+    EXPECT_EQ(glyphGrey(refresh), 174);
+
     refresh->click();
-    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(kvm::view::isRotating(refresh));
+    EXPECT_TRUE(refresh->isEnabled());
     // No folder chosen: the page ends after 3 s.
     clock->advance(2999);
-    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(kvm::view::isRotating(refresh));
     clock->advance(1);
-    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_FALSE(kvm::view::isRotating(refresh));
 
     // A folder chosen but no mail module to ask: the refresh still ends,
     // a second after the missing answer.
@@ -190,11 +213,73 @@ TEST_F(MainWindowMailPage, TheRefreshButtonRestsUntilThePageReportsTheEnd) {
     window.mailPage()->folderViewController()->setSelectedFolder(folder);
     ASSERT_FALSE(window.mailPage()->currentFolder().isNull());
     refresh->click();
-    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(kvm::view::isRotating(refresh));
     clock->advance(999);
-    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(kvm::view::isRotating(refresh));
     clock->advance(1);
-    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_FALSE(kvm::view::isRotating(refresh));
+
+    // Another page shown stops it at once.
+    refresh->click();
+    ASSERT_TRUE(kvm::view::isRotating(refresh));
+    window.pages().pressPage(biz::SkeletonPages::Calendar);
+    EXPECT_FALSE(kvm::view::isRotating(refresh));
+    clock->advance(3000);
+    window.pages().pressPage(biz::SkeletonPages::Mail);
+}
+
+// Each docker button shows its page's own icons, grey when off and red when
+// on, at 32 pixels; the contacts page's before the page itself is made.
+TEST_F(MainWindowMailPage, TheDockerButtonsShowTheirPagesIcons) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    const auto image = [](const QIcon& icon, QIcon::State state) {
+        return icon.pixmap(32, 32, QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    struct Case {
+        int page;
+        QIcon normal;
+        QIcon highlighted;
+    };
+    const Case cases[] = {
+        {biz::SkeletonPages::Mail, window.mailPage()->normalIcon(), window.mailPage()->highlightedIcon()},
+        {biz::SkeletonPages::Contacts, zorvel::KVWebContactViewController::dockerIcon(false),
+         zorvel::KVWebContactViewController::dockerIcon(true)},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.page);
+        QAbstractButton* button = window.dockerButton(one.page);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->iconSize(), QSize(32, 32));
+        EXPECT_EQ(image(button->icon(), QIcon::Off), image(one.normal, QIcon::Off));
+        EXPECT_EQ(image(button->icon(), QIcon::On), image(one.highlighted, QIcon::Off));
+        EXPECT_NE(image(button->icon(), QIcon::Off), image(button->icon(), QIcon::On));
+    }
+}
+
+// The window comes back with the frame it had when it was last hidden.
+TEST_F(MainWindowMailPage, TheWindowsFrameIsKeptAcrossWindows) {
+    QSettings& defaults = kvm::defaults::standardUserDefaults();
+    const QString key = QString::fromLatin1("quenrak_window_state_KVMSkeletonWindowController");
+    defaults.remove(key);
+    QRect kept;
+    {
+        biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(window.geometry().adjusted(10, 20, -40, -30));
+        kept = window.geometry();
+        window.hide();
+    }
+    EXPECT_FALSE(defaults.value(key).toString().isEmpty());
+    // Where it was and as large, not moved by a guess of the window frame.
+    biz::MainWindow again(QStringLiteral("ann@corp.example"), settings, store);
+    EXPECT_EQ(again.geometry(), kept);
+    again.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    again.hide();
+    biz::MainWindow third(QStringLiteral("ann@corp.example"), settings, store);
+    EXPECT_EQ(third.geometry(), kept);
+    defaults.remove(key);
 }
 
 TEST_F(MainWindowMailPage, ComposeGoesThroughTheWindowsPageRouter) {

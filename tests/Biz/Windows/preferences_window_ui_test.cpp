@@ -9,10 +9,12 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -65,8 +67,35 @@ protected:
     }
 };
 
+// The launch-at-login box waits, greyed, for the desktop's entry, read off
+// the GUI thread, then shows it.
+TEST_F(ShellWindowsTest, TheLaunchAtLoginBoxWaitsForTheEntryReadInTheBackground) {
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        desktop.setLaunchAtLogin(present);
+        auto window = makePreferences();
+        QCheckBox* box = window->launchAtLoginBox();
+        EXPECT_FALSE(box->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->isEnabled(); }, 5000));
+        EXPECT_EQ(box->isChecked(), present);
+    }
+    desktop.setLaunchAtLogin(false);
+}
+
+// With no folder to name, the first notification item has no title.
+TEST_F(ShellWindowsTest, WithoutFoldersTheFirstNotificationItemHasNoTitle) {
+    auto window = makePreferences();
+    biz::PreferencesWindow::NotificationFolders folders;
+    folders.pushFolderNames = [](std::function<void(const QStringList&)> done) { done({}); };
+    window->setNotificationFolders(folders);
+    EXPECT_TRUE(window->notificationModeBox()->itemText(0).isEmpty());
+    window->setNotificationFolders({});
+    EXPECT_TRUE(window->notificationModeBox()->itemText(0).isEmpty());
+}
+
 TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     auto window = makePreferences();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->launchAtLoginBox()->isEnabled(); }, 5000));
     EXPECT_FALSE(window->launchAtLoginBox()->isChecked());
     window->launchAtLoginBox()->click();
     EXPECT_TRUE(QFileInfo::exists(desktop.autostartPath()));
@@ -101,7 +130,7 @@ TEST_F(ShellWindowsTest, TheNotificationFolderChooserPicksTheModeUploadsAndNames
         changed = std::move(told);
         return new QWidget(parent);
     };
-    folders.pushFolderNames = [&] { return names; };
+    folders.pushFolderNames = [&](std::function<void(const QStringList&)> done) { done(names); };
     folders.uploadPushSetting = [&] { ++uploads; };
     window->setNotificationFolders(folders);
     EXPECT_EQ(window->notificationModeBox()->itemText(0), QStringLiteral("Inbox"));
@@ -299,11 +328,16 @@ TEST_F(ShellWindowsTest, TheSignaturePaneIsTheThirdButtonAndOutlivesTheWindowUnt
     EXPECT_EQ(tabs, 1);
     // The buttons read General, Account, Signature, Shortcut.
     QStringList order;
-    for (auto* button : window->findChildren<QPushButton*>()) {
-        if (button->text() != QStringLiteral("General") || !button->isFlat()) continue;
+    for (auto* button : window->findChildren<QToolButton*>()) {
+        if (button->text() != QStringLiteral("General") || !button->isCheckable()) continue;
         QLayout* row = button->parentWidget()->layout();
         for (int i = 0; i < row->count(); ++i) {
-            if (auto* tab = qobject_cast<QPushButton*>(row->itemAt(i)->widget())) order << tab->text();
+            if (auto* tab = qobject_cast<QToolButton*>(row->itemAt(i)->widget())) {
+                order << tab->text();
+                // Each shows its image over its label.
+                EXPECT_FALSE(tab->icon().isNull()) << tab->text().toStdString();
+                EXPECT_EQ(tab->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+            }
         }
     }
     EXPECT_EQ(order, (QStringList{QStringLiteral("General"), QStringLiteral("Account"), QStringLiteral("Signature"),
@@ -387,6 +421,18 @@ TEST_F(ShellWindowsTest, RecordersRefuseBareKeysTheMenusKeysAndEachOthersKeys) {
     EXPECT_EQ(store->value(QString::fromLatin1(mail)).toString(), QStringLiteral("Ctrl+1"));
     EXPECT_EQ(mailRecorder->keySequence(), QKeySequence(QStringLiteral("Ctrl+1")));
     EXPECT_FALSE(window->shortcutMessage().isEmpty());
+    // The refusal is a sheet over the preferences window, with the reason.
+    QMessageBox* sheet = window->refusalSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(sheet->text().contains(QStringLiteral("already used"))) << sheet->text().toStdString();
+    // A second refusal replaces it.
+    emit mailRecorder->editingFinished();
+    mailRecorder->setKeySequence(QKeySequence(QStringLiteral("Ctrl+N")));
+    emit mailRecorder->editingFinished();
+    QTest::qWait(0);
+    EXPECT_EQ(window->findChildren<QMessageBox*>().size(), 1);
 }
 
 // The global keys pause as soon as a recorder holds the focus, before any
@@ -521,6 +567,8 @@ TEST_F(ShellWindowsTest, ToastRequestsShowOverBothFormsOfTheMainWindow) {
         post("kMailNotificationShowSuccess", {{QStringLiteral("msg"), QStringLiteral("Mail sent")}});
         ASSERT_NE(KVMMainNotifyView::viewWithContext(context), nullptr);
         EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QStringLiteral("Mail sent"));
+        // At the form's own offset from the content's left edge.
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->x(), navigatorForm ? 94 : 48);
         post("kMailNotificationShowFailed", {{QStringLiteral("msg"), QStringLiteral("Not saved")}});
         EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QStringLiteral("Not saved"));
         post("kMailNotificationShowFailed");
@@ -779,7 +827,7 @@ TEST_F(ShellWindowsTest, TheShellsTextsComeFromTheTablesInEachLanguage) {
         auto window = makePreferences();
         window->addSignaturePane(new QWidget);
         QStringList tabs;
-        for (QAbstractButton* button : window->findChildren<QPushButton*>()) {
+        for (QAbstractButton* button : window->findChildren<QToolButton*>()) {
             if (button->isCheckable()) tabs << button->text();
         }
         EXPECT_EQ(tabs, (QStringList{kvm::localized(QStringLiteral("preferences.general")),

@@ -19,6 +19,7 @@
 #include "Biz/App/main_window.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "bridge/records/wan_mail.h"
 #include "tests/UI/Mail/Session/session_recorders.h"
@@ -172,6 +173,20 @@ TEST_F(QuickSearchWindowTest, OnlyTheLatestSearchAnswers) {
     type(QStringLiteral("annx"), {});
     EXPECT_EQ(window.height(), QuickSearchWindow::kCollapsedHeight);
     EXPECT_EQ(window.controller().rows().size(), 3);
+}
+
+// The field types in the style schema's r22 font and t3 colour, and the
+// window's own texts come from the text tables.
+TEST_F(QuickSearchWindowTest, TheFieldAndTextsFollowTheStyleSchemaAndTheTextTables) {
+    EXPECT_EQ(window.searchField()->palette().color(QPalette::Text), QColor(60, 59, 79));
+    EXPECT_EQ(window.searchField()->font().pixelSize(), 22);
+    EXPECT_EQ(window.windowTitle(), kvm::localized(QStringLiteral("quicksearch.title")));
+    EXPECT_EQ(window.searchField()->placeholderText(), kvm::localized(QStringLiteral("quicksearch.placeholder")));
+    for (const char* language : {"en", "zh-Hans", "zh-Hant"}) {
+        const QStringList keys = kvm::localizedKeys(QStringLiteral("KVMLocalized"), QString::fromLatin1(language));
+        for (const char* key : {"quicksearch.title", "quicksearch.placeholder", "quicksearch.noresults"})
+            EXPECT_TRUE(keys.contains(QString::fromLatin1(key))) << language << " " << key;
+    }
 }
 
 TEST_F(QuickSearchWindowTest, AnAnswerWithNothingSaysSoUntilTheNextKeyword) {

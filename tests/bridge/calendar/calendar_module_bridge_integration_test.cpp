@@ -296,6 +296,10 @@ TEST_F(BridgeCalendarModule, EveryOperationConvertsItsQtValuesAndAnswersOnceOnTh
         EXPECT_TRUE(m.eventsForCalendarItemID("nothing", account).isEmpty());
         EXPECT_TRUE(m.eventsForCalendarItemID("single", none).isEmpty());
     };
+    cases["unsentChangeCount"] = [&] {
+        EXPECT_EQ(m.unsentChangeCount(account), 0);
+        EXPECT_EQ(m.unsentChangeCount(none), 0);
+    };
     cases["queryFolderCanModify"] = [&] {
         int heard = 0;
         bool offGui = false, canModify = false;
@@ -356,7 +360,7 @@ TEST_F(BridgeCalendarModule, EveryOperationConvertsItsQtValuesAndAnswersOnceOnTh
         refused.expectRefused("uploadICS");
     };
     quenrak::test::runTable(WANCalendarModule::operationNames(), std::move(cases));
-    EXPECT_EQ(WANCalendarModule::operationNames().size(), 26);
+    EXPECT_EQ(WANCalendarModule::operationNames().size(), 27);
     EXPECT_EQ(WANCalendarModule::GetInstance(), module) << "one proxy per core module";
 }
 

@@ -438,6 +438,14 @@ std::map<QString, Case> BridgeMailModuleOperations::localCases() {
         EXPECT_EQ(m.readMailCountsInFolder(inbox, account), 4);
         EXPECT_EQ(m.readMailCountsInFolder(noFolder, account), 0);
     });
+    sync("unsentDrafts", [=, &m] {
+        EXPECT_TRUE(m.unsentDrafts(account).isEmpty());
+        EXPECT_TRUE(m.unsentDrafts(none).isEmpty());
+    });
+    sync("unsentMailChangeCount", [=, &m] {
+        EXPECT_EQ(m.unsentMailChangeCount(account), 0);
+        EXPECT_EQ(m.unsentMailChangeCount(none), 0);
+    });
     sync("readTag", [=, &m] { EXPECT_TRUE(m.readTag(account, "no-such-tag").isNull()); });
     answers("readAttachment", [=, &m](const HeardPtr& h) { m.readAttachment(account, itemId, "cid", r, rowsDone(h)); });
     sync("addAttachments", [=, &m] {

@@ -95,10 +95,13 @@ TEST(CalendarOfflineChild, DISABLED_Run) {
         // besides its replay.
         ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 3; },
                                  std::chrono::seconds(60)));
+        // What a sign-out now would delete.
+        ASSERT_EQ(module->unsentChangeCount(account), 3);
         flushWrites(db);
         raise(SIGKILL);
     }
     ASSERT_TRUE(runMainUntil([&] { return CalOfflineQuery(db, kCalOfflineStored) == "0"; }, std::chrono::seconds(60)));
+    EXPECT_EQ(module->unsentChangeCount(account), 0);
     sync();
     EXPECT_EQ(CalOfflineQuery(db, "SELECT group_concat(subject, ',') FROM (SELECT e.subject FROM CalendarEvent e JOIN "
                                   "Calendar c ON c.rid = e.calendarRID ORDER BY e.subject)"),

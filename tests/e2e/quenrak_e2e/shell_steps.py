@@ -1,7 +1,8 @@
 """The shell's and the compose window's questions as a user meets them: a
 reply opened by keys alone and left untouched, Escape over the address
 suggestions, Sign Out with a mail being written (also with the service out
-of reach) or with a mail waiting in the Outbox, the navigator form's
+of reach), with a mail waiting in the Outbox or a draft kept while the
+service was out of reach, the navigator form's
 calendar after another account signs in, and an occurrence's detail window
 at Sign Out."""
 import time
@@ -23,6 +24,8 @@ class ShellSteps:
              "and leaves the user signed in with the mail", self.sign_out_unreachable_keeps_mail),
             ("with the service out of reach, a sent mail waits in the Outbox, Sign Out names it, "
              "Cancel keeps it, and it goes out once the service is back", self.sign_out_names_outbox),
+            ("with the service out of reach, a mail closed with Save waits as a draft, Sign Out names it, "
+             "Cancel keeps it, and it reaches Drafts once when the service is back", self.sign_out_names_offline_draft),
             ("started signed out, a second start brings the login window forward", self.second_start_raises_login),
         ]
 
@@ -319,7 +322,6 @@ class ShellSteps:
             self.discard(kept)
 
     def sign_out_names_outbox(self):
-        from .story import LOGIN_TITLE
         self.need("sign in through the login window")
         self.ensure_running()
         subject = f"Outbox plan {int(time.time())}"
@@ -333,22 +335,65 @@ class ShellSteps:
             self.check(self.screen.wait(lambda: len(self.compose_windows()) < count, 15),
                        "the mail's window stayed open after Send")
             time.sleep(3)
-            win = self.main_window()
-            self.screen.focus_window(win)
-            self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
-            box = self.screen.wait(lambda: self.sign_out_box("waiting in the Outbox"), 15)
-            self.picture("sign-out-names-the-outbox")
-            self.check(box, "Sign Out does not say that a mail waits in the Outbox")
-            cancel = self.screen.find(box, "button", "Cancel")
-            self.check(cancel, "the question offers no Cancel")
-            self.screen.press(cancel)
-            time.sleep(1)
-            self.check(not self.screen.window(name=LOGIN_TITLE), "Cancel signed out")
+            self.sign_out_cancelled("waiting in the Outbox", "sign-out-names-the-outbox",
+                                    "Sign Out does not say that a mail waits in the Outbox")
         finally:
             self.service_reachable(True)
         # The parked send goes out once the service answers again.
         sent = self.screen.wait(lambda: self.mails_titled("bob@quenrak.test", subject, "Inbox"), 90)
         self.check(sent, f"once the service was back, \"{subject}\" did not reach bob")
+
+    def sign_out_cancelled(self, said, picture, failure, named=None):
+        """Quenrak > Sign Out, whose question must say `said` (and name
+        `named`), answered Cancel: the user stays signed in."""
+        from .story import LOGIN_TITLE
+        self.screen.focus_window(self.main_window())
+        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        box = self.screen.wait(lambda: self.sign_out_box(said), 15)
+        self.picture(picture)
+        self.check(box, failure)
+        if named:
+            self.check(self.sign_out_box(named) is not None, f"the question does not name \"{named}\"")
+        cancel = self.screen.find(box, "button", "Cancel")
+        self.check(cancel, "the question offers no Cancel")
+        self.screen.press(cancel)
+        time.sleep(1)
+        self.check(not self.screen.window(name=LOGIN_TITLE), "Cancel signed out")
+
+    def close_saving(self, compose):
+        """Closes a mail as its close button does and answers Save to the
+        question whether to keep it as a draft."""
+        count = len(self.compose_windows())
+        self.screen.close_window(compose)
+        asked = self.screen.wait(lambda: self.question_window(SAVE_QUESTION), 10)
+        self.check(asked, "closing the typed mail did not ask whether to save it")
+        save = self.screen.find(asked, "button", "Save")
+        self.check(save, "the question offers no Save")
+        self.screen.press(save)
+        self.check(self.screen.wait(lambda: len(self.compose_windows()) < count, 10), "the mail did not close")
+
+    def sign_out_names_offline_draft(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        subject = f"Offline draft {int(time.time())}"
+        drafts = lambda: self.mails_titled(self.world.email, subject, "Drafts")
+        self.check(self.service_reachable(False), "the service took no switch to go out of reach")
+        try:
+            compose = self.type_new_mail(subject)
+            self.close_saving(compose)
+            # Long enough for the draft's upload to fail and wait.
+            time.sleep(3)
+            self.sign_out_cancelled("Drafts not yet saved on the service", "sign-out-names-the-offline-draft",
+                                    "Sign Out does not say that a draft has not reached the service", subject)
+            self.check(not drafts(), "the draft reached the service while it was out of reach")
+        finally:
+            self.service_reachable(True)
+        # The waiting upload goes out once the service answers again, once.
+        arrived = self.screen.wait(drafts, 150, step=2)
+        self.check(arrived, f"once the service was back, \"{subject}\" did not reach Drafts")
+        time.sleep(5)  # a second copy would be there by now
+        self.check(len(drafts()) == 1, f"the service's Drafts hold \"{subject}\" {len(drafts())} times")
+        self.figure("offline draft: named by Sign Out, kept by Cancel, in Drafts once")
 
     # ---- the calendar's windows across a sign-out
     def detail_gone_after_sign_out(self):
@@ -482,9 +527,15 @@ class ShellSteps:
             self.screen.click(recorder)
             self.screen.key("ctrl+n")
             time.sleep(1.6)  # the recorder ends its recording after a second without keys
-            refused = self.screen.wait(lambda: self.screen.find(prefs, "label", contains="already used"), 5)
+            # The refusal is a sheet over the preferences, with its reason.
+            sheet = self.screen.wait(lambda: self.question_window("already used"), 5)
             self.picture("shortcut-refused")
-            self.check(refused, "recording Ctrl+N for Go to mail was not refused")
+            self.check(sheet, "recording Ctrl+N for Go to mail was not refused")
+            ok = self.screen.find(sheet, "button", "OK")
+            self.check(ok, "the refusal offers no OK")
+            self.screen.press(ok)
+            self.check(self.screen.wait(lambda: self.question_window("already used") is None, 5),
+                       "the refusal stayed after OK")
         finally:
             self.screen.close_window(prefs)
         self.screen.wait(lambda: self.screen.window(name="Preferences") is None, 10)

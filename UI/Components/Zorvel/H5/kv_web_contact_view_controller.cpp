@@ -139,15 +139,14 @@ KVWebContactViewController::~KVWebContactViewController() {
     if (pages_) webView_->page()->profile()->removeUrlSchemeHandler(pages_);
 }
 
-QIcon KVWebContactViewController::normalIcon() const {
-    return QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(QStringLiteral("desktop_nav_contact"), 32,
-                                                                  QColor(170, 170, 170))));
+QIcon KVWebContactViewController::dockerIcon(bool highlighted) {
+    return QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(
+        QStringLiteral("desktop_nav_contact"), 32, highlighted ? QColor(239, 73, 68) : QColor(170, 170, 170))));
 }
 
-QIcon KVWebContactViewController::highlightedIcon() const {
-    return QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(QStringLiteral("desktop_nav_contact"), 32,
-                                                                  QColor(239, 73, 68))));
-}
+QIcon KVWebContactViewController::normalIcon() const { return dockerIcon(false); }
+
+QIcon KVWebContactViewController::highlightedIcon() const { return dockerIcon(true); }
 
 void KVWebContactViewController::onRefresh() {
     QPointer<QWebEngineView> view = webView_;

@@ -106,6 +106,9 @@ public:
     QWidget* mainView() override { return this; }
     QIcon normalIcon() const override;
     QIcon highlightedIcon() const override;
+    // The same icons without a page: the main window's docker shows them
+    // before the page (and its web engine) is made.
+    static QIcon dockerIcon(bool highlighted);
     void willShowPage() override { controller_.willShowPage(); }
     void onCreateNew() override { controller_.onCreateNew(); }
     void onRefresh() override;

@@ -33,8 +33,10 @@ void RecoveryController::viewDidLoad() {
 }
 
 QString RecoveryController::rowText(const WANMail& mail) {
+    // The recovery list marks a mail without a subject in brackets
+    // ("[无主题]"), apart from the reading views' "(No subject)".
     const QString subject =
-        mail.subject().isEmpty() ? kvm::localized(QStringLiteral("mail.common.notitle")) : mail.subject();
+        mail.subject().isEmpty() ? kvm::localized(QStringLiteral("recovery.nosubject")) : mail.subject();
     return QStringLiteral("%1\n%2").arg(
         subject, kvm::date::descriptionForMailDisplay(QDateTime::fromSecsSinceEpoch(mail.sendDate())));
 }

@@ -179,10 +179,10 @@ TEST_F(MailAgentUpdates, EmptyUpdateSchedulesNothingAndCancelledBatchesAnswerOnc
     std::vector<std::shared_ptr<wan::Mail>> rows;
     for (const auto& id : ids) rows.push_back(world.mail(id));
     auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
-    config->setFirstCount(2);  // three batches of one
+    config->setMailUpdateBatchCount(2);  // three batches of one
     Reports reports;
     auto handle = agent->ChangeReadStatus(rows, reports.success(), reports.failure());
-    config->setFirstCount(50);
+    config->setMailUpdateBatchCount(50);
     handle->cancel();
     waitFor(reports);
     EXPECT_EQ(reports.calls(), 1);

@@ -36,13 +36,13 @@ struct CrawlSettings {
     CrawlSettings() {
         auto c = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
         saved = {c->crawlMailLimit(), c->crawlRestSeconds(), c->crawlMailAgeLimit(), c->crawlBody(),
-                 c->crawlResource(), c->secondCount(), c->crawlItemCountLimit()};
+                 c->crawlResource(), c->loadMorePageSize(), c->crawlItemCountLimit()};
         c->setCrawlMailLimit(600);
         c->setCrawlRestSeconds(10);
         c->setCrawlMailAgeLimit(63072000);
         c->setCrawlBody(false);
         c->setCrawlResource(false);
-        c->setSecondCount(100);
+        c->setLoadMorePageSize(100);
         wan::SetCrawlWaitTimeout(30s);
     }
     ~CrawlSettings() {
@@ -52,7 +52,7 @@ struct CrawlSettings {
         c->setCrawlMailAgeLimit(saved.age);
         c->setCrawlBody(saved.body);
         c->setCrawlResource(saved.resource);
-        c->setSecondCount(saved.window);
+        c->setLoadMorePageSize(saved.window);
         c->setCrawlItemCountLimit(saved.count);
         wan::SetCrawlWaitTimeout(wan::kDefaultCrawlWait);
     }

@@ -18,6 +18,7 @@
 #include "attendee.h"
 #include "driver/zorvel_gen/network_reachability.h"
 #include "platform/linux/manual_network_reachability.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
 
@@ -142,6 +143,48 @@ TEST_F(MailModuleSend, ComposeSaveLocallyThenToTheServiceThenSend) {
     EXPECT_EQ(after->referType(), 0);
     EXPECT_EQ(folderOf(after), "12");
     EXPECT_EQ(w.serviceMail(after->itemID()).value("folderId", ""), "3");
+}
+
+// What waits here for the service is what signing out would delete: a
+// draft saved while the service drops every upload, and mails marked read
+// then, are named until the service has taken them; a mail sent meanwhile
+// waits in the Outbox, not among the drafts.
+TEST_F(MailModuleSend, DraftsAndChangesTheServiceHasNotTakenAreNamedUntilItTakesThem) {
+    const auto ids = w.seed("1", 3);
+    const std::string email = w.world.account->email();
+    w.world.world.service.script("api", "v1/items/update", faults::sticky(faults::drop()));
+    auto draft = compose("Offline plan", "bob@example.com");
+    ASSERT_NE(draft, nullptr);
+    Outcome stored;
+    Outcome uploaded;
+    w.module->saveDraft(draft, false, w.world.account, true, stored.success(), uploaded.success(), uploaded.failure(),
+                        nullptr);
+    Outcome marked;
+    w.module->changeReadStatus(w.mails({ids[0], ids[1]}), true, w.world.account, marked.success(), marked.failure());
+    auto outgoing = compose("Outgoing", "bob@example.com");
+    Outcome sent;
+    w.module->sendMail(outgoing, w.world.account, false, sent.success(), sent.failure(), nullptr, true);
+    ASSERT_TRUE(runMainUntil([&] { return wan::OfflineTaskManager::ParkedTaskCount(email) == 3; },
+                             std::chrono::seconds(60)));
+
+    const auto drafts = w.module->unsentDrafts(w.world.account);
+    ASSERT_EQ(drafts.size(), 1u);
+    EXPECT_EQ(drafts[0]->subject(), "Offline plan");
+    EXPECT_EQ(drafts[0]->rid(), draft->rid());
+    EXPECT_EQ(w.module->unsentMailChangeCount(w.world.account), 2);
+    EXPECT_TRUE(w.module->unsentDrafts(nullptr).empty());
+    EXPECT_EQ(w.module->unsentMailChangeCount(nullptr), 0);
+    EXPECT_EQ(uploaded.calls() + marked.calls() + sent.calls(), 0) << "a parked change answers nobody yet";
+
+    w.world.world.service.clearScripts("api", "v1/items/update");
+    wan::OfflineTaskManager::RunParkedTasks(email);
+    w.wait(uploaded);
+    w.wait(marked);
+    w.wait(sent);
+    EXPECT_EQ(uploaded.successes, 1) << uploaded.code;
+    EXPECT_EQ(marked.successes, 1) << marked.code;
+    EXPECT_TRUE(w.module->unsentDrafts(w.world.account).empty());
+    EXPECT_EQ(w.module->unsentMailChangeCount(w.world.account), 0);
 }
 
 // Refuses, at prepare time, every DELETE FROM Mail written by a caller (not

@@ -126,7 +126,7 @@ TEST_F(RecoveryViewTest, EachSafeBoxMailIsARowOfItsSubjectOverItsSendDate) {
     ASSERT_EQ(view.tableView().count(), 2);
     const QStringList expected{
         QStringLiteral("Quarterly plan\n") + kvm::date::descriptionForMailDisplay(QDateTime::fromSecsSinceEpoch(sent)),
-        kvm::localized(QStringLiteral("mail.common.notitle")) + QStringLiteral("\n") +
+        QStringLiteral("[No Subject]\n") +
             kvm::date::descriptionForMailDisplay(QDateTime::fromSecsSinceEpoch(sent - 86400 * 40)),
     };
     for (int row = 0; row < 2; ++row) {
