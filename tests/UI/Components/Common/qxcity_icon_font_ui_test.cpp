@@ -21,7 +21,8 @@ const QStringList kInterfaceIconNames = {
     "font_bg_color", "icon_clock",   "icon_eye",        "line_arrow_down",  "line_arrow_right", "line_arrow_up", "mail",
     "mark",        "move",           "refresh",         "refuse",           "sent",        "spam",
     "spell_check", "star",           "table",           "unread",           "view_2",      "view_3",
-    "U+E625",      "U+E61D",         "contact_add",     "group",            "searchlist_search"};
+    "U+E625",      "U+E61D",         "contact_add",     "group",            "searchlist_search",
+    "general_64",  "account_64",     "signature_64",    "shortcut_64"};
 
 TEST(IconFontTest, EveryInterfaceNameIsAGlyphOfTheFont) {
     quenrak::test::uiApp();
