@@ -445,13 +445,7 @@ void CalendarModule::responseCalendar(const std::shared_ptr<MutableCalendar>& ca
 
 int32_t CalendarModule::attendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
                                                        const std::shared_ptr<Account>& account) {
-    if (!event || !account) return 0;
-    const std::string mine = account->email();
-    if (event->organizerEmail() == mine) return -1;
-    for (const auto& attendee : event->attendeeList()) {
-        if (attendee && attendee->email() == mine) return attendee->status();
-    }
-    return 0;
+    return InvitationResponseCenter::AttendeeStatusForCalendarEvent(event, account);
 }
 
 bool CalendarModule::isEqual(const std::shared_ptr<CalendarEvent>& event,
