@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "driver/util/clock.h"
+#include "gem/sql_query.h"
 #include "netdisk/path/cfile_paths.h"
 #include "netdisk/presenter/cfile_selection.h"
 #include "driver/zorvel_gen/network_reachability.h"
@@ -293,6 +294,37 @@ TEST_F(DriveService, CancellingWorkInFlightEndsItOnceAndChangesNothing) {
     downloaded->cancel();
     ASSERT_TRUE(runMainUntil([&] { return !codes.empty(); }));
     EXPECT_EQ(codes, (std::vector<int64_t>{213}));
+}
+
+TEST_F(DriveService, AMovePartlyRefusedWhoseRowsCannotBeWrittenTellsEveryItem) {
+    std::string a, b;
+    w.drive([&](auto& drive, auto& tree) {
+        const std::string dest = drive.add(tree, "/#user/", "dest", true);
+        a = drive.add(tree, "/#user/", "a.txt", false, "a");
+        b = drive.add(tree, "/#user/", "b.txt", false, "b");
+        // The service refuses b: the destination already holds one.
+        drive.add(tree, dest, "b.txt", false, "older b");
+    });
+    int listed = 0;
+    service->ListFilesInPath("/#user/", "", 0, false,
+                             [&](const auto&, int64_t, const std::string&, const std::string&) { listed++; });
+    ASSERT_TRUE(runMainUntil([&] { return listed > 0; }));
+    w.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto q = gem::SQLQuery::prepare(
+            c, "CREATE TRIGGER refuse BEFORE UPDATE OF dir ON OpenFile BEGIN SELECT RAISE(ABORT, 'refused'); END", false);
+        ASSERT_NE(q, nullptr);
+        EXPECT_TRUE(q->execute());
+    });
+    std::vector<std::string> heard;
+    service->MoveFiles({w.row("itemId = '" + a + "'")->mutableCopy(), w.row("itemId = '" + b + "'")->mutableCopy()},
+                       "/#user/dest/", "", false,
+                       [&](const auto& rows, int64_t code, const std::string&, const std::string&) {
+                           for (const auto& r : rows) heard.push_back(r->name() + ":" + std::to_string(code));
+                       });
+    ASSERT_TRUE(runMainUntil([&] { return heard.size() >= 2; }));
+    quenrak::test::drainMain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"b.txt:1015", "a.txt:300"}))
+        << "the moved item is told it stayed where it was here";
 }
 
 TEST_F(DriveService, AMoveRefusesAFileBeingDownloadedWith1042) {
