@@ -13,7 +13,10 @@
 // a clock change moves forward by the gap, one that occurs twice takes the
 // first. All-day occurrences run from local midnight to local midnight.
 // A rule's COUNT is exact: when a rule has a count and no until, the start
-// of its last occurrence is written back as its until.
+// of its last occurrence is written back as its until. An UNTIL admits every
+// occurrence whose day (local midnight in the event's zone) it does not
+// precede, so an until at the last day's midnight keeps that day's
+// occurrence.
 //
 // All operations are static and synchronous, on the caller's read-write
 // connection inside the caller's transaction; the builder neither begins

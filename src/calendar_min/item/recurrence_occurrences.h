@@ -42,9 +42,10 @@ struct OccurrenceStart {
     int64_t start = 0;
 };
 
-// At most `limit` occurrences (and at most COUNT), in order. Each start is
-// the first start moved by the whole days between the dates: a change of
-// the zone's offset between them is not followed.
+// At most `limit` occurrences (and at most COUNT), in order, up to the day
+// UNTIL falls on. Each start is the first start moved by the whole days
+// between the dates: a change of the zone's offset between them is not
+// followed.
 std::vector<Occurrence> RecurrenceOccurrences(const CalendarRecurrence& rule, const OccurrenceStart& first,
                                               size_t limit);
 
