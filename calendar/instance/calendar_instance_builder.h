@@ -76,7 +76,9 @@ public:
     static void expandInstance(const Connection& connection, const std::shared_ptr<CalendarEvent>& event,
                                const MonthSet& months, const std::set<int64_t>& exceptions);
     // The months read in zone `zone`, with the neighbouring month where the
-    // zone's midnight lies on the other side of the month's.
+    // zone's midnight lies on the other side of the month's. Month starts
+    // are computed from civil dates in 64-bit seconds, so no month is out of
+    // range and the date library's error line has no case here.
     static MonthSet monthSetToTargetTZID(const MonthSet& months, const std::string& zone);
     // Rows starting at `from` or overlapping (from, to), of one event when
     // `eventRID` is not 0, by start.
@@ -88,7 +90,10 @@ public:
 
     // The start and end of each occurrence of a recurring event whose start
     // lies in [from, before) (seconds since 1970), exceptions left in, with
-    // the month (year * 12 + month - 1) of its local day.
+    // the month (year * 12 + month - 1) of its local day. It stands for a
+    // month-by-month expansion (candidates per month, then saved per
+    // month): one walk over the rule's days serves every month of a call,
+    // where that would walk the rule from its first day again per month.
     struct Span {
         int64_t start = 0;
         int64_t end = 0;

@@ -12,6 +12,14 @@
 // other frequency (none, or hourly and shorter) gives the event's start
 // alone.
 //
+// The rule is read as RFC 5545 reads it, because the organizer's calendar
+// and every other attendee's read the same rule so: a weekly rule's weeks
+// begin on its week start (an every-other-week rule starting on Monday
+// would otherwise fall in the other weeks); a monthly rule limited to some
+// months still counts its interval; a yearly rule's week and day numbers
+// name its days. An event whose frequency names no days is still shown at
+// its own start, rather than vanishing from the calendar.
+//
 // Pure functions; any thread.
 #pragma once
 
