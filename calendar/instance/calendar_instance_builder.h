@@ -104,7 +104,11 @@ public:
 };
 
 // The zone definitions of calendar items, shared by every expansion of the
-// process (the date library asks it for zones its own table lacks).
+// process (the date library asks it for zones its own table lacks). One for
+// the process, made on first use rather than owned by the calendar module:
+// the library keeps every row it has loaded for the process's life anyway,
+// and the expansions that fill it run in write jobs of the sync entity and
+// the tasks, which have no module at hand.
 CalendarTimeZoneInfoProvider& CalendarZoneProvider();
 
 // The instant at which the zone's clocks show that wall time: in a gap the

@@ -93,6 +93,8 @@ public:
     explicit CalendarModule(std::shared_ptr<SDKContext> context);
     // The module in slot 12 of the process pool, or null.
     static std::shared_ptr<CalendarModule> GetInstance();
+    // The process's provider (CalendarZoneProvider), which outlives any
+    // module: see there why the module does not own one.
     CalendarTimeZoneInfoProvider& timeZoneInfoProvider();
 
     // ---- folders and live lists
