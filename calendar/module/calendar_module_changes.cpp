@@ -265,6 +265,9 @@ void CalendarModule::updateCalendar(const std::shared_ptr<MutableCalendar>& cale
     std::shared_ptr<MutableCalendarEvent> event = given;
     if (mode != CalendarUpdateModeResetSequence && mode != CalendarUpdateModeUpdateEvent) {
         // A new exception of the series (or a new event): a row of its own.
+        // A row's rid is its identity in the row caches and never changes,
+        // so a row that has one becomes a new row as a copy; the caller's
+        // row keeps its rid and links (no caller reads them afterwards).
         if (event->rid() != 0) event = CalendarEvent::fromJson(event->toJson())->mutableCopy();
         event->addToContext(db);
         event->setCalendarRID(calendar->rid());
@@ -281,6 +284,9 @@ void CalendarModule::updateCalendar(const std::shared_ptr<MutableCalendar>& cale
         if (!attachment) continue;
         if (attachment->rid() == 0 || (attachment->parentRID() != 0 &&
                                        attachment->parentRID() != static_cast<int64_t>(event->rid()))) {
+            // A copy for the same reason: a new rid is a new row. One
+            // without a rid is copied too, so that the caller's rows stay
+            // new and sending them again after a failure makes new rows.
             auto fresh = Attachment::fromJson(attachment->toJson())->mutableCopy();
             fresh->addToContext(db);
             linked.push_back(fresh);
