@@ -144,6 +144,9 @@ public:
     int64_t GetStartTime() const { return start_.load(); }
     int64_t GetEndTime() const { return end_.load(); }
     // Rebuilds (on the work thread; posted there from any other thread).
+    // The account's calendar service, the only notifier, holds its views
+    // and calls this directly: a listener interface with one implementer
+    // would add nothing.
     void OnInstancesChange();
 
     void acdModelDidChangeContent(acd::Model* model) override;
@@ -170,6 +173,8 @@ private:
     std::shared_ptr<acd::FilterSortProxyModel> proxy_;
     std::unordered_set<int64_t> filteredFolderRids_;
     bool skipNextContentChange_ = false;
+    // Items are built on a read connection: they only read, and the write
+    // connection is the one queue every writer of the account waits on.
     std::shared_ptr<gem::ReadConnection> readConnection_;
     uint64_t nextSerial_ = 0;
 
@@ -180,6 +185,8 @@ private:
     InstanceItems items_;
     std::unordered_map<int64_t, InstanceItems> dayItems_;
     uint64_t shownSerial_ = 0;
+    // The listeners of the one event a view posts ("INSTANCE_DATE_CHANGE"):
+    // a list serves where an event registry keyed by name would hold one key.
     std::mutex listenersMutex_;
     std::vector<std::shared_ptr<zorvel_gen::BaseCallback>> listeners_;
 };
