@@ -78,8 +78,9 @@ public:
     // Answers once, on any thread.
     virtual void GetSystemInstanceInRange(int64_t start, int64_t end, const std::set<int64_t>& filteredFolderRids,
                                           std::function<void(const SystemEventInstances&)> callback) = 0;
-    // The live list of every occurrence row, delivering on the work thread.
-    virtual std::shared_ptr<acd::Model> InstanceModel() = 0;
+    // The live list of every occurrence row, delivering on the work thread;
+    // a view only walks its rows, so the plain model serves.
+    virtual std::shared_ptr<acd::Model> GetInstanceModel() = 0;
     virtual std::shared_ptr<Folder> FolderForSystemCalendar(const std::string& calendarId) = 0;
     virtual void UpdateFilteredFolder(const std::set<std::string>& folderIds) = 0;
 };
