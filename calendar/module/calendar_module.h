@@ -245,11 +245,6 @@ private:
     const std::shared_ptr<SDKContext> context_;
 };
 
-// The wall time of `seconds` in the zone, as a local-time row.
-std::shared_ptr<MutableLocalTime> MakeLocalTime(int64_t seconds, const std::string& zone);
-// An item's zone list entry for a zone and its POSIX rule text.
-json11::Json::object MakeTimeZoneList(const std::string& zone, const std::string& posixRule);
-
 // "(12,15)": the rids of rows for an IN condition.
 template <class Rows>
 std::string RidListText(const Rows& rows);
