@@ -191,6 +191,43 @@ TEST_F(ContactSearchTest, TheLocalListComesFirstThenTheMergeThenSuccess) {
     EXPECT_EQ(failures, std::vector<int64_t>{300}) << "500 in the error's own codes";
 }
 
+// Records the times reported to the platform's monitor.
+class SearchCosts final : public wan::DummyAppMonitor {
+public:
+    void commitCost(const std::string& module, const std::string& point, double) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        points.push_back(module + "/" + point);
+    }
+    std::vector<std::string> all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return points;
+    }
+    std::mutex mutex;
+    std::vector<std::string> points;
+};
+
+TEST_F(ContactSearchTest, EverySearchOfTheLocalContactsReportsItsTimeOnce) {
+    addLocal("li a", "a@x");
+    auto holder = wan::PlatformImpHolder::sharedInstance();
+    std::shared_ptr<zorvel_gen::AppMonitor> saved = holder->app_monitor;
+    auto costs = std::make_shared<SearchCosts>();
+    holder->app_monitor = costs;
+    int answers = 0;
+    const auto answered = [&](const Contacts&) { ++answers; };
+    module->searchLocalContacts("li", 0xFF, {100}, 0, 0, true, world.account, answered, nullptr);
+    module->searchLocalContactsWithCompareOption("li", 1, 0xFF, {100}, 0, 0, true, world.account, answered, nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return answers == 2; }));
+    std::atomic<int> ends{0};
+    module->searchContacts("li", 0xFF, {100}, {}, 0, 50, true, world.account, nullptr, [&] { ++ends; },
+                           [&](const wan::ErrorPtr&) { ++ends; });
+    ASSERT_TRUE(runMainUntil([&] { return ends > 0; }, std::chrono::seconds(30)));
+    drainMain();
+    holder->app_monitor = saved;
+    EXPECT_EQ(costs->all(), (std::vector<std::string>{"APP/SearchLocalMail", "APP/SearchLocalMail",
+                                                      "APP/SearchLocalMail"}))
+        << "the combined search's local half reports once, its service half only when searched alone";
+}
+
 TEST_F(ContactSearchTest, OverlappingSearchesOfOneKeywordGetTheirOwnAnswers) {
     addOnService("li one", "1@x");
     addOnService("li two", "2@x");
