@@ -7,7 +7,6 @@
 #include <fstream>
 
 #include "driver/util/clock.h"
-#include "gem/sql_query.h"
 #include "netdisk/path/cfile_paths.h"
 #include "netdisk/presenter/cfile_selection.h"
 #include "driver/zorvel_gen/network_reachability.h"
@@ -309,12 +308,7 @@ TEST_F(DriveService, AMovePartlyRefusedWhoseRowsCannotBeWrittenTellsEveryItem) {
     service->ListFilesInPath("/#user/", "", 0, false,
                              [&](const auto&, int64_t, const std::string&, const std::string&) { listed++; });
     ASSERT_TRUE(runMainUntil([&] { return listed > 0; }));
-    w.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        auto q = gem::SQLQuery::prepare(
-            c, "CREATE TRIGGER refuse BEFORE UPDATE OF dir ON OpenFile BEGIN SELECT RAISE(ABORT, 'refused'); END", false);
-        ASSERT_NE(q, nullptr);
-        EXPECT_TRUE(q->execute());
-    });
+    w.refuseFolderChanges();
     std::vector<std::string> heard;
     service->MoveFiles({w.row("itemId = '" + a + "'")->mutableCopy(), w.row("itemId = '" + b + "'")->mutableCopy()},
                        "/#user/dest/", "", false,

@@ -69,12 +69,7 @@ TEST_F(MoveCopy, ANewFormMoveReportsEachItemAndMovesTheRowsThatWent) {
 }
 
 TEST_F(MoveCopy, AMoveWhoseRowsCannotBeWrittenTellsTheMovedItemsFailedWith300) {
-    w.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        auto q = gem::SQLQuery::prepare(
-            c, "CREATE TRIGGER refuse BEFORE UPDATE OF dir ON OpenFile BEGIN SELECT RAISE(ABORT, 'refused'); END", false);
-        ASSERT_NE(q, nullptr);
-        EXPECT_TRUE(q->execute());
-    });
+    w.refuseFolderChanges();
     std::vector<std::string> dirs;
     auto move = task({rowOf(a), rowOf(b)}, "/#user/dest/", false);
     move->onFailed = [&](const auto& rows, const wan::ErrorPtr& error) {

@@ -20,6 +20,7 @@
 #include "src/contact/module/contact_search_engine.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "tests/src/contact/contact_world.h"
+#include "tests/support/cost_monitor.h"
 
 namespace {
 
@@ -191,26 +192,11 @@ TEST_F(ContactSearchTest, TheLocalListComesFirstThenTheMergeThenSuccess) {
     EXPECT_EQ(failures, std::vector<int64_t>{300}) << "500 in the error's own codes";
 }
 
-// Records the times reported to the platform's monitor.
-class SearchCosts final : public wan::DummyAppMonitor {
-public:
-    void commitCost(const std::string& module, const std::string& point, double) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        points.push_back(module + "/" + point);
-    }
-    std::vector<std::string> all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return points;
-    }
-    std::mutex mutex;
-    std::vector<std::string> points;
-};
-
 TEST_F(ContactSearchTest, EverySearchOfTheLocalContactsReportsItsTimeOnce) {
     addLocal("li a", "a@x");
     auto holder = wan::PlatformImpHolder::sharedInstance();
     std::shared_ptr<zorvel_gen::AppMonitor> saved = holder->app_monitor;
-    auto costs = std::make_shared<SearchCosts>();
+    auto costs = std::make_shared<quenrak::test::CostMonitor>();
     holder->app_monitor = costs;
     int answers = 0;
     const auto answered = [&](const Contacts&) { ++answers; };
@@ -223,7 +209,7 @@ TEST_F(ContactSearchTest, EverySearchOfTheLocalContactsReportsItsTimeOnce) {
     ASSERT_TRUE(runMainUntil([&] { return ends > 0; }, std::chrono::seconds(30)));
     drainMain();
     holder->app_monitor = saved;
-    EXPECT_EQ(costs->all(), (std::vector<std::string>{"APP/SearchLocalMail", "APP/SearchLocalMail",
+    EXPECT_EQ(costs->costs(), (std::vector<std::string>{"APP/SearchLocalMail", "APP/SearchLocalMail",
                                                       "APP/SearchLocalMail"}))
         << "the combined search's local half reports once, its service half only when searched alone";
 }
