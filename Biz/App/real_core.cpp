@@ -65,6 +65,9 @@ void RealCore::setAuthInfo(const QString& name, const QString& secret) {
 }
 
 void RealCore::loadClassMap() {
+    // One class map, filled by each bridge for its own rows (accounts and
+    // folders, mail, calendar, contacts), so that no bridge includes every
+    // other's records; all of them are called here, at the map's moment.
     WANACDLoader::loadClassMap();
     bridge::mail::loadMailClassMap();
     bridge::calendar::loadCalendarClassMap();

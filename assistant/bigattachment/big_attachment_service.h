@@ -32,6 +32,9 @@ public:
 
     int32_t GetObjectID() override { return kRootSlotBigAttachmentService; }
     void CompleteBigAttachInfo(const std::shared_ptr<MutableBigAttachment>& bigAttachment) override;
+    // Answers only through `info` or `error`, once, and hands out no task:
+    // the send that asks waits for that answer, and a task it could cancel
+    // or drop would leave the send without one.
     void GenerateBigAttachWithNetDiskId(const std::shared_ptr<SDKContext>& context,
                                         const std::shared_ptr<Account>& account, const std::string& bigAttachmentId,
                                         const std::shared_ptr<GenerateBigAttachInfoCallback>& info,

@@ -40,7 +40,7 @@ std::wstring wideText(const std::string& utf8) {
 }
 
 // One row per (address, language): an existing row keeps its id, address
-// and language; an empty name leaves the pinyin columns as they were.
+// and language; an empty name leaves its pinyin columns as they were.
 // A new row takes its id from the context's counter for the table, as rows
 // the directory stores do: an id the database picked could later be handed
 // out again by that counter. Without a counter (a table the context does
@@ -58,16 +58,15 @@ void storeCompanyName(const std::shared_ptr<gem::Context>& database,
     const std::string idColumn = newRid != 0 ? "rid, " : "";
     const std::string idValue = newRid != 0 ? "?, " : "";
     std::shared_ptr<gem::SQLQuery> write;
-    if (name.empty()) {
-        write = found ? connection->query("UPDATE CompanyName SET name = ?, updateTime = ? WHERE rid = ?")
-                      : connection->query("INSERT INTO CompanyName (" + idColumn + "name, updateTime, email, lauguage) VALUES (" +
-                                          idValue + "?, ?, ?, ?)");
+    if (found && name.empty()) {
+        write = connection->query("UPDATE CompanyName SET name = ?, updateTime = ? WHERE rid = ?");
         if (!write) return;
-        if (!found && newRid != 0) write->bind(newRid);
         write->bind(name);
         write->bind(time);
     } else {
-        const std::wstring wide = wideText(name);
+        // A new row answered with an empty name stores empty pinyin, as the
+        // table's own insert does, rather than NULL.
+        const std::wstring wide = name.empty() ? std::wstring() : wideText(name);
         write = found ? connection->query(
                             "UPDATE CompanyName SET name = ?, updateTime = ?, pinYinName = ?, jianPinName = ? WHERE "
                             "rid = ?")
@@ -78,8 +77,8 @@ void storeCompanyName(const std::shared_ptr<gem::Context>& database,
         if (!found && newRid != 0) write->bind(newRid);
         write->bind(name);
         write->bind(time);
-        write->bind(::pinYinConvert(wide));
-        write->bind(::jianPinConvert(wide));
+        write->bind(name.empty() ? std::string() : ::pinYinConvert(wide));
+        write->bind(name.empty() ? std::string() : ::jianPinConvert(wide));
     }
     if (found) {
         write->bind(rid);

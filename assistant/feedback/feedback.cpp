@@ -168,6 +168,9 @@ std::shared_ptr<zorvel_gen::ICancel> Feedback::internalSendMail(const std::share
         attachment->setIsInline(false);
         attachment->setByteLength(files->GetFileSize(path));
         attachment->setFileNameInServer(zorvel::StringUtils::lastPathComponent(path, '/'));
+        // Written with the attachment row, so that the mail is listed with
+        // its attachment mark.
+        mail->setHasAttachment(true);
         module->addAttachments({attachment}, mail, account);
     }
     return module->sendMail(

@@ -48,7 +48,8 @@ public:
 
     // Where the mails go: the help desk's address, name and subject, for
     // feedback and for crash reports; set by the application from its
-    // settings. Any thread.
+    // settings file, where every such built-in value lives, rather than
+    // read from a configuration record of the SDK. Any thread.
     struct Recipient {
         std::string address;
         std::string name;

@@ -184,7 +184,7 @@ struct ListSource final : wan::CalendarDataViewSource {
                                   std::function<void(const wan::SystemEventInstances&)> callback) override {
         callback({});
     }
-    std::shared_ptr<acd::Model> InstanceModel() override { return model; }
+    std::shared_ptr<acd::Model> GetInstanceModel() override { return model; }
     std::shared_ptr<wan::Folder> FolderForSystemCalendar(const std::string&) override { return nullptr; }
     void UpdateFilteredFolder(const std::set<std::string>&) override {}
 };

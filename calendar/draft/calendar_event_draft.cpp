@@ -342,7 +342,9 @@ void CalendarEventDraft::ApplyToEvent() {
         }
     }
 
-    event_->setRecurrenceRule(rule_ ? RecurrenceRule::RowOf(*rule_) : nullptr);
+    // A draft whose rule was never asked for keeps the event's own rule:
+    // writing none would save a recurring event as a single one.
+    if (rule_) event_->setRecurrenceRule(RecurrenceRule::RowOf(*rule_));
 }
 
 void CalendarEventDraft::Send(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {

@@ -159,7 +159,7 @@ std::vector<CalendarInstanceBuilder::Span> CalendarInstanceBuilder::occurrencesB
     ForEachRecurrenceDay(*rule, first, dayBound, [&](int64_t day) {
         const int64_t wall = day * id::kDay + first.secondOfDay;
         if (wall - kMargin >= before) return false;
-        if (until > 0 && wall - kMargin > until) return false;
+        if (until > 0 && day * id::kDay - kMargin > until) return false;
         if (wall + kMargin < from) return true;
         int32_t y = 0, m = 0, d = 0;
         id::CivilFromDays(day, y, m, d);
@@ -167,7 +167,10 @@ std::vector<CalendarInstanceBuilder::Span> CalendarInstanceBuilder::occurrencesB
         span.localMonth = static_cast<int64_t>(y) * 12 + m - 1;
         span.start = WallTimeToInstant(y, m, d, first.secondOfDay, zone);
         if (span.start >= before) return false;
-        if (until > 0 && span.start > until) return false;
+        // An until during a day still admits that day's occurrence: the
+        // service may end a series at the last day's midnight, before the
+        // time of day its occurrences start.
+        if (until > 0 && WallTimeToInstant(y, m, d, 0, zone) > until) return false;
         if (span.start < from) return true;
         if (event->isAllDayEvent()) {
             id::CivilFromDays(day + allDayLength, y, m, d);

@@ -13,7 +13,10 @@
 // a clock change moves forward by the gap, one that occurs twice takes the
 // first. All-day occurrences run from local midnight to local midnight.
 // A rule's COUNT is exact: when a rule has a count and no until, the start
-// of its last occurrence is written back as its until.
+// of its last occurrence is written back as its until. An UNTIL admits every
+// occurrence whose day (local midnight in the event's zone) it does not
+// precede, so an until at the last day's midnight keeps that day's
+// occurrence.
 //
 // All operations are static and synchronous, on the caller's read-write
 // connection inside the caller's transaction; the builder neither begins
@@ -73,7 +76,9 @@ public:
     static void expandInstance(const Connection& connection, const std::shared_ptr<CalendarEvent>& event,
                                const MonthSet& months, const std::set<int64_t>& exceptions);
     // The months read in zone `zone`, with the neighbouring month where the
-    // zone's midnight lies on the other side of the month's.
+    // zone's midnight lies on the other side of the month's. Month starts
+    // are computed from civil dates in 64-bit seconds, so no month is out of
+    // range and the date library's error line has no case here.
     static MonthSet monthSetToTargetTZID(const MonthSet& months, const std::string& zone);
     // Rows starting at `from` or overlapping (from, to), of one event when
     // `eventRID` is not 0, by start.
@@ -85,7 +90,10 @@ public:
 
     // The start and end of each occurrence of a recurring event whose start
     // lies in [from, before) (seconds since 1970), exceptions left in, with
-    // the month (year * 12 + month - 1) of its local day.
+    // the month (year * 12 + month - 1) of its local day. It stands for a
+    // month-by-month expansion (candidates per month, then saved per
+    // month): one walk over the rule's days serves every month of a call,
+    // where that would walk the rule from its first day again per month.
     struct Span {
         int64_t start = 0;
         int64_t end = 0;
@@ -96,7 +104,11 @@ public:
 };
 
 // The zone definitions of calendar items, shared by every expansion of the
-// process (the date library asks it for zones its own table lacks).
+// process (the date library asks it for zones its own table lacks). One for
+// the process, made on first use rather than owned by the calendar module:
+// the library keeps every row it has loaded for the process's life anyway,
+// and the expansions that fill it run in write jobs of the sync entity and
+// the tasks, which have no module at hand.
 CalendarTimeZoneInfoProvider& CalendarZoneProvider();
 
 // The instant at which the zone's clocks show that wall time: in a gap the

@@ -110,7 +110,9 @@ InstanceRows CalendarModule::allDayCalendarInstancesInRange(int64_t start, int64
     if (!db) return rows;
     db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
         // A day of a spring change lasts 23 hours: the SQL keeps everything
-        // that may be a whole day, the local midnights decide.
+        // that may be a whole day. A row from a local midnight lasting a day
+        // or more is kept whatever its end; a shorter one only when it ends
+        // at the next local midnight, as that day does.
         auto query = CalendarInstance::queryWithCondition(
             "((endTime > ? AND startTime < ?) OR startTime == ?) AND (endTime - startTime >= ?) ORDER by startTime", c,
             true);
@@ -121,7 +123,8 @@ InstanceRows CalendarModule::allDayCalendarInstancesInRange(int64_t start, int64
         query->bind(cm::kDay - 3600);
         const std::string zone = zorvel::DateTime::localTimeZoneName();
         for (const auto& row : CalendarInstance::objectsFromQuery(query)) {
-            if (cm::IsLocalMidnight(row->startTime(), zone) && cm::IsLocalMidnight(row->endTime(), zone)) {
+            if (cm::IsLocalMidnight(row->startTime(), zone) &&
+                (row->endTime() - row->startTime() >= cm::kDay || cm::IsLocalMidnight(row->endTime(), zone))) {
                 rows.push_back(row);
             }
         }

@@ -93,6 +93,8 @@ public:
     explicit CalendarModule(std::shared_ptr<SDKContext> context);
     // The module in slot 12 of the process pool, or null.
     static std::shared_ptr<CalendarModule> GetInstance();
+    // The process's provider (CalendarZoneProvider), which outlives any
+    // module: see there why the module does not own one.
     CalendarTimeZoneInfoProvider& timeZoneInfoProvider();
 
     // ---- folders and live lists
@@ -243,11 +245,6 @@ private:
 
     const std::shared_ptr<SDKContext> context_;
 };
-
-// The wall time of `seconds` in the zone, as a local-time row.
-std::shared_ptr<MutableLocalTime> MakeLocalTime(int64_t seconds, const std::string& zone);
-// An item's zone list entry for a zone and its POSIX rule text.
-json11::Json::object MakeTimeZoneList(const std::string& zone, const std::string& posixRule);
 
 // "(12,15)": the rids of rows for an IN condition.
 template <class Rows>

@@ -11,6 +11,7 @@
 #include "attachment.h"
 #include "calendar.h"
 #include "calendar/module/calendar_module.h"
+#include "calendar/util/calendar_utils.h"
 #include "calendar/module/calendar_tasks.h"
 #include "calendar_attendee.h"
 #include "calendar_event.h"
@@ -70,78 +71,6 @@ void EnqueueOnMainIfStored(const CalendarTaskPtr& task, const gem::TransactionRe
     postToMain([task, error] { task->Fail(error); });
 }
 
-// The date library writes its zone rules POSIX-like, but with offsets east
-// of UTC positive ("CET+01CEST+01,M3.5.0/02:00,M10.5.0/03:00"), the
-// daylight offset being the shift added to standard time.
-bool ReadPosixOffset(const char*& p, long long& ms) {
-    int sign = 1;
-    if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1 : 1;
-    if (*p < '0' || *p > '9') return false;
-    long long seconds = std::strtol(p, const_cast<char**>(&p), 10) * 3600;
-    if (*p == ':') {
-        ++p;
-        seconds += std::strtol(p, const_cast<char**>(&p), 10) * 60;
-        if (*p == ':') {
-            ++p;
-            seconds += std::strtol(p, const_cast<char**>(&p), 10);
-        }
-    }
-    ms = sign * seconds * 1000;
-    return true;
-}
-
-void SkipName(const char*& p) {
-    if (*p == '<') {
-        while (*p && *p != '>') ++p;
-        if (*p) ++p;
-        return;
-    }
-    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) ++p;
-}
-
-// "Mm.w.d[/time]": the month, week (5 the last) and weekday of a change,
-// as the yearly rule of an observance. The service reads the day from
-// "javaWeekday" (1 Sunday to 7 Saturday); "weekday" names the same day, for
-// this client's own zone reader and any other that reads the text. The time
-// of the change is read past but not sent: every observance starts at
-// 1970-01-01 00:00:00.
-bool ReadChange(const char*& p, json11::Json::object& rule) {
-    static const char* const kDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
-    if (*p != 'M') return false;
-    ++p;
-    const int month = static_cast<int>(std::strtol(p, const_cast<char**>(&p), 10));
-    if (*p++ != '.') return false;
-    const int week = static_cast<int>(std::strtol(p, const_cast<char**>(&p), 10));
-    if (*p++ != '.') return false;
-    const int day = static_cast<int>(std::strtol(p, const_cast<char**>(&p), 10));
-    if (month < 1 || month > 12 || week < 1 || week > 5 || day < 0 || day > 6) return false;
-    if (*p == '/') {
-        ++p;
-        long long at = 0;
-        if (!ReadPosixOffset(p, at)) return false;
-    }
-    rule = json11::Json::object{
-        {"count", 0},
-        {"freq", "YEARLY"},
-        {"daily", false},
-        {"weekly", false},
-        {"monthly", false},
-        {"yearly", true},
-        {"weekStart", "MO"},
-        {"interval", 1},
-        {"byMonthListOfYear", json11::Json::array{month}},
-        {"byDayListOfWeek", json11::Json::array{json11::Json::object{
-                                {"javaWeekday", day + 1},
-                                {"weekday", kDays[day]},
-                                {"number", week == 5 ? std::string("-1") : std::to_string(week)}}}},
-    };
-    return true;
-}
-
-json11::Json::object ObservanceStart() {
-    return json11::Json::object{{"year", 1970}, {"month", 1}, {"day", 1}, {"hour", 0}, {"minute", 0}, {"second", 0}};
-}
-
 bool SameRule(const std::shared_ptr<CalendarRecurrence>& a, const std::shared_ptr<CalendarRecurrence>& b) {
     if (!a || !b) return !a && !b;
     return a->count() == b->count() && a->durationInSecond() == b->durationInSecond() && a->freq() == b->freq() &&
@@ -162,47 +91,6 @@ bool HasEmail(const std::vector<std::shared_ptr<CalendarAttendee>>& list, const 
 std::string EmailOf(const std::shared_ptr<CalendarAttendee>& attendee) { return attendee ? attendee->email() : ""; }
 
 }  // namespace calendar_change_detail
-
-std::shared_ptr<MutableLocalTime> MakeLocalTime(int64_t seconds, const std::string& zone) {
-    const zorvel::DateTime time(seconds, zone);
-    auto local = std::make_shared<MutableLocalTime>();
-    local->setYear(time.year());
-    local->setMonth(time.month());
-    local->setDay(time.day());
-    local->setHour(time.hour());
-    local->setMinute(time.minute());
-    local->setSecond(time.second());
-    return local;
-}
-
-json11::Json::object MakeTimeZoneList(const std::string& zone, const std::string& posixRule) {
-    namespace cd = calendar_change_detail;
-    json11::Json::object list{{"tzId", zone}};
-    const char* p = posixRule.c_str();
-    cd::SkipName(p);
-    long long standard = 0;
-    if (!cd::ReadPosixOffset(p, standard)) return list;
-    if (*p == '\0') {
-        list["standardcList"] = json11::Json::array{json11::Json::object{
-            {"dtStart", cd::ObservanceStart()}, {"tzoffsetFrom", standard}, {"tzoffsetTo", standard}}};
-        return list;
-    }
-    cd::SkipName(p);
-    long long shift = 3600 * 1000;
-    if (*p != ',' && !cd::ReadPosixOffset(p, shift)) return list;
-    const long long daylight = standard + shift;
-    json11::Json::object toDaylight, toStandard;
-    if (*p++ != ',' || !cd::ReadChange(p, toDaylight) || *p++ != ',' || !cd::ReadChange(p, toStandard)) return list;
-    list["daylightcList"] = json11::Json::array{json11::Json::object{{"dtStart", cd::ObservanceStart()},
-                                                                     {"tzoffsetFrom", standard},
-                                                                     {"tzoffsetTo", daylight},
-                                                                     {"recurRuleList", json11::Json::array{toDaylight}}}};
-    list["standardcList"] = json11::Json::array{json11::Json::object{{"dtStart", cd::ObservanceStart()},
-                                                                     {"tzoffsetFrom", daylight},
-                                                                     {"tzoffsetTo", standard},
-                                                                     {"recurRuleList", json11::Json::array{toStandard}}}};
-    return list;
-}
 
 void CalendarModule::sendCalendar(const std::shared_ptr<MutableCalendar>& calendar,
                                   const std::shared_ptr<MutableCalendarEvent>& event,
@@ -225,15 +113,15 @@ void CalendarModule::sendCalendar(const std::shared_ptr<MutableCalendar>& calend
     const std::string zone = zorvel::DateTime::localTimeZoneName();
     if (event->startTZID().empty()) event->setStartTZID(zone);
     if (event->endTZID().empty()) event->setEndTZID(zone);
-    event->setDtStart(MakeLocalTime(event->startTime(), event->startTZID()));
-    event->setDtEnd(MakeLocalTime(event->endTime(), event->endTZID()));
+    event->setDtStart(CalendarUtils::MakeLocalTime(event->startTime(), event->startTZID()));
+    event->setDtEnd(CalendarUtils::MakeLocalTime(event->endTime(), event->endTZID()));
     if (calendar->timeZoneListDump().empty()) {
         std::string rule = zorvel::DateTime::timeZoneRulePosixString(zone);
         if (rule.empty()) {
             const std::string paired = zorvel::DateTimeZoneBackwardHelper::backwardTZID(zone);
             if (!paired.empty()) rule = zorvel::DateTime::timeZoneRulePosixString(paired);
         }
-        if (!rule.empty()) calendar->setTimeZoneListDump(json11::Json(json11::Json::array{MakeTimeZoneList(zone, rule)}).dump());
+        if (!rule.empty()) calendar->setTimeZoneListDump(json11::Json(json11::Json::array{CalendarUtils::TimeZoneListJson(zone, rule)}).dump());
     }
     calendar->addToContext(db);
     event->addToContext(db);
@@ -265,6 +153,9 @@ void CalendarModule::updateCalendar(const std::shared_ptr<MutableCalendar>& cale
     std::shared_ptr<MutableCalendarEvent> event = given;
     if (mode != CalendarUpdateModeResetSequence && mode != CalendarUpdateModeUpdateEvent) {
         // A new exception of the series (or a new event): a row of its own.
+        // A row's rid is its identity in the row caches and never changes,
+        // so a row that has one becomes a new row as a copy; the caller's
+        // row keeps its rid and links (no caller reads them afterwards).
         if (event->rid() != 0) event = CalendarEvent::fromJson(event->toJson())->mutableCopy();
         event->addToContext(db);
         event->setCalendarRID(calendar->rid());
@@ -274,13 +165,16 @@ void CalendarModule::updateCalendar(const std::shared_ptr<MutableCalendar>& cale
         event->setCalendarRID(calendar->rid());
         event->setFolderRID(calendar->folderRID());
     }
-    event->setDtStart(MakeLocalTime(event->startTime(), event->startTZID()));
-    event->setDtEnd(MakeLocalTime(event->endTime(), event->endTZID()));
+    event->setDtStart(CalendarUtils::MakeLocalTime(event->startTime(), event->startTZID()));
+    event->setDtEnd(CalendarUtils::MakeLocalTime(event->endTime(), event->endTZID()));
     std::vector<std::shared_ptr<MutableAttachment>> linked;
     for (const auto& attachment : attachments) {
         if (!attachment) continue;
         if (attachment->rid() == 0 || (attachment->parentRID() != 0 &&
                                        attachment->parentRID() != static_cast<int64_t>(event->rid()))) {
+            // A copy for the same reason: a new rid is a new row. One
+            // without a rid is copied too, so that the caller's rows stay
+            // new and sending them again after a failure makes new rows.
             auto fresh = Attachment::fromJson(attachment->toJson())->mutableCopy();
             fresh->addToContext(db);
             linked.push_back(fresh);
@@ -445,13 +339,7 @@ void CalendarModule::responseCalendar(const std::shared_ptr<MutableCalendar>& ca
 
 int32_t CalendarModule::attendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
                                                        const std::shared_ptr<Account>& account) {
-    if (!event || !account) return 0;
-    const std::string mine = account->email();
-    if (event->organizerEmail() == mine) return -1;
-    for (const auto& attendee : event->attendeeList()) {
-        if (attendee && attendee->email() == mine) return attendee->status();
-    }
-    return 0;
+    return InvitationResponseCenter::AttendeeStatusForCalendarEvent(event, account);
 }
 
 bool CalendarModule::isEqual(const std::shared_ptr<CalendarEvent>& event,

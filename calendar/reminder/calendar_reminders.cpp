@@ -5,6 +5,7 @@
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
 #include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
 #include "ZorvelSDK-Depends/zorvel_gen/platform_timer.h"
@@ -28,7 +29,7 @@ namespace wan {
 
 namespace calendar_reminder_detail {
 
-constexpr const char* kModule = "CalendarReminders";
+constexpr const char* kModule = "CalendarRemindDataSource";
 constexpr int64_t kKeepFired = 86400;
 
 std::shared_ptr<zorvel_gen::PlatformTimer> timers() {
@@ -218,7 +219,7 @@ void CalendarReminders::report(const std::vector<CalendarReminder>& arrived, con
     if (!left.empty()) {
         std::vector<std::string> ids;
         for (const auto& reminder : left) {
-            LogInfo(calendar_reminder_detail::kModule, "report", "", "instance(notification id = %s) on delete",
+            LogInfo(calendar_reminder_detail::kModule, "OnDataChange", "", "instance(notification id = %s) on delete",
                     reminder.notificationId.c_str());
             ids.push_back(reminder.notificationId);
         }
@@ -238,6 +239,10 @@ void CalendarReminders::report(const std::vector<CalendarReminder>& arrived, con
             auto event = instance ? CalendarEvent::objectWithRID(instance->eventRID(), c) : nullptr;
             auto calendar = instance ? Calendar::objectWithRID(instance->calendarRID(), c) : nullptr;
             if (!event || !calendar) continue;
+            // The subject is masked, as every subject in the log.
+            LogDebug(calendar_reminder_detail::kModule, "OnDataChange", "", "instance (%s, rid: %lld) should remind",
+                     zorvel::StringUtils::ConvertToSensitiveDisplay(event->subject()).c_str(),
+                     static_cast<long long>(instance->rid()));
             auto attachments =
                 AttachmentEntity::attachmentsInParentOnConnection(static_cast<int64_t>(event->rid()), c, 1);
             items.push_back(std::make_shared<CalendarInstanceItem>(user, instance, event, calendar, attachments));
@@ -246,7 +251,7 @@ void CalendarReminders::report(const std::vector<CalendarReminder>& arrived, con
         postToMain([weak, items] {
             auto self = weak.lock();
             if (!self || !self->listener_) return;
-            LogInfo(calendar_reminder_detail::kModule, "report", "", "on new remind instances size = %d",
+            LogInfo(calendar_reminder_detail::kModule, "OnInstancesBuild", "", "on new remind instances size = %d",
                     static_cast<int>(items.size()));
             const auto listener = self->listener_;
             listener->OnNewRemindForInstannces(items);

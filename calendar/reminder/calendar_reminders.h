@@ -1,8 +1,14 @@
 // The reminders of one account's calendar occurrences. Every occurrence
 // that has not ended and starts within the future limit (seven days; 0:
 // any time ahead) and whose event has an alarm reminds at its start minus
-// the alarm (an alarm of 0 at the start itself; no alarm, no reminder); a
-// reminder already due when it is scheduled fires five seconds later.
+// the alarm (an alarm of 0 at the start itself: the user asked for a
+// reminder when the event begins; no alarm, no reminder); a reminder
+// already due when it is scheduled fires five seconds later.
+//
+// The class is the account's reminder data source and its scheduler in
+// one: the program has no other place that fires reminders, so it is named
+// for what it does (`CalendarReminders`, `Start`/`Refresh` where a data
+// source would `Reset`); its log lines keep the source's module name.
 //
 // The schedule is rebuilt from the stored occurrences whenever they change
 // (a moved or deleted occurrence reschedules or cancels its reminder), at

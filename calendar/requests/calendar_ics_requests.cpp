@@ -29,13 +29,15 @@ const ApiDefinition& LoadCalendarICSRequest::Definition() {
 }
 
 LoadCalendarICSRequest::LoadCalendarICSRequest(std::string uid_, std::string folderId_)
-    : uid(std::move(uid_)), folderId(std::move(folderId_)) {
+    : uid(std::move(uid_)),
+      folderId(std::move(folderId_)),
+      user(std::make_shared<MtUser>("", calendar_ics_detail::kMimeType)) {
     Definition();
 }
 
 void LoadCalendarICSRequest::serialize(const std::shared_ptr<ISerializer>& serializer) {
     ApiBaseRequest::serialize(serializer);
-    serializer->setObject("user", std::make_shared<MtUser>("", calendar_ics_detail::kMimeType));
+    serializer->setObject("user", user);
     serializer->setString("uid", uid);
     serializer->setString("folderId", folderId);
 }
@@ -51,13 +53,15 @@ const ApiDefinition& UpdateCalendarICSRequest::Definition() {
 }
 
 UpdateCalendarICSRequest::UpdateCalendarICSRequest(std::string content_, std::string folderId_)
-    : content(std::move(content_)), folderId(std::move(folderId_)) {
+    : content(std::move(content_)),
+      folderId(std::move(folderId_)),
+      user(std::make_shared<MtUser>("", calendar_ics_detail::kMimeType)) {
     Definition();
 }
 
 void UpdateCalendarICSRequest::serialize(const std::shared_ptr<ISerializer>& serializer) {
     ApiBaseRequest::serialize(serializer);
-    serializer->setObject("user", std::make_shared<MtUser>("", calendar_ics_detail::kMimeType));
+    serializer->setObject("user", user);
     serializer->setString("content", content);
     serializer->setString("folderId", folderId);
 }

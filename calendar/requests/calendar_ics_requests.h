@@ -6,6 +6,10 @@
 // two strings, in one JSON object "data". Missing or non-text members of the
 // answer read as empty texts.
 //
+// Each definition is registered when its first request is made, as every
+// request class keeps its definition (driver/rpc/api_definition.h); the
+// operations are the base's `name` and `parseResponse`.
+//
 // Threads: none of their own; a request is used by one task at a time.
 #pragma once
 
@@ -17,6 +21,8 @@
 #include "driver/rpc/api_definition.h"
 
 namespace wan {
+
+class MtUser;
 
 class LoadCalendarICSResponse final : public ApiBaseResponse {
 public:
@@ -43,6 +49,9 @@ public:
 
     const std::string uid;
     const std::string folderId;
+    // The module marker {"mimeType": "quenrak_mt_calendar"}, made with the
+    // request.
+    const std::shared_ptr<MtUser> user;
 };
 
 class UpdateCalendarICSRequest final : public ApiBaseRequest {
@@ -57,6 +66,7 @@ public:
 
     const std::string content;
     const std::string folderId;
+    const std::shared_ptr<MtUser> user;
 };
 
 }  // namespace wan

@@ -407,7 +407,7 @@ void CalendarService::ResetRemindDataSource() {
 }
 
 
-std::shared_ptr<acd::Model> CalendarService::InstanceModel() {
+std::shared_ptr<acd::Model> CalendarService::GetInstanceModel() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (instanceModel_) return instanceModel_;
     auto database = calendar_service_detail::databaseOf(user_);

@@ -62,6 +62,10 @@ class Folder;
 class FolderItem;
 class User;
 
+// No generated `zorvel_gen::CalendarService` stands above it: its one
+// caller, the bridge, holds this class, and an interface of one
+// implementation would add nothing. Sync waiters are a list of functions,
+// each answered once.
 class CalendarService final : public CalendarDataViewSource,
                               public ISyncWorker,
                               public BaseObject,
@@ -121,7 +125,10 @@ public:
                                      const std::shared_ptr<zorvel_gen::CalendarInstanceItemCallback>& callback);
 
     // ---- reminders: the account's reminder schedule, made and started on
-    // first use (the factory does so at account load).
+    // first use (the factory does so at account load), on its own thread
+    // "CalendarRemindDataSource" (see CalendarReminders for its name). A
+    // new future limit restarts the schedule, so that it holds at once and
+    // not only from the next change of the occurrences.
     std::shared_ptr<CalendarReminders> GetRemindDataSource();
     void setRemindFutureLimit(int64_t seconds);
     void setRemindDataSourceMode(bool onlyInserted);
@@ -142,7 +149,7 @@ public:
     // ---- CalendarDataViewSource
     void GetSystemInstanceInRange(int64_t start, int64_t end, const std::set<int64_t>& filteredFolderRids,
                                   std::function<void(const SystemEventInstances&)> callback) override;
-    std::shared_ptr<acd::Model> InstanceModel() override;
+    std::shared_ptr<acd::Model> GetInstanceModel() override;
     std::shared_ptr<Folder> FolderForSystemCalendar(const std::string& calendarId) override;
     void UpdateFilteredFolder(const std::set<std::string>& folderIds) override;
 

@@ -120,8 +120,9 @@ void CalendarService::AddFoldersFromSystemSource(
             }
             if (!folder) continue;
             folders.emplace(identifier, folder);
-            LogInfo(d::kModule, "AddFoldersFromSystemSource", "", "cache system calendar(%s) with folder(rid = %lld)",
-                    identifier.c_str(), static_cast<long long>(folder->rid()));
+            LogInfo(d::kModule, "AddFoldersFromSystemSource", "", "cache system calendar(%s) with folder(%s, rid = %lld)",
+                    LogSafeText(identifier).c_str(), LogSafeText(calendar->title()).c_str(),
+                    static_cast<long long>(folder->rid()));
         }
         auto self = weak.lock();
         if (!self) return;

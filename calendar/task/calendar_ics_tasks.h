@@ -20,6 +20,9 @@
 
 namespace wan {
 
+// One class with two makers (`Load`, `Upload`) where each could be a task
+// class of its own: both send one ICS request and share its answer's
+// handling; the kind decides only the request and the result.
 class CalendarIcsTask final : public BizBaseTask, public CalendarTask, public std::enable_shared_from_this<CalendarIcsTask> {
 public:
     static constexpr int32_t kCannotCreateFile = -3;

@@ -10,6 +10,7 @@
 #include "calendar/instance/calendar_instance_builder.h"
 #include "calendar/sync/calendar_pending_changes.h"
 #include "calendar/task/calendar_ics_tasks.h"
+#include "calendar/util/calendar_utils.h"
 #include "calendar_event.h"
 #include "calendar_recurrence.h"
 #include "ZorvelSDK-Depends/common/util/uuid.h"
@@ -48,15 +49,6 @@ const char* nameOf(int32_t kind) {
     }
 }
 
-std::string methodText(int32_t type) {
-    switch (type) {
-        case 0: return "PUBLISH";
-        case 2: return "REPLY";
-        case 3: return "CANCEL";
-        default: return "REQUEST";
-    }
-}
-
 void addIfAbsent(json11::Json::object& object, const std::string& key, json11::Json value) {
     if (object.find(key) == object.end()) object[key] = std::move(value);
 }
@@ -91,6 +83,26 @@ bool readable(const std::string& address) {
     const std::string path = zorvel::StringUtils::FilePathFromURL(address);
     auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
     return !path.empty() && files && files->IsFileExist(path);
+}
+
+// The module of a kind's log lines: the send and the change log as the
+// tasks the service's logs know them by.
+const char* logModuleOf(int32_t kind) {
+    switch (kind) {
+        case CalendarItemTask::kSend: return "SendCalendarTask";
+        case CalendarItemTask::kModify: return "ModifyCalendarTask";
+        default: return CalendarItemTask::kClassName;
+    }
+}
+
+// The item results of an answer's "calendars" list, each with only its code
+// and item id: answers are not written to the log whole.
+std::string resultsForLog(const json11::Json& calendars) {
+    json11::Json::array out;
+    for (const auto& entry : calendars.array_items()) {
+        out.push_back(json11::Json::object{{"resultCode", entry["resultCode"]}, {"itemId", entry["itemId"]}});
+    }
+    return json11::Json(out).dump();
 }
 
 json11::Json::array attachmentList(const CalendarItemTask& task, int32_t eventIndex, int inlineWanted) {
@@ -310,7 +322,7 @@ json11::Json CalendarItemTask::Body() const {
     }
     item = calendar ? CalendarToJson(calendar) : json11::Json::object{};
     if (kind == kModify) d::addIfAbsent(item, "itemId", calendar ? calendar->itemID() : std::string());
-    d::addIfAbsent(item, "method", d::methodText(calendar ? calendar->type() : 1));
+    d::addIfAbsent(item, "method", CalendarUtils::MethodText(calendar));
     d::addIfAbsent(item, "action", kind);
     d::addIfAbsent(item, "myFolderId", folderId);
     if (kind == kSend) d::addIfAbsent(item, "clientId", clientId);
@@ -365,8 +377,8 @@ void CalendarItemTask::uploadAttachmentsAndSend() {
     }
     if (index == attachments.size()) return sendItem();
     const std::string address = calendar_task_detail::uploadAddress(*attachments[index]);
-    LogInfo("CalendarItemTask", "uploadAttachmentsAndSend", identifier(), "upload attachment (%s)",
-            LogSafePath(address).c_str());
+    LogInfo(calendar_task_detail::logModuleOf(kind), "uploadAttachmentsAndSend", identifier(),
+            "upload attachment (local url: %s)", LogSafePath(attachments[index]->localURL()).c_str());
     auto request = std::make_shared<ApiUploadAttachmentRequest>(address);
     std::weak_ptr<CalendarItemTask> weak = weak_from_this();
     request->onSuccess = [weak, index](const std::shared_ptr<ApiBaseResponse>& response) {
@@ -425,8 +437,20 @@ void CalendarItemTask::sendItem() {
         complete(std::make_shared<Error>(RPCHttpClient::kLocalFailureCode, "no rpc client for the account", false));
         return;
     }
-    const char* name = calendar_task_detail::nameOf(kind);
-    LogInfo("CalendarItemTask", "process", "", "%s (folder = %s)", name, folderId.c_str());
+    namespace d = calendar_task_detail;
+    const char* name = d::nameOf(kind);
+    if (kind == kSend) {
+        LogInfo(d::logModuleOf(kind), "send", "", "send calendar (method = %s, folder = %s)",
+                CalendarUtils::MethodText(calendar).c_str(), folderId.c_str());
+        const auto normal = d::attachmentList(*this, 0, 0).size();
+        const auto inlined = d::attachmentList(*this, 0, 1).size();
+        if (normal + inlined > 0) {
+            LogInfo(d::logModuleOf(kind), "send", "", "send calendar with attachment (normal count = %d, inline count = %d)",
+                    static_cast<int>(normal), static_cast<int>(inlined));
+        }
+    } else {
+        LogInfo(d::logModuleOf(kind), "process", "", "%s (folder = %s)", name, folderId.c_str());
+    }
     auto request = std::make_shared<FakeRequest>(name);
     request->requestId = identifier();
     std::weak_ptr<CalendarItemTask> weak = weak_from_this();
@@ -460,6 +484,10 @@ void CalendarItemTask::answered(const json11::Json& data) {
         canModify = !list.empty() && list.front().bool_value();
         finish(nullptr);
         return;
+    }
+    if (data.is_object() && !data["calendars"].is_null()) {
+        LogDebug(calendar_task_detail::logModuleOf(kind), "processResponse", identifier(), "calendars response = %s",
+                 calendar_task_detail::resultsForLog(data["calendars"]).c_str());
     }
     std::string itemId;
     auto error = CalendarItemResultError(data, &itemId);

@@ -62,6 +62,12 @@ class MutableCalendarEvent;
 // usable list is a success without an item id.
 ErrorPtr CalendarItemResultError(const json11::Json& data, std::string* itemId = nullptr);
 
+// One task class for the four kinds, where each could be a class of its
+// own (a send, a change, a delete, a folder-right query): they share the
+// uploads, the request, the answer's check and the offline store, and a
+// stored task is rebuilt after a restart by this one class name. The send
+// and the change log under the names "SendCalendarTask" and
+// "ModifyCalendarTask".
 class CalendarItemTask : public BizBaseTask, public CalendarTask, public std::enable_shared_from_this<CalendarItemTask> {
 public:
     enum Kind : int32_t { kSend = 1, kModify = 2, kDelete = 3, kFolderRight = 4 };

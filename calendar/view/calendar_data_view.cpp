@@ -244,7 +244,7 @@ void CalendarDataView::set_source(const std::shared_ptr<CalendarDataViewSource>&
     // of each change on the work thread, which alone may change that list:
     // the view's proxy joins it there, then loads.
     std::weak_ptr<CalendarDataView> weak = weak_from_this();
-    workThread_->DispatchAsync([weak, list = source->InstanceModel()] {
+    workThread_->DispatchAsync([weak, list = source->GetInstanceModel()] {
         auto self = weak.lock();
         if (!self) return;
         self->proxy_ = acd::FilterSortProxyModel::create(list);

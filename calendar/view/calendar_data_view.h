@@ -78,8 +78,9 @@ public:
     // Answers once, on any thread.
     virtual void GetSystemInstanceInRange(int64_t start, int64_t end, const std::set<int64_t>& filteredFolderRids,
                                           std::function<void(const SystemEventInstances&)> callback) = 0;
-    // The live list of every occurrence row, delivering on the work thread.
-    virtual std::shared_ptr<acd::Model> InstanceModel() = 0;
+    // The live list of every occurrence row, delivering on the work thread;
+    // a view only walks its rows, so the plain model serves.
+    virtual std::shared_ptr<acd::Model> GetInstanceModel() = 0;
     virtual std::shared_ptr<Folder> FolderForSystemCalendar(const std::string& calendarId) = 0;
     virtual void UpdateFilteredFolder(const std::set<std::string>& folderIds) = 0;
 };
@@ -144,6 +145,9 @@ public:
     int64_t GetStartTime() const { return start_.load(); }
     int64_t GetEndTime() const { return end_.load(); }
     // Rebuilds (on the work thread; posted there from any other thread).
+    // The account's calendar service, the only notifier, holds its views
+    // and calls this directly: a listener interface with one implementer
+    // would add nothing.
     void OnInstancesChange();
 
     void acdModelDidChangeContent(acd::Model* model) override;
@@ -170,6 +174,8 @@ private:
     std::shared_ptr<acd::FilterSortProxyModel> proxy_;
     std::unordered_set<int64_t> filteredFolderRids_;
     bool skipNextContentChange_ = false;
+    // Items are built on a read connection: they only read, and the write
+    // connection is the one queue every writer of the account waits on.
     std::shared_ptr<gem::ReadConnection> readConnection_;
     uint64_t nextSerial_ = 0;
 
@@ -180,6 +186,8 @@ private:
     InstanceItems items_;
     std::unordered_map<int64_t, InstanceItems> dayItems_;
     uint64_t shownSerial_ = 0;
+    // The listeners of the one event a view posts ("INSTANCE_DATE_CHANGE"):
+    // a list serves where an event registry keyed by name would hold one key.
     std::mutex listenersMutex_;
     std::vector<std::shared_ptr<zorvel_gen::BaseCallback>> listeners_;
 };

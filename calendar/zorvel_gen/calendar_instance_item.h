@@ -1,6 +1,9 @@
 // The generated interface of one occurrence as the screens see it, in slot
 // order. Occurrences of the user's calendars and of the system calendar
-// share it.
+// share it. `Copy` and `ForwardAsMail` are operations of the account's own
+// occurrences only (wan::CalendarInstanceItem): a system calendar's
+// occurrence has no draft to copy and no mail to forward, so the interface
+// both share leaves them out.
 #pragma once
 
 #include <cstdint>

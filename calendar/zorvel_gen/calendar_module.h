@@ -5,7 +5,10 @@
 // The change operations (send, update, the three deletes, the invitation
 // answer) and the folder right and ICS requests return at once and answer
 // through the functions they were given; the queries block the caller until
-// the read has run.
+// the read has run. Answers are plain functions, single-call callback
+// objects included (the folder right's bool, the ICS upload's text): a
+// function holds all such an object would, and the bridge turns its
+// callback objects into functions at the border.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +87,8 @@ public:
                                   Failure failure) = 0;
     virtual int32_t attendeeStatusForCalendarEvent(const std::shared_ptr<wan::CalendarEvent>& event,
                                                    const AccountPtr& account) = 0;
+    // The comparisons take only the rows they read; the bridge keeps the
+    // callers' fuller shape (with calendars and folders) and drops the rest.
     virtual bool isEqual(const std::shared_ptr<wan::CalendarEvent>& event,
                          const std::shared_ptr<wan::CalendarEvent>& originalEvent) = 0;
     virtual int32_t calculateChanges(const std::shared_ptr<wan::CalendarEvent>& event,

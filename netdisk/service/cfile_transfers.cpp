@@ -96,11 +96,14 @@ void CFileTransfers::enter(const std::shared_ptr<Ending>& ending, const std::sha
     };
 }
 
-void CFileTransfers::end(const std::shared_ptr<Ending>& ending, const std::shared_ptr<OpenFile>& row) {
-    release(ending->key, ending->task);
-    if (ending->ended) return;
-    ending->ended = true;
-    if (ending->report) ending->report(row, true);
+void CFileTransfers::end(const std::shared_ptr<Ending>& ending, const std::shared_ptr<OpenFile>& row,
+                         bool reportFirst) {
+    if (!reportFirst) release(ending->key, ending->task);
+    if (!ending->ended) {
+        ending->ended = true;
+        if (ending->report) ending->report(row, true);
+    }
+    if (reportFirst) release(ending->key, ending->task);
 }
 
 void CFileTransfers::release(const std::string& key, const AMBaseTask* task) {
@@ -144,6 +147,9 @@ void CFileTransfers::Sync(const std::shared_ptr<MutableOpenFile>& row, const Tra
         LogInfo("CFileService", "SyncFile", "", "file(key = %s) existed in _sync_file_tasks", key.c_str());
         return;
     }
+    // The content reference is not written out, only whether there is one:
+    // whoever holds it can make a drive entry of the uploaded content, so
+    // the log treats it as a key.
     LogInfo("CFileService", "SyncFile", "", "dispatch file(status:%d, itemId:%s, type:%s, fileinfo:%s) sync",
             row->status(), row->itemId().c_str(), row->type().c_str(), row->fileInfo().empty() ? "" : "set");
     const int32_t status = row->status();
@@ -201,7 +207,7 @@ std::shared_ptr<AMBaseTask> CFileTransfers::RunUploadFileTask(const std::shared_
         if (report) report(r, false);
     };
     task->handlers.stop = [this, alive, ending](const std::shared_ptr<OpenFile>& r) {
-        if (!alive.expired()) end(ending, r);
+        if (!alive.expired()) end(ending, r, true);
     };
     task->handlers.finish = [this, alive, ending, temporary, row](const std::shared_ptr<OpenFile>&) {
         if (alive.expired()) return;

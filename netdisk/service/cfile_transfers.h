@@ -82,8 +82,10 @@ private:
     // success or failure) ends the transfer too.
     void enter(const std::shared_ptr<Ending>& ending, const std::shared_ptr<AMBaseTask>& task,
                std::shared_ptr<MutableOpenFile> row);
-    // Releases the key and reports the row as ended, the first time only.
-    void end(const std::shared_ptr<Ending>& ending, const std::shared_ptr<OpenFile>& row);
+    // Frees the row's key and reports the end once; with `reportFirst` the
+    // report comes while the key is still taken (a stopped upload: a sync
+    // asked for inside its report is not started over it).
+    void end(const std::shared_ptr<Ending>& ending, const std::shared_ptr<OpenFile>& row, bool reportFirst = false);
     void release(const std::string& key, const AMBaseTask* task);
     // The entry of the row's transfer, by its key or the row it was entered
     // with.

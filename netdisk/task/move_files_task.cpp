@@ -135,6 +135,10 @@ void MoveFilesTask::HandleAnswer(const ApiCopyMoveFilesResponse& answer, const s
     auto refresh = std::make_shared<bool>(false);
     std::weak_ptr<MoveFilesTask> weak = weak_from_this();
     const auto changed = answer.succButChangedItemId;
+    // The write changes the succeeded rows in memory before it stores them:
+    // a write that does not commit reports them as they still are here.
+    auto unmoved = std::make_shared<std::vector<std::shared_ptr<MutableOpenFile>>>();
+    for (const auto& item : *succeeded) unmoved->push_back(item->mutableCopy());
     RunDriveWrite(
         GetContext(),
         [weak, dest, succeeded, newer, refresh, changed](const std::shared_ptr<gem::ReadWriteConnection>& c) {
@@ -187,14 +191,19 @@ void MoveFilesTask::HandleAnswer(const ApiCopyMoveFilesResponse& answer, const s
                 item->updateObject(c);
             }
         },
-        [weak, succeeded, failed, batchError, refresh](bool committed) {
+        [weak, succeeded, unmoved, failed, batchError, refresh](bool committed) {
             auto self = weak.lock();
             if (!self) return;
             // The service moved them, but the rows here still say where they
-            // were: no item is told moved, and the task fails.
+            // were: no item is told moved; they are told failed with 300,
+            // after the items the service refused, as a batch of their own.
             if (!committed && !self->isCopy_) {
                 if (self->onFailed && !failed->empty()) self->onFailed(Rows(failed->begin(), failed->end()), batchError);
-                return self->complete(MakeError(300));
+                if (self->onFailed && !unmoved->empty()) {
+                    for (const auto& item : *unmoved) item->setLastErrCode(300);
+                    self->onFailed(Rows(unmoved->begin(), unmoved->end()), MakeError(300));
+                }
+                return self->complete(nullptr);
             }
             if (*refresh) {
                 LogInfo("CFile", "MoveFileTask", "", "%s", "need notify to auto refresh dest dir");

@@ -7,7 +7,9 @@
 //
 // Ends once: `onSucceeded`/`onFailed` (never with an empty list) then
 // success; or failure (1014 for a destination without a row, else the
-// request's error).
+// request's error). A move whose rows cannot be written tells the items the
+// service moved through a second `onFailed`, with 300: they are still in
+// their old folder here.
 //
 // Threads: "main"; the lookup on a read queue, the write on the write queue.
 #pragma once

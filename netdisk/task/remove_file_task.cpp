@@ -44,11 +44,11 @@ RemoveFileTask::RemoveFileTask(std::shared_ptr<SDKContext> context, std::shared_
 
 void RemoveFileTask::process() {
     if (!row_) return complete(MakeError(300));
-    if (row_->itemId().empty()) return DeleteFileFromDB();
+    if (row_->itemId().empty()) return HandleResponse();
     auto request = std::make_shared<ApiRemoveFileRequest>(row_->partition(), row_->itemId());
     std::weak_ptr<RemoveFileTask> weak = weak_from_this();
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>&) {
-        if (auto self = weak.lock()) self->DeleteFileFromDB();
+        if (auto self = weak.lock()) self->HandleResponse();
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
@@ -61,13 +61,15 @@ void RemoveFileTask::process() {
     sendRequest(request);
 }
 
-void RemoveFileTask::DeleteFileFromDB() {
+void RemoveFileTask::HandleResponse() { DeleteFileFromDB(true); }
+
+void RemoveFileTask::DeleteFileFromDB(bool logged) {
     std::weak_ptr<RemoveFileTask> weak = weak_from_this();
     auto row = row_;
     RunDriveWrite(
         GetContext(),
-        [row](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            LogInfo("CFile", "RemoveFileTask", "", "delete file %s", row->name().c_str());
+        [row, logged](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            if (logged) LogInfo("CFile", "RemoveFileTask", "", "delete file %s", LogSafeText(row->name()).c_str());
             if (row->type() == "dir") RemoveFolderContents(c, row);
             row->deleteObject(c);
         },

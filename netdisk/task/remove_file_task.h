@@ -28,7 +28,11 @@ public:
     std::function<void(const std::shared_ptr<OpenFile>&)> onRemoved;
 
 private:
-    void DeleteFileFromDB();
+    // The row removed here once the service has removed the item (or never
+    // had it): "delete file %s" is logged for it.
+    void HandleResponse();
+    // The row removed for an item the service no longer had; no log line.
+    void DeleteFileFromDB(bool logged = false);
 
     const std::shared_ptr<MutableOpenFile> row_;
 };

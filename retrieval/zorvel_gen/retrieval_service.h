@@ -42,7 +42,9 @@ struct SenderAccountInfo {
 
 // The codes of the collected-mailbox errors (domain "Retrieval"), one per
 // server status: 1 to 10, 0x20100 to 0x20103, 0x20200 to 0x20206, 0x20209
-// and 0xF000064 in that order.
+// and 0xF000064 in that order. The 23 codes are the range kFirst to kLast,
+// each step one status (RetrievalError's table); a code has a name of its
+// own only where the kit itself tests for it.
 struct RetrievalErrorCode {
     static constexpr int32_t kFirst = 501;
     static constexpr int32_t kLast = 523;

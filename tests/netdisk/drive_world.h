@@ -110,6 +110,18 @@ public:
         return service;
     }
 
+    // From now on every write that moves a row to another folder fails,
+    // as a full disk would make it.
+    void refuseFolderChanges() {
+        database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto q = gem::SQLQuery::prepare(
+                c, "CREATE TRIGGER refuse BEFORE UPDATE OF dir ON OpenFile BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                false);
+            ASSERT_NE(q, nullptr);
+            EXPECT_TRUE(q->execute());
+        });
+    }
+
     std::shared_ptr<wan::OpenFile> row(const std::string& condition) {
         std::shared_ptr<wan::OpenFile> found;
         database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {

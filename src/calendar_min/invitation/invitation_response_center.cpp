@@ -8,6 +8,7 @@
 #include "calendar.h"
 #include "calendar_attendee.h"
 #include "calendar_event.h"
+#include "calendar_recurrence.h"
 #include "driver/task/am_task_center.h"
 #include "folder.h"
 #include "gem/context.h"
@@ -97,6 +98,50 @@ int32_t InvitationResponseCenter::AttendeeStatusForCalendarEvent(const std::shar
     return 0;
 }
 
+std::string InvitationResponseCenter::ReplyKey(const std::shared_ptr<MutableCalendar>& calendar,
+                                              const std::shared_ptr<MutableCalendarEvent>& event,
+                                              const std::shared_ptr<Account>& account) {
+    std::string email = account->email();
+    for (char& c : email) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    const auto rule = event->recurrenceRule();
+    const int64_t occurrence = rule ? rule->recurIDForException() : 0;
+    // A zero byte cannot occur in an address or a server id.
+    return email + '\0' + calendar->itemID() + '\0' + std::to_string(occurrence);
+}
+
+void InvitationResponseCenter::Record(const std::string& key, const std::shared_ptr<Reply>& reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replies_[key].push_back(reply);
+}
+
+void InvitationResponseCenter::End(const std::string& key, const std::shared_ptr<Reply>& reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = replies_.find(key);
+    if (found == replies_.end()) return;
+    reply->ended = true;
+    ReplyChain& chain = found->second;
+    if (std::all_of(chain.begin(), chain.end(), [](const auto& r) { return r->ended; })) replies_.erase(found);
+}
+
+bool InvitationResponseCenter::Refuse(const std::string& key, const std::shared_ptr<Reply>& reply) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    reply->refused = true;
+    auto found = replies_.find(key);
+    if (found == replies_.end()) return true;
+    ReplyChain& chain = found->second;
+    auto at = std::find(chain.begin(), chain.end(), reply);
+    if (at == chain.end()) return true;
+    // A later reply that was taken back itself does not count: what shows
+    // is again what this one wrote.
+    auto later = std::find_if(at + 1, chain.end(), [](const auto& r) { return !r->refused; });
+    if (later == chain.end()) return true;
+    (*later)->attendees = reply->attendees;
+    (*later)->status = reply->status;
+    return false;
+}
+
 void InvitationResponseCenter::MakeResponse(const std::shared_ptr<MutableCalendar>& calendar,
                                             const std::shared_ptr<MutableCalendarEvent>& event, int32_t status,
                                             const std::shared_ptr<Folder>& folder,
@@ -112,37 +157,47 @@ void InvitationResponseCenter::MakeResponse(const std::shared_ptr<MutableCalenda
     }
     const std::string folderId = folder ? folder->folderID() : std::string(kDefaultFolderId);
     auto task = std::make_shared<ResponseCalendarTask>(folderId, calendar, event, status, sdk, account);
-    if (success) task->successCallback = [success] { success(); };
 
     std::weak_ptr<InvitationResponseCenter> weakCenter = weak_from_this();
+    const std::string key = ReplyKey(calendar, event, account);
     // What the reply replaced, to put back when the service refuses it.
-    auto before = std::make_shared<Before>();
-    task->failureCallback = [weakCenter, database, calendar, event, account, status, before,
-                             failure](const ErrorPtr& error) {
+    auto reply = std::make_shared<Reply>();
+    task->successCallback = [weakCenter, key, reply, success] {
+        if (auto center = weakCenter.lock()) center->End(key, reply);
+        if (success) success();
+    };
+    task->failureCallback = [weakCenter, database, calendar, event, key, reply, failure](const ErrorPtr& error) {
         if (auto center = weakCenter.lock()) {
-            center->TakeBack(database, calendar, event, account, status, before, failure, error);
+            center->TakeBack(database, calendar, event, key, reply, failure, error);
         } else {
             answerFailure(failure, error);
         }
     };
     database->executeWrite(
-        [weakCenter, calendar, event, status, account, before](
+        [weakCenter, calendar, event, status, account, key, reply](
             const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
-            before->attendees = event->attendeeList();
-            before->status = std::max(0, AttendeeStatusForCalendarEvent(event, account));
+            reply->attendees = event->attendeeList();
+            reply->status = std::max(0, AttendeeStatusForCalendarEvent(event, account));
             event->setAttendeeList(withReply(event, account, status));
             // Only a stored row is written; an event that is a plain value
             // (an invitation read from a mail) lives in memory alone.
             if (event->context()) event->updateObject(connection);
             if (auto center = weakCenter.lock()) {
+                // Recorded here, on the write queue, so that the order of
+                // the chain is the order in which the replies were written.
+                center->Record(key, reply);
                 for (const auto& listener : center->TakeLiveListeners()) {
                     listener->OnResponseUpdate(calendar, event, status, connection);
                 }
             }
         },
-        [task, failure](const gem::TransactionResult& result) {
+        [weakCenter, task, key, reply, failure](const gem::TransactionResult& result) {
             if (!result.committed()) {
                 // Nothing of the reply stands: it is not sent.
+                if (auto center = weakCenter.lock()) {
+                    center->Refuse(key, reply);
+                    center->End(key, reply);
+                }
                 answerFailure(failure, std::make_shared<Error>(result.code, result.message, false));
                 return;
             }
@@ -154,28 +209,25 @@ void InvitationResponseCenter::MakeResponse(const std::shared_ptr<MutableCalenda
 
 void InvitationResponseCenter::TakeBack(const std::shared_ptr<gem::Context>& database,
                                         const std::shared_ptr<MutableCalendar>& calendar,
-                                        const std::shared_ptr<MutableCalendarEvent>& event,
-                                        const std::shared_ptr<Account>& account, int32_t status,
-                                        const std::shared_ptr<Before>& before,
+                                        const std::shared_ptr<MutableCalendarEvent>& event, const std::string& key,
+                                        const std::shared_ptr<Reply>& reply,
                                         const std::function<void(const ErrorPtr&)>& failure, const ErrorPtr& error) {
     std::weak_ptr<InvitationResponseCenter> weakCenter = weak_from_this();
     database->executeWrite(
-        [weakCenter, calendar, event, account, status, before](
-            const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
-            // A later reply stands: only the refused one is taken back.
-            if (event->context()) {
-                auto stored = CalendarEvent::objectWithRID(event->rid(), connection);
-                if (stored && AttendeeStatusForCalendarEvent(stored, account) != status) return;
-            }
-            event->setAttendeeList(before->attendees);
+        [weakCenter, calendar, event, key, reply](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+                                                  gem::TransactionCompletion&) {
+            auto center = weakCenter.lock();
+            if (!center || !center->Refuse(key, reply)) return;
+            event->setAttendeeList(reply->attendees);
             if (event->context()) event->updateObject(connection);
-            if (auto center = weakCenter.lock()) {
-                for (const auto& listener : center->TakeLiveListeners()) {
-                    listener->OnResponseUpdate(calendar, event, before->status, connection);
-                }
+            for (const auto& listener : center->TakeLiveListeners()) {
+                listener->OnResponseUpdate(calendar, event, reply->status, connection);
             }
         },
-        [failure, error](const gem::TransactionResult&) { answerFailure(failure, error); });
+        [weakCenter, key, reply, failure, error](const gem::TransactionResult&) {
+            if (auto center = weakCenter.lock()) center->End(key, reply);
+            answerFailure(failure, error);
+        });
 }
 
 }  // namespace wan

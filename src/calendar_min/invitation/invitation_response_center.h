@@ -6,7 +6,10 @@
 // is told inside that job; once the job has committed, the reply task is
 // queued on "normal_queue_id" and sends it to the service. A reply the
 // service refuses is taken back the same way (the list as it was, the
-// listeners told the status it held) before the caller hears of it.
+// listeners told the status it held) before the caller hears of it, unless
+// a later reply to the same event (the same account, calendar item and
+// occurrence, whether the event is a stored row or read from a mail) was
+// made after it and has not been refused: that one stands.
 //
 // The listener list is locked: listeners may be added while replies are in
 // progress. Listeners are held weakly and leave the list when they are
@@ -19,8 +22,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "driver/error/error.h"
@@ -83,24 +88,48 @@ public:
                                                   const std::shared_ptr<Account>& account);
 
 private:
-    // The attendee list and the account's status a reply replaced.
-    struct Before {
+    // One reply whose local write has run, from that write until the
+    // service has answered it: the attendee list and the account's status
+    // it replaced, and whether the service refused it.
+    struct Reply {
         std::vector<std::shared_ptr<CalendarAttendee>> attendees;
         int32_t status = 0;
+        bool refused = false;
+        bool ended = false;
     };
+    using ReplyChain = std::vector<std::shared_ptr<Reply>>;
     InvitationResponseCenter() = default;
-    // The service refused the reply `status`: the event's list as it was
-    // before goes back (unless a later reply changed it meanwhile), the
+    // What a reply names on the wire: the account, the calendar item and
+    // the occurrence.
+    static std::string ReplyKey(const std::shared_ptr<MutableCalendar>& calendar,
+                                const std::shared_ptr<MutableCalendarEvent>& event,
+                                const std::shared_ptr<Account>& account);
+    // On the write queue, in the reply's job: `reply` is now the latest
+    // reply to `key`.
+    void Record(const std::string& key, const std::shared_ptr<Reply>& reply);
+    // `reply` has ended; the chain of `key` is forgotten once all of its
+    // replies have ended.
+    void End(const std::string& key, const std::shared_ptr<Reply>& reply);
+    // On the write queue: the service refused `reply`. Answers true when
+    // its list goes back, false when a later reply that was not refused
+    // stands; that one then replaces what `reply` replaced, since the
+    // refused reply never held on the service.
+    bool Refuse(const std::string& key, const std::shared_ptr<Reply>& reply);
+    // The service refused the reply `reply`: the event's list as it was
+    // before goes back (unless a later reply stands, see Refuse), the
     // listeners are told the status it held, then `failure` gets `error`.
     void TakeBack(const std::shared_ptr<gem::Context>& database, const std::shared_ptr<MutableCalendar>& calendar,
-                  const std::shared_ptr<MutableCalendarEvent>& event, const std::shared_ptr<Account>& account,
-                  int32_t status, const std::shared_ptr<Before>& before,
-                  const std::function<void(const ErrorPtr&)>& failure, const ErrorPtr& error);
+                  const std::shared_ptr<MutableCalendarEvent>& event, const std::string& key,
+                  const std::shared_ptr<Reply>& reply, const std::function<void(const ErrorPtr&)>& failure,
+                  const ErrorPtr& error);
     // Drops dead listeners and answers the live ones, in order.
     std::vector<std::shared_ptr<ResponseUpdateTrigger>> TakeLiveListeners();
 
     std::mutex mutex_;
     std::vector<std::weak_ptr<ResponseUpdateTrigger>> listeners_;
+    // The replies not yet all answered, by ReplyKey, in the order their
+    // local writes ran.
+    std::map<std::string, ReplyChain> replies_;
 };
 
 }  // namespace wan

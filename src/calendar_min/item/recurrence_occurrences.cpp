@@ -393,7 +393,9 @@ std::vector<Occurrence> RecurrenceOccurrences(const CalendarRecurrence& recurren
     const int64_t bound = firstDay + om::PeriodBound(recurrence.freq()) * 366;
     ForEachRecurrenceDay(recurrence, first, bound, [&](int64_t day) {
         const int64_t start = first.start + (day - firstDay) * om::kSecondsPerDay;
-        if (IsDayRecurrence(recurrence) && until > 0 && start > until) return false;
+        // The until admits the whole day it falls on, as the instance
+        // table's expansion reads it.
+        if (IsDayRecurrence(recurrence) && until > 0 && start - first.secondOfDay > until) return false;
         Occurrence occurrence;
         om::CivilFromDays(day, occurrence.year, occurrence.month, occurrence.day);
         occurrence.start = start;

@@ -12,6 +12,14 @@
 // other frequency (none, or hourly and shorter) gives the event's start
 // alone.
 //
+// The rule is read as RFC 5545 reads it, because the organizer's calendar
+// and every other attendee's read the same rule so: a weekly rule's weeks
+// begin on its week start (an every-other-week rule starting on Monday
+// would otherwise fall in the other weeks); a monthly rule limited to some
+// months still counts its interval; a yearly rule's week and day numbers
+// name its days. An event whose frequency names no days is still shown at
+// its own start, rather than vanishing from the calendar.
+//
 // Pure functions; any thread.
 #pragma once
 
@@ -42,9 +50,10 @@ struct OccurrenceStart {
     int64_t start = 0;
 };
 
-// At most `limit` occurrences (and at most COUNT), in order. Each start is
-// the first start moved by the whole days between the dates: a change of
-// the zone's offset between them is not followed.
+// At most `limit` occurrences (and at most COUNT), in order, up to the day
+// UNTIL falls on. Each start is the first start moved by the whole days
+// between the dates: a change of the zone's offset between them is not
+// followed.
 std::vector<Occurrence> RecurrenceOccurrences(const CalendarRecurrence& rule, const OccurrenceStart& first,
                                               size_t limit);
 

@@ -37,8 +37,18 @@ int32_t RecurrenceRule::TypeFromFreq(int32_t freq) { return freq == 5 ? zorvel_g
 
 std::shared_ptr<MutableCalendarRecurrence> RecurrenceRule::RowOf(zorvel_gen::RecurrenceRule& rule) {
     const int32_t type = rule.freqType();
-    if (type == zorvel_gen::FreqTypeNone) return nullptr;
+    auto* view = dynamic_cast<RecurrenceRule*>(&rule);
+    // The occurrence an exception event replaces is no part of the
+    // interface: a view's own row keeps it, or the exception would be
+    // saved as an event of its own.
+    const int64_t replaced = view ? view->row()->recurIDForException() : 0;
+    if (type == zorvel_gen::FreqTypeNone && replaced == 0) return nullptr;
     auto row = std::make_shared<MutableCalendarRecurrence>();
+    if (replaced != 0) row->setRecurIDForException(replaced);
+    if (type == zorvel_gen::FreqTypeNone) {
+        row->setFreq(view->row()->freq());
+        return row;
+    }
     row->setFreq(type > zorvel_gen::FreqTypeMonthly ? 5 : type - 4);
     row->setInterval(rule.interval());
     row->setDurationInSecond(rule.duration());
@@ -46,7 +56,9 @@ std::shared_ptr<MutableCalendarRecurrence> RecurrenceRule::RowOf(zorvel_gen::Rec
     row->setUntil(rule.repeatEndDate());
     bool anyList = false;
     if (type >= zorvel_gen::FreqTypeWeekly) {
-        row->setByDayListOfWeek(setOf(rule.daysOfWeek(), -1));
+        // A view's own row keeps the ordinals ("the second Tuesday") that
+        // the interface's weekday list cannot show.
+        row->setByDayListOfWeek(view ? view->row()->byDayListOfWeek() : setOf(rule.daysOfWeek(), -1));
         anyList = anyList || !row->byDayListOfWeek().empty();
     }
     if (type == zorvel_gen::FreqTypeMonthly) {
@@ -106,7 +118,22 @@ std::vector<int32_t> RecurrenceRule::daysOfWeek() {
     return listOf(weekdays, 1);
 }
 void RecurrenceRule::setDaysOfWeek(const std::vector<int32_t>& days) {
-    if (editable_) row_->setByDayListOfWeek(setOf(days, -1));
+    if (!editable_) return;
+    // A weekday that stays listed keeps its stored codes, ordinals
+    // included: the list given holds the weekdays alone, as daysOfWeek
+    // reads them, so an editor that sets back what it read changes nothing.
+    const std::set<int32_t> weekdays = setOf(days, -1);
+    std::set<int32_t> codes;
+    std::set<int32_t> kept;
+    for (int32_t code : row_->byDayListOfWeek()) {
+        if (weekdays.count(WeekdayOfCode(code)) == 0) continue;
+        codes.insert(code);
+        kept.insert(WeekdayOfCode(code));
+    }
+    for (int32_t weekday : weekdays) {
+        if (kept.count(weekday) == 0) codes.insert(weekday);
+    }
+    row_->setByDayListOfWeek(codes);
 }
 
 std::vector<int32_t> RecurrenceRule::daysOfTheMonth() { return listOf(row_->byDayListOfMonth()); }

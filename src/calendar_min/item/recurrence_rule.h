@@ -58,11 +58,13 @@ public:
     // The row's frequency code of an interface value, and back.
     static int32_t FreqFromType(int32_t type);
     static int32_t TypeFromFreq(int32_t freq);
-    // A new row holding what `rule` says, null when it does not repeat. The
+    // A new row holding what `rule` says, null when it does not repeat (and,
+    // for a view, its row replaces no occurrence of a series). The
     // day, month and week lists are taken as the frequency reads them (the
     // days of the week from weekly on, the days of the month for a monthly
     // rule, the year's lists for a yearly one); the set positions only when
-    // one of those lists is given.
+    // one of those lists is given. The days of the week of a
+    // `wan::RecurrenceRule` are its row's day codes, ordinals included.
     static std::shared_ptr<MutableCalendarRecurrence> RowOf(zorvel_gen::RecurrenceRule& rule);
 
 private:

@@ -56,7 +56,10 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 // either way bounds what a zone row may say.
 constexpr long long kMaxZoneOffset = 24LL * 3600000;
 
-// The zone's offset in milliseconds, when it is a whole number in range.
+// The zone's offset in milliseconds, when it is a whole number in range. A
+// missing or non-numeric offset gives no row: read as 0 it would make the
+// zone UTC and move its events by hours without a word, where without a
+// row the date library resolves the id as it resolves any unknown one.
 bool ZoneOffsetOf(const json11::Json& component, long long& offset) {
     const json11::Json& value = component["tzoffsetTo"];
     if (!value.is_number()) return false;

@@ -29,41 +29,45 @@ void ContactDepartment::LoadMore(const std::shared_ptr<zorvel_gen::BaseErrorCall
     std::weak_ptr<ContactDepartment> weak = weak_from_this();
     runOnMain([weak, callback] {
         auto self = weak.lock();
-        if (!self) return;
-        self->waiting_.push_back(callback);
-        if (self->loading_) return;
-        auto module = ContactModule::GetInstance();
-        if (!module) {
-            self->finishLoad(ContactModuleSeams::kNoModuleCode, "no contact module", "");
+        if (!self) {
+            if (callback) callback->call(kReleasedCode, "the department is gone", "");
             return;
         }
-        self->loading_ = true;
+        if (self->waiting_) {
+            self->waiting_->push_back(callback);
+            return;
+        }
+        auto waiters = std::make_shared<Waiters>(Waiters{callback});
+        auto module = ContactModule::GetInstance();
+        if (!module) {
+            answer(waiters, ContactModuleSeams::kNoModuleCode, "no contact module", "");
+            return;
+        }
+        self->waiting_ = waiters;
         module->getOrganization(
             self->email_, self->departmentId_, self->offset_, kPageLength, self->account_,
-            [weak](const std::shared_ptr<Organization>& page) {
-                postToMain([weak, page] {
+            [weak, waiters](const std::shared_ptr<Organization>& page) {
+                postToMain([weak, waiters, page] {
                     auto node = weak.lock();
-                    if (!node) return;
+                    if (!node) return answer(waiters, kReleasedCode, "the department is gone", "");
+                    node->waiting_.reset();
                     node->MergeOrganization(page);
-                    node->finishLoad(0, "", "");
+                    answer(waiters, 0, "", "");
                 });
             },
-            [weak](const ErrorPtr& error) {
-                postToMain([weak, error] {
-                    if (auto node = weak.lock()) {
-                        node->finishLoad(error ? error->error_code() : -1, error ? error->error_msg() : "",
-                                         error ? error->domain() : "");
-                    }
+            [weak, waiters](const ErrorPtr& error) {
+                postToMain([weak, waiters, error] {
+                    if (auto node = weak.lock()) node->waiting_.reset();
+                    answer(waiters, error ? error->error_code() : -1, error ? error->error_msg() : "",
+                           error ? error->domain() : "");
                 });
             });
     });
 }
 
-void ContactDepartment::finishLoad(int64_t code, const std::string& message, const std::string& domain) {
-    loading_ = false;
-    auto waiting = std::move(waiting_);
-    waiting_.clear();
-    for (const auto& callback : waiting) {
+void ContactDepartment::answer(const std::shared_ptr<Waiters>& waiters, int64_t code, const std::string& message,
+                               const std::string& domain) {
+    for (const auto& callback : *waiters) {
         if (callback) callback->call(code, message, domain);
     }
 }

@@ -7,6 +7,10 @@
 // accessors (read on "main") hand out copies. While a page is on its way a
 // further `LoadMore` sends nothing: it hears the outcome of the page in
 // flight, so that no offset is asked for twice.
+//
+// Every `LoadMore` is answered once. A failure reaches its callers even
+// when the node was released meanwhile; a page that arrives for a released
+// node is dropped, and its callers hear 213 (nothing was added).
 #pragma once
 
 #include <cstdint>
@@ -50,7 +54,6 @@ public:
     int32_t offset() const { return offset_; }
 
 private:
-    void finishLoad(int64_t code, const std::string& message, const std::string& domain);
 
     const std::shared_ptr<Account> account_;
     std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> parents_;
@@ -61,9 +64,15 @@ private:
     const std::string email_;
     int32_t offset_ = 0;
     bool more_ = true;
-    // The callers waiting for the page in flight; empty while none is.
-    bool loading_ = false;
-    std::vector<std::shared_ptr<zorvel_gen::BaseErrorCallback>> waiting_;
+    using Waiters = std::vector<std::shared_ptr<zorvel_gen::BaseErrorCallback>>;
+    static constexpr int32_t kReleasedCode = 213;
+    static void answer(const std::shared_ptr<Waiters>& waiters, int64_t code, const std::string& message,
+                       const std::string& domain);
+
+    // The callers waiting for the page in flight, shared with its
+    // continuations so that they reach them without the node; null while
+    // no page is on its way.
+    std::shared_ptr<Waiters> waiting_;
 };
 
 // A department as the web pages' organisation navigation lists it.

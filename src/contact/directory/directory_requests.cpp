@@ -43,12 +43,22 @@ void ApiCompanyContactRequest::serialize(const std::shared_ptr<ISerializer>& ser
     serializer->setString("email", email);
 }
 
+void OrganizationMemberFromJson(const json11::Json& value, MutableMember& member) {
+    member.setEmail(value["email"].string_value());
+    member.setName(value["name"].string_value());
+    member.setNickName(value["nickName"].string_value());
+}
+
+void OrganizationDepartmentFromJson(const json11::Json& value, MutableDepartment& department) {
+    department.setId(value["id"].string_value());
+    department.setName(value["name"].string_value());
+}
+
 namespace {
 
 std::shared_ptr<Department> directoryDepartmentFromJson(const json11::Json& value) {
     auto department = std::make_shared<MutableDepartment>();
-    department->setId(value["id"].string_value());
-    department->setName(value["name"].string_value());
+    OrganizationDepartmentFromJson(value, *department);
     return department;
 }
 
@@ -59,9 +69,7 @@ void OrganizationFromJson(const json11::Json& data, const std::shared_ptr<Mutabl
     std::vector<std::shared_ptr<Member>> members;
     for (const auto& value : data["members"].array_items()) {
         auto member = std::make_shared<MutableMember>();
-        member->setEmail(value["email"].string_value());
-        member->setName(value["name"].string_value());
-        member->setNickName(value["nickName"].string_value());
+        OrganizationMemberFromJson(value, *member);
         members.push_back(member);
     }
     organization->setMembers(members);
@@ -71,6 +79,7 @@ void OrganizationFromJson(const json11::Json& data, const std::shared_ptr<Mutabl
     organization->setDepartments(departments);
 
     // Walked, not recursed: a deep (or hostile) chain costs a loop, not stack.
+    // The ancestors are read as the departments are.
     std::vector<std::shared_ptr<Department>> ancestors;
     for (const json11::Json* parent = &data["parent"]; !parent->is_null(); parent = &(*parent)["parent"]) {
         ancestors.push_back(directoryDepartmentFromJson(*parent));

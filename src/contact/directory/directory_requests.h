@@ -20,6 +20,8 @@
 namespace wan {
 
 class Member;
+class MutableDepartment;
+class MutableMember;
 class MutableOrganization;
 
 class ApiOrganizationResponse final : public ApiBaseResponse {
@@ -74,6 +76,10 @@ public:
 // outermost first, none carrying a parent of its own) and "total". Never
 // fails: missing or mistyped members read as empty lists, texts and 0.
 void OrganizationFromJson(const json11::Json& data, const std::shared_ptr<MutableOrganization>& organization);
+// One member of the reply ("email", "name", "nickName") and one department
+// ("id", "name"), read as texts.
+void OrganizationMemberFromJson(const json11::Json& value, MutableMember& member);
+void OrganizationDepartmentFromJson(const json11::Json& value, MutableDepartment& department);
 
 // A member as the web pages' organisation navigation lists it: every key
 // always present, the address and the name repeated under their other keys.

@@ -101,7 +101,8 @@ std::shared_ptr<zorvel_gen::FolderItem> ContactItem::GetDefaultFolder() {
             if (item && item->folder_type() == kItemPersonalFolderType && item->name() == kDefaultFolderName) found = item;
         });
     }
-    if (!found) LogError(kContactItemModule, "Save", "", "the ungrouped contact folder was not found");
+    // The fixed line, its coarse words left out.
+    if (!found) LogError(kContactItemModule, "Save", "", "ungrouped folder not found");
     return found;
 }
 

@@ -344,6 +344,11 @@ void ContactModule::installSeams() {
             self->deleteContactEx(contact, fields, folder, account, nullptr, std::move(success), std::move(failure));
         }
     });
+    ContactModuleSeams::SetFindContactWithItemID([weak](const std::string& itemID,
+                                                        const std::shared_ptr<Account>& account) {
+        auto self = weak.lock();
+        return self ? self->findContactWithItemID(itemID, account) : nullptr;
+    });
     ContactModuleSeams::SetFinders(
         [weak](const std::string& itemID, const Folders& folders, const std::shared_ptr<Account>& account) {
             auto self = weak.lock();

@@ -55,6 +55,12 @@ class Organization;
 class SDKContext;
 class SDKRoot;
 
+// No generated `zorvel_gen::ContactModule` or local-search interface stands
+// above it: the bridge, the web container and the contact service hold this
+// class, and the search engine takes its local half as a function with the
+// query's arguments bound (searchContacts), so an interface of one
+// implementation would add nothing. Continuations are functions, for the
+// company card too: a function holds all a one-call callback object would.
 class ContactModule final : public BaseObject,
                             public IAutoSyncBiz,
                             public std::enable_shared_from_this<ContactModule> {
@@ -226,7 +232,8 @@ public:
 
     // The local keyword query over the fields the scope bits choose, in the
     // folders of the given types (none: every folder); answers on "main"
-    // unless cancelled first.
+    // unless cancelled first, and reports its time to the platform's
+    // monitor ("SearchLocalMail") as the search engine does for its half.
     CancelPtr searchLocalContacts(const std::string& keyword, int32_t scope, const std::vector<int32_t>& folderTypes,
                                   int32_t offset, int32_t length, bool flat, const std::shared_ptr<Account>& account,
                                   std::function<void(const Contacts&)> success, Failure failure);
@@ -295,6 +302,13 @@ public:
 
 private:
     void installSeams();
+    // The local query without the monitor's report: the search engine's
+    // local half, which reports it itself. Its arguments are the query's
+    // own, bound where it is called, rather than a search request record's
+    // "compareOption" and "flat" (which, like the window, change no row).
+    CancelPtr queryLocalContacts(const std::string& keyword, int32_t compareOption, int32_t scope,
+                                 const std::vector<int32_t>& folderTypes, const std::shared_ptr<Account>& account,
+                                 std::function<void(const Contacts&)> success, Failure failure);
     // A resend is queued only while no upload of the row is on its way
     // (false, and nothing queued, otherwise), and sends the row as it stands
     // when it runs.

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstring>
 #include <iterator>
@@ -22,6 +23,7 @@
 #include "gem/sql_query.h"
 #include "src/contact/module/contact_keyword_index.h"
 #include "src/contact/module/contact_module.h"
+#include "src/contact/module/contact_search_engine.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/sdk/post_to_main.h"
 
@@ -510,6 +512,21 @@ ContactModule::CancelPtr ContactModule::searchLocalContactsWithCompareOption(
     const std::string& keyword, int32_t compareOption, int32_t scope, const std::vector<int32_t>& folderTypes,
     int32_t, int32_t, bool, const std::shared_ptr<Account>& account, std::function<void(const Contacts&)> success,
     Failure failure) {
+    const auto start = std::chrono::steady_clock::now();
+    return queryLocalContacts(
+        keyword, compareOption, scope, folderTypes, account,
+        [start, success = std::move(success)](const Contacts& rows) {
+            ContactSearchEngine::ReportCost("SearchLocalMail", start);
+            if (success) success(rows);
+        },
+        std::move(failure));
+}
+
+ContactModule::CancelPtr ContactModule::queryLocalContacts(const std::string& keyword, int32_t compareOption,
+                                                          int32_t scope, const std::vector<int32_t>& folderTypes,
+                                                          const std::shared_ptr<Account>& account,
+                                                          std::function<void(const Contacts&)> success,
+                                                          Failure failure) {
     auto handle = std::make_shared<Cancelable>();
     auto database = databaseOf(account);
     auto answer = [handle, success = std::move(success)](Contacts rows) {

@@ -148,7 +148,7 @@ ContactModule::CancelPtr ContactModule::searchContactsWithReq(const std::string&
 ContactModule::CancelPtr ContactModule::searchContacts(const std::string& keyword, int32_t scope,
                                                       const std::vector<int32_t>& folderTypes,
                                                       const std::unordered_map<std::string, std::string>& extend,
-                                                      int32_t offset, int32_t length, bool flat,
+                                                      int32_t offset, int32_t length, bool,
                                                       const std::shared_ptr<Account>& account,
                                                       std::function<void(const Contacts&)> results, Success success,
                                                       Failure failure) {
@@ -158,12 +158,11 @@ ContactModule::CancelPtr ContactModule::searchContacts(const std::string& keywor
         return nullptr;
     }
     std::weak_ptr<ContactModule> weak = weak_from_this();
-    auto local = [weak, keyword, scope, folderTypes, offset, length, flat,
+    auto local = [weak, keyword, scope, folderTypes,
                   account](std::function<void(const Contacts&)> answer) -> CancelPtr {
         auto self = weak.lock();
         if (!self) return nullptr;
-        return self->searchLocalContactsWithCompareOption(keyword, 1, scope, folderTypes, offset, length, flat,
-                                                          account, std::move(answer), nullptr);
+        return self->queryLocalContacts(keyword, 1, scope, folderTypes, account, std::move(answer), nullptr);
     };
     return ContactSearchEngine::ForAccount(account->email(), database)
         ->Search(keyword, offset, length, extend, std::move(local), std::move(results),

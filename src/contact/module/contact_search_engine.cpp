@@ -15,14 +15,14 @@
 
 namespace wan {
 
-namespace {
-
-void reportContactSearchCost(const char* point, std::chrono::steady_clock::time_point start) {
+void ContactSearchEngine::ReportCost(const char* point, std::chrono::steady_clock::time_point start) {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load()) {
         monitor->commitCost("APP", point, elapsed.count());
     }
 }
+
+namespace {
 
 // Held weakly: an engine holds its account's database, and a process-wide
 // strong hold would keep a signed-out account's database (its file, its
@@ -82,7 +82,7 @@ ContactSearchEngine::CancelPtr ContactSearchEngine::Search(const std::string& ke
                                  [start, results, completion](const Contacts& hits, int32_t code,
                                                               const std::string& message) {
                                      if (code == 0) {
-                                         reportContactSearchCost("SearchRemoteMail", start);
+                                         ReportCost("SearchRemoteMail", start);
                                          if (results) results(hits);
                                      }
                                      if (completion) completion(code, message);
@@ -97,7 +97,7 @@ ContactSearchEngine::CancelPtr ContactSearchEngine::Search(const std::string& ke
             if (completion) completion(0, "");
             return;
         }
-        reportContactSearchCost("SearchLocalMail", start);
+        ReportCost("SearchLocalMail", start);
         if (results) results(found);
         handle->Add(self->searchServer(keyword, offset, length, extend,
                                        [found, results, completion](const Contacts& hits, int32_t code,

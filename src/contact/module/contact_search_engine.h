@@ -13,6 +13,7 @@
 // request's completion runs where the request layer reports it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,10 @@ class Context;
 
 namespace wan {
 
+// A class of the contacts' own rather than a kind of the mail search
+// engine: it merges a local list with the service's hits by address, and
+// each search gets its own answer instead of one parked by keyword, so that
+// two searches of one keyword never take each other's hits.
 class ContactSearchEngine final : public std::enable_shared_from_this<ContactSearchEngine> {
 public:
     using Contacts = std::vector<std::shared_ptr<Contact>>;
@@ -50,6 +55,10 @@ public:
     CancelPtr Search(const std::string& keyword, int32_t offset, int32_t length,
                      std::unordered_map<std::string, std::string> extend, LocalQuery local, Results results,
                      Completion completion);
+
+    // The seconds since `start`, to the platform's monitor under module
+    // "APP" and `point` ("SearchLocalMail", "SearchRemoteMail").
+    static void ReportCost(const char* point, std::chrono::steady_clock::time_point start);
 
     // The shorter list first (the local one when both are as long), then the
     // entries of the longer one whose address none of those before has.

@@ -32,6 +32,11 @@ Finders& findersSeam() {
     return *finders;
 }
 
+ContactModuleSeams::FindAnywhereWithItemID& findAnywhereSeam() {
+    static auto* find = new ContactModuleSeams::FindAnywhereWithItemID();
+    return *find;
+}
+
 ContactModuleSeams::SearchContacts& searchSeam() {
     static auto* search = new ContactModuleSeams::SearchContacts();
     return *search;
@@ -75,6 +80,21 @@ std::shared_ptr<zorvel_gen::ICancel> ContactModuleSeams::SearchContactsWithReq(
     }
     if (!search) return nullptr;
     return search(keyword, domains, limit, mergeEqualAddresses, flat, account, std::move(perDomain), std::move(final));
+}
+
+void ContactModuleSeams::SetFindContactWithItemID(FindAnywhereWithItemID find) {
+    std::lock_guard<std::mutex> lock(seamLock());
+    findAnywhereSeam() = std::move(find);
+}
+
+std::shared_ptr<Contact> ContactModuleSeams::FindContactWithItemID(const std::string& itemID,
+                                                                   const std::shared_ptr<Account>& account) {
+    FindAnywhereWithItemID find;
+    {
+        std::lock_guard<std::mutex> lock(seamLock());
+        find = findAnywhereSeam();
+    }
+    return find ? find(itemID, account) : nullptr;
 }
 
 void ContactModuleSeams::SetFinders(FindWithItemID byItemID, FindWithEmail byEmail) {

@@ -78,6 +78,14 @@ public:
                                                                       int32_t limit, bool mergeEqualAddresses,
                                                                       bool flat, const std::shared_ptr<Account>& account,
                                                                       DomainResults perDomain, FinalResults final);
+    // The first stored contact with that item id in any folder; read while
+    // the caller waits.
+    using FindAnywhereWithItemID =
+        std::function<std::shared_ptr<Contact>(const std::string& itemID, const std::shared_ptr<Account>&)>;
+    static void SetFindContactWithItemID(FindAnywhereWithItemID find);
+    // Null until the module has installed it.
+    static std::shared_ptr<Contact> FindContactWithItemID(const std::string& itemID,
+                                                          const std::shared_ptr<Account>& account);
     static void SetFinders(FindWithItemID byItemID, FindWithEmail byEmail);
     // Null until the module has installed its finders.
     static std::shared_ptr<Contact> FindContactWithItemIDInFolders(const std::string& itemID,

@@ -29,10 +29,10 @@ bool executeStatement(const std::shared_ptr<gem::ReadWriteConnection>& connectio
 }  // namespace
 
 void ContactPersistentService::RegisterTables(const std::shared_ptr<gem::Context>& context) {
+    CompanyName::registerClass(context);
     Contact::registerClass(context);
     BadKeyValue::registerClass(context);
     CompanyContact::registerClass(context);
-    CompanyName::registerClass(context);
     Department::registerClass(context);
     Member::registerClass(context);
     Organization::registerClass(context);
@@ -45,9 +45,9 @@ bool ContactPersistentService::SetupAllTables(const std::shared_ptr<gem::Context
     // failed must not leave the others, or the triggers, uncreated.
     using Step = bool (*)(const std::shared_ptr<gem::Context>&, const std::shared_ptr<gem::ReadWriteConnection>&);
     const std::pair<const char*, Step> steps[] = {
-        {"Contact", &Contact::setupTable},           {"BadKeyValue", &BadKeyValue::setupTable},
-        {"CompanyContact", &CompanyContact::setupTable}, {"CompanyName", &CompanyName::setupTable},
-        {"Department", &Department::setupTable},     {"Member", &Member::setupTable},
+        {"CompanyName", &CompanyName::setupTable},       {"Contact", &Contact::setupTable},
+        {"BadKeyValue", &BadKeyValue::setupTable},       {"CompanyContact", &CompanyContact::setupTable},
+        {"Department", &Department::setupTable},         {"Member", &Member::setupTable},
         {"Organization", &Organization::setupTable},
     };
     bool ok = true;

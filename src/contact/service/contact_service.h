@@ -57,6 +57,9 @@ class FolderItem;
 class SDKContext;
 class User;
 
+// No generated `zorvel_gen::ContactService` stands above it: its callers
+// (the bridge, the module's sync) hold this class, and an interface of one
+// implementation would add nothing.
 class ContactService final : public ISyncWorker,
                              public BaseObject,
                              public AddressEntrySearchSource,

@@ -34,10 +34,10 @@ void ContactServiceFactory::CreateService(const std::shared_ptr<User>& user) {
     if (!user || !user->pool()) return;
     auto service = std::make_shared<ContactService>(SDKContext::sharedInstance(), user);
     user->pool()->Set(service);
-    if (auto sync = contactDispatcher()) sync->RegisterSyncWorker(SyncDispatcher::kWorkerContact, service);
     if (auto mailRoot = std::dynamic_pointer_cast<MailRoot>(user->pool()->Get(kUserSlotMailRoot))) {
         mailRoot->AddAddressEntrySearchSource(service);
     }
+    if (auto sync = contactDispatcher()) sync->RegisterSyncWorker(SyncDispatcher::kWorkerContact, service);
     // Before the account's stored changes are reloaded onto it.
     if (user->account()) UpdateContactTask::MakeQueueSerial(user->account()->userID());
 }

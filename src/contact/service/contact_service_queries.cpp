@@ -105,10 +105,11 @@ void ContactService::QueryContactWithABEntry(const std::shared_ptr<zorvel_gen::A
 void ContactService::QueryContactWithItemId(const std::string& itemID,
                                             const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback) {
     auto owner = user();
-    auto folders = contactFolderRowsOf(owner);
-    onThread([owner, folders = std::move(folders), account = account_, itemID, callback] {
+    // In the whole table, the profile folder's row and a folder the cache
+    // lacks included: the item id names one contact wherever it is filed.
+    onThread([owner, account = account_, itemID, callback] {
         ContactItemList items;
-        if (auto row = ContactModuleSeams::FindContactWithItemIDInFolders(itemID, folders, account)) {
+        if (auto row = ContactModuleSeams::FindContactWithItemID(itemID, account)) {
             items.push_back(std::make_shared<ContactItem>(owner, row));
         }
         answerOnMain(callback, std::move(items));

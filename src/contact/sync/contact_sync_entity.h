@@ -51,7 +51,10 @@ namespace wan {
 class ContactSyncEntity final : public ISyncEntity {
 public:
     static constexpr const char* kItemType = "contact";
-    // The server search's item kind and result list for contacts.
+    // The server search's item kind and result list for contacts. The
+    // contact search engine, their one reader, takes them and
+    // ParseSearchResult from here: a searchable-item interface would have
+    // one implementation and one caller.
     static constexpr int32_t kSearchKind = 3;
     static constexpr const char* kListKey = "contactList";
     static constexpr const char* kContactChanged = "contactChanged";
@@ -73,7 +76,8 @@ public:
     const char* UnreadableItem(const json11::Json& item, int32_t action, bool fullSync) const override;
 
     // Builds the search result from the item: a new row bound to `database`
-    // (it takes a rid), nothing written.
+    // (it takes a rid), nothing written. The account's database is all of a
+    // search's context that the row needs.
     void ParseSearchResult(const std::shared_ptr<gem::Context>& database);
     const std::shared_ptr<MutableContact>& searchResult() const { return searchResult_; }
     const json11::Json& item() const { return item_; }

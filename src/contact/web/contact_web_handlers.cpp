@@ -17,6 +17,7 @@
 #include "src/contact/directory/contact_department.h"
 #include "src/contact/directory/directory_requests.h"
 #include "src/contact/item/web_contact_conversion.h"
+#include "src/contact/tables/company_contact_job_info.h"
 #include "src/contact/module/contact_module.h"
 #include "src/contact/zorvel_gen/address_book.h"
 #include "src/mail_common/folder/folder_module.h"
@@ -99,27 +100,6 @@ json11::Json addressBookItems(const std::vector<std::shared_ptr<zorvel_gen::Addr
     return json11::Json::object{{"total", total}, {"dataList", std::move(items)}, {"resultCode", "success"}};
 }
 
-}  // namespace
-
-json11::Json::object CompanyContactToJson(const CompanyContact& card) {
-    return json11::Json::object{
-        {"name", card.name()},
-        {"type", static_cast<int>(card.type())},
-        {"email", card.email()},
-        {"mobile", card.mobile()},
-        {"workNo", card.workNo()},
-        {"jobTitle", card.jobTitle()},
-        {"nickName", card.nickName()},
-        {"companyId", card.companyId()},
-        {"companyName", card.companyName()},
-        {"departmentId", card.departmentId()},
-        {"departmentName", card.departmentName()},
-        {"phone", card.indirectPhone()},
-    };
-}
-
-namespace {
-
 json11::Json directoryPage(const std::shared_ptr<Organization>& page) {
     json11::Json::array parents, departments, members;
     int total = 0;
@@ -182,14 +162,14 @@ void GetJobInfoHandler::InterpectAjax(const std::string&, const json11::Json& pa
             return;
         }
         if (auto stored = module->getLocalCompanyContactInfo(email, account)) {
-            webAnswerOnMain(answer, json11::Json::object{{"resultCode", "success"}, {"data", CompanyContactToJson(*stored)}});
+            webAnswerOnMain(answer, json11::Json::object{{"resultCode", "success"}, {"data", CompanyContactToJobInfoJson(*stored)}});
         }
         module->getCompanyContactInfo(
             email, account,
             [answer](const std::string&, const std::shared_ptr<CompanyContact>& card) {
                 if (!answer) return;
                 json11::Json::object result{{"resultCode", "success"}};
-                if (card) result["data"] = CompanyContactToJson(*card);
+                if (card) result["data"] = CompanyContactToJobInfoJson(*card);
                 answer(result);
             },
             [answer](const std::string&, const ErrorPtr&) {

@@ -63,8 +63,6 @@ class CompanyContact;
 
 namespace contactweb {
 
-json11::Json::object CompanyContactToJson(const CompanyContact& card);
-
 class GetCompanyContactNavDataHandler final : public IAjaxHandler {
 public:
     using IAjaxHandler::IAjaxHandler;

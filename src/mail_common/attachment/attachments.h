@@ -53,6 +53,9 @@ public:
     void SetChangeListener(const std::weak_ptr<IChangeListener>& listener) { changeListener_ = listener; }
     void SetDelegate(const std::weak_ptr<AttachmentsDelegate>& delegate) { delegate_ = delegate; }
     void SetListenerRegistry(std::shared_ptr<ListenerRegistry> registry) { registry_ = std::move(registry); }
+    // The space the owner lives in (a note's notebook): the items made
+    // afterwards name it in their download addresses.
+    void SetSpaceID(std::string spaceId) { spaceId_ = std::move(spaceId); }
 
     void LoadFromAttachments(const std::vector<std::shared_ptr<Attachment>>& rows, bool includeAll, bool inlineWanted);
     void CopyFromAttachments(const std::string& sourceItemId, const std::vector<std::shared_ptr<Attachment>>& rows,
@@ -90,7 +93,7 @@ private:
     const std::string parentItemId_;
     const bool editable_;
     const std::string businessType_;
-    const std::string spaceId_;
+    std::string spaceId_;
 };
 
 }  // namespace wan

@@ -10,6 +10,7 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/attachment/attachments.h"
+#include "src/mail_common/root/address_entry.h"
 #include "src/note/note/note_json.h"
 #include "src/note/notebook/notebook_impl.h"
 #include "src/note/service/note_service.h"
@@ -157,12 +158,41 @@ void Note::setNotebook(const std::shared_ptr<zorvel_gen::Notebook>& notebook) {
 std::shared_ptr<zorvel_gen::Notebook> Note::notebook() { return notebook_; }
 
 std::shared_ptr<zorvel_gen::Attachments> Note::resources() {
-    // Made on first use, on the thread that uses the note ("main").
+    // Made on first use, on the thread that uses the note ("main"). The
+    // resources live in the notebook's space, which their download
+    // addresses name.
     if (!resources_) {
         resources_ = std::make_shared<Attachments>(account_, row_->itemId(), true, kResourceOwnerKind, "");
+        const auto space = notebook_ ? notebook_ : notebookOfRow();
+        if (space) resources_->SetSpaceID(space->GetSpaceID());
         resources_->LoadFromAttachments(row_->resourceList(), true, true);
     }
     return resources_;
+}
+
+namespace {
+
+// Whether the address is the signed-in user's, without regard to ASCII case.
+bool noteAddressIsUsers(std::string address, std::string own) {
+    return zorvel::StringUtils::to_lowercase(address) == zorvel::StringUtils::to_lowercase(own);
+}
+
+}  // namespace
+
+std::shared_ptr<zorvel_gen::AddressEntry> Note::creator() {
+    auto user = user_.lock();
+    if (row_->creatorEmail().empty()) {
+        return std::make_shared<AddressEntry>(email_, user ? user->name() : std::string(), user);
+    }
+    const bool own = user && noteAddressIsUsers(row_->creatorEmail(), email_);
+    return std::make_shared<AddressEntry>(row_->creatorEmail(), row_->creatorName(), own ? user : nullptr);
+}
+
+std::shared_ptr<zorvel_gen::AddressEntry> Note::modifier() {
+    if (row_->modifierEmail().empty()) return creator();
+    auto user = user_.lock();
+    const bool own = user && noteAddressIsUsers(row_->modifierEmail(), email_);
+    return std::make_shared<AddressEntry>(row_->modifierEmail(), row_->mofidierName(), own ? user : nullptr);
 }
 
 bool Note::firstImageUrl(std::string& url) {

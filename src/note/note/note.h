@@ -78,6 +78,11 @@ public:
     std::shared_ptr<zorvel_gen::Attachments> resources() override;
     int64_t createTime() override { return row_->createDate(); }
     int64_t modifyTime() override { return row_->modifyDate(); }
+    // The row's creator, and its last modifier (the creator while none is
+    // recorded), each with the signed-in user standing in where the row
+    // names nobody: a note another person wrote keeps its author.
+    std::shared_ptr<zorvel_gen::AddressEntry> creator() override;
+    std::shared_ptr<zorvel_gen::AddressEntry> modifier() override;
     std::string Convert2Json() override;
     void LoadDetail(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
     void Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;

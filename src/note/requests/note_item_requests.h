@@ -31,6 +31,10 @@ namespace wan {
 
 class NoteModel;
 
+// One answer class for the six requests, where each could have one of its
+// own (with nested parameter records): every answer has the same shape,
+// and the save's two ids are its only addition. Each request's item is
+// built by its `item()`.
 class NoteItemResponse : public ApiBaseResponse {
 public:
     explicit NoteItemResponse(const json11::Json& answer, bool readValue = false);

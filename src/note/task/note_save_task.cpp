@@ -252,7 +252,8 @@ void NoteSaveTask::doUploadResource(size_t index) {
         address = zorvel::StringUtils::URLFromFilePath(
             zorvel::StringUtils::fullPathFromRelativePath(resource->relativePath(), documents));
     }
-    LogInfo(kNoteSaveTaskModule, "doUploadResource", identifier(), "file url = %s", LogSafePath(address).c_str());
+    LogInfo(kNoteSaveTaskModule, "doUploadResource", identifier(), "file url = %s",
+            LogSafePath(resource->localURL()).c_str());
     auto request = std::make_shared<ApiUploadAttachmentRequest>(address);
     std::weak_ptr<NoteSaveTask> weak = weak_from_this();
     const uint64_t run = run_.load();
@@ -266,14 +267,19 @@ void NoteSaveTask::doUploadResource(size_t index) {
             return;
         }
         resource->setTempLocationAtServer(location);
+        // The location names the uploaded content on the service, as a key
+        // would: the log shows it masked.
+        LogInfo(kNoteSaveTaskModule, "doUploadResource", self->identifier(), "attachment(local: %s) get temp url = %s",
+                LogSafePath(resource->localURL()).c_str(),
+                zorvel::StringUtils::ConvertToSensitiveDisplay(location).c_str());
         ++self->uploaded_;
         self->uploadEnded(nullptr);
     };
-    request->onFailure = [weak, run](const std::shared_ptr<ApiBaseResponse>& response) {
+    request->onFailure = [weak, resource, run](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self || self->run_.load() != run) return;
-        LogWarning(kNoteSaveTaskModule, "doUploadResource", self->identifier(), "upload fail (code: %d)",
-                   response ? response->resultCode : -1);
+        LogWarning(kNoteSaveTaskModule, "doUploadResource", self->identifier(), "attachment(local %s) upload fail (code: %d)",
+                   LogSafePath(resource->localURL()).c_str(), response ? response->resultCode : -1);
         self->uploadEnded(noteSaveErrorOf(response));
     };
     sendRequest(request);

@@ -65,7 +65,9 @@ public:
     void payload_init_with_json(const json11::Json& in) override;
     bool rebuiltFromPayload() override { return !localId_.empty(); }
 
-    // The note's ids after success: linkId, itemId and folderRID.
+    // The note's ids after success: linkId, itemId and folderRID. A value
+    // of them (and of the resources' locations) rather than the task's own
+    // row, which the task goes on writing should it run again.
     struct Result {
         std::string linkId;
         std::string itemId;

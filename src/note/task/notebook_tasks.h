@@ -25,6 +25,9 @@ namespace wan {
 class NoteItemRequest;
 class NoteItemResponse;
 
+// The three tasks share this base and its one weak self-reference: they
+// differ only in their request, their failure text and the row change of
+// an accepted answer, which the base asks of them.
 class NotebookTask : public BizBaseTask, public std::enable_shared_from_this<NotebookTask> {
 public:
     using BizBaseTask::BizBaseTask;

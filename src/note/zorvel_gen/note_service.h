@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/zorvel_gen/callbacks.h"
+#include "src/mail_common/zorvel_gen/address_entry.h"
 #include "src/mail_common/zorvel_gen/attachments.h"
 
 namespace wan {
@@ -72,6 +73,9 @@ public:
     virtual std::shared_ptr<Attachments> resources() = 0;
     virtual int64_t createTime() = 0;
     virtual int64_t modifyTime() = 0;
+    // Who wrote the note first and who changed it last.
+    virtual std::shared_ptr<AddressEntry> creator() = 0;
+    virtual std::shared_ptr<AddressEntry> modifier() = 0;
     virtual std::string Convert2Json() = 0;
     virtual void LoadDetail(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
     virtual void Save(const std::shared_ptr<BaseErrorCallback>& callback) = 0;

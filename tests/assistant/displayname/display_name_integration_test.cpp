@@ -204,6 +204,22 @@ TEST_F(DisplayNameTest, ServerNameComesLaterOnMainIsStoredAndThenAnsweredFromMem
               (std::vector<std::string>{"nobody@quenrak.example", "nobody@quenrak.example"}));
 }
 
+TEST_F(DisplayNameTest, AnAddressTheServiceNamesWithNothingIsStoredWithEmptyPinyin) {
+    ASSERT_TRUE(module);
+    serverKnows("blank@quenrak.example", "");
+    lookUp("blank@quenrak.example", "p");
+    flushWrites(database);
+    std::vector<std::string> stored;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = c->query("SELECT quote(name), quote(pinYinName), quote(jianPinName) FROM CompanyName WHERE email = ?");
+        query->bind(std::string("blank@quenrak.example"));
+        if (query->next()) {
+            for (int i = 0; i < 3; ++i) stored.push_back(query->stringValueAtIndex(i));
+        }
+    });
+    EXPECT_EQ(stored, (std::vector<std::string>{"''", "''", "''"}));
+}
+
 TEST_F(DisplayNameTest, ContactNameWinsAndIsSearchedAgainOnlyAfterAnHour) {
     ASSERT_TRUE(module);
     serverKnows(kColleague, "Colleague From Server");

@@ -73,12 +73,15 @@ TEST_F(FeedbackMailTest, TextAndSummaryGoToTheHelpDeskWithTheZipAttached) {
         EXPECT_NE(body.find(label), std::string::npos) << label;
     }
     EXPECT_EQ(body.substr(body.size() - 4), "<br>");
+    EXPECT_EQ(w.value("SELECT hasAttachment FROM Mail WHERE subject = 'Quenrak feedback'"), "1")
+        << "listed with its attachment mark";
 }
 
 TEST_F(FeedbackMailTest, AMissingFileSendsTheMailWithoutAttachment) {
     auto sent = send(zorvel::StringUtils::URLFromFilePath(w.world.folder.file("gone.zip")), "text");
     EXPECT_EQ(sent->successes, 1) << sent->code;
     EXPECT_EQ(w.value("SELECT COUNT(*) FROM Attachment WHERE fileNameInServer = 'gone.zip'"), "0");
+    EXPECT_EQ(w.value("SELECT hasAttachment FROM Mail WHERE subject = 'Quenrak feedback'"), "0");
 }
 
 TEST(FeedbackWithoutSdk, FileOperationsFailOnceWith224) {

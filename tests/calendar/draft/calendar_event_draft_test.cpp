@@ -4,6 +4,8 @@
 // the signature reaching every draft that waits for it, and a draft
 // without a calendar folder answering once.
 #include <chrono>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "calendar/module/calendar_tasks.h"
 #include "folder.h"
 #include "platform/linux/main_loop.h"
+#include "src/calendar_min/codec/calendar_codec.h"
 #include "src/calendar_min/item/recurrence_rule.h"
 #include "src/mail/item/body.h"
 #include "src/mail_common/folder/folder_cache.h"
@@ -158,8 +161,9 @@ struct DraftTest : ::testing::Test {
     }
 
     // A stored series with its first occurrence, and an edit draft of it.
-    std::shared_ptr<wan::CalendarEventDraft> editOfSeries(int32_t freq, std::shared_ptr<wan::CalendarInstance>& occurrence,
-                                                          uint64_t& eventRid) {
+    std::shared_ptr<wan::CalendarEventDraft> editOfSeries(
+        int32_t freq, std::shared_ptr<wan::CalendarInstance>& occurrence, uint64_t& eventRid,
+        const std::function<void(wan::MutableCalendarRecurrence&)>& shape = nullptr) {
         std::shared_ptr<wan::MutableCalendar> calendar;
         std::shared_ptr<wan::MutableCalendarEvent> event;
         db.write([&](const DraftConn& c) {
@@ -177,6 +181,7 @@ struct DraftTest : ::testing::Test {
                 auto rule = std::make_shared<wan::MutableCalendarRecurrence>();
                 rule->setFreq(freq);
                 rule->setDurationInSecond(3600);
+                if (shape) shape(*rule);
                 event->setRecurrenceRule(rule);
             }
             event->insertObject(c);
@@ -291,6 +296,46 @@ TEST_F(DraftTest, OneOccurrenceIsAppendedAsAnExceptionTheWholeSeriesIsUpdated) {
     ASSERT_TRUE(RunMain([&] { return queued == 2; }));
     EXPECT_EQ(tasks[1]->events[0]->rid(), rid);
     EXPECT_EQ(tasks[1]->events[0]->recurrenceRule()->freq(), 1);
+}
+
+TEST_F(DraftTest, ASavedDraftKeepsTheSeriesRuleWithItsDayOrdinals) {
+    // A monthly series on the second Tuesday, edited as a whole.
+    const int32_t secondTuesday = wan::WeekdayCode(2, 2);
+    struct Case {
+        const char* what;
+        std::function<void(zorvel_gen::RecurrenceRule&)> edit;  // null: the rule is never asked for
+        std::set<int32_t> days;
+    };
+    const std::vector<Case> cases = {
+        {"the rule never asked for", nullptr, {secondTuesday}},
+        {"the rule read and its days set back",
+         [](zorvel_gen::RecurrenceRule& rule) {
+             rule.setDaysOfWeek(rule.daysOfWeek());
+             rule.setInterval(2);
+         },
+         {secondTuesday}},
+        {"a weekday added", [](zorvel_gen::RecurrenceRule& rule) { rule.setDaysOfWeek({3, 5}); }, {secondTuesday, 4}},
+        {"the weekday replaced", [](zorvel_gen::RecurrenceRule& rule) { rule.setDaysOfWeek({5}); }, {4}},
+    };
+    cacheCalendarFolder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tasks.clear();
+        std::shared_ptr<wan::CalendarInstance> occurrence;
+        uint64_t rid = 0;
+        auto draft = editOfSeries(2, occurrence, rid, [&](wan::MutableCalendarRecurrence& rule) {
+            rule.setInterval(1);
+            rule.setByDayListOfWeek({secondTuesday});
+        });
+        if (c.edit) c.edit(*draft->recurrence_rule());
+        draft->Update(true, nullptr);
+        ASSERT_TRUE(RunMain([&] { return !tasks.empty(); }));
+        const auto rule = tasks.back()->events[0]->recurrenceRule();
+        ASSERT_TRUE(rule) << "the series stays a series";
+        EXPECT_EQ(rule->freq(), 2);
+        EXPECT_EQ(rule->byDayListOfWeek(), c.days);
+        EXPECT_EQ(tasks.back()->events[0]->rid(), rid);
+    }
 }
 
 TEST_F(DraftTest, WithoutACalendarFolderSendAndUpdateAnswer300Once) {

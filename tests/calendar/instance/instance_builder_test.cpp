@@ -125,6 +125,30 @@ TEST_F(BuilderTest, ACountsUntilIsStoredAndSentBesideTheCountWithoutTheUntil) {
     EXPECT_EQ(rows(counted), "4");
 }
 
+TEST_F(BuilderTest, AnUntilDuringADayStillAdmitsThatDaysOccurrence) {
+    // Mondays at 09:00 in Berlin; the until on the fourth Monday, 27 January.
+    struct Case {
+        const char* what;
+        int64_t until;
+        const char* rows;
+    };
+    const std::vector<Case> cases = {
+        {"at the last day's midnight", zorvel::DateTime(2025, 1, 27, 0, 0, 0, "Europe/Berlin").secSince1970(), "4"},
+        {"at the last occurrence's start", At(2025, 1, 27, 9, "Europe/Berlin"), "4"},
+        {"the second before that day", zorvel::DateTime(2025, 1, 26, 23, 59, 59, "Europe/Berlin").secSince1970(), "3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreDatabase own;
+        uint64_t rid = 0;
+        own.write([&](const std::shared_ptr<gem::ReadWriteConnection>& connection) {
+            cacheMonths(connection, {{2025, 1}});
+            rid = save(connection, weekly(connection, 0, c.until));
+        });
+        EXPECT_EQ(own.value("SELECT COUNT(*) FROM CalendarInstance WHERE eventRID = " + std::to_string(rid)), c.rows);
+    }
+}
+
 TEST_F(BuilderTest, TheLogNamesEventsWithTheirSubjectMasked) {
     quenrak::test::ScopedCaptureLogger log;
     db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {

@@ -423,10 +423,10 @@ TEST_F(ChangesTest, AnEmptyIcsFailsBeforeReturningAndACancelledDownloadStaysSile
 }
 
 TEST_F(ChangesTest, ComparisonsOfAnEditAndTheUsersPlace) {
-    auto attendee = [](const std::string& email) {
+    auto attendee = [](const std::string& email, int32_t status = 1) {
         auto a = std::make_shared<wan::MutableCalendarAttendee>();
         a->setEmail(email);
-        a->setStatus(1);
+        a->setStatus(status);
         return std::static_pointer_cast<wan::CalendarAttendee>(a);
     };
     auto original = event("Plan", 1000);
@@ -450,9 +450,11 @@ TEST_F(ChangesTest, ComparisonsOfAnEditAndTheUsersPlace) {
     EXPECT_TRUE(api.isEqual(original->mutableCopy(), original));
 
     auto invited = original->mutableCopy();
-    invited->setAttendeeList({attendee("Me@example.com"), attendee("me@example.com")});
-    EXPECT_EQ(module->attendeeStatusForCalendarEvent(invited, account), 1);
-    invited->setOrganizerEmail("me@example.com");
+    // The service may list the account in other letter case; the editor
+    // reads the same answer as the invitation card.
+    invited->setAttendeeList({attendee("Me@Example.com", 3), attendee("me@example.com")});
+    EXPECT_EQ(module->attendeeStatusForCalendarEvent(invited, account), 3);
+    invited->setOrganizerEmail("ME@example.com");
     EXPECT_EQ(module->attendeeStatusForCalendarEvent(invited, account), -1);
 }
 

@@ -129,6 +129,8 @@ TEST_F(ModuleTest, RangesHoldOverlapsAndTheStartAndAllDayRangesKeepLocalMidnight
         instance(c, plain, plain + 86400);                                 // 24 hours
         instance(c, plain + 6 * 3600, plain + 31 * 3600);                  // 25 hours from 06:00
         instance(c, ModuleAt(2025, 10, 26, 0, "Europe/Berlin"), ModuleAt(2025, 10, 27, 0, "Europe/Berlin"));  // 25 hours
+        instance(c, ModuleAt(2025, 6, 2, 0, "Europe/Berlin"), ModuleAt(2025, 6, 3, 10, "Europe/Berlin"));  // to 10:00
+        instance(c, ModuleAt(2025, 6, 9, 0, "Europe/Berlin"), ModuleAt(2025, 6, 9, 23, "Europe/Berlin"));  // 23 hours
     });
     for (bool filtered : {false, true}) {
         EXPECT_EQ(spans(module->calendarInstancesInRange(1000, 2000, filtered, account)),
@@ -137,6 +139,8 @@ TEST_F(ModuleTest, RangesHoldOverlapsAndTheStartAndAllDayRangesKeepLocalMidnight
     const auto days = spans(module->allDayCalendarInstancesInRange(plain - 86400, ModuleAt(2025, 11, 1, 0, "UTC"), false, account));
     EXPECT_EQ(days, (std::vector<std::pair<int64_t, int64_t>>{{plain, plain + 86400},
                                                                {spring, ModuleAt(2025, 3, 31, 0, "Europe/Berlin")},
+                                                               {ModuleAt(2025, 6, 2, 0, "Europe/Berlin"),
+                                                                ModuleAt(2025, 6, 3, 10, "Europe/Berlin")},
                                                                {ModuleAt(2025, 10, 26, 0, "Europe/Berlin"),
                                                                 ModuleAt(2025, 10, 27, 0, "Europe/Berlin")}}));
 }

@@ -23,6 +23,7 @@
 #include "tests/calendar/service/calendar_service_world.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/skeleton/child_sdk_start.h"
+#include "tests/support/capture_logger.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -112,12 +113,16 @@ TEST(CalendarAttachments, ASentEventKeepsItsFilesOnTheServiceAndHereAndAChangeNa
     const std::string logo = CalAttWrite(w.dir.path() + "/logo.png", "png bytes");
     auto calendar = std::make_shared<wan::MutableCalendar>();
     calendar->setType(1);
+    quenrak::test::ScopedCaptureLogger log;
     auto sent = w.wait([&](CalendarOutcome& out) {
         w.module->sendCalendar(calendar, CalAttEvent("Review"),
                                {CalAttFile(agenda, "agenda.txt", false, 12), CalAttFile(logo, "logo.png", true, 9)},
                                w.folder, w.account, true, out.success(), out.failure());
     });
     ASSERT_EQ(sent.successes, 1) << sent.code;
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("send calendar (method = REQUEST, folder = cal)"));
+    EXPECT_TRUE(log->contains("send calendar with attachment (normal count = 1, inline count = 1)"));
     EXPECT_EQ(w.uploads(), 2u);
     const json event = w.updates().back()["calendars"][0]["eventList"][0];
     ASSERT_EQ(event.value("attachList", json::array()).size(), 1u) << event.dump();

@@ -59,7 +59,7 @@ TEST(CalendarServiceViews, NoticesReachTheLiveViewsAndDropTheDeadOnes) {
     // The notice walks the listeners on the work thread.
     w.service->background()->DispatchSync([] {});
     EXPECT_EQ(w.service->instanceListenerCount(), 2u);
-    EXPECT_EQ(w.service->InstanceModel(), w.service->InstanceModel()) << "one live list for every view";
+    EXPECT_EQ(w.service->GetInstanceModel(), w.service->GetInstanceModel()) << "one live list for every view";
     drainMain();
 }
 
@@ -68,7 +68,7 @@ TEST(CalendarServiceViews, NoticesReachTheLiveViewsAndDropTheDeadOnes) {
 // "main" while the work thread is busy leaves the list's delegates alone.
 TEST(CalendarServiceViews, ANewViewJoinsTheSharedOccurrenceListOnTheWorkThread) {
     CalendarWorld w;
-    auto list = w.service->InstanceModel();
+    auto list = w.service->GetInstanceModel();
     ASSERT_TRUE(list);
     w.service->background()->DispatchSync([] {});
     const size_t before = list->delegateEntryCount();

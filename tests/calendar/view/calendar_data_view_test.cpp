@@ -48,7 +48,7 @@ struct FakeSource final : wan::CalendarDataViewSource {
         lock.unlock();
         callback(answer);
     }
-    std::shared_ptr<acd::Model> InstanceModel() override { return model; }
+    std::shared_ptr<acd::Model> GetInstanceModel() override { return model; }
     std::shared_ptr<wan::Folder> FolderForSystemCalendar(const std::string& id) override {
         return id == "sys" ? folder : nullptr;
     }

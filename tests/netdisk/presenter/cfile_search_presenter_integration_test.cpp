@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -35,6 +36,9 @@ protected:
         wan::SetNowSecondsSource([this] { return now; });
         user = w.world.root()->userCache()->GetUser(kEmail, false);
         ASSERT_TRUE(user);
+        // The user's file cache outlives a test's world: a history an
+        // earlier test stored is no part of this one.
+        std::remove(historyFile().c_str());
         w.drive([&](auto& d, auto& tree) {
             for (int i = 0; i < 99; ++i) d.add(tree, "/#user/", "report" + std::to_string(100 + i), false, "x");
             d.add(tree, "/#user/", "a.txt", false, "x");

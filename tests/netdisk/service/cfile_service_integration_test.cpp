@@ -295,6 +295,32 @@ TEST_F(DriveService, CancellingWorkInFlightEndsItOnceAndChangesNothing) {
     EXPECT_EQ(codes, (std::vector<int64_t>{213}));
 }
 
+TEST_F(DriveService, AMovePartlyRefusedWhoseRowsCannotBeWrittenTellsEveryItem) {
+    std::string a, b;
+    w.drive([&](auto& drive, auto& tree) {
+        const std::string dest = drive.add(tree, "/#user/", "dest", true);
+        a = drive.add(tree, "/#user/", "a.txt", false, "a");
+        b = drive.add(tree, "/#user/", "b.txt", false, "b");
+        // The service refuses b: the destination already holds one.
+        drive.add(tree, dest, "b.txt", false, "older b");
+    });
+    int listed = 0;
+    service->ListFilesInPath("/#user/", "", 0, false,
+                             [&](const auto&, int64_t, const std::string&, const std::string&) { listed++; });
+    ASSERT_TRUE(runMainUntil([&] { return listed > 0; }));
+    w.refuseFolderChanges();
+    std::vector<std::string> heard;
+    service->MoveFiles({w.row("itemId = '" + a + "'")->mutableCopy(), w.row("itemId = '" + b + "'")->mutableCopy()},
+                       "/#user/dest/", "", false,
+                       [&](const auto& rows, int64_t code, const std::string&, const std::string&) {
+                           for (const auto& r : rows) heard.push_back(r->name() + ":" + std::to_string(code));
+                       });
+    ASSERT_TRUE(runMainUntil([&] { return heard.size() >= 2; }));
+    quenrak::test::drainMain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"b.txt:1015", "a.txt:300"}))
+        << "the moved item is told it stayed where it was here";
+}
+
 TEST_F(DriveService, AMoveRefusesAFileBeingDownloadedWith1042) {
     w.world.service.script("content", "v1/openfile/download", faults::stall());
     auto busy = remoteRow(w.database, kEmail);

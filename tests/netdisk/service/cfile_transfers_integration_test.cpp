@@ -132,12 +132,19 @@ TEST_F(Transfers, ARenameDuringADownloadIsRefusedWith1042) {
 TEST_F(Transfers, PauseCancelsTheUploadAndLeavesItResumable) {
     auto row = localFile(1300000);
     w.world.service.script("content", "v1/openfile/uploadchunk", faults::stall());
-    transfers.Sync(row, report);
+    // A stopped upload is told while its key is still taken: a sync asked
+    // for inside that report does not start it over.
+    std::vector<int32_t> busyWhenTold;
+    transfers.Sync(row, [&](const std::shared_ptr<wan::OpenFile>& r, bool finished) {
+        report(r, finished);
+        if (finished) busyWhenTold.push_back(transfers.UploadingFilesCount());
+    });
     ASSERT_TRUE(runMainUntil([&] {
         return w.world.service.waitForInFlight("content", "v1/openfile/uploadchunk", 1, std::chrono::milliseconds(0));
     }));
     transfers.Pause(row);
     ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(busyWhenTold, (std::vector<int32_t>{1}));
     w.world.service.releaseStalled();
     quenrak::test::drainMain();
     auto saved = w.row("rid = " + std::to_string(row->rid()));

@@ -8,6 +8,7 @@
 #include "netdisk/task/remove_file_task.h"
 #include "netdisk/task/rename_file_task.h"
 #include "tests/netdisk/drive_world.h"
+#include "tests/support/capture_logger.h"
 
 namespace netdisktest {
 namespace {
@@ -71,13 +72,15 @@ TEST_F(BizTasks, RemovalDeletesTheRowAlsoWhenTheServerNoLongerHasTheItem) {
         std::optional<testservice::FaultScript> script;
         bool removed;
         int64_t code;
+        bool logged;  // "delete file": only for an item the service removed or never had
     };
     std::vector<Case> cases;
-    cases.push_back({id, std::nullopt, true, 0});
-    cases.push_back({"", std::nullopt, true, 0});
-    cases.push_back({"gone", faults::resultCode(0xF00000A, "no item"), true, 0});
-    cases.push_back({"busy", faults::resultCode(0xF000016, "locked"), false, 1027});
+    cases.push_back({id, std::nullopt, true, 0, true});
+    cases.push_back({"", std::nullopt, true, 0, true});
+    cases.push_back({"gone", faults::resultCode(0xF00000A, "no item"), true, 0, false});
+    cases.push_back({"busy", faults::resultCode(0xF000016, "locked"), false, 1027, false});
     for (const auto& c : cases) {
+        quenrak::test::ScopedCaptureLogger log;
         auto row = stored("r" + c.itemId, "file", c.itemId);
         if (c.script) w.world.service.script("api", "v2/cj/MMS2/NetDiskRemoveItem", *c.script);
         auto task =
@@ -89,6 +92,8 @@ TEST_F(BizTasks, RemovalDeletesTheRowAlsoWhenTheServerNoLongerHasTheItem) {
         EXPECT_EQ(outcome.successes, c.removed ? 1 : 0) << c.itemId;
         EXPECT_EQ(outcome.code, c.code) << c.itemId;
         EXPECT_EQ(count("rid = " + std::to_string(row->rid())), c.removed ? "0" : "1") << c.itemId;
+        quenrak::test::CaptureLogger::flush();
+        EXPECT_EQ(log->contains("delete file r" + c.itemId), c.logged) << c.itemId;
     }
     EXPECT_FALSE(w.drive([&](auto&, auto& tree) { return tree.items.count(id) != 0; }));
 }

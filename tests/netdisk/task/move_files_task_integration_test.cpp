@@ -68,18 +68,22 @@ TEST_F(MoveCopy, ANewFormMoveReportsEachItemAndMovesTheRowsThatWent) {
     EXPECT_EQ(w.row("itemId = '" + b + "'")->dir(), "/#user/");
 }
 
-TEST_F(MoveCopy, AMoveWhoseRowsCannotBeWrittenTellsNoItemMovedAndFails) {
-    w.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        auto q = gem::SQLQuery::prepare(
-            c, "CREATE TRIGGER refuse BEFORE UPDATE OF dir ON OpenFile BEGIN SELECT RAISE(ABORT, 'refused'); END", false);
-        ASSERT_NE(q, nullptr);
-        EXPECT_TRUE(q->execute());
-    });
-    auto outcome = w.run(task({rowOf(a), rowOf(b)}, "/#user/dest/", false));
-    EXPECT_EQ(outcome.successes, 0);
-    EXPECT_EQ(outcome.code, 300);
+TEST_F(MoveCopy, AMoveWhoseRowsCannotBeWrittenTellsTheMovedItemsFailedWith300) {
+    w.refuseFolderChanges();
+    std::vector<std::string> dirs;
+    auto move = task({rowOf(a), rowOf(b)}, "/#user/dest/", false);
+    move->onFailed = [&](const auto& rows, const wan::ErrorPtr& error) {
+        for (const auto& r : rows) {
+            failed.push_back(r->name() + ":" + std::to_string(r->lastErrCode()) + ":" +
+                             std::to_string(error ? error->error_code() : 0));
+            dirs.push_back(r->dir());
+        }
+    };
+    auto outcome = w.run(move);
+    EXPECT_EQ(outcome.successes, 1) << "the task ends once, after its result functions";
     EXPECT_TRUE(succeeded.empty());
-    EXPECT_EQ(failed, (std::vector<std::string>{"b.txt:1015"})) << "the service's refusal is still told";
+    EXPECT_EQ(failed, (std::vector<std::string>{"b.txt:1015:1015", "a.txt:300:300"}));
+    EXPECT_EQ(dirs, (std::vector<std::string>{"/#user/", "/#user/"})) << "told as the rows still are";
     EXPECT_EQ(w.row("itemId = '" + a + "'")->dir(), "/#user/");
 }
 

@@ -19,6 +19,7 @@
 #include "tests/presenters/list_screen.h"
 #include "tests/presenters/presenter_world.h"
 #include "tests/src/mail/module/module_world.h"
+#include "tests/support/cost_monitor.h"
 
 namespace sessionlistworld {
 
@@ -29,21 +30,7 @@ using quenrak::test::runMainUntil;
 using Screen = presenterworld::ListScreen;
 
 // Records the costs reported ("module/point").
-class CostMonitor final : public wan::DummyAppMonitor {
-public:
-    void commitCost(const std::string& module, const std::string& point, double) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        costs_.push_back(module + "/" + point);
-    }
-    std::vector<std::string> costs() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return costs_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> costs_;
-};
+using CostMonitor = quenrak::test::CostMonitor;
 
 // Counts the resets a model sends.
 class ResetCounter final : public acd::ModelDelegate {

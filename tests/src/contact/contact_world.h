@@ -311,6 +311,7 @@ public:
         wan::ContactModuleSeams::SetRefreshContactInFolders(nullptr);
         wan::ContactModuleSeams::SetChangeContact(nullptr);
         wan::ContactModuleSeams::SetFinders(nullptr, nullptr);
+        wan::ContactModuleSeams::SetFindContactWithItemID(nullptr);
         wan::ContactModuleSeams::SetSearchContacts(nullptr);
         wan::ContactModuleSeams::SetFindContactsWithEmail(nullptr);
         wan::DirectorySeams::SetItemMakers(nullptr, nullptr);

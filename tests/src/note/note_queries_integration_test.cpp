@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "acd/filter_sort_sql_model.h"
+#include "attachment.h"
+#include "src/mail_common/zorvel_gen/attachments.h"
 #include "tests/src/note/note_world.h"
 
 namespace {
@@ -30,6 +32,54 @@ TEST(NoteQueries, ANewNoteStartsInTheDefaultNotebookAndIsSavedIntoTheGivenOne) {
     const auto object = notetest::json::parse(given->Convert2Json());
     EXPECT_TRUE(object.contains("rid"));
     EXPECT_FALSE(object.contains("first_image_url"));
+}
+
+TEST(NoteQueries, ANoteNamesItsAuthorsAndItsResourcesTheNotebooksSpace) {
+    NoteWorld w;
+    w.refresh();
+    auto notebook = w.notebook("#default");
+    ASSERT_TRUE(notebook);
+    ASSERT_FALSE(notebook->GetSpaceID().empty());
+
+    // A new note: the signed-in user wrote it and changed it last.
+    auto mine = std::dynamic_pointer_cast<wan::Note>(w.notes()->CreateNote(notebook));
+    EXPECT_EQ(mine->creator()->email(), kEmail);
+    EXPECT_TRUE(mine->creator()->fromUser());
+    EXPECT_EQ(mine->modifier()->email(), kEmail);
+
+    // A note another person wrote keeps its author; its last change is the
+    // author's while none other is recorded, then the recorded one's.
+    auto theirs = std::dynamic_pointer_cast<wan::Note>(w.notes()->CreateNote(notebook));
+    theirs->row()->setCreatorEmail("x@example.com");
+    theirs->row()->setCreatorName("Xia");
+    EXPECT_EQ(theirs->creator()->email(), "x@example.com");
+    EXPECT_EQ(theirs->creator()->name(), "Xia");
+    EXPECT_FALSE(theirs->creator()->fromUser());
+    EXPECT_EQ(theirs->modifier()->email(), "x@example.com");
+    theirs->row()->setModifierEmail("Nora@Example.com");
+    theirs->row()->setMofidierName("Nora");
+    EXPECT_EQ(theirs->modifier()->name(), "Nora");
+    EXPECT_TRUE(theirs->modifier()->fromUser()) << "the user's own address in other letter case";
+
+    // A stored resource's address names the notebook's space.
+    theirs->row()->setItemId("n-1");
+    auto resource = std::make_shared<wan::MutableAttachment>();
+    resource->setAttachmentID("a-1");
+    resource->setFileNameInServer("p.png");
+    theirs->row()->setResourceList({resource});
+    auto items = theirs->resources();
+    ASSERT_EQ(items->count(), 1);
+    const std::string url = items->item(0)->downloadUrl();
+    std::string decoded;
+    for (size_t i = 0; i < url.size(); ++i) {
+        if (url[i] == '%' && i + 2 < url.size()) {
+            decoded += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            decoded += url[i];
+        }
+    }
+    EXPECT_NE(decoded.find("\"spaceid\": \"" + notebook->GetSpaceID() + "\""), std::string::npos) << decoded;
 }
 
 TEST(NoteQueries, ANoteIsFoundByItsLocalIdAndAnUnknownOneGivesAnEmptyListOnMain) {

@@ -8,6 +8,7 @@
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/note/note_world.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -146,6 +147,7 @@ TEST(NoteSave, AStoredNoteSavedIntoAnotherNotebookIsMovedAndALostMoveIsRetriedAl
 
 TEST(NoteSave, AFailedUploadFailsTheSaveOnceAndALostOneIsUploadedAgainAlone) {
     NoteFixture f;
+    quenrak::test::ScopedCaptureLogger log;
     auto refusedNote = f.create("Work", "Three files");
     refusedNote->row()->setResourceList(
         {f.pendingResource("1.png"), f.pendingResource("2.png"), f.pendingResource("3.png")});
@@ -179,6 +181,14 @@ TEST(NoteSave, AFailedUploadFailsTheSaveOnceAndALostOneIsUploadedAgainAlone) {
     ASSERT_EQ(saves.size(), 1u);
     ASSERT_EQ(saves[0]["resources"].size(), 3u);
     for (const auto& resource : saves[0]["resources"]) EXPECT_FALSE(resource.value("tempUrl", "").empty());
+    // Each upload names its file; a location is shown masked.
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("file url = " + f.w.world.folder.file("4.png")));
+    EXPECT_TRUE(log->contains("attachment(local: " + f.w.world.folder.file("4.png") + ") get temp url = "));
+    EXPECT_TRUE(log->contains(") upload fail (code: "));
+    for (const auto& resource : saves[0]["resources"]) {
+        EXPECT_FALSE(log->contains(resource.value("tempUrl", "<none>"))) << "a location in the clear";
+    }
 }
 
 // The service saves the note, then its answer is lost: the save goes again

@@ -336,6 +336,96 @@ TEST_F(InvitationReply, ARefusedReplyLeavesALaterReplyInPlace) {
     EXPECT_EQ(serviceStatus(), "TENTATIVE");
 }
 
+TEST_F(InvitationReply, ARefusedReplyIsTakenBackOnlyWhenNoLaterReplyStands) {
+    // Two replies to the same event, the second made while the service still
+    // holds the first; the first is then refused. Events read from a mail are
+    // a new plain value at each reply, as the invitation card makes them.
+    enum class Second { Accepted, RefusedFirst, RefusedAfter };
+    struct Case {
+        const char* what;
+        bool stored;
+        int32_t first;
+        int32_t second;
+        Second outcome;
+        int32_t shown;  // the status the listeners were told last
+    };
+    const std::vector<Case> cases = {
+        {"a mail's event: accept refused, tentative accepted", false, 1, 3, Second::Accepted, 3},
+        {"a mail's event: accept twice, the first refused", false, 1, 1, Second::Accepted, 1},
+        {"a stored event: accept twice, the first refused", true, 1, 1, Second::Accepted, 1},
+        {"a mail's event: both refused, the later first", false, 1, 3, Second::RefusedFirst, 0},
+        {"a mail's event: both refused, the later after", false, 1, 3, Second::RefusedAfter, 0},
+        {"a stored event: both refused, the later after", true, 1, 3, Second::RefusedAfter, 0},
+    };
+    const auto mailEvent = [] {
+        auto event = std::make_shared<wan::MutableCalendarEvent>();
+        event->setOrganizerEmail("boss@quenrak.test");
+        event->setAttendeeList({calendartest::attendee(kAda, 0)});
+        return event;
+    };
+    const auto mailCalendar = [] {
+        auto calendar = std::make_shared<wan::MutableCalendar>();
+        calendar->setItemID("cal-1");
+        return calendar;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.service.clearRequests();
+        world.service.clearAllScripts();
+        auto refused = testservice::faults::resultCode(500, "busy");
+        refused.stall = true;
+        world.service.script("api", kUpdate, refused);
+        if (c.outcome != Second::Accepted) {
+            auto later = testservice::faults::resultCode(500, "busy");
+            // Held long enough for the first refusal to be taken back.
+            if (c.outcome == Second::RefusedAfter) later.delay = std::chrono::milliseconds(300);
+            world.service.script("api", kUpdate, later);
+        }
+        {
+            std::lock_guard<std::mutex> lock(listener->mutex);
+            listener->statuses.clear();
+        }
+        const auto makeReply = [&](int32_t status) {
+            return c.stored ? reply(storedCalendar()->mutableCopy(), storedEvent()->mutableCopy(), status)
+                            : reply(mailCalendar(), mailEvent(), status);
+        };
+        auto first = makeReply(c.first);
+        ASSERT_TRUE(runMainUntil([&] { return world.service.requestsTo("api", kUpdate).size() == 1; }));
+        auto second = makeReply(c.second);
+        ASSERT_TRUE(runMainUntil([&] {
+            std::lock_guard<std::mutex> lock(listener->mutex);
+            return listener->statuses.size() == 2;
+        }));
+        if (c.outcome == Second::RefusedFirst) ASSERT_TRUE(runMainUntil([&] { return second->ended(); }));
+        ASSERT_TRUE(runMainUntil([&] { return world.service.requestsTo("api", kUpdate).size() == 2; }));
+        world.service.releaseStalled();
+        ASSERT_TRUE(runMainUntil([&] { return first->ended(); }));
+        if (c.outcome == Second::RefusedAfter) EXPECT_FALSE(second->ended());
+        ASSERT_TRUE(runMainUntil([&] { return second->ended(); }));
+        quenrak::test::drainMain();
+        EXPECT_EQ(first->failures.load(), 1);
+        EXPECT_EQ(second->failures.load(), c.outcome == Second::Accepted ? 0 : 1);
+        {
+            std::lock_guard<std::mutex> lock(listener->mutex);
+            ASSERT_FALSE(listener->statuses.empty());
+            EXPECT_EQ(listener->statuses.back(), c.shown);
+        }
+        if (c.stored) {
+            EXPECT_EQ(storedEvent()->attendeeList()[1]->status(), c.shown);
+            // The next case starts from an unanswered invitation again.
+            auto reset = storedEvent()->mutableCopy();
+            auto attendees = reset->attendeeList();
+            auto mine = attendees[1]->mutableCopy();
+            mine->setStatus(0);
+            attendees[1] = mine;
+            reset->setAttendeeList(attendees);
+            ASSERT_TRUE(database->executeReadWriteAndWait([&](const auto& connection) {
+                ASSERT_TRUE(reset->updateObject(connection));
+            }).committed());
+        }
+    }
+}
+
 TEST_F(InvitationReply, AReplyWhoseLocalWriteFailsIsNotSentAndFails) {
     world.service.clearRequests();
     {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar_recurrence.h"
+#include "src/calendar_min/codec/calendar_codec.h"
 #include "src/calendar_min/item/recurrence_rule.h"
 
 namespace {
@@ -90,6 +91,33 @@ TEST(RecurrenceRuleView, EditsReachTheRowThroughTheInterfacesNumbers) {
         c.edit(view);
         c.check(*row, view);
     }
+}
+
+TEST(RecurrenceRuleView, ARowMadeOfAViewKeepsWhatTheInterfaceCannotShow) {
+    // An exception event's rule: it replaces one occurrence and repeats not.
+    auto exception = std::make_shared<Row>();
+    exception->setFreq(-4);
+    exception->setRecurIDForException(1781515800);
+    wan::RecurrenceRule exceptionView(exception);
+    auto kept = wan::RecurrenceRule::RowOf(exceptionView);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->recurIDForException(), 1781515800);
+    EXPECT_EQ(kept->freq(), -4);
+
+    // A rule that does not repeat and replaces nothing is no row.
+    auto single = std::make_shared<Row>();
+    single->setFreq(-4);
+    wan::RecurrenceRule singleView(single);
+    EXPECT_FALSE(wan::RecurrenceRule::RowOf(singleView));
+
+    // The last Friday of each month keeps its ordinal.
+    auto monthly = std::make_shared<Row>();
+    monthly->setFreq(2);
+    monthly->setByDayListOfWeek({wan::WeekdayCode(5, -1)});
+    wan::RecurrenceRule monthlyView(monthly);
+    EXPECT_EQ(monthlyView.daysOfWeek(), (std::vector<int32_t>{6}));
+    monthlyView.setDaysOfWeek(monthlyView.daysOfWeek());
+    EXPECT_EQ(wan::RecurrenceRule::RowOf(monthlyView)->byDayListOfWeek(), (std::set<int32_t>{wan::WeekdayCode(5, -1)}));
 }
 
 TEST(RecurrenceRuleView, AReadOnlyViewIgnoresEverySetterAndLeavesTheCallersRowAlone) {

@@ -66,8 +66,9 @@ std::set<std::string> calendarIndexes(CalendarDatabase& db) {
     return names;
 }
 
-const std::set<std::string> kIndexes = {"Calendar_itemID_idx", "CalendarEvent_startTime_idx",
-                                        "CalendarEvent_calendarRID_idx"};
+// An item's events are looked up by the calendar kit's own index
+// (CalendarEvent_calendarRID), made by its persistent service.
+const std::set<std::string> kIndexes = {"Calendar_itemID_idx", "CalendarEvent_startTime_idx"};
 
 TEST(CalendarTables, CreateTextsClassIdsAndIndexesAreExactAlsoAfterASecondSetUp) {
     EXPECT_EQ(wan::Calendar::classID(), 25u);
@@ -176,6 +177,10 @@ TEST_F(RoundTrip, AnEventsNestedRowsListsAndReminderSurviveAFreshConnectionByteF
     EXPECT_EQ(first, second) << "one connection hands out one object per rid";
     EXPECT_EQ(db.monitor->seen(), (std::vector<double>{0.0, 1.0, 0.0}));
     EXPECT_EQ(first->alarm(), std::optional<int64_t>(0));
+    // A reminder at the start stays one through the row's message too.
+    const auto fromMessage = wan::CalendarEvent::fromMessage(first->toMessage());
+    ASSERT_TRUE(fromMessage);
+    EXPECT_EQ(fromMessage->alarm(), std::optional<int64_t>(0));
     EXPECT_FALSE(first->dtStart()) << "an all-zero local time reads back as none";
     const auto attendees = first->attendeeList();
     ASSERT_EQ(attendees.size(), 3u);
@@ -190,6 +195,7 @@ TEST_F(RoundTrip, AnEventsNestedRowsListsAndReminderSurviveAFreshConnectionByteF
     EXPECT_EQ(first->valueForKey("alarm").type(), acd::ACDVariant().type());
     ASSERT_TRUE(plain);
     EXPECT_FALSE(plain->alarm().has_value());
+    EXPECT_FALSE(wan::CalendarEvent::fromMessage(plain->toMessage())->alarm().has_value());
     EXPECT_TRUE(plain->attendeeList().empty());
     EXPECT_FALSE(plain->recurrenceRule());
 }

@@ -99,6 +99,33 @@ TEST_F(ContactDirectoryTest, PagesOfFiftyWalkADepartmentWithItsAncestors) {
     EXPECT_EQ(node->members().size(), 117u);
 }
 
+TEST_F(ContactDirectoryTest, ADepartmentReleasedWhileItsPageIsOnItsWayStillAnswersOnce) {
+    directory([](testservice::OrgDirectoryStore& d) { d.addMember(kEmail, "", "m@x", "M"); });
+    struct Case {
+        const char* what;
+        bool refused;
+        int64_t code;
+    };
+    for (const Case& c : {Case{"a refused page reports its error", true, 300}, Case{"a page dropped", false, 213}}) {
+        SCOPED_TRACE(c.what);
+        auto stalled = c.refused ? testservice::faults::resultCode(500, "busy") : testservice::faults::stall();
+        stalled.stall = true;
+        world.service().script("api", "v1/department/children", stalled);
+        auto node = std::make_shared<wan::ContactDepartment>(world.account, "", "Top", kEmail);
+        auto heard = std::make_shared<Heard>();
+        node->LoadMore(heard);
+        ASSERT_TRUE(runMainUntil(
+            [&] { return world.service().waitForInFlight("api", "v1/department/children", 1, std::chrono::milliseconds(0)); },
+            std::chrono::seconds(30)));
+        node.reset();
+        world.service().releaseStalled();
+        ASSERT_TRUE(runMainUntil([&] { return heard->calls > 0; }, std::chrono::seconds(30)));
+        drainMain();
+        EXPECT_EQ(heard->calls, 1);
+        EXPECT_EQ(heard->code, c.code);
+    }
+}
+
 TEST_F(ContactDirectoryTest, TwoLoadsInFlightAskOnceAndBothHearTheOutcome) {
     directory([](testservice::OrgDirectoryStore& d) {
         for (int n = 0; n < 60; ++n) d.addMember(kEmail, "", "m" + std::to_string(n) + "@x", "M");

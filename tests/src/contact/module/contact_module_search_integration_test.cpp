@@ -21,6 +21,7 @@
 #include "src/skeleton/sdk/post_to_main.h"
 #include "tests/src/contact/contact_world.h"
 #include "tests/src/contact/empty_address_book.h"
+#include "tests/support/cost_monitor.h"
 
 namespace {
 
@@ -190,6 +191,28 @@ TEST_F(ContactSearchTest, TheLocalListComesFirstThenTheMergeThenSuccess) {
     drainMain();
     EXPECT_EQ(lists.size(), 1u);
     EXPECT_EQ(failures, std::vector<int64_t>{300}) << "500 in the error's own codes";
+}
+
+TEST_F(ContactSearchTest, EverySearchOfTheLocalContactsReportsItsTimeOnce) {
+    addLocal("li a", "a@x");
+    auto holder = wan::PlatformImpHolder::sharedInstance();
+    std::shared_ptr<zorvel_gen::AppMonitor> saved = holder->app_monitor;
+    auto costs = std::make_shared<quenrak::test::CostMonitor>();
+    holder->app_monitor = costs;
+    int answers = 0;
+    const auto answered = [&](const Contacts&) { ++answers; };
+    module->searchLocalContacts("li", 0xFF, {100}, 0, 0, true, world.account, answered, nullptr);
+    module->searchLocalContactsWithCompareOption("li", 1, 0xFF, {100}, 0, 0, true, world.account, answered, nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return answers == 2; }));
+    std::atomic<int> ends{0};
+    module->searchContacts("li", 0xFF, {100}, {}, 0, 50, true, world.account, nullptr, [&] { ++ends; },
+                           [&](const wan::ErrorPtr&) { ++ends; });
+    ASSERT_TRUE(runMainUntil([&] { return ends > 0; }, std::chrono::seconds(30)));
+    drainMain();
+    holder->app_monitor = saved;
+    EXPECT_EQ(costs->costs(), (std::vector<std::string>{"APP/SearchLocalMail", "APP/SearchLocalMail",
+                                                      "APP/SearchLocalMail"}))
+        << "the combined search's local half reports once, its service half only when searched alone";
 }
 
 TEST_F(ContactSearchTest, OverlappingSearchesOfOneKeywordGetTheirOwnAnswers) {

@@ -111,12 +111,19 @@ TEST_F(ContactQueriesTest, AnAddressFindsEveryContactOfTheContactFoldersElseOneD
     EXPECT_TRUE(none->items.empty());
 }
 
-TEST_F(ContactQueriesTest, AnItemIdFindsItsContactOrNothing) {
+TEST_F(ContactQueriesTest, AnItemIdFindsItsContactWhereverItIsFiledOrNothing) {
     auto personal = world.addContactFolder(100, "p1", "ungrouped");
     addContact(personal->rid(), "c1", "ann@example.com");
+    // The profile folder's row, and a row of a folder the cache does not hold.
+    auto profile = world.addContactFolder(103, "p3", "me");
+    addContact(profile->rid(), "c2", "me@example.com");
+    auto uncached = world.addContactFolder(104, "p4", "other");
+    addContact(uncached->rid(), "c3", "bob@example.com");
     cacheHas(personal);
     const std::pair<std::string, std::vector<std::string>> cases[] = {
         {"c1", {"c1/ann@example.com/n-c1"}},
+        {"c2", {"c2/me@example.com/n-c2"}},
+        {"c3", {"c3/bob@example.com/n-c3"}},
         {"c9", {}},
     };
     for (const auto& c : cases) {
