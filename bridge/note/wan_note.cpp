@@ -9,8 +9,6 @@
 #include "bridge/foundation/guard.h"
 #include "bridge/records/wan_note_model.h"
 #include "note_model.h"
-#include "src/mail_common/root/address_entry.h"
-#include "src/note/note/note.h"
 #include "src/note/zorvel_gen/note_service.h"
 
 // The forwarders that follow the rules are generated (wan_note_ops.cpp, from
@@ -47,14 +45,8 @@ void notesCall(const char* operation, QObject* receiver, std::shared_ptr<WANNote
     });
 }
 
-std::shared_ptr<wan::NoteModel> rowOf(const std::shared_ptr<zorvel_gen::Note>& note) {
-    auto own = std::dynamic_pointer_cast<wan::Note>(note);
-    return own ? std::static_pointer_cast<wan::NoteModel>(own->row()) : nullptr;
-}
-
-WANAddressEntry addressOf(const std::string& email, const std::string& name) {
-    if (email.empty()) return {};
-    return WANAddressEntry(std::make_shared<wan::AddressEntry>(email, name, nullptr));
+WANAddressEntry entryOf(std::shared_ptr<zorvel_gen::AddressEntry> entry) {
+    return entry ? WANAddressEntry(std::move(entry)) : WANAddressEntry();
 }
 
 }  // namespace
@@ -71,17 +63,11 @@ void WANNotebook::QueryNotes(QObject* receiver, std::shared_ptr<WANNotesCallback
 // ---- WANNote
 
 WANAddressEntry WANNote::creator() const {
-    return guarded("Note.creator", [&] {
-        auto row = rowOf(core_);
-        return row ? addressOf(row->creatorEmail(), row->creatorName()) : WANAddressEntry();
-    });
+    return guarded("Note.creator", [&] { return entryOf(bridge::need(core_)->creator()); });
 }
 
 WANAddressEntry WANNote::modifier() const {
-    return guarded("Note.modifier", [&] {
-        auto row = rowOf(core_);
-        return row ? addressOf(row->modifierEmail(), row->mofidierName()) : WANAddressEntry();
-    });
+    return guarded("Note.modifier", [&] { return entryOf(bridge::need(core_)->modifier()); });
 }
 
 // ---- WANNoteSQLModel

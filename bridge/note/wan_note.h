@@ -125,9 +125,10 @@ public:
     std::shared_ptr<WANAttachments> resources() const;
     qint64 createTime() const;
     // The people the note's row names (its creator and its last modifier),
-    // not the signed-in user: that would name the user as the author of a
-    // note another person wrote or changed. Null for a note of another kind
-    // or when the row names no address (a new note has no modifier yet).
+    // not always the signed-in user: that would name the user as the author
+    // of a note another person wrote or changed. Where the row names nobody
+    // (a note made here), the creator is the signed-in user and the modifier
+    // the creator.
     WANAddressEntry creator() const;
     qint64 modifyTime() const;
     WANAddressEntry modifier() const;

@@ -245,7 +245,7 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     };
     noteCases["createTime"] = [&] { EXPECT_EQ(synced.createTime(), 1700000000); };
     // The people the note's row names, another person than the signed-in
-    // user here; a new note names its creator only.
+    // user here; a note made here names the signed-in user for both.
     noteCases["creator"] = [&] {
         const WANAddressEntry creator = synced.creator();
         ASSERT_FALSE(creator.isNull());
@@ -259,7 +259,7 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
         ASSERT_FALSE(modifier.isNull());
         EXPECT_EQ(modifier.email(), "y@example.com");
         EXPECT_EQ(modifier.name(), "Y");
-        EXPECT_TRUE(created.modifier().isNull());
+        EXPECT_EQ(created.modifier().email(), QString::fromStdString(notetest::kEmail));
     };
     noteCases["Convert2Json"] = [&] {
         const auto object = QJsonDocument::fromJson(synced.Convert2Json().toUtf8()).object();
