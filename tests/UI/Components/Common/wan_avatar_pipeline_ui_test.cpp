@@ -1,6 +1,7 @@
 // The avatar views on the real pipeline: the letter avatar at once, the
 // downloaded picture once the core answers, and the memory-cached picture
-// first on a button's next use.
+// on every later view of the address, which the manager answers before it
+// returns the load.
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -51,6 +52,17 @@ TEST(AvatarPipelineViewTest, LetterAvatarThenThePicture) {
     kvm::avatar::wan_setImageWithEmail(&button, "alice@quenrak.test", "Alice");
     const QImage shown = button.icon().pixmap(40, 40).toImage();
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).rgb(), QColor(Qt::red).rgb());
+
+    // A label shown again for the address (the contact chosen a second
+    // time) gets the cached picture at once, and asks the core nothing.
+    QLabel again;
+    again.resize(40, 40);
+    kvm::avatar::setImageWithEmail(&again, "alice@quenrak.test", "Alice");
+    EXPECT_EQ(again.pixmap().toImage().pixelColor(20, 20).rgb(), QColor(Qt::red).rgb());
+    WANImageCache::shared().waitForIoQueue();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.pixmap().toImage().pixelColor(20, 20).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(core->answers.size(), 1u);
     setAvatarServices({});
 }
 
