@@ -126,6 +126,32 @@ void startLoad(View* view, const std::shared_ptr<WANWebImageManager>& manager, c
 int32_t avatarSizeForImageSize(double size) { return step(size, false); }
 int32_t buttonAvatarSizeForImageSize(double size) { return step(size, true); }
 
+namespace {
+
+// Starts the manager's load of `param`; the first picture it answers (or a
+// null image when the service has none) lands once, on the GUI thread, while
+// `receiver` exists.
+std::shared_ptr<WANImageLoadOperation> startAvatarImageLoad(const std::shared_ptr<WANWebImageManager>& manager,
+                                                            const AvatarDownloadParam& param, QObject* receiver,
+                                                            std::function<void(const QImage&)> landed) {
+    QPointer<QObject> alive(receiver);
+    auto answered = std::make_shared<bool>(false);
+    auto land = [alive, answered, landed = std::move(landed)](const QImage& image) {
+        if (!alive || *answered) return;
+        *answered = true;
+        landed(image);
+    };
+    return manager->downloadImageWithParam(
+        param, WANWebImageManager::kRetryFailed, [land](const QImage& image, const QString&, int, bool finished) {
+            if (!finished && image.isNull()) return;
+            // The picture lands on the GUI thread, whichever thread the
+            // loader answers on.
+            QMetaObject::invokeMethod(qApp, [land, image] { land(image); }, Qt::QueuedConnection);
+        });
+}
+
+}  // namespace
+
 std::optional<RowPhotoLoad> loadRowPhoto(const QString& email, int side, QObject* receiver,
                                          std::function<void(const QImage& circled)> landed) {
     if (email.isEmpty()) return std::nullopt;
@@ -135,18 +161,18 @@ std::optional<RowPhotoLoad> loadRowPhoto(const QString& email, int side, QObject
     const QSize circle(side, side);
     if (const QImage cached = manager->memCachedImageForParam(param); !cached.isNull())
         return RowPhotoLoad{WANAvatarDrawUtil::circledImage(cached, circle), nullptr};
-    QPointer<QObject> alive(receiver);
-    auto land = [alive, circle, landed = std::move(landed)](const QImage& image) {
-        if (alive) landed(image.isNull() ? QImage() : WANAvatarDrawUtil::circledImage(image, circle));
-    };
-    auto operation = manager->downloadImageWithParam(
-        param, WANWebImageManager::kRetryFailed, [land](const QImage& image, const QString&, int, bool finished) {
-            if (!finished && image.isNull()) return;
-            // The picture lands on the GUI thread, whichever thread the
-            // loader answers on.
-            QMetaObject::invokeMethod(qApp, [land, image] { land(image); }, Qt::QueuedConnection);
-        });
+    auto operation = startAvatarImageLoad(manager, param, receiver, [circle, landed = std::move(landed)](const QImage& image) {
+        landed(image.isNull() ? QImage() : WANAvatarDrawUtil::circledImage(image, circle));
+    });
     return RowPhotoLoad{QImage(), std::move(operation)};
+}
+
+std::optional<std::shared_ptr<WANImageLoadOperation>> loadAvatarImage(const QString& email, int32_t pixelSize,
+                                                                      QObject* receiver,
+                                                                      std::function<void(const QImage&)> landed) {
+    const std::shared_ptr<WANWebImageManager> manager = avatarManager();
+    if (!manager) return std::nullopt;
+    return startAvatarImageLoad(manager, request(email, pixelSize), receiver, std::move(landed));
 }
 
 void sd_setImageLoadOperation(QWidget* view, std::shared_ptr<WANImageLoadOperation> operation, const QString& key) {
