@@ -19,8 +19,6 @@ constexpr int kNotifyIconSide = 16;
 constexpr int kNotifyIconLeft = 16;
 constexpr int kNotifyTextLeft = 42;
 constexpr int kNotifyTextRight = 12;
-constexpr int kSpinnerStepMs = 80;
-constexpr int kSpinnerStrokes = 12;
 
 struct NotifyEntry {
     QPointer<QWidget> context;
@@ -69,49 +67,6 @@ QImage drawnNotifyMark(bool success) {
 }
 
 }  // namespace
-
-KVMSpinnerView::KVMSpinnerView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    resize(kNotifyIconSide, kNotifyIconSide);
-}
-
-void KVMSpinnerView::setColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
-void KVMSpinnerView::startAnimation() {
-    if (animating_) return;
-    animating_ = true;
-    kvm::uiClock().schedule(kSpinnerStepMs, this, [this] { step(); });
-}
-
-void KVMSpinnerView::stopAnimation() { animating_ = false; }
-
-void KVMSpinnerView::step() {
-    if (!animating_) return;
-    phase_ = (phase_ + 1) % kSpinnerStrokes;
-    update();
-    kvm::uiClock().schedule(kSpinnerStepMs, this, [this] { step(); });
-}
-
-void KVMSpinnerView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(width(), height());
-    p.translate(width() / 2.0, height() / 2.0);
-    for (int i = 0; i < kSpinnerStrokes; ++i) {
-        QColor c = color_;
-        // The newest stroke is solid; the ones behind it fade.
-        const int age = (phase_ - i + kSpinnerStrokes) % kSpinnerStrokes;
-        c.setAlphaF(1.0 - 0.75 * age / double(kSpinnerStrokes - 1));
-        p.setPen(QPen(c, side / 9.0, Qt::SolidLine, Qt::RoundCap));
-        p.save();
-        p.rotate(360.0 * i / kSpinnerStrokes);
-        p.drawLine(QPointF(0, -side * 0.22), QPointF(0, -side * 0.45));
-        p.restore();
-    }
-}
 
 KVMMainNotifyView::KVMMainNotifyView(QWidget* context, QPointF offset)
     : QWidget(context), offset_(offset), context_(context) {

@@ -11,27 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "UI/Components/Common/kvm_spinner_view.h"
+
 class QGraphicsOpacityEffect;
-
-// A small white spinner of twelve strokes, stepped on the interface clock.
-class KVMSpinnerView : public QWidget {
-public:
-    explicit KVMSpinnerView(QWidget* parent = nullptr);
-    void startAnimation();
-    void stopAnimation();
-    bool isAnimating() const { return animating_; }
-    int phase() const { return phase_; }
-    void setColor(const QColor& color);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void step();
-    QColor color_ = Qt::white;
-    bool animating_ = false;
-    int phase_ = 0;
-};
 
 class KVMMainNotifyView : public QWidget {
 public:

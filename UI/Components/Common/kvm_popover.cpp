@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "UI/Components/Common/kvm_base_window.h"
-#include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/kvm_spinner_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/wan_base_window_controller.h"
