@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Components/Common/kvm_drop_shadow.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 
@@ -85,7 +85,9 @@ KVMMainNotifyView::KVMMainNotifyView(QWidget* context, QPointF offset)
     label_->setPalette(palette);
     label_->setGeometry(kNotifyTextLeft, 0, kWidth - kNotifyTextLeft - kNotifyTextRight, kHeight);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    fade_ = new QGraphicsOpacityEffect(this);
+    // The shadow falls right and down (the layer's (1, 4) read with y down,
+    // as a shadow below the toast looks), blurred by the layer's default 3.
+    fade_ = new KVMFadingShadowEffect({QColor(0, 0, 0, 77), QPointF(1, 4), 3}, this);
     fade_->setOpacity(0);
     setGraphicsEffect(fade_);
     context->installEventFilter(this);
@@ -171,7 +173,7 @@ KVMMainNotifyView* KVMMainNotifyView::showNotityWithIcon(const QString& iconName
     KVMMainNotifyView* toast = present(msg, context, offset);
     if (!toast) return nullptr;
     toast->icon_->setPixmap(QPixmap::fromImage(iconImage(iconName)));
-    QGraphicsOpacityEffect* effect = toast->fade_;
+    KVMFadingShadowEffect* effect = toast->fade_;
     QPointer<KVMMainNotifyView> self(toast);
     kvm::fadeValue(effect, 0, 1, kFadeInMs, kvm::easeOutCurve(), [effect](double v) { effect->setOpacity(v); },
                    [self] {
@@ -187,13 +189,13 @@ KVMMainNotifyView* KVMMainNotifyView::showLoadingWithMsg(const QString& msg, QWi
     toast->icon_->hide();
     toast->spinner_->show();
     toast->spinner_->startAnimation();
-    QGraphicsOpacityEffect* effect = toast->fade_;
+    KVMFadingShadowEffect* effect = toast->fade_;
     kvm::fadeValue(effect, 0, 1, kFadeInMs, kvm::easeOutCurve(), [effect](double v) { effect->setOpacity(v); });
     return toast;
 }
 
 void KVMMainNotifyView::fadeOutAndRemove(int durationMs) {
-    QGraphicsOpacityEffect* effect = fade_;
+    KVMFadingShadowEffect* effect = fade_;
     QPointer<KVMMainNotifyView> self(this);
     kvm::fadeValue(effect, effect->opacity(), 0, durationMs, kvm::easeOutCurve(),
                    [effect](double v) { effect->setOpacity(v); },
