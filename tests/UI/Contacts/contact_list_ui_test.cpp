@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "Infrastructure/Shell/notification_bus.h"
+#include "UI/Components/Common/kvm_action_buttons.h"
 #include "UI/Contacts/contacts_page.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "contact.h"
@@ -354,7 +355,7 @@ TEST(ContactDetailWidget, TheBarShowsPicturesAndTheHeaderSaysWhoItIs) {
         QAbstractButton* button = detail.actionButton(action);
         ASSERT_TRUE(button) << action;
         EXPECT_FALSE(button->icon().isNull()) << action;
-        EXPECT_FALSE(button->icon().pixmap(QSize(16, 16), QIcon::Active, QIcon::On).isNull()) << action;
+        EXPECT_FALSE(static_cast<KVMActionButtons::Button*>(button)->pressedIcon.isNull()) << action;
         EXPECT_EQ(button->accessibleName(), contactActionTitle(action));
         EXPECT_EQ(button->isEnabled(), action != kContactActionBlock);
     }
