@@ -122,6 +122,26 @@ TEST(ContactListWidget, TenQuickDownsAreOneAnnouncementAndAClickIsAtOnce) {
     EXPECT_EQ(ContactListController::contactAt(tree->currentIndex()).name(), QStringLiteral("B 4"));
 }
 
+// A section row opens with a line across the whole row; the first contact
+// under it has none, the others one from 56 pixels in.
+TEST(ContactListWidget, SectionRowsOpenWithALine) {
+    quenrak::test::uiApp();
+    ContactListFixture f;
+    QTreeView* tree = f.widget.tree();
+    QAbstractItemModel* rows = tree->model();
+    const QImage shot = tree->viewport()->grab().toImage();
+    quenrak::test::saveScreenshot(f.widget.grab().toImage(), "contact-list.png");
+    const QColor line(221, 221, 221);
+    const QRect section = tree->visualRect(rows->index(1, 0));
+    EXPECT_EQ(shot.pixelColor(4, section.top()), line);
+    EXPECT_EQ(shot.pixelColor(section.center().x(), section.top()), line);
+    const QRect first = tree->visualRect(rows->index(0, 0, rows->index(1, 0)));
+    EXPECT_NE(shot.pixelColor(100, first.top()), line);
+    const QRect second = tree->visualRect(rows->index(1, 0, rows->index(1, 0)));
+    EXPECT_EQ(shot.pixelColor(100, second.top()), line);
+    EXPECT_NE(shot.pixelColor(20, second.top()), line);
+}
+
 TEST(ContactListWidget, TheDropDownTakesTheArrowsAndClearingAnnouncesTheListAgain) {
     quenrak::test::uiApp();
     ContactListFixture f;
