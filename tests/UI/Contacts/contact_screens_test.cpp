@@ -734,6 +734,20 @@ TEST(ContactCard, AContactWithoutAnAddressStillAsksForItsCompanyRecord) {
     EXPECT_TRUE(view.rows.isEmpty());
 }
 
+// Without a display name the address card names the address by the part
+// before "@"; the summary card shows the display name as it is, empty.
+TEST(ContactCard, OnlyTheAddressCardNamesAnAddressWithoutAName) {
+    quenrak::test::uiApp();
+    for (auto kind : {ContactCardController::Kind::Address, ContactCardController::Kind::Summary}) {
+        FakeCardView view;
+        ContactCardController card(kind, view, ContactDetailSource(), {});
+        WANMutableContact contact;
+        contact.setEmail(QStringLiteral("olivia.brown@example.com"));
+        card.setContact(contact);
+        EXPECT_EQ(view.name, kind == ContactCardController::Kind::Address ? QStringLiteral("olivia.brown") : QString());
+    }
+}
+
 TEST(ContactCard, MailsBetweenAsksTheMailListAndClosesTheCard) {
     quenrak::test::uiApp();
     FakeCardView view;
