@@ -232,7 +232,8 @@ TEST(ContactEditor, TabWalksTheFieldsInOrder) {
 // The editor's header and footer as drawn: the name in 16 medium, company
 // and job title in 14, all three in the contact text colour; a light line
 // under the header and a darker one over the footer; the add-row button
-// titled in grey 12; the save button white on blue with rounded corners.
+// titled in grey 12; the save button white on blue with rounded corners;
+// and the rows in their fonts and colours, each under its line.
 TEST(ContactEditor, TheHeaderAndFooterAreDrawnAsTheEditorLooks) {
     quenrak::test::uiApp();
     Writes w;
@@ -297,20 +298,10 @@ TEST(ContactEditor, TheHeaderAndFooterAreDrawnAsTheEditorLooks) {
     const QPoint corner = save->geometry().topLeft();
     EXPECT_NE(QColor(shot.pixel(corner)), QColor(58, 145, 252)) << "rounded corners";
     EXPECT_EQ(QColor(shot.pixel(corner + QPoint(4, 4))), QColor(58, 145, 252));
-}
 
-// An extension row's label is a menu of its kind's labels, and its delete
-// button shows only while the pointer or the keyboard is on the row.
-// The rows as drawn: titles in 14 and grey 51, values in 14 and the text
-// colour, the remark with its grey placeholder; the rows touch, and each
-// after the first opens with a faint line, the remark's in full colour.
-TEST(ContactEditor, TheRowsAreDrawnAsTheEditorLooks) {
-    quenrak::test::uiApp();
-    Writes w;
-    ContactEditor editor(WANContact(), QStringLiteral("New contact"), writer(w));
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
-    QApplication::processEvents();
+    // The rows: titles in 14 and grey 51, values in 14 and the text colour,
+    // the remark with its grey placeholder; the rows touch, and each after
+    // the first opens with a faint line, the remark's in full colour.
     const QList<QLineEdit*> fields = editor.rowFields();
     ASSERT_GE(fields.size(), 2);
     for (QLineEdit* field : fields) {
@@ -345,6 +336,8 @@ TEST(ContactEditor, TheRowsAreDrawnAsTheEditorLooks) {
     EXPECT_EQ(topOf(remark->parentWidget()), QColor(227, 232, 235));
 }
 
+// An extension row's label is a menu of its kind's labels, and its delete
+// button shows only while the pointer or the keyboard is on the row.
 TEST(ContactEditor, TheLabelMenuRetitlesARowAndDeleteShowsOnTheRow) {
     quenrak::test::uiApp();
     Writes w;

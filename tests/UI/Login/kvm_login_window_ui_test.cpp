@@ -9,7 +9,6 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QApplication>
-#include <QBuffer>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QMessageBox>
@@ -255,11 +254,7 @@ TEST_F(LoginWindowTest, EachStepLooksAsItShould) {
     EXPECT_EQ(presenter->calls.back(), "captcha");
     QImage captcha(100, 36, QImage::Format_RGB32);
     captcha.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    captcha.save(&buffer, "PNG");
-    two->showCaptcha(png);
+    two->showCaptcha(quenrak::test::pngBytes(captcha));
     two->passwordField()->setText(QStringLiteral("secret"));
     presenter->ui->OnFormValidStateUpdate(true, true);
     drain();

@@ -4,7 +4,6 @@
 // returns the load.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QPushButton>
 
@@ -39,11 +38,7 @@ TEST(AvatarPipelineViewTest, LetterAvatarThenThePicture) {
     ASSERT_EQ(core->answers.size(), 1u);
     QImage picture(80, 80, QImage::Format_ARGB32);
     picture.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    core->answers[0](bytes);
+    core->answers[0](quenrak::test::pngBytes(picture));
     QCoreApplication::processEvents();
     EXPECT_EQ(view.pixmap().toImage().pixelColor(20, 20).rgb(), QColor(Qt::red).rgb());
 
