@@ -69,6 +69,8 @@ QString localizedStringAndValidate(const QString& key, const QString& table) {
     const auto& texts = tableLocked(t, table, language);
     auto found = texts.find(key);
     if (found != texts.end()) return *found;
+    // Written once per table, language and key, not at every lookup: a list
+    // painting a missing key on every row would fill the log with it.
     const QString id = table + u'/' + language + u'/' + key;
     if (!t.reported.contains(id)) {
         t.reported.insert(id);

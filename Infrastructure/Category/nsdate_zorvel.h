@@ -135,6 +135,12 @@ QString dbFormatString();
 QString stringWithFormat(const Date& d, const QString& pattern);
 inline QString toString(const Date& d, const QString& pattern) { return stringWithFormat(d, pattern); }
 QString string(const Date& d);
+inline QString stringFromDate(const Date& d) { return string(d); }
+inline QString stringFromDate(const Date& d, const QString& pattern) { return stringWithFormat(d, pattern); }
+// There are no shared calendar or formatter objects to hand out
+// (`currentCalendar`, `timeFormattter`, `dateFormatter`,
+// `dateTimeFormatter`): callers name the pattern, and the per-thread
+// caches above stand in for the shared formatters.
 std::optional<Date> dateFromString(const QString& text);
 std::optional<Date> dateFromString(const QString& text, const QString& pattern);
 // ICU's date and time styles (icu::DateFormat::EStyle values; -1 none).
@@ -149,6 +155,7 @@ QString toCNShortDateString(const Date& d);
 QString toCalendarStartDateString(const Date& d);
 QString toCalendarEndDateString(const Date& d);
 QString toLongDateString(const Date& d);
+inline QString toString(const Date& d) { return toLongDateString(d); }
 QString toFileNameString(const Date& d);
 QString getMonthName(const Date& d);  // null for no month
 QString getWeekName(const Date& d);

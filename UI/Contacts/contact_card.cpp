@@ -15,6 +15,7 @@
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Mail/Session/session_list_controller.h"
 
 namespace kvm {
@@ -83,7 +84,10 @@ void ContactCardController::reload() {
 
 void ContactCardController::refresh() {
     const QString email = contact_.isNull() ? QString() : contact_.email();
-    const QString name = contactCardName(contact_.isNull() ? QString() : contact_.displayName(), email);
+    // The address card names an address without a display name by the part
+    // before "@"; the summary card shows a contact's display name as it is.
+    const QString displayName = contact_.isNull() ? QString() : contact_.displayName();
+    const QString name = kind_ == Kind::Address ? contactCardName(displayName, email) : displayName;
     const bool foreign = kind_ == Kind::Address && !email.isEmpty() && isForeign_ && isForeign_(email);
     view_.showHeader(name, email, subtitle_, foreign);
     rows_ = personal_ + company_;
@@ -240,6 +244,11 @@ ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WAN
         mails_->setStyleSheet(QStringLiteral("color: rgb(58,145,252); text-align: left"));
         layout->addWidget(mails_);
     }
+    // A line of grey 222 between the rows and the buttons.
+    line_ = new QWidget(this);
+    line_->setFixedHeight(1);
+    view::setBackgroundColor(line_, QColor(222, 222, 222));
+    layout->addWidget(line_);
     auto* buttons = new QHBoxLayout;
     save_->setText(localized(address ? QStringLiteral("contact.card.save") : QStringLiteral("contact.detail.menu.add")));
     send_->setText(localized(address ? QStringLiteral("contact.card.send") : QStringLiteral("contact.detail.menu.sendmail")));

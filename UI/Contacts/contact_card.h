@@ -89,6 +89,7 @@ public:
     QPushButton* sendButton() const { return send_; }
     QPushButton* mailsButton() const { return mails_; }
     QLabel* tip() const { return tip_; }
+    QWidget* lineView() const { return line_; }
 
     void showHeader(const QString& name, const QString& email, const QString& subtitle, bool foreignTip) override;
     void showRows(const QList<ContactDetailRow>& rows) override;
@@ -111,6 +112,7 @@ private:
     QPushButton* save_;
     QPushButton* send_;
     QPushButton* mails_ = nullptr;
+    QWidget* line_ = nullptr;
     ContactCardController* controller_;
 };
 

@@ -15,7 +15,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QToolButton>
@@ -29,7 +28,9 @@
 #include "UI/Contacts/contact_folder_list.h"
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contact_localization.h"
+#include "UI/Components/Common/kvm_small_views.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "bridge/contact/wan_contact_module.h"
@@ -237,6 +238,7 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
       save_(new QPushButton(this)),
       saveShortcut_(new QShortcut(this)) {
     setObjectName(QStringLiteral("ContactEditor"));
+    view::setBackgroundColor(this, Qt::white);
     setWindowTitle(title);
     setAccessibleName(title);
     if (!contact_.isNull() && writer_.storedCopy) stored_ = writer_.storedCopy(contact_);
@@ -278,7 +280,7 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
     layout->addSpacing(12);
     layout->addWidget(editorLine(kHeaderLineColor, this));
     rowsLayout_->setContentsMargins(0, 8, 0, 8);
-    rowsLayout_->setSpacing(4);
+    rowsLayout_->setSpacing(0);
     layout->addWidget(rowsHolder_, 1);
     layout->addWidget(editorLine(kFooterLineColor, this));
     layout->addSpacing(12);
@@ -324,8 +326,13 @@ ContactEditor::ContactEditor(const WANContact& contact, const QString& title, Wr
     resize(480, 620);
 }
 
+// The save key is the compose window's send key, one shortcut for both; a
+// first editor stores the compose window's default (Shift+Ctrl+Return), so
+// that opening this editor first does not change how a mail is sent.
 void ContactEditor::shortcutChanged() {
-    saveShortcut_->setKey(compose::sendShortcut(compose::composeProgram().settings.get()));
+    QSettings* settings = compose::composeProgram().settings.get();
+    compose::storeDefaultSendShortcut(settings);
+    saveShortcut_->setKey(compose::sendShortcut(settings));
 }
 
 void ContactEditor::changeEvent(QEvent* event) {
@@ -380,16 +387,29 @@ void ContactEditor::rebuildRows() {
         h->setContentsMargins(0, 0, 0, 0);
         // Rows 44 high; the last one (the remark) 99.
         line->setFixedHeight(i == rows.size() - 1 ? 99 : 44);
+        // A line over every row but the first, the remark's in full colour.
+        if (i > 0) {
+            QColor top = kHeaderLineColor;
+            if (row.type != kRemarkType) top.setAlphaF(0.5);
+            view::addBorder(line, view::BorderTop, top);
+        }
         QWidget* field = nullptr;
         if (row.type == kRemarkType) {
-            auto* remark = new QPlainTextEdit(line);
+            auto* remark = new KVTextView(line);
+            remark->setAcceptRichText(false);
             remark->setPlainText(row.value);
-            remark->setPlaceholderText(localized(QStringLiteral("contact.edit.add.remark")));
+            remark->setFont(KVMUIConfiguration::systemFont(14));
+            remark->setFrameShape(QFrame::NoFrame);
+            remark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            remark->placeHolderString = localized(QStringLiteral("contact.edit.add.remark"));
+            QPalette colours = remark->palette();
+            colours.setColor(QPalette::Text, kContactEditTextColor);
+            colours.setColor(QPalette::PlaceholderText, QColor(153, 153, 153));
+            remark->setPalette(colours);
             remark->setAccessibleName(KVMContactLocalization::label(QStringLiteral("remark")));
             remark->setTabChangesFocus(true);
             remark->setFixedHeight(80);
-            connect(remark, &QPlainTextEdit::textChanged, this,
-                    [this, i, remark] { form_.setValue(i, remark->toPlainText()); });
+            connect(remark, &QTextEdit::textChanged, this, [this, i, remark] { form_.setValue(i, remark->toPlainText()); });
             h->addWidget(remark);
             field = remark;
         } else {
@@ -424,9 +444,17 @@ void ContactEditor::rebuildRows() {
             } else {
                 auto* title = new QLabel(label, line);
                 title->setFixedWidth(120);
+                title->setFont(KVMUIConfiguration::systemFont(14));
+                QPalette colours = title->palette();
+                colours.setColor(QPalette::WindowText, QColor(51, 51, 51));
+                title->setPalette(colours);
                 h->addWidget(title);
             }
             auto* edit = new QLineEdit(line);
+            edit->setFont(KVMUIConfiguration::systemFont(14));
+            QPalette colours = edit->palette();
+            colours.setColor(QPalette::Text, kContactEditTextColor);
+            edit->setPalette(colours);
             edit->setText(row.value);
             edit->setPlaceholderText(label);
             edit->setAccessibleName(label);

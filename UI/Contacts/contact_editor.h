@@ -23,7 +23,6 @@
 #include "bridge/records/wan_folder.h"
 
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;

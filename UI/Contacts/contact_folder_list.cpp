@@ -63,14 +63,19 @@ ContactFolderListController::ContactFolderListController(ContactFolderListView& 
                                                          QObject* parent)
     : QObject(parent), view_(view), source_(std::move(source)) {}
 
-void ContactFolderListController::start() {
-    reload();
-    if (!source_.contactFolders || !source_.refresh) return;
+void refreshContactFolders(const std::function<QList<WANFolder>()>& contactFolders,
+                           const std::function<void(const QList<WANFolder>& batch)>& refresh) {
+    if (!contactFolders || !refresh) return;
     QList<WANFolder> folders;
-    for (const WANFolder& folder : source_.contactFolders()) {
+    for (const WANFolder& folder : contactFolders()) {
         if (folder.name() != QLatin1String("all")) folders.append(folder);
     }
-    for (const auto& batch : contactRefreshBatches(folders)) source_.refresh(batch);
+    for (const auto& batch : contactRefreshBatches(folders)) refresh(batch);
+}
+
+void ContactFolderListController::start() {
+    reload();
+    refreshContactFolders(source_.contactFolders, source_.refresh);
 }
 
 void ContactFolderListController::reload() {
@@ -115,7 +120,7 @@ void ContactFolderListController::renameFolder(const WANFolder& chosen) {
     view_.askRename(folder.name(), [self, folder](const QString& typed) {
         if (!self) return;
         const auto name = contactFolderRenameText(typed);
-        if (!name || *name == folder.name() || !self->source_.rename) return;
+        if (!name || !self->source_.rename) return;
         self->source_.rename(folder, *name);
     });
 }

@@ -53,6 +53,10 @@ QList<QList<T>> contactRefreshBatches(const QList<T>& items) {
     for (qsizetype i = 0; i < count; ++i) batches.append(items.mid(i * 5, 5));
     return batches;
 }
+// Asks the core to refresh the contacts of every contact folder but "all",
+// in those batches.
+void refreshContactFolders(const std::function<QList<WANFolder>()>& contactFolders,
+                           const std::function<void(const QList<WANFolder>& batch)>& refresh);
 // The name a rename sends: none when the text is empty or blank, since a
 // group without a name cannot be told from another.
 std::optional<QString> contactFolderRenameText(const QString& typed);

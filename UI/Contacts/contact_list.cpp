@@ -247,6 +247,9 @@ void ContactListController::searchShown() { announce(WANContact()); }
 
 ContactListSource bridgeContactListSource(QObject* receiver, std::function<void(const WANContact&)> edit) {
     ContactListSource source;
+    ContactFolderSource folders = bridgeContactFolderSource(receiver);
+    source.contactFolders = std::move(folders.contactFolders);
+    source.refresh = std::move(folders.refresh);
     source.personalFolders = [] {
         auto folders = WANFolderModule::GetInstance();
         const auto account = sdkContext().firstAccount();

@@ -50,6 +50,9 @@ public:
 
 struct ContactListSource {
     std::function<QList<WANFolder>()> personalFolders;
+    // Every contact folder, and the refresh of a batch of them.
+    std::function<QList<WANFolder>()> contactFolders;
+    std::function<void(const QList<WANFolder>& batch)> refresh;
     // A live sectioned model of the contacts the filter keeps.
     std::function<std::unique_ptr<QAbstractItemModel>(const QString& filter)> contactModel;
     std::function<void(const WANContact& contact)> remove;
@@ -74,6 +77,9 @@ class ContactListController : public QObject {
 public:
     ContactListController(ContactListView& view, ContactListSource source, QObject* parent = nullptr);
 
+    // Asks the core to refresh the contacts of the account's folders, as the
+    // folder column does when it starts: the list's rows follow the database.
+    void start() { refreshContactFolders(source_.contactFolders, source_.refresh); }
     void showFolder(const WANFolder& folder);
     const WANFolder& folder() const { return folder_; }
     const QString& filter() const { return filter_; }

@@ -121,13 +121,14 @@ void KVMContactSearchEngine::appendResults(const QList<WANContact>& hits, QList<
 }
 
 KVMContactSearchEngine::Search KVMContactSearchEngine::search(const QString& key, bool mergeSameEmail,
-                                                              const WANAccount& account, ResultBlock result) {
-    return search(key, All, 10, mergeSameEmail, account, std::move(result));
+                                                              const WANAccount& account, ResultBlock result,
+                                                              FinalBlock final) {
+    return search(key, All, 10, mergeSameEmail, account, std::move(result), std::move(final));
 }
 
 KVMContactSearchEngine::Search KVMContactSearchEngine::search(const QString& key, int domain, int limit,
                                                               bool mergeSameEmail, const WANAccount& account,
-                                                              ResultBlock result) {
+                                                              ResultBlock result, FinalBlock final) {
     struct State {
         QList<WANContact> merged;
         QSet<QString> emails;
@@ -195,6 +196,12 @@ KVMContactSearchEngine::Search KVMContactSearchEngine::search(const QString& key
                 break;
             default: break;
             }
+        });
+    }
+    // Queued after the domains on the one worker: it runs once they all have.
+    if (final) {
+        worker_->pool.start([this, state, final] {
+            if (!worker_->closing.load()) final(state->merged);
         });
     }
     return handle;

@@ -80,9 +80,14 @@ public:
     explicit KVMContactSearchEngine(Sources sources, QObject* parent = nullptr);
     ~KVMContactSearchEngine() override;
 
-    Search search(const QString& key, bool mergeSameEmail, const WANAccount& account, ResultBlock result);
+    // Called once, on the worker, after the search's last domain has run or
+    // been skipped by a cancel, with the merged list as it then stands.
+    using FinalBlock = std::function<void(const QList<WANContact>& merged)>;
+
+    Search search(const QString& key, bool mergeSameEmail, const WANAccount& account, ResultBlock result,
+                  FinalBlock final = {});
     Search search(const QString& key, int domain, int limitForEachDomain, bool mergeSameEmail,
-                  const WANAccount& account, ResultBlock result);
+                  const WANAccount& account, ResultBlock result, FinalBlock final = {});
     // Waits until every queued domain has run (tests, shutdown).
     void waitForDone();
 

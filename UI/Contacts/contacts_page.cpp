@@ -125,6 +125,9 @@ public:
         const QRect r = option.rect;
         if (isSection(index)) {
             painter->fillRect(r, QColor(250, 250, 250));
+            // A section opens with a line across the whole row.
+            painter->setPen(QColor(221, 221, 221));
+            painter->drawLine(r.left(), r.top(), r.right(), r.top());
             painter->setFont(section_);
             painter->setPen(QColor(102, 102, 102));
             painter->drawText(r.adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
@@ -247,6 +250,11 @@ QStyledItemDelegate* makeContactRowDelegate(QObject* parent) { return new Contac
 ContactFolderListWidget::ContactFolderListWidget(QWidget* parent) : QTreeView(parent), rows_(new QStandardItemModel(this)) {
     setObjectName(QStringLiteral("ContactFolders"));
     setAccessibleName(QStringLiteral("Contact folders"));
+    // The column takes the schema's folder-view background.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, KVMUIConfiguration::shared().folderViewBackgroundColor());
+    palette.setColor(QPalette::Window, KVMUIConfiguration::shared().folderViewBackgroundColor());
+    setPalette(palette);
     setModel(rows_);
     setItemDelegate(new FolderRowDelegate(this));
     setHeaderHidden(true);
@@ -319,6 +327,7 @@ void ContactFolderListWidget::askRename(const QString& current, std::function<vo
     dialog->setWindowTitle(localized(QStringLiteral("folder.common.rename_folder")));
     dialog->setLabelText(localized(QStringLiteral("folder.common.rename_folder")));
     dialog->setTextValue(current);
+    if (auto* field = dialog->findChild<QLineEdit*>()) field->setFixedSize(300, 24);
     dialog->setOkButtonText(localized(QStringLiteral("folder.common.ok")));
     dialog->setCancelButtonText(localized(QStringLiteral("folder.common.cancel")));
     connect(dialog, &QInputDialog::textValueSelected, dialog, [done](const QString& text) { done(text); });
@@ -883,6 +892,7 @@ void ContactsPage::start() {
     if (started_) return;
     started_ = true;
     folderController_->start();
+    listController_->start();
     // The folder rows follow the folder table.
     if (auto folders = WANFolderModule::GetInstance()) {
         if (const auto account = sdkContext().firstAccount()) {

@@ -76,6 +76,9 @@ class ContactListWidget final : public QWidget, public ContactListView, public K
     Q_OBJECT
 
 public:
+    // A keyboard move is announced once the selection has rested this long
+    // (a click at once): arrowing down the list would otherwise load every
+    // contact it passes into the detail pane, its picture and mails too.
     static constexpr int kRestMs = 150;
     explicit ContactListWidget(QWidget* parent = nullptr,
                                ContactSearchResults::Source search = ContactSearchResults::bridgeSource());

@@ -7,7 +7,9 @@
 
 #include <QCompleter>
 #include <QDesktopServices>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QUrlQuery>
 #include <QMessageBox>
@@ -16,8 +18,15 @@
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_button1.h"
+#include "UI/Components/Common/kvm_buttons.h"
+#include "UI/Components/Common/kvm_drop_shadow.h"
 #include "UI/Components/Common/kvm_fields.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Common/wan_ui_util.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "UI/Login/kvm_login_challenge_output.h"
 #include "bridge/presenters/wan_login_ui.h"
 #include "bridge/foundation/deliver.h"
@@ -120,7 +129,11 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
     setPalette(palette);
-    stack_ = new QStackedWidget(this);
+    // The white panel holds the scenes and the links; the extension panel
+    // below it shows while the window is expanded, under the panel's shadow.
+    mainView_ = new QWidget(this);
+    kvm::view::setBackgroundColor(mainView_, Qt::white);
+    stack_ = new QStackedWidget(mainView_);
     scene1_ = new KVMLoginScene1(this);
     scene2_ = new KVMLoginScene2(this);
     scene3_ = new KVMLoginScene3(this);
@@ -128,7 +141,7 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
     stack_->addWidget(scene2_);
     stack_->addWidget(scene3_);
     // The links under the scenes, each only when it leads somewhere.
-    auto* links = new QWidget(this);
+    auto* links = new QWidget(mainView_);
     auto* linkRow = new QHBoxLayout(links);
     linkRow->setContentsMargins(40, 0, 40, 16);
     forgot_ = new QPushButton(loginText("login.forgetpassword", "Forgot Password?"), links);
@@ -136,7 +149,8 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
     for (QPushButton* link : {forgot_, signUp_}) {
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: 14px; border: none;"));
+        link->setFont(KVMUIConfiguration::shared().r14Font());
+        link->setStyleSheet(QStringLiteral("color: #3C3B4F; border: none;"));
     }
     // The expand button sits between the links; the extension panel below
     // them stays hidden, transparent, until it is opened.
@@ -176,18 +190,61 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
     };
     connect(forgot_, &QPushButton::clicked, this, [this, open] { open(forgotPasswordUrl()); });
     connect(signUp_, &QPushButton::clicked, this, [this, open] { open(QUrl(hooks_.signUpUrl)); });
+    auto* main = new QVBoxLayout(mainView_);
+    main->setContentsMargins(0, 0, 0, 0);
+    main->setSpacing(0);
+    main->addWidget(stack_);
+    main->addWidget(links);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(stack_);
-    layout->addWidget(links);
+    layout->setSpacing(0);
+    layout->addWidget(mainView_);
     layout->addWidget(extension_);
+    // Cast by a plate behind the panel: the web step's page inside it could
+    // not be drawn through an effect on the panel itself.
+    KVMShadowPlate::behind(mainView_, {QColor(0, 0, 0, 102), QPointF(0, 1), 4}, 0, Qt::white);
 
     screen_ = std::make_shared<Screen>(this);
     if (hooks_.createPresenter) presenter_ = hooks_.createPresenter(screen_);
     if (presenter_) presenter_->AddCaptchaReceiver(screen_);
     setLoginEnvironment(hooks_.environment);
-    resize(400, 560);
+    updateWindowSize(QSize(400, 560), false);
     presentScene(scene1_);
+}
+
+QRect KVMLoginWindowController::centredFrame(const QRect& from, QSize size, const QRect& room) {
+    // Sizes grow and shrink by whole pixels on each side where they can:
+    // the centre of a rectangle of odd size is a half pixel off.
+    QRect to(from.x() - (size.width() - from.width()) / 2, from.y() - (size.height() - from.height()) / 2,
+             size.width(), size.height());
+    if (room.isEmpty()) return to;
+    if (to.right() > room.right()) to.moveRight(room.right());
+    if (to.bottom() > room.bottom()) to.moveBottom(room.bottom());
+    if (to.left() < room.left()) to.moveLeft(room.left());
+    if (to.top() < room.top()) to.moveTop(room.top());
+    return to;
+}
+
+void KVMLoginWindowController::updateWindowSize(QSize size, bool animated) {
+    const QRect from = geometry();
+    // A window not placed yet has no centre to keep: the desktop places it.
+    if (!isVisible() && !testAttribute(Qt::WA_Moved)) {
+        resize(size);
+        return;
+    }
+    const QRect to = centredFrame(from, size, screen() ? screen()->availableGeometry() : QRect());
+    if (!animated || !isVisible()) {
+        kvm::stopFade(this);
+        setGeometry(to);
+        return;
+    }
+    QPointer<KVMLoginWindowController> self(this);
+    kvm::fadeValue(this, 0, 1, kResizeMs, kvm::easeOutCurve(), [self, from, to](double v) {
+        if (!self) return;
+        const auto mix = [v](int a, int b) { return a + qRound((b - a) * v); };
+        self->setGeometry(mix(from.x(), to.x()), mix(from.y(), to.y()), mix(from.width(), to.width()),
+                          mix(from.height(), to.height()));
+    });
 }
 
 KVMLoginWindowController::~KVMLoginWindowController() = default;
@@ -196,7 +253,7 @@ void KVMLoginWindowController::extendWindowPressed() {
     expanded_ = !expanded_;
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(extension_->graphicsEffect());
     if (expanded_) {
-        resize(width(), height() + kExtensionHeight);
+        updateWindowSize(QSize(width(), height() + kExtensionHeight), true);
         kvm::button::setImageWithIconName(expand_, QStringLiteral("line_arrow_up"), QColor(0xCC, 0xCC, 0xCC));
         extension_->show();
         if (fade && isVisible()) {
@@ -211,7 +268,7 @@ void KVMLoginWindowController::extendWindowPressed() {
     } else {
         extension_->hide();
         if (fade) fade->setOpacity(0.0);
-        resize(width(), height() - kExtensionHeight);
+        updateWindowSize(QSize(width(), height() - kExtensionHeight), true);
         kvm::button::setImageWithIconName(expand_, QStringLiteral("line_arrow_down"), QColor(0xCC, 0xCC, 0xCC));
     }
 }
@@ -229,10 +286,10 @@ void KVMLoginWindowController::presentScene(QWidget* scene) {
     stack_->setCurrentWidget(scene);
     scene->setProperty("presented", true);
     if (scene == scene1_) {
-        resize(400, 560);
+        updateWindowSize(QSize(400, 560), true);
         scene1_->didPresent();
     } else if (scene == scene3_) {
-        resize(700, 700);
+        updateWindowSize(QSize(700, 700), true);
         scene3_->didPresent();
     } else {
         scene2_->didPresent();
@@ -325,6 +382,7 @@ void KVMLoginWindowController::onFormValid(bool accountValid, bool passwordValid
 }
 
 void KVMLoginWindowController::onLocateSuccess(int type) {
+    zorvel::Logger::info("locate sucess with " + std::to_string(type));
     locateType_ = type;
     const QString email = scene1_->email();
     const int method = hooks_.loginMethod ? hooks_.loginMethod(email) : 0;
@@ -397,55 +455,87 @@ void KVMLoginWindowController::showAlert(qint64 code, const QString& message) {
 
 namespace {
 
-QPushButton* loginPrimaryButton(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setMinimumHeight(40);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #3690FF; color: white; border-radius: 20px; font-size: 18px; }"
-        "QPushButton:disabled { background: #A9CCFF; }"));
-    return button;
-}
+const QColor kLoginBlue(0x36, 0x90, 0xFF);
+const QColor kLoginSystemBlue(0, 122, 255);
+const QColor kLoginTitle(0x3C, 0x3B, 0x4F);
+const QColor kLoginGrey(0x66, 0x66, 0x66);
+const QColor kLoginFieldGrey(0xAA, 0xAA, 0xAA);
+constexpr int kLoginButtonHeight = 40;
+
+const KVMUIConfiguration& loginStyle() { return KVMUIConfiguration::shared(); }
 
 QPushButton* loginLinkButton(const QString& title, QWidget* parent) {
     auto* button = new QPushButton(title, parent);
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #999999; border: none; font-size: 14px; }"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(loginStyle().r14Font());
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #999999; border: none; }"));
     return button;
 }
 
-QLineEdit* loginField(const QString& placeholder, KVMTextFieldDelegate* focus, QWidget* parent) {
+// A field in a frame of #AAAAAA, its text in `textColour`.
+QLineEdit* loginField(const QString& placeholder, const QColor& textColour, KVMTextFieldDelegate* focus,
+                      QWidget* parent) {
     auto* field = new KVMTextField(parent);
     field->focusDelegate = focus;
     field->setPlaceholderText(placeholder);
     field->setMinimumHeight(36);
-    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #AAAAAA; padding: 0 8px; font-size: 16px; }"));
+    field->setFont(loginStyle().r16Font());
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #AAAAAA; padding: 0 8px; color: %1; }")
+                             .arg(textColour.name()));
     return field;
 }
 
-QLabel* loginLabel(const QString& text, int pixels, QWidget* parent) {
+QLabel* loginLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: %1px;").arg(pixels));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
     return label;
+}
+
+// The step's busy indicator: hidden until it starts, named after what it
+// waits for.
+KVMSpinnerView* loginSpinner(const QString& name, QWidget* parent) {
+    auto* spinner = new KVMSpinnerView(parent);
+    spinner->setColor(kLoginGrey);
+    spinner->setFixedSize(20, 20);
+    spinner->setAccessibleName(name);
+    spinner->setDisplayedWhenStopped(false);
+    spinner->hide();
+    return spinner;
 }
 
 }  // namespace
 
 KVMLoginScene1::KVMLoginScene1(KVMLoginWindowController* window) : window_(window) {
-    auto* title = loginLabel(loginText("login.welcome", "Sign in to your mailbox"), 22, this);
-    field_ = loginField(loginText("login.placeholder.username", "Email address"), this, this);
-    button_ = loginPrimaryButton(loginText("login.button.continue", "Continue"), this);
+    welcome_ = loginLabel(loginText("login.welcome", "Sign in to your mailbox"), loginStyle().r24Font(), kLoginGrey, this);
+    field_ = loginField(loginText("login.placeholder.username", "Email address"), kLoginGrey, this, this);
+    button_ = new KVMButton1(this);
+    button_->setText(loginText("login.button.continue", "Continue"));
+    button_->setFont(loginStyle().r18Font());
+    button_->backgroundColor = kLoginBlue;
+    button_->highlightColor = kLoginSystemBlue;
+    button_->textColor = Qt::white;
+    button_->highlightTextColor = Qt::white;
+    button_->cornerRadius = kLoginButtonHeight / 2.0;
+    // The title sits in the middle of the button's height.
+    const double titleTop = std::floor((kLoginButtonHeight - std::ceil(QFontMetricsF(button_->font()).height())) / 2);
+    button_->titlePadding = QMarginsF(0, titleTop, 0, titleTop);
+    button_->setFixedHeight(kLoginButtonHeight);
+    button_->setCursor(Qt::PointingHandCursor);
     button_->setEnabled(false);
-    loading_ = loginLabel(loginText("login.loading", "Looking up the account ..."), 14, this);
-    loading_->hide();
+    loading_ = loginSpinner(loginText("login.loading", "Looking up the account ..."), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 80, 40, 60);
     layout->setSpacing(20);
-    layout->addWidget(title);
+    layout->addWidget(welcome_);
     layout->addSpacing(30);
     layout->addWidget(field_);
     layout->addWidget(button_);
-    layout->addWidget(loading_);
+    layout->addWidget(loading_, 0, Qt::AlignHCenter);
     layout->addStretch();
     // A bare name is offered at the organisation's domain.
     completions_ = new QStringListModel(this);
@@ -462,7 +552,7 @@ KVMLoginScene1::KVMLoginScene1(KVMLoginWindowController* window) : window_(windo
         window_->doLocate(field_->text());
     };
     connect(field_, &QLineEdit::returnPressed, this, locate);
-    connect(button_, &QPushButton::clicked, this, locate);
+    connect(button_, &QAbstractButton::clicked, this, locate);
     field_->installEventFilter(this);
 }
 
@@ -506,14 +596,25 @@ void KVMLoginScene1::textFieldHasFocus(KVMTextField* field, bool focus) {
 void KVMLoginScene1::setFormEnable(bool enabled) {
     formEnable_ = enabled;
     button_->setEnabled(enabled);
+    // A button that may be pressed glows in its own blue.
+    if (enabled) {
+        auto* glow = new QGraphicsDropShadowEffect(button_);
+        glow->setColor(QColor(0x3A, 0x91, 0xFC, 204));
+        glow->setOffset(0, 1);
+        glow->setBlurRadius(4);
+        button_->setGraphicsEffect(glow);
+    } else {
+        button_->setGraphicsEffect(nullptr);
+    }
 }
 
 void KVMLoginScene1::showLoading() {
+    zorvel::Logger::info("loading ....");
     button_->setEnabled(false);
-    loading_->show();
+    kvm::view::showLoadingView(this, loading_);
 }
 
-void KVMLoginScene1::hideLoading() { loading_->hide(); }
+void KVMLoginScene1::hideLoading() { loading_->stopAnimation(); }
 
 void KVMLoginScene1::prepareForReuse() {
     field_->clear();
@@ -522,43 +623,76 @@ void KVMLoginScene1::prepareForReuse() {
 }
 
 KVMLoginScene2::KVMLoginScene2(KVMLoginWindowController* window) : window_(window) {
-    nick_ = loginLabel(QString(), 18, this);
-    email_ = loginLabel(QString(), 14, this);
-    password_ = loginField(loginText("login.placeholder.password", "Password"), this, this);
+    avatar_ = new QLabel(this);
+    avatar_->setAlignment(Qt::AlignCenter);
+    avatar_->setFixedSize(64, 64);
+    kvm::button::setImageWithIconName(avatar_, QStringLiteral("defalut_anantar"), kLoginGrey);
+    nick_ = loginLabel(QString(), loginStyle().r18Font(), kLoginTitle, this);
+    email_ = loginLabel(QString(), loginStyle().r14Font(), kLoginTitle, this);
+    password_ = loginField(loginText("login.placeholder.password", "Password"), kLoginFieldGrey, this, this);
     password_->setEchoMode(QLineEdit::Password);
     captchaRow_ = new QWidget(this);
-    captcha_ = loginField(loginText("login.placeholder.captcha", "Verification code"), this, captchaRow_);
+    captcha_ = loginField(loginText("login.placeholder.captcha", "Verification code"), kLoginFieldGrey, this, captchaRow_);
     captchaImage_ = new QPushButton(captchaRow_);
     captchaImage_->setFixedSize(100, 36);
+    captchaImage_->setFlat(true);
+    captchaImage_->setCursor(Qt::PointingHandCursor);
+    captchaImage_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #AAAAAA; }"));
+    // Both ask for a new captcha: the picture itself, and the refresh mark.
+    const QString newCaptcha = loginText("login.captcha.refresh", "New verification code");
+    captchaImage_->setToolTip(newCaptcha);
+    captchaImage_->setAccessibleName(newCaptcha);
+    refreshCaptcha_ = new QPushButton(captchaRow_);
+    refreshCaptcha_->setFixedSize(24, 24);
+    refreshCaptcha_->setFlat(true);
+    refreshCaptcha_->setCursor(Qt::PointingHandCursor);
+    refreshCaptcha_->setStyleSheet(QStringLiteral("QPushButton { border: none; }"));
+    refreshCaptcha_->setToolTip(newCaptcha);
+    refreshCaptcha_->setAccessibleName(newCaptcha);
+    kvm::button::setImageWithIconName(refreshCaptcha_, QStringLiteral("refresh"), kLoginGrey);
     auto* captchaLayout = new QHBoxLayout(captchaRow_);
     captchaLayout->setContentsMargins(0, 0, 0, 0);
     captchaLayout->addWidget(captcha_);
     captchaLayout->addWidget(captchaImage_);
+    captchaLayout->addWidget(refreshCaptcha_);
     captchaRow_->hide();
-    button_ = loginPrimaryButton(loginText("login.button.login", "Sign In"), this);
+    button_ = new KVMButton(kLoginSystemBlue, this);
+    button_->setText(loginText("login.button.login", "Sign In"));
+    button_->setFont(loginStyle().r18Font());
+    button_->colors.background = kLoginBlue;
+    button_->textColor = Qt::white;
+    button_->highlightTextColor = Qt::white;
+    button_->cornerRadius = kLoginButtonHeight / 2.0;
+    button_->setFixedHeight(kLoginButtonHeight);
+    button_->setCursor(Qt::PointingHandCursor);
     button_->setEnabled(false);
-    loading_ = loginLabel(loginText("login.signing", "Signing in ..."), 14, this);
-    loading_->hide();
+    loading_ = loginSpinner(loginText("login.signing", "Signing in ..."), this);
+    line_ = new QWidget(this);
+    line_->setFixedHeight(1);
+    kvm::view::setBackgroundColor(line_, QColor(0xDA, 0xDC, 0xDF));
     switch_ = loginLinkButton(loginText("login.button.switch", "Use another account"), this);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 80, 40, 40);
+    layout->setContentsMargins(40, 48, 40, 24);
     layout->setSpacing(16);
+    layout->addWidget(avatar_, 0, Qt::AlignHCenter);
     layout->addWidget(nick_);
     layout->addWidget(email_);
-    layout->addSpacing(24);
+    layout->addSpacing(8);
     layout->addWidget(password_);
     layout->addWidget(captchaRow_);
     layout->addWidget(button_);
-    layout->addWidget(loading_);
+    layout->addWidget(loading_, 0, Qt::AlignHCenter);
     layout->addStretch();
+    layout->addWidget(line_);
     layout->addWidget(switch_);
     // A password is sent exactly as typed: its spaces are part of it.
     connect(password_, &QLineEdit::textChanged, this, [this] { window_->passwordChanged(password_->text()); });
     connect(password_, &QLineEdit::returnPressed, this, [this] {
         if (formEnable_) doLogin();
     });
-    connect(button_, &QPushButton::clicked, this, &KVMLoginScene2::doLogin);
+    connect(button_, &QAbstractButton::clicked, this, &KVMLoginScene2::doLogin);
     connect(captchaImage_, &QPushButton::clicked, this, [this] { window_->updateCaptcha(); });
+    connect(refreshCaptcha_, &QPushButton::clicked, this, [this] { window_->updateCaptcha(); });
     connect(switch_, &QPushButton::clicked, this, [this] { window_->switchAccount(); });
 }
 
@@ -582,9 +716,9 @@ void KVMLoginScene2::setFormEnable(bool enabled) {
     button_->setEnabled(enabled);
 }
 
-void KVMLoginScene2::showLoading() { loading_->show(); }
+void KVMLoginScene2::showLoading() { kvm::view::showLoadingView(this, loading_); }
 
-void KVMLoginScene2::hideLoading() { loading_->hide(); }
+void KVMLoginScene2::hideLoading() { loading_->stopAnimation(); }
 
 void KVMLoginScene2::doLogin() {
     showLoading();
@@ -608,17 +742,16 @@ void KVMLoginScene2::prepareForReuse() {
 }
 
 KVMLoginScene3::KVMLoginScene3(KVMLoginWindowController* window) : window_(window) {
-    title_ = loginLabel(loginText("login.oauth.title", "Sign in with your organisation"), 24, this);
-    title_->setStyleSheet(QStringLiteral("color: #666666; font-size: 24px;"));
-    note_ = loginLabel(QString(), 14, this);
+    title_ = loginLabel(loginText("login.oauth.title", "Sign in with your organisation"), loginStyle().r24Font(),
+                        kLoginGrey, this);
+    note_ = loginLabel(QString(), loginStyle().r14Font(), kLoginTitle, this);
     note_->setWordWrap(true);
-    loading_ = loginLabel(loginText("login.loading.page", "Loading ..."), 14, this);
-    loading_->hide();
+    loading_ = loginSpinner(loginText("login.loading.page", "Loading ..."), this);
     switch_ = loginLinkButton(loginText("login.button.switch", "Use another account"), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->addWidget(title_);
-    layout->addWidget(loading_);
+    layout->addWidget(loading_, 0, Qt::AlignHCenter);
     layout->addWidget(note_, 1);
     layout->addWidget(switch_);
     connect(switch_, &QPushButton::clicked, this, [this] {
@@ -690,9 +823,9 @@ void KVMLoginScene3::loadOAuth2Page(const QString& url, const QString& email) {
     if (page_) page_->loadOAuth2Page(url, email);
 }
 
-void KVMLoginScene3::showLoading() { loading_->show(); }
+void KVMLoginScene3::showLoading() { kvm::view::showLoadingView(this, loading_); }
 
-void KVMLoginScene3::hideLoading() { loading_->hide(); }
+void KVMLoginScene3::hideLoading() { loading_->stopAnimation(); }
 
 // The page stays until the next loader replaces it.
 void KVMLoginScene3::prepareForReuse() {}

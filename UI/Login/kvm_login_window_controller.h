@@ -16,7 +16,10 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Components/Common/kvm_button1.h"
+#include "UI/Components/Common/kvm_buttons.h"
 #include "UI/Components/Common/kvm_fields.h"
+#include "UI/Components/Common/kvm_spinner_view.h"
 #include "UI/Login/kvm_login_web_page.h"
 #include "presenters/zorvel_gen/login_ui.h"
 
@@ -61,6 +64,8 @@ public:
     explicit KVMLoginWindowController(Hooks hooks, QWidget* parent = nullptr);
     ~KVMLoginWindowController() override;
 
+    // The white panel holding the scenes and the links, with its shadow.
+    QWidget* mainView() const { return mainView_; }
     KVMLoginScene1* scene1() const { return scene1_; }
     KVMLoginScene2* scene2() const { return scene2_; }
     KVMLoginScene3* scene3() const { return scene3_; }
@@ -99,6 +104,13 @@ public:
     void extendWindowPressed();
     QPushButton* signUpButton() const { return signUp_; }
     QUrl forgotPasswordUrl() const;
+    // Gives the window the size and keeps its centre, moved back onto its
+    // screen where it would leave it; animated when asked and visible.
+    static constexpr int kResizeMs = 200;
+    void updateWindowSize(QSize size, bool animated);
+    // The frame of `size` about the centre of `from`, moved into `room`
+    // where it fits (its top-left edge kept inside where it does not).
+    static QRect centredFrame(const QRect& from, QSize size, const QRect& room);
     // What the address field offers for a typed text: none for an address,
     // else the name at the organisation's domain.
     QStringList completionsFor(const QString& text) const;
@@ -122,6 +134,7 @@ private:
     Hooks hooks_;
     std::shared_ptr<Screen> screen_;
     std::shared_ptr<WANLoginUI> presenter_;
+    QWidget* mainView_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     KVMLoginScene1* scene1_ = nullptr;
     KVMLoginScene2* scene2_ = nullptr;
@@ -145,14 +158,18 @@ class KVMLoginScene1 : public QWidget, public KVMTextFieldDelegate {
 
 public:
     explicit KVMLoginScene1(KVMLoginWindowController* window);
+    QLabel* welcomeLabel() const { return welcome_; }
     QLineEdit* userNameField() const { return field_; }
-    QPushButton* continueButton() const { return button_; }
+    KVMButton1* continueButton() const { return button_; }
+    KVMSpinnerView* loadingIndicator() const { return loading_; }
     // The typed address without surrounding white space.
     QString email() const { return field_->text().trimmed(); }
     void setFormEnable(bool enabled);
     void showLoading();
     void hideLoading();
     void prepareForReuse();
+    // The field takes the keyboard, as a window's first field does when it
+    // opens: a user comes back to the step to type an address.
     void didPresent() { field_->setFocus(); }
     // Whether the completion list is shown.
     bool completionShown() const;
@@ -167,9 +184,10 @@ private:
     void complete();
 
     KVMLoginWindowController* window_;
+    QLabel* welcome_;
     QLineEdit* field_;
-    QPushButton* button_;
-    QLabel* loading_;
+    KVMButton1* button_;
+    KVMSpinnerView* loading_;
     QStringListModel* completions_;
     bool formEnable_ = false;
 };
@@ -183,11 +201,18 @@ class KVMLoginScene2 : public QWidget, public KVMTextFieldDelegate {
 
 public:
     explicit KVMLoginScene2(KVMLoginWindowController* window);
+    QLabel* avatarImageView() const { return avatar_; }
+    QLabel* userNameLabel() const { return nick_; }
+    QLabel* userEmailLabel() const { return email_; }
     QLineEdit* passwordField() const { return password_; }
     QLineEdit* captchaField() const { return captcha_; }
     QWidget* captchaRow() const { return captchaRow_; }
-    QPushButton* loginButton() const { return button_; }
+    QPushButton* captchaButton() const { return captchaImage_; }
+    QPushButton* refreshCaptchaButton() const { return refreshCaptcha_; }
+    QWidget* lineView() const { return line_; }
+    KVMButton* loginButton() const { return button_; }
     QPushButton* switchButton() const { return switch_; }
+    KVMSpinnerView* loadingIndicator() const { return loading_; }
     void setAccount(const QString& email, const QString& nickName);
     QString nickName() const { return nick_->text(); }
     void setFormEnable(bool enabled);
@@ -201,20 +226,23 @@ public:
 
 private:
     KVMLoginWindowController* window_;
+    QLabel* avatar_;
     QLabel* nick_;
     QLabel* email_;
     QLineEdit* password_;
     QWidget* captchaRow_;
     QLineEdit* captcha_;
     QPushButton* captchaImage_;
-    QPushButton* button_;
+    QPushButton* refreshCaptcha_;
+    KVMButton* button_;
+    QWidget* line_;
     QPushButton* switch_;
-    QLabel* loading_;
+    KVMSpinnerView* loading_;
     bool formEnable_ = false;
 };
 
 // The web sign-in step: the provider's page (from the window's page
-// maker; without one a note says the page cannot be shown), a loading line
+// maker; without one a note says the page cannot be shown), a spinner
 // while a page loads or a sign-in runs, and the way back, which cancels a
 // waiting OAuth sign-in.
 class KVMLoginScene3 : public QWidget {
@@ -231,6 +259,8 @@ public:
     QString pageUrl() const { return url_; }
     QString email() const { return email_; }
     QPushButton* switchButton() const { return switch_; }
+    QLabel* titleLabel() const { return title_; }
+    KVMSpinnerView* loadingIndicator() const { return loading_; }
     // The page, once a loader has run on a window given a maker.
     KVMLoginWebPage* webPage() const { return page_.get(); }
     bool isLoading() const { return !loading_->isHidden(); }
@@ -246,7 +276,7 @@ private:
     KVMLoginWindowController* window_;
     QLabel* title_;
     QLabel* note_;
-    QLabel* loading_;
+    KVMSpinnerView* loading_;
     QPushButton* switch_;
     std::unique_ptr<KVMLoginWebPage> page_;
     Kind kind_ = Kind::TwoFactor;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFont>
 #include <QImage>
@@ -42,6 +43,15 @@ inline QString saveScreenshot(const QImage& image, const QString& name) {
     const QString path = folder + u'/' + name;
     image.save(path);
     return path;
+}
+
+// The image as the bytes of a PNG file.
+inline QByteArray pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 }  // namespace quenrak::test

@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
@@ -80,7 +82,7 @@ bool KVMActionButtons::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QWidget* KVMActionButtons::insertButtonWithAction(int64_t action, QWidget*) {
-    auto* button = new QToolButton(this);
+    auto* button = new Button(this);
     button->setAutoRaise(true);
     // Reached by Tab, named after its tip: the buttons show pictures only.
     button->setFocusPolicy(Qt::TabFocus);
@@ -89,11 +91,7 @@ QWidget* KVMActionButtons::insertButtonWithAction(int64_t action, QWidget*) {
     button->installEventFilter(this);
     button->setProperty("action", QVariant::fromValue<qlonglong>(action));
     QIcon icon = imageForAction(action);
-    // The pressed picture shows while the button is down.
-    const QIcon pressed = highlightedImageForAction(action);
-    if (!pressed.isNull()) {
-        for (const QSize& size : pressed.availableSizes()) icon.addPixmap(pressed.pixmap(size), QIcon::Active, QIcon::On);
-    }
+    button->pressedIcon = highlightedImageForAction(action);
     if (disableActions.contains(action)) {
         const QIcon disabled = disableImageForAction(action);
         if (!disabled.isNull()) {
@@ -121,6 +119,14 @@ QWidget* KVMActionButtons::insertButtonWithAction(int64_t action, QWidget*) {
         return separator;
     }
     return button;
+}
+
+void KVMActionButtons::Button::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    if (isDown() && isEnabled() && !pressedIcon.isNull()) option.icon = pressedIcon;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
 }
 
 void KVMActionButtons::layoutButtons() {

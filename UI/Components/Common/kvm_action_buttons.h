@@ -12,6 +12,7 @@
 #include <QIcon>
 #include <QList>
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,17 @@ class KVMActionButtons : public QWidget {
 
 public:
     static constexpr int64_t kMoreAction = 10000;
+
+    // One action's button: its pressed picture shows while it is held down
+    // (a plain tool button shows only pictures for the pointer over it).
+    class Button final : public QToolButton {
+    public:
+        using QToolButton::QToolButton;
+        QIcon pressedIcon;
+
+    protected:
+        void paintEvent(QPaintEvent* event) override;
+    };
 
     explicit KVMActionButtons(QWidget* parent = nullptr);
 

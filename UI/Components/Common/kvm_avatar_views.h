@@ -51,6 +51,15 @@ struct RowPhotoLoad {
 std::optional<RowPhotoLoad> loadRowPhoto(const QString& email, int side, QObject* receiver,
                                          std::function<void(const QImage& circled)> landed);
 
+// The avatar manager's picture of `email` at the size step `pixelSize`, as
+// it is (from its caches or the service): `landed` gets it, or a null image
+// when the service has none, once, on the GUI thread and only while
+// `receiver` exists. Nothing, and no load, while no avatar manager is
+// installed; otherwise the load, for cancelling.
+std::optional<std::shared_ptr<WANImageLoadOperation>> loadAvatarImage(const QString& email, int32_t pixelSize,
+                                                                      QObject* receiver,
+                                                                      std::function<void(const QImage&)> landed);
+
 void sd_setImageLoadOperation(QWidget* view, std::shared_ptr<WANImageLoadOperation> operation, const QString& key);
 void sd_cancelImageLoadOperationWithKey(QWidget* view, const QString& key);
 void sd_cancelCurrentImageLoad(QWidget* view);

@@ -1,8 +1,9 @@
 #include "UI/Components/Common/kvm_base_window.h"
 
+#include "UI/Components/Common/kvm_drop_shadow.h"
+
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWindow>
 
 #include "UI/Components/Common/kvm_ui_configuration.h"
@@ -71,16 +72,13 @@ void KVMBaseWindow::resizeEvent(QResizeEvent* event) {
 
 KVMBorderlessKeyWindow::KVMBorderlessKeyWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    body_ = KVMShadowPlate::under(this, kvmWindowShadowStyle(), kCornerRadius, palette().color(QPalette::Window));
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void KVMBorderlessKeyWindow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-    painter.fillPath(path, palette().color(QPalette::Window));
+void KVMBorderlessKeyWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) body_->setFill(palette().color(QPalette::Window));
+    QWidget::changeEvent(event);
 }
 
 void KVMBorderlessKeyWindow::mousePressEvent(QMouseEvent* event) {

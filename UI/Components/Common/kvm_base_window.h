@@ -2,8 +2,8 @@
 // centred title of its own at the top (elided at the tail, the whole title
 // as its tool tip, 80 pixels kept free at each side) and zooms when the
 // middle of its top strip is double-clicked; `KVMBorderlessKeyWindow` is a
-// frameless window with corners rounded 8 that can still take the keyboard
-// and is moved by dragging its background. GUI thread.
+// frameless window with corners rounded 8 that casts a shadow, can still
+// take the keyboard and is moved by dragging its background. GUI thread.
 //
 // The frame, its title bar and its close, minimise and maximise buttons
 // belong to the desktop's window manager here: the window neither hides
@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+
+class KVMShadowPlate;
 
 class KVMBaseWindow : public QWidget {
     Q_OBJECT
@@ -49,16 +51,20 @@ private:
     bool doubleClickTitlebarToZoom_ = false;
 };
 
+// Its body, in the palette's window colour, fills the contents rect; where
+// the desktop composites, the margins around it hold its shadow.
 class KVMBorderlessKeyWindow : public QWidget {
 public:
     static constexpr int kCornerRadius = 8;
     explicit KVMBorderlessKeyWindow(QWidget* parent = nullptr);
+    KVMShadowPlate* body() const { return body_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    KVMShadowPlate* body_ = nullptr;
     QPoint dragOffset_;
 };

@@ -85,8 +85,7 @@ void KVMButton1::paintEvent(QPaintEvent*) {
     else color = palette().color(QPalette::ButtonText);
     painter.setPen(color);
     painter.setFont(font());
-    // The title is centred in its own line, whatever the button's height.
-    QRectF titleRect = parts.titleRect;
-    titleRect.moveTop(parts.titleRect.top() + (height() - parts.intrinsicSize.height()) / 2);
-    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    // Image and title both keep their paddings from the top edge, so that a
+    // button taller than its content keeps them side by side.
+    painter.drawText(parts.titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }

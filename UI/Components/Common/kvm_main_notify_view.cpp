@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Components/Common/kvm_drop_shadow.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 
@@ -19,8 +19,6 @@ constexpr int kNotifyIconSide = 16;
 constexpr int kNotifyIconLeft = 16;
 constexpr int kNotifyTextLeft = 42;
 constexpr int kNotifyTextRight = 12;
-constexpr int kSpinnerStepMs = 80;
-constexpr int kSpinnerStrokes = 12;
 
 struct NotifyEntry {
     QPointer<QWidget> context;
@@ -70,49 +68,6 @@ QImage drawnNotifyMark(bool success) {
 
 }  // namespace
 
-KVMSpinnerView::KVMSpinnerView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TranslucentBackground);
-    resize(kNotifyIconSide, kNotifyIconSide);
-}
-
-void KVMSpinnerView::setColor(const QColor& color) {
-    color_ = color;
-    update();
-}
-
-void KVMSpinnerView::startAnimation() {
-    if (animating_) return;
-    animating_ = true;
-    kvm::uiClock().schedule(kSpinnerStepMs, this, [this] { step(); });
-}
-
-void KVMSpinnerView::stopAnimation() { animating_ = false; }
-
-void KVMSpinnerView::step() {
-    if (!animating_) return;
-    phase_ = (phase_ + 1) % kSpinnerStrokes;
-    update();
-    kvm::uiClock().schedule(kSpinnerStepMs, this, [this] { step(); });
-}
-
-void KVMSpinnerView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const double side = std::min(width(), height());
-    p.translate(width() / 2.0, height() / 2.0);
-    for (int i = 0; i < kSpinnerStrokes; ++i) {
-        QColor c = color_;
-        // The newest stroke is solid; the ones behind it fade.
-        const int age = (phase_ - i + kSpinnerStrokes) % kSpinnerStrokes;
-        c.setAlphaF(1.0 - 0.75 * age / double(kSpinnerStrokes - 1));
-        p.setPen(QPen(c, side / 9.0, Qt::SolidLine, Qt::RoundCap));
-        p.save();
-        p.rotate(360.0 * i / kSpinnerStrokes);
-        p.drawLine(QPointF(0, -side * 0.22), QPointF(0, -side * 0.45));
-        p.restore();
-    }
-}
-
 KVMMainNotifyView::KVMMainNotifyView(QWidget* context, QPointF offset)
     : QWidget(context), offset_(offset), context_(context) {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -130,7 +85,9 @@ KVMMainNotifyView::KVMMainNotifyView(QWidget* context, QPointF offset)
     label_->setPalette(palette);
     label_->setGeometry(kNotifyTextLeft, 0, kWidth - kNotifyTextLeft - kNotifyTextRight, kHeight);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    fade_ = new QGraphicsOpacityEffect(this);
+    // The shadow falls right and down (the layer's (1, 4) read with y down,
+    // as a shadow below the toast looks), blurred by the layer's default 3.
+    fade_ = new KVMFadingShadowEffect({QColor(0, 0, 0, 77), QPointF(1, 4), 3}, this);
     fade_->setOpacity(0);
     setGraphicsEffect(fade_);
     context->installEventFilter(this);
@@ -216,7 +173,7 @@ KVMMainNotifyView* KVMMainNotifyView::showNotityWithIcon(const QString& iconName
     KVMMainNotifyView* toast = present(msg, context, offset);
     if (!toast) return nullptr;
     toast->icon_->setPixmap(QPixmap::fromImage(iconImage(iconName)));
-    QGraphicsOpacityEffect* effect = toast->fade_;
+    KVMFadingShadowEffect* effect = toast->fade_;
     QPointer<KVMMainNotifyView> self(toast);
     kvm::fadeValue(effect, 0, 1, kFadeInMs, kvm::easeOutCurve(), [effect](double v) { effect->setOpacity(v); },
                    [self] {
@@ -232,13 +189,13 @@ KVMMainNotifyView* KVMMainNotifyView::showLoadingWithMsg(const QString& msg, QWi
     toast->icon_->hide();
     toast->spinner_->show();
     toast->spinner_->startAnimation();
-    QGraphicsOpacityEffect* effect = toast->fade_;
+    KVMFadingShadowEffect* effect = toast->fade_;
     kvm::fadeValue(effect, 0, 1, kFadeInMs, kvm::easeOutCurve(), [effect](double v) { effect->setOpacity(v); });
     return toast;
 }
 
 void KVMMainNotifyView::fadeOutAndRemove(int durationMs) {
-    QGraphicsOpacityEffect* effect = fade_;
+    KVMFadingShadowEffect* effect = fade_;
     QPointer<KVMMainNotifyView> self(this);
     kvm::fadeValue(effect, effect->opacity(), 0, durationMs, kvm::easeOutCurve(),
                    [effect](double v) { effect->setOpacity(v); },

@@ -2,8 +2,8 @@
 // toasts (icon and message) hide themselves after 5 seconds; a loading
 // toast (spinner and message) stays until `hideLoading`. A context view
 // holds at most one toast; a new one replaces the old at once. Toasts are
-// child widgets of their context, faded through an opacity effect, and
-// used only through the static operations. GUI thread.
+// child widgets of their context, faded through an effect that also casts
+// their shadow, and used only through the static operations. GUI thread.
 #pragma once
 
 #include <QLabel>
@@ -11,27 +11,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
+#include "UI/Components/Common/kvm_spinner_view.h"
 
-// A small white spinner of twelve strokes, stepped on the interface clock.
-class KVMSpinnerView : public QWidget {
-public:
-    explicit KVMSpinnerView(QWidget* parent = nullptr);
-    void startAnimation();
-    void stopAnimation();
-    bool isAnimating() const { return animating_; }
-    int phase() const { return phase_; }
-    void setColor(const QColor& color);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void step();
-    QColor color_ = Qt::white;
-    bool animating_ = false;
-    int phase_ = 0;
-};
+class KVMFadingShadowEffect;
 
 class KVMMainNotifyView : public QWidget {
 public:
@@ -83,6 +65,6 @@ private:
     QLabel* icon_ = nullptr;
     QLabel* label_ = nullptr;
     KVMSpinnerView* spinner_ = nullptr;
-    QGraphicsOpacityEffect* fade_ = nullptr;
+    KVMFadingShadowEffect* fade_ = nullptr;
     QString fullMessage_;
 };

@@ -4,7 +4,10 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "UI/Components/Common/kvm_base_window.h"
-#include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/kvm_spinner_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/wan_base_window_controller.h"
@@ -64,21 +67,64 @@ void hostPopoverContent(QWidget* host, QWidget* content) {
     content->show();
 }
 
+// A popover closes when the user works in the window it points into (a
+// press there outside it, or that window going away) or presses Escape in
+// it; a press in another window, of this program or another, leaves it
+// open. So it is a frameless window kept above its anchor's window, not a
+// pop-up, which would take the pointer and the keyboard while it shows and
+// close at any press outside it.
 class KVMPopoverPopup final : public QWidget {
 public:
-    KVMPopoverPopup() : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint) {
+    KVMPopoverPopup() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) {
         setAttribute(Qt::WA_DeleteOnClose);
         QPalette p = palette();
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
         setAutoFillBackground(true);
     }
+    ~KVMPopoverPopup() override { qApp->removeEventFilter(this); }
+
+    void showOver(QWidget* anchor) {
+        QWidget* window = anchor->window();
+        if (window != anchorWindow_) {
+            if (anchorWindow_) anchorWindow_->removeEventFilter(this);
+            anchorWindow_ = window;
+            window->installEventFilter(this);
+        }
+        winId();
+        if (QWindow* handle = windowHandle()) handle->setTransientParent(window->windowHandle());
+        show();
+        raise();
+        // Its controls take the keyboard, as they would in a pop-up.
+        activateWindow();
+        qApp->installEventFilter(this);
+    }
 
 protected:
     void hideEvent(QHideEvent* event) override {
+        qApp->removeEventFilter(this);
         releasePopoverContent(this);  // the popover closed: the association goes
         QWidget::hideEvent(event);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Cancel)) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == anchorWindow_ && (event->type() == QEvent::Hide || event->type() == QEvent::Close)) {
+            close();
+        } else if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && anchorWindow_ &&
+                   static_cast<QWidget*>(watched)->window() == anchorWindow_) {
+            close();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> anchorWindow_;
 };
 
 class KVMPopoverWindow final : public KVMBaseWindow {
@@ -335,7 +381,7 @@ void popoverWithPositioningView(QWidget* content, QWidget* anchor, QRect rect, Q
         case Qt::RightEdge: origin = QPoint(global.right() + 1, global.center().y() - size.height() / 2); break;
     }
     popup->move(origin);
-    popup->show();
+    popup->showOver(anchor);
 }
 
 WANBaseWindowController* popover(QWidget* content, std::optional<QSize> size) {

@@ -15,7 +15,8 @@ class WANBaseWindowController;
 
 namespace kvm {
 // Keeps detached windows alive until they close (each is deleted when it
-// closes); the application shell's own list replaces it.
+// closes). The tooltips keep this list of their own: the shell's list of
+// detached windows sits above the screens, which may not reach it.
 void addDetachedWindow(QWidget* window);
 int detachedWindowCount();
 }  // namespace kvm

@@ -26,13 +26,17 @@ void KVMTextFieldCell::paintEvent(QPaintEvent*) {
     painter.drawText(title, (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine, text());
 }
 
-bool KVTextView::showsPlaceholder() const { return toPlainText().isEmpty() && !hasFocus(); }
+// Hidden while the view is its window's focus widget, also while that
+// window is inactive (the view still holds its window's keyboard then).
+bool KVTextView::showsPlaceholder() const { return toPlainText().isEmpty() && window()->focusWidget() != this; }
 
 void KVTextView::paintEvent(QPaintEvent* event) {
     QTextEdit::paintEvent(event);
     if (!showsPlaceholder() || placeHolderString.isEmpty()) return;
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::PlaceholderText));
+    // Plain text where the typed text would begin, the document margin in,
+    // rather than at the corner: a placeholder reads as the text to come.
     const double margin = document()->documentMargin();
     painter.drawText(QRectF(margin, margin, viewport()->width() - 2 * margin, viewport()->height() - 2 * margin),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, placeHolderString);

@@ -2,8 +2,11 @@
 // ladder of system fonts by weight and size, and numbered styles that
 // format a label or a button in one call. Every value is set when the
 // object is made and never changes; every instance holds equal values.
-// The application's one instance is `shared()`, which the interface layer
-// takes over; a screen may make a private one. GUI thread (fonts).
+// The application's one instance is `shared()`, a static of the class
+// rather than a member of the shell's interface layer: the screens sit
+// below the shell and may not reach its objects, and every instance holds
+// the same values anyway. A screen may make a private one. GUI thread
+// (fonts).
 //
 // Sizes are pixels of the application font's family: regular is the
 // application font, medium and light are its weights.

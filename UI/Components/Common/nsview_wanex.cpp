@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/kvm_spinner_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 
 namespace kvm::frame {
@@ -217,6 +217,13 @@ void addSubviewController(QWidget* v, QWidget* child) {
     layout->addWidget(child);
 }
 
+void setMinWidthConstraint(QWidget* v, int width) {
+    v->setMinimumWidth(width);
+    v->setMaximumWidth(QWIDGETSIZE_MAX);
+}
+
+void setWidthConstraint(QWidget* v, int width) { v->setFixedWidth(width); }
+
 QRect separateTopLineRect(const QRect& b) { return QRect(b.x(), b.y(), b.width(), 1); }
 QRect separateBottomLineRect(const QRect& b) { return QRect(b.x(), b.y() + b.height() - 1, b.width(), 1); }
 QRect separateLeftLineRect(const QRect& b) { return QRect(b.x(), b.y(), 1, b.height()); }
@@ -254,64 +261,79 @@ bool isRotating(const QWidget* v) { return v->property(kRotatingProperty).toBool
 double rotationAngle(const QWidget* v) { return v->property(kRotationProperty).toDouble(); }
 
 KVMSpinnerView* loadingView(const QWidget* v) {
-    return dynamic_cast<KVMSpinnerView*>(v->property(kLoadingViewProperty).value<QObject*>());
+    return static_cast<KVMSpinnerView*>(v->property(kLoadingViewProperty).value<QObject*>());
 }
 
-static void setLoadingView(QWidget* v, KVMSpinnerView* spinner) {
+void setLoadingView(QWidget* v, KVMSpinnerView* spinner) {
     v->setProperty(kLoadingViewProperty, QVariant::fromValue<QObject*>(spinner));
+    if (!spinner) return;
+    // A spinner deleted while current is current no more.
+    QObject::connect(spinner, &QObject::destroyed, v, [v, spinner] {
+        if (v->property(kLoadingViewProperty).value<QObject*>() == spinner) v->setProperty(kLoadingViewProperty, {});
+    });
 }
 
-KVMSpinnerView* loadingViewWithSize(QWidget* v, QSize size) {
+KVMSpinnerView* loadingViewWithSize(QWidget* v, QSize size, KVMSpinnerView::Style style) {
     auto* spinner = new KVMSpinnerView;
     spinner->setColor(QColor(0x66, 0x66, 0x66));
+    spinner->setStyle(style);
     spinner->setGeometry(0, 0, size.width(), size.height());
     kvm::frame::setWan_center(spinner, QPointF(v->width() * 0.5, v->height() * 0.5));
-    spinner->hide();  // hidden while stopped
+    spinner->setDisplayedWhenStopped(false);
+    spinner->hide();
     setLoadingView(v, spinner);
     return spinner;
 }
 
+KVMSpinnerView* defaultLoadingView(QWidget* v) { return loadingViewWithSize(v, QSize(30, 30)); }
+
 void hideLoadingView(QWidget* v) {
-    if (KVMSpinnerView* current = loadingView(v)) {
-        current->stopAnimation();
-        current->hide();
-    }
+    if (KVMSpinnerView* current = loadingView(v)) current->stopAnimation();
 }
 
 void showLoadingView(QWidget* v, KVMSpinnerView* spinner, qint64 durationMs) {
     hideLoadingView(v);
     setLoadingView(v, spinner);
-    spinner->setParent(v);
+    if (spinner->parentWidget() != v) spinner->setParent(v);
     spinner->show();
     spinner->startAnimation();
     if (durationMs > 0) {
         QPointer<KVMSpinnerView> guard(spinner);
         kvm::uiClock().schedule(durationMs, spinner, [guard] {
-            if (!guard) return;
-            guard->stopAnimation();
-            guard->hide();
+            if (guard) guard->stopAnimation();
         });
     }
 }
 
-KVMSpinnerView* showLoadingViewWithSize(QWidget* v, QSize size, qint64 durationMs) {
+KVMSpinnerView* showLoadingViewWithSize(QWidget* v, QSize size, qint64 durationMs, KVMSpinnerView::Style style) {
     hideLoadingView(v);
-    KVMSpinnerView* spinner = loadingViewWithSize(v, size);
+    KVMSpinnerView* spinner = loadingViewWithSize(v, size, style);
     showLoadingView(v, spinner, durationMs);
     return spinner;
 }
 
 KVMSpinnerView* showDefaultLoadingView(QWidget* v) { return showLoadingViewWithSize(v, QSize(30, 30)); }
 
-void registerHotKey(QWidget* v, int key, std::function<void()> handler) {
+static KeyHookFilter* keyHookFilterOf(QWidget* v) {
     auto* filter = v->findChild<KeyHookFilter*>(QString(), Qt::FindDirectChildrenOnly);
     if (!filter) filter = new KeyHookFilter(v);
-    filter->handlers.insert(key, std::move(handler));
     if (v->focusPolicy() == Qt::NoFocus) v->setFocusPolicy(Qt::StrongFocus);
+    return filter;
+}
+
+void registerHotKey(QWidget* v, int key, std::function<void()> handler) {
+    keyHookFilterOf(v)->handlers.insert(key, std::move(handler));
 }
 
 void registerHotKeys(QWidget* v, const QList<int>& keys, std::function<void()> handler) {
     for (int key : keys) registerHotKey(v, key, handler);
 }
+
+HotKeyHandlers registeredHotkeys(const QWidget* v) {
+    const auto* filter = v->findChild<KeyHookFilter*>(QString(), Qt::FindDirectChildrenOnly);
+    return filter ? filter->handlers : HotKeyHandlers();
+}
+
+void setRegisteredHotkeys(QWidget* v, const HotKeyHandlers& handlers) { keyHookFilterOf(v)->handlers = handlers; }
 
 }  // namespace kvm::view

@@ -7,13 +7,14 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QPointF>
 #include <QRect>
 #include <QSizeF>
 #include <QWidget>
 #include <functional>
 
-class KVMSpinnerView;
+#include "UI/Components/Common/kvm_spinner_view.h"
 
 namespace kvm::frame {
 int g_top(const QWidget* v);
@@ -65,6 +66,9 @@ QWidget* addUpperView(QWidget* v, const QColor& color);
 QWidget* addUpperView(QWidget* v, const QColor& color, QWidget* sibling);
 // Removes every child, then fills the view with `child`.
 void addSubviewController(QWidget* v, QWidget* child);
+// The view's width limits replaced by one: at least `width`, or exactly it.
+void setMinWidthConstraint(QWidget* v, int width);
+void setWidthConstraint(QWidget* v, int width);
 
 QRect separateTopLineRect(const QRect& bounds);
 QRect separateBottomLineRect(const QRect& bounds);
@@ -75,7 +79,8 @@ QRect separateRightLineRect(const QRect& bounds);
 QList<QWidget*> addBorder(QWidget* v, int mask, const QColor& color);
 
 // A clockwise turn a second, without end, until stopped; the angle the
-// view draws its mark at (degrees, 0 when still).
+// view draws its mark at (degrees, 0 when still). Widgets have no layer
+// with an anchor point: the view turns its mark about its own centre.
 void startRotateAnimation(QWidget* v);
 void stopRotateAnimation(QWidget* v);
 bool isRotating(const QWidget* v);
@@ -83,19 +88,33 @@ double rotationAngle(const QWidget* v);
 
 // The view's current spinner (null when none was made).
 KVMSpinnerView* loadingView(const QWidget* v);
+void setLoadingView(QWidget* v, KVMSpinnerView* spinner);
 // A new spinner centred on the view, hidden while stopped, made current,
 // not yet added.
-KVMSpinnerView* loadingViewWithSize(QWidget* v, QSize size);
+KVMSpinnerView* loadingViewWithSize(QWidget* v, QSize size,
+                                    KVMSpinnerView::Style style = KVMSpinnerView::Style::Spinning);
+// The same, 30 x 30 and spinning.
+KVMSpinnerView* defaultLoadingView(QWidget* v);
 // Stops the current spinner, adds a new one and starts it; with a
 // duration above 0 it stops again that many milliseconds later.
-KVMSpinnerView* showLoadingViewWithSize(QWidget* v, QSize size, qint64 durationMs = 0);
+KVMSpinnerView* showLoadingViewWithSize(QWidget* v, QSize size, qint64 durationMs = 0,
+                                        KVMSpinnerView::Style style = KVMSpinnerView::Style::Spinning);
 KVMSpinnerView* showDefaultLoadingView(QWidget* v);
+// Stops the current spinner and starts the given one (placed by the
+// caller) as the view's current; a spinner shown when stopped stays shown.
 void showLoadingView(QWidget* v, KVMSpinnerView* spinner, qint64 durationMs = 0);
+// Stops the current spinner.
 void hideLoadingView(QWidget* v);
 
 // Runs the handler for a key (a Qt key code) pressed in the view, before
 // the view's own key handling, which still gets the key; a second handler
-// for the same key replaces the first. The view takes the focus on click.
+// for the same key replaces the first. A view given a handler takes the
+// focus on click; other plain views keep theirs, since a widget that takes
+// the focus also joins the window's Tab chain, which would then stop at
+// every container.
 void registerHotKey(QWidget* v, int key, std::function<void()> handler);
 void registerHotKeys(QWidget* v, const QList<int>& keys, std::function<void()> handler);
+using HotKeyHandlers = QHash<int, std::function<void()>>;
+HotKeyHandlers registeredHotkeys(const QWidget* v);
+void setRegisteredHotkeys(QWidget* v, const HotKeyHandlers& handlers);
 }  // namespace kvm::view

@@ -98,6 +98,9 @@ struct WANImageCache::State {
             work();
         }
     }
+    // Every entry costs its decoded bytes, under a total limit: nothing here
+    // empties the memory cache when the system runs short of memory, so the
+    // limit keeps the cache from growing with every picture ever shown.
     void remember(const QString& key, const QImage& image) {
         QMutexLocker lock(&memoryLock);
         memory.insert(key, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes()));
@@ -107,6 +110,8 @@ struct WANImageCache::State {
 WANImageCache& WANImageCache::shared() {
     static WANImageCache* const cache = [] {
         auto* made = new WANImageCache();
+        // Nothing purges the user's cache folder on this system: the expired
+        // files go at the first use of each run, instead of piling up.
         made->cleanDisk();
         return made;
     }();

@@ -45,6 +45,9 @@ private:
     mutable std::mutex downloaderLock_;
     std::shared_ptr<WANAvatarDownloader> downloader_;
     mutable std::mutex failedLock_;
+    // Requests that failed, by their cache key: two requests for the same
+    // picture are equal here, where request values have no identity of
+    // their own to compare.
     QSet<QString> failedKeys_;
     mutable std::mutex runningLock_;
     std::vector<std::shared_ptr<CombinedOperation>> running_;

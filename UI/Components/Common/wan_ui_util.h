@@ -28,7 +28,9 @@ inline QString wanStringValue(const QLabel* label) { return plainText(label); }
 class QAbstractButton;
 
 namespace kvm::button {
-// A centred title in the colour (and font, when given).
+// A centred title in the colour (and font, when given). One function serves
+// the title set with and without a font, under either name; a button here
+// has no alternate title to set beside it.
 void setStringValue(QAbstractButton* button, const QString& text, const QColor& color,
                     const std::optional<QFont>& font = std::nullopt);
 // The icon font's glyph of the name, sized to the control's width; nothing

@@ -18,6 +18,7 @@
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_small_views.h"
 #include "UI/Contacts/contact_editor.h"
 #include "UI/Contacts/contact_list.h"
 #include "UI/Contacts/contact_localization.h"
@@ -231,7 +232,8 @@ TEST(ContactEditor, TabWalksTheFieldsInOrder) {
 // The editor's header and footer as drawn: the name in 16 medium, company
 // and job title in 14, all three in the contact text colour; a light line
 // under the header and a darker one over the footer; the add-row button
-// titled in grey 12; the save button white on blue with rounded corners.
+// titled in grey 12; the save button white on blue with rounded corners;
+// and the rows in their fonts and colours, each under its line.
 TEST(ContactEditor, TheHeaderAndFooterAreDrawnAsTheEditorLooks) {
     quenrak::test::uiApp();
     Writes w;
@@ -296,6 +298,42 @@ TEST(ContactEditor, TheHeaderAndFooterAreDrawnAsTheEditorLooks) {
     const QPoint corner = save->geometry().topLeft();
     EXPECT_NE(QColor(shot.pixel(corner)), QColor(58, 145, 252)) << "rounded corners";
     EXPECT_EQ(QColor(shot.pixel(corner + QPoint(4, 4))), QColor(58, 145, 252));
+
+    // The rows: titles in 14 and grey 51, values in 14 and the text colour,
+    // the remark with its grey placeholder; the rows touch, and each after
+    // the first opens with a faint line, the remark's in full colour.
+    const QList<QLineEdit*> fields = editor.rowFields();
+    ASSERT_GE(fields.size(), 2);
+    for (QLineEdit* field : fields) {
+        EXPECT_EQ(field->font().pixelSize(), 14);
+        EXPECT_EQ(field->palette().color(QPalette::Text), QColor(60, 59, 79));
+    }
+    QWidget* first = fields[0]->parentWidget();
+    QWidget* second = fields[1]->parentWidget();
+    EXPECT_EQ(second->y(), first->geometry().bottom() + 1) << "no space between rows";
+    const auto title = first->findChild<QLabel*>();
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->font().pixelSize(), 14);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(51, 51, 51));
+    const auto* remark = editor.findChild<KVTextView*>();
+    ASSERT_NE(remark, nullptr);
+    EXPECT_EQ(remark->placeHolderString, localized(QStringLiteral("contact.edit.add.remark")));
+    EXPECT_EQ(remark->palette().color(QPalette::PlaceholderText), QColor(153, 153, 153));
+    EXPECT_EQ(remark->font().pixelSize(), 14);
+
+    const QImage rows = editor.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QColor faint(227, 232, 235);
+    faint.setAlphaF(0.5);
+    const QColor onWhite(qRound(255 * 0.5 + 227 * 0.5), qRound(255 * 0.5 + 232 * 0.5), qRound(255 * 0.5 + 235 * 0.5));
+    const auto topOf = [&](QWidget* row) {
+        const QPoint at = row->mapTo(&editor, QPoint(row->width() / 2, 0));
+        return QColor(rows.pixel(at));
+    };
+    EXPECT_NE(topOf(first), onWhite);
+    const QColor line = topOf(second);
+    EXPECT_NEAR(line.red(), onWhite.red(), 2);
+    EXPECT_NEAR(line.blue(), onWhite.blue(), 2);
+    EXPECT_EQ(topOf(remark->parentWidget()), QColor(227, 232, 235));
 }
 
 // An extension row's label is a menu of its kind's labels, and its delete

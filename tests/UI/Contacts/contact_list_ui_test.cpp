@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "Infrastructure/Shell/notification_bus.h"
+#include "UI/Components/Common/kvm_action_buttons.h"
 #include "UI/Contacts/contacts_page.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "contact.h"
@@ -119,6 +120,26 @@ TEST(ContactListWidget, TenQuickDownsAreOneAnnouncementAndAClickIsAtOnce) {
     QTest::keyClick(tree, Qt::Key_Up);
     QTest::qWait(20);
     EXPECT_EQ(ContactListController::contactAt(tree->currentIndex()).name(), QStringLiteral("B 4"));
+}
+
+// A section row opens with a line across the whole row; the first contact
+// under it has none, the others one from 56 pixels in.
+TEST(ContactListWidget, SectionRowsOpenWithALine) {
+    quenrak::test::uiApp();
+    ContactListFixture f;
+    QTreeView* tree = f.widget.tree();
+    QAbstractItemModel* rows = tree->model();
+    const QImage shot = tree->viewport()->grab().toImage();
+    quenrak::test::saveScreenshot(f.widget.grab().toImage(), "contact-list.png");
+    const QColor line(221, 221, 221);
+    const QRect section = tree->visualRect(rows->index(1, 0));
+    EXPECT_EQ(shot.pixelColor(4, section.top()), line);
+    EXPECT_EQ(shot.pixelColor(section.center().x(), section.top()), line);
+    const QRect first = tree->visualRect(rows->index(0, 0, rows->index(1, 0)));
+    EXPECT_NE(shot.pixelColor(100, first.top()), line);
+    const QRect second = tree->visualRect(rows->index(1, 0, rows->index(1, 0)));
+    EXPECT_EQ(shot.pixelColor(100, second.top()), line);
+    EXPECT_NE(shot.pixelColor(20, second.top()), line);
 }
 
 TEST(ContactListWidget, TheDropDownTakesTheArrowsAndClearingAnnouncesTheListAgain) {
@@ -354,7 +375,7 @@ TEST(ContactDetailWidget, TheBarShowsPicturesAndTheHeaderSaysWhoItIs) {
         QAbstractButton* button = detail.actionButton(action);
         ASSERT_TRUE(button) << action;
         EXPECT_FALSE(button->icon().isNull()) << action;
-        EXPECT_FALSE(button->icon().pixmap(QSize(16, 16), QIcon::Active, QIcon::On).isNull()) << action;
+        EXPECT_FALSE(static_cast<KVMActionButtons::Button*>(button)->pressedIcon.isNull()) << action;
         EXPECT_EQ(button->accessibleName(), contactActionTitle(action));
         EXPECT_EQ(button->isEnabled(), action != kContactActionBlock);
     }

@@ -240,6 +240,11 @@ TEST(ContactFolderList, OnlyGroupsRenameAndABlankNameKeepsTheOldOne) {
     f.view.pendingRename(QStringLiteral("Team Alpha"));
     ASSERT_EQ(f.renamed.size(), 1);
     EXPECT_EQ(f.renamed[0], (std::pair<QString, QString>{"Team A", "Team Alpha"}));
+    // The name confirmed unchanged is sent as well, as typed.
+    f.controller->renameRow(team);
+    f.view.pendingRename(QStringLiteral("Team A"));
+    ASSERT_EQ(f.renamed.size(), 2);
+    EXPECT_EQ(f.renamed[1], (std::pair<QString, QString>{"Team A", "Team A"}));
 }
 
 // The menu is opened on a group; a new group sorting before it reloads the
@@ -308,6 +313,26 @@ public:
     void selectRows(const QModelIndexList& rows) override { selection = rows; }
     void askDelete(std::function<void()> done) override { done(); }
 };
+
+// The list asks for the refresh of every contact folder but "all" when it
+// starts, in batches of five, before any folder is shown.
+TEST(ContactList, StartRefreshesEveryFolderButAllInBatches) {
+    quenrak::test::uiApp();
+    FakeListView view;
+    FolderFixture folders;
+    QList<int> batches;
+    ContactListSource source;
+    source.contactFolders = [&] { return folders.folders; };
+    source.refresh = [&](const QList<WANFolder>& batch) {
+        batches << int(batch.size());
+        for (const WANFolder& f : batch) EXPECT_NE(f.name(), QStringLiteral("all"));
+    };
+    source.contactModel = [](const QString&) -> std::unique_ptr<QAbstractItemModel> { return nullptr; };
+    ContactListController controller(view, source);
+    controller.start();
+    EXPECT_EQ(batches, (QList<int>{5, 3}));
+    EXPECT_TRUE(controller.folder().isNull());
+}
 
 TEST(ContactList, TheSameFolderAgainChangesNothing) {
     quenrak::test::uiApp();
@@ -707,6 +732,20 @@ TEST(ContactCard, AContactWithoutAnAddressStillAsksForItsCompanyRecord) {
     EXPECT_EQ(view.rows.size(), 2);
     failed(QString());
     EXPECT_TRUE(view.rows.isEmpty());
+}
+
+// Without a display name the address card names the address by the part
+// before "@"; the summary card shows the display name as it is, empty.
+TEST(ContactCard, OnlyTheAddressCardNamesAnAddressWithoutAName) {
+    quenrak::test::uiApp();
+    for (auto kind : {ContactCardController::Kind::Address, ContactCardController::Kind::Summary}) {
+        FakeCardView view;
+        ContactCardController card(kind, view, ContactDetailSource(), {});
+        WANMutableContact contact;
+        contact.setEmail(QStringLiteral("olivia.brown@example.com"));
+        card.setContact(contact);
+        EXPECT_EQ(view.name, kind == ContactCardController::Kind::Address ? QStringLiteral("olivia.brown") : QString());
+    }
 }
 
 TEST(ContactCard, MailsBetweenAsksTheMailListAndClosesTheCard) {

@@ -133,12 +133,18 @@ TEST(KVMContactSearchEngine, DomainsInOrderCappedAndMerged) {
     std::mutex lock;
     QList<std::pair<int, int>> reports;  // (domain, hits)
     QList<WANContact> last;
-    engine.search(QStringLiteral("p"), KVMContactSearchEngine::All, 3, true, WANMutableAccount(),
-                  [&](const QList<WANContact>& hits, int domain, const QList<WANContact>& merged) {
-                      std::lock_guard<std::mutex> held(lock);
-                      reports.append({domain, int(hits.size())});
-                      last = merged;
-                  });
+    QList<int> finals;  // the merged size each final call saw
+    engine.search(
+        QStringLiteral("p"), KVMContactSearchEngine::All, 3, true, WANMutableAccount(),
+        [&](const QList<WANContact>& hits, int domain, const QList<WANContact>& merged) {
+            std::lock_guard<std::mutex> held(lock);
+            reports.append({domain, int(hits.size())});
+            last = merged;
+        },
+        [&](const QList<WANContact>& merged) {
+            std::lock_guard<std::mutex> held(lock);
+            finals << int(merged.size());
+        });
     ASSERT_TRUE(QTest::qWaitFor([&] {
         std::lock_guard<std::mutex> held(calls.lock);
         return calls.order.size() == 4;
@@ -150,6 +156,20 @@ TEST(KVMContactSearchEngine, DomainsInOrderCappedAndMerged) {
     QStringList names;
     for (const auto& c : last) names << c.name();
     EXPECT_EQ(names, (QStringList{"Book 0", "Book 1", "Book 2", "Local new", "Attendee"}));
+    // The final block comes once, after the last domain.
+    EXPECT_EQ(finals, QList<int>{5});
+
+    // A cancelled search still ends once (with what its domains merged
+    // before the cancel reached them).
+    finals.clear();
+    auto search = engine.search(QStringLiteral("q"), KVMContactSearchEngine::All, 3, true, WANMutableAccount(), {},
+                                [&](const QList<WANContact>& merged) {
+                                    std::lock_guard<std::mutex> held(lock);
+                                    finals << int(merged.size());
+                                });
+    search.cancel();
+    engine.waitForDone();
+    EXPECT_EQ(finals.size(), 1);
 }
 
 TEST(KVMContactSearchEngine, OnlyTheAskedDomainsRunAndSearchesRunInTurn) {

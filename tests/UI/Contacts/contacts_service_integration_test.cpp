@@ -587,6 +587,9 @@ TEST_F(ContactsOverService, BobsAddressCardShowsHisBusinessCardAndAddsHimOnce) {
         << company().join(", ").toStdString();
     EXPECT_TRUE(card->tip()->isHidden());
     ASSERT_TRUE(card->saveButton()->isEnabled());
+    // A grey line parts the rows from the buttons.
+    EXPECT_EQ(card->lineView()->palette().color(QPalette::Window), QColor(222, 222, 222));
+    EXPECT_LT(card->lineView()->geometry().bottom(), card->saveButton()->geometry().top());
     QTest::qWait(100);
     quenrak::test::saveScreenshot(card->grab().toImage(), QStringLiteral("address-card.png"));
 

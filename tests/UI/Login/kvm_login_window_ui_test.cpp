@@ -9,15 +9,19 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Login/kvm_login_window_controller.h"
 #include "tests/UI/Login/fake_login_presenter.h"
 #include "tests/UI/ui_test_app.h"
@@ -131,9 +135,11 @@ TEST_F(LoginWindowTest, TheLinksOpenTheirPagesAndOnlyWhenTheyLeadSomewhere) {
 // The expand button opens the extension panel below the links, growing the
 // window by the panel's height, and closes it again: twice is the first size.
 TEST_F(LoginWindowTest, TheExpandButtonTogglesTheExtensionPanel) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
     auto window = makeWindow();
     window->show();
-    const QSize first = window->size();
+    const QRect first = window->geometry();
     EXPECT_FALSE(window->expanded());
     EXPECT_TRUE(window->extensionPanel()->isHidden());
     EXPECT_FALSE(window->expandButton()->accessibleName().isEmpty());
@@ -141,13 +147,139 @@ TEST_F(LoginWindowTest, TheExpandButtonTogglesTheExtensionPanel) {
     window->expandButton()->click();
     EXPECT_TRUE(window->expanded());
     EXPECT_FALSE(window->extensionPanel()->isHidden());
+    // The visible window grows in steps about its centre.
+    clock->advance(KVMLoginWindowController::kResizeMs / 2);
+    EXPECT_GT(window->height(), first.height());
+    EXPECT_LT(window->height(), first.height() + KVMLoginWindowController::kExtensionHeight);
+    clock->advance(KVMLoginWindowController::kResizeMs);
     EXPECT_EQ(window->size(), QSize(first.width(), first.height() + KVMLoginWindowController::kExtensionHeight));
     EXPECT_NE(window->expandButton()->icon().pixmap(24, 24).toImage(), down) << "the arrow points up";
     window->expandButton()->click();
+    clock->advance(2 * KVMLoginWindowController::kResizeMs);
     EXPECT_FALSE(window->expanded());
     EXPECT_TRUE(window->extensionPanel()->isHidden());
-    EXPECT_EQ(window->size(), first);
+    EXPECT_EQ(window->size(), first.size());
     EXPECT_EQ(window->expandButton()->icon().pixmap(24, 24).toImage(), down);
+    kvm::setUiClock(nullptr);
+}
+
+// A step of another size keeps the window's centre, and keeps the window
+// on its screen where the centre would push it over an edge.
+TEST_F(LoginWindowTest, AStepOfAnotherSizeKeepsTheWindowsCentre) {
+    const QRect room(0, 0, 1280, 800);
+    const struct {
+        QRect from;
+        QSize size;
+        QRect to;
+    } cases[] = {
+        {QRect(440, 120, 400, 560), QSize(700, 700), QRect(290, 50, 700, 700)},
+        {QRect(290, 50, 700, 700), QSize(400, 560), QRect(440, 120, 400, 560)},
+        {QRect(440, 120, 400, 560), QSize(400, 624), QRect(440, 88, 400, 624)},
+        // Near an edge: moved back onto the screen.
+        {QRect(0, 0, 400, 560), QSize(700, 700), QRect(0, 0, 700, 700)},
+        {QRect(880, 240, 400, 560), QSize(700, 700), QRect(580, 100, 700, 700)},
+        // Taller than the screen: its top edge stays on it.
+        {QRect(440, 120, 400, 560), QSize(400, 900), QRect(440, 0, 400, 900)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KVMLoginWindowController::centredFrame(c.from, c.size, room), c.to) << c.from.x() << " " << c.size.width();
+    }
+
+    // The web step's size, and back, in steps while the window shows.
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    auto window = makeWindow();
+    window->show();
+    locate(*window, QStringLiteral("ann@corp.example"), static_cast<zorvel_gen::MailAccountType>(0));
+    ASSERT_EQ(window->currentScene(), window->scene3());
+    EXPECT_EQ(window->size(), QSize(400, 560));
+    clock->advance(KVMLoginWindowController::kResizeMs);
+    EXPECT_EQ(window->width(), 700);
+    window->scene3()->switchButton()->click();
+    clock->advance(KVMLoginWindowController::kResizeMs);
+    EXPECT_EQ(window->size(), QSize(400, 560));
+    kvm::setUiClock(nullptr);
+}
+
+// Each step as it looks: the welcome line, the fields and buttons in their
+// colours, the account's glyph, the captcha's refresh mark, the separator,
+// and a named spinner (not a line of text) while the step waits; the panel
+// casts its shadow over the extension panel; the waits are logged.
+TEST_F(LoginWindowTest, EachStepLooksAsItShould) {
+    quenrak::test::ScopedCaptureLogger log;
+    const auto colour = [](QWidget* w, QPalette::ColorRole role) { return w->palette().color(role); };
+    const KVMUIConfiguration& style = KVMUIConfiguration::shared();
+    auto window = makeWindow();
+    window->show();
+    KVMLoginScene1* one = window->scene1();
+    EXPECT_EQ(one->welcomeLabel()->font(), style.r24Font());
+    EXPECT_EQ(colour(one->welcomeLabel(), QPalette::WindowText), QColor(0x66, 0x66, 0x66));
+    EXPECT_EQ(one->userNameField()->font(), style.r16Font());
+    EXPECT_TRUE(one->userNameField()->styleSheet().contains("color: #666666"));
+    EXPECT_EQ(one->continueButton()->backgroundColor, QColor(0x36, 0x90, 0xFF));
+    EXPECT_EQ(one->continueButton()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(one->loadingIndicator()->isHidden());
+    quenrak::test::saveScreenshot(window->grab().toImage(), "login-account.png");
+
+    one->userNameField()->setText(QStringLiteral("ann@corp.example"));
+    presenter->ui->OnFormValidStateUpdate(true, false);
+    drain();
+    auto* glow = qobject_cast<QGraphicsDropShadowEffect*>(one->continueButton()->graphicsEffect());
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->color(), QColor(0x3A, 0x91, 0xFC, 204));
+    EXPECT_EQ(glow->offset(), QPointF(0, 1));
+    EXPECT_EQ(glow->blurRadius(), 4);
+    one->continueButton()->click();
+    EXPECT_FALSE(one->loadingIndicator()->isHidden());
+    EXPECT_TRUE(one->loadingIndicator()->isAnimating());
+    EXPECT_EQ(one->loadingIndicator()->accessibleName(), kvm::localized(QStringLiteral("login.loading")));
+    quenrak::test::saveScreenshot(window->grab().toImage(), "login-account-locating.png");
+    presenter->ui->OnLocateSuccess(static_cast<zorvel_gen::MailAccountType>(1));
+    drain();
+    EXPECT_TRUE(one->loadingIndicator()->isHidden());
+
+    KVMLoginScene2* two = window->scene2();
+    ASSERT_EQ(window->currentScene(), two);
+    EXPECT_FALSE(two->avatarImageView()->pixmap().isNull());
+    EXPECT_EQ(two->userNameLabel()->font(), style.r18Font());
+    EXPECT_EQ(two->userEmailLabel()->font(), style.r14Font());
+    EXPECT_EQ(colour(two->userNameLabel(), QPalette::WindowText), QColor(0x3C, 0x3B, 0x4F));
+    EXPECT_TRUE(two->passwordField()->styleSheet().contains("color: #aaaaaa"));
+    EXPECT_TRUE(two->captchaField()->styleSheet().contains("color: #aaaaaa"));
+    EXPECT_EQ(colour(two->lineView(), QPalette::Window), QColor(0xDA, 0xDC, 0xDF));
+    EXPECT_EQ(two->lineView()->height(), 1);
+    EXPECT_FALSE(two->refreshCaptchaButton()->icon().isNull());
+    EXPECT_FALSE(two->refreshCaptchaButton()->accessibleName().isEmpty());
+    two->refreshCaptchaButton()->click();
+    EXPECT_EQ(presenter->calls.back(), "captcha");
+    QImage captcha(100, 36, QImage::Format_RGB32);
+    captcha.fill(Qt::darkCyan);
+    two->showCaptcha(quenrak::test::pngBytes(captcha));
+    two->passwordField()->setText(QStringLiteral("secret"));
+    presenter->ui->OnFormValidStateUpdate(true, true);
+    drain();
+    two->loginButton()->click();
+    EXPECT_TRUE(two->loadingIndicator()->isAnimating());
+    EXPECT_EQ(two->loadingIndicator()->accessibleName(), kvm::localized(QStringLiteral("login.signing")));
+    quenrak::test::saveScreenshot(window->grab().toImage(), "login-password.png");
+    two->hideLoading();
+    EXPECT_TRUE(two->loadingIndicator()->isHidden());
+
+    // The panel's shadow falls on the extension panel below it.
+    window->extendWindowPressed();
+    QCoreApplication::processEvents();
+    const QImage expanded = window->grab().toImage();
+    quenrak::test::saveScreenshot(expanded, "login-expanded.png");
+    const int below = window->mainView()->geometry().bottom() + 2;
+    const QColor under = expanded.pixelColor(window->width() / 2, below);
+    const QColor panel = expanded.pixelColor(window->width() / 2, window->height() - 4);
+    EXPECT_LT(under.value(), panel.value());
+
+    quenrak::test::CaptureLogger::flush();
+    QStringList lines;
+    for (const auto& line : log->lines()) lines << QString::fromStdString(line.message);
+    EXPECT_TRUE(lines.contains(QStringLiteral("loading ....")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("locate sucess with 1")));
 }
 
 // A bare name is completed at the organisation's domain; an address, or no

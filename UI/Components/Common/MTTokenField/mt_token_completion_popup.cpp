@@ -5,13 +5,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "UI/Components/Common/kvm_drop_shadow.h"
 #include "UI/Components/Common/kvm_table_row_view.h"
 
 namespace {
@@ -75,7 +75,9 @@ MTTokenCompletionListPopup::MTTokenCompletionListPopup(MTTokenCompletionWindowCo
       rows_(new MTTokenCompletionRows(controller, this)),
       list_(new QListView(this)) {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TranslucentBackground);
+    // The window casts its own shadow, in the margin around the list (the
+    // window manager is asked for none, which would square it).
+    plate_ = KVMShadowPlate::under(this, kvmWindowShadowStyle(), kRadius, kBackground);
     setFocusPolicy(Qt::NoFocus);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -137,9 +139,14 @@ void MTTokenCompletionListPopup::makeShownCells() {
     }
 }
 
-void MTTokenCompletionListPopup::setGeometry(const QRectF& geometry) { QWidget::setGeometry(geometry.toRect()); }
+// The controller places the list; the window's margins hold its shadow.
+void MTTokenCompletionListPopup::setGeometry(const QRectF& geometry) {
+    QWidget::setGeometry(geometry.toRect().marginsAdded(contentsMargins()));
+}
 
-QRectF MTTokenCompletionListPopup::geometry() const { return QRectF(QWidget::geometry()); }
+QRectF MTTokenCompletionListPopup::geometry() const {
+    return QRectF(QWidget::geometry().marginsRemoved(contentsMargins()));
+}
 
 void MTTokenCompletionListPopup::show() { QWidget::show(); }
 
@@ -223,10 +230,3 @@ bool MTTokenCompletionListPopup::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void MTTokenCompletionListPopup::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
-    painter.fillPath(path, kBackground);
-}

@@ -1,8 +1,9 @@
 // The completion list's window: a frameless window that never takes the
 // focus, over a list of the controller's rows (36 pixels each, 2 apart,
 // the selected one on a grey fill; a source's own row views over it when
-// it has them), rounded 8 on a light grey. While it shows it watches the application's keys and clicks for the controller.
-// GUI thread.
+// it has them), rounded 8 on a light grey, with a window's shadow where the
+// desktop composites. While it shows it watches the application's keys and
+// clicks for the controller. GUI thread.
 #pragma once
 
 #include <QListView>
@@ -12,6 +13,7 @@
 #include "UI/Components/Common/MTTokenField/mt_token_completion_controller.h"
 
 class MTTokenCompletionRows;
+class KVMShadowPlate;
 
 class MTTokenCompletionListPopup final : public QWidget, public MTTokenCompletionPopup {
     Q_OBJECT
@@ -36,10 +38,10 @@ public:
     void setEventMonitor(bool on) override;
 
     QListView& listView() { return *list_; }
+    KVMShadowPlate* shadowPlate() const { return plate_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Gives the rows in view the source's own views, when it has them.
@@ -48,6 +50,7 @@ private:
     QPointer<MTTokenCompletionWindowController> controller_;
     MTTokenCompletionRows* rows_;
     QListView* list_;
+    KVMShadowPlate* plate_ = nullptr;
     bool monitoring_ = false;
     bool ownCells_ = false;
 };

@@ -53,6 +53,8 @@ public:
     QList<MTTokenTextAttachmentPtr> attachments() const;
     // The text of the document with one U+FFFC per token.
     QString text() const;
+    // The token helpers are the view's own: only it knows which characters
+    // of its document are tokens. A token's title is its attachment's.
     MTTokenTextAttachmentPtr tokenAt(qsizetype position) const;
     int countOfTokensInRange(MTRange range) const;
     bool isEmpty() const;

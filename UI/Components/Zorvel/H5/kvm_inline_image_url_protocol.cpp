@@ -269,11 +269,7 @@ void KVMInlineImageURLProtocol::serveAvatar(QWebEngineUrlRequestJob* job) {
     }
     const int width = qBound(1, query.queryItemValue(QStringLiteral("sw")).toInt(), 1024);
     const QString displayName = query.queryItemValue(QStringLiteral("displayName"), QUrl::FullyDecoded);
-    auto avatars = avatars_ ? avatars_ : WANAvatarDownloader::shared();
-    AvatarDownloadParam param;
-    param.email = email;
-    param.pixelSize = kvm::avatar::avatarSizeForImageSize(2.0 * width);
-    param.quality = 1;
+    const int32_t pixelSize = kvm::avatar::avatarSizeForImageSize(2.0 * width);
     QPointer<QWebEngineUrlRequestJob> guard(job);
     auto done = [guard, email, displayName, width](const QImage& image) {
         if (!guard) return;
@@ -281,6 +277,20 @@ void KVMInlineImageURLProtocol::serveAvatar(QWebEngineUrlRequestJob* job) {
             image.isNull() ? WANAvatarDrawUtil::placeHolderWithEmail(email, displayName, width) : image;
         reply(guard, QByteArrayLiteral("image/png"), pngOf(shown));
     };
+    // Through the shared "avatar" manager, so that the reader's avatars come
+    // from its memory and disk caches like every other view's.
+    if (!avatars_) {
+        if (auto operation = kvm::avatar::loadAvatarImage(email, pixelSize, job, done)) {
+            if (*operation)
+                connect(job, &QObject::destroyed, QCoreApplication::instance(), [op = *operation] { op->cancel(); });
+            return;
+        }
+    }
+    auto avatars = avatars_ ? avatars_ : WANAvatarDownloader::shared();
+    AvatarDownloadParam param;
+    param.email = email;
+    param.pixelSize = pixelSize;
+    param.quality = 1;
     // The downloader answers on the core's thread: back to ours.
     auto operation = avatars->downloadImageWithParam(
         param, [guard, done](const QImage& image, const QByteArray&, const std::optional<WANError>&, bool finished) {

@@ -70,7 +70,8 @@ class KVMInlineImageURLProtocol final : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 
 public:
-    // `avatars` null: the process's avatar downloader.
+    // `avatars` null: the shared "avatar" image manager, or the process's
+    // avatar downloader while none is installed.
     explicit KVMInlineImageURLProtocol(InlineProtocolEnvironment environment,
                                        std::shared_ptr<WANAvatarDownloader> avatars = {}, QObject* parent = nullptr);
     ~KVMInlineImageURLProtocol() override;

@@ -26,6 +26,9 @@ protected:
         return square(QColor::fromHsv(static_cast<int>(action * 70 % 360), 200, 220));
     }
     QIcon disableImageForAction(int64_t) override { return disabledPicture ? square(QColor(90, 90, 90)) : QIcon(); }
+    QIcon highlightedImageForAction(int64_t action) override {
+        return action == 1 ? square(QColor(10, 20, 30)) : KVMActionButtons::highlightedImageForAction(action);
+    }
     QString titleForAction(int64_t action) override { return QStringLiteral("Action %1").arg(action); }
 
 private:
@@ -184,6 +187,31 @@ TEST_F(ActionButtonsTest, TabReachesEachNamedButtonAndReturnPressesIt) {
 
 namespace {
 
+// A button shows its pressed picture while it is held down, and its own
+// picture again once let go.
+TEST_F(ActionButtonsTest, APressedButtonShowsItsPressedPicture) {
+    ColouredBar bar;
+    bar.updateWithVisibleActions({1}, {2});
+    layOut(bar);
+    QAbstractButton* button = bar.buttonWithAction(1);
+    ASSERT_NE(button, nullptr);
+    const auto middle = [](QAbstractButton* b) {
+        const QImage shot = b->grab().toImage();
+        return shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    };
+    const QColor normal = middle(button);
+    button->setDown(true);
+    EXPECT_EQ(middle(button), QColor(10, 20, 30));
+    button->setDown(false);
+    EXPECT_EQ(middle(button), normal);
+
+    // The "more" button's pressed picture differs from its own.
+    QAbstractButton* more = bar.buttonWithAction(KVMActionButtons::kMoreAction);
+    const QImage up = more->grab().toImage();
+    more->setDown(true);
+    EXPECT_NE(more->grab().toImage(), up);
+}
+
 // A bar set up again, or another bar, shows the very same "more" pictures:
 // pictures made afresh each time would each leave an entry in the pixmap
 // cache that nothing asks for again.
@@ -193,8 +221,9 @@ TEST_F(ActionButtonsTest, EveryBarSetUpShowsTheSameMorePictures) {
         EXPECT_NE(more, nullptr);
         if (!more) return std::pair<qint64, qint64>{};
         const QIcon icon = more->icon();
+        const QIcon pressed = static_cast<KVMActionButtons::Button*>(more)->pressedIcon;
         return std::pair{icon.pixmap(QSize(32, 32), QIcon::Normal, QIcon::Off).cacheKey(),
-                         icon.pixmap(QSize(32, 32), QIcon::Active, QIcon::On).cacheKey()};
+                         pressed.pixmap(QSize(32, 32)).cacheKey()};
     };
     ColouredBar first;
     first.updateWithVisibleActions({1}, {2});

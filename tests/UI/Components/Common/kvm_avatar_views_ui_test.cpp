@@ -1,6 +1,7 @@
 // Avatars on labels and buttons over a fake image manager: the placeholder
-// at once, one load per view (only the newest picture lands), the
-// requested sizes, the button's refusals, and a view gone first.
+// at once, one load per view (only the newest picture lands), a picture
+// answered before the load returns, the requested sizes, the button's
+// refusals, a view gone first, and the plain picture a web page asks for.
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -32,11 +33,14 @@ public:
     std::shared_ptr<WANImageLoadOperation> downloadImageWithParam(const AvatarDownloadParam& param, unsigned options,
                                                                   Completion completed) override {
         EXPECT_EQ(options, kRetryFailed);
-        loads.push_back({param, std::move(completed), std::make_shared<FakeOperation>()});
+        loads.push_back({param, completed, std::make_shared<FakeOperation>()});
+        // As the real manager answers a memory-cache hit: before it returns.
+        if (!answerAtOnce.isNull()) completed(answerAtOnce, {}, 2, true);
         return loads.back().operation;
     }
     bool hasDownloader = false;
     QImage cached;
+    QImage answerAtOnce;
     std::vector<Load> loads;
 };
 
@@ -86,6 +90,48 @@ TEST_F(AvatarTest, PlaceholderAtOnceAndOnlyTheNewestPictureLands) {
     // An empty address still shows the placeholder and asks.
     kvm::avatar::setImageWithEmail(&view, "", "");
     EXPECT_EQ(manager->loads.size(), 3u);
+}
+
+TEST_F(AvatarTest, APictureAnsweredBeforeTheLoadReturnsLands) {
+    manager->answerAtOnce = filled(Qt::red);
+    QLabel view;
+    view.resize(40, 40);
+    kvm::avatar::setImageWithEmail(&view, "a@x.example", "A");
+    EXPECT_EQ(shownColour(view), QColor(Qt::red));
+    QPushButton button;
+    button.resize(40, 40);
+    kvm::avatar::wan_setImageWithEmail(&button, "a@x.example", "A");
+    EXPECT_EQ(button.icon().pixmap(8, 8).toImage().pixelColor(1, 1), QColor(Qt::red));
+
+    // The next address's load, answered later, still replaces it; the
+    // earlier load is cancelled and what it answers late sets nothing.
+    manager->answerAtOnce = QImage();
+    kvm::avatar::setImageWithEmail(&view, "b@x.example", "B");
+    EXPECT_EQ(shownColour(view), QColor(Qt::gray));
+    EXPECT_TRUE(manager->loads[0].operation->cancelled);
+    manager->loads[0].completed(filled(Qt::green), {}, 0, true);
+    EXPECT_EQ(shownColour(view), QColor(Qt::gray));
+    manager->loads.back().completed(filled(Qt::blue), {}, 0, true);
+    EXPECT_EQ(shownColour(view), QColor(Qt::blue));
+}
+
+TEST_F(AvatarTest, APagesPictureComesFromTheAvatarManagerOnce) {
+    QObject receiver;
+    QList<QColor> landed;
+    auto load = kvm::avatar::loadAvatarImage("a@x.example", 80, &receiver,
+                                             [&](const QImage& image) { landed << image.pixelColor(1, 1); });
+    ASSERT_TRUE(load.has_value());
+    ASSERT_EQ(manager->loads.size(), 1u);
+    EXPECT_EQ(*load, manager->loads[0].operation);
+    EXPECT_EQ(manager->loads[0].param.email, "a@x.example");
+    EXPECT_EQ(manager->loads[0].param.pixelSize, 80);
+    manager->loads[0].completed(filled(Qt::red), {}, 0, true);
+    manager->loads[0].completed(filled(Qt::blue), {}, 0, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(landed, QList<QColor>{QColor(Qt::red)});
+
+    setAvatarServices({});
+    EXPECT_FALSE(kvm::avatar::loadAvatarImage("a@x.example", 80, &receiver, [](const QImage&) {}).has_value());
 }
 
 TEST_F(AvatarTest, RequestedSizesFollowTheViewWidth) {

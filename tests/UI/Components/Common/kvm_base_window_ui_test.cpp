@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "UI/Components/Common/kvm_base_window.h"
+#include "UI/Components/Common/kvm_drop_shadow.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
@@ -59,9 +60,18 @@ TEST(BaseWindowTest, BorderlessWindowIsRoundedAndTakesTheKeyboard) {
     window.show();
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(window.focusPolicy(), Qt::StrongFocus);
-    const QImage drawn = window.grab().toImage();
-    EXPECT_LT(drawn.pixelColor(0, 0).alpha(), 255);
-    EXPECT_EQ(drawn.pixelColor(60, 40), QColor(Qt::white));
+    QImage drawn(window.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(QColor(0, 0, 255));
+    window.render(&drawn);
+    quenrak::test::saveScreenshot(drawn, "borderless-key-window.png");
+    // The body's rounded corner shows what lies below; its shadow falls
+    // below it, darker than the ground.
+    const QRect body = window.contentsRect();
+    EXPECT_TRUE(window.body()->castsShadow());
+    EXPECT_GT(body.top(), 0);
+    EXPECT_LT(drawn.pixelColor(body.left(), body.top()).red(), 40);
+    EXPECT_EQ(drawn.pixelColor(body.center()), QColor(Qt::white));
+    EXPECT_LT(drawn.pixelColor(body.center().x(), body.bottom() + 3).blue(), 250);
 }
 
 }  // namespace

@@ -74,6 +74,35 @@ struct EnterCounter final : KVMTrackingMouseButtonDelegate {
     int exited = 0;
 };
 
+// A button taller than its content keeps image and title at their paddings
+// from the top edge: the rows below stay empty.
+TEST_F(ControlsTest, ATallButtonKeepsItsTitleAtItsTopPadding) {
+    KVMButton1 button;
+    button.setText(QStringLiteral("Mail"));
+    button.titlePadding = QMarginsF(8, 5, 8, 5);
+    button.textColor = Qt::black;
+    button.bordered = false;
+    const int content = button.sizeHint().height();
+    button.resize(button.sizeHint().width(), content + 20);
+    QImage shot(button.size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::white);
+    button.render(&shot);
+    const auto inkRows = [&shot](int from, int to) {
+        int rows = 0;
+        for (int y = from; y < to; ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixelColor(x, y).red() < 128) {
+                    ++rows;
+                    break;
+                }
+            }
+        }
+        return rows;
+    };
+    EXPECT_GT(inkRows(5, content - 5), 0);
+    EXPECT_EQ(inkRows(content, shot.height()), 0);
+}
+
 TEST_F(ControlsTest, TrackingButtonReportsEachEntryOnce) {
     KVMTrackingMouseButton button;
     EnterCounter counter;

@@ -111,7 +111,12 @@ TEST_F(NotifyViewTest, ToastLooksAndScreenshot) {
     const QImage shot = toast->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(171, 48));
     quenrak::test::saveScreenshot(shot, "toast.png");
-    quenrak::test::saveScreenshot(backdrop.grab().toImage(), "toast-on-view.png");
+    const QImage onView = backdrop.grab().toImage();
+    quenrak::test::saveScreenshot(onView, "toast-on-view.png");
+    // Its shadow falls below it, none above it.
+    const QRect at = toast->geometry();
+    EXPECT_LT(onView.pixelColor(at.center().x(), at.bottom() + 3).red(), 235);
+    EXPECT_EQ(onView.pixelColor(at.center().x(), at.top() - 2), QColor(Qt::white));
     EXPECT_EQ(toast->notifyMsgLabel()->text(), "Message sent");
     EXPECT_TRUE(toast->toolTip().isEmpty());
     const QColor corner = shot.pixelColor(85, 2);

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "UI/Components/Common/kvm_main_notify_view.h"
@@ -71,7 +72,7 @@ TEST_F(PopoverTest, PopoverIsMadeOnceAndAWindowTakesOver) {
     kvm::popover::popoverWithPositioningView(content, &anchor);
     QWidget* popup = kvm::popover::presenter(content);
     ASSERT_NE(popup, nullptr);
-    EXPECT_TRUE(popup->windowFlags() & Qt::Popup);
+    EXPECT_NE(popup->windowType(), Qt::Popup);
     EXPECT_TRUE(kvm::popover::isPopoverShowing(content));
     EXPECT_EQ(popup->x(), anchor.mapToGlobal(QPoint(0, 0)).x() + 120);  // to the right
     quenrak::test::saveScreenshot(popup->grab().toImage(), "popover.png");
@@ -97,6 +98,49 @@ TEST_F(PopoverTest, PopoverIsMadeOnceAndAWindowTakesOver) {
     EXPECT_NE(kvm::popover::presenter(content), nullptr);  // a fresh popover
     kvm::popover::close(content);
     advance(0);
+    delete content.data();
+}
+
+// A popover stays open while the user works elsewhere, and closes at a
+// press in the window it points into, at Escape, or with that window.
+TEST_F(PopoverTest, APopoverClosesOnlyForItsOwnWindow) {
+    QWidget window;
+    window.setGeometry(100, 100, 400, 300);
+    auto* anchor = new QPushButton("Anchor", &window);
+    anchor->setGeometry(10, 10, 100, 30);
+    auto* elsewhere = new QPushButton("Elsewhere", &window);
+    elsewhere->setGeometry(10, 200, 100, 30);
+    window.show();
+    QWidget other;
+    other.setGeometry(600, 100, 200, 200);
+    other.show();
+    QPointer<QWidget> content = new QWidget;
+    content->setMinimumSize(120, 60);
+
+    const auto open = [&] {
+        kvm::popover::popoverWithPositioningView(content, anchor, anchor->rect(), Qt::BottomEdge);
+        return QPointer<QWidget>(kvm::popover::presenter(content));
+    };
+    QPointer<QWidget> popup = open();
+    ASSERT_TRUE(popup);
+    QTest::mouseClick(&other, Qt::LeftButton);
+    QTest::mouseClick(content, Qt::LeftButton);
+    advance(0);
+    EXPECT_TRUE(kvm::popover::isPopoverShowing(content));
+
+    QTest::mouseClick(elsewhere, Qt::LeftButton);
+    advance(0);
+    EXPECT_FALSE(kvm::popover::isPopoverShowing(content));
+
+    popup = open();
+    QTest::keyClick(popup, Qt::Key_Escape);
+    advance(0);
+    EXPECT_FALSE(kvm::popover::isPopoverShowing(content));
+
+    popup = open();
+    window.hide();
+    advance(0);
+    EXPECT_FALSE(kvm::popover::isPopoverShowing(content));
     delete content.data();
 }
 

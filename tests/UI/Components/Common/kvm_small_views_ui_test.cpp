@@ -86,9 +86,12 @@ TEST(SmallViewsTest, PlaceholderShowsWhileEmptyAndUnfocused) {
     text->setPlainText("typed");
     EXPECT_FALSE(text->showsPlaceholder());
     text->clear();
-    window.activateWindow();
+    // The view holding its window's keyboard hides it, also while another
+    // window is active; it shows again once the keyboard moves on.
     text->setFocus();
-    if (text->hasFocus()) EXPECT_FALSE(text->showsPlaceholder());
+    EXPECT_FALSE(text->showsPlaceholder());
+    other->setFocus();
+    EXPECT_TRUE(text->showsPlaceholder());
 }
 
 }  // namespace

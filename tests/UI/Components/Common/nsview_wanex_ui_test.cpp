@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QTest>
 
-#include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/kvm_spinner_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/nsview_wanex.h"
 #include "tests/UI/ui_test_app.h"
@@ -101,6 +101,25 @@ TEST(ViewCategoriesTest, SpinnersStopAfterTheirDurationOrANewOne) {
     EXPECT_EQ(kvm::view::showDefaultLoadingView(&v)->size(), QSize(30, 30));
     kvm::view::hideLoadingView(&v);
     EXPECT_FALSE(kvm::view::loadingView(&v)->isAnimating());
+    EXPECT_TRUE(kvm::view::loadingView(&v)->isHidden());
+
+    // The default spinner is made current but not added; a bar is a style.
+    KVMSpinnerView* made = kvm::view::defaultLoadingView(&v);
+    EXPECT_EQ(made->parentWidget(), nullptr);
+    EXPECT_EQ(made->geometry(), QRect(35, 15, 30, 30));
+    EXPECT_EQ(kvm::view::loadingView(&v), made);
+    delete made;
+    EXPECT_EQ(kvm::view::loadingView(&v), nullptr);
+    KVMSpinnerView* bar = kvm::view::showLoadingViewWithSize(&v, QSize(60, 6), 0, KVMSpinnerView::Style::Bar);
+    EXPECT_EQ(bar->style(), KVMSpinnerView::Style::Bar);
+    // A spinner of the caller's own, shown when stopped, stays shown.
+    auto* own = new KVMSpinnerView(&v);
+    kvm::view::showLoadingView(&v, own);
+    EXPECT_FALSE(bar->isAnimating());
+    EXPECT_TRUE(own->isAnimating());
+    kvm::view::hideLoadingView(&v);
+    EXPECT_FALSE(own->isAnimating());
+    EXPECT_FALSE(own->isHidden());
 
     kvm::view::startRotateAnimation(&v);
     clock->advance(250);
@@ -131,6 +150,25 @@ TEST(ViewCategoriesTest, KeyHandlersRunBeforeTheViewsOwn) {
     QTest::keyClick(&v, Qt::Key_Return);
     QTest::keyClick(&v, Qt::Key_A);
     EXPECT_EQ(log, (QStringList{"hook", QString("view %1").arg(Qt::Key_Return), QString("view %1").arg(Qt::Key_A)}));
+
+    // The handlers can be read and replaced as a whole.
+    EXPECT_EQ(kvm::view::registeredHotkeys(&v).keys().size(), 2);
+    kvm::view::setRegisteredHotkeys(&v, {{Qt::Key_Space, [&] { log << "space"; }}});
+    log.clear();
+    QTest::keyClick(&v, Qt::Key_Return);
+    QTest::keyClick(&v, Qt::Key_Space);
+    EXPECT_EQ(log, (QStringList{QString("view %1").arg(Qt::Key_Return), "space", QString("view %1").arg(Qt::Key_Space)}));
+}
+
+TEST(ViewCategoriesTest, WidthConstraintsReplaceTheViewsLimits) {
+    quenrak::test::uiApp();
+    QWidget v;
+    kvm::view::setWidthConstraint(&v, 120);
+    EXPECT_EQ(v.minimumWidth(), 120);
+    EXPECT_EQ(v.maximumWidth(), 120);
+    kvm::view::setMinWidthConstraint(&v, 80);
+    EXPECT_EQ(v.minimumWidth(), 80);
+    EXPECT_EQ(v.maximumWidth(), QWIDGETSIZE_MAX);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // The avatar views on the real pipeline: the letter avatar at once, the
 // downloaded picture once the core answers, and the memory-cached picture
-// first on a button's next use.
+// on every later view of the address, which the manager answers before it
+// returns the load.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QPushButton>
 
@@ -38,11 +38,7 @@ TEST(AvatarPipelineViewTest, LetterAvatarThenThePicture) {
     ASSERT_EQ(core->answers.size(), 1u);
     QImage picture(80, 80, QImage::Format_ARGB32);
     picture.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    core->answers[0](bytes);
+    core->answers[0](quenrak::test::pngBytes(picture));
     QCoreApplication::processEvents();
     EXPECT_EQ(view.pixmap().toImage().pixelColor(20, 20).rgb(), QColor(Qt::red).rgb());
 
@@ -51,6 +47,17 @@ TEST(AvatarPipelineViewTest, LetterAvatarThenThePicture) {
     kvm::avatar::wan_setImageWithEmail(&button, "alice@quenrak.test", "Alice");
     const QImage shown = button.icon().pixmap(40, 40).toImage();
     EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2).rgb(), QColor(Qt::red).rgb());
+
+    // A label shown again for the address (the contact chosen a second
+    // time) gets the cached picture at once, and asks the core nothing.
+    QLabel again;
+    again.resize(40, 40);
+    kvm::avatar::setImageWithEmail(&again, "alice@quenrak.test", "Alice");
+    EXPECT_EQ(again.pixmap().toImage().pixelColor(20, 20).rgb(), QColor(Qt::red).rgb());
+    WANImageCache::shared().waitForIoQueue();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again.pixmap().toImage().pixelColor(20, 20).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(core->answers.size(), 1u);
     setAvatarServices({});
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "UI/Components/Common/MTTokenField/mt_token_completion_popup.h"
+#include "UI/Components/Common/kvm_drop_shadow.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
@@ -108,16 +109,26 @@ TEST_F(CompletionPopupTest, ListWindowSizesScrollsAndTakesKeys) {
     lookUp("p", eight);
     ASSERT_NE(popup(), nullptr);
     EXPECT_TRUE(popup()->isVisible());
-    EXPECT_EQ(popup()->QWidget::geometry().size(), QSize(620, 228));
+    EXPECT_EQ(popup()->geometry().size(), QSizeF(620, 228));
     EXPECT_GT(popup()->listView().verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(popup()->selectedRow(), 0);
     EXPECT_FALSE(popup()->hasFocus());
-    quenrak::test::saveScreenshot(popup()->grab().toImage(), "completion-popup.png");
+    // The window casts a shadow in a margin of its own around the list.
+    ASSERT_TRUE(popup()->shadowPlate()->castsShadow());
+    const QMargins margins = kvmWindowShadowStyle().margins();
+    EXPECT_EQ(popup()->QWidget::geometry(), popup()->geometry().toRect().marginsAdded(margins));
+    EXPECT_EQ(popup()->listView().geometry().size(), QSize(620, 228));
+    QImage shot(popup()->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::white);
+    popup()->render(&shot);
+    EXPECT_LT(shot.pixelColor(margins.left() + 310, margins.top() + 228 + 3).red(), 250);
+    EXPECT_EQ(shot.pixelColor(1, 1), QColor(Qt::white));
+    quenrak::test::saveScreenshot(shot, "completion-popup.png");
 
-    const int top = popup()->QWidget::geometry().top();
+    const int top = popup()->geometry().top();
     lookUp("pe", eight.mid(0, 2));
-    EXPECT_EQ(popup()->QWidget::geometry().height(), 76);
-    EXPECT_EQ(popup()->QWidget::geometry().top(), top);
+    EXPECT_EQ(popup()->geometry().height(), 76);
+    EXPECT_EQ(popup()->geometry().top(), top);
 
     // Keys typed into the field reach the list while it shows.
     QTest::keyClick(edit, Qt::Key_Down);
