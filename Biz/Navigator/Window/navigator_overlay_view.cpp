@@ -1,4 +1,5 @@
 #include "Biz/Navigator/Window/navigator_overlay_view.h"
+#include "UI/Components/Common/nsview_wanex.h"
 
 #include <QEvent>
 #include <QPalette>
@@ -35,7 +36,7 @@ void KVMNavigatorOverlayView::follow() {
     const QPoint origin = parent->mapToGlobal(QPoint(0, 0));
     const int top = anchor_->mapToGlobal(QPoint(0, 0)).y() - origin.y();
     const int left = content_ ? content_->mapToGlobal(QPoint(0, 0)).x() - origin.x() : 0;
-    move(left, top);
+    kvm::frame::setWan_origin(this, QPoint(left, top));
 }
 
 }  // namespace biz

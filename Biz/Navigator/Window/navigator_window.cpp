@@ -30,6 +30,7 @@
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Shared/calendar_view_date.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Common/wan_base_window_controller.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
@@ -148,7 +149,7 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     hoverHooks.show = [this] {
         if (!hoverWindow_) hoverWindow_ = new NewHoverWindow(*hover_, this);
         const QRect button(newButton_->mapToGlobal(QPoint(0, 0)), newButton_->size());
-        hoverWindow_->move(NewHover::origin(button, hoverWindow_->size()));
+        kvm::frame::setWan_origin(hoverWindow_, NewHover::origin(button, hoverWindow_->size()));
         hoverWindow_->show();
     };
     hoverHooks.close = [this] {
@@ -476,7 +477,7 @@ QWidget* NavigatorWindow::pane(Pane which) {
     // The preset is where a pane starts; it may narrow below it, so that
     // every page fits a 1024-pixel screen.
     widget->setMinimumWidth(minimumPaneWidth(which));
-    widget->resize(int(pages_->storedWidth(which)), widget->height());
+    kvm::frame::setWan_width(widget, pages_->storedWidth(which));
     panes_.insert(int(which), widget);
     return widget;
 }

@@ -7,6 +7,7 @@
 #include "UI/Components/Common/kvm_button1.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/kvm_view_kinds.h"
+#include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 
 namespace biz {
@@ -54,7 +55,8 @@ NewHoverWindow::NewHoverWindow(NewHover& hover, QWidget* parent)
         button->textColor = QColor(230, 230, 230);
         button->highlightTextColor = QColor(255, 255, 255);
         button->setImage(kvm::icon::imageWithIconName(QString::fromLatin1(actions[i].icon), 16, QColor(220, 220, 220)));
-        button->setGeometry(0, kPadding + i * kButtonHeight, kWidth, kButtonHeight);
+        kvm::frame::setWan_size(button, QSize(kWidth, kButtonHeight));
+        kvm::frame::setWan_top(button, kPadding + i * kButtonHeight);
         button->setFocusPolicy(Qt::NoFocus);
         const NewHover::Action action = actions[i].action;
         connect(button, &QAbstractButton::clicked, this, [this, action] { hover_.actionClicked(action); });
