@@ -47,22 +47,30 @@ acd::ACDVariant child(int i) {
 class CalendarSessionView : public ::testing::Test, public quenrak::test::WebAppFirst {
 protected:
     CalendarSessionView() { bridge::mail::loadMailClassMap(); }
+    // The list over `count` children of the conversation (`source`), shown
+    // at `size`.
+    std::unique_ptr<kvm::calendar::KVMCalendarSessionViewController> listOf(int count, QSize size) {
+        std::vector<acd::ACDVariant> rows;
+        for (int i = 0; i < count; ++i) rows.push_back(child(i));
+        source = std::make_shared<acd::ManualListModel>(rows);
+        kvm::calendar::CalendarSessionEnvironment env;
+        env.services = fake.services();
+        env.children = [model = source](const WANSession&) {
+            return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{model, nullptr};
+        };
+        auto view = std::make_unique<kvm::calendar::KVMCalendarSessionViewController>(WANSession(), env);
+        view->resize(size);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
     invitation_fakes::FakeInvitation fake;
+    std::shared_ptr<acd::ManualListModel> source;
 };
 
 TEST_F(CalendarSessionView, CardsLiveOnlyNearTheViewportAndComeBackWithTheirRows) {
-    std::vector<acd::ACDVariant> rows;
-    for (int i = 0; i < 60; ++i) rows.push_back(child(i));
-    auto source = std::make_shared<acd::ManualListModel>(rows);
-    kvm::calendar::CalendarSessionEnvironment env;
-    env.services = fake.services();
-    env.children = [source](const WANSession&) {
-        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
-    };
-    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
-    view.resize(900, 800);
-    view.show();
-    QCoreApplication::processEvents();
+    const auto list = listOf(60, QSize(900, 800));
+    auto& view = *list;
     ASSERT_EQ(view.controller().numberOfRows(), 60u);
     EXPECT_TRUE(view.emptyLabel()->isHidden());
     const auto liveRows = [&] {
@@ -99,18 +107,8 @@ TEST_F(CalendarSessionView, CardsLiveOnlyNearTheViewportAndComeBackWithTheirRows
 
 // The scroll keys move the list a page at a time, down and back.
 TEST_F(CalendarSessionView, TheScrollKeysMoveTheList) {
-    std::vector<acd::ACDVariant> rows;
-    for (int i = 0; i < 20; ++i) rows.push_back(child(i));
-    auto source = std::make_shared<acd::ManualListModel>(rows);
-    kvm::calendar::CalendarSessionEnvironment env;
-    env.services = fake.services();
-    env.children = [source](const WANSession&) {
-        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
-    };
-    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
-    view.resize(900, 800);
-    view.show();
-    QCoreApplication::processEvents();
+    const auto list = listOf(20, QSize(900, 800));
+    auto& view = *list;
     QScrollBar* bar = view.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 2 * bar->pageStep());
     QTest::keyClick(&view, Qt::Key_PageDown);
@@ -123,16 +121,8 @@ TEST_F(CalendarSessionView, TheScrollKeysMoveTheList) {
 }
 
 TEST_F(CalendarSessionView, AConversationWithoutInvitationsSaysSo) {
-    auto source = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{});
-    kvm::calendar::CalendarSessionEnvironment env;
-    env.services = fake.services();
-    env.children = [source](const WANSession&) {
-        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
-    };
-    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
-    view.resize(900, 600);
-    view.show();
-    QCoreApplication::processEvents();
+    const auto list = listOf(0, QSize(900, 600));
+    auto& view = *list;
     EXPECT_FALSE(view.emptyLabel()->isHidden());
     EXPECT_EQ(view.emptyLabel()->text(), "No invitations");
     EXPECT_TRUE(view.liveCards().empty());
@@ -144,18 +134,8 @@ TEST_F(CalendarSessionView, AConversationWithoutInvitationsSaysSo) {
 // the card's frame; pressing another card moves it, a button acts without
 // selecting, and a row that leaves the list takes its selection along.
 TEST_F(CalendarSessionView, APressSelectsItsCardsRowTintedAroundTheCard) {
-    std::vector<acd::ACDVariant> rows;
-    for (int i = 0; i < 3; ++i) rows.push_back(child(i));
-    auto source = std::make_shared<acd::ManualListModel>(rows);
-    kvm::calendar::CalendarSessionEnvironment env;
-    env.services = fake.services();
-    env.children = [source](const WANSession&) {
-        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
-    };
-    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
-    view.resize(900, 900);
-    view.show();
-    QCoreApplication::processEvents();
+    const auto list = listOf(3, QSize(900, 900));
+    auto& view = *list;
     ASSERT_EQ(view.controller().numberOfRows(), 3u);
     const QColor tint = KVMUIConfiguration::shared().t8Color();
     const QColor background = kvm::calendar::KVMCalendarSessionViewController::kBackground;
