@@ -1,7 +1,7 @@
 // The event editor's widget (`KVMCalendarComposeViewController3`'s view): a
 // scrolling column of areas (organizer, subject, location, time, attendees,
-// attachments, description, buttons) shown and sized as the controller
-// says. It implements `EventEditorView` and hands every edit to the
+// attachments, description, buttons), each a row of its own height, shown
+// as the controller says, on white with rounded corners. It implements `EventEditorView` and hands every edit to the
 // controller. Every control has an accessible name. GUI thread.
 #pragma once
 

@@ -170,6 +170,12 @@ TEST(EventEditorWindow, TheLockTurnsBackExactlyWhatWasOn) {
         EXPECT_FALSE(editor->sendButton()->isEnabled());
         EXPECT_FALSE(editor->dateView()->isEditable());
         ASSERT_TRUE(w.services->canModify);
+        // Off, a button is light grey, not the blue of a pressed one.
+        for (QAbstractButton* off : {static_cast<QAbstractButton*>(editor->sendButton()),
+                                     static_cast<QAbstractButton*>(editor->addAttachmentButton())}) {
+            const QImage look = off->grab().toImage();
+            EXPECT_EQ(look.pixelColor(2, look.height() / 2), QColor(232, 232, 232)) << off->text().toStdString();
+        }
         if (!yes) quenrak::test::saveScreenshot(window->grab().toImage(), "event-editor-locked.png");
         w.services->canModify(yes);
         EXPECT_EQ(!editor->subjectField()->isReadOnly(), yes);
