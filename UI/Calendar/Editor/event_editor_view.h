@@ -85,6 +85,7 @@ public:
     void resetData(const QDateTime& now = QDateTime::currentDateTime());
     // What a host asks before it closes the editor: an invitation's may go
     // when its window stops being active, an editor that writes may not.
+    // None of the present hosts (its window, the search preview) asks.
     bool shouldCloseWindowWhenResignActive() const { return controller_->shouldCloseWindowWhenResignActive(); }
     bool shouldSave() const { return controller_->shouldSave(); }
     void setSendShortcut(const QKeySequence& keys);
