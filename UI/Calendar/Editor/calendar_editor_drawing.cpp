@@ -1,7 +1,9 @@
 #include "UI/Calendar/Editor/calendar_editor_drawing.h"
 
 #include <QImage>
+#include <QAbstractItemView>
 #include <QPainter>
+#include <algorithm>
 
 namespace kvm {
 
@@ -19,6 +21,15 @@ QRectF KVMCalendarPopUpButton::arrowRect(QSizeF size) {
 }
 
 const QImage& KVMCalendarPopUpButton::arrowImage() const { return calendarArrow(); }
+
+void KVMCalendarPopUpButton::showPopup() {
+    KVMPopUpButton::showPopup();
+    QWidget* list = view() ? view()->window() : nullptr;
+    if (itemWidth <= 0 || !list || list == window()) return;
+    // The toolkit's width is its own measure of the titles; the items keep
+    // theirs, and the list is never narrower than the button.
+    list->resize(std::max(width(), itemWidth), list->height());
+}
 
 KVMCalendarComposeBackgroundView::KVMCalendarComposeBackgroundView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 
 namespace kvm {
@@ -11,10 +12,12 @@ namespace kvm {
 KVMChooseCalendarFolderMenuItemView::KVMChooseCalendarFolderMenuItemView(QWidget* parent)
     : QWidget(parent), colorImageView_(new QLabel(this)), folderNameText_(new QLabel(this)) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 0, 8, 0);
-    row->setSpacing(6);
+    constexpr int kSwatchLeft = 6;
+    row->setContentsMargins(kSwatchLeft, 0, kNameRight, 0);
+    row->setSpacing(kNameLeft - kSwatchLeft - kSwatchSize);
     colorImageView_->setFixedSize(kSwatchSize, kSwatchSize);
     folderNameText_->setTextFormat(Qt::PlainText);
+    folderNameText_->setFont(KVMUIConfiguration::shared().r12Font());
     row->addWidget(colorImageView_);
     row->addWidget(folderNameText_, 1);
 }

@@ -18,6 +18,10 @@ class KVMChooseCalendarFolderMenuItemView final : public QWidget {
 
 public:
     static constexpr int kSwatchSize = 12;
+    // The name starts 22 from the view's left edge, after the swatch, and
+    // leaves this much after it: an item is its name's width + 36.
+    static constexpr int kNameLeft = 22;
+    static constexpr int kNameRight = 14;
     static QColor hoverColor() { return QColor(238, 238, 238); }
 
     explicit KVMChooseCalendarFolderMenuItemView(QWidget* parent = nullptr);

@@ -88,8 +88,26 @@ std::unique_ptr<EventEditorController> EventEditorController::existing(std::shar
 }
 
 void EventEditorController::load(const QDateTime& now) {
+    fillFields(now);
+    if (!folder_.isNull() && !folder_.ownerEmail().isEmpty() && account_) {
+        if (view_) view_->lockInputs();
+        // Only a confirmation opens the inputs again; a refusal or a failure
+        // keeps them off.
+        services_->queryFolderCanModify(
+            folder_, *account_, this,
+            [this](bool canModify) {
+                if (!canModify || !view_) return;
+                view_->unlockInputs();
+                emit changed();
+            },
+            [](const WANError&) {});
+    }
+}
+
+void EventEditorController::fillFields(const QDateTime& now) {
     if (mode_ == CreateMode) {
         if (event_.isNull()) date_.setupForNewEvent(startTime_, now);
+        else date_.setupWithEvent(event_, WANCalendarInstance());
     } else {
         subject_ = event_.subject();
         // An empty location stays empty: the view shows the "no location"
@@ -106,19 +124,6 @@ void EventEditorController::load(const QDateTime& now) {
         if (mode_ == AttendeeMode && account_) currentResponse_ = services_->attendeeStatus(event_, *account_);
     }
     if (view_) view_->refresh();
-    if (!folder_.isNull() && !folder_.ownerEmail().isEmpty() && account_) {
-        if (view_) view_->lockInputs();
-        // Only a confirmation opens the inputs again; a refusal or a failure
-        // keeps them off.
-        services_->queryFolderCanModify(
-            folder_, *account_, this,
-            [this](bool canModify) {
-                if (!canModify || !view_) return;
-                view_->unlockInputs();
-                emit changed();
-            },
-            [](const WANError&) {});
-    }
 }
 
 void EventEditorController::fillFromDraft(const EventDraft& draft) {

@@ -113,6 +113,9 @@ public:
     // Fills the fields from what was loaded and starts the shared-folder
     // lock when the folder has an owner.
     void load(const QDateTime& now);
+    // Fills the fields again from what was loaded (a new event: its date
+    // block from its time), without the lock.
+    void fillFields(const QDateTime& now);
     // A refused new event's values, put back in a create-mode editor.
     void fillFromDraft(const EventDraft& draft);
 
@@ -126,6 +129,11 @@ public:
     EventDateModel& dateModel() { return date_; }
     qint32 currentResponse() const { return currentResponse_; }
     bool answered() const { return currentResponse_ >= 1 && currentResponse_ <= 3; }
+    // An invitation only shows what someone else sent: its host may close
+    // it when its window stops being active. An editor that writes may not.
+    bool shouldCloseWindowWhenResignActive() const { return mode_ == AttendeeMode; }
+    // The editor never holds a save of its own to wait for.
+    bool shouldSave() const { return false; }
 
     // The fields.
     const QString& subject() const { return subject_; }

@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -38,6 +39,8 @@
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
 #include "UI/Components/Common/kvm_popup_button.h"
+#include "UI/Components/Common/kvm_button1.h"
+#include "UI/Components/Common/kvm_buttons.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
@@ -51,7 +54,58 @@
 namespace kvm {
 namespace {
 
-QPushButton* answerButton(const char* key, QWidget* parent) {
+// The editor's flat buttons paint themselves; this frame shows which of
+// them has the keyboard.
+template <class Button>
+class EditorFocusFramedButton final : public Button {
+public:
+    using Button::Button;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        Button::paintEvent(event);
+        if (!this->hasFocus()) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(KVMUIConfiguration::shared().t5Color(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(this->rect()).adjusted(0.5, 0.5, -0.5, -0.5), this->cornerRadius,
+                                this->cornerRadius);
+    }
+};
+
+// A self-painting button fills itself, while off, with the palette's
+// inactive selection colour, which this desktop's style makes the blue of a
+// pressed button; the editor's buttons take a light grey there, as a
+// switched-off button has.
+void editorDisabledLook(QWidget* button) {
+    QPalette off = button->palette();
+    off.setColor(QPalette::Inactive, QPalette::Highlight, QColor(232, 232, 232));
+    button->setPalette(off);
+}
+
+// The add-attachment and answer buttons: grey on a thin grey frame, blue
+// with a white title while pressed.
+KVMButton1* editorButton1(const char* key, QWidget* parent) {
+    auto* button = new EditorFocusFramedButton<KVMButton1>(parent);
+    editorDisabledLook(button);
+    button->setText(localized(QString::fromLatin1(key)));
+    button->setAccessibleName(button->text());
+    button->setFont(KVMUIConfiguration::systemFont(12));
+    button->borderColor = QColor(221, 221, 221);
+    // The frame's width is the interface's own: one pixel.
+    button->borderWidth = 1;
+    button->textColor = QColor(99, 99, 99);
+    button->cornerRadius = 4;
+    button->highlightTextColor = Qt::white;
+    button->highlightColor = QColor(58, 145, 252);
+    button->titlePadding = QMarginsF(4, 3, 8, 6);  // left, top, right, bottom
+    button->imagePadding = QMarginsF(8, 5, 4, 3);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton* chooserButton(const char* key, QWidget* parent) {
     auto* button = new QPushButton(localized(QString::fromLatin1(key)), parent);
     button->setStyleSheet(QStringLiteral(
         "QPushButton { border: 1px solid rgb(221, 221, 221); border-radius: 4px; color: rgb(99, 99, 99);"
@@ -61,21 +115,13 @@ QPushButton* answerButton(const char* key, QWidget* parent) {
     return button;
 }
 
-}  // namespace
-
-QImage attendeeStatusImage(EventEditorController::StatusIcon icon) {
-    QString name;
-    switch (icon) {
-        case EventEditorController::StatusIcon::Accept: name = QStringLiteral("invite_accept_green_16"); break;
-        case EventEditorController::StatusIcon::Refuse: name = QStringLiteral("invite_refuse_red_16"); break;
-        case EventEditorController::StatusIcon::Suspend: name = QStringLiteral("invite_notsure_yellow_16"); break;
-        case EventEditorController::StatusIcon::None: return {};
-    }
+// A named picture of the editor's, drawn from its SVG at twice its side so
+// that it stays sharp on a dense screen; kept once drawn.
+QImage editorSvgImage(const QString& name, int side) {
     static QHash<QString, QImage> drawn;
     if (const auto found = drawn.constFind(name); found != drawn.constEnd()) return *found;
-    // Drawn at twice the size, so that a token stays sharp on a dense screen.
     constexpr int kScale = 2;
-    QImage image(kAttendeeStatusImageSide * kScale, kAttendeeStatusImageSide * kScale, QImage::Format_ARGB32_Premultiplied);
+    QImage image(side * kScale, side * kScale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer svg(QStringLiteral(":/calendar/%1.svg").arg(name));
     if (!svg.isValid()) return {};
@@ -87,6 +133,44 @@ QImage attendeeStatusImage(EventEditorController::StatusIcon icon) {
     drawn.insert(name, image);
     return image;
 }
+
+// The room the area table's rows leave around their fields: 24 above an
+// existing event's subject, the interface's own above a new event's (under
+// its window's title), and above the location's and attendees' fields.
+constexpr int kSubjectTopOfExisting = 24;
+constexpr int kSubjectTopOfNew = 12;
+constexpr int kSubjectBottom = 4;
+constexpr int kLocationTop = 14;
+constexpr int kAttendeesTop = 12;
+constexpr int kAttachmentsBottom = 8;
+
+// A row of the area table holding one field, with room above and below.
+QWidget* editorAreaRow(QWidget* field, int top, int bottom, QWidget* parent) {
+    auto* row = new QWidget(parent);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, top, 0, bottom);
+    layout->setSpacing(0);
+    field->setParent(row);
+    layout->addWidget(field);
+    return row;
+}
+
+}  // namespace
+
+QImage attendeeStatusImage(EventEditorController::StatusIcon icon) {
+    switch (icon) {
+        case EventEditorController::StatusIcon::Accept:
+            return editorSvgImage(QStringLiteral("invite_accept_green_16"), kAttendeeStatusImageSide);
+        case EventEditorController::StatusIcon::Refuse:
+            return editorSvgImage(QStringLiteral("invite_refuse_red_16"), kAttendeeStatusImageSide);
+        case EventEditorController::StatusIcon::Suspend:
+            return editorSvgImage(QStringLiteral("invite_notsure_yellow_16"), kAttendeeStatusImageSide);
+        case EventEditorController::StatusIcon::None: break;
+    }
+    return {};
+}
+
+QImage addAttachmentImage() { return editorSvgImage(QStringLiteral("send_ add_attachment_16"), 16); }
 
 EventEditorWidget::EventEditorWidget(std::unique_ptr<EventEditorController> controller, QWidget* parent,
                                      std::shared_ptr<AttendeeSearchSeams> searches, bool editableDescription)
@@ -120,22 +204,26 @@ EventEditorWidget::~EventEditorWidget() {
 }
 
 void EventEditorWidget::build() {
-    setAutoFillBackground(true);
+    // White with rounded corners (`paintEvent`): nothing beneath fills.
+    setAutoFillBackground(false);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
     const bool attendeeMode = controller_->mode() == EventEditorController::AttendeeMode;
+    const auto& ui = KVMUIConfiguration::shared();
 
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget(scroll_);
-    content->setAutoFillBackground(true);
-    content->setPalette(white);
     column_ = new QVBoxLayout(content);
-    column_->setContentsMargins(16, 12, 16, 12);
-    column_->setSpacing(8);
+    // The areas follow each other at their own heights.
+    column_->setContentsMargins(16, 0, 16, 0);
+    column_->setSpacing(0);
     scroll_->setWidget(content);
+    // After `setWidget`, which turns the fill on.
+    content->setAutoFillBackground(false);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
@@ -143,7 +231,8 @@ void EventEditorWidget::build() {
     // 0 organizer.
     organizer_ = new QLabel(content);
     organizer_->setAccessibleName(localized(QStringLiteral("calendar.detail.organizer")));
-    organizer_->setMinimumHeight(49 - 16);
+    ui.formatTextField(organizer_, 13);
+    auto* organizerRow = editorAreaRow(organizer_, 0, 0, content);
     // 1 subject, 2 location.
     subject_ = new QLineEdit(content);
     subject_->setPlaceholderText(localized(QStringLiteral("calendar.compose.subject.placeholder")));
@@ -156,10 +245,17 @@ void EventEditorWidget::build() {
                                       ? localized(QStringLiteral("calendar.compose.location.placeholder"))
                                       : localized(QStringLiteral("calendar.detail.location.empty")));
     location_->setAccessibleName(localized(QStringLiteral("calendar.compose.location.placeholder")));
+    location_->setFont(ui.r14Font());
     for (QLineEdit* field : {subject_, location_}) {
         field->setFrame(false);
+        QPalette text = field->palette();
+        text.setColor(QPalette::Text, ui.t3Color());
+        field->setPalette(text);
         field->installEventFilter(this);
     }
+    const int subjectTop = controller_->mode() == EventEditorController::CreateMode ? kSubjectTopOfNew : kSubjectTopOfExisting;
+    auto* subjectRow = editorAreaRow(subject_, subjectTop, kSubjectBottom, content);
+    auto* locationRow = editorAreaRow(location_, kLocationTop, 28 - kLocationTop, content);
     connect(subject_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setSubject(t); });
     connect(location_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setLocation(t); });
     // 3 time.
@@ -188,7 +284,7 @@ void EventEditorWidget::build() {
     // The field says what it takes on its left.
     auto* attendeeRow = new QWidget(content);
     auto* attendeeLayout = new QHBoxLayout(attendeeRow);
-    attendeeLayout->setContentsMargins(0, 0, 0, 0);
+    attendeeLayout->setContentsMargins(0, kAttendeesTop, 0, 24 - kAttendeesTop);
     attendeeCaption_ = new QLabel(attendees_->accessibleName(), attendeeRow);
     QLabel* attendeeCaption = attendeeCaption_;
     attendeeCaption->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
@@ -203,6 +299,7 @@ void EventEditorWidget::build() {
     if (controller_->account()) attachmentList_->setAccount(*controller_->account());
     // At most 72 high: further rows of chips scroll into view.
     auto* attachmentArea = new QScrollArea(content);
+    attachmentBand_ = attachmentArea;
     attachmentArea->setFrameShape(QFrame::NoFrame);
     attachmentArea->setWidgetResizable(true);
     attachmentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -211,6 +308,7 @@ void EventEditorWidget::build() {
     attachmentArea->setWidget(attachmentList_);
     attachmentArea->viewport()->setAutoFillBackground(false);
     attachmentList_->setAutoFillBackground(false);
+    auto* attachmentRow = editorAreaRow(attachmentArea, 0, kAttachmentsBottom, content);
     // 6 description.
     if (attendeeMode || !editableDescription_) {
         // Written by whoever sent the invitation: shown as the reader shows
@@ -249,12 +347,15 @@ void EventEditorWidget::build() {
     // 7 buttons.
     auto* buttons = new QWidget(content);
     auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 8, 0, 8);
-    addAttachment_ = answerButton("calendar.compose.addAttachment", buttons);
-    addAttachment_->setAccessibleName(addAttachment_->text());
-    connect(addAttachment_, &QPushButton::clicked, this, &EventEditorWidget::chooseFiles);
-    folder_ = new KVMCalendarPopUpButton(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    addAttachment_ = editorButton1("calendar.compose.addAttachment", buttons);
+    addAttachment_->setImage(addAttachmentImage());
+    connect(addAttachment_, &QAbstractButton::clicked, this, &EventEditorWidget::chooseFiles);
+    auto* folderButton = new KVMCalendarPopUpButton(buttons);
+    folder_ = folderButton;
     folder_->setItemDelegate(new FolderSwatchDelegate(folder_));
+    // The names are measured in this font, in the items and on the button.
+    folder_->view()->setFont(ui.r12Font());
     folder_->setAccessibleName(localized(QStringLiteral("calendar.folder.choose")));
     folder_->setToolTip(folder_->accessibleName());
     // The chosen folder shows as its item does, with its swatch, in a view
@@ -266,28 +367,29 @@ void EventEditorWidget::build() {
     {
         auto* over = new QHBoxLayout(folder_);
         over->setSizeConstraint(QLayout::SetNoConstraint);
-        // Up to the pop-up's arrow.
-        over->setContentsMargins(0, 0, 28, 0);
+        // The name ends 28 before the button's right edge, where the arrow
+        // is; the view's own room after the name reaches under the arrow.
+        over->setContentsMargins(0, 0, 28 - KVMChooseCalendarFolderMenuItemView::kNameRight, 0);
         over->addWidget(chosenFolder_);
     }
     connect(folder_, &QComboBox::currentIndexChanged, this, [this](int index) {
         chosenFolder_->setVisible(index >= 0 && index < folders_.size());
         if (chosenFolder_->isVisibleTo(folder_)) chosenFolder_->setFolder(folders_[index]);
+        fitFolderButton();
     });
     connect(folder_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && index < folders_.size()) controller_->chooseFolder(folders_[index]);
     });
     // The same choice from a list at the pointer.
-    chooseFolder_ = answerButton("calendar.folder.title", buttons);
+    chooseFolder_ = chooserButton("calendar.folder.title", buttons);
     chooseFolder_->setAccessibleName(chooseFolder_->text());
     connect(chooseFolder_, &QPushButton::clicked, this, [this] { showFolderChooser(mapFromGlobal(QCursor::pos())); });
-    accept_ = answerButton("calendar.response.accept", buttons);
-    tentative_ = answerButton("calendar.response.tentative", buttons);
-    decline_ = answerButton("calendar.response.decline", buttons);
-    for (QPushButton* b : {accept_, tentative_, decline_}) b->setAccessibleName(b->text());
-    connect(accept_, &QPushButton::clicked, this, [this] { controller_->respond(1); });
-    connect(tentative_, &QPushButton::clicked, this, [this] { controller_->respond(3); });
-    connect(decline_, &QPushButton::clicked, this, [this] { controller_->respond(2); });
+    accept_ = editorButton1("calendar.response.accept", buttons);
+    tentative_ = editorButton1("calendar.response.tentative", buttons);
+    decline_ = editorButton1("calendar.response.decline", buttons);
+    connect(accept_, &QAbstractButton::clicked, this, [this] { controller_->respond(1); });
+    connect(tentative_, &QAbstractButton::clicked, this, [this] { controller_->respond(3); });
+    connect(decline_, &QAbstractButton::clicked, this, [this] { controller_->respond(2); });
     response_ = new QComboBox(buttons);
     response_->addItem(QIcon(QStringLiteral(":/calendar/Calendar_accept_16.png")),
                        localized(QStringLiteral("calendar.response.popup.accept")), 1);
@@ -298,15 +400,29 @@ void EventEditorWidget::build() {
     response_->setAccessibleName(localized(QStringLiteral("calendar.response.change")));
     connect(response_, &QComboBox::activated, this,
             [this](int index) { controller_->respond(EventEditorController::responseOfRow(index)); });
-    send_ = new QPushButton(controller_->mode() == EventEditorController::OrganizerMode
-                                ? localized(QStringLiteral("calendar.compose.update"))
-                                : localized(QStringLiteral("calendar.compose.send")),
-                            buttons);
+    send_ = new EditorFocusFramedButton<KVMButton>(buttons);
+    editorDisabledLook(send_);
+    send_->setText(controller_->mode() == EventEditorController::OrganizerMode
+                       ? localized(QStringLiteral("calendar.compose.update"))
+                       : localized(QStringLiteral("calendar.compose.send")));
     send_->setAccessibleName(send_->text());
-    send_->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid rgb(221, 221, 221); border-radius: 4px; padding: 4px 16px; }"
-        "QPushButton:hover { background: rgb(58, 145, 252); color: white; }"));
-    connect(send_, &QPushButton::clicked, this, [this] { controller_->send(); });
+    send_->setFont(ui.r12Font());
+    // No fill of its own on the editor's white, so that its frame shows;
+    // blue with a white title under the pointer, near white while pressed.
+    send_->colors.background = QColor();
+    send_->colors.hoverBackgroundColor = ui.t5Color();
+    send_->hoverTextColor = Qt::white;
+    send_->colors.highlightColor = QColor(250, 250, 250);
+    send_->colors.highlightBorderColor = QColor(221, 221, 221);
+    send_->colors.borderColor = QColor(221, 221, 221);
+    send_->textColor = ui.t9Color();
+    send_->highlightTextColor = ui.t9Color();
+    send_->cornerRadius = 4;
+    send_->padding = QMarginsF(2, 4, 2, 4);  // left, top, right, bottom
+    // The interface's width, wider than the title with its padding.
+    send_->setMinimumWidth(72);
+    send_->setCursor(Qt::PointingHandCursor);
+    connect(send_, &QAbstractButton::clicked, this, [this] { controller_->send(); });
     row->addWidget(addAttachment_);
     row->addWidget(folder_);
     row->addWidget(chooseFolder_);
@@ -317,10 +433,14 @@ void EventEditorWidget::build() {
     row->addWidget(response_);
     row->addWidget(send_);
 
-    areas_ = {organizer_, subject_, location_, dateView_, attendeeRow, attachmentArea,
+    areas_ = {organizerRow, subjectRow, locationRow, dateView_, attendeeRow, attachmentRow,
               body_ ? static_cast<QWidget*>(body_) : descriptionScroll_, buttons};
     for (QWidget* area : areas_) column_->addWidget(area);
     column_->addStretch();
+    // Rows whose content can grow: the attendees as tokens wrap, the
+    // attachments as chips come.
+    attendeeRow->installEventFilter(this);
+    attachmentRow->installEventFilter(this);
     applyMode();
 }
 
@@ -343,13 +463,36 @@ void EventEditorWidget::applyMode() {
 }
 
 void EventEditorWidget::load(const QDateTime& now, bool takeFocus, const QString& newDescription) {
-    // The description's page first: the web engine lays it out while the
-    // other fields, the tokens and the attachments are filled here.
-    if (body_) {
-        body_->onLoadBodyString(controller_->mode() == EventEditorController::OrganizerMode ? controller_->loadedEvent().body()
-                                                                                            : newDescription);
-    }
+    newDescription_ = newDescription;
+    loadDescription();
     controller_->load(now);
+    showReadOnlyDescription();
+    if (!takeFocus) return;
+    // The first field takes the keyboard once the window is up, its text
+    // selected, so that typing replaces it.
+    QTimer::singleShot(200, this, [this] {
+        if (subject_->isReadOnly()) return;
+        subject_->setFocus(Qt::OtherFocusReason);
+        subject_->selectAll();
+    });
+}
+
+void EventEditorWidget::resetData(const QDateTime& now) {
+    loadDescription();
+    controller_->fillFields(now);
+    showReadOnlyDescription();
+}
+
+void EventEditorWidget::loadDescription() {
+    // The description's page first: the web engine lays it out while the
+    // other fields, the tokens and the attachments are filled.
+    if (!body_) return;
+    body_->onLoadBodyString(controller_->mode() == EventEditorController::OrganizerMode ? controller_->loadedEvent().body()
+                                                                                        : newDescription_);
+    descriptionChanged_ = false;
+}
+
+void EventEditorWidget::showReadOnlyDescription() {
     if (readOnlyBody_) {
         descriptionModel_ =
             MailDetailViewModel::viewModelWithCalendarEvent(controller_->loadedEvent(), controller_->calendarItem().itemID());
@@ -358,11 +501,6 @@ void EventEditorWidget::load(const QDateTime& now, bool takeFocus, const QString
         if (address.isValid()) sharedReaderMailSource()->registerViewModel(address, descriptionModel_);
         readOnlyBody_->showMail(address);
     }
-    // The subject takes the keyboard first.
-    if (!takeFocus) return;
-    QTimer::singleShot(200, this, [this] {
-        if (!subject_->isReadOnly()) subject_->setFocus();
-    });
 }
 
 void EventEditorWidget::setSendShortcut(const QKeySequence& keys) {
@@ -423,9 +561,24 @@ void EventEditorWidget::refreshFolders() {
     const int shown = folder_->currentIndex();
     chosenFolder_->setVisible(shown >= 0 && shown < folders_.size());
     if (chosenFolder_->isVisibleTo(folder_)) chosenFolder_->setFolder(folders_[shown]);
-    // Room for the swatch beside the longest name.
-    folder_->setMinimumWidth(0);
-    folder_->setMinimumWidth(folder_->sizeHint().width() + KVMChooseCalendarFolderMenuItemView::kSwatchSize + 18);
+    static_cast<KVMCalendarPopUpButton*>(folder_)->itemWidth = folderItemWidth();
+    fitFolderButton();
+}
+
+int EventEditorWidget::folderItemWidth() const {
+    const QFontMetricsF metrics(KVMUIConfiguration::shared().r12Font());
+    double widest = 0;
+    for (const WANFolder& folder : folders_)
+        widest = std::max(widest, metrics.horizontalAdvance(mailsession::calendarFolderName(folder)));
+    return widest == 0 ? 200 : static_cast<int>(std::ceil(widest)) + 36;
+}
+
+void EventEditorWidget::fitFolderButton() {
+    // No folder chosen: the button keeps its width.
+    if (!chosenFolder_->isVisibleTo(folder_)) return;
+    // The chosen name as it shows, its swatch before it and the arrow after.
+    const QLabel* name = chosenFolder_->folderNameText();
+    folder_->setFixedWidth(name->sizeHint().width() + 28 + 22);
 }
 
 CalendarFolderChooser* EventEditorWidget::showFolderChooser(const QPoint& at) {
@@ -464,25 +617,59 @@ void EventEditorWidget::removeAttachments(const QList<WANAttachmentViewModelPtr>
 
 void EventEditorWidget::refreshAreas() {
     const QList<int> shown = controller_->shownAreas();
-    for (int area = 0; area < areas_.size(); ++area) areas_[area]->setVisible(shown.contains(area));
-    QWidget* description = areas_[EventEditorController::BodyArea];
-    description->setFixedHeight(static_cast<int>(std::ceil(controller_->bodyHeight())));
-    if (controller_->restrictBodyHeight()) setFixedHeight(static_cast<int>(viewHeight()));
+    for (int area = 0; area < areas_.size(); ++area) {
+        const bool visible = shown.contains(area);
+        if (visible) areas_[area]->setFixedHeight(static_cast<int>(std::ceil(areaHeight(area))));
+        areas_[area]->setVisible(visible);
+    }
+    if (controller_->restrictBodyHeight()) setFixedHeight(static_cast<int>(std::ceil(viewHeight())));
+}
+
+void EventEditorWidget::refreshAreasLater() {
+    if (refreshQueued_) return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        refreshAreas();
+    });
 }
 
 QWidget* EventEditorWidget::areaWidget(int area) const { return areas_.value(area); }
 
+double EventEditorWidget::areaHeight(int area) const {
+    switch (area) {
+        case EventEditorController::OrganizerArea: return 49;
+        case EventEditorController::SubjectArea: {
+            const auto* margins = areas_[area]->layout();
+            return std::max(subject_->sizeHint().height(), 27) + margins->contentsMargins().top() +
+                   margins->contentsMargins().bottom();
+        }
+        case EventEditorController::LocationArea: return location_->sizeHint().height() + 28;
+        case EventEditorController::TimeArea: return dateView_->sizeHint().height();
+        case EventEditorController::AttendeesArea:
+            return std::max(attendees_->sizeHint().height(), attendees_->minimumHeight()) + 24;
+        case EventEditorController::AttachmentsArea:
+            return std::min(attachmentList_->sizeHint().height(), attachmentBand_->maximumHeight()) + kAttachmentsBottom;
+        case EventEditorController::BodyArea: return controller_->bodyHeight();
+        case EventEditorController::ButtonsArea: return 60;
+        default: return 0;
+    }
+}
+
 double EventEditorWidget::viewHeight() const {
     QList<double> heights;
-    for (int area : controller_->shownAreas()) {
-        QWidget* w = areas_.value(area);
-        if (!w) continue;
-        heights.push_back(area == EventEditorController::BodyArea ? controller_->bodyHeight()
-                                                                  : w->sizeHint().height() + 8);
-    }
+    for (int area : controller_->shownAreas()) heights.push_back(areaHeight(area));
     const QScreen* screen = QApplication::primaryScreen();
     const double screenHeight = screen ? screen->geometry().height() : 900;
-    return EventEditorController::viewHeight(heights, screenHeight) + 24;
+    return EventEditorController::viewHeight(heights, screenHeight);
+}
+
+void EventEditorWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
 }
 
 void EventEditorWidget::prepareBody(bool unwrap, bool includeInline, BodyAnswer done) {
@@ -614,6 +801,13 @@ void EventEditorWidget::focusNext(QObject* from) {
 }
 
 bool EventEditorWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest &&
+        (watched == areas_.value(EventEditorController::AttendeesArea) ||
+         watched == areas_.value(EventEditorController::AttachmentsArea))) {
+        refreshAreasLater();
+    }
+    // Heard from while the view is built (the fields move into their rows).
+    if (areas_.isEmpty()) return QWidget::eventFilter(watched, event);
     const bool field = watched == subject_ || watched == location_;
     if (field && event->type() == QEvent::FocusIn) dateView_->setViewMode(0);
     const bool tokens = watched == attendees_ || (attendees_->textView() && watched == attendees_->textView());

@@ -1,7 +1,7 @@
 // The event editor's widget (`KVMCalendarComposeViewController3`'s view): a
 // scrolling column of areas (organizer, subject, location, time, attendees,
-// attachments, description, buttons) shown and sized as the controller
-// says. It implements `EventEditorView` and hands every edit to the
+// attachments, description, buttons), each a row of its own height, shown
+// as the controller says, on white with rounded corners. It implements `EventEditorView` and hands every edit to the
 // controller. Every control has an accessible name. GUI thread.
 #pragma once
 
@@ -14,6 +14,8 @@
 
 #include "UI/Calendar/Editor/event_editor_controller.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field_tokens.h"
+#include "UI/Components/Common/kvm_button1.h"
+#include "UI/Components/Common/kvm_buttons.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
@@ -21,6 +23,7 @@
 #include "UI/Mail/Compose/compose_editor_view.h"
 
 class QShortcut;
+class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -45,6 +48,8 @@ class EventDateView;
 // `None`.
 inline constexpr int kAttendeeStatusImageSide = 16;
 QImage attendeeStatusImage(EventEditorController::StatusIcon icon);
+// The add button's paper clip ("send_ add_attachment_16"), 16 × 16.
+QImage addAttachmentImage();
 
 class EventEditorWidget final : public QWidget,
                                 public EventEditorView,
@@ -59,6 +64,9 @@ public:
     // `editableDescription` off: the description shows in the reader's page
     // and is saved as loaded (a preview inside another window, whose field
     // keeps the keyboard).
+    // The view's corners are rounded by this much.
+    static constexpr double kCornerRadius = 8;
+
     EventEditorWidget(std::unique_ptr<EventEditorController> controller, QWidget* parent = nullptr,
                       std::shared_ptr<AttendeeSearchSeams> searches = nullptr, bool editableDescription = true);
     ~EventEditorWidget() override;
@@ -70,6 +78,16 @@ public:
     // `newDescription` (the fields of a refused send come back with it).
     void load(const QDateTime& now = QDateTime::currentDateTime(), bool takeFocus = true,
               const QString& newDescription = {});
+    // Fills the fields again from what the editor was opened with: an
+    // existing event's as loaded; a new event's time and description start
+    // over, while what was typed in its other fields stays. The
+    // shared-folder lock stays as it is. No host asks for it yet.
+    void resetData(const QDateTime& now = QDateTime::currentDateTime());
+    // What a host asks before it closes the editor: an invitation's may go
+    // when its window stops being active, an editor that writes may not.
+    // None of the present hosts (its window, the search preview) asks.
+    bool shouldCloseWindowWhenResignActive() const { return controller_->shouldCloseWindowWhenResignActive(); }
+    bool shouldSave() const { return controller_->shouldSave(); }
     void setSendShortcut(const QKeySequence& keys);
     // What closes the editor's host (the window, a preview pane).
     std::function<void()> onClose;
@@ -89,10 +107,10 @@ public:
     QLineEdit* locationField() const { return location_; }
     MTTokenField* attendeeField() const { return attendees_; }
     EventDateView* dateView() const { return dateView_; }
-    QPushButton* sendButton() const { return send_; }
-    QPushButton* acceptButton() const { return accept_; }
-    QPushButton* tentativeButton() const { return tentative_; }
-    QPushButton* declineButton() const { return decline_; }
+    KVMButton* sendButton() const { return send_; }
+    KVMButton1* acceptButton() const { return accept_; }
+    KVMButton1* tentativeButton() const { return tentative_; }
+    KVMButton1* declineButton() const { return decline_; }
     QComboBox* responsePopUp() const { return response_; }
     KVMPopUpButton* folderButton() const { return folder_; }
     QPushButton* chooseFolderButton() const { return chooseFolder_; }
@@ -101,20 +119,31 @@ public:
     // The folder list in a popover at `at` (in this view); a pick becomes
     // the event's folder and closes it.
     CalendarFolderChooser* showFolderChooser(const QPoint& at);
-    QPushButton* addAttachmentButton() const { return addAttachment_; }
+    KVMButton1* addAttachmentButton() const { return addAttachment_; }
     attachment::WANAttachmentsListView* attachmentList() const { return attachmentList_; }
     QLabel* organizerLabel() const { return organizer_; }
     // The read-only description (attendee mode and previews); null where
     // the description is edited.
     zorvel::KVMMailReaderView* descriptionReader() const { return readOnlyBody_; }
+    // The row of an area (the description's own view for its area).
     QWidget* areaWidget(int area) const;
+    // An area's row height: the organizer 49, the subject its field (at
+    // least 27) with the room above and below it, the location its field
+    // + 28, the time the date block, the attendees their field + 24, the
+    // attachments their band + 8, the description its height, the buttons
+    // 60. 0 for anything else.
+    double areaHeight(int area) const;
     // The sum of the shown areas' heights, at most the screen's − 150.
     double viewHeight() const;
+    // The folder pop-up's item width: the widest folder name in `r12Font`
+    // + 36, 200 when that is 0.
+    int folderItemWidth() const;
     // A file panel's choice, as the add button hands it on.
     void addFiles(const QStringList& paths);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // MTTokenFieldDelegate.
@@ -142,6 +171,11 @@ private:
     void build();
     void applyMode();
     void refreshAreas();
+    void loadDescription();
+    void showReadOnlyDescription();
+    // Once, on the next turn: a row whose content changed its size.
+    void refreshAreasLater();
+    void fitFolderButton();
     void refreshFolders();
     void refreshAttachments();
     void chooseFiles();
@@ -160,25 +194,30 @@ private:
     void afterTokenChange();
     QLabel* attendeeCaption_ = nullptr;
     attachment::WANAttachmentsListView* attachmentList_ = nullptr;
+    // The attachments' band, at most 72 high; further chips scroll.
+    QScrollArea* attachmentBand_ = nullptr;
     compose::ComposeEditorView* body_ = nullptr;
     // The description of an invitation or a preview, and what its page is
     // served from.
     QScrollArea* descriptionScroll_ = nullptr;
     zorvel::KVMMailReaderView* readOnlyBody_ = nullptr;
     std::shared_ptr<MailDetailViewModel> descriptionModel_;
-    QPushButton* addAttachment_ = nullptr;
+    KVMButton1* addAttachment_ = nullptr;
     KVMPopUpButton* folder_ = nullptr;
     QPushButton* chooseFolder_ = nullptr;
     KVMChooseCalendarFolderMenuItemView* chosenFolder_ = nullptr;
-    QPushButton* send_ = nullptr;
+    KVMButton* send_ = nullptr;
     QShortcut* sendKey_ = nullptr;
-    QPushButton* accept_ = nullptr;
-    QPushButton* tentative_ = nullptr;
-    QPushButton* decline_ = nullptr;
+    KVMButton1* accept_ = nullptr;
+    KVMButton1* tentative_ = nullptr;
+    KVMButton1* decline_ = nullptr;
     QComboBox* response_ = nullptr;
     QList<WANFolder> folders_;
     QSet<QWidget*> disabledViews_;
     QSet<QWidget*> uneditableViews_;
+    // A new event's description as it was opened with, for `resetData`.
+    QString newDescription_;
+    bool refreshQueued_ = false;
     bool descriptionChanged_ = false;
     bool locked_ = false;
     bool editableDescription_ = true;

@@ -22,6 +22,8 @@ EventEditorWindow::EventEditorWindow(EventEditorWidget* editor, bool isCreate)
     setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 24, 0, 0);
+    // The window is as high as the editor makes itself, below its title.
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
     layout->addWidget(editor_);
     editor_->setParent(this);
     if (isCreate_) setWindowTitle(localized(QStringLiteral("calendar.compose.title")));

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -49,6 +50,10 @@ QLabel* plainLabel(QWidget* parent, const QFont& font) {
 // Below this card width the answer buttons keep their text whole with less
 // room around it (a narrow reading pane).
 constexpr int kRoomyAnswersWidth = 640;
+// The room between the date block, its rule and the invitation; less in a
+// narrow card, whose answers need it.
+constexpr int kRoomyColumnSpacing = 16;
+constexpr int kCompactColumnSpacing = 8;
 
 QString answerButtonStyle(bool compact) {
     return QStringLiteral("QPushButton { color: rgb(99,99,99); border: 1px solid rgb(221,221,221);"
@@ -129,7 +134,7 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
     box->setAttribute(Qt::WA_StyledBackground);
     box->setStyleSheet(QStringLiteral("#boxView { background: white; border: 1px solid rgb(221,221,221); border-radius: 8px; }"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(7, 5, 12, 5);
+    outer->setContentsMargins(boxMargins());
     outer->addWidget(box);
 
     month_ = plainLabel(box, ui.m18Font());
@@ -203,7 +208,8 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
     // The date block on the left, the invitation on the right.
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(kCardMargin, kCardMargin, kCardMargin, kCardMargin);
-    row->setSpacing(16);
+    row->setSpacing(kRoomyColumnSpacing);
+    columns_ = row;
     auto* date = new QVBoxLayout;
     date->setSpacing(0);
     for (QLabel* label : {month_, day_, weekDay_}) {
@@ -257,6 +263,27 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
     setTabOrder(suspend_, decline_);
     setTabOrder(decline_, status_);
     setTabOrder(status_, showMail_);
+    // The invitation's texts can be selected and copied; a press on them
+    // selects the card's row too.
+    for (QLabel* label : {subject_, sender_, time_, location_}) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->installEventFilter(this);
+    }
+}
+
+QMargins KVMCalendarSessionCell::boxMargins() {
+    const QMarginsF inset = KVMCalendarSessionViewController::rowView().edgeInset;
+    return (inset + QMarginsF(kSelectionRim, kSelectionRim, kSelectionRim, kSelectionRim)).toMargins();
+}
+
+void KVMCalendarSessionCell::mousePressEvent(QMouseEvent* event) {
+    if (pressed) pressed(this);
+    event->accept();
+}
+
+bool KVMCalendarSessionCell::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && pressed) pressed(this);
+    return QWidget::eventFilter(watched, event);
 }
 
 KVMCalendarSessionCell::~KVMCalendarSessionCell() {
@@ -425,6 +452,7 @@ void KVMCalendarSessionCell::resizeEvent(QResizeEvent* event) {
     const bool compact = event->size().width() < kRoomyAnswersWidth;
     if (compact != compactAnswers_) {
         compactAnswers_ = compact;
+        columns_->setSpacing(compact ? kCompactColumnSpacing : kRoomyColumnSpacing);
         for (QPushButton* button : {accept_, suspend_, decline_}) button->setStyleSheet(answerButtonStyle(compact));
     }
     fitAttendees();
@@ -452,13 +480,31 @@ std::optional<QMenu*> KVMCalendarSessionCell::menuForToken(MTTokenFieldTokens&, 
 
 // ---- the list
 
+// The list's content: the rows' room behind the cards, where the selected
+// row's tint is drawn.
+class KVMCalendarSessionViewController::Rows final : public QWidget {
+public:
+    explicit Rows(KVMCalendarSessionViewController& list) : list_(list) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        const auto row = list_.selectedRow();
+        if (!row) return;
+        QPainter painter(this);
+        rowView().drawSelection(painter, QRectF(list_.rowRect(*row)), false);
+    }
+
+private:
+    KVMCalendarSessionViewController& list_;
+};
+
 KVMCalendarSessionViewController::KVMCalendarSessionViewController(WANSession session,
                                                                    CalendarSessionEnvironment environment,
                                                                    QWidget* parent)
     : QScrollArea(parent),
       session_(std::move(session)),
       environment_(std::move(environment)),
-      content_(new QWidget),
+      content_(new Rows(*this)),
       empty_(new QLabel(localized(QStringLiteral("mail.calendar.noInvitations")), this)),
       controller_(std::make_unique<CalendarSessionListController>(*this)) {
     setObjectName(QStringLiteral("KVMCalendarSessionViewController"));
@@ -511,6 +557,8 @@ void KVMCalendarSessionViewController::updateBand(bool rebind) {
     placing_ = true;
     const uint32_t count = controller_->numberOfRows();
     empty_->setVisible(count == 0);
+    // A selection keeps its row while the list holds it.
+    if (selectedRow_ && *selectedRow_ >= count) selectedRow_.reset();
     content_->resize(viewport()->width(), qMax(1, static_cast<int>(controller_->totalHeight())));
     const auto rows = controller_->liveRows(verticalScrollBar()->value(), viewport()->height());
     // Cards leaving the band are kept for the rows coming into it, a few
@@ -548,6 +596,7 @@ void KVMCalendarSessionViewController::updateBand(bool rebind) {
             card->heightDidChange = [this](KVMCalendarSessionCell* c, double height) {
                 if (controller_) controller_->cardHeightChanged(c->row(), height);
             };
+            card->pressed = [this](KVMCalendarSessionCell* c) { selectRow(c->row()); };
             card->responseStatusChanged = [this](KVMCalendarSessionCell*) {
                 // After this turn: the card that answered is bound again.
                 QMetaObject::invokeMethod(this, [this] { if (controller_) controller_->responseStatusChanged(); },
@@ -569,11 +618,30 @@ void KVMCalendarSessionViewController::updateBand(bool rebind) {
 
 void KVMCalendarSessionViewController::placeCards() {
     content_->resize(viewport()->width(), qMax(1, static_cast<int>(controller_->totalHeight())));
+    // The rows follow each other as a table's do, each card filling its
+    // row; the room between the cards' frames is their rows' inset.
     for (auto& [row, card] : cards_) {
-        card->setGeometry(0, static_cast<int>(controller_->topOfRow(row)), viewport()->width(),
-                          static_cast<int>(controller_->heightOfRow(row)));
+        card->setGeometry(rowRect(row));
         card->show();
     }
+    // The selected row may have moved or changed its height.
+    if (selectedRow_) content_->update();
+}
+
+KVMTableRowView KVMCalendarSessionViewController::rowView() {
+    return KVMTableRowView(KVMUIConfiguration::shared().t8Color(), QMarginsF(7, 5, 12, 5), 8, 0);
+}
+
+QRect KVMCalendarSessionViewController::rowRect(uint32_t row) const {
+    return QRect(0, static_cast<int>(controller_->topOfRow(row)), viewport()->width(),
+                 static_cast<int>(controller_->heightOfRow(row)));
+}
+
+void KVMCalendarSessionViewController::selectRow(uint32_t row) {
+    if (!controller_ || row >= controller_->numberOfRows() || selectedRow_ == row) return;
+    if (selectedRow_) content_->update(rowRect(*selectedRow_));
+    selectedRow_ = row;
+    content_->update(rowRect(row));
 }
 
 }  // namespace kvm::calendar

@@ -3,9 +3,12 @@
 // calendar business conversation, newest first. Cards hold the reader's web
 // view, so only the rows in and near the viewport have one (see
 // `CalendarSessionListController`); the others are room of their measured
-// height. GUI thread.
+// height. A press on a card selects its row, shown as a table's row is:
+// a rounded tint inset from the row's edges, around the card's frame.
+// GUI thread.
 #pragma once
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QPointer>
@@ -15,12 +18,14 @@
 #include <map>
 #include <vector>
 #include <memory>
+#include <optional>
 
 #include "UI/Calendar/Invitation/calendar_invitation_services.h"
 #include "UI/Calendar/Invitation/calendar_session_list_controller.h"
 #include "UI/Calendar/Invitation/kvm_calendar_mail_status_popup_button.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view_model.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/kvm_table_row_view.h"
 
 namespace zorvel {
 class KVMMailReaderView;
@@ -53,6 +58,11 @@ class KVMCalendarSessionCell : public QWidget, public MTTokenFieldDelegate {
 public:
     // The body's height less this, plus this, is the card's height.
     static constexpr double kBodyOffset = 435 - 96;
+    // Where the card's frame sits in its row: inside the row's selection
+    // (`KVMCalendarSessionViewController::rowView`), whose tint shows
+    // around it, this much wide.
+    static constexpr int kSelectionRim = 4;
+    static QMargins boxMargins();
 
     KVMCalendarSessionCell(const CalendarSessionEnvironment& environment, QWidget* parent = nullptr);
     ~KVMCalendarSessionCell() override;
@@ -64,6 +74,9 @@ public:
 
     std::function<void(KVMCalendarSessionCell* cell, double height)> heightDidChange;
     std::function<void(KVMCalendarSessionCell* cell)> responseStatusChanged;
+    // A press on the card that none of its controls takes (its text too,
+    // which the press may start selecting).
+    std::function<void(KVMCalendarSessionCell* cell)> pressed;
 
     QLabel* subjectLabel() const { return subject_; }
     QLabel* senderNameLabel() const { return sender_; }
@@ -92,6 +105,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void answer(int status);
@@ -104,6 +119,8 @@ private:
     double bodyHeight_ = 400 - kBodyOffset;
     bool initialed_ = false;
     bool compactAnswers_ = false;
+    // The date block, its rule and the invitation, side by side.
+    QHBoxLayout* columns_ = nullptr;
     QString boundSession_;
     QLabel* month_;
     QLabel* day_;
@@ -142,11 +159,20 @@ public:
 
     // How many cards that left the band are kept to be bound again.
     static constexpr size_t kSpareCards = 4;
+    // A row's look: its selection tinted `t8Color` in a rectangle rounded
+    // by 8, 5 in from the top and bottom, 7 from the left and 12 from the
+    // right; no separator.
+    static KVMTableRowView rowView();
 
     CalendarSessionListController& controller() { return *controller_; }
     // The cards alive now, by row.
     const std::map<uint32_t, KVMCalendarSessionCell*>& liveCards() const { return cards_; }
     QLabel* emptyLabel() const { return empty_; }
+    // The selected row, if any; selecting one deselects the other.
+    std::optional<uint32_t> selectedRow() const { return selectedRow_; }
+    void selectRow(uint32_t row);
+    // Where a row lies in the list's content.
+    QRect rowRect(uint32_t row) const;
 
     // ---- CalendarSessionListView
     void reloadAllRows() override;
@@ -160,9 +186,11 @@ private:
     void updateBand(bool rebind);
     void placeCards();
 
+    class Rows;
+
     WANSession session_;
     CalendarSessionEnvironment environment_;
-    QWidget* content_;
+    Rows* content_;
     QLabel* empty_;
     std::map<uint32_t, KVMCalendarSessionCell*> cards_;
     // Cards that left the band, hidden, kept to be bound to rows that come
@@ -170,6 +198,7 @@ private:
     // web engine's memory of every page it made.
     std::vector<KVMCalendarSessionCell*> spare_;
     std::unique_ptr<CalendarSessionListController> controller_;
+    std::optional<uint32_t> selectedRow_;
     bool placing_ = false;
     bool reloadPending_ = false;
 };

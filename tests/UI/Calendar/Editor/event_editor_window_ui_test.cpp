@@ -170,6 +170,12 @@ TEST(EventEditorWindow, TheLockTurnsBackExactlyWhatWasOn) {
         EXPECT_FALSE(editor->sendButton()->isEnabled());
         EXPECT_FALSE(editor->dateView()->isEditable());
         ASSERT_TRUE(w.services->canModify);
+        // Off, a button is light grey, not the blue of a pressed one.
+        for (QAbstractButton* off : {static_cast<QAbstractButton*>(editor->sendButton()),
+                                     static_cast<QAbstractButton*>(editor->addAttachmentButton())}) {
+            const QImage look = off->grab().toImage();
+            EXPECT_EQ(look.pixelColor(2, look.height() / 2), QColor(232, 232, 232)) << off->text().toStdString();
+        }
         if (!yes) quenrak::test::saveScreenshot(window->grab().toImage(), "event-editor-locked.png");
         w.services->canModify(yes);
         EXPECT_EQ(!editor->subjectField()->isReadOnly(), yes);
@@ -187,21 +193,21 @@ TEST(EventEditorWindow, ManyAttachmentsScrollInsideTheirBand) {
     QPointer<EventEditorWindow> window = w.windows->openNew();
     ASSERT_TRUE(window);
     kvm::attachment::WANAttachmentsListView* list = window->editor()->attachmentList();
-    QList<WANAttachment> files;
+    QTemporaryDir dir;
+    QStringList files;
     for (int i = 0; i < 9; ++i) {
-        WANMutableAttachment file;
-        file.setFileNameInServer(QStringLiteral("agenda-part-%1.pdf").arg(i));
-        file.setByteLength(2048);
-        files.append(file);
+        QFile file(dir.filePath(QStringLiteral("agenda-part-%1.pdf").arg(i)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, 'x'));
+        files.push_back(file.fileName());
     }
-    list->refreshAttachments(WANCalendarAttachmentViewModel::modelsOf(files, WANMutableCalendar(),
-                                                                       WANMutableCalendarEvent(), WANAccount()));
+    window->editor()->addFiles(files);
     window->resize(640, 700);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     auto* band = qobject_cast<QScrollArea*>(list->parentWidget() ? list->parentWidget()->parentWidget() : nullptr);
     ASSERT_NE(band, nullptr);
-    band->setVisible(true);
+    ASSERT_TRUE(band->isVisibleTo(window));
     QTest::qWait(20);
     EXPECT_LE(band->height(), 72);
     const QRect last = list->visualRect(list->model()->index(8, 0));
@@ -1203,3 +1209,277 @@ TEST(CalendarInstanceDetail, TheDetailWindowClosesWithTheSession) {
 }
 
 }  // namespace calendar_instance_detail_ui_test
+
+namespace event_editor_look_ui_test {
+
+using kvm::EventEditorController;
+using kvm::EventEditorWidget;
+using kvm::EventEditorWindow;
+using namespace eventtest;
+
+// The darkest pixel of an image: a title's colour where a stroke covers a
+// whole pixel.
+QColor darkestOf(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    QColor darkest(Qt::white);
+    for (int y = 0; y < rgb.height(); ++y) {
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QColor c = rgb.pixelColor(x, y);
+            if (c.lightness() < darkest.lightness()) darkest = c;
+        }
+    }
+    return darkest;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+WANMutableCalendarEvent invitationFromBob() {
+    WANMutableCalendarEvent event;
+    event.setSubject("Design review");
+    event.setLocation("Room 4");
+    event.setOrganizerEmail("bob@quenrak.test");
+    event.setOrganizerName("Bob");
+    bridge::calendar::setAttendeeList(event, {attendeeOf("demo@quenrak.test", "Demo", 0)});
+    return event;
+}
+
+WANMutableCalendarEvent ownReview() {
+    WANMutableCalendarEvent event;
+    event.setSubject("Review");
+    event.setLocation("Room 2");
+    return event;
+}
+
+// The editor's look in its three modes: the fields' colours and fonts, the
+// organizer's line, the rows of the area table at their own heights and
+// the editor as high as its rows, rounded white corners, and the buttons
+// as they paint themselves.
+TEST(EventEditorWidget, FieldsRowsCornersAndButtonsLookAsTheEditorSets) {
+    WindowWorld w;
+    const auto& ui = KVMUIConfiguration::shared();
+    const struct {
+        const char* what;
+        std::function<EventEditorWindow*()> open;
+        EventEditorController::Mode mode;
+    } cases[] = {
+        {"new", [&] { return w.windows->openNew(); }, EventEditorController::CreateMode},
+        {"own", [&] { return w.windows->openOccurrence(ownReview(), WANMutableCalendarInstance()); },
+         EventEditorController::OrganizerMode},
+        {"invitation", [&] { return w.windows->openOccurrence(invitationFromBob(), WANMutableCalendarInstance()); },
+         EventEditorController::AttendeeMode},
+    };
+    for (const auto& c : cases) {
+        QPointer<EventEditorWindow> window = c.open();
+        ASSERT_TRUE(window) << c.what;
+        EventEditorWidget* editor = window->editor();
+        ASSERT_EQ(editor->controller().mode(), c.mode) << c.what;
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(editor->subjectField()->palette().color(QPalette::Text), ui.t3Color()) << c.what;
+        EXPECT_EQ(editor->locationField()->palette().color(QPalette::Text), ui.t3Color()) << c.what;
+        EXPECT_EQ(editor->locationField()->font(), ui.r14Font()) << c.what;
+        EXPECT_EQ(editor->organizerLabel()->font().pixelSize(), 14) << c.what;
+        EXPECT_EQ(editor->organizerLabel()->palette().color(QPalette::WindowText), ui.t2Color()) << c.what;
+
+        // The rows at the table's heights, and nothing between them.
+        const auto height = [&](int area) { return editor->areaWidget(area)->height(); };
+        if (c.mode == EventEditorController::AttendeeMode) {
+            EXPECT_EQ(height(EventEditorController::OrganizerArea), 49) << c.what;
+            EXPECT_EQ(editor->organizerLabel()->text(), kvm::localized("calendar.detail.desc.fmt").arg("Bob"));
+        } else {
+            EXPECT_FALSE(editor->areaWidget(EventEditorController::OrganizerArea)->isVisibleTo(window)) << c.what;
+        }
+        EXPECT_EQ(height(EventEditorController::LocationArea), editor->locationField()->sizeHint().height() + 28)
+            << c.what;
+        EXPECT_EQ(editor->locationField()->height(), editor->locationField()->sizeHint().height()) << c.what;
+        EXPECT_EQ(height(EventEditorController::AttendeesArea), editor->attendeeField()->height() + 24) << c.what;
+        EXPECT_EQ(height(EventEditorController::ButtonsArea), 60) << c.what;
+        EXPECT_GE(editor->subjectField()->height(), 27) << c.what;
+        int sum = 0, previousBottom = -1;
+        for (int area : editor->controller().shownAreas()) {
+            QWidget* row = editor->areaWidget(area);
+            sum += row->height();
+            if (previousBottom >= 0) EXPECT_EQ(row->y(), previousBottom) << c.what << " area " << area;
+            previousBottom = row->y() + row->height();
+        }
+        EXPECT_EQ(editor->height(), sum) << c.what << ": as high as its rows";
+
+        // White, its corners rounded by 8: the window shows at the corners.
+        const QImage framed = window->grab().toImage();
+        const QRect on = editor->geometry();
+        const QColor behind = window->palette().color(QPalette::Window);
+        ASSERT_NE(behind, QColor(Qt::white));
+        EXPECT_EQ(framed.pixelColor(on.topLeft()), behind) << c.what;
+        EXPECT_EQ(framed.pixelColor(on.bottomRight()), behind) << c.what;
+        EXPECT_EQ(framed.pixelColor(on.topLeft() + QPoint(8, 8)), QColor(Qt::white)) << c.what;
+        EXPECT_EQ(framed.pixelColor(on.left(), on.center().y()), QColor(Qt::white)) << c.what;
+        EXPECT_EQ(framed.pixelColor(on.center().x(), on.top()), QColor(Qt::white)) << c.what;
+        quenrak::test::saveScreenshot(framed, QStringLiteral("event-editor-%1.png").arg(c.what));
+
+        // The answers and the add button: grey titles on white, blue with a
+        // white title while pressed; the add button shows its clip.
+        QList<QAbstractButton*> flat;
+        if (c.mode == EventEditorController::AttendeeMode) {
+            flat = {editor->acceptButton(), editor->tentativeButton(), editor->declineButton()};
+        } else {
+            flat = {editor->addAttachmentButton()};
+            EXPECT_EQ(editor->addAttachmentButton()->image().deviceIndependentSize(), QSizeF(16, 16)) << c.what;
+            EXPECT_FALSE(editor->addAttachmentButton()->image().isNull()) << c.what;
+        }
+        for (QAbstractButton* button : flat) {
+            ASSERT_TRUE(button->isVisibleTo(window)) << c.what << " " << button->text().toStdString();
+            EXPECT_TRUE(near(darkestOf(button->grab().toImage()), QColor(99, 99, 99), 8))
+                << c.what << " " << button->text().toStdString();
+            button->setDown(true);
+            const QImage pressed = button->grab().toImage();
+            button->setDown(false);
+            EXPECT_EQ(pressed.pixelColor(pressed.width() - 3, pressed.height() / 2), QColor(58, 145, 252)) << c.what;
+            EXPECT_GE(readertest::pixelsOf(pressed, Qt::white), 10) << c.what << ": a white title while pressed";
+        }
+
+        // Send: a t9 title; near white pressed, t5 under the pointer.
+        KVMButton* send = editor->sendButton();
+        if (c.mode == EventEditorController::AttendeeMode) {
+            EXPECT_FALSE(send->isVisibleTo(window));
+        } else {
+            EXPECT_EQ(send->font(), ui.r12Font());
+            EXPECT_TRUE(near(darkestOf(send->grab().toImage()), ui.t9Color(), 8)) << c.what;
+            send->setDown(true);
+            const QImage pressed = send->grab().toImage();
+            send->setDown(false);
+            EXPECT_EQ(pressed.pixelColor(3, pressed.height() / 2), QColor(250, 250, 250)) << c.what;
+            QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+            QCoreApplication::sendEvent(send, &enter);
+            const QImage hovered = send->grab().toImage();
+            EXPECT_EQ(hovered.pixelColor(3, hovered.height() / 2), ui.t5Color()) << c.what;
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(send, &leave);
+        }
+        window->closeDirectly();
+    }
+}
+
+// The first field takes the keyboard a moment after the window opens,
+// with its text selected, so that typing replaces an own event's subject;
+// an invitation's read-only subject is left alone.
+TEST(EventEditorWindow, TheSubjectTakesTheKeyboardWithItsTextSelected) {
+    WindowWorld w;
+    QPointer<EventEditorWindow> own = w.windows->openOccurrence(ownReview(), WANMutableCalendarInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(own));
+    QLineEdit* subject = own->editor()->subjectField();
+    EXPECT_FALSE(subject->hasFocus()) << "not before the moment has passed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return subject->hasFocus(); }, 2000));
+    EXPECT_EQ(subject->selectedText(), "Review");
+    QTest::keyClicks(subject, "Retro");
+    EXPECT_EQ(own->editor()->controller().subject(), "Retro");
+    own->closeDirectly();
+
+    QPointer<EventEditorWindow> invitation = w.windows->openOccurrence(invitationFromBob(), WANMutableCalendarInstance());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(invitation));
+    QTest::qWait(300);
+    EXPECT_FALSE(invitation->editor()->subjectField()->hasFocus());
+    EXPECT_TRUE(invitation->editor()->subjectField()->selectedText().isEmpty());
+    invitation->closeDirectly();
+}
+
+// What a host asks of the editor: only an invitation may go when its
+// window stops being active, none has a save of its own to wait for; and
+// a reset puts the loaded fields back once, without a second lock.
+TEST(EventEditorWidget, HostsQuestionsAndAResetPutTheLoadedFieldsBack) {
+    WindowWorld w;
+    const struct {
+        const char* what;
+        std::function<EventEditorWindow*()> open;
+        bool closesWhenInactive;
+    } cases[] = {
+        {"new", [&] { return w.windows->openNew(); }, false},
+        {"own", [&] { return w.windows->openOccurrence(ownReview(), WANMutableCalendarInstance()); }, false},
+        {"invitation", [&] { return w.windows->openOccurrence(invitationFromBob(), WANMutableCalendarInstance()); }, true},
+    };
+    for (const auto& c : cases) {
+        QPointer<EventEditorWindow> window = c.open();
+        EXPECT_EQ(window->editor()->shouldCloseWindowWhenResignActive(), c.closesWhenInactive) << c.what;
+        EXPECT_FALSE(window->editor()->shouldSave()) << c.what;
+        window->closeDirectly();
+    }
+
+    w.services->eventFolder = folderOf(400, 203, "Bob's", "bob@quenrak.test");
+    WANMutableCalendarEvent shared = ownReview();
+    bridge::calendar::setAttendeeList(shared, {attendeeOf("ann@quenrak.test", "Ann", 1)});
+    QPointer<EventEditorWindow> window = w.windows->openOccurrence(shared, WANMutableCalendarInstance());
+    EventEditorWidget* editor = window->editor();
+    ASSERT_EQ(editor->controller().mode(), EventEditorController::OrganizerMode);
+    ASSERT_EQ(w.services->canModifyQueries, 1);
+    w.services->canModify(true);
+    editor->subjectField()->setFocus();
+    editor->subjectField()->selectAll();
+    QTest::keyClicks(editor->subjectField(), "Changed");
+    editor->controller().shouldAddTokens({WANAttendeeToken::GenerateAttendeeToken("lin@quenrak.test", "Lin").toVariant()});
+    ASSERT_EQ(editor->controller().tokens().size(), 2);
+
+    editor->resetData(kWindowNow);
+    EXPECT_EQ(editor->subjectField()->text(), "Review");
+    EXPECT_EQ(editor->controller().subject(), "Review");
+    ASSERT_EQ(editor->controller().tokens().size(), 1) << "the loaded attendees once";
+    EXPECT_EQ(editor->controller().tokens().first().email(), "ann@quenrak.test");
+    EXPECT_EQ(editor->attendeeField()->tokenArray().size(), 1);
+    EXPECT_EQ(w.services->canModifyQueries, 1) << "the lock is not asked again";
+    EXPECT_FALSE(editor->subjectField()->isReadOnly()) << "the confirmed folder stays open";
+    window->closeDirectly();
+}
+
+// The folder pop-up: each item the widest name (in r12) + 36, the button
+// its chosen name + 28 + 22, the list at least as wide as both; no folder
+// gives items 200 wide.
+TEST(EventEditorWidget, TheFolderPopUpsWidthsFollowTheNames) {
+    WindowWorld w;
+    const QString longName = QStringLiteral("Quarterly planning with the whole team");
+    w.services->folders = {folderOf(200, 200, "Mine"), folderOf(202, 203, longName)};
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EventEditorWidget* editor = window->editor();
+    auto* folders = static_cast<kvm::KVMCalendarPopUpButton*>(editor->folderButton());
+    const QFontMetricsF r12(KVMUIConfiguration::shared().r12Font());
+    const int items = static_cast<int>(std::ceil(std::max(r12.horizontalAdvance(kvm::localized("calendar.local.defaultfolderName")),
+                                                          r12.horizontalAdvance(longName)))) + 36;
+    EXPECT_EQ(editor->folderItemWidth(), items);
+    EXPECT_EQ(folders->itemWidth, items);
+    const auto buttonFor = [&] { return editor->chosenFolderView()->folderNameText()->sizeHint().width() + 28 + 22; };
+    EXPECT_EQ(editor->chosenFolderView()->folderNameText()->text(), kvm::localized("calendar.local.defaultfolderName"));
+    EXPECT_EQ(folders->width(), buttonFor());
+    const int shortWidth = folders->width();
+
+    folders->showPopup();
+    QWidget* list = folders->view()->window();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->width(), std::max(folders->width(), items));
+    folders->hidePopup();
+
+    folders->setCurrentIndex(1);
+    emit folders->activated(1);
+    EXPECT_EQ(editor->chosenFolderView()->folderNameText()->text(), longName);
+    EXPECT_EQ(folders->width(), buttonFor());
+    EXPECT_GT(folders->width(), shortWidth);
+    // The name shows whole, ending before the arrow.
+    QLabel* name = editor->chosenFolderView()->folderNameText();
+    EXPECT_GE(name->width(), name->sizeHint().width());
+    EXPECT_LE(name->mapTo(folders, QPoint(name->width(), 0)).x(), folders->width() - 28);
+    folders->showPopup();
+    EXPECT_EQ(folders->view()->window()->width(), std::max(folders->width(), items));
+    folders->hidePopup();
+    window->closeDirectly();
+
+    WindowWorld none;
+    none.services->folders.clear();
+    QPointer<EventEditorWindow> empty = none.windows->openNew();
+    EXPECT_EQ(empty->editor()->folderItemWidth(), 200);
+    empty->closeDirectly();
+}
+
+}  // namespace event_editor_look_ui_test

@@ -22,6 +22,7 @@
 #include "Infrastructure/Category/ui_env.h"
 #include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "acd/manual_list_model.h"
 #include "attendee.h"
 #include "bridge/calendar/wan_calendar_rows.h"
@@ -46,22 +47,30 @@ acd::ACDVariant child(int i) {
 class CalendarSessionView : public ::testing::Test, public quenrak::test::WebAppFirst {
 protected:
     CalendarSessionView() { bridge::mail::loadMailClassMap(); }
+    // The list over `count` children of the conversation (`source`), shown
+    // at `size`.
+    std::unique_ptr<kvm::calendar::KVMCalendarSessionViewController> listOf(int count, QSize size) {
+        std::vector<acd::ACDVariant> rows;
+        for (int i = 0; i < count; ++i) rows.push_back(child(i));
+        source = std::make_shared<acd::ManualListModel>(rows);
+        kvm::calendar::CalendarSessionEnvironment env;
+        env.services = fake.services();
+        env.children = [model = source](const WANSession&) {
+            return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{model, nullptr};
+        };
+        auto view = std::make_unique<kvm::calendar::KVMCalendarSessionViewController>(WANSession(), env);
+        view->resize(size);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    }
     invitation_fakes::FakeInvitation fake;
+    std::shared_ptr<acd::ManualListModel> source;
 };
 
 TEST_F(CalendarSessionView, CardsLiveOnlyNearTheViewportAndComeBackWithTheirRows) {
-    std::vector<acd::ACDVariant> rows;
-    for (int i = 0; i < 60; ++i) rows.push_back(child(i));
-    auto source = std::make_shared<acd::ManualListModel>(rows);
-    kvm::calendar::CalendarSessionEnvironment env;
-    env.services = fake.services();
-    env.children = [source](const WANSession&) {
-        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
-    };
-    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
-    view.resize(900, 800);
-    view.show();
-    QCoreApplication::processEvents();
+    const auto list = listOf(60, QSize(900, 800));
+    auto& view = *list;
     ASSERT_EQ(view.controller().numberOfRows(), 60u);
     EXPECT_TRUE(view.emptyLabel()->isHidden());
     const auto liveRows = [&] {
@@ -98,18 +107,8 @@ TEST_F(CalendarSessionView, CardsLiveOnlyNearTheViewportAndComeBackWithTheirRows
 
 // The scroll keys move the list a page at a time, down and back.
 TEST_F(CalendarSessionView, TheScrollKeysMoveTheList) {
-    std::vector<acd::ACDVariant> rows;
-    for (int i = 0; i < 20; ++i) rows.push_back(child(i));
-    auto source = std::make_shared<acd::ManualListModel>(rows);
-    kvm::calendar::CalendarSessionEnvironment env;
-    env.services = fake.services();
-    env.children = [source](const WANSession&) {
-        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
-    };
-    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
-    view.resize(900, 800);
-    view.show();
-    QCoreApplication::processEvents();
+    const auto list = listOf(20, QSize(900, 800));
+    auto& view = *list;
     QScrollBar* bar = view.verticalScrollBar();
     ASSERT_GT(bar->maximum(), 2 * bar->pageStep());
     QTest::keyClick(&view, Qt::Key_PageDown);
@@ -122,20 +121,72 @@ TEST_F(CalendarSessionView, TheScrollKeysMoveTheList) {
 }
 
 TEST_F(CalendarSessionView, AConversationWithoutInvitationsSaysSo) {
-    auto source = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{});
-    kvm::calendar::CalendarSessionEnvironment env;
-    env.services = fake.services();
-    env.children = [source](const WANSession&) {
-        return std::pair<std::shared_ptr<acd::Model>, std::shared_ptr<void>>{source, nullptr};
-    };
-    kvm::calendar::KVMCalendarSessionViewController view(WANSession(), env);
-    view.resize(900, 600);
-    view.show();
-    QCoreApplication::processEvents();
+    const auto list = listOf(0, QSize(900, 600));
+    auto& view = *list;
     EXPECT_FALSE(view.emptyLabel()->isHidden());
     EXPECT_EQ(view.emptyLabel()->text(), "No invitations");
     EXPECT_TRUE(view.liveCards().empty());
     quenrak::test::saveScreenshot(view.grab().toImage(), QStringLiteral("calendar-invitations-empty.png"));
+}
+
+// A press on a card, on its blank room or its text, selects the card's
+// row, shown as a rounded t8 tint 5/7/5/12 in from the row's edges around
+// the card's frame; pressing another card moves it, a button acts without
+// selecting, and a row that leaves the list takes its selection along.
+TEST_F(CalendarSessionView, APressSelectsItsCardsRowTintedAroundTheCard) {
+    const auto list = listOf(3, QSize(900, 900));
+    auto& view = *list;
+    ASSERT_EQ(view.controller().numberOfRows(), 3u);
+    const QColor tint = KVMUIConfiguration::shared().t8Color();
+    const QColor background = kvm::calendar::KVMCalendarSessionViewController::kBackground;
+    EXPECT_EQ(tint, QColor(236, 244, 253));
+    EXPECT_FALSE(view.selectedRow());
+
+    // Samples of a row: outside its inset, in the rim between the inset and
+    // the card's frame (left, right, top, bottom), and on the frame's white.
+    struct Samples {
+        QColor outside, left, right, top, bottom, card;
+    };
+    const auto samplesOf = [&](uint32_t row) {
+        const QImage shot = view.viewport()->grab().toImage();
+        const QRect r = view.rowRect(row).translated(0, -view.verticalScrollBar()->value());
+        const int midY = r.center().y(), midX = r.center().x();
+        const auto at = [&](int x, int y) { return shot.pixelColor(x, y); };
+        return Samples{at(r.left() + 3, midY), at(r.left() + 9, midY), at(r.right() - 13, midY),
+                       at(midX, r.top() + 7), at(midX, r.bottom() - 6), at(r.left() + 14, r.top() + 40)};
+    };
+    const auto selectedLook = [&](uint32_t row) {
+        const Samples s = samplesOf(row);
+        return s.outside == background && s.left == tint && s.right == tint && s.top == tint && s.bottom == tint &&
+               s.card == QColor(Qt::white);
+    };
+    const auto plainLook = [&](uint32_t row) {
+        const Samples s = samplesOf(row);
+        return s.left == background && s.right == background && s.top == background;
+    };
+    EXPECT_TRUE(plainLook(0));
+
+    auto* first = view.liveCards().at(0);
+    QTest::mouseClick(first->subjectLabel(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_EQ(view.selectedRow(), 0u) << "a press on the card's text";
+    EXPECT_TRUE(selectedLook(0));
+    EXPECT_TRUE(first->subjectLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    quenrak::test::saveScreenshot(view.grab().toImage(), QStringLiteral("calendar-invitations-selected.png"));
+
+    auto* second = view.liveCards().at(1);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->width() / 2, 20));
+    ASSERT_EQ(view.selectedRow(), 1u) << "a press on the card's blank room";
+    EXPECT_TRUE(selectedLook(1));
+    EXPECT_TRUE(plainLook(0)) << "the other row lost its tint";
+
+    QTest::mouseClick(view.liveCards().at(2)->showOriginMailButton(), Qt::LeftButton);
+    EXPECT_EQ(view.selectedRow(), 1u) << "a button acts, the selection stays";
+
+    ASSERT_TRUE(source->removeObjects({1, 2}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.controller().numberOfRows(), 1u);
+    EXPECT_FALSE(view.selectedRow()) << "its row left the list";
+    EXPECT_TRUE(plainLook(0));
 }
 
 }  // namespace calendar_session_view_ui_test
