@@ -74,21 +74,10 @@ protected:
     }
 };
 
-// A self-painting button fills itself, while off, with the palette's
-// inactive selection colour, which this desktop's style makes the blue of a
-// pressed button; the editor's buttons take a light grey there, as a
-// switched-off button has.
-void editorDisabledLook(QWidget* button) {
-    QPalette off = button->palette();
-    off.setColor(QPalette::Inactive, QPalette::Highlight, QColor(232, 232, 232));
-    button->setPalette(off);
-}
-
 // The add-attachment and answer buttons: grey on a thin grey frame, blue
 // with a white title while pressed.
 KVMButton1* editorButton1(const char* key, QWidget* parent) {
     auto* button = new EditorFocusFramedButton<KVMButton1>(parent);
-    editorDisabledLook(button);
     button->setText(localized(QString::fromLatin1(key)));
     button->setAccessibleName(button->text());
     button->setFont(KVMUIConfiguration::systemFont(12));
@@ -401,7 +390,6 @@ void EventEditorWidget::build() {
     connect(response_, &QComboBox::activated, this,
             [this](int index) { controller_->respond(EventEditorController::responseOfRow(index)); });
     send_ = new EditorFocusFramedButton<KVMButton>(buttons);
-    editorDisabledLook(send_);
     send_->setText(controller_->mode() == EventEditorController::OrganizerMode
                        ? localized(QStringLiteral("calendar.compose.update"))
                        : localized(QStringLiteral("calendar.compose.send")));

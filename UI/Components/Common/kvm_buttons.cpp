@@ -33,6 +33,8 @@ void kvmDrawButtonBezel(QPainter& painter, const QRectF& frame, double radius, c
     painter.restore();
 }
 
+QColor kvmDisabledButtonFill() { return QColor(232, 232, 232); }
+
 KVMButton::KVMButton(QWidget* parent) : QAbstractButton(parent) {
     colors.background = QColor::fromRgbF(0, 0, 0, 0.3);
     colors.highlightColor = colors.background;
@@ -73,7 +75,7 @@ void KVMButton::paintEvent(QPaintEvent*) {
     const bool pressed = isDown();
     if (bordered) {
         kvmDrawButtonBezel(painter, QRectF(rect()), cornerRadius, colors, isEnabled(), pressed, hovered_,
-                           palette().color(QPalette::Inactive, QPalette::Highlight));
+                           kvmDisabledButtonFill());
     } else if (pressed && colors.highlightColor.isValid()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);

@@ -29,6 +29,10 @@ struct KVMButtonColors {
 };
 void kvmDrawButtonBezel(QPainter& painter, const QRectF& frame, double radius, const KVMButtonColors& colors,
                         bool enabled, bool pressed, bool hovered, const QColor& disabledColor);
+// The fill of a switched-off button: the light grey of a selection without
+// the focus. The desktop's own colour for that, the palette's inactive
+// highlight, is the blue of a pressed button in many styles.
+QColor kvmDisabledButtonFill();
 
 class KVMButton : public QAbstractButton {
     Q_OBJECT
