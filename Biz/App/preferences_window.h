@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -35,7 +36,6 @@ public:
 
 class QHBoxLayout;
 
-class QMessageBox;
 
 namespace biz {
 
