@@ -1367,13 +1367,89 @@ TEST_F(SearchingList, DeleteOnResultsDeletesEachFromItsOwnFolderAsFromSearch) {
     EXPECT_EQ(serviceItems("5"), inTrash + 1);
 }
 
+// After a delete in the results the list moves on in the results, from
+// the result acted on: the hidden conversations are neither chosen nor
+// announced.
+TEST_F(SearchingList, DeletingAResultMovesOnInTheResultsAndAnnouncesNothingOfTheHiddenList) {
+    const auto sessionsAnnouncedSince = [&](size_t from) {
+        size_t n = 0;
+        for (size_t i = from; i < notices.size(); ++i) {
+            n += notices[i].name == QLatin1String(kvm::kSessionSelected) && notices[i].info.contains("session");
+        }
+        return n;
+    };
+    const auto lastAnnouncedMail = [&] {
+        for (auto it = notices.rbegin(); it != notices.rend(); ++it) {
+            if (it->name == QLatin1String(kvm::kSessionSelected)) return it->info.value("mail").value<WANMail>().itemID();
+        }
+        return QString();
+    };
+    const auto selectedResult = [&] {
+        const QModelIndexList rows = list->searchTableView()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.front().row() : -1;
+    };
+    // A conversation below the top is chosen before the search.
+    click(2);
+    const QString chosen = sessionAt(2);
+    searchFor("Olivia");
+    ASSERT_GE(list->searchRows()->rowCount(), 2);
+    chooseResult(1);
+    EXPECT_EQ(list->currentSelectedRow(), 1);
+    EXPECT_EQ(list->firstOperatingRow(), 1);
+    // Moved to the trash, the results stay listed and chosen.
+    auto* selection = list->searchTableView()->selectionModel();
+    selection->select(QItemSelection(list->searchRows()->index(0, 0), list->searchRows()->index(1, 0)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    drain();
+    size_t before = notices.size();
+    const size_t inTrash = serviceItems("5");
+    resultKey(Qt::Key_Delete);
+    ASSERT_TRUE(runUntil([&] { return count(kvm::kMailNotificationMailRemoved) == 2; }));
+    ASSERT_TRUE(runUntil([&] { return serviceItems("5") == inTrash + 2; }));
+    clock->advance(300);
+    drain();
+    EXPECT_EQ(sessionsAnnouncedSince(before), 0u);
+    EXPECT_TRUE(list->searchTableView()->isVisible());
+    EXPECT_EQ(count(kvm::kMailNotificationSessionListEmpty), 0u);
+
+    // Leaving the results, the reading pane goes back to the conversation.
+    QTest::keyClick(list->searchTableView(), Qt::Key_Escape);
+    drain();
+    EXPECT_EQ(lastAnnouncedSession(), chosen);
+
+    // In the trash a delete takes the result out of the results: the next
+    // one takes its place and is chosen and announced.
+    choose(folder("5"));
+    searchFor("Olivia");
+    int acted = -1;
+    for (int row = 0; row + 1 < list->searchRows()->rowCount() && acted == -1; ++row) {
+        if (ownFolder(resultAt(row)).type() == 5) acted = row;
+    }
+    ASSERT_NE(acted, -1) << "a trashed result above another";
+    chooseResult(acted);
+    const QString next = resultAt(acted + 1).itemID();
+    const int shown = list->searchRows()->rowCount();
+    before = notices.size();
+    resultKey(Qt::Key_Delete);
+    ASSERT_TRUE(runUntil([&] { return count(kvm::kMailNotificationMailRemoved) == 3; }));
+    ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() == shown - 1; }));
+    ASSERT_EQ(resultAt(acted).itemID(), next);
+    clock->advance(300);
+    drain();
+    EXPECT_EQ(selectedResult(), acted);
+    EXPECT_EQ(lastAnnouncedMail(), next);
+    EXPECT_EQ(sessionsAnnouncedSince(before), 0u);
+    EXPECT_EQ(count(kvm::kMailNotificationSessionListEmpty), 0u);
+}
+
 TEST_F(SearchingList, AResultsContextMenuIsForItsOwnFolderAndNoneWhenThatIsNotFound) {
     searchFor("Olivia");
     QAbstractItemView* view = list->searchTableView();
     const WANMail first = resultAt(0);
     const WANFolder own = ownFolder(first);
     ASSERT_FALSE(own.isNull());
-    const qint64 operating = list->firstOperatingRow();
+    chooseResult(1);
+    ASSERT_EQ(list->firstOperatingRow(), 1);
     EXPECT_EQ(list->shouldShowMenuForRow(*view, 0), true);
     const auto menu = list->menuForRows(*view, {1, 0});
     ASSERT_TRUE(menu && *menu);
@@ -1382,8 +1458,8 @@ TEST_F(SearchingList, AResultsContextMenuIsForItsOwnFolderAndNoneWhenThatIsNotFo
     EXPECT_EQ(sessionMenu->folder().folderID(), own.folderID());
     ASSERT_FALSE(sessionMenu->mails().isEmpty());
     EXPECT_EQ(sessionMenu->mails().front().itemID(), first.itemID());
-    // The session table's place to move on from stays as it was.
-    EXPECT_EQ(list->firstOperatingRow(), operating);
+    // The results move on from the lowest row the menu acts on.
+    EXPECT_EQ(list->firstOperatingRow(), 0);
     delete *menu;
 
     folderLookupFails = true;
