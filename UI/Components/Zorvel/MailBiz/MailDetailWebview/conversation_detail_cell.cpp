@@ -24,7 +24,6 @@
 #include "UI/Components/Common/wan_ui_util.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
-#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
@@ -159,17 +158,9 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     revoke_->setFont(KVMUIConfiguration::shared().r12Font());
     revoke_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
                                .arg(kRecallColor.name()));
-    revoke_->setFixedHeight(16);
+    revoke_->setFixedHeight(14);
     revoke_->hide();
     connect(revoke_, &QPushButton::clicked, this, [this] { controller_->revokePressed(); });
-    // Every cell hears every recall's end through the one relay; the
-    // controller keeps those of its own mail.
-    MailRecallListener recall;
-    recall.finished = [this](const QString& id, qint64 status, qint32 failed) {
-        controller_->revokeFinished(id, status, failed);
-    };
-    recall.failed = [this](const QString& id) { controller_->revokeFailed(id); };
-    MailRecallRelay::shared().listen(this, std::move(recall));
     loading_->setObjectName(QStringLiteral("loadingTextField"));
     loading_->setTextFormat(Qt::PlainText);
     loading_->setAlignment(Qt::AlignCenter);
@@ -267,7 +258,6 @@ KVMMailComplexCellView::~KVMMailComplexCellView() {
     // controller is gone.
     disconnect(&reader_->page(), nullptr, this, nullptr);
     disconnect(reader_, nullptr, this, nullptr);
-    MailRecallRelay::shared().stopListening(this);
     card_->removeEventFilter(this);
     // The token fields ask their delegate while they are torn down.
     recipientField_->setDelegate(nullptr);

@@ -20,6 +20,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 #include "bridge/records/wan_attendee.h"
 
 namespace kvm {
@@ -93,6 +94,19 @@ ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment
     }
     if (!environment.printRow) environment.printRow = [this](uint32_t row) { printConversation(row); };
     table_ = std::make_unique<ConversationDetailTable>(this, std::move(environment), mode);
+    // Every column hears every recall's end through the one relay and hands
+    // it to the cell of that mail, if it shows it.
+    MailRecallListener recall;
+    recall.finished = [this](const QString& id, qint64 status, qint32 failed) {
+        if (table_) table_->onRevokeTaskFinished(id, status, failed);
+    };
+    recall.failed = [this](const QString& id) {
+        if (table_) table_->onRevokeFailed(id);
+    };
+    recall.cancelled = [this](const QString& id) {
+        if (table_) table_->onRevokeCanceld(id);
+    };
+    MailRecallRelay::shared().listen(this, std::move(recall));
     header_->setDelegate(headerActions_.get());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (table_) table_->tableViewDidScroll();

@@ -337,6 +337,9 @@ bool MailCellController::isUsersOwnMail() const {
            sender.email().compare(account->email(), Qt::CaseInsensitive) == 0;
 }
 
+// The recall text stays under the recipients of the user's own sent mails,
+// with its state, rather than always hidden: hidden, nothing in the program
+// could start a recall.
 void MailCellController::bindRevokeStatus() {
     const bool own = isUsersOwnMail() && !model_->isDraft() && !model_->isOutbox();
     showRecall(own, own ? model_->revokeInfoDisplayString() : QString());
