@@ -13,8 +13,11 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_session_detail_views.h"
+#include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/folders_menu.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 #include "bridge/mail/wan_mail_module.h"
+#include "bridge/sdk/notification_relay.h"
 
 namespace kvm {
 
@@ -43,6 +46,7 @@ public:
     void setCurFolder(const WANFolder& folder) override {
         table().curFolderRid = folder.isNull() ? std::nullopt : std::optional<qint64>(folder.rid());
     }
+    void resetDetailCellStates() override { table().resetDetailCellStates(); }
     WANMail mailAtRow(uint32_t row) const override { return table().mailAtRow(row); }
 
 private:
@@ -71,10 +75,18 @@ ReadingPaneEnvironment KVMMailTableViewController::defaultReadingPaneEnvironment
         if (session.isNull()) return std::nullopt;
         return session;
     };
-    e.folderShowsSessions = [](const WANFolder& folder) {
-        return !folder.isNull() && folder.type() != ReadingPaneController::kDraftsType &&
-               folder.type() != ReadingPaneController::kOutboxType;
+    e.readMail = [](const QString& itemId) -> std::optional<WANMail> {
+        auto module = WANMailModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!module || !account || itemId.isEmpty()) return std::nullopt;
+        WANMail mail = module->readMailWithItemID(*account, itemId);
+        if (mail.isNull()) return std::nullopt;
+        return mail;
     };
+    e.folderShowsSessions = [](const WANFolder& folder) {
+        return !folder.isNull() && mailsession::shouldShowSession(folder);
+    };
+    e.mailHasRedFlag = [](const WANMail& mail) { return mailHasRedFlag(mail); };
     e.changeReadStatus = [](const WANMail& mail, bool isRead) {
         auto module = WANMailModule::GetInstance();
         const auto account = sdkContext().firstAccount();
@@ -122,6 +134,13 @@ KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, Conversa
                 controller_->handleNotification(name, info);
                 paneActions_->handleNotification(name, info);
             });
+    // The core's own notices: mail pushed into the conversation shown.
+    if (auto* relay = bridge::NotificationRelay::instance()) {
+        connect(relay, &bridge::NotificationRelay::notified, this,
+                [this](const QString& name, const QVariantMap& payload) {
+                    controller_->handleNotification(name, payload);
+                });
+    }
     controller_->viewDidLoad();
 }
 
