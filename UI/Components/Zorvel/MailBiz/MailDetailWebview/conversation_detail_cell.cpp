@@ -390,8 +390,10 @@ QMenu* KVMMailComplexCellView::recipientMenu(const QVariant& token) {
     if (token.canConvert<WANAttendee>() && !token.value<WANAttendee>().isNull()) {
         attendeeOnMenu_ = token.value<WANAttendee>();
     }
-    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")));
+    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")), this);
     menu->setObjectName(QStringLiteral("recipientMenu"));
+    // Made per right click: it goes once it has closed and its choice ran.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     const bool attendee = token.canConvert<WANAttendee>() && !token.value<WANAttendee>().isNull();
     QAction* address = menu->addAction(attendee ? attendeeOnMenu_.email() : QString());
     address->setCheckable(true);
