@@ -168,6 +168,7 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     loading_->hide();
     reader_->webView().setFixedHeight(kInitialBodyHeight);
     reader_->setLinkDispatch(readerLinkDispatch());
+    reader_->setVerticalScrollDisable(true);
 
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(0, kCardTop, 0, kCardBottom);
