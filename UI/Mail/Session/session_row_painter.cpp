@@ -280,21 +280,7 @@ void SessionRowPainter::paintIcons(QPainter* painter, const Row& row) const {
 }
 
 void paintSessionRowCard(QPainter* painter, const QStyleOptionViewItem& option) {
-    const QRectF card = QRectF(option.rect).adjusted(9, 7, -14, -7);
-    if (option.state & QStyle::State_Selected) {
-        for (int ring = 6; ring >= 1; --ring) {
-            QPainterPath glow;
-            glow.addRoundedRect(card.adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
-            painter->fillPath(glow, QColor(58, 145, 252, 10 + (6 - ring) * 6));
-        }
-        QPainterPath path;
-        path.addRoundedRect(card, 8, 8);
-        painter->fillPath(path, Qt::white);
-    } else if (option.state & QStyle::State_MouseOver) {
-        QPainterPath path;
-        path.addRoundedRect(card, 8, 8);
-        painter->fillPath(path, session_row::grey255(246));
-    }
+    if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, KVMUIConfiguration::shared().t8Color());
 }
 
 }  // namespace kvm

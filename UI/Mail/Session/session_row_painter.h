@@ -87,10 +87,10 @@ private:
     mutable QHash<QString, std::shared_ptr<WANImageLoadOperation>> photoLoads_;
 };
 
-// The list's selected look (a white card with a soft blue glow) or its
-// hovered look under a row of `option`'s rect; a row in any other state is
-// left as it is. Rows painted by a business conversation's own painter
-// share it, so that the list reads as one.
+// The list's selected look under a selected row of `option`'s rect: the
+// whole row filled flat in the configuration's t8 blue; a row in any other
+// state is left as it is. Rows painted by a business conversation's own
+// painter share it, so that the list reads as one.
 void paintSessionRowCard(QPainter* painter, const QStyleOptionViewItem& option);
 
 }  // namespace kvm

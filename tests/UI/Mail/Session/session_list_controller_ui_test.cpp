@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -319,6 +320,18 @@ TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
     EXPECT_FALSE(list->newMailButton()->isHidden());
     bar()->setValue(0);
     EXPECT_TRUE(list->newMailButton()->isHidden());
+    // Pressed, the tip takes the list back to its top; both floating buttons
+    // cast their shadows.
+    bar()->setValue(300);
+    list->newMailButton()->show();
+    list->newMailButton()->click();
+    EXPECT_TRUE(list->newMailButton()->isHidden());
+    ASSERT_TRUE(runUntil([&] { return bar()->value() == 0; }));
+    for (QPushButton* button : {list->newMailButton(), list->scrollToTopButton()}) {
+        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(button->graphicsEffect());
+        ASSERT_TRUE(shadow);
+        EXPECT_EQ(shadow->offset(), button == list->newMailButton() ? QPointF(0, 2) : QPointF(1, 4));
+    }
 
     const QImage shot = list->grab().toImage();
     quenrak::test::saveScreenshot(shot, "session-list-inbox.png");

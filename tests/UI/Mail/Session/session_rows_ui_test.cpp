@@ -184,12 +184,27 @@ TEST_F(SessionRows, OutboxErrorTakesTheDotsPlace) {
     EXPECT_TRUE(delegate->toolTipAt(rect, unread, g.failIndicator.center()).isEmpty());
 }
 
+// A selected row is filled flat, edge to edge, in the t8 blue; hovering
+// paints nothing of its own.
+TEST_F(SessionRows, TheSelectionFillsTheWholeRowFlatAndHoverPaintsNothing) {
+    const QModelIndex row = add(QVariant::fromValue(mailOf({})));
+    const QRect rect = rowRect(row);
+    const QColor t8 = KVMUIConfiguration::shared().t8Color();
+    const QImage selected = paint(row, QStyle::State_Enabled | QStyle::State_Selected);
+    for (const QPoint at : {QPoint(0, 0), QPoint(rect.width() - 1, 0), QPoint(0, rect.height() - 1),
+                            QPoint(rect.width() - 1, rect.height() - 1), QPoint(rect.width() - 4, rect.height() / 2)}) {
+        EXPECT_EQ(selected.pixelColor(at), t8) << at.x() << "," << at.y();
+    }
+    const QImage hovered = paint(row, QStyle::State_Enabled | QStyle::State_MouseOver);
+    EXPECT_EQ(hovered, paint(row));
+}
+
 TEST_F(SessionRows, ARowWithoutSenderShowsAWhiteAvatarAndSaysSo) {
     QStringList lines;
     loggedLines = &lines;
     previousHandler = qInstallMessageHandler(recordLine);
     const QModelIndex nobody = add(QVariant::fromValue(mailOf({.sender = nullptr})));
-    const QImage image = paint(nobody, QStyle::State_Enabled | QStyle::State_Selected);  // on the white card
+    const QImage image = paint(nobody, QStyle::State_Enabled | QStyle::State_Selected);  // on the selection's blue
     qInstallMessageHandler(previousHandler);
     loggedLines = nullptr;
     const SessionRowDelegate::Geometry g = delegate->geometry(rowRect(nobody), nobody);
