@@ -6,6 +6,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
+#include "UI/Mail/Session/folder_display_rules.h"
 #include "bridge/assistant/wan_display_name.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -15,14 +16,6 @@
 namespace kvm {
 
 namespace {
-
-qint64 askFolderModule(qint32 type) {
-    auto module = WANFolderModule::GetInstance();
-    const auto account = sdkContext().firstAccount();
-    if (!module || !account) return -1;
-    const WANFolder folder = module->getFolderWithType(*account, type);
-    return folder.isNull() ? -1 : static_cast<qint64>(folder.rid());
-}
 
 FolderRidLookup& installedLookup() {
     static FolderRidLookup lookup;
@@ -63,7 +56,8 @@ std::optional<QString> defaultFolderDisplayName(quint64 folderRid) {
     if (!module || !account) return std::nullopt;
     const WANFolder folder = module->folderWithFolderRid(*account, static_cast<qint64>(folderRid));
     if (folder.isNull()) return std::nullopt;
-    return folder.name();
+    // As the sidebar names it: a system folder in the interface's language.
+    return mailsession::displayName(folder).value_or(folder.name());
 }
 
 WANMail defaultLatestSentMail(const WANSession& session) {
@@ -84,7 +78,8 @@ bool liesIn(const WANMail& mail, qint32 type) {
 
 qint64 ridWithFolderType(qint32 type) {
     const FolderRidLookup& lookup = installedLookup();
-    return lookup ? lookup(type) : askFolderModule(type);
+    // The folder-type map keeps each system folder's row id once found.
+    return lookup ? lookup(type) : mailsession::FolderTypeRidMap::shared().ridWithFolderType(type);
 }
 
 void setFolderRidLookup(FolderRidLookup lookup) { installedLookup() = std::move(lookup); }

@@ -42,6 +42,8 @@
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_list_paging.h"
 #include "UI/Mail/Session/session_row_delegate.h"
+#include "UI/Mail/Session/session_row_view_model.h"
+#include "Infrastructure/Category/ui_env.h"
 #include "UI/Mail/Session/session_windows.h"
 #include "acd/proxy_model.h"
 #include "bridge/mail/wan_mail_module.h"
@@ -1378,6 +1380,25 @@ TEST_F(SearchingList, DeleteOnResultsDeletesEachFromItsOwnFolderAsFromSearch) {
     resultKey(Qt::Key_Delete);
     ASSERT_TRUE(runUntil([&] { return serviceItems(ownId) == inOwn - 1; }));
     EXPECT_EQ(serviceItems("5"), inTrash + 1);
+}
+
+// A result's folder is named before its subject as the sidebar names it:
+// a system folder in the interface's language.
+TEST_F(SearchingList, AResultsFolderIsNamedAsTheSidebarNamesIt) {
+    searchFor("Olivia");
+    WANMail inInbox;
+    for (int row = 0; row < list->searchRows()->rowCount() && inInbox.isNull(); ++row) {
+        if (ownFolder(resultAt(row)).type() == 0) inInbox = resultAt(row);
+    }
+    ASSERT_FALSE(inInbox.isNull());
+    for (const char* language : {"zh-Hans", "en"}) {
+        kvm::UiEnv env = kvm::uiEnv();
+        env.languages = {QString::fromLatin1(language)};
+        kvm::ScopedUiEnv scoped(env);
+        const QString subject = kvm::WANSessionViewModel(inInbox, true).compute().subject;
+        EXPECT_TRUE(subject.startsWith("[" + kvm::localized(QStringLiteral("folder.list.inbox")) + "]"))
+            << language << ": " << subject.toStdString();
+    }
 }
 
 // After a delete in the results the list moves on in the results, from
