@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Mail/Session/row_photos.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/records/wan_session.h"
 
@@ -26,9 +27,14 @@ class FoldedBizSessionDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int kRowHeight = 64;
     static constexpr int kGroupRowHeight = 1;
-    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kAvatarSide = 36;
+    // `view` repaints when a sender's picture arrives.
+    explicit FoldedBizSessionDelegate(QAbstractItemView* view = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    RowPhotos* photos_;
 };
 
 class FoldedBizSessionList final : public QListView {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "UI/Mail/Session/row_photos.h"
 #include "UI/Mail/Session/session_row_layout.h"
 
 class WANImageLoadOperation;
@@ -79,12 +80,9 @@ private:
     QImage arrowImage(const QString& name, bool forward) const;
     void paintIcons(QPainter* painter, const Row& row) const;
 
-    const std::function<void()> photoLanded_;
     const SessionRowLook look_;
     mutable QHash<QString, QImage> images_;
-    // Photos by address once loaded, and the loads under way.
-    mutable QHash<QString, QImage> photos_;
-    mutable QHash<QString, std::shared_ptr<WANImageLoadOperation>> photoLoads_;
+    RowPhotos* photos_;
 };
 
 // The list's selected look under a selected row of `option`'s rect: the

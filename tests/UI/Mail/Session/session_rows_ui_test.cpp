@@ -17,6 +17,7 @@
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "UI/Mail/Session/sent_mail_read_progress_monitor.h"
+#include "tests/UI/Mail/Session/fake_avatars.h"
 #include "tests/UI/Mail/Session/row_records.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -215,26 +216,9 @@ TEST_F(SessionRows, ARowWithoutSenderShowsAWhiteAvatarAndSaysSo) {
     EXPECT_GT(inked(paint(ann), g.avatar.adjusted(6, 6, -6, -6)), 100);
 }
 
-struct FakeAvatars final : WANWebImageManager {
-    bool hasImageDownloader() const override { return true; }
-    void useSharedAvatarDownloader() override {}
-    QImage memCachedImageForParam(const AvatarDownloadParam&) override { return {}; }
-    std::shared_ptr<WANImageLoadOperation> downloadImageWithParam(const AvatarDownloadParam& param, unsigned,
-                                                                  Completion completed) override {
-        asked.push_back(param.email);
-        pending.push_back(std::move(completed));
-        return nullptr;
-    }
-    QStringList asked;
-    std::vector<Completion> pending;
-};
-
 TEST_F(SessionRows, APhotoReplacesTheLetterAvatarWhenItArrives) {
-    const AvatarServices before = avatarServices();
-    auto avatars = std::make_shared<FakeAvatars>();
-    AvatarServices services = before;
-    services.managerWithName = [avatars](const QString&) { return avatars; };
-    setAvatarServices(services);
+    rowrecords::ScopedFakeAvatars fake;
+    const auto& avatars = fake.avatars;
     const QModelIndex first = add(QVariant::fromValue(mailOf({})));
     const QModelIndex second = add(QVariant::fromValue(mailOf({.subject = "Again"})));
     const QRect avatar = delegate->geometry(rowRect(first), first).avatar;
@@ -250,7 +234,6 @@ TEST_F(SessionRows, APhotoReplacesTheLetterAvatarWhenItArrives) {
     EXPECT_EQ(paint(first).pixelColor(avatar.center()), green);
     EXPECT_EQ(paint(second).pixelColor(avatar.center()), green);
     EXPECT_NE(paint(first).pixelColor(avatar.topLeft()), green);  // cut to a disc
-    setAvatarServices(before);
 }
 
 TEST_F(SessionRows, SearchHighlightFollowsTheScope) {
