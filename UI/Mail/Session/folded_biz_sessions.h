@@ -2,7 +2,8 @@
 // not 0) as a compact live list: one 64 px row per mail with the avatar, the
 // sender and the subject, newest first. The list follows the core's live
 // list, so mails that join or leave the business conversation appear and
-// disappear without a reload. GUI thread.
+// disappear without a reload. GUI thread. It is the business conversation's
+// whole screen: a list view, with no controller of its own to speak of.
 #pragma once
 
 #include <QListView>
