@@ -189,7 +189,8 @@ QWidget* PreferencesWindow::generalPane() {
         texts({"preferences.general.sessionlist.standard", "preferences.general.sessionlist.compact"}), pane);
     reset_ = new QPushButton(text("preferences.general.reset"), pane);
     // The folders of the first notification item, chosen in a list under
-    // the button.
+    // the button: the entries of a combo box's list carry no submenu to
+    // hold the chooser, so it opens from a button beside the pop-up.
     chooseFolders_ = new QPushButton(kvm::localized(QStringLiteral("folder.subscribe.choose")), pane);
     chooseFolders_->setAccessibleName(chooseFolders_->text());
     chooseFolders_->setEnabled(false);
