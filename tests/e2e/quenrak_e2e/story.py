@@ -3095,7 +3095,7 @@ class BigAttachmentSteps:
                 break
             self.select_folder("Sent")
         self.choose_row(win, self.big_name)
-        size_text = f"{BIG_ATTACHMENT_BYTES / (1 << 20):.1f} MB"
+        size_text = f"{BIG_ATTACHMENT_BYTES / (1 << 20):.2f} MBytes"
 
         def tile():
             for node in self.screen.find_all(win, "listitem", pred=lambda n: self.big_name in S.name_of(n)):

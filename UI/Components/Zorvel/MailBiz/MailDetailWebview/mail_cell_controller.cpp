@@ -3,9 +3,9 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "presenters/attachment/attachment_size_text.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Zorvel/Attachment/wan_mail_attachment_view_model.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
@@ -366,8 +366,7 @@ void MailCellController::revokeFailed(const QString& mailId) {
 }
 
 QString MailCellController::displaySize(qint64 bytes) {
-    // The same style as the attachments' own sizes beside it.
-    return QString::fromStdString(wan::AttachmentSizeText(bytes));
+    return attachment::byteSizeText(bytes, attachment::ByteSizeStyle::Letters);
 }
 
 }  // namespace kvm

@@ -448,7 +448,7 @@ TEST_F(MailCellActionsTest, TheAttachmentAreaCountsAndSumsAttachmentsAndBigAttac
     controller.attachmentsAnswered(mail, {attachmentOf("a.pdf", 512), attachmentOf("b.png", 512)});
     EXPECT_TRUE(view.attachmentsShown);
     EXPECT_EQ(view.countText, kvm::MailCellController::attachmentCountText(3));
-    EXPECT_EQ(view.sizeText, QStringLiteral("(1.0 MB)"));
+    EXPECT_EQ(view.sizeText, QStringLiteral("(1.00MB)"));
     EXPECT_EQ(view.listed, 3);
     // The row is measured again with its list.
     ASSERT_EQ(delegate.heights.size(), 1u);
