@@ -315,6 +315,9 @@ std::vector<ConversationPrintEntry> ConversationDetailColumn::printEntries() con
     return out;
 }
 
+// The pinned header stands for the conversation it scrolls through: its
+// Print gives the whole conversation as text on A4, where a card's own
+// Print gives its one mail.
 void ConversationDetailColumn::printConversation(uint32_t row) {
     const std::vector<ConversationPrintEntry> mails = printEntries();
     if (mails.empty()) return;
@@ -326,8 +329,7 @@ void ConversationDetailColumn::printConversation(uint32_t row) {
 void ConversationDetailColumn::placeHeader() {
     const QRect port = viewport()->geometry();
     header_->setGeometry(port.x() + kHeaderLeading, port.y() + static_cast<int>(headerOffset_),
-                         qMax(0, port.width() - kHeaderLeading - kHeaderTrailing),
-                         KVMFloatingDetailHeaderView::kHeight);
+                         qMax(0, port.width() - kHeaderLeading - kHeaderTrailing), kFloatingHeaderHeight);
 }
 
 void ConversationDetailColumn::resizeEvent(QResizeEvent* event) {

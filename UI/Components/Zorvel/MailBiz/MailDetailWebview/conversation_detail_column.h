@@ -82,7 +82,10 @@ public:
     void setFloatingHeaderOffset(double offset) override;
     void setFloatingHeaderShowsActions(bool shows) override;
     void setFloatingHeaderMail(const WANMail& mail, uint32_t row) override;
-    double floatingHeaderHeight() const override { return KVMFloatingDetailHeaderView::kHeight; }
+    // The pinned copy: the avatar, the sender and the time line fit in it;
+    // a card keeps its own header higher, for the room below the time.
+    static constexpr int kFloatingHeaderHeight = 56;
+    double floatingHeaderHeight() const override { return kFloatingHeaderHeight; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
