@@ -11,6 +11,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStyle>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QtMath>
 
@@ -28,6 +32,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "bridge/records/wan_attendee.h"
 
 namespace kvm {
@@ -109,6 +114,7 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
       ccField_(new MTTokenField(card_)),
       revoke_(new QPushButton(card_)),
       loading_(new QLabel(card_)),
+      spinner_(new KVMSpinnerView(card_)),
       attachmentSeparator_(new QWidget(card_)),
       attachmentBrief_(new QLabel(card_)),
       attachmentSize_(new QLabel(card_)),
@@ -166,9 +172,14 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     loading_->setAlignment(Qt::AlignCenter);
     loading_->setText(tr("Loading…"));
     loading_->hide();
+    spinner_->setObjectName(QStringLiteral("loadingProgressIndicator"));
+    spinner_->setColor(QColor(153, 153, 153));
+    spinner_->setFixedSize(16, 16);
+    spinner_->hide();
     reader_->webView().setFixedHeight(kInitialBodyHeight);
     reader_->setLinkDispatch(readerLinkDispatch());
     reader_->setVerticalScrollDisable(true);
+    connect(&reader_->page(), &QWebEnginePage::selectionChanged, this, [this] { selectionDidChange(); });
 
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(0, kCardTop, 0, kCardBottom);
@@ -195,7 +206,13 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     recipients->setColumnStretch(1, 1);
     cardLayout->addLayout(recipients);
     cardLayout->addSpacing(kRecipientGap);
-    cardLayout->addWidget(loading_);
+    auto* loadingRow = new QHBoxLayout;
+    loadingRow->setSpacing(6);
+    loadingRow->addStretch(1);
+    loadingRow->addWidget(spinner_, 0, Qt::AlignVCenter);
+    loadingRow->addWidget(loading_);
+    loadingRow->addStretch(1);
+    cardLayout->addLayout(loadingRow);
     auto* bodyRow = new QHBoxLayout;
     bodyRow->setContentsMargins(kCardSide, 0, kCardSide, 0);
     bodyRow->addWidget(reader_);
@@ -504,18 +521,53 @@ void KVMMailComplexCellView::openAttachment(const WANAttachmentViewModelPtr& mod
                                 big ? model->bigDataModel().downloadUrl() : QString());
 }
 
+std::optional<QRectF> KVMMailComplexCellView::rectFromString(const QString& text) {
+    // "{{x, y}, {width, height}}": the four numbers in that order.
+    static const QRegularExpression number(QStringLiteral("-?\\d+(?:\\.\\d+)?(?:[eE]-?\\d+)?"));
+    QList<double> values;
+    for (auto it = number.globalMatch(text); it.hasNext();) values << it.next().captured().toDouble();
+    if (values.size() != 4) return std::nullopt;
+    return QRectF(values[0], values[1], values[2], values[3]);
+}
+
+void KVMMailComplexCellView::selectionDidChange() {
+    zorvel::Logger::debug("webview selection did changed");
+    QPointer<KVMMailComplexCellView> self(this);
+    reader_->page().runJavaScript(
+        QStringLiteral("typeof getSelectionArea === 'function' ? getSelectionArea() : ''"),
+        QWebEngineScript::ApplicationWorld, [self](const QVariant& answer) {
+            if (!self) return;
+            const QString text = answer.toString();
+            const std::optional<QRectF> rect = rectFromString(text);
+            if (!rect) return;
+            zorvel::Logger::debug(QStringLiteral("selection area: %1 rect {{%2, %3}, {%4, %5}}")
+                                      .arg(text)
+                                      .arg(rect->x())
+                                      .arg(rect->y())
+                                      .arg(rect->width())
+                                      .arg(rect->height())
+                                      .toStdString());
+            // A selection gone (a click, the page cleared) has no area to
+            // keep in view.
+            if (rect->isEmpty()) return;
+            if (self->selectionChanged_) self->selectionChanged_(*rect);
+        });
+}
+
 void KVMMailComplexCellView::reloadBody() { reader_->page().triggerAction(QWebEnginePage::Reload); }
 
 void KVMMailComplexCellView::setBodyLoading(bool loading) {
     // While the body loads the page's view is hidden: until the mail's own
     // document is there it may still hold the one shown before.
     reader_->webView().setHidden(loading);
-    loading_->setVisible(loading);
+    if (!loading) setSpinnerShown(false);
 }
 
-void KVMMailComplexCellView::setSpinnerShown(bool) {
-    // The loading text is the cell's only sign of loading; it shows for as
-    // long as the body loads.
+void KVMMailComplexCellView::setSpinnerShown(bool shown) {
+    loading_->setVisible(shown);
+    spinner_->setVisible(shown);
+    if (shown) spinner_->startAnimation();
+    else spinner_->stopAnimation();
 }
 
 void KVMMailComplexCellView::loadBody(const zorvel::ReaderMailAddress& mail) {
