@@ -164,6 +164,26 @@ QString attendeeDisplayName(const WANAttendee& attendee) {
     return mailRulesEnvironment().displayName(attendee);
 }
 
+void matchDisplayNames(const QList<WANAttendee>& people, QObject* receiver, std::function<void()> answered) {
+    WANDisplayNameMaps addresses;
+    for (const WANAttendee& person : people) {
+        if (!person.isNull() && !person.email().isEmpty()) addresses.push_back({{person.email(), attendeeDisplayName(person)}});
+    }
+    matchDisplayNames(addresses, receiver, std::move(answered));
+}
+
+void matchDisplayNames(const WANDisplayNameMaps& addresses, QObject* receiver, std::function<void()> answered) {
+    auto module = WANDisplayNameModule::GetInstance();
+    const auto account = sdkContext().firstAccount();
+    if (addresses.isEmpty() || !module || !account) return;
+    // The answer itself is not read: the module has filled its memory cache.
+    module->matchDisplayNames(addresses, kRulesAllMatchDomains, *account, receiver,
+                              WANMatchDisplayNamesCallbackImp::create(
+                                  [answered = std::move(answered)](const WANDisplayNameMaps&) {
+                                      if (answered) answered();
+                                  }));
+}
+
 bool mailShouldShowNotification(const WANMail& mail) {
     if (mail.isNull()) return false;
     for (const qint32 type : {kFolderTypeTrash, kFolderTypeSpam, kFolderTypeDrafts, kFolderTypeSent}) {

@@ -33,6 +33,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 #include "bridge/records/wan_attendee.h"
 
 namespace kvm {
@@ -378,7 +379,8 @@ std::optional<QString> KVMMailComplexCellView::displayStringForRepresentedObject
     if (!object.canConvert<WANAttendee>()) return QString();
     const WANAttendee attendee = object.value<WANAttendee>();
     if (attendee.isNull()) return QString();
-    return attendee.name().isEmpty() ? attendee.email() : attendee.name();
+    // As the display-name module knows the person.
+    return attendeeDisplayName(attendee);
 }
 
 std::optional<QString> KVMMailComplexCellView::valueStringForRepresentedObject(MTTokenFieldTokens&,
@@ -443,6 +445,9 @@ bool KVMMailComplexCellView::didPressedToken(MTTokenFieldTokens& tokens, const Q
 
 // ---- action bar, sent status, recall
 
+// The bar stays shown while it has buttons, not only under the pointer: a
+// keyboard user reaches its buttons by Tab, which a hidden bar would keep
+// from them.
 void KVMMailComplexCellView::setCellActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) {
     header_->setActions(visible, invisible);
     header_->mailActionButtons()->delegate = forwarder_;

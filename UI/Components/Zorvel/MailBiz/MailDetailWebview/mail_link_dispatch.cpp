@@ -196,6 +196,10 @@ void openMailComposeLink(const QUrl& url, const MailLinkContext& context) {
     MailComposeRequest request;
     if (!parseMailtoLink(url, request)) return;
     request.context = context;
+    openMailCompose(request);
+}
+
+void openMailCompose(const MailComposeRequest& request) {
     DispatchState& s = state();
     if (s.hooks.compose) s.hooks.compose(request);
     else reportUnsetSeam("MailLinkHooks::compose");

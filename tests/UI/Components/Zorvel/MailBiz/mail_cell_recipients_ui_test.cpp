@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 #include "account.h"
 #include "attendee.h"
 #include "bridge/mail/mail_class_map.h"
@@ -146,6 +147,21 @@ TEST_F(MailCellRecipientsTest, AMailWithoutRecipientsHidesTheWholeLine) {
     EXPECT_FALSE(cell.recipientTitleLabel()->isVisible());
     EXPECT_FALSE(cell.recipientTokenField()->isVisible());
     EXPECT_FALSE(cell.showMoreRecipientButton()->isVisible());
+}
+
+// A recipient's token reads as the display-name rules name the person.
+TEST_F(MailCellRecipientsTest, ATokenShowsThePersonsDisplayName) {
+    kvm::MailRulesEnvironment names;
+    names.displayName = [](const WANAttendee& a) { return QStringLiteral("Known as ") + a.email(); };
+    kvm::setMailRulesEnvironment(names);
+    kvm::KVMMailComplexCellView cell;
+    bind(cell, mailOf("names", 1));
+    const WANAttendee ann(person("Ann", "ann@x.test"));
+    EXPECT_EQ(cell.displayStringForRepresentedObject(cell.recipientTokenField()->tokens(), QVariant::fromValue(ann)),
+              QStringLiteral("Known as ann@x.test"));
+    EXPECT_EQ(cell.displayStringForRepresentedObject(cell.recipientTokenField()->tokens(), QVariant(QStringLiteral("x"))),
+              QString());
+    kvm::setMailRulesEnvironment({});
 }
 
 TEST_F(MailCellRecipientsTest, TheTokenMenuCopiesNameAndBracketedAddress) {
