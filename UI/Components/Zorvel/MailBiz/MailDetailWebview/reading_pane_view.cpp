@@ -64,25 +64,30 @@ private:
     ReadingPaneActions& actions_;
 };
 
+namespace {
+
+// A stored conversation or mail of the first account by its id; none for
+// an empty id, without the mail module or an account, or when none is
+// stored.
+template <typename Row>
+std::optional<Row> readPaneStoredRow(const QString& id, Row (WANMailModule::*read)(const WANAccount&, const QString&)) {
+    auto module = WANMailModule::GetInstance();
+    const auto account = sdkContext().firstAccount();
+    if (!module || !account || id.isEmpty()) return std::nullopt;
+    Row row = ((*module).*read)(*account, id);
+    if (row.isNull()) return std::nullopt;
+    return row;
+}
+
+}  // namespace
+
 ReadingPaneEnvironment KVMMailTableViewController::defaultReadingPaneEnvironment() {
     ReadingPaneEnvironment e;
     e.after = [](int ms, std::function<void()> work) { QTimer::singleShot(ms, std::move(work)); };
-    e.readSession = [](const QString& sessionId) -> std::optional<WANSession> {
-        auto module = WANMailModule::GetInstance();
-        const auto account = sdkContext().firstAccount();
-        if (!module || !account || sessionId.isEmpty()) return std::nullopt;
-        WANSession session = module->readSession(*account, sessionId);
-        if (session.isNull()) return std::nullopt;
-        return session;
+    e.readSession = [](const QString& sessionId) {
+        return readPaneStoredRow(sessionId, &WANMailModule::readSession);
     };
-    e.readMail = [](const QString& itemId) -> std::optional<WANMail> {
-        auto module = WANMailModule::GetInstance();
-        const auto account = sdkContext().firstAccount();
-        if (!module || !account || itemId.isEmpty()) return std::nullopt;
-        WANMail mail = module->readMailWithItemID(*account, itemId);
-        if (mail.isNull()) return std::nullopt;
-        return mail;
-    };
+    e.readMail = [](const QString& itemId) { return readPaneStoredRow(itemId, &WANMailModule::readMailWithItemID); };
     e.folderShowsSessions = [](const WANFolder& folder) {
         return !folder.isNull() && mailsession::shouldShowSession(folder);
     };
