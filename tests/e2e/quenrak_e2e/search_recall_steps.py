@@ -81,6 +81,13 @@ class SearchRecallSteps:
         self.need("the inbox lists its conversations")
         win = self.home()
         self.select_folder("Sent")
+        try:
+            self.recall_from_sent(win)
+        finally:
+            # The later steps start from the inbox.
+            self.select_folder("Inbox")
+
+    def recall_from_sent(self, win):
         self.choose_row(win, RECALLED)
         button = self.screen.wait(lambda: self.screen.find(win, "button", RECALL_TITLE, max_rows=400), 20)
         self.check(button, f"the sent note to self offers no {RECALL_TITLE!r}")
