@@ -229,6 +229,9 @@ void SessionSearchMode::endSearch() {
 void SessionSearchMode::forget() {
     searching_ = false;
     term_.clear();
+    // The new list's rows are its own choice: nothing of the list left is
+    // taken back when the conversations show again.
+    listShown_ = false;
 }
 
 // The cover sits on the list's top: while it shows, neither list does (its
