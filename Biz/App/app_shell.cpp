@@ -685,7 +685,8 @@ void AppShell::startCompose() {
     // chooser.
     kvm::SessionActionEnvironment actions = kvm::sessionActionEnvironment();
     actions.compose = std::make_shared<compose::ComposeSessionWindows>();
-    actions.reading = std::make_shared<kvm::DetachedReadingWindows>();
+    actions.reading = std::make_shared<kvm::DetachedReadingWindows>(
+        [settings = settings_.get()] { return settings->mailShowMode(); });
     // The web container's pages open the same compose and reading windows.
     auto containerWindows = std::make_shared<ProgramWebContainerWindows>(
         actions.compose, actions.reading, [](const QString& email, const QString& name) {
@@ -1025,8 +1026,10 @@ void AppShell::createNavigatorWindow() {
     kvm::ContactsPage::Hooks contactHooks;
     contactHooks.editContact = [](const WANContact& contact) { kvm::ContactEditor::open(contact); };
     contactHooks.compose = composeToPerson;
+    // A contact's mails are read there, not acted on.
     contactHooks.openMail = [](const WANMail& mail) {
-        kvm::DetachedReaderWindow::openMail(QStringLiteral("contact-mail-") + mail.itemID(), mail);
+        kvm::DetachedReaderWindow::openMail(QStringLiteral("contact-mail-") + mail.itemID(), mail,
+                                            kvm::defaultConversationDetailEnvironment(), /*viewMode=*/1);
     };
     auto* contacts = new kvm::ContactsPage(std::move(contactHooks));
     QPointer<kvm::ContactsPage> contactsPage(contacts);

@@ -119,7 +119,7 @@ bool isUnderOpenableFolder(const QString& path) {
 bool markOpened(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
     if (::setxattr(file.constData(), string::kModifiedAttribute, "1", 1, 0) == 0) return true;
-    qCWarning(lcFileOpen, "setxattr(QuenrakExtModifyed, %s) error %s", file.constData(), std::strerror(errno));
+    qCCritical(lcFileOpen, "setxattr(QuenrakExtModified, %s) error %s", file.constData(), std::strerror(errno));
     return false;
 }
 

@@ -1,7 +1,9 @@
 // The scroll view a web view's page scrolls in. Pages of the reader never
 // scroll themselves: the column of cards they lie in does, so a body view
 // hands its vertical scrolling on to the nearest enclosing scroll area.
-// GUI thread.
+// The reader's body view switches its page's own scrolling itself
+// (`KVMMailReaderView::setVerticalScrollDisable`): a page is its own
+// scroll view here, so no screen calls these. GUI thread.
 #pragma once
 
 class QScrollArea;

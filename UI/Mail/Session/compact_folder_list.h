@@ -4,7 +4,9 @@
 // posts the folder or tag like the sidebar, fetches the folder's mail and
 // records the visit. The controller talks to an abstract view and reaches
 // the program through the sidebar's core; the default selection runs on
-// the interface clock. GUI thread.
+// the interface clock. GUI thread. The list's controller, its rows' look
+// and its delegate are `CompactFolderListController`, `CompactFolderRowLook`
+// and `CompactFolderDelegate`: the decisions apart from the painting.
 #pragma once
 
 #include <QColor>

@@ -5,7 +5,8 @@
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
-#include "UI/Components/Common/wan_avatar_draw_util.h"
+#include <QPointer>
+
 #include "UI/Mail/Session/session_row_view_model.h"
 #include "acd/filter_sort_proxy_model.h"
 #include "bridge/mail/wan_mail_models.h"
@@ -15,7 +16,6 @@ namespace kvm {
 
 namespace {
 
-constexpr int kFoldedAvatarSize = 36;
 
 std::shared_ptr<acd::Model> askMailModule(const WANSession& bizSession, std::unique_ptr<QObject>& holder) {
     auto module = WANMailModule::GetInstance();
@@ -29,6 +29,13 @@ std::shared_ptr<acd::Model> askMailModule(const WANSession& bizSession, std::uni
 }
 
 }  // namespace
+
+FoldedBizSessionDelegate::FoldedBizSessionDelegate(QAbstractItemView* view) : QStyledItemDelegate(view) {
+    QPointer<QAbstractItemView> shown(view);
+    photos_ = new RowPhotos(kAvatarSide, [shown] {
+        if (shown) shown->viewport()->update();
+    }, this);
+}
 
 void FoldedBizSessionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
@@ -45,10 +52,11 @@ void FoldedBizSessionDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         card.addRoundedRect(QRectF(r).adjusted(7, 5, -12, -5), 8, 8);
         painter->fillPath(card, ui.t8Color());
     }
-    const QRect avatar(r.left() + 16, r.top() + (r.height() - kFoldedAvatarSize) / 2, kFoldedAvatarSize, kFoldedAvatarSize);
+    const QRect avatar(r.left() + 16, r.top() + (r.height() - kAvatarSide) / 2, kAvatarSide, kAvatarSide);
     if (!a.sender.isNull()) {
+        // The attendee's own picture, the letter avatar until it has come.
         const QString nick = a.sender.name().isEmpty() ? a.sender.email() : a.sender.name();
-        painter->drawImage(avatar, WANAvatarDrawUtil::placeHolderWithEmail(a.sender.email(), nick, kFoldedAvatarSize));
+        painter->drawImage(avatar, photos_->avatar(a.sender.email(), nick));
     }
     const int left = avatar.right() + 12;
     const int width = std::max(0, r.right() - 16 - left);
@@ -70,7 +78,7 @@ QSize FoldedBizSessionDelegate::sizeHint(const QStyleOptionViewItem& option, con
 }
 
 FoldedBizSessionList::FoldedBizSessionList(WANSession bizSession, SourceFactory source, QWidget* parent)
-    : QListView(parent), bizSession_(std::move(bizSession)), delegate_(std::make_unique<FoldedBizSessionDelegate>()) {
+    : QListView(parent), bizSession_(std::move(bizSession)), delegate_(std::make_unique<FoldedBizSessionDelegate>(this)) {
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     QPalette colours = palette();

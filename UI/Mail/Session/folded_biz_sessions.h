@@ -2,7 +2,8 @@
 // not 0) as a compact live list: one 64 px row per mail with the avatar, the
 // sender and the subject, newest first. The list follows the core's live
 // list, so mails that join or leave the business conversation appear and
-// disappear without a reload. GUI thread.
+// disappear without a reload. GUI thread. It is the business conversation's
+// whole screen: a list view, with no controller of its own to speak of.
 #pragma once
 
 #include <QListView>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Mail/Session/row_photos.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/records/wan_session.h"
 
@@ -26,9 +28,14 @@ class FoldedBizSessionDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int kRowHeight = 64;
     static constexpr int kGroupRowHeight = 1;
-    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kAvatarSide = 36;
+    // `view` repaints when a sender's picture arrives.
+    explicit FoldedBizSessionDelegate(QAbstractItemView* view = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    RowPhotos* photos_;
 };
 
 class FoldedBizSessionList final : public QListView {

@@ -5,7 +5,8 @@
 // its row id.
 //
 // The rules are plain functions of a folder's columns, with overloads over
-// the bridge's row wrappers. The two caches (`FolderColorCache`,
+// the bridge's row wrappers: the bridge's folder and tag are value types of
+// their own, which a screen's code does not extend. The two caches (`FolderColorCache`,
 // `FolderTypeRidMap`) belong to the GUI thread; they are not locked. The
 // type map alone may be told to empty itself from another thread: it does
 // so on the GUI thread, so a reader there never sees it change under it.

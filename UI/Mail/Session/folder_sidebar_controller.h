@@ -6,7 +6,9 @@
 // talks to an abstract view (the widget implements
 // it) and reaches the program through `FolderSidebarCore`; delays run on
 // the interface clock. GUI thread; a core notification may arrive on any
-// thread and is moved to the GUI thread.
+// thread and is moved to the GUI thread. The folder view controller is this
+// controller with its widget (`FolderSidebarWidget`): the decisions are
+// tested without a display.
 #pragma once
 
 #include <QObject>

@@ -3,7 +3,8 @@
 // shows it) and folder and tag rows (arrow, icon, name, badge, and on hover
 // the favourite star in place of the badge), and tells which of those
 // buttons a point falls on. Fonts, metrics and glyph images are made once.
-// GUI thread.
+// The folder cell, the group cell and the table are this one delegate over
+// the sidebar's list view: painted rows have no cell objects. GUI thread.
 #pragma once
 
 #include <QFont>

@@ -5,6 +5,11 @@
 // draws both in the style schema's fonts and colours; a row is a header when
 // `groupRole` holds true, its title is the display text and a result's icon
 // the decoration. A selected result keeps its title's colour. GUI thread.
+//
+// A mail result with its sender and date is 44 high rather than 32: the
+// threads of a mailbox share subjects, and by the subject alone a user
+// cannot tell which mail a row is. The header and result cell views are
+// one delegate: a list of painted rows has no cell objects to keep apart.
 #pragma once
 
 #include <QStyledItemDelegate>

@@ -102,6 +102,15 @@ QRect MailSearchSuggestionDelegate::subjectBoxRect(const QRect& row) {
     return QRect(row.left() + 16, row.top() + 52, 16, 16);
 }
 
+MailSearchSuggestionDelegate::MailSearchSuggestionDelegate(KVMMailSearchSuggestionController* controller,
+                                                           QAbstractItemView* view)
+    : QStyledItemDelegate(view), controller_(controller) {
+    QPointer<QAbstractItemView> shown(view);
+    photos_ = new RowPhotos(kAvatarSide, [shown] {
+        if (shown) shown->viewport()->update();
+    }, this);
+}
+
 QRect MailSearchSuggestionDelegate::bodyBoxRect(const QRect& row) {
     return QRect(row.left() + 156, row.top() + 52, 16, 16);
 }
@@ -157,14 +166,9 @@ void MailSearchSuggestionDelegate::paint(QPainter* painter, const QStyleOptionVi
         }
     } else {
         const QString main = r->title.isEmpty() ? r->subTitle : r->title;
-        // A letter avatar until the avatar service paints the real one.
-        const QRect avatar(rect.left() + 16, rect.top() + 12, 36, 36);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor(92, 142, 220));
-        painter->drawEllipse(avatar);
-        painter->setPen(Qt::white);
-        painter->setFont(systemFont(16));
-        painter->drawText(avatar, Qt::AlignCenter, main.left(1).toUpper());
+        // The person's picture, the letter avatar until it has come.
+        const QRect avatar(rect.left() + 16, rect.top() + 12, kAvatarSide, kAvatarSide);
+        painter->drawImage(avatar, photos_->avatar(r->email, main));
         const int textLeft = avatar.right() + 12;
         const int textWidth = rect.right() - textLeft - 16;
         painter->setPen(kText);

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include "UI/Mail/Session/row_photos.h"
 #include "UI/Mail/Session/search_suggestions.h"
 #include "bridge/records/wan_folder.h"
 
@@ -48,8 +49,10 @@ public:
     static constexpr int kContactHeight = 60;
     static constexpr int kSegmentWidth = 80;
 
-    explicit MailSearchSuggestionDelegate(KVMMailSearchSuggestionController* controller, QObject* parent = nullptr)
-        : QStyledItemDelegate(parent), controller_(controller) {}
+    static constexpr int kAvatarSide = 36;
+
+    // `view` repaints when a person's picture arrives.
+    MailSearchSuggestionDelegate(KVMMailSearchSuggestionController* controller, QAbstractItemView* view);
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
@@ -59,6 +62,7 @@ public:
 
 private:
     KVMMailSearchSuggestionController* controller_;
+    RowPhotos* photos_;
 };
 
 class KVMMailSearchSuggestionDelegate {

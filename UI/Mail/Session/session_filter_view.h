@@ -2,7 +2,9 @@
 // "unread mail", one of them always chosen. Choosing the other row reports
 // the new filter type (0 all, 1 unread) through the closure; choosing the
 // row already chosen reports nothing. The session list owns, places and
-// shows it (116 x 62). GUI thread.
+// shows it (116 x 62). GUI thread. Its two rows are styled items of a list
+// widget, not cell objects of a class of their own: two fixed rows need
+// none.
 #pragma once
 
 #include <QWidget>

@@ -214,7 +214,8 @@ WANMail WANSessionActionExecutor::firstValidMail() const {
     return action_->targetMails().isEmpty() ? WANMail() : action_->targetMails().first();
 }
 
-// ---- the executors
+// ---- the executors: one class per command, named for it (`ReadExecutor`
+// and the others); each is found by its action type, never by its name.
 
 namespace {
 

@@ -36,9 +36,8 @@ std::optional<QMenu*> SessionListMenus::menuForRows(QAbstractItemView& view, con
         const QVariant object = list_.commands().objectAtRow(view, row);
         if (object.isValid()) daos.push_back(object);
     }
-    // The list moves on from this row of the session table after removals;
-    // a search result's row says nothing about it.
-    if (!sorted.isEmpty() && !list_.commands().isSearchTable(view)) list_.firstOperatingRow_ = sorted.front();
+    // The list moves on from this row after removals.
+    if (!sorted.isEmpty()) list_.firstOperatingRow_ = sorted.front();
     return menuForObjects(daos);
 }
 

@@ -1,5 +1,7 @@
 #include "UI/Mail/Session/session_list_place.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -16,6 +18,15 @@ namespace kvm {
 namespace {
 constexpr int kNewMailTipStep = 89;
 constexpr int kNewMailTipStepOtherMode = 104;
+constexpr int kScrollToTopMs = 250;
+
+void castShadow(QWidget* button, QPointF offset, qreal alpha, qreal blur) {
+    auto* shadow = new QGraphicsDropShadowEffect(button);
+    shadow->setOffset(offset);
+    shadow->setColor(QColor::fromRgbF(0, 0, 0, alpha));
+    shadow->setBlurRadius(blur);
+    button->setGraphicsEffect(shadow);
+}
 }  // namespace
 
 SessionListPlace::SessionListPlace(KVMMailSessionViewController& list) : QObject(&list), list_(list) {
@@ -25,6 +36,7 @@ SessionListPlace::SessionListPlace(KVMMailSessionViewController& list) : QObject
     scrollToTopButton_->setFlat(true);
     scrollToTopButton_->setStyleSheet(
         QStringLiteral("QPushButton{background:rgba(0,0,0,204);color:white;border:none;border-radius:4px;}"));
+    castShadow(scrollToTopButton_, QPointF(1, 4), 0.3, 3);
     scrollToTopButton_->hide();
     newMailButton_ = new QPushButton(localized(QStringLiteral("mail.newmail.tip")), viewport);
     newMailButton_->setFixedHeight(30);
@@ -32,6 +44,7 @@ SessionListPlace::SessionListPlace(KVMMailSessionViewController& list) : QObject
         QStringLiteral("QPushButton{background:white;color:rgb(58,145,252);border:none;border-radius:15px;"
                        "padding:0 14px;}"));
     newMailButton_->adjustSize();
+    castShadow(newMailButton_, QPointF(0, 2), 0.6, 3);
     newMailButton_->hide();
     connect(scrollToTopButton_, &QPushButton::clicked, this, [this] { scrollToTop(); });
     connect(newMailButton_, &QPushButton::clicked, this, [this] { scrollToTop(); });
@@ -116,11 +129,16 @@ void SessionListPlace::scrolled() {
 }
 
 void SessionListPlace::scrollToTop() {
-    KVMSessionListView* table = list_.sessionTableView();
-    if (list_.rows()->rowCount() > 0) table->scrollTo(list_.viewIndex(0), QAbstractItemView::PositionAtTop);
-    table->verticalScrollBar()->setValue(0);
+    QScrollBar* bar = list_.sessionTableView()->verticalScrollBar();
     newMailButton_->hide();
     scrollToTopButton_->hide();
+    // The list glides back to its first row.
+    auto* glide = new QPropertyAnimation(bar, "value", bar);
+    glide->setDuration(kScrollToTopMs);
+    glide->setEasingCurve(QEasingCurve::OutCubic);
+    glide->setStartValue(bar->value());
+    glide->setEndValue(0);
+    glide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void SessionListPlace::hideNewMailTip() { newMailButton_->hide(); }

@@ -17,15 +17,11 @@ constexpr qint64 kMoveOnDelayMs = 300;
 
 void SessionListSelection::changed() {
     if (list_.removingRows_) return;
-    QListView* table = list_.sessionTableView();
-    const QModelIndex current = table->selectionModel()->currentIndex();
-    int row = -1;
-    if (current.isValid() && table->selectionModel()->isSelected(current)) {
-        row = current.row();
-    } else {
-        const QList<int> rows = list_.commands().selectedRows(*table);
-        if (!rows.isEmpty()) row = rows.back();
-    }
+    // While the results cover the conversations, the hidden table's
+    // selection is kept for their return and tells no one; it is announced
+    // once they show again.
+    if (list_.search_->resultsShown()) return;
+    const int row = list_.commands().chosenRow(*list_.sessionTableView());
     if (row < 0 || row >= list_.rows()->rowCount()) return;
     list_.currentSelectedRow_ = row;
     list_.firstOperatingRow_ = row;
@@ -93,11 +89,17 @@ void SessionListSelection::moveToNext() {
     QPointer<KVMMailSessionViewController> owner(&list_);
     uiClock().schedule(kMoveOnDelayMs, this, [owner, row] {
         if (!owner) return;
-        if (row < 0 || row >= owner->rows()->rowCount()) {
+        // The list on screen moves on: the results while they cover the
+        // conversations.
+        SessionSearchMode& search = *owner->search_;
+        const bool results = search.resultsShown();
+        const int count = results ? search.rows()->rowCount() : owner->rows()->rowCount();
+        if (row < 0 || row >= count) {
             owner->bus_.post(QString::fromLatin1(kMailNotificationSessionListEmpty));
             return;
         }
-        owner->selectRow(static_cast<int>(row));
+        if (results) search.selectRow(static_cast<int>(row));
+        else owner->selectRow(static_cast<int>(row));
     });
 }
 

@@ -23,8 +23,9 @@ public:
     void announceRow(int row);
     void announceSession(const WANSession& session);
     void announceMail(const WANMail& mail);
-    // A removal happened: 0.3 s later the row acted on is chosen again, or
-    // the reading pane empties when the list has no such row.
+    // A removal happened: 0.3 s later the row acted on is chosen again in
+    // the table shown (the results while searching), or the reading pane
+    // empties when that table has no such row.
     void moveToNext();
 
 private:

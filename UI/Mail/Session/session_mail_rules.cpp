@@ -6,6 +6,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
+#include "UI/Mail/Session/folder_display_rules.h"
 #include "bridge/assistant/wan_display_name.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -16,14 +17,6 @@
 namespace kvm {
 
 namespace {
-
-qint64 askFolderModule(qint32 type) {
-    auto module = WANFolderModule::GetInstance();
-    const auto account = sdkContext().firstAccount();
-    if (!module || !account) return -1;
-    const WANFolder folder = module->getFolderWithType(*account, type);
-    return folder.isNull() ? -1 : static_cast<qint64>(folder.rid());
-}
 
 FolderRidLookup& installedLookup() {
     static FolderRidLookup lookup;
@@ -64,7 +57,8 @@ std::optional<QString> defaultFolderDisplayName(quint64 folderRid) {
     if (!module || !account) return std::nullopt;
     const WANFolder folder = module->folderWithFolderRid(*account, static_cast<qint64>(folderRid));
     if (folder.isNull()) return std::nullopt;
-    return folder.name();
+    // As the sidebar names it: a system folder in the interface's language.
+    return mailsession::displayName(folder).value_or(folder.name());
 }
 
 WANMail defaultLatestSentMail(const WANSession& session) {
@@ -85,7 +79,8 @@ bool liesIn(const WANMail& mail, qint32 type) {
 
 qint64 ridWithFolderType(qint32 type) {
     const FolderRidLookup& lookup = installedLookup();
-    return lookup ? lookup(type) : askFolderModule(type);
+    // The folder-type map keeps each system folder's row id once found.
+    return lookup ? lookup(type) : mailsession::FolderTypeRidMap::shared().ridWithFolderType(type);
 }
 
 void setFolderRidLookup(FolderRidLookup lookup) { installedLookup() = std::move(lookup); }
@@ -168,6 +163,26 @@ QString rowPlaceholderName(const WANAttendee& attendee, const QStringList& ownAd
 QString attendeeDisplayName(const WANAttendee& attendee) {
     if (attendee.isNull()) return {};
     return mailRulesEnvironment().displayName(attendee);
+}
+
+void matchDisplayNames(const QList<WANAttendee>& people, QObject* receiver, std::function<void()> answered) {
+    WANDisplayNameMaps addresses;
+    for (const WANAttendee& person : people) {
+        if (!person.isNull() && !person.email().isEmpty()) addresses.push_back({{person.email(), attendeeDisplayName(person)}});
+    }
+    matchDisplayNames(addresses, receiver, std::move(answered));
+}
+
+void matchDisplayNames(const WANDisplayNameMaps& addresses, QObject* receiver, std::function<void()> answered) {
+    auto module = WANDisplayNameModule::GetInstance();
+    const auto account = sdkContext().firstAccount();
+    if (addresses.isEmpty() || !module || !account) return;
+    // The answer itself is not read: the module has filled its memory cache.
+    module->matchDisplayNames(addresses, kRulesAllMatchDomains, *account, receiver,
+                              WANMatchDisplayNamesCallbackImp::create(
+                                  [answered = std::move(answered)](const WANDisplayNameMaps&) {
+                                      if (answered) answered();
+                                  }));
 }
 
 bool mailShouldShowNotification(const WANMail& mail) {

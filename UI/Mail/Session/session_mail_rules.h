@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "bridge/assistant/wan_display_name.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_session.h"
@@ -89,6 +90,14 @@ QString placeholderDisplayName(const WANAttendee& attendee);
 // attendee gets `placeholderDisplayName`.
 QString rowPlaceholderName(const WANAttendee& attendee, const QStringList& ownAddresses, const QString& ownName);
 QString attendeeDisplayName(const WANAttendee& attendee);
+// Asks the display-name module, for the first account, for the names of
+// `people` in every domain (match domain 255), each given with the name it
+// shows now; `answered` runs once the module's memory cache holds them
+// (from which `attendeeDisplayName` then reads), while `receiver` lives.
+// Nothing is asked without people, a module or an account.
+void matchDisplayNames(const QList<WANAttendee>& people, QObject* receiver, std::function<void()> answered);
+// The same for addresses already paired with the names shown now.
+void matchDisplayNames(const WANDisplayNameMaps& addresses, QObject* receiver, std::function<void()> answered);
 
 // Not in the trash, spam, drafts or sent folder, and sent at most 600
 // seconds ago (a send date in the future counts).

@@ -47,10 +47,7 @@ QList<int> SessionRowCommands::selectedRows(const QAbstractItemView& view) const
     return out;
 }
 
-int SessionRowCommands::operatingRow(const QAbstractItemView& view) const {
-    if (!isSearchTable(view)) return static_cast<int>(list_.currentSelectedRow_);
-    // The search table's current row when selected, else its last selected
-    // row, as its selection is announced.
+int SessionRowCommands::chosenRow(const QAbstractItemView& view) const {
     const QModelIndex current = view.selectionModel()->currentIndex();
     if (current.isValid() && view.selectionModel()->isSelected(current)) return current.row();
     const QList<int> rows = selectedRows(view);
@@ -131,7 +128,7 @@ bool SessionRowCommands::handleKey(KVMSessionListView& view, QKeyEvent* event) {
 
 void SessionRowCommands::replyCommand(KVMSessionListView& view, quint64 type) {
     list_.firstOperatingRow_ = list_.currentSelectedRow_;
-    const QVariant object = objectAtRow(view, operatingRow(view));
+    const QVariant object = objectAtRow(view, static_cast<int>(list_.currentSelectedRow_));
     performAction(type, object, actionFolder(view, object), isSearchTable(view));
 }
 

@@ -43,6 +43,9 @@ public:
     bridge::ACDItemModel* rowsOf(const QAbstractItemView& view) const;
     QVariant objectAtRow(const QAbstractItemView& view, int row) const;
     QList<int> selectedRows(const QAbstractItemView& view) const;
+    // The row a table's selection announces: its current row when that is
+    // selected, else its last selected row; -1 without a selection.
+    int chosenRow(const QAbstractItemView& view) const;
     // The source folder of a command on `object` in `view`: the current
     // folder, or in the search table the mail's own (null when not found).
     WANFolder actionFolder(const QAbstractItemView& view, const QVariant& object) const;
@@ -55,8 +58,6 @@ private:
     // `paging` for the next page.
     static void pageOnFromLastRow(KVMSessionListView& view, QKeyEvent* event, const QAbstractItemModel& rows,
                                   SessionListPaging& paging);
-    // The row a reply, reply all or forward acts on.
-    int operatingRow(const QAbstractItemView& view) const;
     void replyCommand(KVMSessionListView& view, quint64 type);
     void deleteCommand(KVMSessionListView& view);
 

@@ -14,19 +14,12 @@ namespace kvm {
 namespace {
 
 constexpr int kMaxMatchedNames = 6;
-constexpr qint32 kAllMatchDomains = 255;
 
 QString dateText(const SessionRowAnswers& a) { return date::descriptionForSessionDisplay(a.sendDate); }
 
 void defaultMatcher(const WANDisplayNameMaps& addresses, QObject* receiver, std::function<void()> answered) {
-    auto module = WANDisplayNameModule::GetInstance();
-    const auto account = sdkContext().firstAccount();
-    if (!module || !account) return;
-    // The answer itself is not read: the module has filled its memory cache,
-    // from which the row's names now resolve.
-    module->matchDisplayNames(addresses, kAllMatchDomains, *account, receiver,
-                              WANMatchDisplayNamesCallbackImp::create(
-                                  [answered = std::move(answered)](const WANDisplayNameMaps&) { answered(); }));
+    // The row's names then resolve from the module's memory cache.
+    matchDisplayNames(addresses, receiver, std::move(answered));
 }
 
 bool sameAttendee(const WANAttendee& a, const WANAttendee& b) {

@@ -18,6 +18,11 @@
 // on the first two and hovering the third are reported as signals. Rows on
 // screen whose latest sent mail is not read by everybody register with the
 // read-progress monitor and leave when scrolled away. GUI thread.
+//
+// The session cell, the group cell, the row view and the header cell are
+// this one delegate, and setting a row up (`setupWithDAO:`) or drawing its
+// badge are steps of its painting: rows a list paints have no view objects
+// of their own.
 #pragma once
 
 #include <QHash>

@@ -9,10 +9,8 @@
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
-#include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
-#include "UI/Components/Common/wan_avatar_draw_util.h"
 #include "UI/Components/Common/wan_web_image_manager.h"
 
 namespace kvm {
@@ -65,13 +63,9 @@ void drawText(QPainter* painter, SessionRowPaintedText& kept, const QRect& rect,
 }  // namespace session_row
 
 SessionRowPainter::SessionRowPainter(std::function<void()> photoLanded, QObject* parent)
-    : QObject(parent), photoLanded_(std::move(photoLanded)) {}
+    : QObject(parent), photos_(new RowPhotos(session_row::kAvatarSize, std::move(photoLanded), this)) {}
 
-SessionRowPainter::~SessionRowPainter() {
-    for (const auto& load : std::as_const(photoLoads_)) {
-        if (load) load->cancel();
-    }
-}
+SessionRowPainter::~SessionRowPainter() = default;
 
 void SessionRowPainter::paintHeaderCell(QPainter* painter, const QRect& rect, bool highlighted, const QString& title) {
     using session_row::grey;
@@ -99,31 +93,10 @@ void SessionRowPainter::paintGroupRow(QPainter* painter, const QRect& rect, cons
     painter->restore();
 }
 
-void SessionRowPainter::requestPhoto(const WANAttendee& attendee) const {
-    const QString email = attendee.email();
-    if (email.isEmpty() || photos_.contains(email) || photoLoads_.contains(email)) return;
-    auto* self = const_cast<SessionRowPainter*>(this);
-    const auto load =
-        avatar::loadRowPhoto(email, session_row::kAvatarSize * 2, self, [self, email](const QImage& photo) {
-            if (photo.isNull()) return;
-            self->photos_.insert(email, photo);
-            if (self->photoLanded_) self->photoLanded_();
-        });
-    // Without an avatar manager yet, the next paint asks again.
-    if (!load) return;
-    if (!load->cached.isNull()) photos_.insert(email, load->cached);
-    // Asked: not again, whether a picture comes or not.
-    else photoLoads_.insert(email, load->operation);
-}
+void SessionRowPainter::requestPhoto(const WANAttendee& attendee) const { photos_->request(attendee.email()); }
 
 QImage SessionRowPainter::avatarFor(const WANAttendee& attendee) const {
-    if (const auto photo = photos_.constFind(attendee.email()); photo != photos_.cend()) return *photo;
-    const QString key = QStringLiteral("avatar:") + attendee.email() + u'\n' + attendee.name();
-    if (const auto found = images_.constFind(key); found != images_.cend()) return *found;
-    const QString nick = attendee.name().isEmpty() ? attendee.email() : attendee.name();
-    const QImage image = WANAvatarDrawUtil::placeHolderWithEmail(attendee.email(), nick, session_row::kAvatarSize);
-    images_.insert(key, image);
-    return image;
+    return photos_->avatar(attendee.email(), attendee.name().isEmpty() ? attendee.email() : attendee.name());
 }
 
 QImage SessionRowPainter::iconImage(const QString& name, const QString& glyph, const QColor& color, int size) const {
@@ -280,21 +253,7 @@ void SessionRowPainter::paintIcons(QPainter* painter, const Row& row) const {
 }
 
 void paintSessionRowCard(QPainter* painter, const QStyleOptionViewItem& option) {
-    const QRectF card = QRectF(option.rect).adjusted(9, 7, -14, -7);
-    if (option.state & QStyle::State_Selected) {
-        for (int ring = 6; ring >= 1; --ring) {
-            QPainterPath glow;
-            glow.addRoundedRect(card.adjusted(-ring, -ring, ring, ring), 8 + ring, 8 + ring);
-            painter->fillPath(glow, QColor(58, 145, 252, 10 + (6 - ring) * 6));
-        }
-        QPainterPath path;
-        path.addRoundedRect(card, 8, 8);
-        painter->fillPath(path, Qt::white);
-    } else if (option.state & QStyle::State_MouseOver) {
-        QPainterPath path;
-        path.addRoundedRect(card, 8, 8);
-        painter->fillPath(path, session_row::grey255(246));
-    }
+    if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, KVMUIConfiguration::shared().t8Color());
 }
 
 }  // namespace kvm

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "UI/Mail/Session/row_photos.h"
 #include "UI/Mail/Session/session_row_layout.h"
 
 class WANImageLoadOperation;
@@ -79,18 +80,15 @@ private:
     QImage arrowImage(const QString& name, bool forward) const;
     void paintIcons(QPainter* painter, const Row& row) const;
 
-    const std::function<void()> photoLanded_;
     const SessionRowLook look_;
     mutable QHash<QString, QImage> images_;
-    // Photos by address once loaded, and the loads under way.
-    mutable QHash<QString, QImage> photos_;
-    mutable QHash<QString, std::shared_ptr<WANImageLoadOperation>> photoLoads_;
+    RowPhotos* photos_;
 };
 
-// The list's selected look (a white card with a soft blue glow) or its
-// hovered look under a row of `option`'s rect; a row in any other state is
-// left as it is. Rows painted by a business conversation's own painter
-// share it, so that the list reads as one.
+// The list's selected look under a selected row of `option`'s rect: the
+// whole row filled flat in the configuration's t8 blue; a row in any other
+// state is left as it is. Rows painted by a business conversation's own
+// painter share it, so that the list reads as one.
 void paintSessionRowCard(QPainter* painter, const QStyleOptionViewItem& option);
 
 }  // namespace kvm

@@ -86,6 +86,8 @@ SessionRowAnswers WANSessionViewModel::compute() const {
     a.tags = computeTags();
     a.senderEmail = a.sender.isNull() ? QString() : a.sender.email();
     a.showSecurityWarning = !a.mailFrom.isEmpty() && a.mailFrom != a.fromEmail;
+    // Looked up, not a fixed Chinese text: the tip speaks the interface's
+    // language.
     a.securityWarning = localized(QStringLiteral("mail.detail.send_from_format")).arg(a.mailFrom);
     return a;
 }

@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_table_extensions.h"
@@ -15,6 +16,7 @@
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_list_menus.h"
 #include "UI/Mail/Session/session_list_paging.h"
+#include "UI/Mail/Session/session_list_selection.h"
 #include "UI/Mail/Session/session_list_screen.h"
 #include "UI/Mail/Session/session_row_commands.h"
 #include "UI/Mail/Session/session_row_delegate.h"
@@ -227,6 +229,9 @@ void SessionSearchMode::endSearch() {
 void SessionSearchMode::forget() {
     searching_ = false;
     term_.clear();
+    // The new list's rows are its own choice: nothing of the list left is
+    // taken back when the conversations show again.
+    listShown_ = false;
 }
 
 // The cover sits on the list's top: while it shows, neither list does (its
@@ -238,15 +243,12 @@ void SessionSearchMode::showSearchList() {
 }
 
 void SessionSearchMode::showSessionList() {
-    listShown_ = false;
+    const bool fromResults = std::exchange(listShown_, false);
     showTables(!cover_ || cover_->isHidden());
-    KVMSessionListView* table = list_.sessionTableView();
-    const QList<int> selected = list_.commands().selectedRows(*table);
-    const int row = selected.isEmpty() ? -1 : selected.back();
-    table->viewport()->update();
-    if (row != -1 && row < list_.rows()->rowCount() && list_.commands().selectedRows(*table).isEmpty()) {
-        list_.selectRow(row);
-    }
+    list_.sessionTableView()->viewport()->update();
+    // The conversation chosen before the search is the choice again: the
+    // reading pane goes back to it.
+    if (fromResults) list_.selection_->changed();
 }
 
 void SessionSearchMode::showTables(bool shown) {
@@ -262,11 +264,20 @@ void SessionSearchMode::interactMails(const QString& email) {
     startSearch(email, 6);
 }
 
+void SessionSearchMode::selectRow(int row) {
+    if (row < 0 || row >= rows_->rowCount()) return;
+    table_->selectionModel()->setCurrentIndex(rows_->index(row, 0),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void SessionSearchMode::selectionChanged() {
     if (!searching_) return;
-    const QModelIndexList selected = table_->selectionModel()->selectedRows();
-    if (selected.isEmpty()) return;
-    const QVariant object = rows_->data(rows_->index(selected.back().row(), 0), bridge::ACDItemModel::ObjectRole);
+    const int row = list_.commands().chosenRow(*table_);
+    if (row < 0 || row >= rows_->rowCount()) return;
+    // The list moves on from here after a removal.
+    list_.currentSelectedRow_ = row;
+    list_.firstOperatingRow_ = row;
+    const QVariant object = rows_->data(rows_->index(row, 0), bridge::ACDItemModel::ObjectRole);
     if (searchIsMail(object)) {
         list_.setSelectedMail(object.value<WANMail>());
     } else if (searchIsSession(object)) {

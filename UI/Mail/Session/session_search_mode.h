@@ -92,6 +92,10 @@ public:
     void showSessionList();
     // Shows the chosen table, or neither while the cover shows.
     void showTables(bool shown);
+    // The results, not the conversations, are the list's table (shown, or
+    // under the cover).
+    bool resultsShown() const { return listShown_; }
+    void selectRow(int row);
     void interactMails(const QString& email);
     // A folder or tag change forgets the search.
     void forget();

@@ -49,11 +49,12 @@ WANTag TagChooserController::tagAt(int row) const {
     return object.metaType() == QMetaType::fromType<WANTag>() ? object.value<WANTag>() : WANTag();
 }
 
-int TagChooserController::visibleRows(int tagCount) {
+int TagChooserController::tableRows(int tagCount) {
     // The table's rows are the tags and one divider before them.
-    const int rows = tagCount > 0 ? tagCount + 1 : 0;
-    return std::max(std::min(rows - 1, 5), 2);
+    return tagCount > 0 ? tagCount + 1 : 0;
 }
+
+int TagChooserController::visibleRows(int tagCount) { return std::max(std::min(tableRows(tagCount) - 1, 5), 2); }
 
 int TagChooserController::tableHeight(int tagCount) { return 5 + kRowHeight * visibleRows(tagCount); }
 
@@ -63,7 +64,9 @@ QSize TagChooserController::commitSize(int tagCount) { return firstSize(tagCount
 
 void TagChooserController::clickTag(int row) {
     const WANTag tag = tagAt(row);
-    qInfo("<TagChooser> Tag Cell Selected rowid %d, number of rows %d", row, tagCount());
+    // Rows counted as the table shows them, the divider first; an ASCII
+    // comma, as every other log line writes it.
+    qInfo("<TagChooser> Tag Cell Selected rowid %d, number of rows %d", row + 1, tableRows(tagCount()));
     if (tag.isNull()) return;
     if (selected_.contains(tag.tagValue())) {
         selected_.removeAll(tag.tagValue());

@@ -52,6 +52,8 @@ public:
     WANTag tagAt(int row) const;
     bool isTicked(const WANTag& tag) const { return !tag.isNull() && selected_.contains(tag.tagValue()); }
 
+    // The table's rows for `tagCount` tags: the divider and the tags.
+    static int tableRows(int tagCount);
     // Tag rows shown without scrolling for `tagCount` tags: 2 to 5.
     static int visibleRows(int tagCount);
     static int tableHeight(int tagCount);

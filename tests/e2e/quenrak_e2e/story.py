@@ -41,6 +41,7 @@ from .restored_send_steps import RestoredSendSteps
 from .shell_steps import ShellSteps
 from .big_change_steps import BigChangeAndSuffixSteps
 from .reply_row_tile_steps import ReplyRowTileSteps
+from .search_recall_steps import SearchRecallSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 MAIN_PREFIX = "Quenrak - "
@@ -405,7 +406,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
             MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
-            PrefsFeedbackSteps, ReplyRowTileSteps):
+            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -707,6 +708,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the empty Spam folder says so and the reading pane shows nothing", self.empty_spam),
             ("the list's search finds budget", self.search_budget),
             ("the list's search says there is none for xylophone", self.search_none),
+            *self.search_recall_steps(),
             ("Find opens the quick search, which lists what it finds", self.quick_search),
             ("the quick search's card of a Team A contact offers no Add before the Contacts page opens",
              self.contacts_known_from_sign_in),
@@ -3093,7 +3095,7 @@ class BigAttachmentSteps:
                 break
             self.select_folder("Sent")
         self.choose_row(win, self.big_name)
-        size_text = f"{BIG_ATTACHMENT_BYTES / (1 << 20):.1f} MB"
+        size_text = f"{BIG_ATTACHMENT_BYTES / (1 << 20):.2f} MBytes"
 
         def tile():
             for node in self.screen.find_all(win, "listitem", pred=lambda n: self.big_name in S.name_of(n)):

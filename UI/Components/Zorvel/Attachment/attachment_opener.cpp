@@ -2,6 +2,9 @@
 
 #include <sys/xattr.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -43,7 +46,10 @@ void setAttachmentOpener(std::shared_ptr<AttachmentOpener> opener) { installed()
 
 bool markFileOpened(const QString& path) {
     const QByteArray file = QFile::encodeName(path);
-    return ::setxattr(file.constData(), kvm::string::kModifiedAttribute, "1", 1, 0) == 0;
+    if (::setxattr(file.constData(), kvm::string::kModifiedAttribute, "1", 1, 0) == 0) return true;
+    // The file opens all the same; its size is then checked as ever.
+    qCritical("setxattr(QuenrakExtModified, %s) error %s", file.constData(), std::strerror(errno));
+    return false;
 }
 
 }  // namespace kvm::attachment

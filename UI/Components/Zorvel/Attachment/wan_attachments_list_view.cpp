@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QToolTip>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/Attachment/attachment_cell_delegate.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
@@ -313,6 +314,7 @@ void WANAttachmentsListView::closePreview() {
 // ---- events
 
 void WANAttachmentsListView::press(QMouseEvent* event, int clickCount) {
+    zorvel::Logger::debug("attachment list mouse down");
     const int row = rowAt(event->position().toPoint());
     if (event->button() == Qt::RightButton) {
         // The menu acts on the row under the pointer (contextMenuEvent);

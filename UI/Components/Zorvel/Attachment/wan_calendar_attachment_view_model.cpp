@@ -25,8 +25,10 @@ QString WANCalendarAttachmentViewModel::fileName() const {
 
 QString WANCalendarAttachmentViewModel::extension() const { return kvm::attachment::extensionOf(fileName()); }
 
-// An event's attachments read as a mail's do ("1 KB", "1.0 MB").
-QString WANCalendarAttachmentViewModel::sizeText(qint64 bytes) { return kvm::attachment::sizeText(bytes); }
+// An event's attachments read as a mail's do ("1.00 kBytes", "1.00 MBytes").
+QString WANCalendarAttachmentViewModel::sizeText(qint64 bytes) {
+    return kvm::attachment::byteSizeText(bytes, kvm::attachment::ByteSizeStyle::Words);
+}
 
 QString WANCalendarAttachmentViewModel::displaySize() const {
     return sizeText(attachment_.isNull() ? 0 : attachment_.byteLength());

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+#include <limits>
 
 #include "driver/cache/safe_path_component.h"
 
@@ -45,8 +46,9 @@ QString WANMailAttachmentViewModel::fileName() const {
 QString WANMailAttachmentViewModel::extension() const { return kvm::attachment::extensionOf(fileName()); }
 
 QString WANMailAttachmentViewModel::displaySize() const {
-    if (isBigAttachment()) return kvm::attachment::sizeText(bigAttachment_.size());
-    return kvm::attachment::sizeText(attachment_.isNull() ? 0 : attachment_.byteLength());
+    using kvm::attachment::ByteSizeStyle;
+    if (isBigAttachment()) return kvm::attachment::byteSizeText(bigAttachment_.size(), ByteSizeStyle::Words);
+    return kvm::attachment::byteSizeText(attachment_.isNull() ? 0 : attachment_.byteLength(), ByteSizeStyle::Words);
 }
 
 bool WANMailAttachmentViewModel::isLocalExist() const {
@@ -76,6 +78,28 @@ QString bigAttachmentPath(const QString& account, const QString& attachId, const
 }
 
 QString sizeText(qint64 size) { return QString::fromStdString(wan::AttachmentSizeText(size)); }
+
+QString byteSizeText(qint64 size, ByteSizeStyle style) {
+    const bool words = style == ByteSizeStyle::Words;
+    if (size < 1024) return QStringLiteral("%1%2").arg(size).arg(words ? QStringLiteral(" Bytes") : QStringLiteral("B"));
+    struct Unit {
+        qint64 upTo;
+        float factor;
+        const char* word;
+        const char* letters;
+    };
+    static constexpr Unit kUnits[] = {
+        {1048575, 1.0f / 1024.0f, " kBytes", "kB"},
+        {1073741823, 1.0f / 1048576.0f, " MBytes", "MB"},
+        {std::numeric_limits<qint64>::max(), 1.0f / 1073741824.0f, " GBytes", "GB"},
+    };
+    for (const Unit& unit : kUnits) {
+        if (size > unit.upTo) continue;
+        const float scaled = static_cast<float>(size) * unit.factor;
+        return QString::number(static_cast<double>(scaled), 'f', 2) + QLatin1String(words ? unit.word : unit.letters);
+    }
+    return {};
+}
 
 qint64 attachmentsSize(const QList<WANAttachment>& rows) {
     qint64 total = 0;

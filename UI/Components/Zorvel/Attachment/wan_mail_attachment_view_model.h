@@ -51,9 +51,17 @@ namespace kvm::attachment {
 // name; empty without an id.
 QString bigAttachmentPath(const QString& account, const QString& attachId, const QString& name);
 
-// "1023 B", "18 KB", "1.5 MB", "1.0 GB": the one size style of the screens
-// (`wan::AttachmentSizeText`).
+// "1023 B", "18 KB", "1.5 MB", "1.0 GB": the size style of the compose
+// window's chips (`wan::AttachmentSizeText`).
 QString sizeText(qint64 size);
+
+// A stored attachment's size as its list and the reader's card write it, in
+// binary units scaled in single precision (the size made a 32-bit float and
+// multiplied by the unit's factor as one), two decimals from a kilobyte on:
+// `Words` "1023 Bytes", "1.50 kBytes", "1.00 MBytes", "1.00 GBytes";
+// `Letters` "1023B", "1.50kB", "1.00MB", "1.00GB".
+enum class ByteSizeStyle { Words, Letters };
+QString byteSizeText(qint64 size, ByteSizeStyle style);
 // The sum of the rows' byte lengths.
 qint64 attachmentsSize(const QList<WANAttachment>& rows);
 

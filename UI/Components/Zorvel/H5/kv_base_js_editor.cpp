@@ -471,7 +471,9 @@ void KVBaseJSEditor::onPasteInlineResource(const QString& typesJson) {
 
 void KVBaseJSEditor::onPasteInlineAttachment(const QVariantList& attachments) {
     if (!mayCall()) return;
-    qCInfo(lcEditor) << "<Paste> onPasteInlineAttachment" << attachments.size();
+    QStringList cids;
+    for (const QVariant& entry : attachments) cids << entry.toMap().value(QStringLiteral("cid")).toString();
+    qCInfo(lcEditor).noquote() << "<Paste> onPasteInlineAttachment" << cids.join(u',');
     for (const QVariant& entry : attachments) {
         const QString cid = entry.toMap().value(QStringLiteral("cid")).toString();
         if (!cid.startsWith(QLatin1String("cid:"))) continue;
@@ -480,7 +482,9 @@ void KVBaseJSEditor::onPasteInlineAttachment(const QVariantList& attachments) {
         QUrl source = cidSourceSet_->sourceURL(cid);
         if (source.isEmpty()) source = InlineImageSourceRegistry::shared().sourceURLForCid(cid);
         if (!source.isEmpty()) {
-            qCInfo(lcEditor) << "<Paste> did find source url";
+            // The address without its query: it may carry a token.
+            qCInfo(lcEditor).noquote() << "<Paste> did find source url"
+                                       << source.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
             if (!source.isLocalFile() || !inlineImageFromPath) continue;
             if (auto image = inlineImageFromPath(source.toLocalFile(), persistInlineImage); image && delegate) {
                 delegate->didAddFileFromWebView(image, false);
@@ -493,19 +497,22 @@ void KVBaseJSEditor::onPasteInlineAttachment(const QVariantList& attachments) {
             if (inlineAttachmentMissed) inlineAttachmentMissed(cid);
             continue;
         }
-        qCInfo(lcEditor) << "<Paste> did find mailId";
+        qCInfo(lcEditor).noquote() << "<Paste> did find mailId" << mailId;
         QPointer<KVBaseJSEditor> self(this);
         readAttachment(mailId, id, [self, mailId, id](const QList<WANAttachment>& found) {
             if (!self) return;
-            if (found.isEmpty()) {
-                qCInfo(lcEditor) << "<Paste> no attachment of the copied mail has the picture";
-                if (self->inlineAttachmentMissed) self->inlineAttachmentMissed(QStringLiteral("cid:") + id);
-                return;
+            if (!found.isEmpty()) {
+                const WANAttachment& first = found.front();
+                qCInfo(lcEditor).noquote() << "<Paste> did find attachment" << first.contentID();
+                if (self->delegate) self->delegate->didAddInlineAttachment(first, mailId);
+                self->cidSourceSet_->addSource(QStringLiteral("cid:") + id, QUrl(first.localURL()));
             }
-            const WANAttachment& first = found.front();
-            qCInfo(lcEditor) << "<Paste> did find attachment" << first.contentID();
-            if (self->delegate) self->delegate->didAddInlineAttachment(first, mailId);
-            self->cidSourceSet_->addSource(QStringLiteral("cid:") + id, QUrl(first.localURL()));
+            QStringList foundIds;
+            for (const WANAttachment& attachment : found) foundIds << attachment.contentID();
+            qCInfo(lcEditor).noquote() << "find attachment to paste:" << foundIds.join(u',');
+            if (found.isEmpty() && self->inlineAttachmentMissed) {
+                self->inlineAttachmentMissed(QStringLiteral("cid:") + id);
+            }
         });
     }
 }

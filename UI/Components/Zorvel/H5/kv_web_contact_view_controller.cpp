@@ -6,6 +6,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "Infrastructure/Shell/url_router.h"
@@ -114,8 +115,17 @@ KVWebContactViewController::KVWebContactViewController(WebContactServices servic
     webView_ = new QWebEngineView(this);
     auto* page = new QWebEnginePage(profile, webView_);
     webView_->setPage(page);
-    // Nothing is dragged into or out of the page.
+    // Nothing is dragged into or out of the page: drops are refused, and a
+    // drag that starts in the page is called off as it starts.
     webView_->setAcceptDrops(false);
+    QWebEngineScript noDrags;
+    noDrags.setName(QStringLiteral("noDragsOut"));
+    noDrags.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    noDrags.setWorldId(QWebEngineScript::ApplicationWorld);
+    noDrags.setRunsOnSubFrames(true);
+    noDrags.setSourceCode(QStringLiteral(
+        "document.addEventListener('dragstart', function (e) { e.preventDefault(); }, true);"));
+    page->scripts().insert(noDrags);
     auto* requests = new KVWebContainerResourceLoadInterceptor(page);
     page->setUrlRequestInterceptor(requests);
     auto* layout = new QVBoxLayout(this);

@@ -176,7 +176,11 @@ void KVMInlineImageURLProtocol::serveCid(QWebEngineUrlRequestJob* job) {
     // token finds none (and goes to the providers).
     const QUrl source =
         token.isEmpty() ? QUrl() : InlineImageSourceRegistry::shared().sourceURL(token, contentId);
-    zorvel::Logger::info("--- load inline image " + contentId.toStdString());
+    // The source without its query or user: an address may carry a token.
+    zorvel::Logger::info("--- load inline image " + contentId.toStdString() + " " +
+                         source.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)
+                             .toString()
+                             .toStdString());
     if (source.isLocalFile()) {
         serveFile(job, source.toLocalFile(), source.toString(QUrl::FullyEncoded));
         return;

@@ -1,5 +1,6 @@
 // The mail-filter page ("quenrak://pages/mail_filter/index.html") in a view
-// of its own, which the preferences window shows. The controller makes the
+// of its own. No window shows it: the client has no rules editor, and the
+// page only says that filters are set in web mail. The controller makes the
 // account's web container page object (registering its local-operation
 // handler with the module) but binds nothing into the page. GUI thread.
 #pragma once

@@ -12,12 +12,12 @@ namespace {
 
 TEST(WANCalendarAttachmentViewModel, SizeTextsReadAsAMailsDo) {
     const std::pair<qint64, QString> cases[] = {
-        {0, "0 B"},
-        {1023, "1023 B"},
-        {1024, "1 KB"},
-        {1048575, "1.0 MB"},
-        {1048576, "1.0 MB"},
-        {1073741824, "1.0 GB"},
+        {0, "0 Bytes"},
+        {1023, "1023 Bytes"},
+        {1024, "1.00 kBytes"},
+        {1048575, "1024.00 kBytes"},
+        {1048576, "1.00 MBytes"},
+        {1073741824, "1.00 GBytes"},
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(WANCalendarAttachmentViewModel::sizeText(bytes), text) << bytes;

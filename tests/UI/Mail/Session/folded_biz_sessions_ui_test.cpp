@@ -7,6 +7,7 @@
 
 #include "UI/Mail/Session/folded_biz_sessions.h"
 #include "acd/manual_list_model.h"
+#include "tests/UI/Mail/Session/fake_avatars.h"
 #include "tests/UI/Mail/Session/row_records.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -58,6 +59,27 @@ TEST_F(FoldedBizSessions, NewestFirstAndMailsJoinInPlace) {
     EXPECT_EQ(reset.count(), 0);
     QCoreApplication::processEvents();  // the view's delayed layout
     quenrak::test::saveScreenshot(list.grab().toImage(), "folded-biz-sessions.png");
+}
+
+// A row shows its sender's own picture once it has come, the letter avatar
+// until then.
+TEST_F(FoldedBizSessions, ARowShowsTheSendersPictureOnceItHasCome) {
+    ScopedFakeAvatars fake;
+    auto live = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{rowOf("Monday", 100)});
+    kvm::FoldedBizSessionList list(conversationOf({.subject = "Invitations", .bizType = 2}), [&](const WANSession&) {
+        return live;
+    });
+    list.resize(320, 300);
+    list.show();
+    QCoreApplication::processEvents();
+    const QRect row = list.visualRect(list.rows()->index(0, 0));
+    const QPoint avatar(row.left() + 16 + 18, row.center().y());
+    const QColor green(0, 160, 0);
+    EXPECT_NE(list.viewport()->grab().toImage().pixelColor(avatar), green);
+    ASSERT_FALSE(fake.avatars->asked.isEmpty());
+    fake.avatars->answerAll(green);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.viewport()->grab().toImage().pixelColor(avatar), green);
 }
 
 TEST_F(FoldedBizSessions, WithoutMailsTheListIsEmpty) {

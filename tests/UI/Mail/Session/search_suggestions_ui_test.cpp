@@ -19,6 +19,7 @@
 #include "presenters/search/session_search_controller.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
 #include "src/mail/zorvel_gen/session_suggest_view_model.h"
+#include "tests/UI/Mail/Session/fake_avatars.h"
 #include "tests/UI/Mail/Session/session_world.h"
 #include "tests/service/demo_mailbox.h"
 
@@ -171,6 +172,23 @@ TEST_F(SearchSuggestions, APartOfANameOffersTheWholeMailTheHeaderAndThePerson) {
               (QStringList{"all:ol", "header", "4:Olivia Brown/olivia.brown@example.com"}));
     EXPECT_TRUE(chosen.heard.isEmpty());
     EXPECT_TRUE(display.isShown());
+}
+
+// A person's row shows the service's picture of the address once it has
+// come, the letter avatar until then.
+TEST_F(SearchSuggestions, APersonsRowShowsTheirPictureOnceItHasCome) {
+    rowrecords::ScopedFakeAvatars fake;
+    type("ol");
+    ASSERT_TRUE(display.isShown());
+    QListView* list = display.tableView();
+    const QRect person = list->visualRect(suggestions.model()->index(2, 0));
+    const QPoint avatar(person.left() + 16 + 18, person.top() + 12 + 18);
+    const QColor green(0, 160, 0);
+    EXPECT_NE(list->viewport()->grab().toImage().pixelColor(avatar), green);
+    EXPECT_EQ(fake.avatars->asked, QStringList{"olivia.brown@example.com"});
+    fake.avatars->answerAll(green);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->viewport()->grab().toImage().pixelColor(avatar), green);
 }
 
 TEST_F(SearchSuggestions, TheSentFolderOffersRecipientsFirst) {

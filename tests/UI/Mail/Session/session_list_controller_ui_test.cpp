@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -41,6 +42,8 @@
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_list_paging.h"
 #include "UI/Mail/Session/session_row_delegate.h"
+#include "UI/Mail/Session/session_row_view_model.h"
+#include "Infrastructure/Category/ui_env.h"
 #include "UI/Mail/Session/session_windows.h"
 #include "acd/proxy_model.h"
 #include "bridge/mail/wan_mail_module.h"
@@ -319,6 +322,18 @@ TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
     EXPECT_FALSE(list->newMailButton()->isHidden());
     bar()->setValue(0);
     EXPECT_TRUE(list->newMailButton()->isHidden());
+    // Pressed, the tip takes the list back to its top; both floating buttons
+    // cast their shadows.
+    bar()->setValue(300);
+    list->newMailButton()->show();
+    list->newMailButton()->click();
+    EXPECT_TRUE(list->newMailButton()->isHidden());
+    ASSERT_TRUE(runUntil([&] { return bar()->value() == 0; }));
+    for (QPushButton* button : {list->newMailButton(), list->scrollToTopButton()}) {
+        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(button->graphicsEffect());
+        ASSERT_TRUE(shadow);
+        EXPECT_EQ(shadow->offset(), button == list->newMailButton() ? QPointF(0, 2) : QPointF(1, 4));
+    }
 
     const QImage shot = list->grab().toImage();
     quenrak::test::saveScreenshot(shot, "session-list-inbox.png");
@@ -1367,13 +1382,108 @@ TEST_F(SearchingList, DeleteOnResultsDeletesEachFromItsOwnFolderAsFromSearch) {
     EXPECT_EQ(serviceItems("5"), inTrash + 1);
 }
 
+// A result's folder is named before its subject as the sidebar names it:
+// a system folder in the interface's language.
+TEST_F(SearchingList, AResultsFolderIsNamedAsTheSidebarNamesIt) {
+    searchFor("Olivia");
+    WANMail inInbox;
+    for (int row = 0; row < list->searchRows()->rowCount() && inInbox.isNull(); ++row) {
+        if (ownFolder(resultAt(row)).type() == 0) inInbox = resultAt(row);
+    }
+    ASSERT_FALSE(inInbox.isNull());
+    for (const char* language : {"zh-Hans", "en"}) {
+        kvm::UiEnv env = kvm::uiEnv();
+        env.languages = {QString::fromLatin1(language)};
+        kvm::ScopedUiEnv scoped(env);
+        const QString subject = kvm::WANSessionViewModel(inInbox, true).compute().subject;
+        EXPECT_TRUE(subject.startsWith("[" + kvm::localized(QStringLiteral("folder.list.inbox")) + "]"))
+            << language << ": " << subject.toStdString();
+    }
+}
+
+// After a delete in the results the list moves on in the results, from
+// the result acted on: the hidden conversations are neither chosen nor
+// announced.
+TEST_F(SearchingList, DeletingAResultMovesOnInTheResultsAndAnnouncesNothingOfTheHiddenList) {
+    const auto sessionsAnnouncedSince = [&](size_t from) {
+        size_t n = 0;
+        for (size_t i = from; i < notices.size(); ++i) {
+            n += notices[i].name == QLatin1String(kvm::kSessionSelected) && notices[i].info.contains("session");
+        }
+        return n;
+    };
+    const auto lastAnnouncedMail = [&] {
+        for (auto it = notices.rbegin(); it != notices.rend(); ++it) {
+            if (it->name == QLatin1String(kvm::kSessionSelected)) return it->info.value("mail").value<WANMail>().itemID();
+        }
+        return QString();
+    };
+    const auto selectedResult = [&] {
+        const QModelIndexList rows = list->searchTableView()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.front().row() : -1;
+    };
+    // A conversation below the top is chosen before the search.
+    click(2);
+    const QString chosen = sessionAt(2);
+    searchFor("Olivia");
+    ASSERT_GE(list->searchRows()->rowCount(), 2);
+    chooseResult(1);
+    EXPECT_EQ(list->currentSelectedRow(), 1);
+    EXPECT_EQ(list->firstOperatingRow(), 1);
+    // Moved to the trash, the results stay listed and chosen.
+    auto* selection = list->searchTableView()->selectionModel();
+    selection->select(QItemSelection(list->searchRows()->index(0, 0), list->searchRows()->index(1, 0)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    drain();
+    size_t before = notices.size();
+    const size_t inTrash = serviceItems("5");
+    resultKey(Qt::Key_Delete);
+    ASSERT_TRUE(runUntil([&] { return count(kvm::kMailNotificationMailRemoved) == 2; }));
+    ASSERT_TRUE(runUntil([&] { return serviceItems("5") == inTrash + 2; }));
+    clock->advance(300);
+    drain();
+    EXPECT_EQ(sessionsAnnouncedSince(before), 0u);
+    EXPECT_TRUE(list->searchTableView()->isVisible());
+    EXPECT_EQ(count(kvm::kMailNotificationSessionListEmpty), 0u);
+
+    // Leaving the results, the reading pane goes back to the conversation.
+    QTest::keyClick(list->searchTableView(), Qt::Key_Escape);
+    drain();
+    EXPECT_EQ(lastAnnouncedSession(), chosen);
+
+    // In the trash a delete takes the result out of the results: the next
+    // one takes its place and is chosen and announced.
+    choose(folder("5"));
+    searchFor("Olivia");
+    int acted = -1;
+    for (int row = 0; row + 1 < list->searchRows()->rowCount() && acted == -1; ++row) {
+        if (ownFolder(resultAt(row)).type() == 5) acted = row;
+    }
+    ASSERT_NE(acted, -1) << "a trashed result above another";
+    chooseResult(acted);
+    const QString next = resultAt(acted + 1).itemID();
+    const int shown = list->searchRows()->rowCount();
+    before = notices.size();
+    resultKey(Qt::Key_Delete);
+    ASSERT_TRUE(runUntil([&] { return count(kvm::kMailNotificationMailRemoved) == 3; }));
+    ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() == shown - 1; }));
+    ASSERT_EQ(resultAt(acted).itemID(), next);
+    clock->advance(300);
+    drain();
+    EXPECT_EQ(selectedResult(), acted);
+    EXPECT_EQ(lastAnnouncedMail(), next);
+    EXPECT_EQ(sessionsAnnouncedSince(before), 0u);
+    EXPECT_EQ(count(kvm::kMailNotificationSessionListEmpty), 0u);
+}
+
 TEST_F(SearchingList, AResultsContextMenuIsForItsOwnFolderAndNoneWhenThatIsNotFound) {
     searchFor("Olivia");
     QAbstractItemView* view = list->searchTableView();
     const WANMail first = resultAt(0);
     const WANFolder own = ownFolder(first);
     ASSERT_FALSE(own.isNull());
-    const qint64 operating = list->firstOperatingRow();
+    chooseResult(1);
+    ASSERT_EQ(list->firstOperatingRow(), 1);
     EXPECT_EQ(list->shouldShowMenuForRow(*view, 0), true);
     const auto menu = list->menuForRows(*view, {1, 0});
     ASSERT_TRUE(menu && *menu);
@@ -1382,8 +1492,8 @@ TEST_F(SearchingList, AResultsContextMenuIsForItsOwnFolderAndNoneWhenThatIsNotFo
     EXPECT_EQ(sessionMenu->folder().folderID(), own.folderID());
     ASSERT_FALSE(sessionMenu->mails().isEmpty());
     EXPECT_EQ(sessionMenu->mails().front().itemID(), first.itemID());
-    // The session table's place to move on from stays as it was.
-    EXPECT_EQ(list->firstOperatingRow(), operating);
+    // The results move on from the lowest row the menu acts on.
+    EXPECT_EQ(list->firstOperatingRow(), 0);
     delete *menu;
 
     folderLookupFails = true;

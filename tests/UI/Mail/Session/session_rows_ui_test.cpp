@@ -17,6 +17,7 @@
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "UI/Mail/Session/sent_mail_read_progress_monitor.h"
+#include "tests/UI/Mail/Session/fake_avatars.h"
 #include "tests/UI/Mail/Session/row_records.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -184,12 +185,27 @@ TEST_F(SessionRows, OutboxErrorTakesTheDotsPlace) {
     EXPECT_TRUE(delegate->toolTipAt(rect, unread, g.failIndicator.center()).isEmpty());
 }
 
+// A selected row is filled flat, edge to edge, in the t8 blue; hovering
+// paints nothing of its own.
+TEST_F(SessionRows, TheSelectionFillsTheWholeRowFlatAndHoverPaintsNothing) {
+    const QModelIndex row = add(QVariant::fromValue(mailOf({})));
+    const QRect rect = rowRect(row);
+    const QColor t8 = KVMUIConfiguration::shared().t8Color();
+    const QImage selected = paint(row, QStyle::State_Enabled | QStyle::State_Selected);
+    for (const QPoint at : {QPoint(0, 0), QPoint(rect.width() - 1, 0), QPoint(0, rect.height() - 1),
+                            QPoint(rect.width() - 1, rect.height() - 1), QPoint(rect.width() - 4, rect.height() / 2)}) {
+        EXPECT_EQ(selected.pixelColor(at), t8) << at.x() << "," << at.y();
+    }
+    const QImage hovered = paint(row, QStyle::State_Enabled | QStyle::State_MouseOver);
+    EXPECT_EQ(hovered, paint(row));
+}
+
 TEST_F(SessionRows, ARowWithoutSenderShowsAWhiteAvatarAndSaysSo) {
     QStringList lines;
     loggedLines = &lines;
     previousHandler = qInstallMessageHandler(recordLine);
     const QModelIndex nobody = add(QVariant::fromValue(mailOf({.sender = nullptr})));
-    const QImage image = paint(nobody, QStyle::State_Enabled | QStyle::State_Selected);  // on the white card
+    const QImage image = paint(nobody, QStyle::State_Enabled | QStyle::State_Selected);  // on the selection's blue
     qInstallMessageHandler(previousHandler);
     loggedLines = nullptr;
     const SessionRowDelegate::Geometry g = delegate->geometry(rowRect(nobody), nobody);
@@ -200,26 +216,9 @@ TEST_F(SessionRows, ARowWithoutSenderShowsAWhiteAvatarAndSaysSo) {
     EXPECT_GT(inked(paint(ann), g.avatar.adjusted(6, 6, -6, -6)), 100);
 }
 
-struct FakeAvatars final : WANWebImageManager {
-    bool hasImageDownloader() const override { return true; }
-    void useSharedAvatarDownloader() override {}
-    QImage memCachedImageForParam(const AvatarDownloadParam&) override { return {}; }
-    std::shared_ptr<WANImageLoadOperation> downloadImageWithParam(const AvatarDownloadParam& param, unsigned,
-                                                                  Completion completed) override {
-        asked.push_back(param.email);
-        pending.push_back(std::move(completed));
-        return nullptr;
-    }
-    QStringList asked;
-    std::vector<Completion> pending;
-};
-
 TEST_F(SessionRows, APhotoReplacesTheLetterAvatarWhenItArrives) {
-    const AvatarServices before = avatarServices();
-    auto avatars = std::make_shared<FakeAvatars>();
-    AvatarServices services = before;
-    services.managerWithName = [avatars](const QString&) { return avatars; };
-    setAvatarServices(services);
+    rowrecords::ScopedFakeAvatars fake;
+    const auto& avatars = fake.avatars;
     const QModelIndex first = add(QVariant::fromValue(mailOf({})));
     const QModelIndex second = add(QVariant::fromValue(mailOf({.subject = "Again"})));
     const QRect avatar = delegate->geometry(rowRect(first), first).avatar;
@@ -235,7 +234,6 @@ TEST_F(SessionRows, APhotoReplacesTheLetterAvatarWhenItArrives) {
     EXPECT_EQ(paint(first).pixelColor(avatar.center()), green);
     EXPECT_EQ(paint(second).pixelColor(avatar.center()), green);
     EXPECT_NE(paint(first).pixelColor(avatar.topLeft()), green);  // cut to a disc
-    setAvatarServices(before);
 }
 
 TEST_F(SessionRows, SearchHighlightFollowsTheScope) {

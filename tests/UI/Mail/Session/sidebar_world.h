@@ -27,6 +27,7 @@
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/folder_sidebar_controller.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
+#include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/folder_sidebar_core.h"
 #include "bridge/foundation/acd_loader.h"
 #include "bridge/mail/mail_class_map.h"
@@ -250,6 +251,8 @@ protected:
         core.store = &defaults;
         clock = std::make_shared<kvm::ManualUiClock>();
         kvm::setUiClock(clock);
+        // Each test's world has folders of its own.
+        mailsession::FolderTypeRidMap::shared().resetAllMap();
     }
     ~SidebarFixture() override {
         // A folder's emptying reads on the pool with the core.

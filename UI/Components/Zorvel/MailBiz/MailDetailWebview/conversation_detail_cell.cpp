@@ -11,6 +11,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QStyle>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <QtMath>
 
@@ -24,11 +28,12 @@
 #include "UI/Components/Common/wan_ui_util.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
-#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 #include "bridge/records/wan_attendee.h"
 
 namespace kvm {
@@ -110,6 +115,7 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
       ccField_(new MTTokenField(card_)),
       revoke_(new QPushButton(card_)),
       loading_(new QLabel(card_)),
+      spinner_(new KVMSpinnerView(card_)),
       attachmentSeparator_(new QWidget(card_)),
       attachmentBrief_(new QLabel(card_)),
       attachmentSize_(new QLabel(card_)),
@@ -159,24 +165,22 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     revoke_->setFont(KVMUIConfiguration::shared().r12Font());
     revoke_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
                                .arg(kRecallColor.name()));
-    revoke_->setFixedHeight(16);
+    revoke_->setFixedHeight(14);
     revoke_->hide();
     connect(revoke_, &QPushButton::clicked, this, [this] { controller_->revokePressed(); });
-    // Every cell hears every recall's end through the one relay; the
-    // controller keeps those of its own mail.
-    MailRecallListener recall;
-    recall.finished = [this](const QString& id, qint64 status, qint32 failed) {
-        controller_->revokeFinished(id, status, failed);
-    };
-    recall.failed = [this](const QString& id) { controller_->revokeFailed(id); };
-    MailRecallRelay::shared().listen(this, std::move(recall));
     loading_->setObjectName(QStringLiteral("loadingTextField"));
     loading_->setTextFormat(Qt::PlainText);
     loading_->setAlignment(Qt::AlignCenter);
     loading_->setText(tr("Loading…"));
     loading_->hide();
+    spinner_->setObjectName(QStringLiteral("loadingProgressIndicator"));
+    spinner_->setColor(QColor(153, 153, 153));
+    spinner_->setFixedSize(16, 16);
+    spinner_->hide();
     reader_->webView().setFixedHeight(kInitialBodyHeight);
     reader_->setLinkDispatch(readerLinkDispatch());
+    reader_->setVerticalScrollDisable(true);
+    connect(&reader_->page(), &QWebEnginePage::selectionChanged, this, [this] { selectionDidChange(); });
 
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(0, kCardTop, 0, kCardBottom);
@@ -203,7 +207,13 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     recipients->setColumnStretch(1, 1);
     cardLayout->addLayout(recipients);
     cardLayout->addSpacing(kRecipientGap);
-    cardLayout->addWidget(loading_);
+    auto* loadingRow = new QHBoxLayout;
+    loadingRow->setSpacing(6);
+    loadingRow->addStretch(1);
+    loadingRow->addWidget(spinner_, 0, Qt::AlignVCenter);
+    loadingRow->addWidget(loading_);
+    loadingRow->addStretch(1);
+    cardLayout->addLayout(loadingRow);
     auto* bodyRow = new QHBoxLayout;
     bodyRow->setContentsMargins(kCardSide, 0, kCardSide, 0);
     bodyRow->addWidget(reader_);
@@ -267,7 +277,6 @@ KVMMailComplexCellView::~KVMMailComplexCellView() {
     // controller is gone.
     disconnect(&reader_->page(), nullptr, this, nullptr);
     disconnect(reader_, nullptr, this, nullptr);
-    MailRecallRelay::shared().stopListening(this);
     card_->removeEventFilter(this);
     // The token fields ask their delegate while they are torn down.
     recipientField_->setDelegate(nullptr);
@@ -370,7 +379,8 @@ std::optional<QString> KVMMailComplexCellView::displayStringForRepresentedObject
     if (!object.canConvert<WANAttendee>()) return QString();
     const WANAttendee attendee = object.value<WANAttendee>();
     if (attendee.isNull()) return QString();
-    return attendee.name().isEmpty() ? attendee.email() : attendee.name();
+    // As the display-name module knows the person.
+    return attendeeDisplayName(attendee);
 }
 
 std::optional<QString> KVMMailComplexCellView::valueStringForRepresentedObject(MTTokenFieldTokens&,
@@ -400,8 +410,10 @@ QMenu* KVMMailComplexCellView::recipientMenu(const QVariant& token) {
     if (token.canConvert<WANAttendee>() && !token.value<WANAttendee>().isNull()) {
         attendeeOnMenu_ = token.value<WANAttendee>();
     }
-    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")));
+    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")), this);
     menu->setObjectName(QStringLiteral("recipientMenu"));
+    // Made per right click: it goes once it has closed and its choice ran.
+    QObject::connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     const bool attendee = token.canConvert<WANAttendee>() && !token.value<WANAttendee>().isNull();
     QAction* address = menu->addAction(attendee ? attendeeOnMenu_.email() : QString());
     address->setCheckable(true);
@@ -433,6 +445,9 @@ bool KVMMailComplexCellView::didPressedToken(MTTokenFieldTokens& tokens, const Q
 
 // ---- action bar, sent status, recall
 
+// The bar stays shown while it has buttons, not only under the pointer: a
+// keyboard user reaches its buttons by Tab, which a hidden bar would keep
+// from them.
 void KVMMailComplexCellView::setCellActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) {
     header_->setActions(visible, invisible);
     header_->mailActionButtons()->delegate = forwarder_;
@@ -511,18 +526,53 @@ void KVMMailComplexCellView::openAttachment(const WANAttachmentViewModelPtr& mod
                                 big ? model->bigDataModel().downloadUrl() : QString());
 }
 
+std::optional<QRectF> KVMMailComplexCellView::rectFromString(const QString& text) {
+    // "{{x, y}, {width, height}}": the four numbers in that order.
+    static const QRegularExpression number(QStringLiteral("-?\\d+(?:\\.\\d+)?(?:[eE]-?\\d+)?"));
+    QList<double> values;
+    for (auto it = number.globalMatch(text); it.hasNext();) values << it.next().captured().toDouble();
+    if (values.size() != 4) return std::nullopt;
+    return QRectF(values[0], values[1], values[2], values[3]);
+}
+
+void KVMMailComplexCellView::selectionDidChange() {
+    zorvel::Logger::debug("webview selection did changed");
+    QPointer<KVMMailComplexCellView> self(this);
+    reader_->page().runJavaScript(
+        QStringLiteral("typeof getSelectionArea === 'function' ? getSelectionArea() : ''"),
+        QWebEngineScript::ApplicationWorld, [self](const QVariant& answer) {
+            if (!self) return;
+            const QString text = answer.toString();
+            const std::optional<QRectF> rect = rectFromString(text);
+            if (!rect) return;
+            zorvel::Logger::debug(QStringLiteral("selection area: %1 rect {{%2, %3}, {%4, %5}}")
+                                      .arg(text)
+                                      .arg(rect->x())
+                                      .arg(rect->y())
+                                      .arg(rect->width())
+                                      .arg(rect->height())
+                                      .toStdString());
+            // A selection gone (a click, the page cleared) has no area to
+            // keep in view.
+            if (rect->isEmpty()) return;
+            if (self->selectionChanged_) self->selectionChanged_(*rect);
+        });
+}
+
 void KVMMailComplexCellView::reloadBody() { reader_->page().triggerAction(QWebEnginePage::Reload); }
 
 void KVMMailComplexCellView::setBodyLoading(bool loading) {
     // While the body loads the page's view is hidden: until the mail's own
     // document is there it may still hold the one shown before.
     reader_->webView().setHidden(loading);
-    loading_->setVisible(loading);
+    if (!loading) setSpinnerShown(false);
 }
 
-void KVMMailComplexCellView::setSpinnerShown(bool) {
-    // The loading text is the cell's only sign of loading; it shows for as
-    // long as the body loads.
+void KVMMailComplexCellView::setSpinnerShown(bool shown) {
+    loading_->setVisible(shown);
+    spinner_->setVisible(shown);
+    if (shown) spinner_->startAnimation();
+    else spinner_->stopAnimation();
 }
 
 void KVMMailComplexCellView::loadBody(const zorvel::ReaderMailAddress& mail) {

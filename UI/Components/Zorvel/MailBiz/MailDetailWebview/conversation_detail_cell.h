@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <QLabel>
+#include <QRectF>
 #include <QPushButton>
 #include <QWidget>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 
 class KVMFloatingDetailHeaderView;
+class KVMSpinnerView;
 class QGridLayout;
 
 namespace zorvel {
@@ -58,7 +60,11 @@ public:
     QPushButton* showMoreRecipientButton() const { return showMore_; }
     QPushButton* revokeButton() const { return revoke_; }
     QLabel* progressChartView() const { return sentStatus_; }
+    // A rectangle written "{{x, y}, {width, height}}"; none when the text
+    // holds not four numbers.
+    static std::optional<QRectF> rectFromString(const QString& text);
     QLabel* loadingLabel() const { return loading_; }
+    KVMSpinnerView* loadingSpinner() const { return spinner_; }
     attachment::WANAttachmentsListView* attachmentView() const { return attachments_; }
     QLabel* attachmentBriefLabel() const { return attachmentBrief_; }
     QLabel* attachmentTotalSizeLabel() const { return attachmentSize_; }
@@ -128,6 +134,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The page's selection moved: its area goes to the table, which keeps
+    // it in view.
+    void selectionDidChange();
     class HeaderForwarder;
     void reportBodyHeight(double height);
     // The card inside the cell's margins, at least as tall as its layout
@@ -152,6 +161,7 @@ private:
     MTTokenField* ccField_;
     QPushButton* revoke_;
     QLabel* loading_;
+    KVMSpinnerView* spinner_;
     QWidget* attachmentSeparator_;
     QLabel* attachmentBrief_;
     QLabel* attachmentSize_;

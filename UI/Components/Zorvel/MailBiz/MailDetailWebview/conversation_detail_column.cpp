@@ -20,6 +20,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 #include "bridge/records/wan_attendee.h"
 
 namespace kvm {
@@ -93,6 +94,19 @@ ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment
     }
     if (!environment.printRow) environment.printRow = [this](uint32_t row) { printConversation(row); };
     table_ = std::make_unique<ConversationDetailTable>(this, std::move(environment), mode);
+    // Every column hears every recall's end through the one relay and hands
+    // it to the cell of that mail, if it shows it.
+    MailRecallListener recall;
+    recall.finished = [this](const QString& id, qint64 status, qint32 failed) {
+        if (table_) table_->onRevokeTaskFinished(id, status, failed);
+    };
+    recall.failed = [this](const QString& id) {
+        if (table_) table_->onRevokeFailed(id);
+    };
+    recall.cancelled = [this](const QString& id) {
+        if (table_) table_->onRevokeCanceld(id);
+    };
+    MailRecallRelay::shared().listen(this, std::move(recall));
     header_->setDelegate(headerActions_.get());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (table_) table_->tableViewDidScroll();
@@ -301,6 +315,9 @@ std::vector<ConversationPrintEntry> ConversationDetailColumn::printEntries() con
     return out;
 }
 
+// The pinned header stands for the conversation it scrolls through: its
+// Print gives the whole conversation as text on A4, where a card's own
+// Print gives its one mail.
 void ConversationDetailColumn::printConversation(uint32_t row) {
     const std::vector<ConversationPrintEntry> mails = printEntries();
     if (mails.empty()) return;
@@ -312,8 +329,7 @@ void ConversationDetailColumn::printConversation(uint32_t row) {
 void ConversationDetailColumn::placeHeader() {
     const QRect port = viewport()->geometry();
     header_->setGeometry(port.x() + kHeaderLeading, port.y() + static_cast<int>(headerOffset_),
-                         qMax(0, port.width() - kHeaderLeading - kHeaderTrailing),
-                         KVMFloatingDetailHeaderView::kHeight);
+                         qMax(0, port.width() - kHeaderLeading - kHeaderTrailing), kFloatingHeaderHeight);
 }
 
 void ConversationDetailColumn::resizeEvent(QResizeEvent* event) {

@@ -168,7 +168,6 @@ ConversationDetailEnvironment defaultConversationDetailEnvironment() {
         MailRecallRelay::shared().attach(controller);
     };
     e.leaveRevokeUI = [](ConversationDetailTable*) {};
-    e.postNotification = [](const QString& name) { biz::NotificationBus::shared().post(name); };
     // The floating header's buttons act on its mail as the list's do.
     e.performSessionAction = [](qint32 type, const WANMail& mail) {
         WANSessionAction::actionWithType(static_cast<quint64>(type), QList<WANMail>{mail}, WANFolder())->perform();
@@ -650,22 +649,20 @@ void ConversationDetailTable::unreadDotPressed() {
     });
 }
 
-// ---- recall results
+// ---- recall results: the relay that passes them on has taken the
+// recall's notice off the window already, once for all tables.
 
 void ConversationDetailTable::onRevokeTaskFinished(const QString& mailId, qint64 status, qint32 failedCount) {
-    if (environment_.postNotification) environment_.postNotification(QStringLiteral("kMailNotificationHideLoading"));
     ConversationDetailCell* cell = detailCellForMailId(mailId);
     if (cell && cell->handlesRevokeResults()) cell->onRevokeTaskFinished(mailId, status, failedCount);
 }
 
 void ConversationDetailTable::onRevokeFailed(const QString& mailId) {
-    if (environment_.postNotification) environment_.postNotification(QStringLiteral("kMailNotificationHideLoading"));
     ConversationDetailCell* cell = detailCellForMailId(mailId);
     if (cell && cell->handlesRevokeResults()) cell->onRevokeFailed(mailId);
 }
 
 void ConversationDetailTable::onRevokeCanceld(const QString& mailId) {
-    if (environment_.postNotification) environment_.postNotification(QStringLiteral("kMailNotificationHideLoading"));
     ConversationDetailCell* cell = detailCellForMailId(mailId);
     if (cell && cell->handlesRevokeResults()) cell->onRevokeCanceld(mailId);
 }

@@ -153,7 +153,6 @@ struct ConversationDetailEnvironment {
     // stops being it (when it still is).
     std::function<void(class ConversationDetailTable* table)> becomeRevokeUI;
     std::function<void(class ConversationDetailTable* table)> leaveRevokeUI;
-    std::function<void(const QString& name)> postNotification;
     // A list action (3 reply, 4 reply all, 5 forward, 9 delete, 16 save).
     std::function<void(qint32 type, const WANMail& mail)> performSessionAction;
     // Marks the mail read or unread; `done` with the mail read again.

@@ -15,10 +15,11 @@
 namespace kvm {
 
 DetachedReaderWindow::DetachedReaderWindow(ConversationDetailEnvironment tables, ReadingPaneEnvironment pane,
-                                           ReadingPaneActionsEnvironment actions, QWidget* parent)
+                                           ReadingPaneActionsEnvironment actions, QWidget* parent, int64_t viewMode)
     : QWidget(parent, Qt::Window),
+      viewMode_(viewMode),
       pane_(new KVMMailTableViewController(this, std::move(tables), std::move(pane), std::move(actions),
-                                           /*detached=*/true)),
+                                           /*detached=*/true, viewMode)),
       cover_(new QWidget(this)),
       spinner_(new KVMSpinnerView(cover_)),
       failure_(new QLabel(this)) {
@@ -94,13 +95,15 @@ void showInFront(DetachedReaderWindow* window) {
 // The window kept under `key`, brought to the front; else a new one kept
 // under it, which `fill` gives its content before it first shows.
 template <typename Fill>
-DetachedReaderWindow* openKept(const QString& key, ConversationDetailEnvironment tables, Fill&& fill) {
+DetachedReaderWindow* openKept(const QString& key, ConversationDetailEnvironment tables, int64_t viewMode,
+                               Fill&& fill) {
     if (const auto found = openByKey().find(key); found != openByKey().end() && found->second.window) {
         DetachedReaderWindow* kept = found->second.window;
         showInFront(kept);
         return kept;
     }
-    auto* window = new DetachedReaderWindow(std::move(tables));
+    auto* window = new DetachedReaderWindow(std::move(tables), KVMMailTableViewController::defaultReadingPaneEnvironment(),
+                                            {}, nullptr, viewMode);
     addDetachedWindow(window);
     const QObject* object = window;
     openByKey()[key] = KeptWindow{window, object};
@@ -116,12 +119,12 @@ size_t DetachedReaderWindow::keptWindowCount() { return openByKey().size(); }
 
 DetachedReaderWindow* DetachedReaderWindow::openSession(const QString& key, const WANSession& session,
                                                         ConversationDetailEnvironment tables) {
-    return openKept(key, std::move(tables), [&](DetachedReaderWindow& window) { window.showSession(session); });
+    return openKept(key, std::move(tables), 0, [&](DetachedReaderWindow& window) { window.showSession(session); });
 }
 
 DetachedReaderWindow* DetachedReaderWindow::openMail(const QString& key, const WANMail& mail,
-                                                     ConversationDetailEnvironment tables) {
-    return openKept(key, std::move(tables), [&](DetachedReaderWindow& window) { window.showMail(mail); });
+                                                     ConversationDetailEnvironment tables, int64_t viewMode) {
+    return openKept(key, std::move(tables), viewMode, [&](DetachedReaderWindow& window) { window.showMail(mail); });
 }
 
 void DetachedReaderWindow::openEmlAttachment(const QString& mailItemId, const QString& attachmentId,
@@ -159,24 +162,30 @@ void DetachedReaderWindow::showFailure(const QString& text) {
 
 void DetachedReaderWindow::showMail(const WANMail& mail) {
     failure_->hide();
-    setWindowTitle(mail.subject().isEmpty() ? windowTitle() : mail.subject());
     ReadingPaneController& controller = pane_->controller();
     controller.setCurSession(std::nullopt);
     controller.setCurMail(mail);
     // A flagged mail offers to take its flag away.
-    pane_->setActions(ReadingPaneController::standardActions(mailHasRedFlag(mail)), {});
+    if (viewMode_ != 1) pane_->setActions(ReadingPaneController::standardActions(mailHasRedFlag(mail)), {});
     controller.updateWithMail(mail);
+    takePaneTitle(mail.subject().isEmpty());
 }
 
 void DetachedReaderWindow::showSession(const WANSession& session) {
     failure_->hide();
-    setWindowTitle(session.subject().isEmpty() ? windowTitle() : session.subject());
     ReadingPaneController& controller = pane_->controller();
     controller.setCurMail(std::nullopt);
     controller.setCurSession(session);
     controller.setShouldShowSession(true);
-    pane_->setActions(ReadingPaneController::standardActions(session.hasRedFlag()), {});
+    if (viewMode_ != 1) pane_->setActions(ReadingPaneController::standardActions(session.hasRedFlag()), {});
     controller.updateWithSession(session);
+    takePaneTitle(session.subject().isEmpty());
+}
+
+void DetachedReaderWindow::takePaneTitle(bool noSubject) {
+    // An imported mail without subject keeps its file's name.
+    if (noSubject && !windowTitle().isEmpty()) return;
+    setWindowTitle(pane_->controller().title());
 }
 
 void DetachedReaderWindow::resizeEvent(QResizeEvent* event) {

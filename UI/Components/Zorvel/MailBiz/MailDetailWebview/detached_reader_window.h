@@ -25,7 +25,8 @@ class DetachedReaderWindow : public QWidget, public MailEmlImportView {
 public:
     DetachedReaderWindow(ConversationDetailEnvironment tables = defaultConversationDetailEnvironment(),
                          ReadingPaneEnvironment pane = KVMMailTableViewController::defaultReadingPaneEnvironment(),
-                         ReadingPaneActionsEnvironment actions = {}, QWidget* parent = nullptr);
+                         ReadingPaneActionsEnvironment actions = {}, QWidget* parent = nullptr,
+                         int64_t viewMode = 0);
     ~DetachedReaderWindow() override;
 
     // Opens a window that imports `source` and shows the mail; it lives
@@ -39,9 +40,11 @@ public:
     static void openEmlAttachment(const QString& mailItemId, const QString& attachmentId, const QString& fileName);
 
     // A stored mail in a window of its own, kept under `key`: a second
-    // request for the same key brings that window to the front.
+    // request for the same key brings that window to the front. `viewMode`
+    // 1: read-only, no actions in its bar (a contact's mail list).
     static DetachedReaderWindow* openMail(const QString& key, const WANMail& mail,
-                                          ConversationDetailEnvironment tables = defaultConversationDetailEnvironment());
+                                          ConversationDetailEnvironment tables = defaultConversationDetailEnvironment(),
+                                          int64_t viewMode = 0);
 
     // A stored conversation in a window of its own, kept under `key` as
     // `openMail` keeps its windows.
@@ -70,6 +73,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The window is titled as its pane, in the interface's language when
+    // the mail has no subject.
+    void takePaneTitle(bool noSubject);
+
+    const int64_t viewMode_;
     KVMMailTableViewController* pane_;
     QWidget* cover_;
     KVMSpinnerView* spinner_;

@@ -27,7 +27,8 @@ QObject* DetachedReadingWindows::controllerForSession(const WANSession& session)
 
 QObject* DetachedReadingWindows::controllerForMail(const WANMail& mail, bool showSession) {
     if (mail.isNull()) return nullptr;
-    if (showSession && !mail.sessionID().isEmpty()) {
+    const bool conversations = !mailShowMode_ || mailShowMode_() == 0;
+    if (showSession && conversations && !mail.sessionID().isEmpty()) {
         auto module = WANMailModule::GetInstance();
         const auto account = sdkContext().firstAccount();
         const WANSession session =

@@ -169,8 +169,9 @@ void KVMFloatingDetailHeaderView::setSenderTokens(const QVariantList& tokens) {
 
 void KVMFloatingDetailHeaderView::redrawUnreadDot() { unreadDot_->update(); }
 
-void KVMFloatingDetailHeaderView::setSendTime(const QString& text) {
+void KVMFloatingDetailHeaderView::setSendTime(const QString& text, const QString& toolTip) {
     sendTime_->setText(text);
+    sendTime_->setToolTip(toolTip);
     layoutViews();
 }
 

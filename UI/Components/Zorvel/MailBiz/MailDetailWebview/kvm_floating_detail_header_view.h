@@ -58,7 +58,7 @@ public:
     void applyReadStyle(bool read) override;
     void setSenderTokens(const QVariantList& tokens) override;
     void redrawUnreadDot() override;
-    void setSendTime(const QString& text) override;
+    void setSendTime(const QString& text, const QString& toolTip) override;
     void setActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) override;
     void setActionButtonsHidden(bool hidden) override;
     void setSeparatorHidden(bool hidden) override;

@@ -253,10 +253,23 @@ void KVMMailReaderView::setFrameLoadedCallback(std::function<void(double height)
     });
 }
 
+void KVMMailReaderView::setVerticalScrollDisable(bool disable) {
+    verticalScrollDisable_ = disable;
+    if (pageShowsMail_) applyVerticalScrolling();
+}
+
+void KVMMailReaderView::applyVerticalScrolling() {
+    const QString overflow = verticalScrollDisable_ ? QStringLiteral("hidden") : QStringLiteral("auto");
+    page_->runJavaScript(QStringLiteral("document.documentElement.style.overflowY = document.body.style.overflowY = '%1';")
+                             .arg(overflow),
+                         QWebEngineScript::ApplicationWorld);
+}
+
 void KVMMailReaderView::templateAttached() {
     const auto request = parseReaderMailUrl(page_->url());
     if (!request || request->kind != ReaderMailRequest::Kind::Page) return;
     pageShowsMail_ = true;
+    applyVerticalScrolling();
     body_.pageLoaded(readerSchemeHandler().servedContent(request->mail));
 }
 

@@ -125,6 +125,11 @@ public:
     const BodyInset& bodyInset() const { return body_.bodyInset(); }
     // Hands the stored body to the page again.
     void reload() { body_.reload(); }
+    // Whether the page's own vertical scrolling is off (off from the start:
+    // the column of cards scrolls, and a wheel over a body reaches it). The
+    // page is its own scroll view here: each page the view loads is told.
+    bool verticalScrollDisable() const { return verticalScrollDisable_; }
+    void setVerticalScrollDisable(bool disable);
     // Before the view shows another mail: stops the page, forgets the body
     // and the waits.
     void prepareForReuse();
@@ -198,6 +203,8 @@ private:
     ReaderWebPage* page_ = nullptr;
     // Set once the view is being destroyed.
     bool closing_ = false;
+    bool verticalScrollDisable_ = true;
+    void applyVerticalScrolling();
     // The mail whose page this view loaded last (none before).
     ReaderMailAddress pageMail_;
     // The page shows the template of the mail last asked for.

@@ -94,8 +94,13 @@ private:
         if (!alive()) return;
         answered_ = true;
         if (answer.kind == InlineAnswer::Kind::Failed) {
-            zorvel::Logger::error("<ImageLoader> load image failed, code:(" + std::to_string(answer.code) +
-                                  "), msg:(" + answer.message.toStdString() + ")");
+            if (answer.fromNetwork) {
+                zorvel::Logger::error("<ImageLoader> load image failed, error: " + answer.message.toStdString() +
+                                      " (" + std::to_string(answer.code) + ")");
+            } else {
+                zorvel::Logger::error("<ImageLoader> load image failed, code:(" + std::to_string(answer.code) +
+                                      "), msg:(" + answer.message.toStdString() + ")");
+            }
         }
         if (answer_) answer_(answer);
     }
@@ -202,7 +207,7 @@ private:
         if (!alive()) return;
         if (reply->error() != QNetworkReply::NoError &&
             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0) {
-            finish(InlineAnswer::failed(reply->error(), reply->errorString()));
+            finish(InlineAnswer::networkFailed(reply->error(), reply->errorString()));
             return;
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -212,7 +217,7 @@ private:
             return;
         }
         if (status >= 400) {
-            finish(InlineAnswer::failed(status, reply->errorString()));
+            finish(InlineAnswer::networkFailed(status, reply->errorString()));
             return;
         }
         QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();

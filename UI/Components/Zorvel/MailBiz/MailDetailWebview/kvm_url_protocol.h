@@ -40,12 +40,18 @@ struct InlineAnswer {
     // Failed: the core's code (or the network error's) and its message.
     qint64 code = 0;
     QString message;
+    // Failed on the way from the service (the network's or the HTTP's
+    // error), not answered as failed by the core.
+    bool fromNetwork = false;
 
     static InlineAnswer data(QByteArray bytes, QByteArray mimeType) {
         return {Kind::Data, std::move(bytes), std::move(mimeType), 0, {}};
     }
     static InlineAnswer notFound() { return {}; }
     static InlineAnswer failed(qint64 code, QString message) { return {Kind::Failed, {}, {}, code, std::move(message)}; }
+    static InlineAnswer networkFailed(qint64 code, QString message) {
+        return {Kind::Failed, {}, {}, code, std::move(message), true};
+    }
 };
 
 // The file module's download of an attachment by its ids.

@@ -3,12 +3,13 @@
 #include <QTimer>
 #include <QUrl>
 
-#include "presenters/attachment/attachment_size_text.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Zorvel/Attachment/wan_mail_attachment_view_model.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "bridge/contact/wan_contact_module.h"
 
@@ -218,6 +219,15 @@ void MailCellController::bindRecipients() {
     } else {
         view_.showRecipients(false, to + cc, {});
     }
+    QList<WANAttendee> people;
+    for (const QVariant& token : to + cc) {
+        if (token.canConvert<WANAttendee>()) people << token.value<WANAttendee>();
+    }
+    const WANAttendee sender = model_->sender();
+    if (!sender.isNull()) people << sender;
+    if (people.isEmpty()) return;
+    if (matchDisplayNames) matchDisplayNames(people);
+    else kvm::matchDisplayNames(people, nullptr, {});
 }
 
 void MailCellController::toggleRecipients() {
@@ -231,12 +241,21 @@ QString MailCellController::copyText(const WANAttendee& attendee) {
     return QStringLiteral("%1<%2>;").arg(attendee.name(), attendee.email());
 }
 
+QString MailCellController::namedAddress(const WANAttendee& attendee) {
+    const QString name = attendee.name().trimmed();
+    if (name.isEmpty()) return attendee.email();
+    // Quoted, so that a comma or a bracket in the name stays in the name.
+    QString quoted = name;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QStringLiteral("\"%1\" <%2>").arg(quoted, attendee.email());
+}
+
 void MailCellController::composeTo(const WANAttendee& attendee) {
     if (attendee.isNull() || attendee.email().isEmpty()) return;
-    QUrl url;
-    url.setScheme(QStringLiteral("mailto"));
-    url.setPath(attendee.email());
-    openMailComposeLink(url, {});
+    // The recipient keeps the name the mail gave it.
+    MailComposeRequest request;
+    request.to = QStringList{namedAddress(attendee)};
+    openMailCompose(request);
 }
 
 void MailCellController::addToContacts(const WANAttendee& attendee) {
@@ -337,6 +356,9 @@ bool MailCellController::isUsersOwnMail() const {
            sender.email().compare(account->email(), Qt::CaseInsensitive) == 0;
 }
 
+// The recall text stays under the recipients of the user's own sent mails,
+// with its state, rather than always hidden: hidden, nothing in the program
+// could start a recall.
 void MailCellController::bindRevokeStatus() {
     const bool own = isUsersOwnMail() && !model_->isDraft() && !model_->isOutbox();
     showRecall(own, own ? model_->revokeInfoDisplayString() : QString());
@@ -363,8 +385,7 @@ void MailCellController::revokeFailed(const QString& mailId) {
 }
 
 QString MailCellController::displaySize(qint64 bytes) {
-    // The same style as the attachments' own sizes beside it.
-    return QString::fromStdString(wan::AttachmentSizeText(bytes));
+    return attachment::byteSizeText(bytes, attachment::ByteSizeStyle::Letters);
 }
 
 }  // namespace kvm

@@ -105,6 +105,10 @@ public:
     // false when there is no contacts kit or no account to save to.
     // Default: the contact module's.
     std::function<bool(const WANAttendee& attendee)> saveContact;
+    // Asks the display-name module for the names of the recipients and the
+    // sender at every binding (empty: the mail rules' `matchDisplayNames`);
+    // the token texts read them from its memory cache.
+    std::function<void(const QList<WANAttendee>& people)> matchDisplayNames;
     static bool saveContactToDefaultFolder(const WANAttendee& attendee);
 
     // Whom the cell asks for replies, moves, recalls and contact cards (not
@@ -162,6 +166,9 @@ public:
     // Token menu commands. `copyText` is the clipboard form of an
     // attendee: "Ann<ann@x.test>;" ("<ann@x.test>;" without a name).
     static QString copyText(const WANAttendee& attendee);
+    // "\"Ann Lee\" <ann@x.test>" (the address alone without a name): the
+    // recipient of a new mail to the attendee, named as the mail names it.
+    static QString namedAddress(const WANAttendee& attendee);
     void composeTo(const WANAttendee& attendee);
     void addToContacts(const WANAttendee& attendee);
     // The number of recipients the collapsed line leaves out.

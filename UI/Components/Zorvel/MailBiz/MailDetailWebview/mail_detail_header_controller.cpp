@@ -23,6 +23,9 @@ FloatingHeaderRules withDefaults(FloatingHeaderRules rules) {
             return date::descriptionForMailDisplay(QDateTime::fromSecsSinceEpoch(seconds));
         };
     }
+    if (!rules.sendTimeToolTip) {
+        rules.sendTimeToolTip = [](qint64 seconds) { return date::normalDesc(QDateTime::fromSecsSinceEpoch(seconds)); };
+    }
     return rules;
 }
 
@@ -57,7 +60,8 @@ void FloatingDetailHeaderController::setMail(const WANMail& mail) {
     bindSegmentButtons(mail);
     bindSecurityTip(mail);
     view_.redrawUnreadDot();
-    view_.setSendTime(mail.isNull() ? QString() : rules_.sendTimeText(mail.sendDate()));
+    if (mail.isNull()) view_.setSendTime(QString(), QString());
+    else view_.setSendTime(rules_.sendTimeText(mail.sendDate()), rules_.sendTimeToolTip(mail.sendDate()));
 }
 
 void FloatingDetailHeaderController::updateReadStatus(const WANMail& mail) {

@@ -32,7 +32,8 @@ public:
     // The sender token field's objects (the sender alone, or none).
     virtual void setSenderTokens(const QVariantList& tokens) = 0;
     virtual void redrawUnreadDot() = 0;
-    virtual void setSendTime(const QString& text) = 0;
+    // The send time, and its full date and time as its tool tip.
+    virtual void setSendTime(const QString& text, const QString& toolTip) = 0;
     // Rebuilds the action bar (boxed style) with these actions.
     virtual void setActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) = 0;
     virtual void setActionButtonsHidden(bool hidden) = 0;
@@ -71,8 +72,9 @@ struct FloatingHeaderRules {
     std::function<QString(const WANMail&)> securityTip;
     std::function<QString(const WANMail&)> securityComment;
     std::function<QString(const WANAttendee&)> displayName;
-    // The send time's text for seconds since 1970.
+    // The send time's text for seconds since 1970, and its tool tip.
     std::function<QString(qint64 seconds)> sendTimeText;
+    std::function<QString(qint64 seconds)> sendTimeToolTip;
 };
 
 class FloatingDetailHeaderController {

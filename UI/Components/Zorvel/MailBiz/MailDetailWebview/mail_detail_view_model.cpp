@@ -129,6 +129,8 @@ void setMailDetailSources(MailDetailSources sources) {
     installedSources() = std::move(sources);
 }
 
+// Looked up, not fixed Chinese texts: the recall's states speak the
+// interface's language as every other text does.
 QString revokeStateText(qint64 state, qint32 failedCount) {
     switch (state) {
         case 2: return localized(QStringLiteral("mail.revoke.revoking"));

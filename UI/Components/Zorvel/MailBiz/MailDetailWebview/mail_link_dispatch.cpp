@@ -166,6 +166,9 @@ bool dispatchMailLink(const QUrl& url, const MailLinkContext& context) {
 void openMailWebLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return;
+    // The host as the browser will visit it: the web engine and QUrl hand it
+    // over in lower case, so one written in capitals is matched as the very
+    // domain it names (its capitals never reach here to be warned about).
     const QString host = url.host();
     if (host.isEmpty()) return;
     DispatchState& s = state();
@@ -193,6 +196,10 @@ void openMailComposeLink(const QUrl& url, const MailLinkContext& context) {
     MailComposeRequest request;
     if (!parseMailtoLink(url, request)) return;
     request.context = context;
+    openMailCompose(request);
+}
+
+void openMailCompose(const MailComposeRequest& request) {
     DispatchState& s = state();
     if (s.hooks.compose) s.hooks.compose(request);
     else reportUnsetSeam("MailLinkHooks::compose");

@@ -96,5 +96,7 @@ bool dispatchMailLink(const QUrl& url, const MailLinkContext& context = {});
 // The two paths, for callers that already know the kind.
 void openMailWebLink(const QUrl& url);
 void openMailComposeLink(const QUrl& url, const MailLinkContext& context = {});
+// A compose window for a request made in the program (not read off a link).
+void openMailCompose(const MailComposeRequest& request);
 
 }  // namespace kvm

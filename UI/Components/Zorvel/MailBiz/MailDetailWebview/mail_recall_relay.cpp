@@ -2,7 +2,15 @@
 
 #include <algorithm>
 
+#include "Infrastructure/Shell/notification_bus.h"
+
 namespace kvm {
+
+MailRecallRelay::MailRecallRelay(std::function<void()> hideLoading) : hideLoading_(std::move(hideLoading)) {
+    if (!hideLoading_) {
+        hideLoading_ = [] { biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationHideLoading")); };
+    }
+}
 
 MailRecallRelay& MailRecallRelay::shared() {
     // Never destroyed: controllers may still hold it while the program ends.
@@ -52,6 +60,7 @@ std::vector<MailRecallRelay::Entry> MailRecallRelay::current() {
 
 template <typename Call>
 void MailRecallRelay::passOn(Call call) {
+    hideLoading_();
     for (const Entry& e : current()) {
         // Gone or stopped while an earlier listener ran: not called.
         if (!e.owner || !*e.active) continue;

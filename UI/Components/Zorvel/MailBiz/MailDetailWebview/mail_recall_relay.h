@@ -9,7 +9,11 @@
 // listening, also in the middle of passing one result on (one listener may
 // close the window of another); a listener added meanwhile hears the next
 // result. Each listener decides itself whether the
-// mail is one it shows. GUI thread only.
+// mail is one it shows.
+//
+// Every result, whoever hears it, first takes the "Recalling..." notice
+// the recall put up off the main window (once, also for a mail no window
+// shows): a loading notice has no time-out. GUI thread only.
 #pragma once
 
 #include <QObject>
@@ -33,7 +37,9 @@ class MailRecallRelay final : public WANMailRevokeInterface {
 public:
     static MailRecallRelay& shared();
 
-    MailRecallRelay() = default;
+    // `hideLoading` takes the recall's notice away; empty: the shell's bus
+    // is told "kMailNotificationHideLoading".
+    explicit MailRecallRelay(std::function<void()> hideLoading = {});
     ~MailRecallRelay() override;
 
     // Makes the relay the controller's screen object (null: none); a
@@ -63,6 +69,7 @@ private:
 
     std::vector<Entry> entries_;
     std::shared_ptr<WANMailRevokeController> controller_;
+    std::function<void()> hideLoading_;
 };
 
 }  // namespace kvm

@@ -79,6 +79,8 @@ ReadingPaneActions::ReadingPaneActions(ReadingPaneController& pane, ReadingPaneV
     if (!environment_.post) environment_.post = std::move(defaults.post);
 }
 
+// Looked up, not a fixed Chinese text: every notice speaks the interface's
+// language.
 QString ReadingPaneActions::revokingMessage() { return localized(QStringLiteral("mail.revoke.progress")); }
 
 void ReadingPaneActions::performOnTarget(quint64 type, const WANFolder& source) {

@@ -1,5 +1,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_controller.h"
 
+#include "UI/Mail/Session/session_mail_rules.h"
+
 namespace kvm {
 
 namespace {
@@ -7,6 +9,7 @@ namespace {
 const QString kSessionSelectedName = QStringLiteral("kSessionSelected");
 const QString kSessionListEmptyName = QStringLiteral("kMailNotificationSessionListEmpty");
 const QString kFolderSelectedName = QStringLiteral("kFolderSelected");
+const QString kPushMailReceivedName = QStringLiteral("PushMailReceiverd");
 
 template <typename T>
 std::optional<T> valueOf(const QVariantMap& info, const QString& key) {
@@ -64,6 +67,7 @@ void ReadingPaneController::handleNotification(const QString& name, const QVaria
     if (name == kSessionSelectedName) sessionSelected(info);
     else if (name == kSessionListEmptyName) showEmptyView();
     else if (name == kFolderSelectedName) folderSelected(info);
+    else if (name == kPushMailReceivedName) pushMailReceived(info);
 }
 
 int ReadingPaneController::beginContentChange(const QString& title) {
@@ -108,7 +112,9 @@ void ReadingPaneController::updateWithMail(const WANMail& mail) {
 }
 
 void ReadingPaneController::updateWithSession(const WANSession& session) {
-    changeContent(session.subject(), [&session](ReadingPaneTable& table) { table.updateWithSession(session); });
+    // A conversation is titled without its "Re:" and "Fwd:" prefixes.
+    changeContent(sessionDisplaySubject(session),
+                  [&session](ReadingPaneTable& table) { table.updateWithSession(session); });
 }
 
 void ReadingPaneController::setShouldShowSession(bool shows) {
@@ -185,6 +191,16 @@ void ReadingPaneController::folderSelected(const QVariantMap& info) {
     curFolder_ = folder ? *folder : WANFolder();
     view_.table(1).setCurFolder(curFolder_);
     view_.table(0).setCurFolder(curFolder_);
+}
+
+void ReadingPaneController::pushMailReceived(const QVariantMap& info) {
+    if (!curSession_ || current_ < 0 || !environment_.readMail) return;
+    for (const QVariant& item : info.value(QStringLiteral("items")).toList()) {
+        const auto mail = environment_.readMail(item.toString());
+        if (mail && !mail->isNull() && mail->sessionID() == curSession_->sessionID()) {
+            view_.table(current_).resetDetailCellStates();
+        }
+    }
 }
 
 void ReadingPaneController::bodyDidLoad(int tableIndex, uint32_t row) {

@@ -3,9 +3,11 @@
 // laid out beneath the shown one, unseen, and raised 0.1 s later, so the
 // pane never shows a half-laid column), the title, the action bar's
 // actions, and the read mark: a mail whose body loaded in the current table
-// is marked read once per content change. It follows the session list's selection ("kSessionSelected"), its
-// empty notice ("kMailNotificationSessionListEmpty") and the sidebar's
-// folder ("kFolderSelected") unless it is a detached pane.
+// is marked read once per content change. It follows the session list's
+// selection ("kSessionSelected"), its empty notice
+// ("kMailNotificationSessionListEmpty") and the sidebar's folder
+// ("kFolderSelected") unless it is a detached pane; mail pushed into the
+// conversation shown ("PushMailReceiverd") resets its cells.
 //
 // Threads: the GUI thread. Delays go through the injected clock.
 #pragma once
@@ -21,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_session.h"
@@ -42,6 +45,8 @@ public:
     virtual void setShouldShowSession(bool shows) = 0;
     virtual void setShouldFilter(bool filters) = 0;
     virtual void setCurFolder(const WANFolder& folder) = 0;
+    // Forgets the heights and binds every cell again.
+    virtual void resetDetailCellStates() = 0;
     // Null past the last row.
     virtual WANMail mailAtRow(uint32_t row) const = 0;
 };
@@ -67,8 +72,10 @@ struct ReadingPaneEnvironment {
     std::function<void(const WANMail& mail, bool isRead)> changeReadStatus;
     // Whether a mail carries the red flag; empty: none does.
     std::function<bool(const WANMail& mail)> mailHasRedFlag;
-    // The title of a mail without subject.
-    QString noTitle = QStringLiteral("(no subject)");
+    // The title of a mail without subject, in the interface's language.
+    QString noTitle = localized(QStringLiteral("mail.common.notitle"));
+    // The stored mail of a service item id; none when there is none.
+    std::function<std::optional<WANMail>(const QString& itemId)> readMail;
     // Given once, at the pane's making: the pane follows the list only from
     // when it calls `follow` on, and then takes what the list said meanwhile,
     // in its order. Empty: from the start.
@@ -100,6 +107,9 @@ public:
     void sessionSelected(const QVariantMap& info);
     void showEmptyView();
     void folderSelected(const QVariantMap& info);
+    // New mails pushed ("items": their service ids): a mail of the
+    // conversation shown resets the current table's cells.
+    void pushMailReceived(const QVariantMap& info);
     void setShouldShowSession(bool shows);
     void setShouldFilter(bool filters);
 

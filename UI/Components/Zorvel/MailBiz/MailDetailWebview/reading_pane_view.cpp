@@ -13,8 +13,11 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_session_detail_views.h"
+#include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/folders_menu.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 #include "bridge/mail/wan_mail_module.h"
+#include "bridge/sdk/notification_relay.h"
 
 namespace kvm {
 
@@ -43,6 +46,7 @@ public:
     void setCurFolder(const WANFolder& folder) override {
         table().curFolderRid = folder.isNull() ? std::nullopt : std::optional<qint64>(folder.rid());
     }
+    void resetDetailCellStates() override { table().resetDetailCellStates(); }
     WANMail mailAtRow(uint32_t row) const override { return table().mailAtRow(row); }
 
 private:
@@ -60,21 +64,34 @@ private:
     ReadingPaneActions& actions_;
 };
 
+namespace {
+
+// A stored conversation or mail of the first account by its id; none for
+// an empty id, without the mail module or an account, or when none is
+// stored.
+template <typename Row>
+std::optional<Row> readPaneStoredRow(const QString& id, Row (WANMailModule::*read)(const WANAccount&, const QString&)) {
+    auto module = WANMailModule::GetInstance();
+    const auto account = sdkContext().firstAccount();
+    if (!module || !account || id.isEmpty()) return std::nullopt;
+    Row row = ((*module).*read)(*account, id);
+    if (row.isNull()) return std::nullopt;
+    return row;
+}
+
+}  // namespace
+
 ReadingPaneEnvironment KVMMailTableViewController::defaultReadingPaneEnvironment() {
     ReadingPaneEnvironment e;
     e.after = [](int ms, std::function<void()> work) { QTimer::singleShot(ms, std::move(work)); };
-    e.readSession = [](const QString& sessionId) -> std::optional<WANSession> {
-        auto module = WANMailModule::GetInstance();
-        const auto account = sdkContext().firstAccount();
-        if (!module || !account || sessionId.isEmpty()) return std::nullopt;
-        WANSession session = module->readSession(*account, sessionId);
-        if (session.isNull()) return std::nullopt;
-        return session;
+    e.readSession = [](const QString& sessionId) {
+        return readPaneStoredRow(sessionId, &WANMailModule::readSession);
     };
+    e.readMail = [](const QString& itemId) { return readPaneStoredRow(itemId, &WANMailModule::readMailWithItemID); };
     e.folderShowsSessions = [](const WANFolder& folder) {
-        return !folder.isNull() && folder.type() != ReadingPaneController::kDraftsType &&
-               folder.type() != ReadingPaneController::kOutboxType;
+        return !folder.isNull() && mailsession::shouldShowSession(folder);
     };
+    e.mailHasRedFlag = [](const WANMail& mail) { return mailHasRedFlag(mail); };
     e.changeReadStatus = [](const WANMail& mail, bool isRead) {
         auto module = WANMailModule::GetInstance();
         const auto account = sdkContext().firstAccount();
@@ -122,6 +139,13 @@ KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, Conversa
                 controller_->handleNotification(name, info);
                 paneActions_->handleNotification(name, info);
             });
+    // The core's own notices: mail pushed into the conversation shown.
+    if (auto* relay = bridge::NotificationRelay::instance()) {
+        connect(relay, &bridge::NotificationRelay::notified, this,
+                [this](const QString& name, const QVariantMap& payload) {
+                    controller_->handleNotification(name, payload);
+                });
+    }
     controller_->viewDidLoad();
 }
 

@@ -25,9 +25,10 @@ class KVMMailTableViewController : public QWidget, public ReadingPaneView, publi
     Q_OBJECT
 
 public:
-    // The mail module's conversations, the settings' show mode and the mail
-    // module's read mark for the first account; the swap on a single-shot
-    // timer; every folder but drafts and the outbox shows conversations.
+    // The mail module's conversations, mails and read mark for the first
+    // account; the swap on a single-shot timer; the folders' own rule for
+    // showing conversations; the red flag as the list reads it. The
+    // settings' show mode is the shell's to give.
     static ReadingPaneEnvironment defaultReadingPaneEnvironment();
 
     // The program's pane of the mail page: it follows the session list. A

@@ -185,9 +185,9 @@ TEST_F(WANAttachmentsListViewTest, ABigAttachmentsTileNamesItsSizeProgressAndExp
         const QModelIndex index = list_->model()->index(row, 0);
         return index.data(Qt::AccessibleTextRole).toString();
     };
-    EXPECT_EQ(nameOf(0), QStringLiteral("kept.iso, 120.0 MB, Expires ") + day);
-    EXPECT_EQ(nameOf(1), QStringLiteral("gone.iso, 120.0 MB, Expired ") + past);
-    EXPECT_EQ(nameOf(2), QStringLiteral("open.iso, 120.0 MB")) << "no expiry named, none said";
+    EXPECT_EQ(nameOf(0), QStringLiteral("kept.iso, 120.00 MBytes, Expires ") + day);
+    EXPECT_EQ(nameOf(1), QStringLiteral("gone.iso, 120.00 MBytes, Expired ") + past);
+    EXPECT_EQ(nameOf(2), QStringLiteral("open.iso, 120.00 MBytes")) << "no expiry named, none said";
     // The tile itself shows the expiry under its name.
     EXPECT_EQ(list_->model()->index(0, 0).data(kvm::attachment::AttachmentListModel::ExpiryRole).toString(),
               QStringLiteral("Expires ") + day);
@@ -197,7 +197,7 @@ TEST_F(WANAttachmentsListViewTest, ABigAttachmentsTileNamesItsSizeProgressAndExp
     list_->controller().onSaveToDownload();
     ASSERT_EQ(services_->downloads.size(), 1);
     services_->downloads[0].progress(40, 100);
-    EXPECT_EQ(nameOf(0), QStringLiteral("kept.iso, 120.0 MB, downloading 40%, Expires ") + day);
+    EXPECT_EQ(nameOf(0), QStringLiteral("kept.iso, 120.00 MBytes, downloading 40%, Expires ") + day);
     bool heard = false;
     for (int i = 0; i < strip->childCount() && !heard; ++i) {
         QAccessibleInterface* child = strip->child(i);
@@ -206,7 +206,7 @@ TEST_F(WANAttachmentsListViewTest, ABigAttachmentsTileNamesItsSizeProgressAndExp
     EXPECT_TRUE(heard) << "the tile's accessible name lacks its progress";
     // A download that ends without the file says nothing of progress again.
     services_->downloads[0].failed();
-    EXPECT_EQ(nameOf(0), QStringLiteral("kept.iso, 120.0 MB, Expires ") + day);
+    EXPECT_EQ(nameOf(0), QStringLiteral("kept.iso, 120.00 MBytes, Expires ") + day);
 }
 
 TEST_F(WANAttachmentsListViewTest, TheCellsMenuOffersTheTypesApplicationsAndOpensWithTheChosenOne) {

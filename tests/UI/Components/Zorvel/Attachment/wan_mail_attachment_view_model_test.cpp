@@ -11,7 +11,8 @@
 
 namespace {
 
-using kvm::attachment::sizeText;
+using kvm::attachment::ByteSizeStyle;
+using kvm::attachment::byteSizeText;
 
 WANMail mailWith(const QString& itemId, const QString& referItemId) {
     WANMutableMail mail;
@@ -41,18 +42,21 @@ TEST(WANMailAttachmentViewModelTest, SizeTextsUseBinaryUnitsScaledInSinglePrecis
         qint64 size;
         const char* text;
     } cases[] = {
-        {-5, "0 B"},
-        {0, "0 B"},
-        {1023, "1023 B"},
-        {1024, "1 KB"},
-        {1536, "2 KB"},
-        {1048575, "1.0 MB"},
-        {1048576, "1.0 MB"},
-        {1073741823, "1.0 GB"},
-        {1073741824, "1.0 GB"},
-        {5368709120, "5.0 GB"},
+        {-5, "-5 Bytes"},
+        {0, "0 Bytes"},
+        {1023, "1023 Bytes"},
+        {1024, "1.00 kBytes"},
+        {1536, "1.50 kBytes"},
+        {1048575, "1024.00 kBytes"},
+        {1048576, "1.00 MBytes"},
+        // The 32-bit float of 2^30 - 1 is 2^30.
+        {1073741823, "1024.00 MBytes"},
+        {1073741824, "1.00 GBytes"},
+        {5368709120, "5.00 GBytes"},
     };
-    for (const auto& c : cases) EXPECT_EQ(sizeText(c.size), QLatin1String(c.text)) << c.size;
+    for (const auto& c : cases) {
+        EXPECT_EQ(byteSizeText(c.size, ByteSizeStyle::Words), QLatin1String(c.text)) << c.size;
+    }
 }
 
 TEST(WANMailAttachmentViewModelTest, ABigAttachmentHasNoLocalFileAndAnswersFromItsOwnRow) {
@@ -68,7 +72,7 @@ TEST(WANMailAttachmentViewModelTest, ABigAttachmentHasNoLocalFileAndAnswersFromI
     EXPECT_FALSE(model.isLocalExist());
     EXPECT_EQ(model.fileName(), QStringLiteral("film.mov"));
     EXPECT_EQ(model.extension(), QStringLiteral("mov"));
-    EXPECT_EQ(model.displaySize(), QStringLiteral("2 KB"));
+    EXPECT_EQ(model.displaySize(), QStringLiteral("1.50 kBytes"));
     EXPECT_EQ(model.modelId(), 0);
 }
 

@@ -105,6 +105,21 @@ TEST_F(WebContactPageTest, PageRequestsReachTheModuleAndItsAnswersThePage) {
     quenrak::test::saveScreenshot(view.grab().toImage(), QStringLiteral("web-contacts.png"));
 }
 
+// Nothing can be dragged out of the page: a drag that starts in it is
+// called off as it starts; drops are refused.
+TEST_F(WebContactPageTest, NothingIsDraggedOutOfOrIntoThePage) {
+    zorvel::KVWebContactViewController view(services(), &profile_);
+    view.resize(640, 400);
+    view.show();
+    QWebEnginePage* page = view.webView()->page();
+    ASSERT_TRUE(waitForLoad(page));
+    const QString drag = QStringLiteral(
+        "(function () { var e = new DragEvent('dragstart', {bubbles: true, cancelable: true});"
+        " (document.querySelector('li') || document.body).dispatchEvent(e); return e.defaultPrevented; })()");
+    EXPECT_EQ(evaluate(*page, drag), QVariant(true));
+    EXPECT_FALSE(view.webView()->acceptDrops());
+}
+
 TEST_F(WebContactPageTest, RequestsAreLoggedWithoutTheirDataAndRefusedOnceThePageIsLeft) {
     auto log = std::make_unique<quenrak::test::LogCatcher>("quenrak.web.container");
     zorvel::KVWebContactViewController view(services(), &profile_);

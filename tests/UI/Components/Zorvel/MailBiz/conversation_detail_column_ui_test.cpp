@@ -11,6 +11,7 @@
 
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 #include "acd/manual_list_model.h"
 #include "attendee.h"
 #include "bridge/mail/mail_class_map.h"
@@ -224,6 +225,37 @@ TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
 // The header's Print prints the whole conversation as text on A4: a PDF
 // printed to file holds every mail's subject and body, and the subject is
 // text, never markup.
+// A subject card that notes the recall results it is handed.
+class RecallCard : public readertest::SubjectCardCell {
+public:
+    using SubjectCardCell::SubjectCardCell;
+    bool handlesRevokeResults() const override { return true; }
+    void onRevokeTaskFinished(const QString& id, qint64 status, qint32) override {
+        heard << QStringLiteral("%1:%2").arg(id).arg(status);
+    }
+    void onRevokeFailed(const QString& id) override { heard << id + QStringLiteral(":failed"); }
+    QStringList heard;
+};
+
+// The program's one relay hands a recall's end to every column, and each
+// to its cell of that mail.
+TEST_F(ConversationDetailColumnTest, ARecallsEndReachesTheCellOfItsMailInEveryColumn) {
+    const auto cards = [](auto, uint32_t, QWidget* parent) -> kvm::ConversationDetailCell* { return new RecallCard(parent); };
+    kvm::ConversationDetailColumn first(environment, 0, nullptr, cards), second(environment, 0, nullptr, cards);
+    for (kvm::ConversationDetailColumn* column : {&first, &second}) {
+        column->table()->updateWithModel(std::make_shared<acd::ManualListModel>(
+            std::vector<acd::ACDVariant>{mailObject("a", "First", 100), mailObject("b", "Second", 200)}));
+    }
+    runPosted();
+    kvm::MailRecallRelay::shared().OnRevokeTaskFinished(QStringLiteral("a"), 3, 0);
+    kvm::MailRecallRelay::shared().OnRevokeFailed(QStringLiteral("not-shown"));
+    for (kvm::ConversationDetailColumn* column : {&first, &second}) {
+        ASSERT_EQ(column->rowWidgets().size(), 2);
+        EXPECT_EQ(static_cast<RecallCard*>(column->rowWidgets().at(1))->heard, QStringList{"a:3"});
+        EXPECT_TRUE(static_cast<RecallCard*>(column->rowWidgets().at(0))->heard.isEmpty());
+    }
+}
+
 TEST_F(ConversationDetailColumnTest, PrintingTheConversationWritesEveryMailAsTextOnA4) {
     kvm::ConversationDetailColumn column(environment, 0, nullptr, readertest::subjectCards());
     column.resize(600, 500);

@@ -165,7 +165,6 @@ protected:
         environment.mailShowMode = [this] { return showMode; };
         environment.isUsersOwnAddress = [](const QString& email) { return email == kMe; };
         environment.becomeRevokeUI = [this](kvm::ConversationDetailTable*) { ++revokeUIs; };
-        environment.postNotification = [this](const QString& name) { notices << name; };
         environment.performSessionAction = [this](qint32 type, const WANMail& mail) {
             actions << QStringLiteral("%1:%2").arg(type).arg(mail.itemID());
         };
@@ -550,7 +549,7 @@ TEST_F(ConversationDetailTableTest, ASelectionBelowTheViewPortScrollsItIntoView)
     EXPECT_TRUE(logged.last().startsWith(QStringLiteral("exceed uppper bound of view port diff")));
 }
 
-TEST_F(ConversationDetailTableTest, RecallResultsHideTheToastAndReachTheMailsCell) {
+TEST_F(ConversationDetailTableTest, RecallResultsReachTheMailsCell) {
     auto table = makeTable();
     table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(2)));
     runPosted();
@@ -559,13 +558,10 @@ TEST_F(ConversationDetailTableTest, RecallResultsHideTheToastAndReachTheMailsCel
     table->onRevokeFailed(QStringLiteral("mail1"));
     table->onRevokeCanceld(QStringLiteral("not-shown"));
     EXPECT_EQ(cell->recall, (QStringList{"mail1:3:0", "mail1:failed"}));
-    EXPECT_EQ(notices.size(), 3);
-    EXPECT_EQ(notices.first(), QStringLiteral("kMailNotificationHideLoading"));
 
     cell->takesRecall = false;
     table->onRevokeTaskFinished(QStringLiteral("mail1"), 5, 0);
     EXPECT_EQ(cell->recall.size(), 2);
-    EXPECT_EQ(notices.size(), 4);
 }
 
 TEST_F(ConversationDetailTableTest, HeaderButtonsActOnTheHeadersMail) {

@@ -143,7 +143,9 @@ TEST_F(ConversationReaderCellsTest, ACellBoundToAnotherMailShowsNothingOfTheLast
             const QString text = shownText(cell);
             ASSERT_FALSE(text.contains(bodyText(first))) << "after " << watching.elapsed() << " ms";
             ASSERT_TRUE(cell.controller().isLoading()) << "after " << watching.elapsed() << " ms";
-            ASSERT_TRUE(cell.loadingLabel()->isVisibleTo(&cell));
+            // The loading text comes once the body has kept it waiting half
+            // a second.
+            if (watching.elapsed() > 700) ASSERT_TRUE(cell.loadingLabel()->isVisibleTo(&cell));
             ASSERT_EQ(cell.loadingLabel()->text(), QStringLiteral("Loading…"));
         }
         source->release();

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QTest>
 
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/ui_env.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_controller.h"
 #include "bridge/mail/mail_class_map.h"
@@ -117,6 +119,37 @@ TEST_F(DetachedReaderWindowTest, AStoredMailsWindowOffersToFlagOrUnflagItAsItIs)
         window->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A mail without subject opened in a window of its own is titled in the
+// interface's language, in the window's header and its title bar.
+TEST_F(DetachedReaderWindowTest, AMailWithoutSubjectIsTitledInTheInterfacesLanguage) {
+    kvm::UiEnv env = kvm::uiEnv();
+    env.languages = {QStringLiteral("zh-Hans")};
+    kvm::ScopedUiEnv chinese(env);
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID("untitled");
+    QPointer<kvm::DetachedReaderWindow> window = kvm::DetachedReaderWindow::openMail(
+        QStringLiteral("reader:untitled"), WANMail(row), kvm::ConversationDetailEnvironment{});
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->pane()->controller().title(), QString::fromUtf8("（无主题）"));
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("（无主题）"));
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A contact's mail opens read-only: its window offers no actions.
+TEST_F(DetachedReaderWindowTest, AReadOnlyWindowOffersNoActions) {
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID("read-only");
+    row->setSubject("Agenda");
+    QPointer<kvm::DetachedReaderWindow> window = kvm::DetachedReaderWindow::openMail(
+        QStringLiteral("reader:read-only"), WANMail(row), kvm::ConversationDetailEnvironment{}, /*viewMode=*/1);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->pane()->actionButtons()->visibleActions.isEmpty());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Agenda"));
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(DetachedReaderWindowTest, AnAttachedMailWithNoCoreToImportItSaysSoAtOnce) {

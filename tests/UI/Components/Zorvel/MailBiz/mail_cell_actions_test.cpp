@@ -307,16 +307,36 @@ TEST_F(MailCellActionsTest, AddingToContactsSavesTheAttendeeAndSaysNothingOnceIt
     EXPECT_EQ(view.notices.size(), 1);
 }
 
-TEST_F(MailCellActionsTest, WritingToAnAttendeeComposesToItsAddress) {
+// A new mail to an attendee is addressed to it by the name the mail gives
+// it, quoted so that a comma or a quote in the name stays in it.
+TEST_F(MailCellActionsTest, WritingToAnAttendeeComposesToItsNamedAddress) {
     QList<kvm::MailComposeRequest> composed;
     kvm::MailLinkHooks hooks;
     hooks.compose = [&composed](const kvm::MailComposeRequest& request) { composed << request; };
     kvm::setMailLinkHooks(hooks);
     controller.composeTo(WANAttendee(person("Ann", "ann+plans@x.test")));
     controller.composeTo(WANAttendee(person("Nobody", "")));
+    controller.composeTo(WANAttendee(person("Lee, \"Ann\"", "ann@x.test")));
+    controller.composeTo(WANAttendee(person("", "plain@x.test")));
     kvm::setMailLinkHooks({});
-    ASSERT_EQ(composed.size(), 1);
-    EXPECT_EQ(composed[0].to, QStringList{QStringLiteral("ann+plans@x.test")});
+    ASSERT_EQ(composed.size(), 3);
+    EXPECT_EQ(composed[0].to, QStringList{QStringLiteral("\"Ann\" <ann+plans@x.test>")});
+    EXPECT_EQ(composed[1].to, QStringList{QStringLiteral("\"Lee, \\\"Ann\\\"\" <ann@x.test>")});
+    EXPECT_EQ(composed[2].to, QStringList{QStringLiteral("plain@x.test")});
+}
+
+// Every binding asks for the display names of the recipients and the
+// sender, in that order.
+TEST_F(MailCellActionsTest, BindingAsksTheNamesOfTheRecipientsAndTheSender) {
+    QStringList asked;
+    controller.matchDisplayNames = [&](const QList<WANAttendee>& people) {
+        for (const WANAttendee& person : people) asked << person.email();
+    };
+    MailShape shape;
+    shape.to = 2;
+    shape.cc = 1;
+    bind(shape);
+    EXPECT_EQ(asked, (QStringList{"to0@x.test", "to1@x.test", "cc0@x.test", "ann@x.test"}));
 }
 
 TEST_F(MailCellActionsTest, TheRecallButtonShowsOnlyOnTheUsersOwnSentMailsWithItsState) {
@@ -448,7 +468,7 @@ TEST_F(MailCellActionsTest, TheAttachmentAreaCountsAndSumsAttachmentsAndBigAttac
     controller.attachmentsAnswered(mail, {attachmentOf("a.pdf", 512), attachmentOf("b.png", 512)});
     EXPECT_TRUE(view.attachmentsShown);
     EXPECT_EQ(view.countText, kvm::MailCellController::attachmentCountText(3));
-    EXPECT_EQ(view.sizeText, QStringLiteral("(1.0 MB)"));
+    EXPECT_EQ(view.sizeText, QStringLiteral("(1.00MB)"));
     EXPECT_EQ(view.listed, 3);
     // The row is measured again with its list.
     ASSERT_EQ(delegate.heights.size(), 1u);

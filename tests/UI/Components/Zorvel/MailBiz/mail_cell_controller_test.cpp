@@ -228,20 +228,21 @@ TEST_F(MailCellControllerTest, AnUnboundCellReportsNothing) {
     EXPECT_TRUE(loads.empty());
 }
 
-// The attachment area's total reads like its attachments' own sizes.
+// The attachment area's total: each unit starts at its power of 1024, two
+// decimals, scaled in single precision.
 TEST(MailCellSizeText, EachUnitStartsAtItsPowerOf1024) {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "0 B"},
-        {1023, "1023 B"},
-        {1024, "1 KB"},
-        {1536, "2 KB"},
-        {335872, "328 KB"},
-        {1048575, "1.0 MB"},
-        {1048576, "1.0 MB"},
-        {5 * 1048576 + 524288, "5.5 MB"},
-        {1073741823, "1.0 GB"},
-        {1073741824, "1.0 GB"},
-        {3LL * 1073741824, "3.0 GB"},
+        {0, "0B"},
+        {1023, "1023B"},
+        {1024, "1.00kB"},
+        {1536, "1.50kB"},
+        {335872, "328.00kB"},
+        {1048575, "1024.00kB"},
+        {1048576, "1.00MB"},
+        {5 * 1048576 + 524288, "5.50MB"},
+        {1073741823, "1024.00MB"},
+        {1073741824, "1.00GB"},
+        {3LL * 1073741824, "3.00GB"},
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(kvm::MailCellController::displaySize(bytes), QString::fromLatin1(text)) << bytes;

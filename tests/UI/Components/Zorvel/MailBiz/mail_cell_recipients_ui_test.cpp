@@ -6,19 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 #include "account.h"
 #include "attendee.h"
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 
 namespace mail_cell_recipients_ui_test {
@@ -144,6 +149,21 @@ TEST_F(MailCellRecipientsTest, AMailWithoutRecipientsHidesTheWholeLine) {
     EXPECT_FALSE(cell.showMoreRecipientButton()->isVisible());
 }
 
+// A recipient's token reads as the display-name rules name the person.
+TEST_F(MailCellRecipientsTest, ATokenShowsThePersonsDisplayName) {
+    kvm::MailRulesEnvironment names;
+    names.displayName = [](const WANAttendee& a) { return QStringLiteral("Known as ") + a.email(); };
+    kvm::setMailRulesEnvironment(names);
+    kvm::KVMMailComplexCellView cell;
+    bind(cell, mailOf("names", 1));
+    const WANAttendee ann(person("Ann", "ann@x.test"));
+    EXPECT_EQ(cell.displayStringForRepresentedObject(cell.recipientTokenField()->tokens(), QVariant::fromValue(ann)),
+              QStringLiteral("Known as ann@x.test"));
+    EXPECT_EQ(cell.displayStringForRepresentedObject(cell.recipientTokenField()->tokens(), QVariant(QStringLiteral("x"))),
+              QString());
+    kvm::setMailRulesEnvironment({});
+}
+
 TEST_F(MailCellRecipientsTest, TheTokenMenuCopiesNameAndBracketedAddress) {
     kvm::KVMMailComplexCellView cell;
     bind(cell, mailOf("menu", 1));
@@ -163,6 +183,56 @@ TEST_F(MailCellRecipientsTest, TheTokenMenuCopiesNameAndBracketedAddress) {
     std::unique_ptr<QMenu> other(cell.recipientMenu(QVariant(QStringLiteral("text"))));
     EXPECT_EQ(other->actions()[0]->text(), QString());
     EXPECT_EQ(cell.attendeeOnMenu().email(), QStringLiteral("ann@x.test"));
+}
+
+// Each right click on a recipient makes a menu; once it has closed, it is
+// gone, with its actions.
+TEST_F(MailCellRecipientsTest, ATokensMenuGoesOnceItHasClosed) {
+    kvm::KVMMailComplexCellView cell;
+    cell.resize(640, 400);
+    cell.show();
+    bind(cell, mailOf("menus", 1));
+    MTTokenField* field = cell.recipientTokenField();
+    ASSERT_TRUE(field->isVisible());
+    QPoint onToken(-1, -1);
+    for (int x = 0; x < field->width() && onToken.x() < 0; ++x) {
+        if (field->hittedAttachment(QPointF(x, field->height() / 2.0), nullptr)) onToken = QPoint(x, field->height() / 2);
+    }
+    ASSERT_GE(onToken.x(), 0) << "no token on the recipient line";
+    const auto menusMade = [] {
+        int n = 0;
+        for (QWidget* top : QApplication::allWidgets()) {
+            n += qobject_cast<QMenu*>(top) && top->objectName() == QLatin1String("recipientMenu");
+        }
+        return n;
+    };
+    for (int click = 0; click < 3; ++click) {
+        bool shown = false;
+        QTimer::singleShot(0, [&shown] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = popup->objectName() == QLatin1String("recipientMenu");
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Mouse, onToken, field->mapToGlobal(onToken));
+        QApplication::sendEvent(field, &event);
+        EXPECT_TRUE(shown) << click;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(menusMade(), 0) << click;
+    }
+    // A choice made in the menu still runs as it closes.
+    QGuiApplication::clipboard()->clear();
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            QTest::keyClick(popup, Qt::Key_Down);
+            QTest::keyClick(popup, Qt::Key_Return);
+        }
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, onToken, field->mapToGlobal(onToken));
+    QApplication::sendEvent(field, &event);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Recipient number 0<r0@x.test>;"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(menusMade(), 0);
 }
 
 TEST_F(MailCellRecipientsTest, ButtonsAndTheAvatarReachTheDelegateOnlyWhenThereIsOne) {

@@ -2,8 +2,13 @@
 // view grown to the page's content (the column scrolls, the page never
 // does) and the cell's height reported to its row.
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Common/kvm_main_notify_view.h"
 
 #include <gtest/gtest.h>
+
+#include <QWebEngineScript>
+
+#include <QWebEnginePage>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -111,6 +116,36 @@ TEST_F(MailCellViewTest, TheBodyViewGrowsToItsPageAndTheCellReportsItsHeight) {
         ASSERT_EQ(cell.recipientTokenField()->objectValue().size(), 1);
         EXPECT_EQ(cell.recipientTokenField()->objectValue()[0].value<WANAttendee>().name(), QStringLiteral("Bob"));
     }
+}
+
+// A text selection made in the body is told to the table as the page's
+// rectangle of it; a selection gone tells nothing.
+TEST_F(MailCellViewTest, ASelectionInTheBodyIsToldWithItsArea) {
+    source->put("sel", {paragraphs(6), {}});
+    kvm::KVMMailComplexCellView cell;
+    std::vector<QRectF> told;
+    cell.setSelectionAreaCallback([&](const QRectF& area) { told.push_back(area); });
+    ASSERT_TRUE(show(cell, "sel"));
+    QWebEnginePage& page = cell.readerView()->page();
+    // As a user's drag does, the selection is made in the focused page.
+    cell.activateWindow();
+    cell.readerView()->webView().setFocus();
+    QTest::qWait(100);
+    page.runJavaScript(QStringLiteral("window.getSelection().selectAllChildren(document.getElementById('mailBody'))"),
+                       QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 5000));
+    EXPECT_GT(told.back().height(), 40);
+    EXPECT_GT(told.back().width(), 0);
+    const size_t before = told.size();
+    page.runJavaScript(QStringLiteral("window.getSelection().removeAllRanges()"), QWebEngineScript::ApplicationWorld);
+    QTest::qWait(300);
+    EXPECT_EQ(told.size(), before);
+
+    using Cell = kvm::KVMMailComplexCellView;
+    EXPECT_EQ(Cell::rectFromString(QStringLiteral("{{1.5, 20}, {300, 42.25}}")), QRectF(1.5, 20, 300, 42.25));
+    EXPECT_EQ(Cell::rectFromString(QStringLiteral("{{0, -8}, {0, 0}}")), QRectF(0, -8, 0, 0));
+    EXPECT_FALSE(Cell::rectFromString(QString()));
+    EXPECT_FALSE(Cell::rectFromString(QStringLiteral("{{1, 2}, {3}}")));
 }
 
 // The boxed card of mode 0 has a grey border, the flat one of mode 1 none;
@@ -253,7 +288,14 @@ TEST_F(MailCellViewTest, WhileTheBodyLoadsTheRowHoldsTheRecipientLineTheLoadingT
     cell.show();
     cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m14")), 3, 640, 1);
     ASSERT_TRUE(cell.controller().isLoading());
-    for (auto& work : timers) work();  // "Loading…" shows
+    // A quick body never shows the loading text: it waits half a second.
+    EXPECT_TRUE(cell.readerView()->webView().isHidden());
+    EXPECT_FALSE(cell.loadingLabel()->isVisible());
+    EXPECT_FALSE(cell.loadingSpinner()->isVisible());
+    for (auto& work : timers) work();  // "Loading…" shows, with its spinner
+    EXPECT_TRUE(cell.loadingLabel()->isVisible());
+    EXPECT_TRUE(cell.loadingSpinner()->isVisible());
+    EXPECT_TRUE(cell.loadingSpinner()->isAnimating());
     zorvel::KVMMailReaderView& reader = *cell.readerView();
     reader.remoteNotice().show();
     ASSERT_TRUE(cell.controller().isLoading());

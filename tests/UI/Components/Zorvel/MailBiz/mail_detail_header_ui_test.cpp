@@ -18,6 +18,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_session_detail_views.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_header_controller.h"
+#include "Infrastructure/Category/nsdate_zorvel.h"
 #include "UI/Mail/Session/session_mail_rules.h"
 #include "attendee.h"
 #include "bridge/mail/mail_class_map.h"
@@ -73,9 +74,10 @@ public:
     }
     void setSenderTokens(const QVariantList& t) override { tokens = t; }
     void redrawUnreadDot() override { ++dotRedraws; }
-    void setSendTime(const QString& text) override {
+    void setSendTime(const QString& text, const QString& toolTip) override {
         ++sendTimeCalls;
         sendTime = text;
+        sendTimeToolTip = toolTip;
     }
     void setActions(const QList<int64_t>& v, const QList<int64_t>& i) override {
         ++actionCalls;
@@ -91,7 +93,7 @@ public:
     }
 
     int avatarCalls = 0, readStyleCalls = 0, dotRedraws = 0, sendTimeCalls = 0, actionCalls = 0;
-    QString avatarEmail, sendTime, tipText, tipToolTip;
+    QString avatarEmail, sendTime, sendTimeToolTip, tipText, tipToolTip;
     bool read = false, barHidden = false, separatorHidden = false, tipShown = false;
     QVariantList tokens;
     QList<int64_t> visible, invisible;
@@ -364,6 +366,10 @@ TEST_F(FloatingHeaderWidgetTest, ShowsTheMailAndPassesPressesOn) {
         EXPECT_LE(label->geometry().right(), header.mailActionButtons()->geometry().left()) << label->text().toStdString();
     }
     EXPECT_LE(header.senderTokenField()->geometry().right(), header.mailActionButtons()->geometry().left());
+    // The send time's tool tip gives its whole date and time.
+    EXPECT_EQ(header.sendTimeTextFiled()->toolTip(),
+              kvm::date::normalDesc(QDateTime::fromSecsSinceEpoch(MailFields().sendDate)));
+    EXPECT_FALSE(header.sendTimeTextFiled()->toolTip().isEmpty());
 
     QTest::mouseClick(&header, Qt::LeftButton, {}, QPoint(360, 58));
     // A click on the sender's token, told in the header's coordinates.

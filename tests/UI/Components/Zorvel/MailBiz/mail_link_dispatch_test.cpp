@@ -44,6 +44,8 @@ TEST_F(MailLinkDispatchTest, WebLinksOpenAtOnceOnlyForTrustedHosts) {
     const Case cases[] = {
         {"https://quenrak.example/inbox", false},
         {"HTTPS://mail.quenrak.example/x", false},  // scheme in capitals, a sub-domain
+        {"https://MAIL.Quenrak.EXAMPLE/x", false},  // a host in capitals is that host
+        {"https://QUENRAK.EXAMPLE.EVIL.TEST/", true},
         {"http://a.b.qmail.test/", false},
         {"https://help.service.example/faq", false},
         {"https://service.example/", true},                  // only the single host is trusted

@@ -221,6 +221,23 @@ TEST_F(MailReaderViewTest, ALinkClickGoesToTheDispatchAndThePageStays) {
                     .contains(QStringLiteral("Site visit")));
 }
 
+// The page scrolls nothing of its own unless its owner switches that on:
+// every page the view loads is told.
+TEST_F(MailReaderViewTest, ThePagesOwnVerticalScrollingIsOffUntilSwitchedOn) {
+    putMailWithImages(QStringLiteral("mail-s1"));
+    const QString overflow = QStringLiteral("getComputedStyle(document.documentElement).overflowY + ' ' + "
+                                            "getComputedStyle(document.body).overflowY");
+    EXPECT_TRUE(view_.verticalScrollDisable());
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-s1")));
+    EXPECT_EQ(evaluate(overflow, QWebEngineScript::ApplicationWorld).toString(), QStringLiteral("hidden hidden"));
+    view_.setVerticalScrollDisable(false);
+    EXPECT_EQ(evaluate(overflow, QWebEngineScript::ApplicationWorld).toString(), QStringLiteral("auto auto"));
+    putMailWithImages(QStringLiteral("mail-s2"));
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-s2")));
+    EXPECT_EQ(evaluate(overflow, QWebEngineScript::ApplicationWorld).toString(), QStringLiteral("auto auto"));
+    view_.setVerticalScrollDisable(true);
+}
+
 // Select-all then copy, pressed once while the reader (not yet its page's
 // own widget) has the keyboard, put the page's HTML and text on the
 // clipboard.

@@ -1,6 +1,7 @@
 // The recall relay passes each result to every listener whose owner is
 // alive, skips one that stops or goes while an earlier one runs, and lets a
-// new owner's listener replace its old one.
+// new owner's listener replace its old one; each result first takes the
+// recall's notice off the window, once, heard by anyone or not.
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,22 @@ TEST(MailRecallRelay, AListenerStoppedOrGoneWhileAnEarlierOneRunsIsSkipped) {
     heard.clear();
     relay.OnRevokeFailed(QStringLiteral("m1"));
     EXPECT_EQ(heard, (QStringList{"first failed m1", "late failed m1"}));
+}
+
+TEST(MailRecallRelay, EachResultHidesTheRecallsNoticeOnceBeforeAnyoneHearsIt) {
+    QStringList heard;
+    kvm::MailRecallRelay relay([&heard] { heard << "hide"; });
+    relay.OnRevokeTaskFinished(QStringLiteral("m1"), 3, 0);
+    relay.OnRevokeFailed(QStringLiteral("m2"));
+    relay.OnRevokeCanceld(QStringLiteral("m3"));
+    EXPECT_EQ(heard, (QStringList{"hide", "hide", "hide"}));
+
+    heard.clear();
+    QObject a, b;
+    relay.listen(&a, recorder(heard, "a"));
+    relay.listen(&b, recorder(heard, "b"));
+    relay.OnRevokeFailed(QStringLiteral("m2"));
+    EXPECT_EQ(heard, (QStringList{"hide", "a failed m2", "b failed m2"}));
 }
 
 }  // namespace mail_recall_relay_test

@@ -1,9 +1,11 @@
 // The recall of a mail the user sent to itself, from the mail cell's button
 // to the local test service and back: the recall controller reports to the
-// one relay, which passes the end on to every cell that listens; the cells
-// showing the mail end on the recalled text (and the button of a mail not recalled
-// stays as it was), and the service's inbox no longer holds the mail, while
-// its sent copy stays. A refused recall ends on the failure text.
+// one relay, which takes the recall's notice off the main window and passes
+// the end on to every column, and each to its cell of the mail; the cells
+// showing the mail end on the recalled text (and the button of a mail not
+// recalled stays as it was), and the service's inbox no longer holds the
+// mail, while its sent copy stays. A refused recall ends on the failure
+// text, its notice taken away too.
 #include <gtest/gtest.h>
 
 #include <QObject>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
@@ -70,7 +73,8 @@ private:
 // The cell the pane is told about.
 class NamedCell final : public readertest::QuietDetailCell {};
 
-// A mail cell's controller listening to the relay, as the widget does.
+// A mail cell's controller hearing the relay's results, as its column
+// passes them on.
 struct ListeningCell {
     explicit ListeningCell(kvm::MailRecallRelay& relay) {
         kvm::MailRecallListener listener;
@@ -104,8 +108,13 @@ protected:
         s.revokeStatus = [this](const QString& id) { return controller->getMailRevokeStatus(id); };
         s.revokeFailCount = [this](const QString& id) { return controller->getMailRevokeFailCount(id); };
         kvm::setMailDetailSources(s);
+        listening = QObject::connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo,
+                                     [this](const QString& name, const QVariantMap&) {
+                                         hides += name == QLatin1String("kMailNotificationHideLoading");
+                                     });
     }
     void TearDown() override {
+        QObject::disconnect(listening);
         relay.reset();
         controller.reset();
         drainQt();
@@ -156,6 +165,9 @@ protected:
     moduleworld::ModuleWorld w;
     std::unique_ptr<kvm::MailRecallRelay> relay;
     std::shared_ptr<WANMailRevokeController> controller;
+    // The "Recalling..." notices taken off the main window.
+    int hides = 0;
+    QMetaObject::Connection listening;
 };
 
 TEST_F(MailRecallServiceTest, AMailSentToItselfIsRecalledInEveryCellAndLeavesTheInbox) {
@@ -189,6 +201,7 @@ TEST_F(MailRecallServiceTest, AMailSentToItselfIsRecalledInEveryCellAndLeavesThe
                            std::chrono::seconds(30)))
         << first.view.title.toStdString() << " / " << second.view.title.toStdString();
     drainQt();
+    EXPECT_GT(hides, 0);
     EXPECT_EQ(other.view.title, kvm::localized(QStringLiteral("mail.revoke.title")));
     EXPECT_EQ(controller->getMailRevokeStatus(QString::fromStdString(id)), 3);
 
@@ -212,6 +225,7 @@ TEST_F(MailRecallServiceTest, ARefusedRecallEndsOnTheFailureText) {
         << cell.view.title.toStdString();
     // Nothing left the inbox.
     EXPECT_EQ(inboxCopies("Refused"), 1u);
+    EXPECT_GT(hides, 0);
 }
 
 }  // namespace mail_recall_service_integration_test

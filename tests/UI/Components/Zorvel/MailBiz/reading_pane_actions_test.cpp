@@ -57,6 +57,7 @@ public:
     void setShouldShowSession(bool) override {}
     void setShouldFilter(bool) override {}
     void setCurFolder(const WANFolder&) override {}
+    void resetDetailCellStates() override {}
     WANMail mailAtRow(uint32_t row) const override { return row < rows.size() ? rows[row] : WANMail(); }
     std::vector<WANMail> rows;
 };

@@ -1,5 +1,8 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_controller.h"
 
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/ui_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -75,6 +78,7 @@ public:
     void setShouldShowSession(bool shows) override { showsSession = shows; }
     void setShouldFilter(bool filters) override { filters_ = filters; }
     void setCurFolder(const WANFolder& folder) override { folderType = folder.isNull() ? -1 : folder.type(); }
+    void resetDetailCellStates() override { calls << "reset"; }
     WANMail mailAtRow(uint32_t row) const override { return row < rows.size() ? rows[row] : WANMail(); }
     QString content() const { return calls.isEmpty() ? QString() : calls.back(); }
     void record(const QString& call) {
@@ -142,6 +146,11 @@ protected:
         e.changeReadStatus = [this](const WANMail& mail, bool isRead) {
             marks << mail.itemID() + (isRead ? ":read" : ":unread");
         };
+        e.readMail = [this](const QString& id) -> std::optional<WANMail> {
+            const auto found = stored.find(id);
+            if (found == stored.end()) return std::nullopt;
+            return found->second;
+        };
         e.noTitle = QStringLiteral("no title");
         return e;
     }
@@ -166,6 +175,7 @@ protected:
     std::vector<QStringList> laidOutAtDelay;
     std::deque<std::function<void()>> pending;
     std::map<QString, WANSession> sessions;
+    std::map<QString, WANMail> stored;  // by service item id
     QStringList sessionReads;
     QStringList marks;
     qint64 showMode = 0;
@@ -332,6 +342,52 @@ TEST_F(ReadingPaneControllerTest, ADetachedPaneFollowsOnlyTheFolder) {
     selectFolder(pane, 4);
     EXPECT_EQ(view.tables[0].folderType, 4);
     EXPECT_EQ(view.tables[1].folderType, 4);
+}
+
+// A conversation is titled without the prefixes replies and forwards add;
+// a mail keeps its subject as it is, and one without a subject gets the
+// pane's text for it, by default in the interface's language.
+TEST_F(ReadingPaneControllerTest, TheTitleIsTheConversationsSubjectWithoutPrefixesOrTheNoSubjectText) {
+    kvm::ReadingPaneController pane(view, environment());
+    pane.viewDidLoad();
+    pane.updateWithSession(sessionOf("s1", "Re: Fwd: Hello"));
+    EXPECT_EQ(pane.title(), QStringLiteral("Hello"));
+    EXPECT_EQ(view.title, QStringLiteral("Hello"));
+    pane.updateWithMail(mailOf("m1", false, "Re: Hello"));
+    EXPECT_EQ(pane.title(), QStringLiteral("Re: Hello"));
+    pane.updateWithMail(mailOf("m2", false, ""));
+    EXPECT_EQ(pane.title(), QStringLiteral("no title"));
+
+    for (const char* language : {"zh-Hans", "en"}) {
+        kvm::UiEnv env = kvm::uiEnv();
+        env.languages = {QString::fromLatin1(language)};
+        kvm::ScopedUiEnv scoped(env);
+        EXPECT_EQ(kvm::ReadingPaneEnvironment().noTitle, kvm::localized(QStringLiteral("mail.common.notitle")))
+            << language;
+    }
+}
+
+// Mail pushed into the conversation shown resets the current table's cells,
+// once per such mail; other conversations' mail and unknown ids change
+// nothing.
+TEST_F(ReadingPaneControllerTest, MailPushedIntoTheShownConversationResetsItsCells) {
+    stored["new-1"] = mailOf("new-1", false, "x", "s1");
+    stored["new-2"] = mailOf("new-2", false, "x", "s1");
+    stored["other"] = mailOf("other", false, "x", "s2");
+    kvm::ReadingPaneController pane(view, environment());
+    pane.viewDidLoad();
+    const QVariantMap nothingShown{{"items", QVariantList{"new-1"}}};
+    pane.handleNotification("PushMailReceiverd", nothingShown);
+    EXPECT_TRUE(view.tables[0].calls.isEmpty());
+
+    pane.handleNotification("kSessionSelected", {{"session", QVariant::fromValue(sessionOf("s1", "Plan"))}});
+    ASSERT_EQ(pane.currentTable(), 0);
+    pane.handleNotification("PushMailReceiverd", {{"items", QVariantList{"other", "unknown"}}});
+    pane.handleNotification("PushMailReceiverd", {{"email", "me@x.test"}});
+    EXPECT_EQ(view.tables[0].calls, QStringList{"session:s1"});
+    pane.handleNotification("PushMailReceiverd", {{"items", QVariantList{"new-1", "other", "new-2"}}});
+    EXPECT_EQ(view.tables[0].calls, (QStringList{"session:s1", "reset", "reset"}));
+    EXPECT_TRUE(view.tables[1].calls.isEmpty());
 }
 
 TEST_F(ReadingPaneControllerTest, ReadOnlyModeStartsWithoutActions) {

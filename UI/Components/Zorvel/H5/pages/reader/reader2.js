@@ -112,6 +112,16 @@ window.showServedBody = function (noReferMail) {
     reportHeight(true);
 };
 
+// The text selection's rectangle as "{{x, y}, {width, height}}", in points
+// from the page's top left (the page never scrolls); "{{0, 0}, {0, 0}}"
+// without a selection.
+window.getSelectionArea = function () {
+    var selection = window.getSelection();
+    if (!selection || selection.rangeCount === 0 || selection.isCollapsed) return '{{0, 0}, {0, 0}}';
+    var r = selection.getRangeAt(0).getBoundingClientRect();
+    return '{{' + r.left + ', ' + r.top + '}, {' + r.width + ', ' + r.height + '}}';
+};
+
 window.getDocumentHeight = function () {
     return Math.ceil(document.body.getBoundingClientRect().height);
 };
