@@ -61,6 +61,17 @@ public:
     virtual void onMailSendStateChange(const QString& /*mailId*/, qint64 /*step*/, qint32 /*errCode*/) {}
 };
 
+// One mail of the chat-mail search. No core object answers chat mails as
+// their own kind: the core's search answers mail rows, and each crosses as
+// its server id, subject and send date (seconds, 64-bit like every time).
+struct WANChatMailInfo {
+    QString mailId;
+    QString subject;
+    qint64 timestamp = 0;
+    // "<WANChatMailInfo 0x… mailId:… subject:… timestamp:…>".
+    QString description() const;
+};
+
 class WANMailModule {
 public:
     using DoneBlock = bridge::mail::DoneBlock;
@@ -78,6 +89,9 @@ public:
     using BytesBlock = std::function<void(qint64 current, qint64 total)>;
     using BetweenMailsBlock = std::function<void(const QString& address, const QList<WANMail>& mails)>;
     using BetweenMailsFailBlock = std::function<void(const QString& address, const WANError& error)>;
+    // Both answers of the chat-mail search carry the keyword searched.
+    using ChatMailsBlock = std::function<void(const QString& keyword, const QList<WANChatMailInfo>& chatMails)>;
+    using ChatMailsFailBlock = std::function<void(const QString& keyword, const WANError& error)>;
 
     // The operations of the proxy, in declaration order.
     static const QStringList& operationNames();
@@ -213,8 +227,10 @@ public:
     std::shared_ptr<WANICancel> searchMailsBetweenWith(const QString& address, const WANAccount& account,
                                                        qint32 offset, qint32 limit, QObject* receiver,
                                                        BetweenMailsBlock success, BetweenMailsFailBlock fail);
+    // The core has no chat-mail search: it answers `fail` once, where the
+    // search would otherwise never end.
     std::shared_ptr<WANICancel> searchChatMails(const QString& keyword, const WANAccount& account, QObject* receiver,
-                                                MailListBlock success, ErrorBlock fail);
+                                                ChatMailsBlock success, ChatMailsFailBlock fail);
     std::shared_ptr<WANICancel> searchSessions(const QString& keyword, qint64 searchScope, qint32 pageSize,
                                                const WANAccount& account, QObject* receiver,
                                                SessionListBlock sessions, MailListBlock mails, ErrorBlock fail);
