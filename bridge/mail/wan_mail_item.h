@@ -8,8 +8,7 @@
 // The item is "main"'s, the GUI thread: its operations are called there.
 // An asynchronous operation takes its receiver; its answer reaches the
 // receiver on the GUI thread, once, and nothing reaches a receiver that is
-// gone. The calendar invitation and the recipient given to `RefreshRecipientStatuses` cross as the core's
-// objects until their wrappers are in.
+// gone.
 #pragma once
 
 #include <QMetaType>
@@ -29,6 +28,8 @@
 #include "bridge/mail/wan_mail_values.h"
 #include "bridge/user/wan_user.h"
 #include "src/mail/zorvel_gen/mail_items.h"
+
+class WANCalendarEventItem;
 
 // The event names of `AddEventListener` (of mail items and drafts).
 namespace WANMailItemEvent {
@@ -90,7 +91,8 @@ public:
     WANMailRecipientReadStatus recipientReadStatus() const;
     WANTags tags() const;
     qint32 customTagCount() const;
-    std::shared_ptr<zorvel_gen::CalendarEventItem> calendarEvent() const;
+    // Null for a mail that carries no invitation.
+    WANCalendarEventItem calendarEvent() const;
     void Loadbody(QObject* receiver, BodyBlock callback, BaseErrorBlock failback);
     void ScanSafety(QObject* receiver, ScanBlock callback, BaseErrorBlock failback);
     void Delete(QObject* receiver, BaseErrorBlock callback);
@@ -105,8 +107,8 @@ public:
     void Resend();
     bool revokable() const;
     WANRevokeExecutor revokeExecutor() const;
-    void RefreshRecipientStatuses(const std::shared_ptr<zorvel_gen::Recipient>& recipient, QObject* receiver,
-                                  BaseErrorBlock callback);
+    // A null recipient refreshes every recipient of the mail.
+    void RefreshRecipientStatuses(const WANRecipient& recipient, QObject* receiver, BaseErrorBlock callback);
     // A one-shot listener of the event; a null block is not registered.
     void AddEventListener(const QString& name, QObject* receiver, BaseErrorBlock listener);
 

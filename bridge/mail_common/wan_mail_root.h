@@ -61,6 +61,7 @@ class WANAddressEntry {
 public:
     WANAddressEntry() = default;
     explicit WANAddressEntry(std::shared_ptr<zorvel_gen::AddressEntry> core) : core_(std::move(core)) {}
+    const std::shared_ptr<zorvel_gen::AddressEntry>& toCore() const { return core_; }
     bool isNull() const { return !core_; }
     static const QStringList& operationNames();
     QString email() const;
@@ -75,6 +76,7 @@ class WANRecipient {
 public:
     WANRecipient() = default;
     explicit WANRecipient(std::shared_ptr<zorvel_gen::Recipient> core) : core_(std::move(core)) {}
+    const std::shared_ptr<zorvel_gen::Recipient>& toCore() const { return core_; }
     bool isNull() const { return !core_; }
     static const QStringList& operationNames();
     QString name() const;
