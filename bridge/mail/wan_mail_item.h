@@ -31,16 +31,22 @@
 
 class WANCalendarEventItem;
 
-// The event names of `AddEventListener` (of mail items and drafts).
-namespace WANMailItemEvent {
-inline const QString BodyLoaded = QStringLiteral("BodyLoaded");
-inline const QString StartSend = QStringLiteral("StartSend");
-inline const QString RecipientNotEnough = QStringLiteral("recipientNotEnough");
-inline const QString RecipientInvalid = QStringLiteral("RecipientInvalid");
-inline const QString DraftSaveBegin = QStringLiteral("DraftSaveBegin");
-inline const QString DraftSaveEnd = QStringLiteral("DraftSaveEnd");
-inline const QString BodySizeExceed = QStringLiteral("BodySizeExceed");
-}  // namespace WANMailItemEvent
+// The event names of `AddEventListener` (of mail items and drafts). A holder
+// of constants: an instance carries nothing but its description.
+class WANMailItemEvent {
+public:
+    static inline const QString BodyLoaded = QStringLiteral("BodyLoaded");
+    static inline const QString StartSend = QStringLiteral("StartSend");
+    static inline const QString RecipientNotEnough = QStringLiteral("recipientNotEnough");
+    static inline const QString RecipientInvalid = QStringLiteral("RecipientInvalid");
+    static inline const QString DraftSaveBegin = QStringLiteral("DraftSaveBegin");
+    static inline const QString DraftSaveEnd = QStringLiteral("DraftSaveEnd");
+    static inline const QString BodySizeExceed = QStringLiteral("BodySizeExceed");
+
+    static WANMailItemEvent MailItemEvent() { return {}; }
+    // "<WANMailItemEvent 0x…>".
+    QString description() const;
+};
 
 class WANMailItem {
 public:
