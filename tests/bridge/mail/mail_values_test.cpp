@@ -103,6 +103,7 @@ TEST(MailBridgeValues, ARecallResultFromThePollersThreadReachesTheReceiverOnTheG
     ASSERT_TRUE(runQtUntil([&] { return heard == 1; }));
     EXPECT_TRUE(onGui);
     EXPECT_EQ(got.status, 3);
+    EXPECT_EQ(got.successReovkeRecipientCount, 1);
     EXPECT_EQ(got.totalRecipientCount, 2);
     ASSERT_EQ(got.failedRevokeRecipients.size(), 1);
     EXPECT_EQ(got.failedRevokeRecipients[0].email, "late@quenrak.test");
