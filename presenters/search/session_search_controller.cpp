@@ -237,7 +237,8 @@ void SessionSearchController::SearchExecuter::AppendResults(
 
 void SessionSearchController::InstallForMailLists() {
     SessionListSearchSeam seam;
-    seam.create = [](const std::shared_ptr<Account>& account, const std::shared_ptr<zorvel_gen::SessionListInterface>& ui,
+    seam.create = [](const std::shared_ptr<Account>& account,
+                     const std::shared_ptr<zorvel_gen::SessionListInterface>& ui,
                      const std::weak_ptr<SessionSearchDelegate>& delegate) -> SessionListSearchSeam::Controller {
         if (!account) return nullptr;
         return std::make_shared<SessionSearchController>(account, ui, delegate);

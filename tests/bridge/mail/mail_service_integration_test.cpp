@@ -306,7 +306,8 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
              ASSERT_TRUE(mails);
              EXPECT_TRUE(runQtUntil([&] { return mails->rowCount() > 0; }));
          }},
-        {"CreateRecipientSQLModelWithMail", [&] { EXPECT_TRUE(s.CreateRecipientSQLModelWithMail(item, WANRecipient())); }},
+        {"CreateRecipientSQLModelWithMail",
+         [&] { EXPECT_TRUE(s.CreateRecipientSQLModelWithMail(item, WANRecipient())); }},
         {"QueryMailsWhereAttendeeIncludeEmail",
          [&] { answersOnce([&](const HeardPtr& h) { s.QueryMailsWhereAttendeeIncludeEmail("a@example.com", r, items(h)); }); }},
         {"QueryMailAttachmentsWhereAttendeeIncludeEmail",
@@ -576,7 +577,9 @@ TEST_F(BridgeMailService, EveryConversationOperationCrossesFromQtTypes) {
         {"MarkAsUnRead", [&] { answersOnce([&](const HeardPtr& h) { c.MarkAsUnRead(r, codeOf(h)); }); }},
         {"Delete", [&] { WANConversation().Delete(r, codeOf(std::make_shared<Heard>())); }},
         {"MoveTo",
-         [&] { EXPECT_EQ(answersOnce([&](const HeardPtr& h) { c.MoveTo(WANFolderItem(), r, codeOf(h)); })->code, 300); }},
+         [&] {
+             EXPECT_EQ(answersOnce([&](const HeardPtr& h) { c.MoveTo(WANFolderItem(), r, codeOf(h)); })->code, 300);
+         }},
     };
     for (const QString& name : WANConversation::operationNames()) {
         SCOPED_TRACE(name.toStdString());

@@ -131,7 +131,9 @@ TEST_F(NullBridgeValues, EveryMailItemOperationAnswersItsEmptyValueOrOneFailure)
                       EXPECT_FALSE(executor.result().has_value());
                   }},
                  {"RefreshRecipientStatuses",
-                  [&] { failsOnce([&](const HeardPtr& h) { item.RefreshRecipientStatuses(WANRecipient(), r, status(h)); }); }},
+                  [&] {
+                      failsOnce([&](const HeardPtr& h) { item.RefreshRecipientStatuses(WANRecipient(), r, status(h)); });
+                  }},
                  {"AddEventListener", [&] { item.AddEventListener(WANMailItemEvent::BodyLoaded, r, {}); }},
              });
 }
