@@ -41,7 +41,7 @@ public:
     WANRecipients ccRecipients() const;
     WANRecipients bccRecipients() const;
     WANAddressEntry sender() const;
-    void setSender(const std::shared_ptr<zorvel_gen::AddressEntry>& sender);
+    void setSender(const WANAddressEntry& sender);
     bool isDirty() const;
     WANAttachments attachments() const;
     WANAttachments resources() const;

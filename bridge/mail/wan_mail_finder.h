@@ -60,7 +60,7 @@ public:
     bool isGroup() const;
     WANFolderItem folder() const;
     WANTagItem tag() const;
-    qint32 groupValue() const;
+    qint64 groupValue() const;
     bool canExpand() const;
     bool isExpand() const;
     void ToggleExpand();
@@ -88,7 +88,7 @@ public:
     void setGroupAsEntry(bool groupAsEntry);
     QList<WANMailDirectoryEntry> entries() const;
     QList<qint32> groups() const;
-    qint32 groupValue(qint32 section) const;
+    qint64 groupValue(qint32 section) const;
     WANMailDirectoryEntry entryAtIndex(qint32 section, qint32 row) const;
     void setRecursiveExpand(bool recursive);
     // Held weakly; null removes it.

@@ -36,6 +36,8 @@ struct WANMailCrawlPolicy {
 
     zorvel_gen::MailCrawlPolicy toCore() const;
     static WANMailCrawlPolicy fromCore(const zorvel_gen::MailCrawlPolicy& core);
+    // "<WANMailCrawlPolicy 0x… onlyWifi:0|1 crawlBody:0|1 …>".
+    QString description() const;
     bool operator==(const WANMailCrawlPolicy& other) const = default;
 };
 
@@ -51,8 +53,10 @@ struct WANBizConfig {
                                                              bool loadDetailCancelOnUnreachable, bool loadDetailRetry,
                                                              bool sendCancelOnUnreachable, bool sendRetry);
     zorvel_gen::BizConfig toCore() const;
+    static WANBizConfig fromCore(const zorvel_gen::BizConfig& core);
     // "<WANBizConfig 0x… syncCancelOnUnreachable:0|1 syncRetry:0|1 …>".
     QString description() const;
+    bool operator==(const WANBizConfig& other) const = default;
 };
 
 // Told of new mails (unread ones worth a notice, ones that arrived by push)

@@ -8,8 +8,7 @@
 // The item is "main"'s, the GUI thread: its operations are called there.
 // An asynchronous operation takes its receiver; its answer reaches the
 // receiver on the GUI thread, once, and nothing reaches a receiver that is
-// gone. The calendar invitation and the recipient given to `RefreshRecipientStatuses` cross as the core's
-// objects until their wrappers are in.
+// gone.
 #pragma once
 
 #include <QMetaType>
@@ -30,16 +29,24 @@
 #include "bridge/user/wan_user.h"
 #include "src/mail/zorvel_gen/mail_items.h"
 
-// The event names of `AddEventListener` (of mail items and drafts).
-namespace WANMailItemEvent {
-inline const QString BodyLoaded = QStringLiteral("BodyLoaded");
-inline const QString StartSend = QStringLiteral("StartSend");
-inline const QString RecipientNotEnough = QStringLiteral("recipientNotEnough");
-inline const QString RecipientInvalid = QStringLiteral("RecipientInvalid");
-inline const QString DraftSaveBegin = QStringLiteral("DraftSaveBegin");
-inline const QString DraftSaveEnd = QStringLiteral("DraftSaveEnd");
-inline const QString BodySizeExceed = QStringLiteral("BodySizeExceed");
-}  // namespace WANMailItemEvent
+class WANCalendarEventItem;
+
+// The event names of `AddEventListener` (of mail items and drafts). A holder
+// of constants: an instance carries nothing but its description.
+class WANMailItemEvent {
+public:
+    static inline const QString BodyLoaded = QStringLiteral("BodyLoaded");
+    static inline const QString StartSend = QStringLiteral("StartSend");
+    static inline const QString RecipientNotEnough = QStringLiteral("recipientNotEnough");
+    static inline const QString RecipientInvalid = QStringLiteral("RecipientInvalid");
+    static inline const QString DraftSaveBegin = QStringLiteral("DraftSaveBegin");
+    static inline const QString DraftSaveEnd = QStringLiteral("DraftSaveEnd");
+    static inline const QString BodySizeExceed = QStringLiteral("BodySizeExceed");
+
+    static WANMailItemEvent MailItemEvent() { return {}; }
+    // "<WANMailItemEvent 0x…>".
+    QString description() const;
+};
 
 class WANMailItem {
 public:
@@ -90,7 +97,8 @@ public:
     WANMailRecipientReadStatus recipientReadStatus() const;
     WANTags tags() const;
     qint32 customTagCount() const;
-    std::shared_ptr<zorvel_gen::CalendarEventItem> calendarEvent() const;
+    // Null for a mail that carries no invitation.
+    WANCalendarEventItem calendarEvent() const;
     void Loadbody(QObject* receiver, BodyBlock callback, BaseErrorBlock failback);
     void ScanSafety(QObject* receiver, ScanBlock callback, BaseErrorBlock failback);
     void Delete(QObject* receiver, BaseErrorBlock callback);
@@ -105,8 +113,8 @@ public:
     void Resend();
     bool revokable() const;
     WANRevokeExecutor revokeExecutor() const;
-    void RefreshRecipientStatuses(const std::shared_ptr<zorvel_gen::Recipient>& recipient, QObject* receiver,
-                                  BaseErrorBlock callback);
+    // A null recipient refreshes every recipient of the mail.
+    void RefreshRecipientStatuses(const WANRecipient& recipient, QObject* receiver, BaseErrorBlock callback);
     // A one-shot listener of the event; a null block is not registered.
     void AddEventListener(const QString& name, QObject* receiver, BaseErrorBlock listener);
 

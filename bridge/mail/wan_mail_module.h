@@ -61,6 +61,17 @@ public:
     virtual void onMailSendStateChange(const QString& /*mailId*/, qint64 /*step*/, qint32 /*errCode*/) {}
 };
 
+// One mail of the chat-mail search. No core object answers chat mails as
+// their own kind: the core's search answers mail rows, and each crosses as
+// its server id, subject and send date (seconds, 64-bit like every time).
+struct WANChatMailInfo {
+    QString mailId;
+    QString subject;
+    qint64 timestamp = 0;
+    // "<WANChatMailInfo 0x… mailId:… subject:… timestamp:…>".
+    QString description() const;
+};
+
 class WANMailModule {
 public:
     using DoneBlock = bridge::mail::DoneBlock;
@@ -78,6 +89,9 @@ public:
     using BytesBlock = std::function<void(qint64 current, qint64 total)>;
     using BetweenMailsBlock = std::function<void(const QString& address, const QList<WANMail>& mails)>;
     using BetweenMailsFailBlock = std::function<void(const QString& address, const WANError& error)>;
+    // Both answers of the chat-mail search carry the keyword searched.
+    using ChatMailsBlock = std::function<void(const QString& keyword, const QList<WANChatMailInfo>& chatMails)>;
+    using ChatMailsFailBlock = std::function<void(const QString& keyword, const WANError& error)>;
 
     // The operations of the proxy, in declaration order.
     static const QStringList& operationNames();
@@ -213,8 +227,10 @@ public:
     std::shared_ptr<WANICancel> searchMailsBetweenWith(const QString& address, const WANAccount& account,
                                                        qint32 offset, qint32 limit, QObject* receiver,
                                                        BetweenMailsBlock success, BetweenMailsFailBlock fail);
+    // The core has no chat-mail search: it answers `fail` once, where the
+    // search would otherwise never end.
     std::shared_ptr<WANICancel> searchChatMails(const QString& keyword, const WANAccount& account, QObject* receiver,
-                                                MailListBlock success, ErrorBlock fail);
+                                                ChatMailsBlock success, ChatMailsFailBlock fail);
     std::shared_ptr<WANICancel> searchSessions(const QString& keyword, qint64 searchScope, qint32 pageSize,
                                                const WANAccount& account, QObject* receiver,
                                                SessionListBlock sessions, MailListBlock mails, ErrorBlock fail);
@@ -255,10 +271,10 @@ public:
                    QObject* receiver, DoneBlock done, ErrorBlock fail);
     void removeTag(const QString& tagValue, const WANAccount& account, QObject* receiver, DoneBlock done,
                    ErrorBlock fail);
-    WANTag getTagWithTagValue(const QString& tagValue, const WANAccount& account);
     // The account's one shared tag list (rows `WANTag`): each call a new
     // item model over the same core list; null without one.
     std::unique_ptr<bridge::ACDItemModel> getTagProxyModel(const WANAccount& account);
+    WANTag getTagWithTagValue(const QString& tagValue, const WANAccount& account);
 
     // ---- live lists (null without a database)
     std::unique_ptr<WANSessionSQLModel> sessionSQLModel(const WANAccount& account, const WANFolder& folder);
@@ -279,7 +295,10 @@ public:
     std::unique_ptr<WANSessionSQLModel> sessionSQLModelForTag(const WANAccount& account, const WANTag& tag);
     std::unique_ptr<WANMailSQLModel> mailSQLModelForTag(const WANAccount& account, const WANTag& tag);
 
-    // ---- sets of rows (each waits for its database read)
+    // ---- sets of rows (each waits for its database read). Rows come as
+    // lists holding each row of the core's set once, in its order: their
+    // wrappers are values without the equality a QSet needs; the folder
+    // ids come as the QStringList the screens take texts in.
     QSet<qint64> sessionsInFolder(const WANAccount& account, const WANFolder& folder);
     QList<WANMail> mailsInFolder(const WANAccount& account, const WANFolder& folder, bool isRead);
     QList<WANSession> unreadSessionsInFolder(const WANFolder& folder, const WANAccount& account);
@@ -288,16 +307,20 @@ public:
     QStringList folderIdsOfSessions(const WANAccount& account, const QList<WANSession>& sessions);
     void updateSessionVisitDate(const WANAccount& account, const WANSession& session);
     bool isSessionInFolder(const WANAccount& account, const WANSession& session, const WANFolder& folder);
-    // False when the delete rolled back and the mails are still there.
-    bool localDeleteMails(const QList<WANMail>& mails, const WANAccount& account);
-    void updateCalendarSession(const WANAccount& account, const WANSession& session, qint64 status);
-    void updateCalendarMail(const WANAccount& account, const WANMail& mail, qint64 status);
-    qint64 parseResponseStatus(const WANAccount& account, const QString& calendarInfo);
     // The events and the calendar of an invitation's text (the text only,
     // nothing stored), as the wrappers the calendar bridge registers for
     // their class names ("CalendarEvent", "Calendar"); invalid until it has.
     QVariantList parseMailCalendar(const WANAccount& account, const QString& calendarInfo);
     QVariant parseCalendar(const WANAccount& account, const QString& calendarInfo);
+    // False when the delete rolled back and the mails are still there.
+    bool localDeleteMails(const QList<WANMail>& mails, const WANAccount& account);
+    void updateCalendarSession(const WANAccount& account, const WANSession& session, qint64 status);
+    void updateCalendarMail(const WANAccount& account, const WANMail& mail, qint64 status);
+    qint64 parseResponseStatus(const WANAccount& account, const QString& calendarInfo);
+
+    // ---- crawling
+    void crawlMails();
+    bool isCrawlerRunning();
 
     // ---- signatures
     // The first stored signature, or null; waits for its read.
@@ -316,14 +339,11 @@ public:
     std::shared_ptr<WANICancel> getSignaturesById(const WANAccount& account, const QString& itemId,
                                                   QObject* receiver, RowBlock done);
 
-    // ---- crawling, push settings, favourites, saved searches
-    void crawlMails();
-    bool isCrawlerRunning();
+    // ---- push settings, favourites, saved searches
     void setPushPolicy(qint64 policy);
     void setFolderPushEnable(const WANFolder& folder, bool enable, const WANAccount& account);
     void asyncSetFolderPushEnable(const WANAccount& account, const WANFolder& folder, bool enable, QObject* receiver,
                                   DoneBlock done);
-    void refreshPushSetting(const WANAccount& account, QObject* receiver, DoneBlock done);
     // A copy of the account's push configuration, or an unstored empty one;
     // null for a null account. Waits for its read.
     WANMutableAccountConfig getPushSetting(const WANAccount& account);
@@ -331,6 +351,7 @@ public:
     // or not (at once, with no handle, for a null setting or account).
     std::shared_ptr<WANICancel> updatePushSetting(const WANMutableAccountConfig& setting, const WANAccount& account,
                                                   QObject* receiver, DoneBlock done);
+    void refreshPushSetting(const WANAccount& account, QObject* receiver, DoneBlock done);
     void setFavoriteObject(const WANAccount& account, const QString& objectId, qint64 type, QObject* receiver,
                            DoneBlock success, ErrorBlock fail);
     void removeFavoriteObject(const WANAccount& account, const QString& objectId, qint64 type, QObject* receiver,

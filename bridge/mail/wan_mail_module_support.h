@@ -40,6 +40,20 @@
 
 namespace bridge::mail::proxy {
 
+// The chat-mail search's answers, each with the keyword searched.
+inline ErrorBlock keywordFailure(WANMailModule::ChatMailsFailBlock fail, const QString& keyword) {
+    return [fail = std::move(fail), keyword](const WANError& error) {
+        if (fail) fail(keyword, error);
+    };
+}
+inline auto chatMailsParam(const ReplyPtr& reply, const QString& keyword, WANMailModule::ChatMailsBlock block) {
+    return mailListParam(reply, [keyword, block = std::move(block)](const QList<WANMail>& mails) {
+        QList<WANChatMailInfo> chatMails;
+        for (const WANMail& mail : mails) chatMails.push_back({mail.itemID(), mail.subject(), mail.sendDate()});
+        if (block) block(keyword, chatMails);
+    });
+}
+
 // Sets of rows: one entry per core row object, nulls left out.
 template <class Row, class Wrapper>
 std::vector<std::shared_ptr<Row>> rowSet(const QList<Wrapper>& wrappers) {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "bridge/foundation/border.h"
+#include "bridge/foundation/class_registry.h"
 #include "bridge/foundation/guard.h"
 #include "folder.h"
 #include "mail.h"
@@ -14,6 +15,8 @@
 #include "src/mail/service/sdk_config_data.h"
 #include "src/mail/tag/tag_item.h"
 #include "src/mail_common/folder/folder_item.h"
+#include "src/mail_common/zorvel_gen/recipients.h"
+#include "src/mail_common/zorvel_gen/signature.h"
 #include "src/skeleton/user/user.h"
 #include "tag.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
@@ -31,6 +34,8 @@ void WANMailService::prepareKit() {
         WANMailItem::registerListClass();
         WANTagItem::registerListClass();
         WANConversation::registerListClass();
+        ACDVariantUiConvertor::registerClass<WANRecipient, zorvel_gen::Recipient>("Recipient");
+        ACDVariantUiConvertor::registerClass<WANSignature, zorvel_gen::Signature>("Signature");
         auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
         config->setCalendarHelper(false);
         config->setCrawlResource(true);

@@ -5,14 +5,14 @@
 //
 // The class's first use (`Install`, `GetInstance`, `GetGlobalService`)
 // prepares the Qt side of the mail kit once: the list rows named
-// "FolderItem", "MailItem", "TagItem" and "Conversation" cross as
-// `WANFolderItem`, `WANMailItem`, `WANTagItem` and `WANConversation`; the SDK configuration's calendar helper is switched off
-// and the crawling of bodies and inline resources on.
+// "FolderItem", "MailItem", "TagItem", "Conversation", "Recipient" and
+// "Signature" cross as `WANFolderItem`, `WANMailItem`, `WANTagItem`,
+// `WANConversation`, `WANRecipient` and `WANSignature`; the SDK
+// configuration's calendar helper is switched off and the crawling of
+// bodies and inline resources on.
 //
 // Asynchronous operations take their receiver; each answer reaches it on the
-// GUI thread, a completion once, nothing once it is gone. The recipient of a
-// recipient list crosses as the core's object until its wrapper can be
-// handed back. A null folder,
+// GUI thread, a completion once, nothing once it is gone. A null folder,
 // tag, conversation or mail item is answered (300, "invalid argument")
 // without calling the core.
 #pragma once
@@ -74,13 +74,14 @@ public:
     std::unique_ptr<WANConversationSQLModel> GetMailConversationSQLModelWithTag(const WANTagItem& tag,
                                                                                 qint32 windowSize);
     std::unique_ptr<WANMailItemSQLModel> GetUnreadMailSQLModelWithFolder(
-        const WANFolderItem& folder, qint32 windowSize, const QStringList& excludeIds);
+        const WANFolderItem& folder, qint32 windowSize, const QSet<QString>& excludeIds);
     std::unique_ptr<WANMailItemSQLModel> GetUnreadMailSQLModelWithTag(const WANTagItem& tag, qint32 windowSize,
-                                                                      const QStringList& excludeIds);
+                                                                      const QSet<QString>& excludeIds);
     std::unique_ptr<WANMailItemSQLModel> GetMailSQLModelWithConversation(const WANConversation& conversation,
                                                                          qint32 windowSize);
-    std::unique_ptr<WANRecipientSQLModel> CreateRecipientSQLModelWithMail(
-        const WANMailItem& mail, const std::shared_ptr<zorvel_gen::Recipient>& mailList);
+    // A null recipient lists every recipient of the sent mail.
+    std::unique_ptr<WANRecipientSQLModel> CreateRecipientSQLModelWithMail(const WANMailItem& mail,
+                                                                          const WANRecipient& mailList);
     std::shared_ptr<WANICancel> QueryMailsWhereAttendeeIncludeEmail(const QString& email, QObject* receiver,
                                                                     MailItemsBlock callback);
     std::shared_ptr<WANICancel> QueryMailAttachmentsWhereAttendeeIncludeEmail(const QString& email, QObject* receiver,

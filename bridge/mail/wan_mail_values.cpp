@@ -29,7 +29,7 @@ std::optional<WANMailRevokeInfo> WANMailRevokeInfo::fromCore(const std::shared_p
     return bridge::guarded("revokeInfo", [&] {
         WANMailRevokeInfo info;
         info.status = core->status();
-        info.successRevokeRecipientCount = core->successReovkeRecipientCount();
+        info.successReovkeRecipientCount = core->successReovkeRecipientCount();
         info.totalRecipientCount = core->totalRecipientCount();
         for (const auto& failed : core->failedRevokeRecipients()) {
             if (failed) {

@@ -52,14 +52,16 @@ private:
 };
 
 struct WANRevokeFailedRecipient {
-    qint32 reason = 0;
+    // 0 to 6, widened with its sign like the recall's status.
+    qint64 reason = 0;
     QString email;
     QString name;
 };
 
 struct WANMailRevokeInfo {
-    qint32 status = 0;
-    qint32 successRevokeRecipientCount = 0;
+    // 1 and 2 running, 3 to 5 ended, 0 no known state.
+    qint64 status = 0;
+    qint32 successReovkeRecipientCount = 0;
     qint32 totalRecipientCount = 0;
     QList<WANRevokeFailedRecipient> failedRevokeRecipients;
     QList<WANAddressEntry> successRevokeRecipients;
@@ -98,6 +100,8 @@ public:
     // Null outside 0 .. count - 1.
     WANTagItem item(qint32 index) const;
     WANTagItem CreateTag(const QString& name, qint32 type);
+    // A tag item, not a tag value: the core's collection takes the item, and
+    // the bridge passes on what the core takes.
     void AddTag(const WANTagItem& tag);
 
 private:

@@ -6,14 +6,13 @@
 // The forwarders that follow the rules are generated (wan_mail_views_ops.cpp,
 // from wan_mail_views.proxy.json).
 
-void WANConversation::MoveTo(const std::shared_ptr<zorvel_gen::FolderItem>& folder, QObject* receiver,
-                             BaseErrorBlock callback) {
-    if (!folder) {
+void WANConversation::MoveTo(const WANFolderItem& folder, QObject* receiver, BaseErrorBlock callback) {
+    if (folder.isNull()) {
         if (auto answer = bridge::mail::baseErrorAnswer(receiver, callback)) answer->call(300, "invalid argument", "");
         return;
     }
     if (core_) {
         bridge::guardedVoid("MoveTo",
-                            [&] { core_->MoveTo(folder, bridge::mail::baseErrorAnswer(receiver, callback)); });
+                            [&] { core_->MoveTo(folder.toCore(), bridge::mail::baseErrorAnswer(receiver, callback)); });
     }
 }

@@ -14,6 +14,10 @@
 
 #include "src/mail/zorvel_gen/mail_items.h"
 
+class WANFolderItem;
+class WANMailItem;
+class WANTags;
+
 class WANConversation {
 public:
     using BaseErrorBlock = std::function<void(qint64 code, const QString& message, const QString& domain)>;
@@ -33,13 +37,13 @@ public:
     QString parentConversationId() const;
     QString subject() const;
     QString brief() const;
-    // The conversation's newest mail as the core's mail item.
-    std::shared_ptr<zorvel_gen::MailItem> firstMail() const;
+    // The conversation's newest mail.
+    WANMailItem firstMail() const;
     qint64 mailCount() const;
     bool isReplied() const;
     bool isForwarded() const;
     bool unread() const;
-    std::shared_ptr<zorvel_gen::Tags> tags() const;
+    WANTags tags() const;
     qint32 customTagCount() const;
     qint64 flag() const;
     void setFlag(qint64 flag);
@@ -47,7 +51,7 @@ public:
     void MarkAsUnRead(QObject* receiver, BaseErrorBlock callback);
     void Delete(QObject* receiver, BaseErrorBlock callback);
     // A null folder item is answered (300, "invalid argument").
-    void MoveTo(const std::shared_ptr<zorvel_gen::FolderItem>& folder, QObject* receiver, BaseErrorBlock callback);
+    void MoveTo(const WANFolderItem& folder, QObject* receiver, BaseErrorBlock callback);
 
 private:
     std::shared_ptr<zorvel_gen::Conversation> core_;

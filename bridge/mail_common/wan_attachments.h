@@ -31,11 +31,17 @@ class FileModule;
 }  // namespace zorvel_gen
 
 // The event names an attachment collection posts after it loaded or copied
-// its attachments or its inline resources.
-namespace WANAttachmentEvent {
-inline const QString AttachmentsUpdate = QStringLiteral("AttachmentsUpdate");
-inline const QString ResourcesUpdate = QStringLiteral("ResourcesUpdate");
-}  // namespace WANAttachmentEvent
+// its attachments or its inline resources. A holder of constants: an
+// instance carries nothing but its description.
+class WANAttachmentEvent {
+public:
+    static inline const QString AttachmentsUpdate = QStringLiteral("AttachmentsUpdate");
+    static inline const QString ResourcesUpdate = QStringLiteral("ResourcesUpdate");
+
+    static WANAttachmentEvent AttachmentEvent() { return {}; }
+    // "<WANAttachmentEvent 0x…>".
+    QString description() const;
+};
 
 using WANProgressBlock = std::function<void(qint64 current, qint64 total)>;
 using WANTextBlock = std::function<void(const QString& text)>;
@@ -120,6 +126,12 @@ private:
 class WANIPreviewService {
 public:
     explicit WANIPreviewService(std::shared_ptr<zorvel_gen::IPreviewService> core) : core_(std::move(core)) {}
+    // A new preview service over the current environment's addresses, for
+    // no account (no token in the addresses it builds).
+    static std::shared_ptr<WANIPreviewService> CreateEntrance();
+    // The one proxy of a live service (null for null).
+    static std::shared_ptr<WANIPreviewService> fromCore(const std::shared_ptr<zorvel_gen::IPreviewService>& core);
+    const std::shared_ptr<zorvel_gen::IPreviewService>& toCore() const { return core_; }
     static const QStringList& operationNames();
 
     QString GetBaseURLForImage(const QString& bizType, const QString& bizId, const QString& objectId,

@@ -64,7 +64,7 @@ public:
     void setLastVisitedDate(qint64 date);
     qint64 unreadCountSinceLastVisit() const;
     QString parentId() const;
-    QList<WANFolderItem> subfolders() const;
+    QList<WANFolderItem> subFolders() const;
     void Sync(QObject* receiver, StatusBlock done);
     void LoadMore(QObject* receiver, StatusBlock done);
     void Delete(QObject* receiver, StatusBlock done);

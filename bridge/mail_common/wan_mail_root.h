@@ -35,32 +35,45 @@ class SystemInstruction;
 }  // namespace zorvel_gen
 
 // The names of the core's mailbox notifications, as the notification relay
-// passes them on (equal to the core's own names).
-namespace WANNotificationConstants {
-inline const QString UserInitComplete = QStringLiteral("USER_INIT_COMPLETE");
-inline const QString UserInitFailure = QStringLiteral("USER_INIT_FAILURE");
-inline const QString PushMailReceiverd = QStringLiteral("PushMailReceiverd");
-inline const QString ForceFullSyncOccured = QStringLiteral("ForceFullSyncOccured");
-inline const QString FodlerFullSync = QStringLiteral("FODLER_FULL_SYNC");
-inline const QString FolderUnreadCountChanged = QStringLiteral("FolderUnreadCountChanged");
-inline const QString MailboxUnreadCountChanged = QStringLiteral("MAILBOX_UNREAD_COUNT_CHANGED");
-inline const QString BindAccountsChanged = QStringLiteral("BIND_ACCOUNTS_CHANGED");
-}  // namespace WANNotificationConstants
+// passes them on (equal to the core's own names). A holder of constants:
+// an instance carries nothing but its description.
+class WANNotificationConstants {
+public:
+    static inline const QString UserInitComplete = QStringLiteral("USER_INIT_COMPLETE");
+    static inline const QString UserInitFailure = QStringLiteral("USER_INIT_FAILURE");
+    static inline const QString PushMailReceiverd = QStringLiteral("PushMailReceiverd");
+    static inline const QString ForceFullSyncOccured = QStringLiteral("ForceFullSyncOccured");
+    static inline const QString FodlerFullSync = QStringLiteral("FODLER_FULL_SYNC");
+    static inline const QString FolderUnreadCountChanged = QStringLiteral("FolderUnreadCountChanged");
+    static inline const QString MailboxUnreadCountChanged = QStringLiteral("MAILBOX_UNREAD_COUNT_CHANGED");
+    static inline const QString BindAccountsChanged = QStringLiteral("BIND_ACCOUNTS_CHANGED");
 
-// What `WANRecipient::type()` answers (the core's values).
-namespace WANRecipientType {
-inline constexpr qint32 None = 0;
-// A mailing list: its delivery state is refreshed through the list's address.
-inline constexpr qint32 MailList = 1;
-// An address outside the friend domains of the user's profile.
-inline constexpr qint32 ForeignDomain = 2;
-inline constexpr qint32 Normal = 3;
-}  // namespace WANRecipientType
+    static WANNotificationConstants NotificationConstants() { return {}; }
+    // "<WANNotificationConstants 0x…>".
+    QString description() const;
+};
+
+// What `WANRecipient::type()` answers (the core's values); a holder of
+// constants like `WANNotificationConstants`.
+class WANRecipientType {
+public:
+    static constexpr qint32 None = 0;
+    // A mailing list: its delivery state is refreshed through the list's
+    // address.
+    static constexpr qint32 MailList = 1;
+    // An address outside the friend domains of the user's profile.
+    static constexpr qint32 ForeignDomain = 2;
+    static constexpr qint32 Normal = 3;
+
+    static WANRecipientType RecipientType() { return {}; }
+    QString description() const;
+};
 
 class WANAddressEntry {
 public:
     WANAddressEntry() = default;
     explicit WANAddressEntry(std::shared_ptr<zorvel_gen::AddressEntry> core) : core_(std::move(core)) {}
+    const std::shared_ptr<zorvel_gen::AddressEntry>& toCore() const { return core_; }
     bool isNull() const { return !core_; }
     static const QStringList& operationNames();
     QString email() const;
@@ -75,13 +88,15 @@ class WANRecipient {
 public:
     WANRecipient() = default;
     explicit WANRecipient(std::shared_ptr<zorvel_gen::Recipient> core) : core_(std::move(core)) {}
+    const std::shared_ptr<zorvel_gen::Recipient>& toCore() const { return core_; }
     bool isNull() const { return !core_; }
     static const QStringList& operationNames();
     QString name() const;
     QString email() const;
-    qint32 position() const;
+    // The core's 32-bit values, widened with their sign.
+    qint64 position() const;
     qint32 type() const;
-    qint32 status() const;
+    qint64 status() const;
     bool isValid() const;
     void Delete();
 
@@ -153,7 +168,8 @@ class WANPushService {
 public:
     explicit WANPushService(std::shared_ptr<zorvel_gen::PushService> core) : core_(std::move(core)) {}
     static const QStringList& operationNames();
-    qint32 ReceivePayload(const QString& payload, qint32 action);
+    // The action reaches the core as its low 32 bits.
+    qint32 ReceivePayload(const QString& payload, qint64 action);
     void StartPushService(const QString& address);
     void StopPushService(const QString& address);
     // Held strongly by the account's push subscription: the instruction
@@ -197,8 +213,9 @@ public:
     // Every answer of the search (one per key the search settles on).
     std::shared_ptr<WANICancel> SearchAddressEntries(const QString& keyword, const QSet<QString>& exclude,
                                                      QObject* receiver, EntriesBlock entries);
-    QString GetAvatarURL(const QString& email, qint32 avatarSpec, qint32 quality);
-    std::shared_ptr<WANICancel> DownloadAvatar(const QString& email, qint32 avatarSpec, qint32 quality,
+    // The quality reaches the core as its low 32 bits.
+    QString GetAvatarURL(const QString& email, qint32 avatarSpec, qint64 quality);
+    std::shared_ptr<WANICancel> DownloadAvatar(const QString& email, qint32 avatarSpec, qint64 quality,
                                                QObject* receiver, WANDataBlock data, bridge::StatusBlock failure);
 
 private:
@@ -212,6 +229,8 @@ public:
     static std::shared_ptr<WANPlatform> GetPlatform();
     static const QStringList& operationNames();
     WANMailRoot GetRoot(const WANUser& user);
+    // The root `GetRoot` gives the cached user of that address: the shell,
+    // which holds the signed-in account rather than its user, asks this way.
     WANMailRoot GetRootByEmail(const QString& email);
     QList<WANAddressEntry> AddressEntriesForSend();
     std::shared_ptr<WANPushService> pushService();

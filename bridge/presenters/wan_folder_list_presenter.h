@@ -19,7 +19,9 @@ public:
     explicit WANFolderListPresenter(std::shared_ptr<zorvel_gen::FolderListPresenter> core) : core_(std::move(core)) {}
 
     // A presenter of `account`'s folders (null when the core makes none);
-    // `ui` may be null (no callbacks).
+    // `ui` may be null (no callbacks): the mail page hands in none, as its
+    // sidebar does nothing on `ShowLoading`, `HideLoading` or
+    // `AccountChanged`.
     static std::shared_ptr<WANFolderListPresenter> CreateInstance(const WANAccount& account,
                                                                   std::shared_ptr<zorvel_gen::FolderListInterface> ui);
     // Null for a null core presenter.

@@ -23,6 +23,7 @@
 #include "presenters/zorvel_gen/mail_composer.h"
 
 class WANAccount;
+class WANAttachmentsUI;
 class WANCalendarEvent;
 class WANCalendarInstance;
 class WANFolder;
@@ -105,8 +106,9 @@ public:
     // A new wrapper over the presenter's row on every call (null without one).
     WANAccount account();
     WANMail mail();
-    // The compose screen's attachment list (null without one).
-    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi();
+    // The compose screen's attachment list, the same proxy while it is held
+    // (null without one).
+    std::shared_ptr<WANAttachmentsUI> attachmentsUi();
     // Null detaches the screen: no further callbacks.
     void AddInterface(std::shared_ptr<zorvel_gen::MailComposerInterface> ui);
     void AssignComposingMail(const WANMail& mail);

@@ -21,36 +21,24 @@
 using bridge::toQString;
 using bridge::toStd;
 
-namespace {
+void WANUserCallbackImp::call(const std::shared_ptr<zorvel_gen::User>& user, const std::string& captchaId,
+                              const zorvel_gen::FaceCertParams& faceCertParam, int64_t code, const std::string& msg) {
+    if (code == 0) return answer(WANUser(user), {}, {}, WANError());
+    answer(WANUser(user), toQString(captchaId), WANFaceCertParams::fromCore(faceCertParam),
+           WANError(code, toQString(msg), QStringLiteral("ZorvelSDK")));
+}
 
-// The user callback over a closure: delivered once, on the GUI thread.
-class UserAnswer final : public zorvel_gen::UserCallback {
-public:
-    UserAnswer(QObject* receiver, WANOpenSDK::UserBlock block) : receiver_(receiver), block_(std::move(block)) {}
-    void call(const std::shared_ptr<zorvel_gen::User>& user, const std::string& captchaId,
-              const zorvel_gen::FaceCertParams& faceCertParam, int64_t code, const std::string& msg) override {
-        WANError error = code == 0 ? WANError() : WANError(code, toQString(msg), QStringLiteral("ZorvelSDK"));
-        answer(WANUser(user), toQString(captchaId), WANFaceCertParams::fromCore(faceCertParam), std::move(error));
-    }
-    void answer(WANUser user, QString captchaId, WANFaceCertParams params, WANError error) {
-        if (answered_.exchange(true)) return;
-        bridge::deliver(receiver_, [block = block_, user = std::move(user), captchaId = std::move(captchaId),
-                                    params = std::move(params), error = std::move(error)] {
-            if (block) block(user, captchaId, params, error);
-        });
-    }
-
-private:
-    const bridge::Receiver receiver_;
-    const WANOpenSDK::UserBlock block_;
-    std::atomic<bool> answered_{false};
-};
-
-}  // namespace
+void WANUserCallbackImp::answer(WANUser user, QString captchaId, WANFaceCertParams params, WANError error) {
+    if (answered_.exchange(true)) return;
+    bridge::deliver(receiver_, [block = block_, user = std::move(user), captchaId = std::move(captchaId),
+                                params = std::move(params), error = std::move(error)] {
+        if (block) block(user, captchaId, params, error);
+    });
+}
 
 void WANOpenSDK::runUserOperation(const char* operation, QObject* receiver, UserBlock complete, bool valid,
                                   const std::function<void(const std::shared_ptr<zorvel_gen::UserCallback>&)>& call) {
-    auto answer = std::make_shared<UserAnswer>(receiver, std::move(complete));
+    auto answer = std::make_shared<WANUserCallbackImp>(receiver, std::move(complete));
     if (!valid) return answer->answer({}, {}, {}, bridge::invalidArgumentStatus());
     bridge::guardedAsync(
         operation, [&] { call(answer); }, [&](const WANError& error) { answer->answer({}, {}, {}, error); });

@@ -10,28 +10,49 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "bridge/account/login_values.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "bridge/foundation/deliver.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/user/wan_user.h"
 #include "bridge/user/wan_user_sql_model.h"
+#include "src/skeleton/zorvel_gen/open_sdk.h"
 
 namespace zorvel_gen {
 class OpenSDK;
-class UserCallback;
 }
 class WANAuthProxy;
+
+// `WANUserCallbackImp`: the core's user callback over a login's closure,
+// answered once, on the GUI thread, while the receiver lives. A success
+// (code 0) hands the closure the user alone: no captcha id, no
+// face-certification parameters and no error, whatever the core gave beside.
+class WANUserCallbackImp final : public zorvel_gen::UserCallback {
+public:
+    using Block = std::function<void(const WANUser& user, const QString& captchaId,
+                                     const WANFaceCertParams& faceCertParams, const WANError& error)>;
+    WANUserCallbackImp(QObject* receiver, Block block) : receiver_(receiver), block_(std::move(block)) {}
+    void call(const std::shared_ptr<zorvel_gen::User>& user, const std::string& captchaId,
+              const zorvel_gen::FaceCertParams& faceCertParam, int64_t code, const std::string& msg) override;
+    // The first answer only.
+    void answer(WANUser user, QString captchaId, WANFaceCertParams params, WANError error);
+
+private:
+    const bridge::Receiver receiver_;
+    const Block block_;
+    std::atomic<bool> answered_{false};
+};
 
 class WANOpenSDK {
 public:
     // A login or logout's answer: the user on success (code 0 gives an
     // invalid error), else no user, the captcha or session id, the
     // face-certification parameters and the error.
-    using UserBlock = std::function<void(const WANUser& user, const QString& captchaId,
-                                         const WANFaceCertParams& faceCertParams, const WANError& error)>;
+    using UserBlock = WANUserCallbackImp::Block;
     using CaptchaBlock = std::function<void(const QString& imageBase64, const WANError& error)>;
     using CaptchaFailedBlock = std::function<void(const WANError& error, const QString& nextSessionId)>;
     using BaseErrorBlock = std::function<void(qint64 code, const QString& message, const QString& domain)>;

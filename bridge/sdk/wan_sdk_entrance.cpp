@@ -233,7 +233,9 @@ WANAppParam WANSDKEntrance::startupParameters(const QString& appVersion) {
     param.appDbPath = param.appDocPath;
     param.appLanguage = getCurrentLanguage();
     param.osVersion = systemVersion(found.osReleaseFile);
-    param.deviceModel = QStringLiteral("desktop");
+    // The system the program runs on; it reaches the service with every
+    // login, which shows the user where each sign-in came from.
+    param.deviceModel = QStringLiteral("Linux");
     param.appVersion = appVersion;
     const QString catalogue = moLanguageCode(param.appLanguage);
     if (!catalogue.isEmpty() && !found.catalogueFolder.isEmpty()) {

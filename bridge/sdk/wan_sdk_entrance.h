@@ -109,7 +109,7 @@ public:
     // The start-up of the application: the parameters from the system's
     // folders (XDG: data and cache under the bundle id, the database
     // folder the data folder, no log folder here), the settings file, the
-    // system version (os-release), device model "desktop", the catalogue of
+    // system version (os-release), device model "Linux", the catalogue of
     // the interface language, then the core's parameters and set-up.
     void initializeWithAppName(const QString& appName, const QString& appKey, const QString& appVersion);
     // The parameters that start-up hands the core, as the system gives them

@@ -111,6 +111,8 @@ struct WANSystemParam {
 
     zorvel_gen::SystemParam toCore() const { return {freeDiskSize, memorySize, cpuCores}; }
     static WANSystemParam fromCore(const zorvel_gen::SystemParam& p) { return {p.freeDiskSize, p.memorySize, p.cpuCores}; }
+    // "<WANSystemParam 0x… freeDiskSize:… memorySize:… cpuCores:…>".
+    QString description() const;
     bool operator==(const WANSystemParam&) const = default;
 };
 

@@ -56,6 +56,9 @@ public:
     void Login(const std::string& username, const std::string& password, const std::string& sessionId,
                const std::string& dynamicCode, const std::string& answers, bool checkCertificate) override;
     void DoLocate(const std::string& address) override;
+    // An empty password argument logs in with the password the form holds,
+    // not with the empty one: that login could only be refused as having
+    // no password while the form shows one.
     void DoLogin(const std::string& username, const std::string& password, const std::string& captcha,
                  const std::string& dynamicCode, const std::string& answers, bool checkCertificate) override;
     void DoLoginWithToken(const std::string& address, const std::string& token) override;

@@ -63,15 +63,16 @@ void MailRevokeController::revokeMail(const std::string& mailId) {
         ui_->OnRevokeTaskFinished(mailId, getMailRevokeStatus(mailId), getMailRevokeFailCount(mailId));
         return;
     }
-    sendCreate(mailId);
-}
-
-void MailRevokeController::sendCreate(const std::string& mailId) {
     std::weak_ptr<MailRevokeController> weak = weak_from_this();
-    auto callback = std::make_shared<MailRevokeCallback>([weak, mailId](const std::string& text, bool found) {
+    auto created = std::make_shared<MailRevokeCallback>([weak, mailId](const std::string& text, bool found) {
         if (auto self = weak.lock()) self->onCreateReply(mailId, text, found);
     });
-    auto client = account_ ? RPCClientFactory::sharedInstance()->get_client(account_->email()) : nullptr;
+    revokeEmail(mailId, account_, created);
+}
+
+void MailRevokeController::revokeEmail(const std::string& mailId, const std::shared_ptr<Account>& account,
+                                       const std::shared_ptr<MailRevokeCallback>& callback) {
+    auto client = account ? RPCClientFactory::sharedInstance()->get_client(account->email()) : nullptr;
     if (!client) {
         postToMain([callback] { callback->call(""); });
         return;

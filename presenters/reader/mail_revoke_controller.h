@@ -98,7 +98,10 @@ private:
     void startPoll(const std::string& mailId);
     void tick(const std::string& mailId);
     void endPoll(const std::string& mailId);
-    void sendCreate(const std::string& mailId);
+    // Asks the service to create the recall task of the mail; the reply, or
+    // the failure's message, reaches `callback` on "main", once.
+    static void revokeEmail(const std::string& mailId, const std::shared_ptr<Account>& account,
+                            const std::shared_ptr<MailRevokeCallback>& callback);
 
     const std::shared_ptr<Account> account_;
     const std::shared_ptr<MailModule> mailModule_;

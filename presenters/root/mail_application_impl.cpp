@@ -4,12 +4,18 @@
 #include <utility>
 
 #include "account.h"
+#include "assistant/bigattachment/zorvel_gen/big_attachment_service.h"
+#include "assistant/displayname/zorvel_gen/display_name.h"
+#include "assistant/feedback/zorvel_gen/feedback.h"
+#include "calendar/service/calendar_service.h"
 #include "driver/event/notification_center.h"
 #include "driver/util/log_line.h"
+#include "netdisk/zorvel_gen/cloud_file.h"
 #include "presenters/folder_list/folder_list_presenter.h"
 #include "presenters/login/login_presenter.h"
 #include "presenters/search/session_search_controller.h"
 #include "presenters/zorvel_gen/session_list.h"
+#include "src/contact/service/contact_service.h"
 #include "src/mail/zorvel_gen/mail_service.h"
 #include "src/mail_common/root/platform.h"
 #include "src/skeleton/account/account_module.h"
@@ -50,10 +56,18 @@ bool sameAddress(const std::shared_ptr<Account>& a, const std::shared_ptr<Accoun
 }  // namespace
 
 void MailApplicationImpl::Install() {
-    // The kits whose factories exist so far; later kits add theirs here.
+    // The registry keeps the first factory of a name, so an install after
+    // the business layer's own changes nothing; the kits are set up in this
+    // order, the mail kit's first.
     zorvel_gen::MailService::Install();
-    // Again after the business layer: the registry keeps the first.
+    zorvel_gen::CFileService::Install();
+    ContactService::Install();
+    CalendarService::Install();
+    zorvel_gen::DisplayNameService::Install();
+    zorvel_gen::Feedback::Install();
+    zorvel_gen::BigAttachmentService::Install();
     zorvel_gen::LoginRouter::InstallIMAPSMTPSupport();
+    // The mail lists' search field, which the session lists made here use.
     SessionSearchController::InstallForMailLists();
     if (auto sdk = entrance()) sdk->AddSDKListener(shared_from_this());
 }

@@ -52,7 +52,6 @@ public:
     void LogoutAccount(const std::string& email) override;
     std::shared_ptr<zorvel_gen::FolderListPresenter> CreateFolderList(
         const std::shared_ptr<Account>& account, const std::shared_ptr<zorvel_gen::FolderListInterface>& ui) override;
-    // Null until the reader kit's session-list presenter exists.
     std::shared_ptr<zorvel_gen::SessionListPresenter> CreateSessionList(
         const std::shared_ptr<Account>& account, const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) override;
 

@@ -238,9 +238,10 @@ void SessionSearchController::SearchExecuter::AppendResults(
 void SessionSearchController::InstallForMailLists() {
     SessionListSearchSeam seam;
     seam.create = [](const std::shared_ptr<Account>& account,
-                     const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) -> SessionListSearchSeam::Controller {
+                     const std::shared_ptr<zorvel_gen::SessionListInterface>& ui,
+                     const std::weak_ptr<SessionSearchDelegate>& delegate) -> SessionListSearchSeam::Controller {
         if (!account) return nullptr;
-        return std::make_shared<SessionSearchController>(account, ui, std::weak_ptr<SessionSearchDelegate>());
+        return std::make_shared<SessionSearchController>(account, ui, delegate);
     };
     seam.changeFolder = [](const SessionListSearchSeam::Controller& c, const std::shared_ptr<Folder>& folder) {
         if (c) c->ChangeFolder(folder);

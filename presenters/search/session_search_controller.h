@@ -28,6 +28,7 @@
 
 #include "acd/filter_sort_proxy_model.h"
 #include "driver/zorvel_gen/i_cancel.h"
+#include "presenters/search/session_search_delegate.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
 #include "presenters/zorvel_gen/session_search_controller.h"
 #include "src/mail/module/mail_module.h"
@@ -35,15 +36,6 @@
 namespace wan {
 
 class SessionSuggestViewModel;
-
-// The list presenter, as its search controller reports to it.
-class SessionSearchDelegate {
-public:
-    virtual void SearchStatusCleared() = 0;
-
-protected:
-    ~SessionSearchDelegate() = default;
-};
 
 class SessionSearchController final : public zorvel_gen::SessionSearchController,
                                       public std::enable_shared_from_this<SessionSearchController> {

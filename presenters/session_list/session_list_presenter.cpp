@@ -171,7 +171,7 @@ std::shared_ptr<zorvel_gen::SessionSearchController> SessionListPresenter::searc
     if (!searchCtl_) {
         auto seam = SessionListSearchSeam::Get();
         if (seam.create) {
-            searchCtl_ = seam.create(account_, searchUi_);
+            searchCtl_ = seam.create(account_, searchUi_, std::weak_ptr<SessionSearchDelegate>(shared_from_this()));
         } else {
             // The program installs the lists' search at start-up; a list
             // without it cannot search.

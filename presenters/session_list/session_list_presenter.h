@@ -22,6 +22,7 @@
 #include <unordered_map>
 
 #include "acd/filter_sort_proxy_model.h"
+#include "presenters/search/session_search_delegate.h"
 #include "presenters/session_list/single_object_observer.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "src/mail/module/mail_module.h"
@@ -35,7 +36,10 @@ class SessionListHolder;
 // Without a maker the presenter has no search controller (null).
 struct SessionListSearchSeam {
     using Controller = std::shared_ptr<zorvel_gen::SessionSearchController>;
-    std::function<Controller(const std::shared_ptr<Account>&, const std::shared_ptr<zorvel_gen::SessionListInterface>&)>
+    // The controller of a list's account, told through the interface and
+    // reporting to the delegate (the list presenter, held weakly).
+    std::function<Controller(const std::shared_ptr<Account>&, const std::shared_ptr<zorvel_gen::SessionListInterface>&,
+                             const std::weak_ptr<SessionSearchDelegate>&)>
         create;
     std::function<void(const Controller&, const std::shared_ptr<Folder>&)> changeFolder;
     std::function<void(const Controller&, const std::shared_ptr<Tag>&)> changeTag;
@@ -46,6 +50,7 @@ struct SessionListSearchSeam {
 };
 
 class SessionListPresenter final : public zorvel_gen::SessionListPresenter,
+                                   public SessionSearchDelegate,
                                    public std::enable_shared_from_this<SessionListPresenter> {
 public:
     using SessionModel = MailModule::SessionList;
@@ -72,6 +77,10 @@ public:
     void LoadMore() override;
     bool hasMore() override;
     std::shared_ptr<zorvel_gen::SessionSearchController> searchController() override;
+
+    // A cleared search changes nothing here: the search shows its results
+    // through a proxy of its own, and the screen goes back to this one.
+    void SearchStatusCleared() override {}
 
     // What the list now shows (for the screen's title and for tests).
     const std::shared_ptr<Folder>& currentFolder() const { return currentFolder_; }
@@ -105,7 +114,9 @@ private:
     void queueReuse(const std::shared_ptr<Model>& model);
     void autoLoadMore(const std::shared_ptr<acd::Model>& model);
     // Tells the screen whether the list shown is empty with nothing more to
-    // fetch (`ShowEmptyView`) or not (`HideEmptyView`).
+    // fetch (`ShowEmptyView`) or not (`HideEmptyView`). The list screen's
+    // empty state and the reset of its selection hang on these two calls,
+    // and only the presenter knows when a list is empty for good.
     void reportEmptiness(const std::shared_ptr<acd::Model>& model, bool more);
     // Whether `model` is the list shown now. Work a list's window or reuse
     // set off checks it first: a folder left before its window arrived must

@@ -11,6 +11,12 @@
 // `OnLoadSignature` with the body now stored, so that no editor waits for
 // a save that never reports.
 //
+// No screen of this program makes it: the preferences' signature pane edits
+// any of up to ten signatures of the mail root's collection, each kept in
+// step with the service, while this presenter always writes the one local
+// row, so that the pane driving it would store every signature's edit in
+// that row. It is the core side for an editor of the local signature alone.
+//
 // Threads: the editor calls on "main"; the list's continuation runs on
 // "main", the attachment list reports where it reports, the write runs on
 // the user database's write queue. Continuations hold the presenter

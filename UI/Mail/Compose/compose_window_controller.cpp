@@ -390,7 +390,7 @@ void ComposeWindowController::applyInitialValues() {
 }
 
 std::shared_ptr<WANAttachmentsUI> ComposeWindowController::attachments() const {
-    return WANAttachmentsUI::fromCore(presenter_ ? presenter_->attachmentsUi() : nullptr);
+    return presenter_ ? presenter_->attachmentsUi() : nullptr;
 }
 
 void ComposeWindowController::windowDidLoad() {

@@ -28,6 +28,7 @@ constexpr qint32 kCalendarBizType = 1;
 std::shared_ptr<WANFolderListPresenter> MailPageCore::createFolderListPresenter() {
     const auto current = account();
     if (!current || current->isNull()) return nullptr;
+    // No callback object: the sidebar would do nothing on any of its calls.
     return WANFolderListPresenter::CreateInstance(*current, nullptr);
 }
 

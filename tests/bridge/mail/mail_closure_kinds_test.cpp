@@ -16,6 +16,7 @@
 #include "attendee.h"
 #include "bridge/mail/mail_answers.h"
 #include "bridge/mail/mail_class_map.h"
+#include "bridge/mail/wan_mail_module_support.h"
 #include "bridge/records/wan_attachment.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_compose_signature.h"
@@ -234,6 +235,37 @@ TEST(MailBridgeClosureKinds, PartialAnswersComeUntilTheFinalOne) {
     quenrak::test::drainQt();
     EXPECT_EQ(progress, (QList<double>{0.5, 1.0}));
     EXPECT_EQ(done, 1);
+}
+
+TEST(MailBridgeClosureKinds, TheChatMailSearchAnswersItsKeywordWithEachMailsIdSubjectAndDate) {
+    qtApp();
+    QObject receiver;
+    auto mail = std::make_shared<wan::MutableMail>();
+    mail->setItemID("chat-1");
+    mail->setSubject("lunch");
+    mail->setSendDate(int64_t(1) << 33);
+    QString keyword;
+    QList<WANChatMailInfo> heard;
+    int calls = 0;
+    auto answer = bridge::mail::proxy::chatMailsParam(Reply::to(&receiver), "lun",
+                                                      [&](const QString& k, const QList<WANChatMailInfo>& mails) {
+                                                          ++calls;
+                                                          keyword = k;
+                                                          heard = mails;
+                                                      });
+    onCoreThread([&] { answer({mail, nullptr}); });
+    ASSERT_TRUE(runQtUntil([&] { return calls > 0; }));
+    EXPECT_EQ(keyword, "lun");
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_EQ(heard[0].mailId, "chat-1");
+    EXPECT_EQ(heard[0].subject, "lunch");
+    EXPECT_EQ(heard[0].timestamp, qint64(1) << 33);
+    EXPECT_TRUE(heard[0].description().endsWith(" mailId:chat-1 subject:lunch timestamp:8589934592>"))
+        << heard[0].description().toStdString();
+
+    QString failedFor;
+    bridge::mail::proxy::keywordFailure([&](const QString& k, const WANError&) { failedFor = k; }, "lun")(WANError());
+    EXPECT_EQ(failedFor, "lun");
 }
 
 }  // namespace bridge_mail_closure_kinds

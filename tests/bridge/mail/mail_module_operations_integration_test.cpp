@@ -365,10 +365,19 @@ std::map<QString, Case> BridgeMailModuleOperations::cases() {
                                          h->note(true);
                                      });
         });
-    answers(
-        "searchChatMails",
-        [=, &m](const HeardPtr& h) { m.searchChatMails("m", account, r, mailsDone(h), failed(h)); },
-        [=, &m](const HeardPtr& h) { m.searchChatMails("m", none, r, mailsDone(h), failed(h)); });
+    // Both answers name the keyword searched, the refusal too.
+    auto chatMails = [=, &m](const WANAccount& who) {
+        return [=, &m](const HeardPtr& h) {
+            m.searchChatMails(
+                "m", who, r, [h](const QString&, const QList<WANChatMailInfo>&) { h->note(true); },
+                [h](const QString& keyword, const WANError& e) {
+                    EXPECT_EQ(keyword, "m");
+                    h->error = e;
+                    h->note(true);
+                });
+        };
+    };
+    answers("searchChatMails", chatMails(account), chatMails(none));
     c["searchSessions"] = Case{Kind::Pages,
         [=, &m](const HeardPtr& h) {
             m.searchSessions("m1", 0, 20, account, r, [h](const QList<WANSession>&) { h->note(false); },

@@ -105,7 +105,7 @@ TEST_F(BridgeMailService, TheFirstUseRegistersTheViewObjectsAndSetsTheCrawlSwitc
         EXPECT_TRUE(config->crawlBody());
         EXPECT_TRUE(config->crawlResource());
     }
-    for (const char* name : {"FolderItem", "MailItem", "TagItem", "Conversation"}) {
+    for (const char* name : {"FolderItem", "MailItem", "TagItem", "Conversation", "Recipient", "Signature"}) {
         EXPECT_TRUE(ACDVariantUiConvertor::isRegistered(name)) << name;
     }
     // Once: the shell's own setting is not undone by later uses.
@@ -164,7 +164,7 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
         {"recipientReadStatus", [&] { EXPECT_EQ(it.recipientReadStatus().totalCount, row.totoalReceiverCount()); }},
         {"tags", [&] { EXPECT_EQ(it.tags().count(), 0); }},
         {"customTagCount", [&] { EXPECT_EQ(it.customTagCount(), 0); }},
-        {"calendarEvent", [&] { EXPECT_FALSE(it.calendarEvent()); }},
+        {"calendarEvent", [&] { EXPECT_TRUE(it.calendarEvent().isNull()); }},
         {"Loadbody",
          [&] {
              auto body = std::make_shared<Heard>();
@@ -203,7 +203,7 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
         {"RefreshRecipientStatuses",
          [&] {
              auto refreshed = std::make_shared<Heard>();
-             it.RefreshRecipientStatuses(nullptr, r, codeOf(refreshed));
+             it.RefreshRecipientStatuses(WANRecipient(), r, codeOf(refreshed));
              EXPECT_TRUE(runQtUntil([&] { return refreshed->answers == 1; }));
          }},
         {"AddEventListener", [&] { it.AddEventListener(WANMailItemEvent::BodyLoaded, r, codeOf(heard)); }},
@@ -306,7 +306,8 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
              ASSERT_TRUE(mails);
              EXPECT_TRUE(runQtUntil([&] { return mails->rowCount() > 0; }));
          }},
-        {"CreateRecipientSQLModelWithMail", [&] { EXPECT_TRUE(s.CreateRecipientSQLModelWithMail(item, nullptr)); }},
+        {"CreateRecipientSQLModelWithMail",
+         [&] { EXPECT_TRUE(s.CreateRecipientSQLModelWithMail(item, WANRecipient())); }},
         {"QueryMailsWhereAttendeeIncludeEmail",
          [&] { answersOnce([&](const HeardPtr& h) { s.QueryMailsWhereAttendeeIncludeEmail("a@example.com", r, items(h)); }); }},
         {"QueryMailAttachmentsWhereAttendeeIncludeEmail",
@@ -442,7 +443,14 @@ TEST_F(BridgeMailService, EveryDraftOperationCrossesAndSendChecksRecipientsAndBo
         {"ccRecipients", [&] { EXPECT_EQ(draft.ccRecipients().count(), 0); }},
         {"bccRecipients", [&] { EXPECT_EQ(draft.bccRecipients().count(), 0); }},
         {"sender", [&] { (void)draft.sender().email(); }},
-        {"setSender", [&] { draft.setSender(nullptr); }},
+        {"setSender",
+         [&] {
+             const QList<WANAddressEntry> senders = WANPlatform::GetPlatform()->AddressEntriesForSend();
+             ASSERT_FALSE(senders.isEmpty());
+             draft.setSender(senders.front());
+             EXPECT_EQ(draft.sender().email(), senders.front().email());
+             draft.setSender(WANAddressEntry());
+         }},
         {"isDirty", [&] { EXPECT_TRUE(draft.isDirty()); }},
         {"attachments", [&] { EXPECT_EQ(draft.attachments().count(), 0); }},
         {"resources", [&] { EXPECT_EQ(draft.resources().count(), 0); }},
@@ -552,12 +560,16 @@ TEST_F(BridgeMailService, EveryConversationOperationCrossesFromQtTypes) {
         {"parentConversationId", [&] { (void)c.parentConversationId(); }},
         {"subject", [&] { EXPECT_FALSE(c.subject().isEmpty()); }},
         {"brief", [&] { (void)c.brief(); }},
-        {"firstMail", [&] { EXPECT_TRUE(c.firstMail()); }},
+        {"firstMail",
+         [&] {
+             EXPECT_FALSE(c.firstMail().isNull());
+             EXPECT_EQ(c.firstMail(), c.firstMail()) << "the one mail item the conversation keeps";
+         }},
         {"mailCount", [&] { EXPECT_GE(c.mailCount(), 1); }},
         {"isReplied", [&] { EXPECT_FALSE(c.isReplied()); }},
         {"isForwarded", [&] { EXPECT_FALSE(c.isForwarded()); }},
         {"unread", [&] { (void)c.unread(); }},
-        {"tags", [&] { EXPECT_TRUE(c.tags()); }},
+        {"tags", [&] { EXPECT_FALSE(c.tags().isNull()); }},
         {"customTagCount", [&] { EXPECT_EQ(c.customTagCount(), 0); }},
         {"flag", [&] { EXPECT_EQ(c.flag(), 0); }},
         {"setFlag", [&] { c.setFlag(1); }},
@@ -565,7 +577,9 @@ TEST_F(BridgeMailService, EveryConversationOperationCrossesFromQtTypes) {
         {"MarkAsUnRead", [&] { answersOnce([&](const HeardPtr& h) { c.MarkAsUnRead(r, codeOf(h)); }); }},
         {"Delete", [&] { WANConversation().Delete(r, codeOf(std::make_shared<Heard>())); }},
         {"MoveTo",
-         [&] { EXPECT_EQ(answersOnce([&](const HeardPtr& h) { c.MoveTo(nullptr, r, codeOf(h)); })->code, 300); }},
+         [&] {
+             EXPECT_EQ(answersOnce([&](const HeardPtr& h) { c.MoveTo(WANFolderItem(), r, codeOf(h)); })->code, 300);
+         }},
     };
     for (const QString& name : WANConversation::operationNames()) {
         SCOPED_TRACE(name.toStdString());

@@ -61,6 +61,26 @@ TEST(MailBridgeValues, SyncSettingsAreMadeFromTheirFlagsAndDescribeThem) {
     EXPECT_TRUE(text.endsWith(" syncCancelOnUnreachable:1 syncRetry:0 loadDetailCancelOnUnreachable:0 loadDetailRetry:1 "
                               "sendCancelOnUnreachable:1 sendRetry:0>"))
         << text.toStdString();
+    EXPECT_EQ(WANBizConfig::fromCore(config.toCore()), config);
+
+    const WANMailCrawlPolicy policy{false, true, true, 10000, 63072000, 5184000, 5184000, 200, 200, 10};
+    EXPECT_EQ(WANMailCrawlPolicy::fromCore(policy.toCore()), policy);
+    EXPECT_TRUE(policy.description().endsWith(" onlyWifi:0 crawlBody:1 crawlResource:1 limitCount:10000 "
+                                              "mailTimeLimit:63072000 itemTimeMax:5184000 itemTimeMin:5184000 "
+                                              "itemCountMax:200 itemCountMin:200 sleepInterval:10>"))
+        << policy.description().toStdString();
+}
+
+TEST(MailBridgeValues, HoldersOfConstantsDescribeThemselvesByClass) {
+    const std::pair<QString, const char*> holders[] = {
+        {WANNotificationConstants::NotificationConstants().description(), "<WANNotificationConstants 0x"},
+        {WANRecipientType::RecipientType().description(), "<WANRecipientType 0x"},
+        {WANAttachmentEvent::AttachmentEvent().description(), "<WANAttachmentEvent 0x"},
+        {WANMailItemEvent::MailItemEvent().description(), "<WANMailItemEvent 0x"},
+    };
+    for (const auto& [text, start] : holders) {
+        EXPECT_TRUE(text.startsWith(start) && text.endsWith(">")) << text.toStdString();
+    }
 }
 
 TEST(MailBridgeValues, ARecallResultFromThePollersThreadReachesTheReceiverOnTheGuiThreadOnly) {
@@ -83,6 +103,7 @@ TEST(MailBridgeValues, ARecallResultFromThePollersThreadReachesTheReceiverOnTheG
     ASSERT_TRUE(runQtUntil([&] { return heard == 1; }));
     EXPECT_TRUE(onGui);
     EXPECT_EQ(got.status, 3);
+    EXPECT_EQ(got.successReovkeRecipientCount, 1);
     EXPECT_EQ(got.totalRecipientCount, 2);
     ASSERT_EQ(got.failedRevokeRecipients.size(), 1);
     EXPECT_EQ(got.failedRevokeRecipients[0].email, "late@quenrak.test");

@@ -111,7 +111,7 @@ TEST_F(NullBridgeValues, EveryMailItemOperationAnswersItsEmptyValueOrOneFailure)
                  {"recipientReadStatus", [&] { EXPECT_EQ(item.recipientReadStatus().totalCount, 0); }},
                  {"tags", [&] { EXPECT_EQ(item.tags().count(), 0); }},
                  {"customTagCount", [&] { EXPECT_EQ(item.customTagCount(), 0); }},
-                 {"calendarEvent", [&] { EXPECT_FALSE(item.calendarEvent()); }},
+                 {"calendarEvent", [&] { EXPECT_TRUE(item.calendarEvent().isNull()); }},
                  {"Loadbody", [&] { failsOnce([&](const HeardPtr& h) { item.Loadbody(r, {}, status(h)); }); }},
                  {"ScanSafety", [&] { failsOnce([&](const HeardPtr& h) { item.ScanSafety(r, {}, status(h)); }); }},
                  {"Delete", [&] { failsOnce([&](const HeardPtr& h) { item.Delete(r, status(h)); }); }},
@@ -131,7 +131,9 @@ TEST_F(NullBridgeValues, EveryMailItemOperationAnswersItsEmptyValueOrOneFailure)
                       EXPECT_FALSE(executor.result().has_value());
                   }},
                  {"RefreshRecipientStatuses",
-                  [&] { failsOnce([&](const HeardPtr& h) { item.RefreshRecipientStatuses(nullptr, r, status(h)); }); }},
+                  [&] {
+                      failsOnce([&](const HeardPtr& h) { item.RefreshRecipientStatuses(WANRecipient(), r, status(h)); });
+                  }},
                  {"AddEventListener", [&] { item.AddEventListener(WANMailItemEvent::BodyLoaded, r, {}); }},
              });
 }
@@ -156,7 +158,7 @@ TEST_F(NullBridgeValues, EveryDraftOperationAnswersItsEmptyValueOrOneFailure) {
                  {"ccRecipients", [&] { draft.ccRecipients().Clear(); }},
                  {"bccRecipients", [&] { EXPECT_TRUE(draft.bccRecipients().item(3).isNull()); }},
                  {"sender", [&] { EXPECT_EQ(draft.sender().email(), ""); }},
-                 {"setSender", [&] { draft.setSender(nullptr); }},
+                 {"setSender", [&] { draft.setSender(WANAddressEntry()); }},
                  {"isDirty", [&] { EXPECT_FALSE(draft.isDirty()); }},
                  {"attachments", [&] { draft.attachments().Remove(0); }},
                  {"resources", [&] { draft.resources().Clear(); }},
@@ -594,7 +596,7 @@ TEST_F(NullBridgeValues, AThrowingCoreAnswersEveryAnsweringOperationWithOneFailu
     failsOnce([&](const HeardPtr& h) { item.Loadbody(r, {}, codeOf(h)); });
     failsOnce([&](const HeardPtr& h) { item.ScanSafety(r, {}, codeOf(h)); });
     failsOnce([&](const HeardPtr& h) { item.Delete(r, codeOf(h)); });
-    failsOnce([&](const HeardPtr& h) { item.RefreshRecipientStatuses(nullptr, r, codeOf(h)); });
+    failsOnce([&](const HeardPtr& h) { item.RefreshRecipientStatuses(WANRecipient(), r, codeOf(h)); });
 
     // A core that had answered before it threw is not answered again.
     core->answerFirst = true;

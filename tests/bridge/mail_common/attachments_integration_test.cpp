@@ -225,6 +225,16 @@ TEST_F(BridgeAttachments, PreviewAddressesAndFileTypeIcons) {
         EXPECT_TRUE(previews.GetPreviewUrlFromWebmailByFileExtension("PDF").endsWith("/v4_null.png"));
     };
     runTable(WANIPreviewService::operationNames(), std::move(cases));
+
+    // A service of no account: a new one each time, whose addresses carry
+    // no token.
+    auto entrance = WANIPreviewService::CreateEntrance();
+    ASSERT_TRUE(entrance);
+    EXPECT_NE(WANIPreviewService::CreateEntrance(), entrance);
+    EXPECT_EQ(WANIPreviewService::fromCore(entrance->toCore()), entrance);
+    const QString image = entrance->GetBaseURLForImage("mail", "m1", "o1", "");
+    EXPECT_TRUE(image.endsWith("&token=")) << image.toStdString();
+    EXPECT_FALSE(image.contains("attachid")) << image.toStdString();
 }
 
 }  // namespace bridge_attachments

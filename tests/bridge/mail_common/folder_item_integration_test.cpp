@@ -97,7 +97,7 @@ TEST_F(BridgeFolderItem, EveryOperationAnswersFromQtTypes) {
     };
     cases["unread_count_since_last_visit"] = [&] { (void)folder.unreadCountSinceLastVisit(); };
     cases["parent_id"] = [&] { EXPECT_EQ(folder.parentId(), ""); };
-    cases["subfolders"] = [&] { EXPECT_TRUE(folder.subfolders().isEmpty()); };
+    cases["subfolders"] = [&] { EXPECT_TRUE(folder.subFolders().isEmpty()); };
     cases["Sync"] = [&] {
         Heard status;
         WANFolderItem(localFolder).Sync(&receiver, status.status());

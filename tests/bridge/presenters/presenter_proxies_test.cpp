@@ -359,13 +359,14 @@ public:
     // What `Save` does with its ends before it returns.
     std::function<void(Done&, Done&, Failure&)> onSave;
     std::vector<std::shared_ptr<wan::Folder>> calendarFolders;
+    std::shared_ptr<zorvel_gen::AttachmentsUI> list;
 
     std::shared_ptr<wan::Account> account() override {
         calls_.note("account");
         return account_;
     }
     std::shared_ptr<wan::Mail> mail() override { return nullptr; }
-    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi() override { return nullptr; }
+    std::shared_ptr<zorvel_gen::AttachmentsUI> attachmentsUi() override { return list; }
     void AddInterface(const std::shared_ptr<zorvel_gen::MailComposerInterface>& ui) override {
         calls_.note(ui ? "ui" : "ui:null");
     }
@@ -751,6 +752,12 @@ TEST(PresenterProxies, TheAttachmentListKeepsOneProxyPerRowAndConvertsArguments)
     EXPECT_EQ(editor.attachmentsUi(), nullptr);
     signatureCore->list = core;
     EXPECT_EQ(editor.attachmentsUi(), list);
+    // So does the composer.
+    auto composerCore = std::make_shared<RecordingComposer>(calls);
+    WANMailComposer composer(composerCore);
+    composerCore->list = core;
+    EXPECT_EQ(composer.attachmentsUi(), list);
+    EXPECT_EQ(composer.attachmentsUi(), composer.attachmentsUi());
 
     const auto rows = list->attachments();
     ASSERT_EQ(rows.size(), 2);

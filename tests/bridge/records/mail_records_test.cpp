@@ -309,4 +309,25 @@ TEST(MailBridgeRecords, RelationReadersOfADetachedMailAnswerNothing) {
     EXPECT_TRUE(bridge::mail::parentMail(WANMail()).isNull());
 }
 
+TEST(MailBridgeRecords, AStoredBodyReadsUpToItsFirstZeroByteAndBytesNotUtf8ReadNull) {
+    // The body table keeps no row cache: its text is read through the same
+    // rule as every stored text.
+    const struct {
+        std::string stored;
+        QString read;
+    } cases[] = {
+        {"<p>hi</p>", QStringLiteral("<p>hi</p>")},
+        {std::string("<p>hi</p>\0trailing", 18), QStringLiteral("<p>hi</p>")},
+        {"<p>\xFF</p>", QString()},
+        {"", QStringLiteral("")},
+    };
+    for (const auto& c : cases) {
+        auto row = std::make_shared<wan::MutableMailBody>();
+        row->setBody(c.stored);
+        const QString read = WANMailBody(row).body();
+        EXPECT_EQ(read, c.read) << c.stored;
+        EXPECT_EQ(read.isNull(), c.read.isNull()) << c.stored;
+    }
+}
+
 }  // namespace

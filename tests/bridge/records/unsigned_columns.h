@@ -34,6 +34,8 @@ inline const QMap<QString, QStringList>& unsignedColumns() {
 inline const QMap<QString, QStringList>& signedWideColumns() {
     static const QMap<QString, QStringList> columns{
         {"CalendarAttendee", {"status"}},
+        {"FailedRevokeInfo", {"status"}},
+        {"Folder", {"type", "collapseStatus"}},
         {"OpenFile", {"lastErrCode"}},
     };
     return columns;

@@ -217,6 +217,49 @@ TEST_F(BridgeOpenSDK, EveryOperationOfTheFacadeAnswersFromQtTypes) {
     runTable(order, std::move(cases));
 }
 
+TEST(BridgeUserCallback, ASuccessHandsOverTheUserAloneAndAFailureItsChallengeOnce) {
+    qtApp();
+    struct Case {
+        int64_t code;
+        QString captchaId;
+        QString appId;
+        bool error;
+    };
+    // Whatever the core hands beside a success is not the screen's.
+    for (const Case& c : {Case{0, "", "", false}, Case{7, "captcha-1", "app-1", true}}) {
+        QObject receiver;
+        int calls = 0;
+        QString captchaId = "unset";
+        WANFaceCertParams params;
+        WANError error;
+        WANUserCallbackImp callback(&receiver, [&](const WANUser&, const QString& id, const WANFaceCertParams& p,
+                                                   const WANError& e) {
+            ++calls;
+            captchaId = id;
+            params = p;
+            error = e;
+        });
+        callback.call(nullptr, "captcha-1", {"app-1", "sign-1", "p=1"}, c.code, "refused");
+        callback.call(nullptr, "captcha-2", {}, 0, "");
+        drainQt();
+        EXPECT_EQ(calls, 1) << c.code;
+        EXPECT_EQ(captchaId, c.captchaId) << c.code;
+        EXPECT_EQ(params.appId, c.appId) << c.code;
+        EXPECT_EQ(error.isValid(), c.error) << c.code;
+        if (c.error) {
+            EXPECT_EQ(error.code(), c.code);
+            EXPECT_EQ(error.domain(), "ZorvelSDK");
+        }
+    }
+}
+
+TEST(BridgeSystemParam, DescribesEveryField) {
+    const WANSystemParam param{qint64(1) << 34, qint64(1) << 33, 8};
+    EXPECT_TRUE(param.description().startsWith("<WANSystemParam 0x")) << param.description().toStdString();
+    EXPECT_TRUE(param.description().endsWith(" freeDiskSize:17179869184 memorySize:8589934592 cpuCores:8>"))
+        << param.description().toStdString();
+}
+
 TEST_F(BridgeOpenSDK, EveryOperationOfAUserAndItsProfileReadsTheAccount) {
     const WANUser ada = logIn(kAda);
     ASSERT_FALSE(ada.isNull());

@@ -169,7 +169,7 @@ TEST_F(BridgeSDKEntrance, StartupParametersComeFromTheSystemFoldersAndTheLanguag
         EXPECT_EQ(fields[4], cache + "/org.quenrak.test");
         EXPECT_EQ(fields[5], "");
         EXPECT_EQ(fields[6], "12");
-        EXPECT_EQ(fields[7], "desktop");
+        EXPECT_EQ(fields[7], "Linux");
         EXPECT_EQ(fields[8], "2.0.1");
     }
 }

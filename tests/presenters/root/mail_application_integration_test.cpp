@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "presenters/root/mail_application_impl.h"
+#include "src/skeleton/registry/service_factory.h"
+#include "src/skeleton/registry/service_manager.h"
 #include "tests/presenters/login/login_screens.h"
 
 namespace presenterworld {
@@ -78,6 +80,22 @@ protected:
     std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
     std::shared_ptr<LoginScreen> screen = std::make_shared<LoginScreen>();
 };
+
+TEST_F(MailApplicationTest, InstallRegistersTheFactoryOfEveryKitInTheKitsOrder) {
+    // The fixture's root has installed; the registry keeps factories in the
+    // order they were first registered and sets the kits up in it.
+    std::vector<std::string> names;
+    for (auto* factory : wan::ServiceManager::Factories()) names.push_back(factory->GetName());
+    const std::vector<std::string> kits = {"mail", "netdisk", "contact", "calendar", "display_name", "feedback",
+                                           "bigattachment"};
+    std::vector<ptrdiff_t> places;
+    for (const auto& kit : kits) {
+        auto found = std::find(names.begin(), names.end(), kit);
+        EXPECT_NE(found, names.end()) << kit << " in " << joined(names);
+        places.push_back(found - names.begin());
+    }
+    EXPECT_TRUE(std::is_sorted(places.begin(), places.end())) << joined(names);
+}
 
 TEST_F(MailApplicationTest, ASwitchToAnAccountNotLoggedInAsksForItsLoginAndCompletesAfterIt) {
     login(kMailApplicationAlice);

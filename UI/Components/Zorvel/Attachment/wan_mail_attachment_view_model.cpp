@@ -10,7 +10,6 @@
 #include "presenters/attachment/attachment_size_text.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "bridge/mail_common/wan_attachments.h"
-#include "src/mail_common/attachment/preview_service.h"
 
 WANMailAttachmentViewModel::WANMailAttachmentViewModel(WANAttachment attachment, WANMail mail, WANAccount account)
     : attachment_(std::move(attachment)), mail_(std::move(mail)), account_(std::move(account)) {}
@@ -116,9 +115,10 @@ QString extensionOf(const QString& name) {
 
 QString thumbnailUrlOf(const QString& hostItemId, const WANAttachment& attachment, const WANAccount& account) {
     if (attachment.isNull()) return QString();
-    WANIPreviewService preview(wan::PreviewService::Create());
-    return preview.GetThumbnailURLForAttachment(hostItemId, attachment.attachmentID(), attachment.originSpaceID(), 80,
-                                                80, account.isNull() ? QString() : account.accessToken());
+    const auto preview = WANIPreviewService::CreateEntrance();
+    if (!preview) return QString();
+    return preview->GetThumbnailURLForAttachment(hostItemId, attachment.attachmentID(), attachment.originSpaceID(), 80,
+                                                 80, account.isNull() ? QString() : account.accessToken());
 }
 
 bool isStoredFileWhole(const WANAttachment& attachment, const QString& path) {
