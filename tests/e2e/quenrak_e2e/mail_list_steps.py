@@ -1,5 +1,6 @@
 """The mail list and the reader as a user uses them beyond the first story:
-a conversation dragged onto a folder, a conversation read while the service
+a conversation dragged onto a folder, a one-mail conversation's mail deleted
+from its card in the reading pane, a conversation read while the service
 cannot be reached, a flagged mail opened from the quick search, and the
 links of a mail, the service's own opening at once and a foreign one asking
 first."""
@@ -17,6 +18,8 @@ FLAG_SET = "1"  # the service's tag of a flagged mail
 LINKS_SUBJECT = "Links to check"
 OWN_LINK = "http://127.0.0.1/help/links"
 FOREIGN_LINK = "http://offers.example/deal"
+INBOX_ID = "2"  # the demo's inbox on the service
+CARD_DELETE_SUBJECT = "One mail to delete from its card"
 
 
 def bare(subject):
@@ -29,6 +32,8 @@ class MailListSteps:
     def mail_list_steps(self):
         return [
             ("a conversation dragged onto Work is in Work on the service and gone from the inbox", self.drag_to_work),
+            ("Delete on a one-mail conversation's card in the reading pane moves the mail to Trash and the inbox "
+             "no longer lists it", self.card_delete),
             ("a folder renamed to nothing from its menu keeps its name and an alert says the service refused it",
              self.refused_rename),
             ("with the service stopped, a conversation opened is shown read at once and is read on the service "
@@ -81,6 +86,44 @@ class MailListSteps:
         gone = self.screen.wait(lambda: not any(S.name_of(r) == name for r in self.rows(self.mail_list(win))), 10)
         self.picture("dragged-onto-work")
         self.check(gone, f"\"{name}\" is still listed in the inbox after the drag")
+
+    def card_delete(self):
+        """A conversation of one mail, delivered for this step: Delete on its
+        card's own More menu in the reading pane moves that mail to Trash,
+        and the inbox no longer lists the conversation."""
+        self.need("the inbox lists its conversations")
+        from .story import document_text
+        self.deliver_mails(INBOX_ID, 1, subject=CARD_DELETE_SUBJECT)
+        win = self.home()
+        self.select_folder("Inbox")
+        arrived = self.screen.wait(lambda: self.row_named(self.mail_list(win), CARD_DELETE_SUBJECT), 30)
+        self.check(arrived, f"the delivered \"{CARD_DELETE_SUBJECT}\" did not reach the inbox list")
+        self.choose_row(win, CARD_DELETE_SUBJECT)
+        shown = self.screen.wait(lambda: any(CARD_DELETE_SUBJECT in document_text(d)
+                                             for d in self.reading_documents(win)), 30)
+        self.check(shown, "the reading pane does not show the delivered mail")
+        pane = self.reading_pane(win)
+        more = self.screen.wait(lambda: self.screen.find(pane, "button", "More", max_rows=200), 10)
+        self.check(more, "the mail's card shows no More button")
+        self.screen.click(more)
+        time.sleep(0.5)
+        menu = self.screen.focused_menu()
+        item = self.screen.find(menu, "menuitem", name="Delete", visible=False, max_rows=40) if menu else None
+        if item:
+            self.screen.press(item)
+        else:
+            # The bus does not list the pop-up's items: Delete is the second,
+            # after Reply All with Attachments.
+            self.picture("card-more-menu")
+            self.screen.key("Down")
+            self.screen.key("Down")
+            self.screen.key("Return")
+        moved = self.screen.wait(lambda: self.mail_folder_of(CARD_DELETE_SUBJECT) == "Trash", 10)
+        self.check(moved, f"\"{CARD_DELETE_SUBJECT}\" is in \"{self.mail_folder_of(CARD_DELETE_SUBJECT)}\" "
+                          "on the service, not in Trash")
+        gone = self.screen.wait(lambda: not self.row_named(self.mail_list(win), CARD_DELETE_SUBJECT), 10)
+        self.picture("card-deleted")
+        self.check(gone, f"\"{CARD_DELETE_SUBJECT}\" is still listed in the inbox after its only mail went to Trash")
 
     def refused_rename(self):
         """Rename on Work's menu with the name cleared: the service refuses

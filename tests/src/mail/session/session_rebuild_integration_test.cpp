@@ -205,7 +205,7 @@ protected:
         holds(name);
     }
 
-    moduleworld::ModuleWorld w;
+    listsworld::ListsWorld w;
 };
 
 TEST_F(SessionRebuild, AfterEveryWriteJobTheConversationsAreWhatTheirMailsGive) {
@@ -269,6 +269,102 @@ TEST_F(SessionRebuild, AfterEveryWriteJobTheConversationsAreWhatTheirMailsGive) 
     });
     EXPECT_TRUE(stored(w.world.database)["eps"].isRead);
     EXPECT_EQ(stored(w.world.database)["eps"].tagRelations, (std::set<std::string>{"5", "6", "11"}));
+}
+
+// A mail moved or deleted on its own, here or on the service, takes its
+// conversation out of the list of the folder it leaves once no mail of it
+// is left there, in a list open all along and in one opened afterwards; a
+// conversation that keeps mails there stays, its read state and newest
+// mail taken from those left.
+TEST_F(SessionRebuild, AMailLeavingItsFolderTakesItsConversationOutOfThatFoldersList) {
+    const auto inbox = w.world.folder("1");
+    auto list = w.module->sessionSQLModel(w.world.account, inbox);
+    ASSERT_TRUE(list);
+    // The list of single mails, as the mail list shows them in that mode.
+    auto mailList = w.module->mailSQLModelWithFolder(w.world.account, inbox);
+    ASSERT_TRUE(mailList);
+    enum class Act { Move, Delete, MovedOnTheService };
+    struct Case {
+        const char* name;
+        // (folder, read) of each mail, oldest first.
+        std::vector<std::pair<const char*, bool>> mails;
+        size_t acted;  // the index of the inbox mail acted on
+        Act act;
+        const char* target;  // the folder of a move: "4" the trash, "5" a user folder
+        bool staysInInbox;
+        // Where the conversation is listed afterwards ("": it has no live
+        // mail left, so no row), its newest mail and its read state.
+        const char* listedIn;
+        size_t newest;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {"the only mail to the trash", {{"1", false}}, 0, Act::Move, "4", false, "", 0, false},
+        {"the only mail to a user folder", {{"1", false}}, 0, Act::Move, "5", false, "5", 0, false},
+        {"the only mail deleted", {{"1", false}}, 0, Act::Delete, "", false, "", 0, false},
+        {"the only mail moved on the service", {{"1", false}}, 0, Act::MovedOnTheService, "5", false, "5", 0, false},
+        {"the only inbox mail of three to the trash",
+         {{"3", true}, {"5", true}, {"1", false}}, 2, Act::Move, "4", false, "5", 1, true},
+        {"the newer of two inbox mails to the trash",
+         {{"1", true}, {"1", false}}, 1, Act::Move, "4", true, "1", 0, true},
+    };
+    int64_t second = 0;
+    std::vector<std::vector<std::string>> ids(cases.size());
+    for (size_t n = 0; n < cases.size(); ++n) {
+        for (size_t i = 0; i < cases[n].mails.size(); ++i) {
+            const auto& [folder, read] = cases[n].mails[i];
+            const std::string id = "m" + std::to_string(n) + "-" + std::to_string(i);
+            ids[n].push_back(file(folder, id, "conv" + std::to_string(n), ++second, {{"read", read}}));
+        }
+    }
+    for (const char* folder : {"1", "5", "3"}) ASSERT_TRUE(w.world.sync(folder).ok) << folder;
+    holds("the syncs");
+
+    const auto listedIn = [&](const std::shared_ptr<wan::MailModule::SessionList>& l, const std::string& conv) {
+        const auto shown = w.shown(l, "sessionID");
+        return std::count(shown.begin(), shown.end(), conv) == 1;
+    };
+    for (size_t n = 0; n < cases.size(); ++n) {
+        const auto& c = cases[n];
+        const std::string conv = "conv" + std::to_string(n);
+        ASSERT_TRUE(listedIn(list, conv)) << c.name;
+        const std::string& id = ids[n][c.acted];
+        if (c.act == Act::MovedOnTheService) {
+            w.world.state([&](testservice::StateData& d) {
+                auto mail = *d.mailbox.mail(mailworld::kEmail, id);
+                d.mailbox.remove(d.items, mailworld::kEmail, id);
+                // Under the id a move on the service gives it.
+                d.mailbox.file(d.items, mailworld::kEmail, c.target, mail, id + "@" + c.target);
+                return 0;
+            });
+            for (const char* folder : {"1", c.target}) ASSERT_TRUE(w.world.sync(folder).ok) << c.name;
+            holds(c.name);
+        } else {
+            job(c.name, [&](Outcome& o) {
+                if (c.act == Act::Move) {
+                    w.module->moveMails(mails({id}), w.world.folder(c.target), w.world.account, o.success(),
+                                        o.failure());
+                } else {
+                    w.module->deleteMails(mails({id}), w.world.account, o.success(), o.failure());
+                }
+            });
+        }
+        EXPECT_EQ(listedIn(list, conv), c.staysInInbox) << c.name;
+        const auto inboxMails = w.shown(mailList, "sessionID");
+        EXPECT_EQ(std::count(inboxMails.begin(), inboxMails.end(), conv), c.staysInInbox ? 1 : 0) << c.name;
+        EXPECT_EQ(listedIn(w.module->sessionSQLModel(w.world.account, inbox), conv), c.staysInInbox) << c.name;
+        const auto unread = w.module->unreadSessionsInFolder(inbox, w.world.account);
+        EXPECT_FALSE(std::any_of(unread.begin(), unread.end(), [&](const auto& s) { return s->sessionID() == conv; }))
+            << c.name;
+        const auto row = w.sessionRow(conv);
+        ASSERT_EQ(row != nullptr, *c.listedIn != 0) << c.name;
+        if (!row) continue;
+        EXPECT_EQ(row->isRead(), c.read) << c.name;
+        const auto newest = mails({ids[n][c.newest]});
+        ASSERT_EQ(newest.size(), 1u) << c.name;
+        EXPECT_EQ(static_cast<uint64_t>(row->lastMailRID()), newest.front()->rid()) << c.name;
+        EXPECT_TRUE(listedIn(w.module->sessionSQLModel(w.world.account, w.world.folder(c.listedIn)), conv)) << c.name;
+    }
 }
 
 // A job whose commit fails after its rebuild: its rows, mails and
