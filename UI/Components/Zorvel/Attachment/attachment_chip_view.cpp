@@ -1,4 +1,4 @@
-#include "UI/Mail/Compose/attachment_chip_view.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip_view.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -102,6 +102,11 @@ void KVMSimpleAttachmentView::setProgress(double progress) {
 
 void KVMSimpleAttachmentView::setError(std::optional<qint64> errorCode) {
     chip_.setError(errorCode);
+    sync();
+}
+
+void KVMSimpleAttachmentView::clearError() {
+    chip_.clearError();
     sync();
 }
 
@@ -233,17 +238,8 @@ QMenu* KVMSimpleAttachmentView::makeMenu(bool rightButton, bool controlHeld, QWi
     return menu;
 }
 
-void KVMSimpleAttachmentView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
-        if (QMenu* menu = makeMenu(false, true, this)) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(event->globalPosition().toPoint());
-        }
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
+// Ctrl with a left press is this desktop's add-to-selection click (the
+// strip's), so only the right button and the menu key open the menu.
 void KVMSimpleAttachmentView::contextMenuEvent(QContextMenuEvent* event) {
     if (QMenu* menu = makeMenu(true, false, this)) {
         menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "UI/Mail/Compose/attachment_chip_view.h"
-#include "tests/UI/ui_test_app.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip_view.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace kvm::attachment {
 namespace {
@@ -33,7 +33,7 @@ void hover(QWidget& widget, bool inside) {
 }
 
 TEST(AttachmentChipState, NameSetsTooltipAndIconAndSizeTextIsBracketed) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     AttachmentChip chip;
     chip.setFileName(QStringLiteral("plan.pdf"));
     EXPECT_EQ(chip.fileNameToolTip(), QStringLiteral("plan.pdf"));
@@ -50,7 +50,7 @@ TEST(AttachmentChipState, NameSetsTooltipAndIconAndSizeTextIsBracketed) {
 }
 
 TEST(AttachmentChipView, HoverShowsRemoveAndAFailedUploadAddsRetry) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     ChipCalls calls;
     KVMSimpleAttachmentView chip;
     chip.setDelegate(&calls);
@@ -84,7 +84,7 @@ TEST(AttachmentChipView, HoverShowsRemoveAndAFailedUploadAddsRetry) {
 // chip it is shown, named and pressable; under the pointer the remove
 // button is what lies at its place, not the failure mark.
 TEST(AttachmentChipView, AFailedChipOffersRetryWithoutThePointerUntilPressed) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     ChipCalls calls;
     KVMSimpleAttachmentView chip;
     chip.setDelegate(&calls);
@@ -122,7 +122,7 @@ TEST(AttachmentChipView, AFailedChipOffersRetryWithoutThePointerUntilPressed) {
 }
 
 TEST(AttachmentChipView, MenuForARightPressAndNoneForAPlainPress) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     ChipCalls calls;
     KVMSimpleAttachmentView chip;
     chip.setDelegate(&calls);
@@ -141,7 +141,7 @@ TEST(AttachmentChipView, MenuForARightPressAndNoneForAPlainPress) {
 }
 
 TEST(AttachmentChipView, ChipsOfEachKindAsTheyShow) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     QWidget strip;
     strip.setStyleSheet(QStringLiteral("background: white;"));
     auto* row = new QHBoxLayout(&strip);
