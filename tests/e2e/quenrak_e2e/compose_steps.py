@@ -46,6 +46,29 @@ class ComposeSteps:
         self.picture("compose-subject-only-restored")
         self.check(text, f"the restored mail lost its signature: {self.compose_text(restored)[:300]!r}")
 
+    def mail_to_bob_with_files(self, folder_name, names, subject):
+        """A new mail to bob titled `subject` and a time, with the files
+        `names` (each holding "The file <name>.") written into a folder of
+        the run and attached through the file dialog: the window and its
+        subject."""
+        import os
+
+        from .world import BOB
+
+        folder = os.path.join(self.world.work, folder_name)
+        os.makedirs(folder, exist_ok=True)
+        for name in names:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(f"The file {name}.\n")
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        self.add_recipient(compose, BOB)
+        marker = f"{subject} {int(time.time())}"
+        self.screen.click(self.field_named(compose, "Subject"))
+        self.screen.type(marker)
+        self.attach_files(compose, folder, names)
+        return compose, marker
+
     def compose_twelve_attachments(self):
         """Twelve files in a new mail: the window stays inside the screen,
         every chip is listed, Save to Downloads on a chip writes its file, and
@@ -55,26 +78,14 @@ class ComposeSteps:
         from .world import BOB
 
         self.need("sign in through the login window")
-        folder = os.path.join(self.world.work, "attach-twelve")
-        os.makedirs(folder, exist_ok=True)
         names = [f"part-{i:02d}.txt" for i in range(1, 13)]
-        for name in names:
-            with open(os.path.join(folder, name), "w") as f:
-                f.write(f"The file {name}.\n")
         downloads = os.path.join(self.world.work, "downloads-demo")
         os.makedirs(downloads, exist_ok=True)
         config = os.path.join(self.world.work, "home", "config")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
             f.write(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
-
-        compose = self.open_new_mail()
-        self.screen.focus_window(compose)
-        self.add_recipient(compose, BOB)
-        marker = f"Twelve files {int(time.time())}"
-        self.screen.click(self.field_named(compose, "Subject"))
-        self.screen.type(marker)
-        self.attach_files(compose, folder, names)
+        compose, marker = self.mail_to_bob_with_files("attach-twelve", names, "Twelve files")
         listed = self.screen.wait(lambda: (lambda found: found if len(found) == 12 else None)(
             {S.name_of(n) for n in self.screen.find_all(compose, pred=lambda n: S.name_of(n) in names)}), 20)
         self.picture("compose-twelve-chips")
@@ -110,24 +121,11 @@ class ComposeSteps:
         adds a second chip to the one chosen, Delete takes exactly those two
         off, and Space previews the one left and closes the preview again;
         the mail leaves with that one file."""
-        import os
-
         from .world import BOB
 
         self.need("sign in through the login window")
-        folder = os.path.join(self.world.work, "attach-keys")
-        os.makedirs(folder, exist_ok=True)
         names = ["keys-first.txt", "keys-kept.txt", "keys-third.txt"]
-        for name in names:
-            with open(os.path.join(folder, name), "w") as f:
-                f.write(f"The words of {name}.\n")
-        compose = self.open_new_mail()
-        self.screen.focus_window(compose)
-        self.add_recipient(compose, BOB)
-        marker = f"Attachments by keys {int(time.time())}"
-        self.screen.click(self.field_named(compose, "Subject"))
-        self.screen.type(marker)
-        self.attach_files(compose, folder, names)
+        compose, marker = self.mail_to_bob_with_files("attach-keys", names, "Attachments by keys")
 
         def chips():
             found = {S.name_of(n): n for n in self.screen.find_all(compose, pred=lambda n: S.name_of(n) in names)}
@@ -158,7 +156,7 @@ class ComposeSteps:
         opened = self.screen.wait(preview, 10)
         self.picture("compose-attachment-preview")
         self.check(opened, "Space opened no preview of the chosen file")
-        words = f"The words of {names[1]}."
+        words = f"The file {names[1]}."
         self.check(self.screen.wait(lambda: any(words in (S.safe(lambda n=n: n.queryText().getText(0, -1)) or "")
                                                 for n in self.screen.find_all(opened, "text")), 5),
                    "the preview does not show the file's words")
