@@ -80,6 +80,11 @@ KVMSimpleAttachmentView::KVMSimpleAttachmentView(QWidget* parent) : QWidget(pare
 
 KVMSimpleAttachmentView::~KVMSimpleAttachmentView() = default;
 
+void KVMSimpleAttachmentView::setEditable(bool editable) {
+    chip_.editable = editable;
+    sync();
+}
+
 void KVMSimpleAttachmentView::setAttchmentType(unsigned type) {
     chip_.setAttchmentType(type);
     sync();
@@ -138,6 +143,9 @@ void KVMSimpleAttachmentView::sync() {
     errorMark_->setVisible(chip_.isErrorShown() && !chip_.isOverlayShown());
     errorMark_->setToolTip(chip_.errorToolTip());
     overlay_->setVisible(chip_.isOverlayShown());
+    // A read-only list (a mail being read, an invitation's attendee) has
+    // nothing to remove: its chips show no remove button.
+    remove_->setVisible(chip_.editable);
     retry_->setVisible(retryOffered());
     retry_->raise();
     layoutOverlay();

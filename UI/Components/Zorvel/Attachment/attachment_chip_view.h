@@ -2,7 +2,7 @@
 // the file-type icon, the name (its tooltip the whole name), the size
 // text, a 2-pixel upload bar along the bottom for big attachments, the
 // failure mark and the retry button after a failed upload, and on hover an
-// overlay with the remove button. A right press (or the menu key) opens the
+// overlay with the remove button (an editable chip's). A right press opens the
 // chip's menu; every other press goes on to the strip the chip is a cell of.
 // Every decision is the `AttachmentChip`'s; this widget draws it and
 // forwards the user's acts. GUI thread.
@@ -33,7 +33,8 @@ public:
 
     AttachmentChip& chip() { return chip_; }
     void setDelegate(AttachmentChipDelegate* delegate) { chip_.delegate = delegate; }
-    void setEditable(bool editable) { chip_.editable = editable; }
+    // Only an editable chip offers its remove button.
+    void setEditable(bool editable);
 
     // The list sets the type before the name.
     void setAttchmentType(unsigned type);

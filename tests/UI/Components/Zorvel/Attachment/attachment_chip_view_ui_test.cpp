@@ -68,6 +68,11 @@ TEST(AttachmentChipView, HoverShowsRemoveAndAFailedUploadAddsRetry) {
               (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("remove")}));
     chip.setError(7);
     EXPECT_TRUE(chip.retryButton()->isVisible());
+    // A read-only chip has nothing to remove.
+    chip.setEditable(false);
+    EXPECT_TRUE(chip.mouseOverView()->isVisible());
+    EXPECT_FALSE(chip.removeButton()->isVisible());
+    chip.setEditable(true);
     hover(chip, false);
     EXPECT_FALSE(chip.mouseOverView()->isVisible());
     EXPECT_TRUE(chip.retryButton()->isVisible());
