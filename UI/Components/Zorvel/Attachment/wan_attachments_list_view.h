@@ -130,7 +130,9 @@ private:
     void refreshChip(KVMSimpleAttachmentView& chip, int row);
     // The row of the chip whose state this is; -1 for none of the strip's.
     int rowOfChip(const AttachmentChip& chip) const;
-    // Puts the selected attachments that are on disk on the clipboard.
+    // Puts the selected attachments that are on disk on the clipboard: the
+    // chips' menu offers Copy, and a Copy that copied nothing would be a
+    // command that does not work.
     void copySelected();
 
     friend class AttachmentTileCell;
