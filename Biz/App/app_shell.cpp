@@ -687,6 +687,9 @@ void AppShell::startCompose() {
     actions.compose = std::make_shared<compose::ComposeSessionWindows>();
     actions.reading = std::make_shared<kvm::DetachedReadingWindows>(
         [settings = settings_.get()] { return settings->mailShowMode(); });
+    // The reading tables' conversation filter follows the mail list's mode
+    // too: single mails hide none of a conversation's mails.
+    kvm::setProgramMailShowMode([settings = settings_.get()] { return settings->mailShowMode(); });
     // The web container's pages open the same compose and reading windows.
     auto containerWindows = std::make_shared<ProgramWebContainerWindows>(
         actions.compose, actions.reading, [](const QString& email, const QString& name) {
@@ -1443,6 +1446,7 @@ void AppShell::shutdown() {
     dayNotifier_.reset();
     if (sdkContext_) kvm::setSDKContext(nullptr);
     sdkContext_.reset();
+    kvm::setProgramMailShowMode({});
     if (appContextData_ && installedAppContextData() == appContextData_.get()) installAppContextData(nullptr);
     // What the compose windows handed over is on disk before the core goes.
     flushTmpContent();

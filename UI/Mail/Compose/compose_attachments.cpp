@@ -80,10 +80,6 @@ std::shared_ptr<zorvel_gen::Asset> toCoreAsset(const AssetPtr& asset) {
     return std::make_shared<ComposeCoreAsset>(*asset);
 }
 
-double uploadProgressOf(const WANAttachmentViewModel& row) {
-    return row.isBigAttachment() && !row.isBigAttachmentCompleted() ? 0.0 : 1.0;
-}
-
 bool isBigAttachmentUnavailableMessage(const QString& message) {
     return message == QLatin1String(kBigAttachmentsUnavailable) ||
            message == kvm::localized(QLatin1String(kBigAttachmentsUnavailable));

@@ -20,11 +20,6 @@ bool isBigAttachmentUnavailableMessage(const QString& message);
 // attachment list counts them (50 MiB).
 inline constexpr qint64 kMaxAttachmentBytes = 52428800;
 
-// The upload progress a chip starts from, as the row itself tells it: a
-// big attachment not yet on the cloud drive is under way (0), any other
-// row is done (1). The list's later reports move it on.
-double uploadProgressOf(const WANAttachmentViewModel& row);
-
 // A file on disk (`embedded`: an image put into the body).
 AssetPtr makePlainFileAsset(const QString& path, bool embedded);
 // The asset as the core reads it; its values are taken now.

@@ -6,11 +6,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QComboBox>
-#include <QDesktopServices>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QLayout>
 #include <QMimeData>
 #include <QGuiApplication>
@@ -32,16 +27,12 @@
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
-#include "UI/Components/Common/wan_file_open_util.h"
-#include "UI/Components/Common/wan_horizonal_list_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
-#include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
-#include "UI/Components/Zorvel/Attachment/attachment_opener.h"
-#include "UI/Components/Zorvel/Attachment/xdg_applications.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
-#include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_attachments.h"
 #include "UI/Mail/Compose/compose_editor_adapter.h"
 #include "UI/Mail/Compose/compose_editor_client.h"
@@ -76,30 +67,6 @@ constexpr int kVisibleChipRows = 3;
 constexpr int kChipGap = 8;
 // Around the chips inside their scrolled area.
 constexpr QMargins kChipAreaMargins(24, 6, 24, 6);
-
-// What a screen reader says of a chip: its name, and while it uploads or
-// after its upload failed, that too.
-// A big attachment's expiry is said after that.
-QString chipSpokenName(const kvm::attachment::AttachmentChip& chip, const QString& expiry = QString()) {
-    const QString name = chip.fileName();
-    QString spoken = name;
-    if (chip.isErrorShown()) {
-        spoken = kvm::localized(QStringLiteral("mail.attachment.uploadFailed")).arg(name);
-    } else if (chip.isProgressShown()) {
-        const int percent = static_cast<int>(std::clamp(chip.progress(), 0.0, 1.0) * 100.0);
-        spoken = kvm::localized(QStringLiteral("mail.attachment.uploading")).arg(name).arg(percent);
-    }
-    return expiry.isEmpty() ? spoken : QStringLiteral("%1, %2").arg(spoken, expiry);
-}
-
-// How long the service keeps a big attachment the mail carries: "Expires
-// 2027-01-29" (or "Expired ..."), empty for an ordinary attachment or one
-// with no expiry named.
-QString chipExpiry(const WANAttachmentViewModel& row) {
-    if (!row.isBigAttachment()) return QString();
-    const WANBigAttachment big = row.bigDataModel();
-    return big.isNull() ? QString() : kvm::attachment::bigAttachmentExpiryText(big.toCore()->expireTime());
-}
 
 // Answers of the company directory, handed to the GUI thread; nothing
 // once the page's client is gone.
@@ -139,13 +106,6 @@ std::shared_ptr<WANCompanyContactQuery> companyDirectoryOf(const ComposeProgram&
     if (!account) return nullptr;
     auto startup = WANWebStartup::GetStartupInstance(WANAccount(account).email());
     return startup ? startup->companyContactQuery() : nullptr;
-}
-
-QString chipFilePath(const WANAttachmentViewModel& row) {
-    const QString url = row.localUrl();
-    if (url.isEmpty()) return {};
-    const QUrl parsed(url);
-    return parsed.isLocalFile() ? parsed.toLocalFile() : (parsed.scheme().isEmpty() ? url : QString());
 }
 
 }  // namespace
@@ -250,123 +210,17 @@ private:
     ComposeToolbarEvents* events_ = nullptr;
 };
 
-// What a chip's buttons and menu do: remove its row, retry its failed
-// upload, and open, save or copy the file the mail will carry.
-class ComposeWindow::ChipLink final : public kvm::attachment::AttachmentChipDelegate {
+// The attachment list's owner part: what the user removes and retries goes
+// to the window's controller (the presenter's attachment list).
+class ComposeWindow::AttachmentListLink final : public kvm::attachment::WANAttachmentsListViewDelegate {
 public:
-    ChipLink(ComposeWindow& window, WANAttachmentViewModelPtr row)
-        : window_(window), row_(std::move(row)) {}
-
-    void onRemove(kvm::attachment::AttachmentChip&) override {
-        // The chip goes with the list's refresh; the row is held until then.
-        const auto row = row_;
-        QMetaObject::invokeMethod(
-            &window_, [w = QPointer<ComposeWindow>(&window_), row] {
-                if (w) w->controller().removeAttachments({row});
-            },
-            Qt::QueuedConnection);
+    explicit AttachmentListLink(ComposeWindow& window) : window_(window) {}
+    void removeAttachments(const QList<WANAttachmentViewModelPtr>& rows) override {
+        if (!rows.isEmpty()) window_.controller().removeAttachments(rows);
     }
-    void onRetry(kvm::attachment::AttachmentChip&) override { window_.controller().retryUploadAttachment(row_); }
-    // A chip pressed for its menu, removal or retry becomes the only one
-    // selected.
-    void onSelect(kvm::attachment::AttachmentChip&) override {
-        for (Chip& chip : window_.chips_)
-            if (chip.row == row_) chip.view->select();
-    }
-    void onDeselectAll(kvm::attachment::AttachmentChip&) override {
-        for (Chip& chip : window_.chips_) chip.view->deselect();
-    }
-
-    // A file of the mail that is not on this computer (a forwarded
-    // attachment still on the service) has nothing to open or save yet.
-    bool offersFileCommands(kvm::attachment::AttachmentChip&) override { return !filePath().isEmpty(); }
-
-    void onOpen(kvm::attachment::AttachmentChip&) override {
-        const QString path = filePath();
-        if (path.isEmpty()) return;
-        // A program or script is not started by a click in a mail: its
-        // folder opens instead.
-        if (kvm::WANFileOpenUtil::isExecutableFile(path)) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-            return;
-        }
-        kvm::attachment::attachmentOpener().openFile(path);
-    }
-    std::optional<QStringList> applicationsCanOpenFileFromView(kvm::attachment::AttachmentChip&) override {
-        applications_.clear();
-        QStringList names;
-        for (const auto& app : kvm::attachment::applicationsForExtension(QFileInfo(filePath()).suffix())) {
-            names << app.name;
-            applications_.insert(app.name, app.entryPath);
-        }
-        return names;
-    }
-    void onOpenWithApplication(kvm::attachment::AttachmentChip& chip, const QString& application) override {
-        const QString path = filePath();
-        const QString entry = applications_.value(application);
-        if (path.isEmpty()) return;
-        if (entry.isEmpty()) return onOpen(chip);
-        kvm::attachment::attachmentOpener().openFileWithApplication(path, entry);
-    }
-    void onSave(kvm::attachment::AttachmentChip&) override {
-        if (filePath().isEmpty()) return;
-        const QString folder = QFileDialog::getExistingDirectory(
-            &window_, kvm::localized(QStringLiteral("mail.attachment.save.title")),
-            kvm::attachment::defaultAttachmentListServices()->downloadsFolder());
-        if (!folder.isEmpty()) saveInto(folder);
-    }
-    void onSaveToDownload(kvm::attachment::AttachmentChip&) override {
-        if (filePath().isEmpty()) return;
-        saveInto(kvm::attachment::defaultAttachmentListServices()->downloadsFolder());
-    }
-    void onCopy(kvm::attachment::AttachmentChip&) override {
-        const QString path = filePath();
-        if (path.isEmpty()) return;
-        auto* data = new QMimeData;
-        data->setUrls({QUrl::fromLocalFile(path)});
-        data->setText(path);
-        QGuiApplication::clipboard()->setMimeData(data);
-    }
-
-    // The copy's path, or empty when nothing could be written.
-    QString saveInto(const QString& folder) {
-        const QString path = filePath();
-        if (path.isEmpty() || folder.isEmpty() || !QDir().mkpath(folder)) return {};
-        const QString name = row_->fileName();
-        const QString target =
-            kvm::attachment::uniqueTargetPath(folder, QFileInfo(name.isEmpty() ? path : name).fileName());
-        QFile source(path);
-        if (!source.copy(target)) {
-            ComposeAlert alert;
-            alert.domain = QStringLiteral("MailCompose");
-            alert.description = source.errorString();
-            window_.prompts().showAlert(alert);
-            return {};
-        }
-        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return target;
-    }
-
-private:
-    QString filePath() const {
-        if (!row_ || !row_->isLocalExist()) return {};
-        const QString path = chipFilePath(*row_);
-        return QFileInfo(path).isFile() ? path : QString();
-    }
-
-    ComposeWindow& window_;
-    WANAttachmentViewModelPtr row_;
-    QHash<QString, QString> applications_;
-};
-
-// The chips in the list's order: each row keeps its own chip, with the
-// progress or failure it shows, for as long as the row is listed.
-class ComposeWindow::ChipSource final : public WANHorizonalListViewDataSource {
-public:
-    explicit ChipSource(ComposeWindow& window) : window_(window) {}
-    int numberOfItemsInListView(WANHorizonalListView&) override { return static_cast<int>(window_.chips_.size()); }
-    QWidget* cellViewAtRow(WANHorizonalListView&, int row) override {
-        return row >= 0 && row < static_cast<int>(window_.chips_.size()) ? window_.chips_[row].view : nullptr;
+    bool handlesRetry() const override { return true; }
+    void retryUploadAttachment(const WANAttachmentViewModelPtr& row) override {
+        window_.controller().retryUploadAttachment(row);
     }
 
 private:
@@ -490,19 +344,22 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     attachmentScroll_->setFocusPolicy(Qt::NoFocus);
     attachmentArea_ = new QWidget(attachmentScroll_);
     attachmentArea_->setObjectName(QStringLiteral("attachmentBgPart1"));
-    // The chips wrap onto further rows inside the window's width, so that
-    // no number of attachments makes the window wider than one chip.
-    chipList_ = new WANHorizonalListView(attachmentArea_);
-    chipList_->setObjectName(QStringLiteral("attachmentList"));
-    chipList_->useSingleLineMode = false;
-    chipList_->itemSize = QSizeF(kvm::attachment::KVMSimpleAttachmentView::kWidth,
-                                 kvm::attachment::KVMSimpleAttachmentView::kHeight);
-    chipList_->itemMargin = QSizeF(kChipGap, kChipGap);
-    chipSource_ = std::make_unique<ChipSource>(*this);
-    chipList_->dataSource = chipSource_.get();
+    // The attachment list, editable: removal, upload progress and failures,
+    // the selection by Ctrl and Shift, Delete, Ctrl+A and Space. Its chips
+    // wrap onto further rows inside the window's width, so that no number
+    // of attachments makes the window wider than one chip.
+    attachmentList_ = new kvm::attachment::WANAttachmentsListView(attachmentArea_);
+    attachmentList_->setObjectName(QStringLiteral("attachmentList"));
+    attachmentList_->setAccessibleName(kvm::localized(QStringLiteral("mail.compose.attachments")));
+    attachmentList_->setEditable(true);
+    attachmentLink_ = std::make_unique<AttachmentListLink>(*this);
+    attachmentList_->setDelegate(attachmentLink_.get());
+    if (const auto account = program.firstAccount ? program.firstAccount() : nullptr) {
+        attachmentList_->setAccount(WANAccount(account));
+    }
     auto* chipColumn = new QVBoxLayout(attachmentArea_);
     chipColumn->setContentsMargins(kChipAreaMargins);
-    chipColumn->addWidget(chipList_);
+    chipColumn->addWidget(attachmentList_);
     attachmentScroll_->setWidget(attachmentArea_);
     attachmentScroll_->hide();
 
@@ -623,8 +480,8 @@ ComposeWindow::~ComposeWindow() {
     controller_.reset();
     // The page's object goes before the requests it holds.
     delete interceptor_.data();
-    // The list outlives the chips' book while the children go.
-    chipList_->dataSource = nullptr;
+    // The list goes with the children, after its owner's part.
+    attachmentList_->setDelegate(nullptr);
 }
 
 ComposeWindow* ComposeWindow::open(ComposeSource source) {
@@ -637,15 +494,11 @@ ComposeWindow* ComposeWindow::open(ComposeSource source) {
 
 QStringList ComposeWindow::attachmentTexts() const {
     QStringList out;
-    for (const Chip& chip : chips_) out.push_back(chip.view->chip().fileName() + QStringLiteral("  ") + chip.view->chip().fileSize());
+    for (auto* chip : attachmentChips()) out.push_back(chip->chip().fileName() + QStringLiteral("  ") + chip->chip().fileSize());
     return out;
 }
 
-QList<kvm::attachment::KVMSimpleAttachmentView*> ComposeWindow::attachmentChips() const {
-    QList<kvm::attachment::KVMSimpleAttachmentView*> out;
-    for (const Chip& chip : chips_) out.push_back(chip.view);
-    return out;
-}
+QList<kvm::attachment::KVMSimpleAttachmentView*> ComposeWindow::attachmentChips() const { return attachmentList_->chips(); }
 
 void ComposeWindow::setWindowTitle(const QString& title) {
     if (!title.isNull()) QWidget::setWindowTitle(title);
@@ -697,14 +550,14 @@ void ComposeWindow::setAttachmentListHidden(bool hidden) {
 }
 
 void ComposeWindow::fitAttachmentArea() {
-    const bool shown = !listHidden_ && !chips_.empty();
+    const bool shown = !listHidden_ && attachmentList_->controller().count() > 0;
     attachmentScroll_->setVisible(shown);
     if (!shown) return;
     // As tall as the chips' rows, up to a few; the rest scroll.
     const int margins = kChipAreaMargins.top() + kChipAreaMargins.bottom();
     const int width = std::max(attachmentScroll_->viewport()->width(), this->width()) - kChipAreaMargins.left() -
                       kChipAreaMargins.right();
-    const int rows = chipList_->heightForWidth(width) + margins;
+    const int rows = attachmentList_->heightForWidth(width) + margins;
     const int most = margins + kVisibleChipRows * kvm::attachment::KVMSimpleAttachmentView::kHeight +
                      (kVisibleChipRows - 1) * kChipGap;
     attachmentScroll_->setVerticalScrollBarPolicy(rows > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -712,66 +565,19 @@ void ComposeWindow::fitAttachmentArea() {
 }
 
 void ComposeWindow::refreshAttachments(const QList<WANAttachmentViewModelPtr>& rows) {
-    // A row still listed keeps its chip, with the progress or failure it
-    // shows; a row no longer listed takes its chip with it.
-    std::vector<Chip> kept;
-    for (const auto& row : rows) {
-        if (!row) continue;
-        auto same = std::find_if(chips_.begin(), chips_.end(), [&](const Chip& c) { return c.row == row; });
-        if (same != chips_.end()) {
-            kept.push_back(std::move(*same));
-            chips_.erase(same);
-            continue;
-        }
-        Chip chip;
-        chip.row = row;
-        chip.view = new kvm::attachment::KVMSimpleAttachmentView(chipList_);
-        chip.link = std::make_unique<ChipLink>(*this, row);
-        chip.view->setDelegate(chip.link.get());
-        chip.view->setEditable(true);
-        chip.view->setAttchmentType(row->isBigAttachment() ? kvm::attachment::AttachmentChip::kBigAttachmentType : 0);
-        const QString name = row->fileName();
-        chip.view->setFileName(name);
-        const QString size = QStringLiteral("(%1)").arg(row->displaySize());
-        const QString expiry = chipExpiry(*row);
-        chip.view->setFileSize(expiry.isEmpty() ? size : QStringLiteral("%1 %2").arg(size, expiry));
-        chip.view->setProgress(uploadProgressOf(*row));
-        chip.view->setAccessibleName(chipSpokenName(chip.view->chip(), expiry));
-        chip.view->removeButton()->setAccessibleName(
-            QStringLiteral("%1 %2").arg(kvm::localized(QStringLiteral("attachment.remove")), name));
-        chip.view->retryButton()->setAccessibleName(
-            QStringLiteral("%1 %2").arg(kvm::localized(QStringLiteral("mail.attachment.retry")), name));
-        kept.push_back(std::move(chip));
-    }
-    for (Chip& gone : chips_) {
-        gone.view->setDelegate(nullptr);
-        gone.view->hide();
-        gone.view->deleteLater();
-    }
-    chips_ = std::move(kept);
-    renderChips();
+    QList<WANAttachmentViewModelPtr> shown;
+    for (const auto& row : rows)
+        if (row) shown.push_back(row);
+    attachmentList_->refreshAttachments(std::move(shown));
+    fitAttachmentArea();
 }
 
 void ComposeWindow::updateAttachmentProgress(const WANAttachmentViewModelPtr& row, double progress) {
-    for (Chip& chip : chips_) {
-        if (chip.row != row) continue;
-        chip.view->setProgress(progress);
-        chip.view->setAccessibleName(chipSpokenName(chip.view->chip(), chipExpiry(*chip.row)));
-    }
+    attachmentList_->controller().updateAttachmentProgress(row, progress);
 }
 
 void ComposeWindow::updateAttachmentError(const WANAttachmentViewModelPtr& row, qint64 code, const QString& error) {
-    for (Chip& chip : chips_) {
-        if (chip.row != row) continue;
-        chip.view->setError(code);
-        chip.view->setAccessibleName(chipSpokenName(chip.view->chip(), chipExpiry(*chip.row)));
-        if (!error.isEmpty()) chip.view->errorInfoImageView()->setToolTip(chip.view->chip().errorToolTip() + u' ' + error);
-    }
-}
-
-void ComposeWindow::renderChips() {
-    chipList_->reloadData();
-    fitAttachmentArea();
+    attachmentList_->controller().updateAttachmentError(row, WANError(code, error, QStringLiteral("MailCompose")));
 }
 
 void ComposeWindow::animateClose(std::function<void()> closed) {
@@ -849,9 +655,8 @@ QList<QWidget*> ComposeWindow::tabStops() const {
     for (QToolButton* button : toolbar_->findChildren<QToolButton*>()) {
         if (button->focusPolicy() & Qt::TabFocus) add(button);
     }
-    for (const Chip& chip : chips_) {
-        add(chip.view->retryButton());
-    }
+    add(attachmentList_);
+    for (auto* chip : attachmentChips()) add(chip->retryButton());
     return stops;
 }
 
@@ -859,12 +664,11 @@ bool ComposeWindow::moveTabFocus(bool next) {
     const QList<QWidget*> stops = tabStops();
     if (stops.isEmpty()) return false;
     QWidget* focused = focusWidget();
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < stops.size(); ++i) {
-        if (focused && (stops[i] == focused || stops[i]->isAncestorOf(focused))) {
-            at = i;
-            break;
-        }
+    // The stop itself first: a retry button lies inside the attachment
+    // list, which is a stop too.
+    qsizetype at = focused ? stops.indexOf(focused) : -1;
+    for (qsizetype i = 0; at < 0 && focused && i < stops.size(); ++i) {
+        if (stops[i]->isAncestorOf(focused)) at = i;
     }
     const qsizetype count = stops.size();
     const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
@@ -914,7 +718,7 @@ void ComposeWindow::changeEvent(QEvent* event) {
 void ComposeWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     header_->setPreferredTokenFieldWidth(width() - 96);
-    if (!chips_.empty()) fitAttachmentArea();
+    if (attachmentList_->controller().count() > 0) fitAttachmentArea();
     if (autoSendTip_->isVisible()) placeAutoSendTip();
 }
 

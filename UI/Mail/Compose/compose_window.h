@@ -1,6 +1,6 @@
 // The compose window: the header with the address fields and the subject,
-// the formatting toolbar, the editor page, the attachment chips, the send
-// button and the tips, around one `ComposeWindowController` that holds every
+// the attachment list (the editable strip of chips), the formatting
+// toolbar, the editor page, the send button and the tips, around one `ComposeWindowController` that holds every
 // decision. Small adapters in compose_window.cpp turn the widgets into the
 // controller's views.
 //
@@ -29,12 +29,12 @@
 #include "UI/Mail/Session/session_windows.h"
 
 class QHBoxLayout;
-class WANHorizonalListView;
 class QScrollArea;
 class QShortcut;
 
 namespace kvm::attachment {
 class KVMSimpleAttachmentView;
+class WANAttachmentsListView;
 }
 
 namespace biz {
@@ -137,6 +137,7 @@ public:
     QLabel* autoSaveTipLabel() const { return autoSaveTip_; }
     QLabel* saveDraftSuccessTip() const { return savedTip_; }
     QWidget* attachmentArea() const { return attachmentArea_; }
+    kvm::attachment::WANAttachmentsListView* attachmentList() const { return attachmentList_; }
     // The chips' texts in order (file name and size), for tests.
     QStringList attachmentTexts() const;
     // The chips in order.
@@ -175,25 +176,17 @@ protected:
 private:
     class HeaderAdapter;
     class ToolbarAdapter;
-    class ChipLink;
-    class ChipSource;
-    // One attachment's chip. The row is held, so that what a chip shows
-    // stays tied to its own row and not to an address a freed row leaves.
-    struct Chip {
-        WANAttachmentViewModelPtr row;
-        kvm::attachment::KVMSimpleAttachmentView* view = nullptr;
-        std::unique_ptr<ChipLink> link;
-    };
+    class AttachmentListLink;
 
     void placeAutoSendTip();
-    void renderChips();
     // What Tab steps through, in order: the sender, the address fields, the
-    // subject, the body, Send, the attachment buttons, the formatting bar
-    // and the retry buttons of failed uploads; the last leads to the first.
+    // subject, the body, Send, the attachment buttons, the formatting bar,
+    // the attachment list and the retry buttons of failed uploads; the last
+    // leads to the first.
     QList<QWidget*> tabStops() const;
     bool moveTabFocus(bool next);
-    // Shows the chips' area, as tall as their rows (a few at most), or
-    // hides it when there are none or the list is hidden.
+    // Shows the attachment list's area, as tall as its rows (a few at
+    // most), or hides it when there are none or the list is hidden.
     void fitAttachmentArea();
 
     ComposeHeaderWidget* header_ = nullptr;
@@ -207,8 +200,8 @@ private:
     QLabel* savedIndicator_ = nullptr;
     QScrollArea* attachmentScroll_ = nullptr;
     QWidget* attachmentArea_ = nullptr;
-    WANHorizonalListView* chipList_ = nullptr;
-    std::unique_ptr<ChipSource> chipSource_;
+    kvm::attachment::WANAttachmentsListView* attachmentList_ = nullptr;
+    std::unique_ptr<AttachmentListLink> attachmentLink_;
     bool listHidden_ = false;
     AutoSendTipView* autoSendTip_ = nullptr;
     std::unique_ptr<ComposeDialogPrompts> prompts_;
@@ -221,7 +214,6 @@ private:
     QPointer<H5AppInterceptor> interceptor_;
     std::unique_ptr<ComposeWindowController> controller_;
     KVMMailComposeWindowController* windowController_ = nullptr;
-    std::vector<Chip> chips_;
     QPointer<QObject> closeHandle_;
     bool closeApproved_ = false;
     bool animating_ = false;

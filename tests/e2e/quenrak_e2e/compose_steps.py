@@ -46,6 +46,29 @@ class ComposeSteps:
         self.picture("compose-subject-only-restored")
         self.check(text, f"the restored mail lost its signature: {self.compose_text(restored)[:300]!r}")
 
+    def mail_to_bob_with_files(self, folder_name, names, subject):
+        """A new mail to bob titled `subject` and a time, with the files
+        `names` (each holding "The file <name>.") written into a folder of
+        the run and attached through the file dialog: the window and its
+        subject."""
+        import os
+
+        from .world import BOB
+
+        folder = os.path.join(self.world.work, folder_name)
+        os.makedirs(folder, exist_ok=True)
+        for name in names:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(f"The file {name}.\n")
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        self.add_recipient(compose, BOB)
+        marker = f"{subject} {int(time.time())}"
+        self.screen.click(self.field_named(compose, "Subject"))
+        self.screen.type(marker)
+        self.attach_files(compose, folder, names)
+        return compose, marker
+
     def compose_twelve_attachments(self):
         """Twelve files in a new mail: the window stays inside the screen,
         every chip is listed, Save to Downloads on a chip writes its file, and
@@ -55,26 +78,14 @@ class ComposeSteps:
         from .world import BOB
 
         self.need("sign in through the login window")
-        folder = os.path.join(self.world.work, "attach-twelve")
-        os.makedirs(folder, exist_ok=True)
         names = [f"part-{i:02d}.txt" for i in range(1, 13)]
-        for name in names:
-            with open(os.path.join(folder, name), "w") as f:
-                f.write(f"The file {name}.\n")
         downloads = os.path.join(self.world.work, "downloads-demo")
         os.makedirs(downloads, exist_ok=True)
         config = os.path.join(self.world.work, "home", "config")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
             f.write(f'XDG_DOWNLOAD_DIR="{downloads}"\n')
-
-        compose = self.open_new_mail()
-        self.screen.focus_window(compose)
-        self.add_recipient(compose, BOB)
-        marker = f"Twelve files {int(time.time())}"
-        self.screen.click(self.field_named(compose, "Subject"))
-        self.screen.type(marker)
-        self.attach_files(compose, folder, names)
+        compose, marker = self.mail_to_bob_with_files("attach-twelve", names, "Twelve files")
         listed = self.screen.wait(lambda: (lambda found: found if len(found) == 12 else None)(
             {S.name_of(n) for n in self.screen.find_all(compose, pred=lambda n: S.name_of(n) in names)}), 20)
         self.picture("compose-twelve-chips")
@@ -104,6 +115,62 @@ class ComposeSteps:
         self.check(len(received) == 1, f"bob's mailbox holds the mail {len(received)} times")
         got = sorted(a.get("name") or a.get("fileName") for a in received[0].get("attachList") or [])
         self.check(got == names, f"the mail arrived with the attachments {got}")
+
+    def compose_attachment_keys(self):
+        """The attachment list of a new mail takes the keyboard: a Ctrl-click
+        adds a second chip to the one chosen, Delete takes exactly those two
+        off, and Space previews the one left and closes the preview again;
+        the mail leaves with that one file."""
+        from .world import BOB
+
+        self.need("sign in through the login window")
+        names = ["keys-first.txt", "keys-kept.txt", "keys-third.txt"]
+        compose, marker = self.mail_to_bob_with_files("attach-keys", names, "Attachments by keys")
+
+        def chips():
+            found = {S.name_of(n): n for n in self.screen.find_all(compose, pred=lambda n: S.name_of(n) in names)}
+            return found if len(found) == len(names) else None
+
+        shown = self.screen.wait(chips, 20)
+        self.check(shown, "the three files are not shown as chips")
+        first, third = S.extents(shown[names[0]]), S.extents(shown[names[2]])
+        self.check(first and third, "the chips have no place on the screen")
+        self.screen.click(shown[names[0]])
+        # Ctrl held for the second press only.
+        self.screen.xdo("mousemove", "--sync", str(third[0] + third[2] // 2), str(third[1] + third[3] // 2),
+                        "keydown", "ctrl", "click", "1", "keyup", "ctrl")
+        time.sleep(0.3)
+        self.picture("compose-two-chips-chosen")
+        self.screen.key("Delete")
+        left = self.screen.wait(lambda: (lambda found: found if len(found) == 1 else None)(
+            [S.name_of(n) for n in self.screen.find_all(compose, pred=lambda n: S.name_of(n) in names)]), 10)
+        self.check(left == [names[1]], f"Delete left the chips {left}, not only {names[1]}")
+
+        kept = self.screen.find(compose, pred=lambda n: S.name_of(n) == names[1])
+        self.screen.click(kept)
+        self.screen.key("space")
+
+        def preview():
+            return next((w for w in self.screen.windows() if S.showing(w) and S.name_of(w) == names[1]), None)
+
+        opened = self.screen.wait(preview, 10)
+        self.picture("compose-attachment-preview")
+        self.check(opened, "Space opened no preview of the chosen file")
+        words = f"The file {names[1]}."
+        self.check(self.screen.wait(lambda: any(words in (S.safe(lambda n=n: n.queryText().getText(0, -1)) or "")
+                                                for n in self.screen.find_all(opened, "text")), 5),
+                   "the preview does not show the file's words")
+        self.screen.focus_window(compose)
+        self.screen.click(self.screen.find(compose, pred=lambda n: S.name_of(n) == names[1]))
+        self.screen.key("space")
+        self.check(self.screen.wait(lambda: preview() is None, 5), "a second Space left the preview open")
+
+        self.screen.focus_window(compose)
+        self.screen.key("ctrl+shift+Return")
+        received = self.screen.wait(lambda: self.mails_holding(BOB, marker), 30) or []
+        self.check(len(received) == 1, f"bob's mailbox holds the mail {len(received)} times")
+        got = [a.get("name") or a.get("fileName") for a in received[0].get("attachList") or []]
+        self.check(got == [names[1]], f"the mail arrived with the attachments {got}")
 
     def compose_drop_file(self):
         """A file dragged from outside onto the editor shows the drop zone

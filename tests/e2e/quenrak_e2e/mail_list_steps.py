@@ -44,7 +44,91 @@ class MailListSteps:
             ("the search window shows a mail result in the reading view", self.quick_search_reader),
             ("a screen reader walking the reading pane every 10 ms while Down switches fifty conversations "
              "leaves the program running", self.screen_reader_switches),
+            ("with the mail list set to single mails, a flagged note to oneself chosen from Flagged shows alone "
+             "with its body", self.single_mail_flagged_note),
         ]
+
+    def choose_mail_list_mode(self, mode):
+        """Preferences > General > Mail list: `mode` ("Conversations" or
+        "Single mails"), chosen as a user chooses it."""
+        self.home()
+        self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
+        prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
+        self.check(prefs, "the preferences window did not open")
+        general = next((n for n in self.screen.find_all(prefs, "check", max_rows=10) + self.screen.find_all(prefs, "toggle")
+                        + self.screen.find_all(prefs, "pagetab") if S.name_of(n) == "General"), None)
+        self.check(general, "the preferences window has no General pane")
+        self.screen.click(general)
+        modes = ("Conversations", "Single mails")
+        box = self.screen.wait(lambda: next((n for n in self.screen.find_all(prefs, "combo")
+                                             if S.name_of(n) in modes or "Mail list" in S.name_of(n)), None), 5)
+        self.check(box, "the General pane has no Mail list choice")
+        self.screen.click(box)
+        item = self.screen.wait(lambda: next((n for w in self.screen.windows()
+                                              for n in self.screen.find_all(w, pred=lambda n: S.name_of(n) == mode)
+                                              if S.role_of(n) in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_MENU_ITEM)), None), 5)
+        self.check(item, f"the Mail list choice offers no \"{mode}\"")
+        self.screen.click(item)
+        time.sleep(0.5)
+        self.screen.close_window(prefs)
+
+    def single_mail_flagged_note(self):
+        """A memo the user sends to himself arrives in the inbox and leaves a
+        copy in Sent. With the mail list set to single mails, the copy in
+        Sent is flagged and chosen again from Flagged: the reading pane
+        shows that mail with its body (the conversation view hides a sent
+        copy whose received one it shows, single mails hide nothing)."""
+        from .story import document_text
+
+        self.need("sign in through the login window")
+        # Of its own subject: the story's seeded note to self is another's.
+        marker = f"Own memo {int(time.time())}"
+        words = f"Words of the {marker}."
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        self.add_recipient(compose, DEMO)
+        self.screen.click(self.field_named(compose, "Subject"))
+        self.screen.type(marker)
+        self.screen.key("Tab")
+        self.screen.type(words)
+        self.screen.key("ctrl+shift+Return")
+        both = self.screen.wait(lambda: self.mails_holding(DEMO, marker, "Sent") and
+                                self.mails_holding(DEMO, marker, "Inbox"), 30)
+        self.check(both, "the note did not reach both the inbox and Sent")
+        self.choose_mail_list_mode("Single mails")
+        try:
+            win = self.main_window()
+            self.select_folder("Sent")
+            self.choose_row(win, marker)
+            flag = self.screen.wait(lambda: self.screen.find(win, "button", "Red Flag"), 10)
+            self.check(flag, "the reading pane offers no Red Flag")
+            self.screen.press(flag)
+            self.check(self.screen.wait(lambda: any(FLAG_SET in (m.get("tags") or [])
+                                                    for m in self.mails_holding(DEMO, marker, "Sent")), 15),
+                       "the copy in Sent was not flagged on the service")
+            self.select_folder("Flagged")
+            self.choose_row(win, marker)
+
+            def shown():
+                texts = [document_text(d) for d in self.reading_documents(win)]
+                return texts if any(words in t for t in texts) else None
+
+            texts = self.screen.wait(shown, 15)
+            self.picture("single-mail-flagged-note")
+            self.check(texts, "the reading pane shows nothing of the note chosen from Flagged: "
+                              f"{[document_text(d)[:80] for d in self.reading_documents(win)]}")
+            self.check(len(texts) == 1, f"the reading pane shows {len(texts)} mails, not the one chosen")
+        finally:
+            # Both copies go to Trash, so that no later step meets the memo.
+            for folder in ("Sent", "Inbox"):
+                if not self.mails_holding(DEMO, marker, folder):
+                    continue
+                self.home()
+                self.select_folder(folder)
+                self.choose_row(self.main_window(), marker)
+                self.screen.key("Delete")
+                self.screen.wait(lambda f=folder: not self.mails_holding(DEMO, marker, f), 10)
+            self.choose_mail_list_mode("Conversations")
 
     def folder_mails(self, name, account=DEMO):
         folder = self.service.folder(name, account)

@@ -774,6 +774,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_twelve_attachments),
             ("a file dropped on the compose editor's drop zone becomes an attachment and names the mail",
              self.compose_drop_file),
+            ("a Ctrl-click chooses a second attachment, Delete takes both off, and Space previews the one left",
+             self.compose_attachment_keys),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
             *self.shell_compose_steps(),
             *self.reply_by_keys_steps(),

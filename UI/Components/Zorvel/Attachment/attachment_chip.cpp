@@ -8,7 +8,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
-#include "UI/Components/Zorvel/Attachment/attachment_cell_delegate.h"
+#include "UI/Components/Zorvel/Attachment/attachment_type_icon.h"
 #include "UI/Components/Zorvel/Attachment/wan_mail_attachment_view_model.h"
 
 namespace kvm::attachment {
@@ -19,7 +19,7 @@ void AttachmentChip::setFileName(const QString& name) {
     fileName_ = name;
     // The type's named image, else the strip's drawn one, so that a type
     // without a picture still shows its label.
-    icon_ = AttachmentCellDelegate::typeIcon(QFileInfo(name).suffix(), 48)
+    icon_ = attachmentTypeIcon(QFileInfo(name).suffix(), 48)
                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (!isBig_) return;
     const QImage badge = kvm::string::namedImage(QStringLiteral("file_icon_BIG"));
@@ -28,7 +28,12 @@ void AttachmentChip::setFileName(const QString& name) {
     painter.drawImage(QRect(0, 0, 29, 14), badge);
 }
 
-void AttachmentChip::setAttchmentType(unsigned type) { isBig_ = type == kBigAttachmentType; }
+void AttachmentChip::setAttchmentType(unsigned type) {
+    isBig_ = type == kBigAttachmentType;
+    if (isBig_) return;
+    progressShown_ = false;
+    progress_ = 0;
+}
 
 void AttachmentChip::setProgress(double progress) {
     if (!isBig_) return;
@@ -42,6 +47,12 @@ void AttachmentChip::setError(std::optional<qint64> errorCode) {
     errorToolTip_ =
         QStringLiteral("%1(%2)").arg(kvm::localized(QStringLiteral("mail.compose.upload.fail"))).arg(*errorCode);
     retryShown_ = true;
+}
+
+void AttachmentChip::clearError() {
+    errorShown_ = false;
+    retryShown_ = false;
+    errorToolTip_ = QStringLiteral("...");
 }
 
 void AttachmentChip::select() {

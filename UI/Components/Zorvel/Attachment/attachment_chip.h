@@ -2,9 +2,10 @@
 // compact cell of an attachment (file-type icon, name, size text, a thin
 // upload bar for big attachments, a failure mark with a retry button after
 // a failed upload, a hover overlay with a remove button, and the context
-// menu). The strip (`WANAttachmentsListView`) paints chips as cells of its
-// list; this class holds what a chip shows and in what order it tells its
-// delegate what the user did.
+// menu). Chips are the cells of the attachment strip
+// (`WANAttachmentsListView`) in its compact style, which fills them and is
+// their delegate; this class holds what a chip shows and in what order it
+// tells its delegate what the user did.
 //
 // `WANFileAsset` hands a local file, an attachment or an image inserted
 // into a body, to the presenters as a `zorvel::WANAsset`. GUI thread.
@@ -78,6 +79,8 @@ public:
     // badge for a big attachment: set the type before the name).
     const QImage& fileIcon() const { return icon_; }
 
+    // A normal attachment shows no upload bar, also on a chip that showed a
+    // big one before.
     void setAttchmentType(unsigned type);
     bool isBigAttachment() const { return isBig_; }
 
@@ -90,6 +93,8 @@ public:
     // A failed upload: the mark shows with "<upload failed>(<code>)" and
     // the retry button shows with the overlay. No error: nothing changes.
     void setError(std::optional<qint64> errorCode);
+    // The row's failure is over (retried, or the chip shows another row).
+    void clearError();
     bool isErrorShown() const { return errorShown_; }
     const QString& errorToolTip() const { return errorToolTip_; }
     bool isRetryShown() const { return retryShown_; }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
+#include <utility>
 
 #include "UI/Components/Common/wan_file_open_util.h"
 #include "UI/Components/Zorvel/Attachment/attachment_opener.h"
@@ -59,10 +60,22 @@ void AttachmentListController::setAttachmentStyle(qint64 style) {
 // ---- filling
 
 void AttachmentListController::refreshAttachments(QList<WANAttachmentViewModelPtr> attachments) {
-    attachments_ = std::move(attachments);
-    // Owners' reports belong to the rows they were made for.
-    reportedProgress_.clear();
-    errors_.clear();
+    const QList<WANAttachmentViewModelPtr> before = std::exchange(attachments_, std::move(attachments));
+    // An owner's report stays with its attachment wherever the attachment
+    // now lies (a failed upload keeps its failure and retry while other
+    // files come and go); one no longer shown goes with it.
+    QHash<int, double> progress;
+    for (auto it = reportedProgress_.cbegin(); it != reportedProgress_.cend(); ++it) {
+        const int row = rowOf(before.value(it.key()));
+        if (row >= 0) progress.insert(row, it.value());
+    }
+    QHash<int, WANError> errors;
+    for (auto it = errors_.cbegin(); it != errors_.cend(); ++it) {
+        const int row = rowOf(before.value(it.key()));
+        if (row >= 0) errors.insert(row, it.value());
+    }
+    reportedProgress_ = std::move(progress);
+    errors_ = std::move(errors);
     view_->reloadAll();
     if (!editable) startAutomaticDownloads();
 }
@@ -134,6 +147,10 @@ void AttachmentListController::refreshAttachmentsFromMail(const WANMail& mail, c
 
 int AttachmentListController::rowOf(const WANAttachmentViewModelPtr& model) const {
     if (!model) return -1;
+    // The row showing this very object first: the same file attached twice
+    // is two rows with one address.
+    const qsizetype same = attachments_.indexOf(model);
+    if (same >= 0) return static_cast<int>(same);
     for (int row = 0; row < attachments_.size(); ++row) {
         const auto& shown = attachments_[row];
         if (shown && shown->localUrl() == model->localUrl() && shown->modelId() == model->modelId()) return row;
@@ -423,7 +440,12 @@ void AttachmentListController::onRemove() {
 void AttachmentListController::onRetry() {
     const QList<int> rows = rowsNamingAttachments(selectedRows());
     if (rows.isEmpty() || !delegate || !delegate->handlesRetry()) return;
-    delegate->retryUploadAttachment(attachments_[rows.first()]);
+    // The failure is over once retried (its chip hides the mark); a new
+    // one the owner reports shows again.
+    const int row = rows.first();
+    errors_.remove(row);
+    reloadRow(row);
+    delegate->retryUploadAttachment(attachments_[row]);
 }
 
 void AttachmentListController::saveAttachment(const WANAttachmentViewModelPtr& model, const QString& destination,

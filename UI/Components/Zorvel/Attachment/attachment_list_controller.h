@@ -106,7 +106,8 @@ public:
     void setAttachmentStyle(qint64 style);
     qint64 attachmentStyle() const { return style_; }
 
-    // Filling the list.
+    // Filling the list. The owner's progress and failure reports stay with
+    // the attachments still shown.
     void refreshAttachments(QList<WANAttachmentViewModelPtr> attachments);
     void refreshAttachmentsFromMail(const WANMail& mail);
     void refreshAttachmentsFromMail(const WANMail& mail, const QList<WANAttachment>& rows,
@@ -114,6 +115,8 @@ public:
     // An event's stored attachments, read on the pool; an answer that comes
     // after the list has moved on to another mail or event is dropped.
     void refreshAttachmentsFromCalendar(const WANCalendarEvent& event);
+    // The owner's report on the row showing the model (that very object, else
+    // the first with its local URL and id); nothing when none shows it.
     void updateAttachmentProgress(const WANAttachmentViewModelPtr& model, double progress);
     void updateAttachmentError(const WANAttachmentViewModelPtr& model, const WANError& error);
     const std::optional<WANMail>& keyObject() const { return keyObject_; }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
@@ -30,6 +31,7 @@ QString bigAttachmentExpiryText(qint64 expiresAt) {
 QString AttachmentListModel::accessibleText(int row) const {
     const auto model = controller_.at(row);
     if (!model) return QString();
+    if (controller_.attachmentStyle() == 0) return chipText(row);
     QStringList parts{model->fileName(), model->displaySize()};
     const double progress = controller_.shownProgress(row);
     if (controller_.isDownloading(row) && progress < 1.0) {
@@ -44,6 +46,25 @@ QString AttachmentListModel::accessibleText(int row) const {
     }
     parts.removeAll(QString());
     return parts.join(QStringLiteral(", "));
+}
+
+QString AttachmentListModel::chipText(int row) const {
+    const auto model = controller_.at(row);
+    const QString name = model->fileName();
+    // A chip shows its size; it is heard by its name and what its upload
+    // or download is doing.
+    QString spoken = name;
+    const double progress = std::clamp(controller_.shownProgress(row), 0.0, 1.0);
+    const int percent = static_cast<int>(progress * 100.0);
+    if (controller_.error(row).isValid()) {
+        spoken = kvm::localized(QStringLiteral("mail.attachment.uploadFailed")).arg(name);
+    } else if (controller_.editable && model->isBigAttachment() && std::abs(progress - 1.0) > 0.0001) {
+        spoken = kvm::localized(QStringLiteral("mail.attachment.uploading")).arg(name).arg(percent);
+    } else if (controller_.isDownloading(row) && progress < 1.0) {
+        spoken = QStringLiteral("%1, %2").arg(name, kvm::localized(QStringLiteral("mail.attachment.downloading")).arg(percent));
+    }
+    const QString expiry = expiryText(*model);
+    return expiry.isEmpty() ? spoken : QStringLiteral("%1, %2").arg(spoken, expiry);
 }
 
 AttachmentListModel::AttachmentListModel(const AttachmentListController& controller, QObject* parent)

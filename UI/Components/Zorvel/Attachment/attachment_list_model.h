@@ -31,8 +31,10 @@ public:
         ExpiryRole,
     };
 
-    // What a screen reader says of a row: its name, size, transfer
-    // progress, expiry and failure (Qt::AccessibleTextRole).
+    // What a screen reader says of a row (Qt::AccessibleTextRole): of a
+    // tile its name, size, download progress, expiry and failure; of a chip
+    // its name, its upload's progress or failure (or its download's
+    // progress) and its expiry.
     QString accessibleText(int row) const;
 
     AttachmentListModel(const AttachmentListController& controller, QObject* parent);
@@ -46,6 +48,8 @@ public:
     void reloadRow(int row);
 
 private:
+    QString chipText(int row) const;
+
     const AttachmentListController& controller_;
     int shownCount_ = 0;
 };

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
-#include "UI/Components/Zorvel/Attachment/attachment_cell_delegate.h"
+#include "UI/Components/Zorvel/Attachment/attachment_type_icon.h"
 
 namespace kvm::attachment {
 
@@ -68,7 +68,7 @@ QWidget* noPreview(const QString& fileName) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     auto* icon = new QLabel;
-    icon->setPixmap(QPixmap::fromImage(AttachmentCellDelegate::typeIcon(QFileInfo(fileName).suffix(), 96)));
+    icon->setPixmap(QPixmap::fromImage(attachmentTypeIcon(QFileInfo(fileName).suffix(), 96)));
     icon->setAlignment(Qt::AlignCenter);
     auto* text = new QLabel(fileName + u'\n' + kvm::localized(QStringLiteral("mail.attachment.preview.none")));
     text->setAlignment(Qt::AlignCenter);

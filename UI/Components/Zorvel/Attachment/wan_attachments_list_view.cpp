@@ -3,22 +3,27 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QToolButton>
 #include <QToolTip>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "Infrastructure/Category/kvm_localized.h"
-#include "UI/Components/Zorvel/Attachment/attachment_cell_delegate.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/attachment_type_icon.h"
 
 namespace kvm::attachment {
 
@@ -32,8 +37,8 @@ const QString kTileIdentifier = QStringLiteral("attachment2");
 QAccessibleInterface* accessibleAttachments(const QString& className, QObject* object) {
     // Only the class name may be asked first: the factory also sees
     // objects of other kinds, some of them half made.
-    if (className == QLatin1String("kvm::attachment::AttachmentCell")) {
-        return new QAccessibleWidget(static_cast<AttachmentCell*>(object), QAccessible::ListItem);
+    if (className == QLatin1String("kvm::attachment::KVMSimpleAttachmentView")) {
+        return new QAccessibleWidget(static_cast<KVMSimpleAttachmentView*>(object), QAccessible::ListItem);
     }
     if (className == QLatin1String("kvm::attachment::AttachmentTileCell")) {
         return new QAccessibleWidget(static_cast<AttachmentTileCell*>(object), QAccessible::ListItem);
@@ -52,27 +57,6 @@ void installAccessibleAttachments() {
     (void)installed;
 }
 }  // namespace
-
-AttachmentCell::AttachmentCell(WANAttachmentsListView& list) : QWidget(&list), list_(list) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void AttachmentCell::refresh(int row) {
-    const QModelIndex index = list_.model()->index(row, 0);
-    setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
-    update();
-}
-
-void AttachmentCell::paintEvent(QPaintEvent*) {
-    const int row = list_.rowForCell(this);
-    if (row < 0 || row >= list_.model()->rowCount()) return;
-    QPainter painter(this);
-    QStyleOptionViewItem option;
-    option.initFrom(this);
-    option.rect = rect();
-    list_.cellPainter().paint(&painter, option, list_.model()->index(row, 0));
-}
 
 AttachmentTileCell::AttachmentTileCell(WANAttachmentsListView& list) : RectAttachmentTile(&list), list_(list) {
     // The strip keeps the keyboard: Space, Delete and Select All are its.
@@ -107,7 +91,7 @@ void AttachmentTileCell::refresh(int row) {
         QPainter painter(&icon);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRect type(8, 8, 32, 32);
-        painter.drawImage(type, AttachmentCellDelegate::typeIcon(index.data(AttachmentListModel::ExtensionRole).toString(), 32));
+        painter.drawImage(type, attachmentTypeIcon(index.data(AttachmentListModel::ExtensionRole).toString(), 32));
         if (isBigAttachment()) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(64, 140, 255));
@@ -159,17 +143,16 @@ WANAttachmentsListView::WANAttachmentsListView(QWidget* parent, std::shared_ptr<
       controller_(std::make_unique<AttachmentListController>(this, std::move(services))) {
     installAccessibleAttachments();
     model_ = new AttachmentListModel(*controller_, this);
-    delegate_ = new AttachmentCellDelegate(this);
     // Wrapping rows, 8 between cells; an empty strip is 20 high.
     useSingleLineMode = false;
-    itemSize = delegate_->itemSize();
+    itemSize = QSizeF(KVMSimpleAttachmentView::kWidth, KVMSimpleAttachmentView::kHeight);
     itemMargin = QSizeF(8, 8);
     emptySize = QSizeF(200, 20);
     // Said in the size policy as well: a scroll area asks only that.
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    registerCellView([this] { return new AttachmentCell(*this); }, kCellIdentifier);
+    registerCellView([this] { return new KVMSimpleAttachmentView(this); }, kCellIdentifier);
     registerCellView([this] { return new AttachmentTileCell(*this); }, kTileIdentifier);
     dataSource = this;
     setFocusPolicy(Qt::ClickFocus);
@@ -184,14 +167,14 @@ WANAttachmentsListView::~WANAttachmentsListView() {
 
 void WANAttachmentsListView::setEditable(bool editable) {
     controller_->editable = editable;
-    delegate_->setEditable(editable);
     // Only a compose list takes the keyboard for itself.
     setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void WANAttachmentsListView::applyStyle() {
-    delegate_->setStyle(controller_->attachmentStyle());
-    itemSize = delegate_->itemSize();
+    itemSize = controller_->attachmentStyle() == 1
+                   ? QSizeF(RectAttachmentTile::kWidth, RectAttachmentTile::kHeight)
+                   : QSizeF(KVMSimpleAttachmentView::kWidth, KVMSimpleAttachmentView::kHeight);
     reloadData();
     update();
 }
@@ -206,16 +189,63 @@ QWidget* WANAttachmentsListView::cellViewAtRow(WANHorizonalListView&, int row) {
         if (tile) tile->refresh(row);
         return tile;
     }
-    auto* cell = dynamic_cast<AttachmentCell*>(dequeueCellForIdentifier(kCellIdentifier, row));
-    if (cell) cell->refresh(row);
-    return cell;
+    auto* chip = dynamic_cast<KVMSimpleAttachmentView*>(dequeueCellForIdentifier(kCellIdentifier, row));
+    if (chip) refreshChip(*chip, row);
+    return chip;
 }
 
-std::optional<QSizeF> WANAttachmentsListView::cellSizeAtRow(WANHorizonalListView&, int row) {
-    if (controller_->attachmentStyle() == 1) return QSizeF(RectAttachmentTile::kWidth, RectAttachmentTile::kHeight);
-    QStyleOptionViewItem option;
-    option.initFrom(this);
-    return QSizeF(delegate_->sizeHint(option, model_->index(row, 0)));
+// Both cell kinds have one size whatever they show: a name too long for
+// it is elided, a failure is a mark, not a text.
+std::optional<QSizeF> WANAttachmentsListView::cellSizeAtRow(WANHorizonalListView&, int) { return itemSize; }
+
+void WANAttachmentsListView::refreshChip(KVMSimpleAttachmentView& chip, int row) {
+    const QModelIndex index = model_->index(row, 0);
+    const auto model = controller_->at(row);
+    if (!model) return;
+    chip.setDelegate(this);
+    chip.setEditable(controller_->editable);
+    chip.setAttchmentType(model->isBigAttachment() ? AttachmentChip::kBigAttachmentType : 0);
+    const QString name = model->fileName();
+    chip.setFileName(name);
+    // The size, and how long the service keeps a big attachment.
+    const QString size = index.data(AttachmentListModel::SizeTextRole).toString();
+    const QString expiry = index.data(AttachmentListModel::ExpiryRole).toString();
+    chip.setFileSize(expiry.isEmpty() ? size : QStringLiteral("%1 %2").arg(size, expiry));
+    chip.setProgress(controller_->shownProgress(row));
+    const WANError error = controller_->error(row);
+    if (error.isValid()) {
+        chip.setError(error.code());
+        // The service's own words after the code, where it gave some.
+        if (!error.message().isEmpty()) {
+            chip.errorInfoImageView()->setToolTip(chip.chip().errorToolTip() + u' ' + error.message());
+        }
+    } else {
+        chip.clearError();
+    }
+    if (controller_->isSelected(row)) {
+        chip.select();
+    } else {
+        chip.deselect();
+    }
+    chip.setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
+    chip.removeButton()->setAccessibleName(QStringLiteral("%1 %2").arg(text("attachment.remove"), name));
+    chip.retryButton()->setAccessibleName(QStringLiteral("%1 %2").arg(text("mail.attachment.retry"), name));
+}
+
+QList<KVMSimpleAttachmentView*> WANAttachmentsListView::chips() const {
+    QList<KVMSimpleAttachmentView*> out;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (auto* chip = dynamic_cast<KVMSimpleAttachmentView*>(cellForRow(row))) out << chip;
+    }
+    return out;
+}
+
+int WANAttachmentsListView::rowOfChip(const AttachmentChip& chip) const {
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        auto* view = dynamic_cast<KVMSimpleAttachmentView*>(cellForRow(row));
+        if (view && &view->chip() == &chip) return row;
+    }
+    return -1;
 }
 
 int WANAttachmentsListView::heightForWidth(int width) const { return WANHorizonalListView::heightForWidth(width); }
@@ -251,16 +281,9 @@ void WANAttachmentsListView::reloadAll() {
 
 void WANAttachmentsListView::reloadRow(int row) {
     model_->reloadRow(row);
-    if (row < 0 || row >= model_->rowCount()) return;
-    // A failure text can change the cell's width: the rows are laid out
-    // again; otherwise the cell takes up its texts where it is.
-    QWidget* cell = cellForRow(row);
-    const std::optional<QSizeF> size = cellSizeAtRow(*this, row);
-    if (!cell || !size || cell->size() != size->toSize()) {
-        reloadData();
-    } else {
-        reloadItem(row);
-    }
+    // Cells keep their size whatever they show: the cell takes up its row
+    // again where it is.
+    if (row >= 0 && row < model_->rowCount()) reloadItem(row);
 }
 
 bool WANAttachmentsListView::askDangerousAttachment() {
@@ -304,6 +327,8 @@ void WANAttachmentsListView::showPreview(const QList<WANAttachmentViewModelPtr>&
     preview_->raise();
     preview_->activateWindow();
 }
+
+AttachmentPreviewDialog* WANAttachmentsListView::preview() const { return preview_; }
 
 bool WANAttachmentsListView::previewVisible() const { return preview_ && preview_->isVisible(); }
 
@@ -372,38 +397,24 @@ QMenu* WANAttachmentsListView::makeCellMenu(int row, QWidget* parent) {
         if (parent) menu->setParent(parent, menu->windowFlags());
         return menu;
     }
-    auto* menu = new QMenu(parent);
-    menu->addAction(text("mail.attachment.open"), this, [this] { controller_->onOpen(); });
-    QMenu* openWith = menu->addMenu(text("mail.attachment.openWith"));
-    const QStringList applications = controller_->applicationsCanOpen(row);
-    for (const QString& name : applications) {
-        openWith->addAction(name, this, [this, row, name] { controller_->onOpenWith(row, name); });
-    }
-    openWith->setEnabled(!applications.isEmpty());
-    menu->addSeparator();
-    menu->addAction(text("mail.attachment.saveAs"), this, [this] { controller_->onSave(); });
-    menu->addAction(text("mail.attachment.saveToDownload"), this, [this] { controller_->onSaveToDownload(); });
-    if (controller_->editable) {
-        menu->addSeparator();
-        menu->addAction(text("mail.attachment.remove"), this, [this] { controller_->onRemove(); });
-        if (controller_->error(row).isValid()) {
-            menu->addAction(text("mail.attachment.retry"), this, [this] { controller_->onRetry(); });
-        }
-    }
-    return menu;
+    auto* chip = dynamic_cast<KVMSimpleAttachmentView*>(cellForRow(row));
+    return chip && controller_->at(row) ? chip->makeMenu(true, false, parent) : nullptr;
 }
 
 void WANAttachmentsListView::contextMenuEvent(QContextMenuEvent* event) {
-    const int row = rowAt(event->pos());
-    if (row < 0) return;
-    // A tile opens its own menu.
-    if (controller_->attachmentStyle() == 1) return;
-    // A chip's menu acts on that chip alone; a tile's adds it.
-    if (controller_->attachmentStyle() == 0) controller_->deselectAll();
-    controller_->onSelect(row);
+    // A right press on a cell reaches the cell, which opens its menu; what
+    // lands here is the menu key, for the focused row.
+    const bool key = event->reason() == QContextMenuEvent::Keyboard;
+    const int row = key ? controller_->focusedRow() : rowAt(event->pos());
+    if (row < 0 || !controller_->at(row)) return;
+    // A tile's menu adds its row to the selection; a chip's makes it the
+    // only one.
+    if (controller_->attachmentStyle() == 1) controller_->onSelect(row);
     QMenu* menu = makeCellMenu(row, this);
+    if (!menu) return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    const QWidget* cell = cellForRow(row);
+    menu->popup(key && cell ? mapToGlobal(cell->geometry().center()) : event->globalPos());
 }
 
 // ---- the tiles' commands
@@ -427,6 +438,48 @@ QStringList WANAttachmentsListView::applicationsCanOpenFileFromView(AttachmentTi
 void WANAttachmentsListView::onOpenWithApplication(AttachmentTileBase* tile, const QString& application) {
     const int row = rowForCell(tile);
     if (row >= 0) controller_->onOpenWith(row, application);
+}
+
+// ---- the chips' commands
+
+void WANAttachmentsListView::onSelect(AttachmentChip& chip) {
+    const int row = rowOfChip(chip);
+    if (row >= 0) controller_->onSelect(row);
+}
+
+std::optional<QStringList> WANAttachmentsListView::applicationsCanOpenFileFromView(AttachmentChip& chip) {
+    const int row = rowOfChip(chip);
+    return row >= 0 ? controller_->applicationsCanOpen(row) : QStringList();
+}
+
+void WANAttachmentsListView::onOpenWithApplication(AttachmentChip& chip, const QString& application) {
+    const int row = rowOfChip(chip);
+    if (row >= 0) controller_->onOpenWith(row, application);
+}
+
+bool WANAttachmentsListView::offersFileCommands(AttachmentChip& chip) {
+    // A read-only list fetches a file before it opens or saves it. In an
+    // editable one a file not on this computer (a forwarded attachment
+    // still on the service) is the mail's to carry, not one to open yet.
+    if (!controller_->editable) return true;
+    const auto model = controller_->at(rowOfChip(chip));
+    return model && model->isLocalExist() && QFileInfo(model->fullPath()).isFile();
+}
+
+void WANAttachmentsListView::copySelected() {
+    QList<QUrl> urls;
+    QStringList paths;
+    for (int row : controller_->selectedRows()) {
+        const auto model = controller_->at(row);
+        if (!model || !model->isLocalExist()) continue;
+        urls << QUrl::fromLocalFile(model->fullPath());
+        paths << model->fullPath();
+    }
+    if (urls.isEmpty()) return;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    data->setText(paths.join(u'\n'));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void WANAttachmentsListView::showEvent(QShowEvent* event) {

@@ -1,13 +1,13 @@
 // The attachment strip under a mail (reader), in the compose window and in
 // the calendar screens: a wrapping horizontal list of cells (one widget per
-// row: a chip drawn by the cell painter from the rows' item model, or in
-// style 1 the wide attachment tile) over the strip's controller, which
-// holds every decision. This widget maps mouse and keys to the controller
-// (Ctrl-click toggles a chip in an editable list, Shift-click toggles and
-// focuses, a double click opens, a press anywhere else in the application
-// deselects), shows the chips' menu (a tile opens its own on a right or
-// Control+left press), the spam warning, the folder chooser and the
-// preview. GUI thread.
+// row: in style 0 the attachment chip, in style 1 the wide attachment tile)
+// over the strip's controller, which holds every decision. This widget
+// fills the cells from the rows' item model, maps mouse and keys to the
+// controller (Ctrl-click toggles a cell in an editable list, Shift-click
+// toggles and focuses, a double click opens, a press anywhere else in the
+// application deselects; Delete, Ctrl+A and Space in an editable list), is
+// the delegate of its cells, whose menus it serves, and shows the spam
+// warning, the folder chooser and the preview. GUI thread.
 #pragma once
 
 #include <QModelIndex>
@@ -15,34 +15,17 @@
 #include <memory>
 
 #include "UI/Components/Common/wan_horizonal_list_view.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
 #include "UI/Components/Zorvel/Attachment/attachment_tile.h"
 
 namespace kvm::attachment {
 
-class AttachmentCellDelegate;
 class AttachmentListModel;
 class AttachmentPreviewDialog;
+class KVMSimpleAttachmentView;
 
 class WANAttachmentsListView;
-
-// One row's cell: painted by the strip's cell painter from the row's model
-// index. The strip takes every mouse event (the cell lets them through), so
-// a press between cells lands on no row. A screen reader hears it as a list
-// item named by the row's accessible text.
-class AttachmentCell final : public QWidget {
-    Q_OBJECT
-public:
-    explicit AttachmentCell(WANAttachmentsListView& list);
-    // Takes up the row's texts again (name, tooltip) and repaints.
-    void refresh(int row);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    WANAttachmentsListView& list_;
-};
 
 // One row's wide tile (style 1): the attachment tile, filled from the row
 // and kept in the strip's selected look. Its own menu answers a right or
@@ -63,10 +46,15 @@ private:
     WANAttachmentsListView& list_;
 };
 
+// A chip (style 0) is heard as a list item named by its row's accessible
+// text; its remove and retry buttons are named after its file. A press
+// that no button of the chip takes goes on to the strip, so a press between
+// cells lands on no row.
 class WANAttachmentsListView final : public WANHorizonalListView,
                                      public AttachmentListView,
                                      private WANHorizonalListViewDataSource,
-                                     private AttachmentTileDelegate {
+                                     private AttachmentTileDelegate,
+                                     private AttachmentChipDelegate {
     Q_OBJECT
 public:
     explicit WANAttachmentsListView(QWidget* parent = nullptr,
@@ -90,17 +78,17 @@ public:
         controller_->refreshAttachmentsFromCalendar(event);
     }
 
-    // The menu a cell's row shows (built anew each time): a chip's, or the
-    // tile's own in style 1.
+    // The menu a cell's row shows (built anew each time, the row then the
+    // only one selected in style 0): the chip's, or the tile's in style 1.
     QMenu* makeCellMenu(int row, QWidget* parent);
+    // The chips of the rows in order (none in style 1).
+    QList<KVMSimpleAttachmentView*> chips() const;
     // The open preview, if any.
-    AttachmentPreviewDialog* preview() const { return preview_; }
+    AttachmentPreviewDialog* preview() const;
 
-    // The rows as an item model (what cells paint and screen readers hear).
+    // The rows as an item model (what cells show and screen readers hear).
     AttachmentListModel* model() const { return model_; }
-    AttachmentCellDelegate& cellPainter() const { return *delegate_; }
-    // The strip paints its cells itself: events arrive in its own
-    // coordinates.
+    // Events arrive in the strip's own coordinates.
     QWidget* viewport() { return this; }
     // Where a row's cell lies in the strip (empty for a row not shown).
     QRect visualRect(const QModelIndex& index) const;
@@ -138,6 +126,14 @@ protected:
 private:
     void press(QMouseEvent* event, int clickCount);
     void applyStyle();
+    // Fills a chip from its row.
+    void refreshChip(KVMSimpleAttachmentView& chip, int row);
+    // The row of the chip whose state this is; -1 for none of the strip's.
+    int rowOfChip(const AttachmentChip& chip) const;
+    // Puts the selected attachments that are on disk on the clipboard: the
+    // chips' menu offers Copy, and a Copy that copied nothing would be a
+    // command that does not work.
+    void copySelected();
 
     friend class AttachmentTileCell;
     // AttachmentTileDelegate: a tile's command acts on its row.
@@ -152,6 +148,19 @@ private:
     void onOpenWithApplication(AttachmentTileBase* tile, const QString& application) override;
     void onRetry(AttachmentTileBase* tile) override;
 
+    // AttachmentChipDelegate: a chip's buttons and menu act on its row.
+    void onRemove(AttachmentChip&) override { controller_->onRemove(); }
+    void onOpen(AttachmentChip&) override { controller_->onOpen(); }
+    void onSave(AttachmentChip&) override { controller_->onSave(); }
+    void onSaveToDownload(AttachmentChip&) override { controller_->onSaveToDownload(); }
+    void onCopy(AttachmentChip&) override { copySelected(); }
+    void onSelect(AttachmentChip& chip) override;
+    void onDeselectAll(AttachmentChip&) override { controller_->deselectAll(); }
+    std::optional<QStringList> applicationsCanOpenFileFromView(AttachmentChip& chip) override;
+    void onOpenWithApplication(AttachmentChip& chip, const QString& application) override;
+    void onRetry(AttachmentChip&) override { controller_->onRetry(); }
+    bool offersFileCommands(AttachmentChip& chip) override;
+
     // WANHorizonalListViewDataSource
     int numberOfItemsInListView(WANHorizonalListView& list) override;
     QWidget* cellViewAtRow(WANHorizonalListView& list, int row) override;
@@ -159,7 +168,6 @@ private:
 
     std::unique_ptr<AttachmentListController> controller_;
     AttachmentListModel* model_ = nullptr;
-    AttachmentCellDelegate* delegate_ = nullptr;
     QPointer<AttachmentPreviewDialog> preview_;
     bool filtering_ = false;
 };

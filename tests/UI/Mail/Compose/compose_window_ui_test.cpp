@@ -40,7 +40,9 @@
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Zorvel/Attachment/attachment_opener.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
-#include "UI/Mail/Compose/attachment_chip_view.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip_view.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Compose/paste_handler.h"
@@ -643,10 +645,11 @@ TEST_F(ComposeWindowTest, ChipMenuCommandsActOnTheFile) {
     EXPECT_EQ(opener->opened, QStringList{file});
     ASSERT_TRUE(trigger(QStringLiteral("attachment.save.2download")));
     ASSERT_TRUE(trigger(QStringLiteral("attachment.save.2download")));
-    QFile saved(downloads + QStringLiteral("/file0.pdf"));
+    // Under the name of the file the mail carries.
+    QFile saved(downloads + QStringLiteral("/report.pdf"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << "Save to Downloads wrote nothing";
     EXPECT_EQ(saved.readAll(), QByteArray("%PDF-1.4 report"));
-    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/file0-1.pdf"))) << "a second save keeps the first";
+    EXPECT_TRUE(QFileInfo::exists(downloads + QStringLiteral("/report-1.pdf"))) << "a second save keeps the first";
     ASSERT_TRUE(trigger(QStringLiteral("attachment.copy")));
     const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
     ASSERT_TRUE(copied);
@@ -666,6 +669,65 @@ TEST_F(ComposeWindowTest, ChipMenuCommandsActOnTheFile) {
         qunsetenv("XDG_CONFIG_HOME");
     else
         qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
+// The attachment list takes the keyboard and several chips at once:
+// Ctrl-click adds a chip to the selection and Delete removes exactly the
+// selected ones (their uploads paused first); Ctrl+A and Delete remove them
+// all; Shift-click chooses one for Space, which previews it and closes the
+// preview again.
+TEST_F(ComposeWindowTest, TheAttachmentListSelectsSeveralAndDeletesOrPreviewsWithKeys) {
+    QTemporaryDir files;
+    std::vector<std::string> log;
+    std::vector<std::shared_ptr<FakeRow>> rows;
+    composer->list->rows.clear();
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+        QFile file(files.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("The words of ") + name);
+        file.close();
+        rows.push_back(std::make_shared<FakeRow>(name, &log));
+        rows.back()->url = QUrl::fromLocalFile(file.fileName()).toString().toStdString();
+        composer->list->rows.push_back(rows.back());
+    }
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    kvm::attachment::WANAttachmentsListView* list = window->attachmentList();
+    const auto chips = window->attachmentChips();
+    ASSERT_EQ(chips.size(), 3);
+    auto removedNames = [&] {
+        std::vector<std::string> names;
+        for (const auto& row : composer->list->removed) names.push_back(row->fileName());
+        return names;
+    };
+
+    QTest::mouseClick(chips[0], Qt::LeftButton, {}, chips[0]->rect().center());
+    QTest::mouseClick(chips[2], Qt::LeftButton, Qt::ControlModifier, chips[2]->rect().center());
+    EXPECT_EQ(list->controller().selectedRows(), (QList<int>{0, 2}));
+    EXPECT_TRUE(chips[0]->chip().isSelected() && chips[2]->chip().isSelected() && !chips[1]->chip().isSelected());
+    EXPECT_EQ(window->focusWidget(), list) << "a press on a chip gives the list the keyboard";
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(removedNames(), (std::vector<std::string>{"one.txt", "three.txt"}));
+    EXPECT_NE(std::find(log.begin(), log.end(), "pause one.txt"), log.end());
+    EXPECT_TRUE(list->controller().selectedRows().isEmpty());
+
+    composer->list->removed.clear();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->controller().selectedRows(), (QList<int>{0, 1, 2}));
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(removedNames(), (std::vector<std::string>{"one.txt", "two.txt", "three.txt"}));
+
+    QTest::mouseClick(chips[1], Qt::LeftButton, Qt::ShiftModifier, chips[1]->rect().center());
+    EXPECT_EQ(list->controller().focusedRow(), 1);
+    QTest::keyClick(list, Qt::Key_Space);
+    ASSERT_NE(list->preview(), nullptr);
+    EXPECT_TRUE(list->preview()->isVisible());
+    EXPECT_EQ(list->preview()->currentIndex(), 1);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_FALSE(list->preview()->isVisible());
+    window->controller().requestClose();
 }
 
 // A screen reader hears how far a big attachment's upload is, and that it

@@ -129,8 +129,25 @@ private:
     IndexPathDelta before_;
 };
 
+namespace {
+
+std::function<qint64()>& programMailShowMode() {
+    static std::function<qint64()> mode;
+    return mode;
+}
+
+}  // namespace
+
+void setProgramMailShowMode(std::function<qint64()> mode) { programMailShowMode() = std::move(mode); }
+
 ConversationDetailEnvironment defaultConversationDetailEnvironment() {
     ConversationDetailEnvironment e;
+    // Read at each filtering: a change in the preferences applies to the
+    // tables already made.
+    e.mailShowMode = [] {
+        const std::function<qint64()>& mode = programMailShowMode();
+        return mode ? mode() : qint64{0};
+    };
     e.modelForSession = [](const WANSession& session) {
         ConversationDetailEnvironment::Source source;
         auto module = WANMailModule::GetInstance();

@@ -174,6 +174,10 @@ struct ConversationDetailEnvironment {
 // account's recall controller and the shell's notification bus; `post`
 // queues to the GUI thread.
 ConversationDetailEnvironment defaultConversationDetailEnvironment();
+// The settings' mail show mode that the program's environment reads each
+// time it filters, installed by the shell, which holds the settings; none
+// installed (or an empty one) reads as conversations.
+void setProgramMailShowMode(std::function<qint64()> mode);
 
 class ConversationDetailTable {
 public:

@@ -276,9 +276,19 @@ TEST_F(AttachmentListControllerTest, AnOwnersReportReachesTheRowWithTheSameFileA
     view_.reloadedRows.clear();
     controller_.updateAttachmentProgress(store_.model("other.txt", "o"), 0.5);
     EXPECT_TRUE(view_.reloadedRows.isEmpty());
-    // A new array drops the reports made for the old one.
-    controller_.refreshAttachments(controller_.attachments());
+    // A new array keeps each report with its attachment wherever that lies
+    // now (a failed upload keeps its retry while other files come and go),
+    // and drops the reports of attachments no longer shown.
+    const auto a = controller_.at(0);
+    const auto b = controller_.at(1);
+    controller_.refreshAttachments({b, store_.model("c.txt", "c"), a});
+    EXPECT_DOUBLE_EQ(controller_.shownProgress(0), 0.25);
+    EXPECT_EQ(controller_.error(2).code(), -3);
+    EXPECT_FALSE(controller_.error(0).isValid());
+    EXPECT_FALSE(controller_.error(1).isValid());
     EXPECT_DOUBLE_EQ(controller_.shownProgress(1), 0.0);
+    controller_.refreshAttachments({store_.model("c.txt", "c")});
+    EXPECT_DOUBLE_EQ(controller_.shownProgress(0), 0.0);
     EXPECT_FALSE(controller_.error(0).isValid());
 }
 

@@ -16,10 +16,11 @@
 #include <QTcpServer>
 #include <QWebEngineView>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
-#include "UI/Components/Zorvel/Attachment/attachment_cell_delegate.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_model.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/kvm_preview_window_controller.h"
@@ -101,10 +102,11 @@ TEST_F(WANAttachmentsListViewTest, CtrlClickTogglesInAComposeListAndAPressElsewh
     EXPECT_EQ(opener_->opened, QStringList{list_->controller().at(1)->fullPath()});
 }
 
-// Screen readers (and the whole-program driver) find the cells as the
-// strip's list items; a press between two cells lands on neither; a row
-// that grows (a failure's text in place of its size) gets the room for it.
-TEST_F(WANAttachmentsListViewTest, CellsAreListItemsThatKeepTheirPlaceAndGrowWithTheirText) {
+// Screen readers (and the whole-program driver) find the chips as the
+// strip's list items, named by their rows; a press between two chips lands
+// on neither; a failed upload keeps its chip's place and size and shows
+// its mark instead.
+TEST_F(WANAttachmentsListViewTest, ChipsAreListItemsThatKeepTheirPlaceAndSize) {
     list_->setEditable(true);
     list_->refreshAttachments({store_.model("a.txt", "a"), store_.model("b.txt", "b"), store_.model("c.txt", "c")});
     window_.show();
@@ -120,9 +122,7 @@ TEST_F(WANAttachmentsListViewTest, CellsAreListItemsThatKeepTheirPlaceAndGrowWit
         EXPECT_EQ(child->role(), QAccessible::ListItem) << child->text(QAccessible::Name).toStdString();
         heard << child->text(QAccessible::Name);
     }
-    QStringList rows;
-    for (int row = 0; row < 3; ++row) rows << list_->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
-    EXPECT_EQ(heard, rows);
+    EXPECT_EQ(heard, (QStringList{"a.txt", "b.txt", "c.txt"}));
 
     const QRect first = list_->visualRect(list_->model()->index(0, 0));
     const QRect second = list_->visualRect(list_->model()->index(1, 0));
@@ -135,13 +135,17 @@ TEST_F(WANAttachmentsListViewTest, CellsAreListItemsThatKeepTheirPlaceAndGrowWit
     EXPECT_TRUE(list_->controller().selectedRows().isEmpty()) << "a press between the cells chose one";
 
     list_->controller().updateAttachmentError(list_->controller().at(0), WANError(-3, "timeout", "upload"));
-    QStyleOptionViewItem option;
-    const QSize wanted = list_->cellPainter().sizeHint(option, list_->model()->index(0, 0));
     const QRect failed = list_->visualRect(list_->model()->index(0, 0));
-    EXPECT_GT(failed.width(), first.width());
-    EXPECT_EQ(failed.size(), wanted);
-    const QRect moved = list_->visualRect(list_->model()->index(1, 0));
-    EXPECT_FALSE(moved.intersects(failed)) << "the next cell lies under the grown one";
+    EXPECT_EQ(failed, first);
+    EXPECT_EQ(failed.size(), QSize(kvm::attachment::KVMSimpleAttachmentView::kWidth,
+                                   kvm::attachment::KVMSimpleAttachmentView::kHeight));
+    kvm::attachment::KVMSimpleAttachmentView* chip = list_->chips().value(0);
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->chip().isErrorShown());
+    EXPECT_TRUE(chip->retryButton()->isVisible());
+    EXPECT_TRUE(chip->errorInfoImageView()->toolTip().endsWith(QStringLiteral("(-3) timeout")))
+        << chip->errorInfoImageView()->toolTip().toStdString();
+    EXPECT_EQ(chip->accessibleName(), kvm::localized(QStringLiteral("mail.attachment.uploadFailed")).arg("a.txt"));
 }
 
 // The press that chooses a command of a tile's menu lies outside the strip:
@@ -152,7 +156,11 @@ TEST_F(WANAttachmentsListViewTest, AClickOnTheTilesMenuActsOnTheTile) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
     list_->controller().onSelect(0);
     auto* menu = list_->makeCellMenu(0, &window_);
-    QAction* save = menu->actions().back();
+    QAction* save = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == kvm::localized(QStringLiteral("attachment.save.2download"))) save = action;
+    }
+    ASSERT_NE(save, nullptr);
     menu->popup(window_.mapToGlobal(QPoint(300, 100)));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());

@@ -235,6 +235,35 @@ TEST_F(ConversationDetailTableTest, TheFilterHidesOnlySentCopiesOfOwnAndCalendar
     }
 }
 
+// The program's tables read the mode the shell installs, at each filtering:
+// with single mails chosen in the preferences, a sent copy of a note to
+// oneself (chosen from a view such as Flagged) is shown, not filtered out.
+TEST_F(ConversationDetailTableTest, TheProgramsTablesFilterByTheInstalledShowMode) {
+    environment.mailShowMode = kvm::defaultConversationDetailEnvironment().mailShowMode;
+    ASSERT_TRUE(environment.mailShowMode) << "the program's tables never hear the show mode";
+    auto table = makeTable();
+    table->shouldFilter = true;
+    table->shouldShowSession = true;
+    table->curFolderRid = kInbox;
+    const MailFields note{.folder = kSent, .to = kMe};
+    const struct {
+        const char* name;
+        std::optional<qint64> installed;  // none: nothing installed
+        bool kept;
+    } cases[] = {{"none installed", std::nullopt, false}, {"conversations", 0, false}, {"single mails", 1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.installed) {
+            kvm::setProgramMailShowMode([mode = *c.installed] { return mode; });
+        } else {
+            kvm::setProgramMailShowMode({});
+        }
+        table->updateWithModel(std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{objectOf(note)}));
+        EXPECT_EQ(table->numberOfRows(), c.kept ? 1u : 0u);
+    }
+    kvm::setProgramMailShowMode({});
+}
+
 TEST_F(ConversationDetailTableTest, RowsAreNewestFirstAndEachLoadTakesTheRecallRole) {
     auto table = makeTable();
     table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(3)));

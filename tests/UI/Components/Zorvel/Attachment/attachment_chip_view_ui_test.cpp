@@ -7,8 +7,8 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "UI/Mail/Compose/attachment_chip_view.h"
-#include "tests/UI/ui_test_app.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip_view.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace kvm::attachment {
 namespace {
@@ -33,7 +33,7 @@ void hover(QWidget& widget, bool inside) {
 }
 
 TEST(AttachmentChipState, NameSetsTooltipAndIconAndSizeTextIsBracketed) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     AttachmentChip chip;
     chip.setFileName(QStringLiteral("plan.pdf"));
     EXPECT_EQ(chip.fileNameToolTip(), QStringLiteral("plan.pdf"));
@@ -50,7 +50,7 @@ TEST(AttachmentChipState, NameSetsTooltipAndIconAndSizeTextIsBracketed) {
 }
 
 TEST(AttachmentChipView, HoverShowsRemoveAndAFailedUploadAddsRetry) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     ChipCalls calls;
     KVMSimpleAttachmentView chip;
     chip.setDelegate(&calls);
@@ -68,6 +68,11 @@ TEST(AttachmentChipView, HoverShowsRemoveAndAFailedUploadAddsRetry) {
               (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("remove")}));
     chip.setError(7);
     EXPECT_TRUE(chip.retryButton()->isVisible());
+    // A read-only chip has nothing to remove.
+    chip.setEditable(false);
+    EXPECT_TRUE(chip.mouseOverView()->isVisible());
+    EXPECT_FALSE(chip.removeButton()->isVisible());
+    chip.setEditable(true);
     hover(chip, false);
     EXPECT_FALSE(chip.mouseOverView()->isVisible());
     EXPECT_TRUE(chip.retryButton()->isVisible());
@@ -84,7 +89,7 @@ TEST(AttachmentChipView, HoverShowsRemoveAndAFailedUploadAddsRetry) {
 // chip it is shown, named and pressable; under the pointer the remove
 // button is what lies at its place, not the failure mark.
 TEST(AttachmentChipView, AFailedChipOffersRetryWithoutThePointerUntilPressed) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     ChipCalls calls;
     KVMSimpleAttachmentView chip;
     chip.setDelegate(&calls);
@@ -122,7 +127,7 @@ TEST(AttachmentChipView, AFailedChipOffersRetryWithoutThePointerUntilPressed) {
 }
 
 TEST(AttachmentChipView, MenuForARightPressAndNoneForAPlainPress) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     ChipCalls calls;
     KVMSimpleAttachmentView chip;
     chip.setDelegate(&calls);
@@ -141,7 +146,7 @@ TEST(AttachmentChipView, MenuForARightPressAndNoneForAPlainPress) {
 }
 
 TEST(AttachmentChipView, ChipsOfEachKindAsTheyShow) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     QWidget strip;
     strip.setStyleSheet(QStringLiteral("background: white;"));
     auto* row = new QHBoxLayout(&strip);

@@ -1,4 +1,4 @@
-#include "UI/Mail/Compose/attachment_chip_view.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip_view.h"
 
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -80,6 +80,11 @@ KVMSimpleAttachmentView::KVMSimpleAttachmentView(QWidget* parent) : QWidget(pare
 
 KVMSimpleAttachmentView::~KVMSimpleAttachmentView() = default;
 
+void KVMSimpleAttachmentView::setEditable(bool editable) {
+    chip_.editable = editable;
+    sync();
+}
+
 void KVMSimpleAttachmentView::setAttchmentType(unsigned type) {
     chip_.setAttchmentType(type);
     sync();
@@ -102,6 +107,11 @@ void KVMSimpleAttachmentView::setProgress(double progress) {
 
 void KVMSimpleAttachmentView::setError(std::optional<qint64> errorCode) {
     chip_.setError(errorCode);
+    sync();
+}
+
+void KVMSimpleAttachmentView::clearError() {
+    chip_.clearError();
     sync();
 }
 
@@ -133,6 +143,9 @@ void KVMSimpleAttachmentView::sync() {
     errorMark_->setVisible(chip_.isErrorShown() && !chip_.isOverlayShown());
     errorMark_->setToolTip(chip_.errorToolTip());
     overlay_->setVisible(chip_.isOverlayShown());
+    // A read-only list (a mail being read, an invitation's attendee) has
+    // nothing to remove: its chips show no remove button.
+    remove_->setVisible(chip_.editable);
     retry_->setVisible(retryOffered());
     retry_->raise();
     layoutOverlay();
@@ -233,17 +246,8 @@ QMenu* KVMSimpleAttachmentView::makeMenu(bool rightButton, bool controlHeld, QWi
     return menu;
 }
 
-void KVMSimpleAttachmentView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier)) {
-        if (QMenu* menu = makeMenu(false, true, this)) {
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(event->globalPosition().toPoint());
-        }
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
+// Ctrl with a left press is this desktop's add-to-selection click (the
+// strip's), so only the right button and the menu key open the menu.
 void KVMSimpleAttachmentView::contextMenuEvent(QContextMenuEvent* event) {
     if (QMenu* menu = makeMenu(true, false, this)) {
         menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,10 +2,10 @@
 // the file-type icon, the name (its tooltip the whole name), the size
 // text, a 2-pixel upload bar along the bottom for big attachments, the
 // failure mark and the retry button after a failed upload, and on hover an
-// overlay with the remove button. A right press, or
-// a left press with Ctrl, opens the chip's menu. Every decision is the
-// `AttachmentChip`'s; this widget draws it and forwards the user's acts.
-// GUI thread.
+// overlay with the remove button (an editable chip's). A right press opens the
+// chip's menu; every other press goes on to the strip the chip is a cell of.
+// Every decision is the `AttachmentChip`'s; this widget draws it and
+// forwards the user's acts. GUI thread.
 #pragma once
 
 #include <QWidget>
@@ -33,7 +33,8 @@ public:
 
     AttachmentChip& chip() { return chip_; }
     void setDelegate(AttachmentChipDelegate* delegate) { chip_.delegate = delegate; }
-    void setEditable(bool editable) { chip_.editable = editable; }
+    // Only an editable chip offers its remove button.
+    void setEditable(bool editable);
 
     // The list sets the type before the name.
     void setAttchmentType(unsigned type);
@@ -41,6 +42,7 @@ public:
     void setFileSize(const QString& text);
     void setProgress(double progress);
     void setError(std::optional<qint64> errorCode);
+    void clearError();
     void select();
     void deselect();
     bool toggleSelect();
@@ -59,7 +61,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
