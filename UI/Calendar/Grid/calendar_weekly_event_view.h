@@ -23,6 +23,8 @@ public:
 
     explicit KVMCalendarWeeklyEventView(const WANCalendarEvent& event, QWidget* parent = nullptr);
 
+    // The event it shows; QWidget's own event(QEvent*) stays reachable beside it.
+    using QWidget::event;
     const WANCalendarEvent& event() const { return event_; }
     bool selected() const { return selected_; }
     void setSelected(bool selected);

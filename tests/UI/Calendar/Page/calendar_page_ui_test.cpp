@@ -317,7 +317,7 @@ TEST(WeeklyEventView, ALeftPressTogglesTheSelectionAndARightPressIsTaken) {
     EXPECT_TRUE(box->selected());
     EXPECT_EQ(colourAt(100, 50), QColor(253, 207, 43));
     QTest::mouseClick(box, Qt::RightButton, {}, QPoint(50, 30));
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 30));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(50, 30), box->mapToGlobal(QPoint(50, 30)));
     QApplication::sendEvent(box, &menu);
     EXPECT_TRUE(box->selected()) << "a right press changes nothing";
     EXPECT_EQ(menus, 0) << "and opens no menu behind the box";
