@@ -258,17 +258,28 @@ class CalendarReadOnlySteps:
             grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
         self.check(self.screen.wait(lambda: subject in self.calendar_shown(grid), 30),
                    f"the week shows {self.calendar_shown(grid)!r}, not {subject}")
-        point = self.week_grid_point(grid, last_start_ms, 10)
-        self.check(point, "the last day's hour cannot be scrolled into view")
-        self.screen.click_at(*point, double=True)
-        opened = self.screen.wait(lambda: self.event_window_with_subject(subject), 15)
+        # Another event at the same hour shares the day's column with the
+        # series' occurrence, each taking a part of its width: the points
+        # tried go across the column, and a window that opens on the other
+        # event is closed before the next.
+        opened = None
+        for across in (0.5, 0.8, 0.2):
+            point = self.week_grid_point(grid, last_start_ms, 10, across)
+            self.check(point, "the last day's hour cannot be scrolled into view")
+            self.screen.click_at(*point, double=True)
+            opened = self.screen.wait(lambda: self.event_window_with_subject(subject), 8)
+            if opened:
+                break
+            other = next((w for w in self.screen.windows() if S.showing(w) and
+                          self.screen.find(w, "text", "Subject") is not None and
+                          not S.name_of(w).startswith("Quenrak - ")), None)
+            if other:
+                self.log(f"  {across:.1f} across the column opened another event; trying further over")
+                self.screen.focus_window(other)
+                self.screen.key("ctrl+w")
+                time.sleep(0.5)
         self.picture("event-repeat-until-last-day")
         if opened:
             self.screen.focus_window(opened)
             self.screen.key("ctrl+w")
-        else:
-            fresh = self.screen.window(name=self.EVENT_TITLE)
-            if fresh:
-                self.screen.focus_window(fresh)
-                self.screen.key("ctrl+w")
         self.check(opened, "the last day shows no occurrence of the series to open")

@@ -74,10 +74,10 @@ class EventEditorSteps:
         stored = self.screen.wait(lambda: self.events_named(subject), 20)
         self.check(stored, "the reopened event did not reach demo's calendar once sends were taken again")
 
-    def week_grid_point(self, grid, start_ms, minutes_in):
+    def week_grid_point(self, grid, start_ms, minutes_in, across=0.5):
         """Where on the screen the week grid shows `minutes_in` past an
-        event's start (ms) in the shown week, scrolled into view; None when
-        it cannot be."""
+        event's start (ms) in the shown week, `across` of the way over its
+        day's column, scrolled into view; None when it cannot be."""
         start = time.localtime(start_ms / 1000 + minutes_in * 60)
         # The grid's weeks start on Sunday.
         day = (start.tm_wday + 1) % 7
@@ -88,7 +88,7 @@ class EventEditorSteps:
                 return None
             x, y, w, h = box
             col = (w - WEEK_TIME_COLUMN) / 7
-            px = int(x + WEEK_TIME_COLUMN + day * col + col / 2)
+            px = int(x + WEEK_TIME_COLUMN + day * col + col * across)
             py = int(y + (start.tm_hour * 60 + start.tm_min) * h / 1440)
             # A point within 20 px of the view's edge is taken only where
             # the grid cannot scroll it further in: an hour just after
