@@ -33,7 +33,7 @@ DownloadAvatarTask::DownloadAvatarTask(std::string email, int32_t avatarSpec, in
       email(std::move(email)),
       dataCallback(std::move(dataCallback)),
       quality(quality),
-      specification(avatarSpec) {}
+      avatarSpec(avatarSpec) {}
 
 namespace {
 
@@ -71,7 +71,7 @@ private:
 }  // namespace
 
 void DownloadAvatarTask::process() {
-    auto request = std::make_shared<ApiAvatarRequest>(email, specification, quality);
+    auto request = std::make_shared<ApiAvatarRequest>(email, avatarSpec, quality);
     auto body = std::make_shared<AvatarBody>(dataCallback);
     std::weak_ptr<DownloadAvatarTask> weak = weak_from_this();
     request->onSuccess = [weak, body](const std::shared_ptr<ApiBaseResponse>&) {

@@ -51,7 +51,8 @@ public:
     const std::string email;
     const std::shared_ptr<zorvel_gen::DataCallback> dataCallback;
     const int32_t quality;
-    const int32_t specification;
+    // The picture size the service is asked for, sent as its "avatarSpec".
+    const int32_t avatarSpec;
 };
 
 // E-mail -> time (seconds since 1970) of the last not-found answer. Any
