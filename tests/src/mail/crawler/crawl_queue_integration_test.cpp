@@ -343,6 +343,27 @@ TEST_F(CrawlQueue, TheFirstCycleReturnsTakenJobsAndDropsDoneJobsAndJobsWithoutAn
     quenrak::test::drainMain();
 }
 
+// Once the account's queue is recovered, a job whose item went meanwhile and
+// a job of a module no executor knows are taken and left so: neither is
+// handed out, waited for or counted as work or as a failure.
+TEST_F(CrawlQueue, AJobWithoutItemOrExecutorIsTakenAndLeft) {
+    auto fetcher = Fetcher();
+    EXPECT_FALSE(fetcher->runOnce());  // the account's queue is recovered
+    const auto mail = AddMail(world.database, "1", "m", 100, false, 1);
+    const std::string attachment =
+        world.value("SELECT rid FROM Attachment WHERE parentRID = " + std::to_string(mail) + " AND isInline = 1");
+    AddJob(world.database, "Mail", 424242, 4, 400);
+    AddJob(world.database, "Note", std::stoll(attachment), 3, 300);
+    EXPECT_FALSE(fetcher->runOnce());
+    EXPECT_FALSE(fetcher->runOnce());
+    EXPECT_FALSE(fetcher->runOnce());  // nothing pending is left
+    EXPECT_TRUE(mails->all().empty());
+    EXPECT_TRUE(files->all().empty());
+    EXPECT_EQ(fetcher->failureCount(), 0);
+    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail 424242 4 1", "Note " + attachment + " 3 1"}));
+    quenrak::test::drainMain();
+}
+
 // A job taken when its account was logged out is returned at the account's
 // next load (a database opened afresh), not only after a restart.
 TEST_F(CrawlQueue, AJobTakenAtLogoutRunsAfterTheNextLogin) {
