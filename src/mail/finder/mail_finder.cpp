@@ -5,7 +5,6 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
-#include "driver/queue/cancel_items.h"
 #include "driver/task/action_group.h"
 #include "driver/util/log_line.h"
 #include "src/mail/module/mail_module.h"
@@ -32,24 +31,6 @@ private:
     const MailFinderSearches::Addresses done_;
 };
 }  // namespace
-
-// The caller's handle holds a flag of its own from the start, because a
-// handle added to it after its cancel is never cancelled: the flag is how
-// the steps that come later (the throttled start, what follows the look-up,
-// each address's search) see the cancel and start nothing.
-struct MailFinder::Run {
-    const std::shared_ptr<CancelItems> cancels = std::make_shared<CancelItems>();
-    const std::shared_ptr<Cancelable> flag = std::make_shared<Cancelable>();
-    Run() { cancels->Add(flag); }
-    bool cancelled() const { return flag->isCancel(); }
-    // A cancel that came from another thread after the check still reaches
-    // the request.
-    void add(const std::shared_ptr<zorvel_gen::ICancel>& handle) {
-        if (!handle) return;
-        cancels->Add(handle);
-        if (cancelled()) handle->cancel();
-    }
-};
 
 MailFinderSearches MailFinderSearches::Module() {
     MailFinderSearches searches;
@@ -105,16 +86,16 @@ void MailFinder::setFolder(const std::shared_ptr<zorvel_gen::FolderItem>& folder
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailFinder::Search() {
-    auto run = std::make_shared<Run>();
+    auto run = std::make_shared<SearchCancelItems>();
     std::weak_ptr<MailFinder> weak = weak_from_this();
     throttle_.Input(keyword_, [weak, run](const std::string& keyword) {
         if (auto self = weak.lock()) self->searchNow(keyword, run);
     });
-    return run->cancels;
+    return run;
 }
 
 void MailFinder::searchNow(const std::string& keyword, const RunPtr& run) {
-    if (run->cancelled()) return;
+    if (run->isCancel()) return;
     if (scope_ == 1 || scope_ == 2 || type_ == 1) {
         Info("Search", "direct search for keyword");
         doSearchMail(keyword, keyword, scope_, run, nullptr);
@@ -134,7 +115,7 @@ void MailFinder::doSearchAttendee(const std::string& keyword, int32_t scope, con
         keyword, account(), "", kAttendeeCount,
         [weak, keyword, scope, run](const std::vector<std::string>& addresses) {
             auto self = weak.lock();
-            if (!self || run->cancelled()) return;
+            if (!self || run->isCancel()) return;
             self->attendees_[keyword] = addresses;
             self->doSearchMailWithEmail(keyword, scope, addresses, run);
         },
@@ -143,9 +124,9 @@ void MailFinder::doSearchAttendee(const std::string& keyword, int32_t scope, con
             // ends it through the failure callback, since a search that never
             // answers leaves its caller waiting for good.
             auto self = weak.lock();
-            if (self && !run->cancelled()) self->onFailure(keyword, scope, nullptr, error);
+            if (self && !run->isCancel()) self->onFailure(keyword, scope, nullptr, error);
         });
-    run->add(handle);
+    if (handle) run->Add(handle);
 }
 
 void MailFinder::doSearchMailWithEmail(const std::string& keyword, int32_t scope,
@@ -171,14 +152,14 @@ void MailFinder::doSearchMailWithEmail(const std::string& keyword, int32_t scope
     if (!progressive_) {
         group->SetCompletion([weak, keyword, scope, run] {
             auto self = weak.lock();
-            if (self && !run->cancelled()) self->groupResult(keyword, scope);
+            if (self && !run->isCancel()) self->groupResult(keyword, scope);
         });
     }
 }
 
 void MailFinder::doSearchMail(const std::string& key, const std::string& keyword, int32_t scope, const RunPtr& run,
                               AsyncAction* action) {
-    if (run->cancelled()) {
+    if (run->isCancel()) {
         if (action) action->Done();
         return;
     }
@@ -196,7 +177,7 @@ void MailFinder::doSearchMail(const std::string& key, const std::string& keyword
         key, scope_, type_, extra, from, pageSize_, account(),
         [weak, key, keyword, scope, action, run](const std::vector<std::shared_ptr<Mail>>& page) {
             auto self = weak.lock();
-            if (!self || run->cancelled()) {
+            if (!self || run->isCancel()) {
                 if (action) action->Done();
                 return;
             }
@@ -210,7 +191,7 @@ void MailFinder::doSearchMail(const std::string& key, const std::string& keyword
             }
             self->onFailure(keyword, scope, action, error);
         });
-    run->add(handle);
+    if (handle) run->Add(handle);
 }
 
 void MailFinder::onPage(const std::string& key, const std::string& keyword, int32_t scope, AsyncAction* action,

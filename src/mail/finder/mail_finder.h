@@ -31,7 +31,6 @@ namespace wan {
 
 class ActionGroup;
 class AsyncAction;
-class CancelItems;
 class MailItem;
 class User;
 
@@ -79,9 +78,10 @@ public:
 
 private:
     using Items = std::vector<std::shared_ptr<MailItem>>;
-    // One search: the handle answered to the caller and the flag it cancels.
-    struct Run;
-    using RunPtr = std::shared_ptr<Run>;
+    // One search's handle. It remembers its cancel, since a plain
+    // `CancelItems` never reaches the look-up's follow-up, the throttled
+    // start or an address's search begun after the cancel.
+    using RunPtr = std::shared_ptr<SearchCancelItems>;
 
     void searchNow(const std::string& keyword, const RunPtr& run);
     void doSearchAttendee(const std::string& keyword, int32_t scope, const RunPtr& run);
