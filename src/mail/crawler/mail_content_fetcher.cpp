@@ -170,12 +170,10 @@ bool MailContentFetcher::runJob(const std::shared_ptr<Account>& account,
         } else {
             picked.attachment = Attachment::objectWithRID(static_cast<uint64_t>(job->bizID()), c);
         }
-        if (!picked.mail && !picked.attachment) {
-            // Its item is gone: there is nothing left to fetch.
-            job->mutableCopy()->deleteObject(c);
-            return;
-        }
         SetStatus(c, job, kTaken);
+        // A job whose item has gone stays taken; the account's next load
+        // clears it away.
+        if (!picked.mail && !picked.attachment) return;
         picked.job = job;
         if (refill) refill(c);
     });
@@ -216,8 +214,9 @@ bool MailContentFetcher::runJob(const std::shared_ptr<Account>& account,
                                         completion);
         }
     } else {
-        // No executor knows the module: the job cannot run, now or later.
-        completion(false);
+        // No executor knows the module: the job stays taken, and the cycle
+        // does not wait for it nor count it as work.
+        return false;
     }
     if (wait->wait()) return true;
     if (wait->claim()) {

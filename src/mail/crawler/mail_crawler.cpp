@@ -272,7 +272,8 @@ void MailCrawler::loadCycle() {
     CrawlerDebug(FormatText("task %s initialed with sync task count %d", taskId.c_str(), static_cast<int>(jobs.size())));
     int64_t number = 0;
     while (!jobs.empty()) {
-        // After interrupt no job starts; the one that ran has ended.
+        // A log-out interrupts: the jobs left would page the folders of an
+        // account that has signed out, so none starts after it.
         if (stopped_.load()) break;
         syncExecuteLoadMailTask(taskId, number++, jobs.back());
         jobs.pop_back();

@@ -8,12 +8,12 @@
 // queues fetch jobs for the bodies and inline resources of new mails
 // (table CrawlerItemTask), which its content fetcher runs.
 //
-// The pending jobs of an account are capped at `crawlItemCountLimit`, and
-// only mails of the age window (`crawlItemAgeLimit`) get jobs. A mail
-// refused at the cap is not lost: every pass, every `OnResume` and every
-// job the fetcher takes while it leaves room under the cap queue the mails
-// of the window that still lack a body and a job, unread first, newest
-// first, up to the cap.
+// The pending jobs of an account are capped at `crawlItemCountLimit`. A
+// notice's mails get jobs in the order named until the cap is reached. A
+// mail refused at the cap is not lost: every pass, every `OnResume` and
+// every job the fetcher takes while it leaves room under the cap queue the
+// mails of the age window (`crawlItemAgeLimit`) that still lack a body and
+// a job, unread first, newest first, up to the cap.
 //
 // A synced folder whose more flag is down is still paged once by each
 // crawler, since only a page's answer sets that flag (a refresh keeps it).
@@ -79,7 +79,8 @@ public:
     void OnResume() override;
     void interrupt();
     // Clears a stop of `interrupt` and resumes the fetcher (the mail
-    // module's `crawlMails` calls it before `startCrawl`).
+    // module's `crawlMails` calls it before `startCrawl`): a stop kept for
+    // good would end the paging of every account at the first sign-out.
     void proceed();
     bool isRunning();
     int32_t state();
@@ -89,8 +90,8 @@ public:
     void syncExecuteLoadMailTask(const std::string& taskId, int64_t number, const LoadMailJobDec& job);
     void takeARest();
 
-    // Jobs for the notified mails of the account within the age window, up
-    // to the pending cap; then resumes the fetcher and starts a pass.
+    // Jobs for the notified mails of the account, up to the pending cap;
+    // then resumes the fetcher and starts a pass.
     void addCrawlerMailTask(const std::shared_ptr<Account>& account, const std::vector<std::string>& itemIds);
     // `addCrawlerTasksForMailsWithoutBody` on the account's write queue.
     void generateCrawlBodyTasks(const std::shared_ptr<Account>& account);

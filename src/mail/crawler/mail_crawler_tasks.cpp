@@ -115,10 +115,6 @@ void MailCrawler::addCrawlerMailTask(const std::shared_ptr<Account>& account, co
         const int64_t cap = MailCrawlerTasksConfig()->crawlItemCountLimit();
         for (const auto& id : itemIds) {
             auto mail = MailUtil::mailWithItemId(c, id);
-            // Paged-in older mail is announced like new mail; its body is
-            // fetched ahead only when it is recent enough. A mail dated
-            // after now is new mail from a sender whose clock runs ahead.
-            if (mail && mail->sendDate() < OldestItemDate(now)) continue;
             if (cap != 0 && static_cast<uint64_t>(cap) > static_cast<uint64_t>(pending)) {
                 if (mail) {
                     addCrawlerTasksForMail(c, mail);

@@ -93,10 +93,9 @@ public:
     // A new row made from a mail. From the user's own draft (drafts,
     // composing or outbox folder) the row keeps the source's ids; from any
     // other mail it is a new mail of the user's (no server id, no reference)
-    // whose body is the source's, sanitised as a forward's quote.
-    // A copy of the user's own draft (drafts, composing or outbox folder)
-    // edits the same mail; a copy of any other mail is a new mail of the
-    // user's with the source's body sanitised.
+    // whose body is the source's, sanitised as a forward's quote: with a
+    // received mail's server id the copy would be a second row for that
+    // mail, found for it by every lookup by id and saved as it.
     void SetupCopy(const std::shared_ptr<Mail>& source, const std::shared_ptr<Body>& sourceBody, int32_t type);
     // The stored row is edited in place; nothing is inserted.
     void SetupUnsaved(const std::shared_ptr<Mail>& stored);
@@ -138,8 +137,8 @@ public:
     // ---- told by the pieces
     // 1: the body text changed, 2: recipients, 4: attachments.
     void OnChanged(int32_t what) override;
-    int32_t OnAttachmentAdded(int64_t size, bool checkLimit) override;
-    void OnAttachmentRemoved(int64_t size) override;
+    int32_t WillAddAttachment(int64_t size, bool checkLimit) override;
+    void DidRemoveAttachment(int64_t size) override;
 
     // ---- quoting (also for tests)
     // The header above a quoted mail; every inserted text is escaped.

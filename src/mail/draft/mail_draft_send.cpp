@@ -214,7 +214,7 @@ void MailDraft::Delete() {
     });
 }
 
-int32_t MailDraft::OnAttachmentAdded(int64_t size, bool checkLimit) {
+int32_t MailDraft::WillAddAttachment(int64_t size, bool checkLimit) {
     if (checkLimit) {
         auto profile = user_ ? user_->profile() : nullptr;
         if (profile && attachmentBytes_ + size > profile->attachmentLimitSize()) return kAttachmentTooLargeCode;
@@ -223,6 +223,6 @@ int32_t MailDraft::OnAttachmentAdded(int64_t size, bool checkLimit) {
     return 0;
 }
 
-void MailDraft::OnAttachmentRemoved(int64_t size) { attachmentBytes_ -= size; }
+void MailDraft::DidRemoveAttachment(int64_t size) { attachmentBytes_ -= size; }
 
 }  // namespace wan

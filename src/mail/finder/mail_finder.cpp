@@ -5,7 +5,6 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
-#include "driver/queue/cancel_items.h"
 #include "driver/task/action_group.h"
 #include "driver/util/log_line.h"
 #include "src/mail/module/mail_module.h"
@@ -87,76 +86,83 @@ void MailFinder::setFolder(const std::shared_ptr<zorvel_gen::FolderItem>& folder
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailFinder::Search() {
-    auto cancels = std::make_shared<CancelItems>();
+    auto run = std::make_shared<SearchCancelItems>();
     std::weak_ptr<MailFinder> weak = weak_from_this();
-    throttle_.Input(keyword_, [weak, cancels](const std::string& keyword) {
-        if (auto self = weak.lock()) self->searchNow(keyword, cancels);
+    throttle_.Input(keyword_, [weak, run](const std::string& keyword) {
+        if (auto self = weak.lock()) self->searchNow(keyword, run);
     });
-    return cancels;
+    return run;
 }
 
-void MailFinder::searchNow(const std::string& keyword, const std::shared_ptr<CancelItems>& cancels) {
+void MailFinder::searchNow(const std::string& keyword, const RunPtr& run) {
+    if (run->isCancel()) return;
     if (scope_ == 1 || scope_ == 2 || type_ == 1) {
         Info("Search", "direct search for keyword");
-        doSearchMail(keyword, keyword, scope_, cancels, nullptr);
+        doSearchMail(keyword, keyword, scope_, run, nullptr);
     } else if (auto cached = attendees_.find(keyword); cached != attendees_.end()) {
         Info("Search", "search use attendee cache for keyword");
-        doSearchMailWithEmail(keyword, scope_, cached->second, cancels);
+        doSearchMailWithEmail(keyword, scope_, cached->second, run);
     } else {
         Info("Search", "search attendee first for keyword");
-        doSearchAttendee(keyword, scope_, cancels);
+        doSearchAttendee(keyword, scope_, run);
     }
 }
 
-void MailFinder::doSearchAttendee(const std::string& keyword, int32_t scope,
-                                  const std::shared_ptr<CancelItems>& cancels) {
-    if (!searches_.searchEmails) return doSearchMail(keyword, keyword, scope, cancels, nullptr);
+void MailFinder::doSearchAttendee(const std::string& keyword, int32_t scope, const RunPtr& run) {
+    if (!searches_.searchEmails) return doSearchMail(keyword, keyword, scope, run, nullptr);
     std::weak_ptr<MailFinder> weak = weak_from_this();
     auto handle = searches_.searchEmails(
         keyword, account(), "", kAttendeeCount,
-        [weak, keyword, scope, cancels](const std::vector<std::string>& addresses) {
+        [weak, keyword, scope, run](const std::vector<std::string>& addresses) {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self || run->isCancel()) return;
             self->attendees_[keyword] = addresses;
-            self->doSearchMailWithEmail(keyword, scope, addresses, cancels);
+            self->doSearchMailWithEmail(keyword, scope, addresses, run);
         },
-        [weak, keyword, scope, cancels](const ErrorPtr&) {
-            // Without the addresses the keyword itself is searched.
-            if (auto self = weak.lock()) self->doSearchMail(keyword, keyword, scope, cancels, nullptr);
+        [weak, keyword, scope, run](const ErrorPtr& error) {
+            // A cancelled look-up ends the search silently. Any other failure
+            // ends it through the failure callback, since a search that never
+            // answers leaves its caller waiting for good.
+            auto self = weak.lock();
+            if (self && !run->isCancel()) self->onFailure(keyword, scope, nullptr, error);
         });
-    if (handle) cancels->Add(handle);
+    if (handle) run->Add(handle);
 }
 
 void MailFinder::doSearchMailWithEmail(const std::string& keyword, int32_t scope,
-                                       const std::vector<std::string>& addresses,
-                                       const std::shared_ptr<CancelItems>& cancels) {
+                                       const std::vector<std::string>& addresses, const RunPtr& run) {
     if (addresses.empty()) {
         Info("DoSearchMailWithEmail", FormatText("search mail with no email for keyword(%s)", keyword.c_str()));
-        return doSearchMail(keyword, keyword, scope, cancels, nullptr);
+        return doSearchMail(keyword, keyword, scope, run, nullptr);
     }
     auto* group = ActionGroup::Create();
     std::weak_ptr<MailFinder> weak = weak_from_this();
     for (const auto& address : addresses) {
         Info("DoSearchMailWithEmail",
              FormatText("search mail use email(%s) for keyword(%s)", address.c_str(), keyword.c_str()));
-        group->AddAsyncAction([weak, address, keyword, scope, cancels](AsyncAction* action) {
+        group->AddAsyncAction([weak, address, keyword, scope, run](AsyncAction* action) {
             auto self = weak.lock();
             if (!self) {
                 action->Done();
                 return;
             }
-            self->doSearchMail(address, keyword, scope, cancels, action);
+            self->doSearchMail(address, keyword, scope, run, action);
         });
     }
     if (!progressive_) {
-        group->SetCompletion([weak, keyword, scope] {
-            if (auto self = weak.lock()) self->groupResult(keyword, scope);
+        group->SetCompletion([weak, keyword, scope, run] {
+            auto self = weak.lock();
+            if (self && !run->isCancel()) self->groupResult(keyword, scope);
         });
     }
 }
 
-void MailFinder::doSearchMail(const std::string& key, const std::string& keyword, int32_t scope,
-                              const std::shared_ptr<CancelItems>& cancels, AsyncAction* action) {
+void MailFinder::doSearchMail(const std::string& key, const std::string& keyword, int32_t scope, const RunPtr& run,
+                              AsyncAction* action) {
+    if (run->isCancel()) {
+        if (action) action->Done();
+        return;
+    }
     std::unordered_map<std::string, std::string> extra;
     if (!folderId_.empty()) extra["folderID"] = folderId_;
     const auto offset = offsets_.find(key);
@@ -166,12 +172,12 @@ void MailFinder::doSearchMail(const std::string& key, const std::string& keyword
     }
     std::weak_ptr<MailFinder> weak = weak_from_this();
     // The action must report even when the finder is gone, so that its
-    // group ends.
+    // group ends. A page that comes in after a cancel is dropped unseen.
     auto handle = searches_.searchMails(
         key, scope_, type_, extra, from, pageSize_, account(),
-        [weak, key, keyword, scope, action](const std::vector<std::shared_ptr<Mail>>& page) {
+        [weak, key, keyword, scope, action, run](const std::vector<std::shared_ptr<Mail>>& page) {
             auto self = weak.lock();
-            if (!self) {
+            if (!self || run->isCancel()) {
                 if (action) action->Done();
                 return;
             }
@@ -185,7 +191,7 @@ void MailFinder::doSearchMail(const std::string& key, const std::string& keyword
             }
             self->onFailure(keyword, scope, action, error);
         });
-    if (handle) cancels->Add(handle);
+    if (handle) run->Add(handle);
 }
 
 void MailFinder::onPage(const std::string& key, const std::string& keyword, int32_t scope, AsyncAction* action,

@@ -1,7 +1,9 @@
 // A stateful server search over one user's mails. `Search` runs (after the
 // input throttle of 0.5 s) either a direct search of the keyword or, first,
 // a look-up of the addresses matching it and then one search per address;
-// a failed look-up falls back to the direct search. Each further `Search`
+// a failed look-up ends the search through the failure callback. A search
+// whose handle is cancelled starts nothing more and never answers the
+// results callback. Each further `Search`
 // with the same keyword, scope and type continues every search key at its
 // offset, and the results callback gets the whole list gathered for the
 // keyword, newest first, each mail once. Results of an old keyword or scope
@@ -29,7 +31,6 @@ namespace wan {
 
 class ActionGroup;
 class AsyncAction;
-class CancelItems;
 class MailItem;
 class User;
 
@@ -77,13 +78,17 @@ public:
 
 private:
     using Items = std::vector<std::shared_ptr<MailItem>>;
+    // One search's handle. It remembers its cancel, since a plain
+    // `CancelItems` never reaches the look-up's follow-up, the throttled
+    // start or an address's search begun after the cancel.
+    using RunPtr = std::shared_ptr<SearchCancelItems>;
 
-    void searchNow(const std::string& keyword, const std::shared_ptr<CancelItems>& cancels);
-    void doSearchAttendee(const std::string& keyword, int32_t scope, const std::shared_ptr<CancelItems>& cancels);
+    void searchNow(const std::string& keyword, const RunPtr& run);
+    void doSearchAttendee(const std::string& keyword, int32_t scope, const RunPtr& run);
     void doSearchMailWithEmail(const std::string& keyword, int32_t scope, const std::vector<std::string>& addresses,
-                               const std::shared_ptr<CancelItems>& cancels);
-    void doSearchMail(const std::string& key, const std::string& keyword, int32_t scope,
-                      const std::shared_ptr<CancelItems>& cancels, AsyncAction* action);
+                               const RunPtr& run);
+    void doSearchMail(const std::string& key, const std::string& keyword, int32_t scope, const RunPtr& run,
+                      AsyncAction* action);
     void onPage(const std::string& key, const std::string& keyword, int32_t scope, AsyncAction* action,
                 const std::vector<std::shared_ptr<Mail>>& page);
     void onFailure(const std::string& keyword, int32_t scope, AsyncAction* action, const ErrorPtr& error);

@@ -108,7 +108,9 @@ void DeleteMailRows(const std::shared_ptr<User>& user, const MailRows& rows, Mai
         }
     }
     const auto account = user ? user->account() : nullptr;
-    // One answer for the batch, after every group's call answered.
+    // One answer for the batch, after every group's call answered: an
+    // answer per group would call the caller's callback twice, and could
+    // report success before another group failed.
     auto join = std::make_shared<OutcomeJoin>(std::move(success), std::move(failure));
     if (!deleted.empty()) {
         auto [s, f] = join->Branch();

@@ -145,8 +145,9 @@ public:
     bool revokable() override;
     std::shared_ptr<zorvel_gen::RevokeExecutor> revoke_executor() override;
     // A null recipient refreshes the whole receiver list; a mailing list
-    // (type 1) its members' states; any other recipient nothing (the
-    // callback is not called).
+    // (type 1) its members' states; any other recipient is answered with
+    // 300 at once, as a callback never called would leave its caller
+    // waiting.
     void RefreshRecipientStatuses(const std::shared_ptr<zorvel_gen::Recipient>& recipient,
                                   const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
     void AddEventListener(const std::string& name,

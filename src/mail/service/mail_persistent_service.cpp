@@ -44,6 +44,8 @@ const char* const kTriggerStatements[] = {
     "FROM Mail WHERE folderRID = OLD.rid; END;",
     // The older texts of the two mail triggers deleted every attachment row
     // with the mail's rid, whatever its parent, and left the tag relations.
+    // A deleted mail's tag rows go with it: rids are handed out again once
+    // the largest is deleted, and the new mail showed under the old tags.
     "DROP TRIGGER IF EXISTS mail_trigger",
     "CREATE TRIGGER IF NOT EXISTS mail_trigger AFTER DELETE ON Mail BEGIN DELETE FROM MailBody WHERE rid = "
     "OLD.mailBodyRID; DELETE FROM Attachment WHERE parentRID = OLD.rid AND parentType = 0; END;",

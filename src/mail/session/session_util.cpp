@@ -51,7 +51,7 @@ std::shared_ptr<SessionFolderRelation> SessionUtil::folderRelation(const std::sh
     // A session has a few folder relations, a folder one per conversation:
     // the unary plus keeps SQLite from walking the folder's index, which
     // made building the conversations of a large folder quadratic.
-    auto query = SessionFolderRelation::queryWithCondition("sessionRid = ? AND +folderRid = ?", connection, true);
+    auto query = SessionFolderRelation::queryWithCondition("sessionRid = ? AND +folderRid = ?", connection);
     if (!query) return nullptr;
     query->bind(sessionRid);
     query->bind(folderRid);

@@ -47,7 +47,7 @@ void Attachments::LoadFromAttachments(const std::vector<std::shared_ptr<Attachme
     int32_t index = 0;
     for (const auto& row : rows) {
         if (!row || (!includeAll && row->isInline() != inlineWanted)) continue;
-        if (delegate) delegate->OnAttachmentAdded(row->byteLength(), false);
+        if (delegate) delegate->WillAddAttachment(row->byteLength(), false);
         items_.push_back(makeItem(row, parentItemId_, index++, businessType_, editable_));
     }
 }
@@ -85,7 +85,7 @@ void Attachments::CopyFromAttachments(const std::string& sourceItemId,
     int32_t index = count();
     for (const auto& row : rows) {
         if (!row || row->isInline() != inlineWanted) continue;
-        if (delegate) delegate->OnAttachmentAdded(row->byteLength(), false);
+        if (delegate) delegate->WillAddAttachment(row->byteLength(), false);
         // Addresses of the copies still point at the source item.
         items_.push_back(makeItem(CopyAttachmentRow(*row, replaceItemId, sourceItemId), sourceItemId, index++,
                                   businessType.empty() ? businessType_ : businessType, true));
@@ -146,7 +146,7 @@ int32_t Attachments::admit(const std::string& path, int64_t size) {
         if (item->localPath() == path) return kAlreadyAdded;
     }
     if (auto delegate = delegate_.lock()) {
-        if (const int32_t code = delegate->OnAttachmentAdded(size, true); code != 0) return code;
+        if (const int32_t code = delegate->WillAddAttachment(size, true); code != 0) return code;
     }
     return 0;
 }
@@ -207,7 +207,7 @@ void Attachments::Remove(int32_t index) {
         items_[i]->setIndex(items_[i]->index() - 1);
     }
     const auto removed = items_[static_cast<size_t>(index)];
-    if (auto delegate = delegate_.lock()) delegate->OnAttachmentRemoved(removed->size());
+    if (auto delegate = delegate_.lock()) delegate->DidRemoveAttachment(removed->size());
     items_.erase(items_.begin() + index);
     if (auto listener = changeListener_.lock()) listener->OnChanged(kChangedAttachments);
 }
@@ -217,7 +217,7 @@ void Attachments::Clear() {
     // The delegate hears every size that leaves: a running total that kept
     // them would refuse later files as too large with nothing attached.
     if (auto delegate = delegate_.lock()) {
-        for (const auto& item : items_) delegate->OnAttachmentRemoved(item->size());
+        for (const auto& item : items_) delegate->DidRemoveAttachment(item->size());
     }
     items_.clear();
 }

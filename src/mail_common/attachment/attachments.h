@@ -33,8 +33,8 @@ public:
     virtual ~AttachmentsDelegate() = default;
     // 0 accepts. With `checkLimit` false the delegate must accept and only
     // account for the size.
-    virtual int32_t OnAttachmentAdded(int64_t size, bool checkLimit) = 0;
-    virtual void OnAttachmentRemoved(int64_t size) = 0;
+    virtual int32_t WillAddAttachment(int64_t size, bool checkLimit) = 0;
+    virtual void DidRemoveAttachment(int64_t size) = 0;
 };
 
 class Attachments final : public zorvel_gen::Attachments,

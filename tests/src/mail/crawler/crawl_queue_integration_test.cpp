@@ -191,110 +191,27 @@ TEST_F(CrawlQueue, NotifiedMailsGetJobsByReadStateAndFolderUpToTheCap) {
     quenrak::test::drainMain();
 }
 
-// Paged-in old mail is announced like new mail: only mails of the age
-// window get jobs, a mail dated ahead among them, and an old one takes no
-// room under the cap.
-TEST_F(CrawlQueue, NotifiedMailsBeyondTheAgeLimitGetNoJob) {
+// A notice queues jobs for its mails whatever their age, in the order
+// named, until the cap is reached; the first mail beyond it ends the batch.
+TEST_F(CrawlQueue, NotifiedMailsGetJobsWhateverTheirAgeUntilTheCap) {
     const int64_t now = wan::NowSeconds();
     auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
     config->setCrawlItemAgeLimit(60 * 86400);
     config->setCrawlItemCountLimit(2);
     config->setCrawlResource(false);
     config->setCrawlMailLimit(-1);
-    AddMail(world.database, "1", "old", now - 61 * 86400, false);
+    const auto old = AddMail(world.database, "1", "old", now - 61 * 86400, false);
     const auto ahead = AddMail(world.database, "1", "ahead", now + 600, true);
     AddMail(world.database, "1", "older", now - 400 * 86400, true);
-    const auto recent = AddMail(world.database, "1", "recent", now - 59 * 86400, true);
+    AddMail(world.database, "1", "recent", now - 59 * 86400, true);
     auto crawler = wan::MailCrawler::Create();
     crawler->contentFetcher()->pause();
     crawler->addCrawlerMailTask(world.account, {"old", "ahead", "older", "recent"});
     quenrak::test::flushWrites(world.database);
-    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(ahead) + " 2 0",
-                                                              "Mail " + std::to_string(recent) + " 2 0"}));
+    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(old) + " 4 0",
+                                                              "Mail " + std::to_string(ahead) + " 2 0"}));
     crawler->interrupt();
     quenrak::test::drainMain();
-}
-
-TEST_F(CrawlQueue, BodyJobsForMailsWithoutABodyLeaveOutMailsBeyondTheAgeLimitAndNeverRepeat) {
-    const int64_t now = wan::NowSeconds();
-    zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlItemAgeLimit(180 * 86400);
-    const auto fresh = AddMail(world.database, "1", "fresh", now - 86400, false);
-    AddMail(world.database, "1", "old", now - 200 * 86400, false);
-    const auto readRecent = AddMail(world.database, "1", "readRecent", now - 7 * 86400, true);
-    AddMail(world.database, "1", "stored", now - 3600, false, 0, true);
-    auto crawler = wan::MailCrawler::Create();
-    zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlResource(false);
-    crawler->generateCrawlBodyTasks(world.account);
-    crawler->generateCrawlBodyTasks(world.account);
-    quenrak::test::flushWrites(world.database);
-    // Unread first; the old unread mail gets none and hides nothing behind
-    // it.
-    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(fresh) + " 4 0",
-                                                              "Mail " + std::to_string(readRecent) + " 2 0"}));
-}
-
-// Which mails the scan for mails without a body queues, and in which order:
-// those of the age window that want a job, as many as the cap leaves room
-// for, unread first, newest first.
-TEST_F(CrawlQueue, TheScanForMailsWithoutABodyQueuesWhatWantsAJobUpToTheCap) {
-    struct MailOf {
-        std::string id;
-        int64_t age;  // seconds before now; negative: dated ahead
-        bool read;
-        int inlineCount = 0;
-        int jobStatus = -1;  // its body job's status, -1 for none
-    };
-    struct Case {
-        const char* name;
-        bool body;
-        int64_t cap;
-        std::vector<MailOf> mails;
-        std::vector<std::string> queued;  // the mails of the new jobs, in order
-    };
-    constexpr int64_t kDay = 86400;
-    const std::vector<Case> cases = {
-        {"a mail dated ahead waits for its date",
-         true, 50, {{"ahead", -3600, false}, {"read", kDay, true}}, {"read"}},
-        {"a mail whose job ended or waits gets none",
-         true, 50, {{"failed", kDay, false, 0, 2}, {"waiting", 2 * kDay, false, 0, 0}, {"read", 3 * kDay, true}},
-         {"read"}},
-        {"the room under the cap, unread first",
-         true, 3, {{"waiting", kDay, false, 0, 0}, {"read", kDay, true}, {"unread", 5 * kDay, false},
-                   {"older", 2 * kDay, true}},
-         {"unread", "read"}},
-        {"no room", true, 1, {{"waiting", kDay, false, 0, 0}, {"read", kDay, true}}, {}},
-        {"a cap of 0", true, 0, {{"read", kDay, true}}, {}},
-        {"with bodies off, each inline attachment once",
-         false, 50, {{"two", kDay, false, 2}, {"none", kDay, true}, {"one", 2 * kDay, true, 1}}, {"two", "two", "one"}},
-    };
-    auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
-    config->setCrawlItemAgeLimit(180 * kDay);
-    auto crawler = wan::MailCrawler::Create();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        MailWorld::Exec(world.database, "DELETE FROM CrawlerItemTask");
-        MailWorld::Exec(world.database, "DELETE FROM Attachment");
-        MailWorld::Exec(world.database, "DELETE FROM Mail");
-        config->setCrawlBody(c.body);
-        config->setCrawlItemCountLimit(c.cap);
-        const int64_t now = wan::NowSeconds();
-        for (const auto& m : c.mails) {
-            const auto rid = AddMail(world.database, "1", m.id, now - m.age, m.read, m.inlineCount);
-            if (m.jobStatus >= 0) AddJob(world.database, "Mail", rid, 4, now - m.age, m.jobStatus);
-        }
-        const std::string before = world.value("SELECT COALESCE(MAX(rid), 0) FROM CrawlerItemTask");
-        // Twice: the second finds nothing more to queue.
-        crawler->generateCrawlBodyTasks(world.account);
-        crawler->generateCrawlBodyTasks(world.account);
-        quenrak::test::flushWrites(world.database);
-        std::vector<std::string> queued;
-        for (const auto& r : MailWorld::RowsOf(
-                 world.database, "SELECT CASE WHEN bizModule = 'Mail' THEN (SELECT itemID FROM Mail WHERE rid = bizID) "
-                                 "ELSE parentBizItemID END FROM CrawlerItemTask WHERE rid > " + before + " ORDER BY rid")) {
-            queued.push_back(r[0]);
-        }
-        EXPECT_EQ(queued, c.queued);
-    }
 }
 
 // More mails than the cap: the notice queues the cap's worth, and every job
@@ -423,6 +340,27 @@ TEST_F(CrawlQueue, TheFirstCycleReturnsTakenJobsAndDropsDoneJobsAndJobsWithoutAn
     EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(taken) + " 4 3",
                                                               "Mail " + std::to_string(failed) + " 4 2"}));
     EXPECT_TRUE(files->all().empty());
+    quenrak::test::drainMain();
+}
+
+// Once the account's queue is recovered, a job whose item went meanwhile and
+// a job of a module no executor knows are taken and left so: neither is
+// handed out, waited for or counted as work or as a failure.
+TEST_F(CrawlQueue, AJobWithoutItemOrExecutorIsTakenAndLeft) {
+    auto fetcher = Fetcher();
+    EXPECT_FALSE(fetcher->runOnce());  // the account's queue is recovered
+    const auto mail = AddMail(world.database, "1", "m", 100, false, 1);
+    const std::string attachment =
+        world.value("SELECT rid FROM Attachment WHERE parentRID = " + std::to_string(mail) + " AND isInline = 1");
+    AddJob(world.database, "Mail", 424242, 4, 400);
+    AddJob(world.database, "Note", std::stoll(attachment), 3, 300);
+    EXPECT_FALSE(fetcher->runOnce());
+    EXPECT_FALSE(fetcher->runOnce());
+    EXPECT_FALSE(fetcher->runOnce());  // nothing pending is left
+    EXPECT_TRUE(mails->all().empty());
+    EXPECT_TRUE(files->all().empty());
+    EXPECT_EQ(fetcher->failureCount(), 0);
+    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail 424242 4 1", "Note " + attachment + " 3 1"}));
     quenrak::test::drainMain();
 }
 

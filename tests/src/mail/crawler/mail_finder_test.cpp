@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/queue/cancel_items.h"
+#include "driver/zorvel_gen/callbacks.h"
 #include "mail.h"
 #include "platform/linux/main_loop.h"
 #include "src/mail/finder/mail_finder.h"
@@ -66,7 +68,9 @@ std::shared_ptr<wan::Mail> finderRow(const std::string& id, int64_t date) {
 }
 
 // The module's searches as a script: recorded calls, answers posted to
-// "main" from the pages given per (key, offset).
+// "main" from the pages given per (key, offset). Each call answers a cancel
+// handle; as the module does, a cancelled look-up fails with code 0 and a
+// cancelled search with 213.
 struct Script {
     struct Call {
         std::string op;
@@ -76,8 +80,9 @@ struct Script {
     std::vector<Call> calls;
     std::map<std::string, std::vector<std::string>> addresses;
     bool failAddresses = false;
-    // Held answers wait for `release`.
+    // Held answers wait for `release`: the searches' and the look-ups'.
     bool hold = false;
+    bool holdLookups = false;
     std::vector<std::function<void()>> held;
     void release() {
         auto all = std::move(held);
@@ -93,27 +98,43 @@ struct Script {
             calls.push_back({"searchEmails", keyword, 0});
             auto found = addresses[keyword];
             const bool fail = failAddresses;
-            wan::postToMain([=] {
-                if (fail) {
+            auto handle = std::make_shared<wan::Cancelable>();
+            auto answer = [=] {
+                if (handle->isCancel()) {
+                    failure(std::make_shared<wan::Error>(0, "", true));
+                } else if (fail) {
                     failure(std::make_shared<wan::Error>(500, "lookup failed", false));
                 } else {
                     done(found);
                 }
-            });
-            return nullptr;
+            };
+            if (holdLookups) {
+                held.push_back(answer);
+            } else {
+                wan::postToMain(answer);
+            }
+            return handle;
         };
         s.searchMails = [this](const std::string& text, int32_t, int32_t,
                                const std::unordered_map<std::string, std::string>&, int64_t offset, int64_t,
                                const std::shared_ptr<wan::Account>&, wan::MailFinderSearches::Mails done,
-                               wan::MailFinderSearches::Failure) -> std::shared_ptr<zorvel_gen::ICancel> {
+                               wan::MailFinderSearches::Failure failure) -> std::shared_ptr<zorvel_gen::ICancel> {
             calls.push_back({"searchMails", text, offset});
             auto page = pages[{text, offset}];
+            auto handle = std::make_shared<wan::Cancelable>();
+            auto answer = [=] {
+                if (handle->isCancel()) {
+                    failure(std::make_shared<wan::Error>(213, "canceled", false));
+                } else {
+                    done(page);
+                }
+            };
             if (hold) {
-                held.push_back([=] { done(page); });
+                held.push_back(answer);
             } else {
-                wan::postToMain([=] { done(page); });
+                wan::postToMain(answer);
             }
-            return nullptr;
+            return handle;
         };
         return s;
     }
@@ -142,15 +163,23 @@ public:
     std::vector<Delivery> all;
 };
 
+class Failures final : public zorvel_gen::BaseErrorCallback {
+public:
+    void call(int64_t code, const std::string&, const std::string&) override { codes.push_back(code); }
+    std::vector<int64_t> codes;
+};
+
 struct FinderCase : ::testing::Test {
     ManualClock clock;
     Script script;
     std::shared_ptr<Results> results = std::make_shared<Results>();
+    std::shared_ptr<Failures> failures = std::make_shared<Failures>();
     std::shared_ptr<wan::MailFinder> finder;
 
     void SetUp() override {
         finder = std::make_shared<wan::MailFinder>(nullptr, script.searches());
         finder->setResultsCallback(results);
+        finder->setFailureBack(failures);
         finder->setPageSize(2);
     }
 };
@@ -209,16 +238,60 @@ TEST_F(FinderCase, AChangedKeywordAnswersTheOldSearchEmpty) {
     EXPECT_TRUE(results->all[0].ids.empty());
 }
 
-TEST_F(FinderCase, AFailedAddressLookupSearchesTheKeywordDirectly) {
+TEST_F(FinderCase, AFailedAddressLookupEndsTheSearchThroughTheFailureCallback) {
     script.failAddresses = true;
     script.pages[{"bob", 0}] = {finderRow("m1", 100)};
     finder->setKeyword("bob");
     finder->Search();
     ManualClock::run(1s);
-    EXPECT_EQ(script.ops(), (std::vector<std::string>{"searchEmails(bob@0)", "searchMails(bob@0)"}));
-    ASSERT_EQ(results->all.size(), 1u);
-    EXPECT_EQ(results->all[0].ids, std::vector<std::string>{"m1"});
-    EXPECT_TRUE(results->all[0].finished);
+    EXPECT_EQ(script.ops(), std::vector<std::string>{"searchEmails(bob@0)"});
+    EXPECT_TRUE(results->all.empty());
+    EXPECT_EQ(failures->codes, std::vector<int64_t>{500});
+}
+
+// Where the cancel comes: before the throttle's delay ends, during the
+// address look-up, or while the per-address searches are out. None of them
+// may ask the server afterwards or hand results to the caller who cancelled.
+TEST_F(FinderCase, ACancelledSearchStartsNothingMoreAndAnswersNoResults) {
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds before;  // time run before the cancel
+        bool holdLookups;
+        bool holdSearches;
+        std::vector<std::string> ops;
+        std::vector<int64_t> failureCodes;
+    };
+    const std::vector<Case> cases = {
+        {"in the throttle's delay", 300ms, false, false, {}, {}},
+        {"during the look-up", 1s, true, false, {"searchEmails(ann@0)"}, {}},
+        // Each address's failure counts as done; the group reports nothing.
+        {"during the address searches", 1s, false, true,
+         {"searchEmails(ann@0)", "searchMails(ann@x.com@0)", "searchMails(anna@y.com@0)"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script local;
+        local.addresses["ann"] = {"ann@x.com", "anna@y.com"};
+        local.pages[{"ann", 0}] = {finderRow("m1", 100)};
+        local.pages[{"ann@x.com", 0}] = {finderRow("m2", 200)};
+        local.holdLookups = c.holdLookups;
+        local.hold = c.holdSearches;
+        auto got = std::make_shared<Results>();
+        auto failed = std::make_shared<Failures>();
+        auto local_finder = std::make_shared<wan::MailFinder>(nullptr, local.searches());
+        local_finder->setResultsCallback(got);
+        local_finder->setFailureBack(failed);
+        local_finder->setKeyword("ann");
+        auto handle = local_finder->Search();
+        ManualClock::run(c.before);
+        handle->cancel();
+        EXPECT_TRUE(handle->isCancel());
+        local.release();
+        ManualClock::run(2s);
+        EXPECT_EQ(local.ops(), c.ops);
+        EXPECT_TRUE(got->all.empty());
+        EXPECT_EQ(failed->codes, c.failureCodes);
+    }
 }
 
 TEST_F(FinderCase, AFinderDestroyedInTheIntervalRunsNothing) {

@@ -502,13 +502,13 @@ TEST_F(MailDraftTest, AttachmentsStopAtTheAccountsLimit) {
     profile->setLimitAttachMaxSize(1000);
     user->SetProfile(profile);
     auto draft = newDraft(user);
-    EXPECT_EQ(draft->OnAttachmentAdded(400, true), 0);
+    EXPECT_EQ(draft->WillAddAttachment(400, true), 0);
     // Copies are counted, never refused.
-    EXPECT_EQ(draft->OnAttachmentAdded(400, false), 0);
-    EXPECT_EQ(draft->OnAttachmentAdded(201, true), wan::MailDraft::kAttachmentTooLargeCode);
+    EXPECT_EQ(draft->WillAddAttachment(400, false), 0);
+    EXPECT_EQ(draft->WillAddAttachment(201, true), wan::MailDraft::kAttachmentTooLargeCode);
     EXPECT_EQ(draft->attachmentBytes(), 800);
-    EXPECT_EQ(draft->OnAttachmentAdded(200, true), 0);
-    draft->OnAttachmentRemoved(400);
+    EXPECT_EQ(draft->WillAddAttachment(200, true), 0);
+    draft->DidRemoveAttachment(400);
     EXPECT_EQ(draft->attachmentBytes(), 600);
 
     // Through the list: a file added twice is refused the second time

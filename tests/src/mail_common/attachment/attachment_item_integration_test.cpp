@@ -18,12 +18,12 @@ using namespace std::chrono_literals;
 
 class Owner final : public wan::AttachmentsDelegate, public wan::IChangeListener {
 public:
-    int32_t OnAttachmentAdded(int64_t size, bool checkLimit) override {
+    int32_t WillAddAttachment(int64_t size, bool checkLimit) override {
         if (checkLimit && total + size > limit) return 256;
         total += size;
         return 0;
     }
-    void OnAttachmentRemoved(int64_t size) override {
+    void DidRemoveAttachment(int64_t size) override {
         total -= size;
         removed.push_back(size);
     }
