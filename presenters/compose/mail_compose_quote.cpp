@@ -53,12 +53,15 @@ std::shared_ptr<User> SignedInUser(const std::string& email) {
     return sdk ? std::dynamic_pointer_cast<User>(sdk->GetUserFromEmail(email)) : nullptr;
 }
 
+// Each label is followed by a blank before its value, as the program's users
+// asked: run together, "Sender:Ann Lee" read as one word.
 void OpenLabel(std::string& out, const std::string& label) {
     out += "<div><b>";
     out += EscapeHtmlText(LocalizedText(label));
     out += ":</b> ";
 }
 
+// A blank after the title too, as after `OpenLabel`'s labels.
 void OpenTitle(std::string& out, const char* title) {
     out += "<div><span class=\"forward-header-title\">";
     out += title;
