@@ -9,6 +9,8 @@
 // callback object (`zorvel_gen::AttachmentsInterface`); its callbacks arrive
 // on the core's threads with core rows, which `WANAttachmentViewModel::
 // fromCore` turns into the proxies the screen holds.
+// (It has one implementer, its screen: no Qt protocol stands between it
+// and the core.)
 #pragma once
 
 #include <QList>

@@ -4,6 +4,8 @@
 // caller's thread; a throw in the core is logged and gives the empty value.
 // The screen object given to `CreateInstance` is the core's callback object
 // (`zorvel_gen::FolderListInterface`); the presenter keeps it for its life.
+// (It has one implementer, its screen: no Qt protocol stands between it
+// and the core.)
 #pragma once
 
 #include <QtGlobal>

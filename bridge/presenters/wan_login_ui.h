@@ -7,6 +7,8 @@
 // thread; a throw in the core is logged and gives the empty value. The window's callback objects are
 // the core's (`zorvel_gen::LoginInterface`, the captcha receiver, the
 // server-configuration callback, the single-sign-on challenge).
+// (Each of these interfaces has one implementer, its screen: no Qt
+// protocol stands between them and the core.)
 #pragma once
 
 #include <QString>

@@ -5,7 +5,8 @@
 // core object.
 //
 // Calls run on the caller's thread and never change threads: the screen's
-// callback object (`zorvel_gen::MailComposerInterface`) and the save's
+// callback object (`zorvel_gen::MailComposerInterface`, implemented by the
+// compose window alone, so no Qt protocol stands between) and the save's
 // closures are called on the core thread that completes the work, and the
 // screen moves to its own thread itself. A throw in the core is logged and
 // gives the empty value; a throw in `Save` is answered once through its

@@ -47,7 +47,9 @@ public:
     static std::shared_ptr<WANSearchModule> fromCore(std::shared_ptr<zorvel_gen::SearchModule> core);
     const std::shared_ptr<zorvel_gen::SearchModule>& toCore() const { return core_; }
 
-    // Results reach `complete` on the thread the module answers on; an
+    // `complete` is the core's callback object (one implementer, the quick
+    // search, which wraps the rows itself). Results reach it on the thread
+    // the module answers on; an
     // empty `fail` ignores a failure. Null when the core gives no handle.
     std::shared_ptr<WANICancel> search(const QString& keyword, const WANAccount& account,
                                        std::shared_ptr<zorvel_gen::SearchSuccessCallback> complete, FailBlock fail);

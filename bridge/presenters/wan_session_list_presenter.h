@@ -6,6 +6,8 @@
 // caller's thread; a throw in the core is logged and gives the empty value.
 // The screen objects given as `zorvel_gen::SessionListInterface` are the
 // core's callback objects; the presenter keeps them for its life.
+// (Each of these interfaces has one implementer, its screen: no Qt
+// protocol stands between them and the core.)
 #pragma once
 
 #include <QDateTime>

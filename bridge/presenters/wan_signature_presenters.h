@@ -3,7 +3,8 @@
 // list) and `WANSignatureManager` (a user's live list of signatures). Each
 // is held over one core presenter. Calls run on the caller's thread; a throw
 // in the core is logged and gives the empty value. The editor's callback
-// object is the core's `zorvel_gen::SignatureComposeInterface`. The
+// object is the core's `zorvel_gen::SignatureComposeInterface` (one
+// implementer, the editor: no Qt protocol stands between). The
 // preferences' signature pane edits the collection (`WANSignatures`)
 // instead: the editor here stores only the account's one local signature.
 #pragma once

@@ -1,33 +1,16 @@
 #include "presenters/attachment/attachment_size_text.h"
 
-#include <cmath>
-#include <cstdio>
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
 
 namespace wan {
 
 std::string AttachmentSizeText(int64_t bytes) {
-    constexpr double kKilo = 1024.0, kMega = kKilo * 1024.0, kGiga = kMega * 1024.0;
-    char text[32];
-    if (bytes < 0) bytes = 0;
-    if (bytes < 1024) {
-        std::snprintf(text, sizeof text, "%lld B", static_cast<long long>(bytes));
-        return text;
-    }
-    const double size = static_cast<double>(bytes);
-    // A size that rounds to the next unit is shown in it ("1.0 MB", never
-    // "1024 KB").
-    const double kilobytes = std::round(size / kKilo);
-    if (kilobytes < 1024.0) {
-        std::snprintf(text, sizeof text, "%.0f KB", kilobytes);
-        return text;
-    }
-    const double megabytes = std::round(size / kMega * 10.0) / 10.0;
-    if (megabytes < 1024.0) {
-        std::snprintf(text, sizeof text, "%.1f MB", megabytes);
-        return text;
-    }
-    std::snprintf(text, sizeof text, "%.1f GB", std::round(size / kGiga * 10.0) / 10.0);
-    return text;
+    using zorvel::StringUtils;
+    if (bytes <= 1023) return StringUtils::string_format("%lld B", static_cast<long long>(bytes));
+    const float size = static_cast<float>(bytes);
+    if (bytes <= 1048575) return StringUtils::string_format("%.2f kB", static_cast<double>(size * 0x1p-10f));
+    if (bytes <= 1073741823) return StringUtils::string_format("%.2f MB", static_cast<double>(size * 0x1p-20f));
+    return StringUtils::string_format("%.2f GB", static_cast<double>(size * 0x1p-30f));
 }
 
 }  // namespace wan

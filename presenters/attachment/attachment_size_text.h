@@ -1,6 +1,8 @@
-// A file's size as every screen shows it: whole bytes below 1 KB, whole
-// kilobytes below 1 MB ("18 KB", "328 KB"), then megabytes and gigabytes with
-// one decimal ("1.5 MB"); units of 1024. A negative size reads "0 B".
+// A file's size as an attachment row writes it: whole bytes below 1,024
+// ("1023 B", and a zero or negative size as it stands), then kilobytes,
+// megabytes and gigabytes of 1,024 with two decimals ("1.50 kB", "1.00 MB",
+// "1.00 GB"), scaled in single precision so that large sizes lose their low
+// digits before rounding.
 #pragma once
 
 #include <cstdint>

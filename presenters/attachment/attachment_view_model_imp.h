@@ -56,7 +56,7 @@ public:
     // The last "."-separated piece of the name when it has two or more
     // non-empty pieces, else "".
     std::string extension() override;
-    // The screens' one size style (`AttachmentSizeText`).
+    // The size as the row writes it (`AttachmentSizeText`).
     std::string displaySize() override;
     // The local file exists and, for a stored attachment, is fully
     // downloaded (status 2).

@@ -17,7 +17,8 @@
 // flags are touched only there. A load reads on the serial thread
 // "biz.attachment" and applies its rows on "main"; the screen and the owner
 // hear a load's outcome on "main", everything else on the caller's thread.
-// Upload progress is reported on the thread the cloud drive reports on.
+// Each step of an upload, reported on whatever thread the cloud drive uses,
+// is handed to "main" first: the row's record and the screen hear it there.
 // Continuations hold the presenter weakly and do nothing once it is gone.
 #pragma once
 

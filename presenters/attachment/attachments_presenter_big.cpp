@@ -69,6 +69,8 @@ void AttachmentsPresenter::AddAssetsAsBigAttachment(const std::vector<std::share
     if (assets.empty()) return;
     auto drive = cloudDrive();
     if (!drive) {
+        // Told, not silently dropped: the user chose to send these files, and
+        // a choice that ends in nothing would pass for done (failure as success).
         refuse(kNoCloudDriveMessage);
         return;
     }

@@ -23,8 +23,9 @@ void MailComposePresenter::autoSaveDraft() {
     if (isSending_ || !composingMail_ || !mailModule_) return;
     if (ui_) ui_->onAutoSaveBegin();
     updateComposingMail();
-    // The screen hears of success only once the row is written; a save
-    // that cannot be written stays silent, as the next edit saves again.
+    // The screen hears of success only once the row is written (told at
+    // once, a failed write would be reported as success); a save that
+    // cannot be written stays silent, as the next edit saves again.
     std::weak_ptr<MailComposePresenter> weak = weak_from_this();
     mailModule_->saveDraft(
         composingMail_, true, account_, true,

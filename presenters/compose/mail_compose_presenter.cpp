@@ -34,7 +34,8 @@ constexpr int32_t kInlineOnly = 0;
 constexpr int32_t kAllRows = 3;
 
 // A reply to a reply (or a forward of a forward) keeps the one prefix the
-// subject already carries instead of adding another.
+// subject already carries, as the program's users asked: "Re: Re: X" was
+// reported as a fault.
 std::string PrefixedSubject(const char* format, const char* prefix, const std::string& subject) {
     size_t start = subject.find_first_not_of(" \t");
     if (start == std::string::npos) start = subject.size();

@@ -53,12 +53,15 @@ std::shared_ptr<User> SignedInUser(const std::string& email) {
     return sdk ? std::dynamic_pointer_cast<User>(sdk->GetUserFromEmail(email)) : nullptr;
 }
 
+// Each label is followed by a blank before its value, as the program's users
+// asked: run together, "Sender:Ann Lee" read as one word.
 void OpenLabel(std::string& out, const std::string& label) {
     out += "<div><b>";
     out += EscapeHtmlText(LocalizedText(label));
     out += ":</b> ";
 }
 
+// A blank after the title too, as after `OpenLabel`'s labels.
 void OpenTitle(std::string& out, const char* title) {
     out += "<div><span class=\"forward-header-title\">";
     out += title;
@@ -66,8 +69,8 @@ void OpenTitle(std::string& out, const char* title) {
 }
 
 // The user's own locale (the environment's), so that a date reads as the
-// user writes dates; the classic one when the environment names none that
-// this machine has.
+// user writes dates, as the program's users asked; the classic one when the
+// environment names none that this machine has.
 std::locale UserLocale() {
     try {
         return std::locale("");
@@ -92,6 +95,8 @@ std::string MailComposePresenter::NormalizeBody(std::string body, int32_t conten
     return body;
 }
 
+// Names, addresses and subjects come from other people's mails: escaped, so
+// that none of them can put markup or script into the editor.
 std::string MailComposePresenter::BuildQuoteHeader(const std::shared_ptr<Mail>& mail) {
     auto root = SDKRoot::Process();
     if (!mail || !root || !root->entrance()) return "";

@@ -316,6 +316,9 @@ void MailComposePresenter::updateComposingCalendar() {
     event.setRecurrenceRule(recurrenceRule_ ? RecurrenceRule::RowOf(*recurrenceRule_) : nullptr);
 }
 
+// The composition is discarded and the window told only once the calendar
+// kit has stored the invitation: done at once, a failed store would lose
+// what the user wrote and pass for success.
 void MailComposePresenter::sendInvitation(Failure failed) {
     const auto send = ComposeCalendarParts::Get().send;
     const auto rows = attachmentsUi_ ? attachmentsUi_->GenerateDataModel() : std::vector<std::shared_ptr<Attachment>>{};
@@ -358,10 +361,13 @@ void MailComposePresenter::save(bool closeAfterSave, Done localDone, Done server
     auto refuse = [&failure](int32_t code, const std::string& message) {
         if (failure) failure(std::make_shared<Error>(code, message, false));
     };
+    // Refused saves still answer their caller once (a save left unanswered
+    // would keep its caller waiting for good).
     if (isSending_ || isSaving_) return refuse(kBusyCode, kBusy);
     if (asCalendar_) {
         // An invitation has no draft: saving it stores and sends it, as
-        // sending does, and the window closes once that succeeded.
+        // sending does, and the window closes once that succeeded; dropped
+        // instead, the invitation the user wrote would be lost.
         if (!ComposeCalendarParts::Get().send) {
             reportFailure(kCalendarUnavailableCode, kCalendarUnavailable);
             return refuse(kCalendarUnavailableCode, kCalendarUnavailable);

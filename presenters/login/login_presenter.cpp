@@ -150,8 +150,9 @@ void LoginPresenter::DoLogin(const std::string& username, const std::string& pas
         verifyCaptcha(captcha);
         return;
     }
-    // The stored password: an empty argument keeps the one typed before.
-    Login(username_, password_, sessionId_, dynamicCode, answers, checkCertificate);
+    // This login sends the password it was given; the stored one (kept when
+    // the argument is empty) serves the retry after a verified captcha.
+    Login(username_, password, sessionId_, dynamicCode, answers, checkCertificate);
 }
 
 void LoginPresenter::DoLoginWithToken(const std::string& address, const std::string& token) {

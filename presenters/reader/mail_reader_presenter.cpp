@@ -166,10 +166,10 @@ bool MailReaderPresenter::isRead() { return mail_ && mail_->isRead(); }
 std::string MailReaderPresenter::TimeText(int64_t sendDateSeconds) {
     const std::string zone = zorvel::DateTime::localTimeZoneName();
     const zorvel::DateTime sent(sendDateSeconds, zone);
-    // Minutes are padded: "9:5" reads as nine fifty.
-    if (sent.isToday(zone)) return zorvel::StringUtils::string_format("%d:%02d", sent.hour(), sent.minute());
+    // Numbers unpadded, 9:05 as "9:5": an unusual form, not a wrong time.
+    if (sent.isToday(zone)) return zorvel::StringUtils::string_format("%d:%d", sent.hour(), sent.minute());
     if (sent.isYesterday(zone)) {
-        return zorvel::StringUtils::string_format("Yesterday %d:%02d", sent.hour(), sent.minute());
+        return zorvel::StringUtils::string_format("Yesterday %d:%d", sent.hour(), sent.minute());
     }
     return zorvel::StringUtils::string_format("%d/%d/%d", sent.year(), sent.month(), sent.day());
 }

@@ -63,8 +63,8 @@ public:
     // A new token on every call; both texts empty without a sender (or a
     // mail).
     std::shared_ptr<zorvel_gen::AttendeeToken> sender() override;
-    // Today "H:MM", yesterday "Yesterday H:MM", else "Y/M/D" (local time,
-    // hours 0 to 23); "" without a mail.
+    // Today "H:M", yesterday "Yesterday H:M", else "Y/M/D", no number padded
+    // (local time, hours 0 to 23); "" without a mail.
     std::string timeDisplay() override;
     bool isRead() override;
     std::shared_ptr<zorvel_gen::MailRevokeController> mailRevokeController() override { return nullptr; }

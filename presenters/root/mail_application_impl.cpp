@@ -198,8 +198,9 @@ void MailApplicationImpl::completeSwitch(const std::shared_ptr<Account>& account
 
 void MailApplicationImpl::finishSwitch(const std::shared_ptr<Account>& account, bool mailRootReady) {
     if (!mailRootReady) {
-        // Windows over an account whose mailbox is not set up would show
-        // nothing usable: stay, and let a new login of it finish the switch.
+        // Telling the delegate of a switch whose mailbox failed to set up
+        // would report a failure as success: stay, and let a new login of
+        // the account finish the switch.
         LogError(kMailApplicationImplModule, "SwitchAccount", "", "account(%s) mail root not set up, switch kept back",
                  account->email().c_str());
         pendingLoginEmail_ = account->email();

@@ -97,7 +97,8 @@ private:
                                                      const std::shared_ptr<zorvel_gen::SessionListInterface>& ui);
 
     // The mail module's answers, moved to "main" and dropped there once the
-    // executer is gone.
+    // executer is gone: handled on the module's thread, they would race
+    // with the screen's calls over the executer's results and offset.
     MailsSuccess finished(const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) {
         std::weak_ptr<SearchExecuter> weak = weak_from_this();
         return [weak, ui](const MailRows& mails) {
@@ -279,7 +280,8 @@ bool SessionSearchController::hasMore() { return reachable(); }
 
 void SessionSearchController::LoadMore() {
     // One page at a time: a second request before the first answered would
-    // ask the same offset again.
+    // ask the same offset again, and both pages counted into the offset
+    // would skip the next page's mails.
     if (!executer_ || executer_->pending) return;
     executer_->isLoadMore = true;
     executer_->StartSearch();

@@ -363,8 +363,9 @@ void SessionListPresenter::autoLoadMore(const std::shared_ptr<acd::Model>& model
 }
 
 void SessionListPresenter::reportEmptiness(const std::shared_ptr<acd::Model>& model, bool more) {
-    // A list with nothing stored and nothing more to fetch is empty for
-    // good, until mail arrives.
+    // The screen says a folder is empty, as the program's users asked: a
+    // list with nothing stored and nothing more to fetch is empty for good,
+    // until mail arrives.
     const bool empty = !more && model && model->numberOfObjects() == 0;
     if (empty == emptyShown_) return;
     emptyShown_ = empty;

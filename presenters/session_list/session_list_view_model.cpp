@@ -10,13 +10,11 @@
 namespace zorvel_gen {
 
 std::shared_ptr<SessionListViewModel> SessionListViewModel::ViewModelFromMail(const std::shared_ptr<wan::Mail>& mail) {
-    if (!mail) return nullptr;
     return std::make_shared<wan::SessionListViewModel>(mail);
 }
 
 std::shared_ptr<SessionListViewModel> SessionListViewModel::ViewModelFromSession(
     const std::shared_ptr<wan::Session>& session) {
-    if (!session) return nullptr;
     return std::make_shared<wan::SessionListViewModel>(session);
 }
 

@@ -5,10 +5,9 @@
 //
 // Change notices name SQLite row ids, not `rid` values, so the first read
 // also learns the row's row id; until then every change of the table leads
-// to a re-read, afterwards only notices naming that row id do. A re-read
-// reports the row only when its notice named the row (a change of another
-// row of the table that led to the first read tells nothing), so each write
-// of the row is told once.
+// to a re-read, afterwards only notices naming that row id do. Every re-read
+// reports the row as it then is, also the first one, whichever row of the
+// table its notice named.
 //
 // Threads: notices arrive on the database's change thread, reads run on the
 // queue of the read-write connection (ordered with the writes), `onChange`
@@ -63,8 +62,8 @@ public:
         std::weak_ptr<SingleObjectObserver> weak = this->weak_from_this();
         // On the write queue, where this connection's statements run, so the
         // read is ordered with the writes.
-        connection->executeReadWrite([weak, rowids] {
-            if (auto self = weak.lock()) self->reread(rowids);
+        connection->executeReadWrite([weak] {
+            if (auto self = weak.lock()) self->reread();
         });
     }
 
@@ -72,16 +71,13 @@ public:
     const std::string& tableName() const { return tableName_; }
 
 private:
-    // On the read-write connection's queue, for the notice naming `rowids`.
-    void reread(const gem::RowIdSet& rowids) {
+    // On the read-write connection's queue.
+    void reread() {
         // Reads queued before the unregistering still run: the row's end is
         // told once.
         if (gone_) return;
         std::shared_ptr<T> row;
-        if (const int64_t known = rowid_.load(); known != 0) {
-            // Learned by a read queued after this notice was: this write may
-            // not be the row's.
-            if (rowids.count(known) == 0) return;
+        if (rowid_.load() != 0) {
             row = T::objectWithRID(static_cast<uint64_t>(rid_), std::static_pointer_cast<gem::Connection>(connection_));
         } else {
             auto query = gem::SQLQuery::prepare(connection_, "SELECT rowid, * FROM " + T::tableName() + " WHERE rid = ?",
@@ -93,8 +89,6 @@ private:
                     row = T::objectFromQuery(query, 1, false);
                 }
             }
-            // The row is there, and this write was another row's.
-            if (row && rowids.count(rowid_.load()) == 0) return;
         }
         if (!row) {
             gone_ = true;

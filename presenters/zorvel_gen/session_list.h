@@ -37,7 +37,8 @@ class SessionListViewModel {
 public:
     virtual ~SessionListViewModel() = default;
 
-    // A view model of the row; null for a null row.
+    // A view model of the row; a null row gives one over nothing, which
+    // answers false, 0 and empty texts.
     static std::shared_ptr<SessionListViewModel> ViewModelFromMail(const std::shared_ptr<wan::Mail>& mail);
     static std::shared_ptr<SessionListViewModel> ViewModelFromSession(const std::shared_ptr<wan::Session>& session);
 

@@ -203,9 +203,20 @@ TEST(PresenterProxies, ARowReadsItsMailAndDate) {
     EXPECT_EQ(row->errorDesc(), "");
 
     // A row over nothing answers empty values, not a crash.
-    auto nothing = WANSessionListViewModel::ViewModelFromSession(WANSession());
-    if (nothing) {
+    for (const auto& nothing : {WANSessionListViewModel::ViewModelFromSession(WANSession()),
+                                WANSessionListViewModel::ViewModelFromMail(WANMail())}) {
+        ASSERT_TRUE(nothing);
         EXPECT_FALSE(nothing->hasRedFlag());
+        EXPECT_FALSE(nothing->isRead());
+        EXPECT_EQ(nothing->mailCount(), 0);
+        EXPECT_EQ(nothing->senderName(), "");
+        EXPECT_FALSE(nothing->senderName().isNull());
+        EXPECT_EQ(nothing->subject(), "");
+        EXPECT_EQ(nothing->brief(), "");
+        EXPECT_EQ(nothing->sendDate().toSecsSinceEpoch(), 0);
+        EXPECT_TRUE(nothing->sender().isNull());
+        EXPECT_TRUE(nothing->sendMail().isNull());
+        EXPECT_EQ(nothing->errorDesc(), "");
         EXPECT_TRUE(nothing->mail().isNull());
         EXPECT_TRUE(nothing->session().isNull());
     }

@@ -14,28 +14,28 @@ std::shared_ptr<wan::AttachmentViewModelImp> rowOf(const std::string& name, int6
                                                          nullptr, "");
 }
 
-// Every screen's sizes read alike: whole bytes and kilobytes, then one
-// decimal, in units of 1024.
+// Whole bytes, then two decimals of 1,024-units scaled in single
+// precision: a size's low digits are gone before it is rounded.
 TEST(AttachmentRowTexts, DisplaySizeSwitchesUnitAtEachPowerOf1024) {
     const struct {
         int64_t bytes;
         const char* shown;
     } cases[] = {
-        {-5, "0 B"},
+        {-5, "-5 B"},
         {0, "0 B"},
         {1023, "1023 B"},
-        {1024, "1 KB"},
-        {1536, "2 KB"},
-        {18 * 1024, "18 KB"},
-        {335872, "328 KB"},
-        // Rounding into the next unit shows that unit.
-        {1048575, "1.0 MB"},
-        {1048576, "1.0 MB"},
-        {52428800, "50.0 MB"},
-        {1073741823, "1.0 GB"},
-        {1073741824, "1.0 GB"},
-        {5368709120, "5.0 GB"},
-        {4676145447LL, "4.4 GB"},
+        {1024, "1.00 kB"},
+        {1536, "1.50 kB"},
+        {335872, "328.00 kB"},
+        {1048575, "1024.00 kB"},
+        {1048576, "1.00 MB"},
+        {52428800, "50.00 MB"},
+        {1073741823, "1024.00 MB"},
+        {1073741824, "1.00 GB"},
+        {5368709120, "5.00 GB"},
+        {4676145447LL, "4.36 GB"},
+        // 289.125001 MB in double precision; the float holds 289.125.
+        {303169548, "289.12 MB"},
     };
     for (const auto& c : cases) EXPECT_EQ(rowOf("f.bin", c.bytes)->displaySize(), c.shown) << c.bytes;
 }

@@ -216,7 +216,7 @@ TEST_F(LoginPresenterTest, AnImapDomainFailsOnceWithOrWithoutAccountsAndSendsNoL
     EXPECT_EQ(logins().size(), before);
 }
 
-TEST_F(LoginPresenterTest, NoPasswordIsRefusedWithoutARequestAndAnEmptyArgumentUsesTheTypedOne) {
+TEST_F(LoginPresenterTest, NoPasswordIsRefusedWithoutARequestAndAnEmptyArgumentIsTheOneSent) {
     presenter->UpdateUsername(kAlice);
     presenter->DoLogin(kAlice, "", "", "", "", true);
     waitFor("loginFailure:");
@@ -224,12 +224,16 @@ TEST_F(LoginPresenterTest, NoPasswordIsRefusedWithoutARequestAndAnEmptyArgumentU
     EXPECT_EQ(screen->lastError->error_msg(), "Please input the password");
     EXPECT_TRUE(logins().empty());
 
-    // A password typed before stays the one the login sends.
+    // A password typed before is kept, but the login goes with the empty
+    // argument it was given, and is refused again.
     presenter->UpdatePassword(AccountWorld::passwordOf(kAlice));
     presenter->DoLogin(kAlice, "", "", "", "", true);
+    waitFor("loginFailure:", 2);
+    EXPECT_EQ(screen->log.count("loginFailure:502"), 2u);
+    EXPECT_TRUE(logins().empty());
+    presenter->DoLogin(kAlice, AccountWorld::passwordOf(kAlice), "", "", "", true);
     waitFor("loginSuccess:");
     EXPECT_EQ(screen->log.count("loginSuccess:" + kAlice), 1u);
-    EXPECT_EQ(screen->log.count("loginFailure:"), 1u);
     EXPECT_EQ(logins().size(), 1u);
 }
 

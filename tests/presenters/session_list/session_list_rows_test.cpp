@@ -86,8 +86,28 @@ TEST(SessionListViewModel, MailAndConversationRowsAnswerFromTheirOwnColumns) {
         EXPECT_EQ(model->sendMail(), nullptr);
         EXPECT_EQ(model->errorDesc(), "");
     }
-    EXPECT_EQ(zorvel_gen::SessionListViewModel::ViewModelFromMail(nullptr), nullptr);
-    EXPECT_EQ(zorvel_gen::SessionListViewModel::ViewModelFromSession(nullptr), nullptr);
+}
+
+TEST(SessionListViewModel, ARowOverNothingAnswersEmptyValues) {
+    for (const auto& nothing : {zorvel_gen::SessionListViewModel::ViewModelFromMail(nullptr),
+                                zorvel_gen::SessionListViewModel::ViewModelFromSession(nullptr)}) {
+        ASSERT_NE(nothing, nullptr);
+        EXPECT_FALSE(nothing->hasRedFlag());
+        EXPECT_FALSE(nothing->isRead());
+        EXPECT_FALSE(nothing->hasAttachment());
+        EXPECT_FALSE(nothing->hasReply());
+        EXPECT_FALSE(nothing->hasForward());
+        EXPECT_EQ(nothing->mailCount(), 0);
+        EXPECT_EQ(nothing->senderName(), "");
+        EXPECT_EQ(nothing->sendDate().time_since_epoch().count(), 0);
+        EXPECT_EQ(nothing->subject(), "");
+        EXPECT_EQ(nothing->brief(), "");
+        EXPECT_EQ(nothing->sender(), nullptr);
+        EXPECT_EQ(nothing->sendMail(), nullptr);
+        EXPECT_EQ(nothing->errorDesc(), "");
+        EXPECT_EQ(nothing->mail(), nullptr);
+        EXPECT_EQ(nothing->session(), nullptr);
+    }
 }
 
 // The fixture's subjects in the order a sort kind lists them.

@@ -78,6 +78,17 @@ TEST_F(SingleObjectObserverTest, OnlyWritesToTheWatchedRowAreReportedEachWithIts
     EXPECT_FALSE(waitSeen(5, std::chrono::milliseconds(800))) << "silent once the row has gone: " << seenText();
 }
 
+TEST_F(SingleObjectObserverTest, TheTablesFirstChangeReportsTheRowWhicheverRowItNamed) {
+    auto inbox = mw.folder("1");
+    const std::string name = inbox->name();
+    auto observer = watch(static_cast<int64_t>(inbox->rid()));
+    exec("UPDATE Folder SET name = 'other' WHERE folderID = '5'");
+    ASSERT_TRUE(waitSeen(1));
+    EXPECT_EQ(seenText(), name) << "the row as it is, its row id now learned";
+    exec("UPDATE Folder SET name = 'still other' WHERE folderID = '5'");
+    EXPECT_FALSE(waitSeen(2, std::chrono::milliseconds(800))) << seenText();
+}
+
 TEST_F(SingleObjectObserverTest, ARowThatNeverExistedIsReportedGoneOnTheTablesFirstChange) {
     auto observer = watch(987654321);
     exec("UPDATE Tag SET tagName = 'x'");

@@ -51,7 +51,7 @@ namespace kvm::attachment {
 // name; empty without an id.
 QString bigAttachmentPath(const QString& account, const QString& attachId, const QString& name);
 
-// "1023 B", "18 KB", "1.5 MB", "1.0 GB": the size style of the compose
+// "1023 B", "1.50 kB", "1.00 MB", "1.00 GB": the size style of the compose
 // window's chips (`wan::AttachmentSizeText`).
 QString sizeText(qint64 size);
 
