@@ -176,7 +176,7 @@ struct ListSource final : wan::CalendarDataViewSource {
         callback({});
     }
     std::shared_ptr<acd::Model> GetInstanceModel() override { return model; }
-    std::shared_ptr<wan::Folder> FolderForSystemCalendar(const std::string&) override { return nullptr; }
+    std::shared_ptr<wan::Folder> GetFolderForSystemCalendar(const std::string&) override { return nullptr; }
     void UpdateFilteredFolder(const std::set<std::string>&) override {}
 };
 

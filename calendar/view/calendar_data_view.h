@@ -81,7 +81,7 @@ public:
     // The live list of every occurrence row, delivering on the work thread;
     // a view only walks its rows, so the plain model serves.
     virtual std::shared_ptr<acd::Model> GetInstanceModel() = 0;
-    virtual std::shared_ptr<Folder> FolderForSystemCalendar(const std::string& calendarId) = 0;
+    virtual std::shared_ptr<Folder> GetFolderForSystemCalendar(const std::string& calendarId) = 0;
     virtual void UpdateFilteredFolder(const std::set<std::string>& folderIds) = 0;
 };
 

@@ -49,7 +49,7 @@ struct FakeSource final : wan::CalendarDataViewSource {
         callback(answer);
     }
     std::shared_ptr<acd::Model> GetInstanceModel() override { return model; }
-    std::shared_ptr<wan::Folder> FolderForSystemCalendar(const std::string& id) override {
+    std::shared_ptr<wan::Folder> GetFolderForSystemCalendar(const std::string& id) override {
         return id == "sys" ? folder : nullptr;
     }
     void UpdateFilteredFolder(const std::set<std::string>&) override {}
