@@ -71,7 +71,9 @@ struct SystemEventInstance {
 };
 using SystemEventInstances = std::vector<SystemEventInstance>;
 
-// What the per-account calendar service gives its views.
+// What the per-account calendar service gives its views. Its operations
+// carry the names of the service that implements them (GetInstanceModel,
+// GetFolderForSystemCalendar), one name for each operation on both sides.
 class CalendarDataViewSource {
 public:
     virtual ~CalendarDataViewSource() = default;
