@@ -99,6 +99,18 @@ struct RmWorld : CalendarWorld {
         flushWrites(database);
         drainMain();
     }
+    // "soon" (a reminder 15 minutes ahead) and "atStart" (at its start) on
+    // 6 May, "later" on 20 May, each occurrence with a reminder id; answers
+    // the id of "soon".
+    std::string loadMay6() {
+        load({RmItem("soon", "Europe/Berlin", 2025, 5, 6, 10, 0, 900, false),
+              RmItem("atStart", "Europe/Berlin", 2025, 5, 6, 11, 0, 0, false),
+              RmItem("later", "Europe/Berlin", 2025, 5, 20, 10, 0, 600, false)},
+             RmUtc(2025, 5, 1, 0, 0), RmUtc(2025, 5, 31, 0, 0));
+        exec("UPDATE CalendarInstance SET notificationId = 'n-' || rid");
+        return "n-" + std::to_string(count("SELECT rid FROM CalendarInstance WHERE startTime = " +
+                                           std::to_string(RmUtc(2025, 5, 6, 8, 0))));
+    }
     // Hands the listener over and waits for the schedule.
     std::shared_ptr<wan::CalendarReminders> listen(const std::shared_ptr<RmHeard>& heard, size_t expected) {
         auto reminders = service->GetRemindDataSource();
@@ -231,13 +243,7 @@ public:
 TEST(CalendarReminders, TheListenerHearsArrivalsWithAnAlarmAndTheIdsThatLeaveAndTheModeSkipsTheFirstPass) {
     calendarcore::ScopedSystemZone zone("Europe/Berlin");
     RmWorld w;
-    w.load({RmItem("soon", "Europe/Berlin", 2025, 5, 6, 10, 0, 900, false),
-            RmItem("atStart", "Europe/Berlin", 2025, 5, 6, 11, 0, 0, false),
-            RmItem("later", "Europe/Berlin", 2025, 5, 20, 10, 0, 600, false)},
-           RmUtc(2025, 5, 1, 0, 0), RmUtc(2025, 5, 31, 0, 0));
-    w.exec("UPDATE CalendarInstance SET notificationId = 'n-' || rid");
-    const std::string soonId = "n-" + std::to_string(w.count(
-        "SELECT rid FROM CalendarInstance WHERE startTime = " + std::to_string(RmUtc(2025, 5, 6, 8, 0))));
+    const std::string soonId = w.loadMay6();
     RmSteppedClock clock(RmUtc(2025, 5, 6, 6, 0));
 
     const auto open = [&](bool mode, const std::shared_ptr<RmChanges>& heard) {
@@ -285,12 +291,7 @@ TEST(CalendarReminders, TheListenerHearsArrivalsWithAnAlarmAndTheIdsThatLeaveAnd
 TEST(CalendarReminders, WithoutAListenerTheScheduleChangesAreStillLogged) {
     calendarcore::ScopedSystemZone zone("Europe/Berlin");
     RmWorld w;
-    w.load({RmItem("soon", "Europe/Berlin", 2025, 5, 6, 10, 0, 900, false),
-            RmItem("atStart", "Europe/Berlin", 2025, 5, 6, 11, 0, 0, false)},
-           RmUtc(2025, 5, 1, 0, 0), RmUtc(2025, 5, 31, 0, 0));
-    w.exec("UPDATE CalendarInstance SET notificationId = 'n-' || rid");
-    const std::string soonId = "n-" + std::to_string(w.count(
-        "SELECT rid FROM CalendarInstance WHERE startTime = " + std::to_string(RmUtc(2025, 5, 6, 8, 0))));
+    const std::string soonId = w.loadMay6();
     RmSteppedClock clock(RmUtc(2025, 5, 6, 6, 0));
     quenrak::test::ScopedCaptureLogger log;
     const auto count = [&](const std::string& text) {
