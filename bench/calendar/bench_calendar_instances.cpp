@@ -29,6 +29,7 @@
 #include "bench/support/recording_reporter.h"
 #include "calendar.h"
 #include "calendar/instance/calendar_instance_builder.h"
+#include "calendar/service/calendar_persistent_service.h"
 #include "calendar/view/calendar_data_view.h"
 #include "calendar_attendee.h"
 #include "calendar_event.h"
@@ -70,21 +71,11 @@ Fixture& fixture() {
         std::filesystem::create_directories(benchDir());
         made.context = quenrak::bench::freshMailCommonDatabase(
             benchDir() + "/calendar.sqlite", kEmail,
-            [](const std::shared_ptr<gem::Context>& ctx) {
-                wan::Calendar::registerClass(ctx);
-                wan::CalendarEvent::registerClass(ctx);
-                wan::CalendarRecurrence::registerClass(ctx);
-                wan::CalendarAttendee::registerClass(ctx);
-                wan::LocalTime::registerClass(ctx);
-                wan::CalendarInstance::registerClass(ctx);
-            },
+            // The calendar tables as a user database holds them, with the
+            // calendar kit's own indexes and triggers.
+            [](const std::shared_ptr<gem::Context>& ctx) { wan::CalendarPersistentService().RegisterTables(ctx); },
             [](const std::shared_ptr<gem::Context>& ctx, const std::shared_ptr<gem::ReadWriteConnection>& rw) {
-                wan::Calendar::setupTable(ctx, rw);
-                wan::CalendarEvent::setupTable(ctx, rw);
-                wan::CalendarRecurrence::setupTable(ctx, rw);
-                wan::CalendarAttendee::setupTable(ctx, rw);
-                wan::LocalTime::setupTable(ctx, rw);
-                wan::CalendarInstance::setupTable(ctx, rw);
+                wan::CalendarPersistentService().SetupTables(ctx, rw);
             });
         static const char* const zones[] = {"Europe/Berlin", "America/New_York", "Asia/Shanghai"};
         made.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& rw) {
@@ -185,7 +176,7 @@ struct ListSource final : wan::CalendarDataViewSource {
         callback({});
     }
     std::shared_ptr<acd::Model> GetInstanceModel() override { return model; }
-    std::shared_ptr<wan::Folder> FolderForSystemCalendar(const std::string&) override { return nullptr; }
+    std::shared_ptr<wan::Folder> GetFolderForSystemCalendar(const std::string&) override { return nullptr; }
     void UpdateFilteredFolder(const std::set<std::string>&) override {}
 };
 

@@ -95,7 +95,7 @@ void WANCalendarService::GetSystemInstanceInRange(qint64 start, qint64 end, cons
         QList<WANSystemCalendarOccurrence> out;
         quint64 next = 0;
         for (const auto& instance : instances) {
-            const auto folder = service ? service->FolderForSystemCalendar(instance.calendarId) : nullptr;
+            const auto folder = service ? service->GetFolderForSystemCalendar(instance.calendarId) : nullptr;
             if (!folder) continue;
             const quint64 rid = WANSystemCalendarOccurrence::kRowBit | ++next;
             auto values = std::make_shared<wan::CalendarInstanceImp>();

@@ -169,8 +169,12 @@ std::vector<CalendarInstanceBuilder::Span> CalendarInstanceBuilder::occurrencesB
         if (span.start >= before) return false;
         // An until during a day still admits that day's occurrence: the
         // service may end a series at the last day's midnight, before the
-        // time of day its occurrences start.
-        if (until > 0 && WallTimeToInstant(y, m, d, 0, zone) > until) return false;
+        // time of day its occurrences start. A midnight a zone's widest
+        // offset before the until precedes it in every zone, so only the
+        // last days of a series read their midnight's instant.
+        if (until > 0 && day * id::kDay + kMargin > until && WallTimeToInstant(y, m, d, 0, zone) > until) {
+            return false;
+        }
         if (span.start < from) return true;
         if (event->isAllDayEvent()) {
             id::CivilFromDays(day + allDayLength, y, m, d);

@@ -429,7 +429,8 @@ void CalendarInstanceItem::RefreshAccessAuthority(const std::shared_ptr<zorvel_g
         }
         std::weak_ptr<CalendarInstanceItem> weak = weak_from_this();
         // Whichever continuation comes first answers; a failed question
-        // still gives the level the folder's own mark allows.
+        // still gives the level the folder's own mark allows, since a
+        // callback never called would leave its caller waiting for ever.
         auto answered = std::make_shared<std::atomic<bool>>(false);
         module->queryFolderCanModify(
             row, user_ ? user_->account() : nullptr,

@@ -155,6 +155,7 @@ std::shared_ptr<CalendarInstance> CalendarModule::getInstanceFromEvent(const std
     auto db = event ? database(account) : nullptr;
     if (!db) return row;
     db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        // The rid is bound, as every value of a condition here.
         auto query = CalendarInstance::queryWithCondition("eventRID = ? LIMIT 1", c, true);
         if (!query) return;
         query->bind(event->rid());
@@ -234,9 +235,6 @@ void CalendarModule::expandInstancesForMonths(const std::set<int64_t>& months,
             rollback = true;
             return;
         }
-        // Months expanded before need no new record: a view of them writes
-        // nothing.
-        if (config && fresh.starts.empty()) return;
         expanded.insert(fresh.starts.begin(), fresh.starts.end());
         if (config) {
             auto copy = config->mutableCopy();

@@ -195,7 +195,8 @@ public:
                           const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
                           std::function<void()> success, CalendarFailure failure) override;
     // -1 for the organiser, else the first matching attendee's status, 0
-    // for none (exact comparison).
+    // for none; addresses compare as InvitationResponseCenter::SameAddress
+    // does (see there why without regard to letter case).
     int32_t attendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
                                            const std::shared_ptr<Account>& account) override;
     bool isEqual(const std::shared_ptr<CalendarEvent>& event,

@@ -214,8 +214,7 @@ void CalendarReminders::install(std::vector<CalendarReminder> wanted, uint64_t a
 }
 
 void CalendarReminders::report(const std::vector<CalendarReminder>& arrived, const std::vector<CalendarReminder>& left) {
-    const auto listener = listener_;
-    if (!listener) return;
+    // Without a listener the change is still consumed and logged.
     if (!left.empty()) {
         std::vector<std::string> ids;
         for (const auto& reminder : left) {
@@ -223,9 +222,12 @@ void CalendarReminders::report(const std::vector<CalendarReminder>& arrived, con
                     reminder.notificationId.c_str());
             ids.push_back(reminder.notificationId);
         }
-        listener->OnDeleteRemindForInstances(ids, user_);
+        if (const auto listener = listener_) listener->OnDeleteRemindForInstances(ids, user_);
     }
-    if (arrived.empty()) return;
+    if (arrived.empty()) {
+        announce({});
+        return;
+    }
     auto database = calendar_reminder_detail::databaseOf(user_);
     if (!database) return;
     std::vector<uint64_t> rids;
@@ -247,16 +249,16 @@ void CalendarReminders::report(const std::vector<CalendarReminder>& arrived, con
                 AttachmentEntity::attachmentsInParentOnConnection(static_cast<int64_t>(event->rid()), c, 1);
             items.push_back(std::make_shared<CalendarInstanceItem>(user, instance, event, calendar, attachments));
         }
-        if (items.empty()) return;
         postToMain([weak, items] {
-            auto self = weak.lock();
-            if (!self || !self->listener_) return;
-            LogInfo(calendar_reminder_detail::kModule, "OnInstancesBuild", "", "on new remind instances size = %d",
-                    static_cast<int>(items.size()));
-            const auto listener = self->listener_;
-            listener->OnNewRemindForInstannces(items);
+            if (auto self = weak.lock()) self->announce(items);
         });
     });
+}
+
+void CalendarReminders::announce(const CalendarReminderListener::Items& items) {
+    LogInfo(calendar_reminder_detail::kModule, "OnInstancesBuild", "", "on new remind instances size = %d",
+            static_cast<int>(items.size()));
+    if (const auto listener = listener_; listener && !items.empty()) listener->OnNewRemindForInstannces(items);
 }
 
 void CalendarReminders::fire(const std::string& key) {

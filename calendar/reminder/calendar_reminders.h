@@ -133,6 +133,9 @@ private:
     // Tells the listener of the occurrences that came into the schedule
     // and of those that left it.
     void report(const std::vector<CalendarReminder>& arrived, const std::vector<CalendarReminder>& left);
+    // "main": logs how many occurrences came in with an alarm ahead and
+    // tells the listener of them, when there is one and they are any.
+    void announce(const CalendarReminderListener::Items& items);
 
     const std::shared_ptr<User> user_;
     const std::shared_ptr<zorvel_gen::PlatformThread> thread_;

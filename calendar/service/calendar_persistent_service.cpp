@@ -49,8 +49,8 @@ void CalendarPersistentService::SetupTables(const std::shared_ptr<gem::Context>&
     d::report(d::execute(connection, kFolderTrigger), "trigger calendar_folder_trigger");
     d::report(d::execute(connection, kCalendarTrigger), "trigger calendar_trigger");
     d::report(d::execute(connection, kEventIndex), "index CalendarEvent_calendarRID");
-    d::report(d::execute(connection, kItemIndex), "index Calendar_folderRID_itemID");
     d::report(d::execute(connection, kInstanceIndex), "index CalendarInstance_calendarRID");
+    d::report(d::execute(connection, kDropItemIndex), "removal of index Calendar_folderRID_itemID");
 }
 
 void CalendarPersistentService::ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) {

@@ -26,16 +26,22 @@ public:
         "CREATE TRIGGER IF NOT EXISTS calendar_trigger AFTER DELETE ON Calendar BEGIN DELETE FROM CalendarEvent "
         "WHERE calendarRID = OLD.rid; DELETE FROM CalendarInstance WHERE calendarRID = OLD.rid; END;";
 
-    // An item's events, and an item by folder and item id, are looked up on
-    // every sync and expansion: without these each look-up reads the table.
+    // Kept for "calendarRID = ?" on CalendarEvent: the instance builder's
+    // expandCalendar reads an item's events by it on every expansion, the
+    // calendar module on every change of an item, calendar_trigger and the
+    // removals by "calendarRID IN (...)" delete by it.
     static constexpr const char* kEventIndex =
         "CREATE INDEX IF NOT EXISTS CalendarEvent_calendarRID ON CalendarEvent (calendarRID);";
-    static constexpr const char* kItemIndex =
-        "CREATE INDEX IF NOT EXISTS Calendar_folderRID_itemID ON Calendar (folderRID, itemID);";
-    // The calendar trigger removes an item's occurrences by this column: a
-    // folder of N items removed would read every occurrence N times.
+    // Kept for calendar_trigger's "DELETE FROM CalendarInstance WHERE
+    // calendarRID = OLD.rid" and the sync entity's and the module's removal
+    // of items' occurrences by "calendarRID IN (...)": a folder of N items
+    // removed would otherwise read every occurrence N times.
     static constexpr const char* kInstanceIndex =
         "CREATE INDEX IF NOT EXISTS CalendarInstance_calendarRID ON CalendarInstance (calendarRID);";
+    // Databases set up by earlier versions hold an index on Calendar
+    // (folderRID, itemID); its look-ups, "itemID = ?" and "folderRID = ? AND
+    // itemID = ?", are served by the item table's own Calendar_itemID_idx.
+    static constexpr const char* kDropItemIndex = "DROP INDEX IF EXISTS Calendar_folderRID_itemID;";
 
     void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
     void SetupTables(const std::shared_ptr<gem::Context>& context,

@@ -150,7 +150,7 @@ public:
     void GetSystemInstanceInRange(int64_t start, int64_t end, const std::set<int64_t>& filteredFolderRids,
                                   std::function<void(const SystemEventInstances&)> callback) override;
     std::shared_ptr<acd::Model> GetInstanceModel() override;
-    std::shared_ptr<Folder> FolderForSystemCalendar(const std::string& calendarId) override;
+    std::shared_ptr<Folder> GetFolderForSystemCalendar(const std::string& calendarId) override;
     void UpdateFilteredFolder(const std::set<std::string>& folderIds) override;
 
     // ---- ISyncWorker, BaseObject

@@ -180,7 +180,7 @@ void CalendarService::GetSystemInstanceInRange(int64_t start, int64_t end, const
             }));
 }
 
-std::shared_ptr<Folder> CalendarService::FolderForSystemCalendar(const std::string& calendarId) {
+std::shared_ptr<Folder> CalendarService::GetFolderForSystemCalendar(const std::string& calendarId) {
     std::lock_guard<std::mutex> lock(systemMutex_);
     const auto it = systemFolders_.find(calendarId);
     return it == systemFolders_.end() ? nullptr : it->second;

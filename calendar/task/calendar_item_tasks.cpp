@@ -164,7 +164,7 @@ void CalendarItemTask::Install() {
     const auto make = [](int32_t kind, const std::shared_ptr<SDKContext>& context,
                          const std::shared_ptr<Account>& account) {
         auto task = std::make_shared<CalendarItemTask>(context, account);
-        task->kind = kind;
+        task->SetKind(kind);
         if (account) {
             task->organizerEmail = account->email();
             task->organizerName = account->nickname();
@@ -237,9 +237,16 @@ void CalendarItemTask::Install() {
 CalendarItemTask::CalendarItemTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
     : BizBaseTask(std::move(context), std::move(account)) {
     RegisterEndpoints();
-    // A send with many attachments may take long; the health check leaves it.
-    timeoutSeconds = 600;
-    timeoutEnabled = false;
+}
+
+void CalendarItemTask::SetKind(int32_t value) {
+    kind = value;
+    // A send or a change with many attachments may take long: the health
+    // check leaves it. A delete or a folder-right query keeps the engine's
+    // limit and check, so that one that hangs is failed.
+    const bool uploads = kind == kSend || kind == kModify;
+    timeoutSeconds = uploads ? 600 : engineTimeoutSeconds_;
+    timeoutEnabled = uploads ? false : engineTimeoutEnabled_;
 }
 
 void CalendarItemTask::SetAttachments(std::vector<std::shared_ptr<MutableAttachment>> rows) {
@@ -377,8 +384,11 @@ void CalendarItemTask::uploadAttachmentsAndSend() {
     }
     if (index == attachments.size()) return sendItem();
     const std::string address = calendar_task_detail::uploadAddress(*attachments[index]);
-    LogInfo(calendar_task_detail::logModuleOf(kind), "uploadAttachmentsAndSend", identifier(),
-            "upload attachment (local url: %s)", LogSafePath(attachments[index]->localURL()).c_str());
+    // A change uploads without a line of its own.
+    if (kind == kSend) {
+        LogInfo(calendar_task_detail::logModuleOf(kind), "uploadAttachmentsAndSend", identifier(),
+                "upload attachment (local url: %s)", LogSafePath(attachments[index]->localURL()).c_str());
+    }
     auto request = std::make_shared<ApiUploadAttachmentRequest>(address);
     std::weak_ptr<CalendarItemTask> weak = weak_from_this();
     request->onSuccess = [weak, index](const std::shared_ptr<ApiBaseResponse>& response) {
@@ -448,7 +458,9 @@ void CalendarItemTask::sendItem() {
             LogInfo(d::logModuleOf(kind), "send", "", "send calendar with attachment (normal count = %d, inline count = %d)",
                     static_cast<int>(normal), static_cast<int>(inlined));
         }
-    } else {
+    } else if (kind != kModify) {
+        // A change builds its body without a line; a delete or a folder
+        // right says what it asks of which folder.
         LogInfo(d::logModuleOf(kind), "process", "", "%s (folder = %s)", name, folderId.c_str());
     }
     auto request = std::make_shared<FakeRequest>(name);
@@ -606,7 +618,7 @@ void CalendarItemTask::payload_to_json(json11::Json::object& out) {
 }
 
 void CalendarItemTask::payload_init_with_json(const json11::Json& in) {
-    kind = in["kind"].int_value();
+    SetKind(in["kind"].int_value());
     folderId = in["folderId"].string_value();
     // A row id the stored payload does not hold as a whole non-negative
     // number names no row.

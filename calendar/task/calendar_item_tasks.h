@@ -87,6 +87,9 @@ public:
 
     CalendarItemTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account);
 
+    // The kind, with its time limit: 600 s and no overdue check for a send
+    // or a change, the engine's defaults for the others.
+    void SetKind(int32_t value);
     // Queues the task (an offline task for the item changes).
     void Queue();
 
@@ -134,6 +137,9 @@ private:
     void hold();
 
     bool held_ = false;
+    // The engine's own limit and overdue check, as the base set them.
+    const int64_t engineTimeoutSeconds_ = timeoutSeconds;
+    const bool engineTimeoutEnabled_ = timeoutEnabled;
 };
 
 class CalendarItemTaskCreator final : public AbsTaskCreator {

@@ -443,7 +443,7 @@ void CalendarDataView::withSystemInstances(uint64_t serial, const std::shared_pt
                 if (!source) return;
                 d::TimedItems system;
                 for (const auto& instance : found) {
-                    auto folder = source->FolderForSystemCalendar(instance.calendarId);
+                    auto folder = source->GetFolderForSystemCalendar(instance.calendarId);
                     if (!folder) {
                         LogError(d::kModule, "GetInstancesFromSystem", "", "not found folder according calendar_id(%s)",
                                  LogSafeText(instance.calendarId).c_str());

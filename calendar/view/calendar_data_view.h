@@ -71,7 +71,9 @@ struct SystemEventInstance {
 };
 using SystemEventInstances = std::vector<SystemEventInstance>;
 
-// What the per-account calendar service gives its views.
+// What the per-account calendar service gives its views. Its operations
+// carry the names of the service that implements them (GetInstanceModel,
+// GetFolderForSystemCalendar), one name for each operation on both sides.
 class CalendarDataViewSource {
 public:
     virtual ~CalendarDataViewSource() = default;
@@ -81,7 +83,7 @@ public:
     // The live list of every occurrence row, delivering on the work thread;
     // a view only walks its rows, so the plain model serves.
     virtual std::shared_ptr<acd::Model> GetInstanceModel() = 0;
-    virtual std::shared_ptr<Folder> FolderForSystemCalendar(const std::string& calendarId) = 0;
+    virtual std::shared_ptr<Folder> GetFolderForSystemCalendar(const std::string& calendarId) = 0;
     virtual void UpdateFilteredFolder(const std::set<std::string>& folderIds) = 0;
 };
 

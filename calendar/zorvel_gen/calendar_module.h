@@ -100,10 +100,6 @@ public:
         const std::shared_ptr<wan::CalendarEvent>& event, const AccountPtr& account) = 0;
     virtual EventRows eventsForCalendarRID(int64_t calendarRID, const AccountPtr& account) = 0;
     virtual EventRows eventsForCalendarItemID(const std::string& itemID, const AccountPtr& account) = 0;
-    // How many event changes of the account wait here for the service (its
-    // stored offline tasks: sends, updates, answers, deletions); they go if
-    // the account's data does.
-    virtual int64_t unsentChangeCount(const AccountPtr& account) = 0;
     virtual void queryFolderCanModify(const FolderPtr& folder, const AccountPtr& account,
                                       std::function<void(bool)> success, Failure failure) = 0;
     virtual std::shared_ptr<wan::Calendar> calendarForItemID(const std::string& itemID,
@@ -121,6 +117,11 @@ public:
                                                         const AccountPtr& account,
                                                         std::function<void(const std::string&)> complete,
                                                         Failure failure) = 0;
+    // Added after the interface's own slots, so that theirs keep their
+    // numbers: how many event changes of the account wait here for the
+    // service (its stored offline tasks: sends, updates, answers,
+    // deletions); they go if the account's data does.
+    virtual int64_t unsentChangeCount(const AccountPtr& account) = 0;
 };
 
 }  // namespace zorvel_gen

@@ -117,7 +117,8 @@ int32_t WeekdayFromJson(const json11::Json& json) {
     return found < 0 ? 0 : found;
 }
 
-// A cancelled event stays cancelled when it is written back.
+// A cancelled event stays cancelled when it is written back: an empty
+// status would send it to the service as a live event again.
 json11::Json EventStatusToJson(int32_t status) { return json11::Json(status == 2 ? "CANCELLED" : ""); }
 
 json11::Json AttendeeRoleToJson(int32_t role) {
@@ -278,7 +279,8 @@ json11::Json::object CalendarRecurrenceToJson(const std::shared_ptr<CalendarRecu
         {"bySetPosList", IntSetToJson(rule->bySetPosList())},
         {"byDayListOfWeek", WeekdaySetToJson(rule->byDayListOfWeek())},
     };
-    // A rule read without an interval (every period) is written without one.
+    // A rule read without an interval (every period) is written without one:
+    // an interval of 0 is no valid rule (RFC 5545's INTERVAL is positive).
     if (rule->interval() > 0) out["interval"] = rule->interval();
     // A count's end is worked out locally and written beside the count; the
     // service keeps the count, so the two never travel together.

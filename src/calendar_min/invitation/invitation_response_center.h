@@ -9,7 +9,8 @@
 // listeners told the status it held) before the caller hears of it, unless
 // a later reply to the same event (the same account, calendar item and
 // occurrence, whether the event is a stored row or read from a mail) was
-// made after it and has not been refused: that one stands.
+// made after it and has not been refused: that one stands. Left in place, a
+// refused reply would show an answer the organizer never received.
 //
 // The listener list is locked: listeners may be added while replies are in
 // progress. Listeners are held weakly and leave the list when they are

@@ -57,8 +57,11 @@ std::shared_ptr<MutableCalendarRecurrence> RecurrenceRule::RowOf(zorvel_gen::Rec
     bool anyList = false;
     if (type >= zorvel_gen::FreqTypeWeekly) {
         // A view's own row keeps the ordinals ("the second Tuesday") that
-        // the interface's weekday list cannot show.
-        row->setByDayListOfWeek(view ? view->row()->byDayListOfWeek() : setOf(rule.daysOfWeek(), -1));
+        // the interface's weekday list cannot show, where the frequency has
+        // them: a weekly rule repeats on the weekdays alone (RFC 5545 gives
+        // BYDAY of a weekly rule no ordinal).
+        const bool ordinals = view && type > zorvel_gen::FreqTypeWeekly;
+        row->setByDayListOfWeek(ordinals ? view->row()->byDayListOfWeek() : setOf(rule.daysOfWeek(), -1));
         anyList = anyList || !row->byDayListOfWeek().empty();
     }
     if (type == zorvel_gen::FreqTypeMonthly) {

@@ -63,8 +63,9 @@ public:
     // day, month and week lists are taken as the frequency reads them (the
     // days of the week from weekly on, the days of the month for a monthly
     // rule, the year's lists for a yearly one); the set positions only when
-    // one of those lists is given. The days of the week of a
-    // `wan::RecurrenceRule` are its row's day codes, ordinals included.
+    // one of those lists is given. The days of the week of a monthly or
+    // yearly `wan::RecurrenceRule` are its row's day codes, ordinals
+    // included; a weekly rule keeps the weekdays alone.
     static std::shared_ptr<MutableCalendarRecurrence> RowOf(zorvel_gen::RecurrenceRule& rule);
 
 private:

@@ -298,24 +298,39 @@ TEST_F(DraftTest, OneOccurrenceIsAppendedAsAnExceptionTheWholeSeriesIsUpdated) {
     EXPECT_EQ(tasks[1]->events[0]->recurrenceRule()->freq(), 1);
 }
 
-TEST_F(DraftTest, ASavedDraftKeepsTheSeriesRuleWithItsDayOrdinals) {
+TEST_F(DraftTest, ASavedDraftKeepsTheSeriesRuleWithItsDayOrdinalsWhileItsFrequencyAllowsThem) {
     // A monthly series on the second Tuesday, edited as a whole.
     const int32_t secondTuesday = wan::WeekdayCode(2, 2);
     struct Case {
         const char* what;
         std::function<void(zorvel_gen::RecurrenceRule&)> edit;  // null: the rule is never asked for
+        int32_t freq;
         std::set<int32_t> days;
     };
     const std::vector<Case> cases = {
-        {"the rule never asked for", nullptr, {secondTuesday}},
+        {"the rule never asked for", nullptr, 2, {secondTuesday}},
         {"the rule read and its days set back",
          [](zorvel_gen::RecurrenceRule& rule) {
              rule.setDaysOfWeek(rule.daysOfWeek());
              rule.setInterval(2);
          },
+         2,
          {secondTuesday}},
-        {"a weekday added", [](zorvel_gen::RecurrenceRule& rule) { rule.setDaysOfWeek({3, 5}); }, {secondTuesday, 4}},
-        {"the weekday replaced", [](zorvel_gen::RecurrenceRule& rule) { rule.setDaysOfWeek({5}); }, {4}},
+        {"a weekday added", [](zorvel_gen::RecurrenceRule& rule) { rule.setDaysOfWeek({3, 5}); }, 2,
+         {secondTuesday, 4}},
+        {"the weekday replaced", [](zorvel_gen::RecurrenceRule& rule) { rule.setDaysOfWeek({5}); }, 2, {4}},
+        // A weekly rule has no day ordinals: every Tuesday.
+        {"switched to weekly",
+         [](zorvel_gen::RecurrenceRule& rule) { rule.setFreqType(zorvel_gen::FreqTypeWeekly); }, 1, {2}},
+        {"switched to weekly with its days set back",
+         [](zorvel_gen::RecurrenceRule& rule) {
+             rule.setFreqType(zorvel_gen::FreqTypeWeekly);
+             rule.setDaysOfWeek(rule.daysOfWeek());
+         },
+         1,
+         {2}},
+        {"switched to yearly", [](zorvel_gen::RecurrenceRule& rule) { rule.setFreqType(zorvel_gen::FreqTypeYearly); },
+         5, {secondTuesday}},
     };
     cacheCalendarFolder();
     for (const auto& c : cases) {
@@ -332,7 +347,7 @@ TEST_F(DraftTest, ASavedDraftKeepsTheSeriesRuleWithItsDayOrdinals) {
         ASSERT_TRUE(RunMain([&] { return !tasks.empty(); }));
         const auto rule = tasks.back()->events[0]->recurrenceRule();
         ASSERT_TRUE(rule) << "the series stays a series";
-        EXPECT_EQ(rule->freq(), 2);
+        EXPECT_EQ(rule->freq(), c.freq);
         EXPECT_EQ(rule->byDayListOfWeek(), c.days);
         EXPECT_EQ(tasks.back()->events[0]->rid(), rid);
     }

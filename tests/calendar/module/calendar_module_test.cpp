@@ -253,6 +253,13 @@ TEST_F(ModuleTest, MonthExpansionExpandsOnlyNewMonthsAndRecordsThem) {
     db.write([](const RW&) {});
     EXPECT_EQ(count("CalendarInstance", "eventRID = " + std::to_string(series)), "61");
     EXPECT_EQ(count("AccountConfig"), "1");
+    // Months all expanded before: nothing new, and the record is stored again.
+    db.exec("CREATE TABLE ConfigWrites (n INTEGER)");
+    db.exec("CREATE TRIGGER config_written AFTER UPDATE ON AccountConfig BEGIN INSERT INTO ConfigWrites VALUES (1); END");
+    module->expandInstancesForMonths({march}, account);
+    db.write([](const RW&) {});
+    EXPECT_EQ(count("CalendarInstance", "eventRID = " + std::to_string(series)), "61");
+    EXPECT_EQ(count("ConfigWrites"), "1");
 }
 
 // A month whose occurrences could not be written is not recorded as

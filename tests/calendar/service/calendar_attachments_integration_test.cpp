@@ -123,6 +123,12 @@ TEST(CalendarAttachments, ASentEventKeepsItsFilesOnTheServiceAndHereAndAChangeNa
     quenrak::test::CaptureLogger::flush();
     EXPECT_TRUE(log->contains("send calendar (method = REQUEST, folder = cal)"));
     EXPECT_TRUE(log->contains("send calendar with attachment (normal count = 1, inline count = 1)"));
+    const auto lines = [&](const std::string& text) {
+        size_t n = 0;
+        for (const auto& line : log->lines()) n += line.message.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(lines("upload attachment (local url: "), 2u);
     EXPECT_EQ(w.uploads(), 2u);
     const json event = w.updates().back()["calendars"][0]["eventList"][0];
     ASSERT_EQ(event.value("attachList", json::array()).size(), 1u) << event.dump();
@@ -161,6 +167,9 @@ TEST(CalendarAttachments, ASentEventKeepsItsFilesOnTheServiceAndHereAndAChangeNa
     });
     ASSERT_EQ(changed.successes, 1) << changed.code;
     EXPECT_EQ(w.uploads(), 3u);
+    // A change uploads and builds its body without a line.
+    EXPECT_EQ(lines("upload attachment (local url: "), 2u);
+    EXPECT_EQ(lines("modifyCalendar (folder = "), 0u);
     const json modified = w.updates().back()["calendars"][0];
     EXPECT_EQ(modified.value("action", 0), 2);
     EXPECT_EQ(modified["eventList"][0].value("attachList", json::array()).size(), 3u) << modified.dump();

@@ -21,6 +21,7 @@
 #include "platform/linux/main_loop.h"
 #include "tests/calendar/calendar_core_test_support.h"
 #include "tests/calendar/service/calendar_service_world.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -97,6 +98,18 @@ struct RmWorld : CalendarWorld {
         service->ExpandInstancesInRange(from, to);
         flushWrites(database);
         drainMain();
+    }
+    // "soon" (a reminder 15 minutes ahead) and "atStart" (at its start) on
+    // 6 May, "later" on 20 May, each occurrence with a reminder id; answers
+    // the id of "soon".
+    std::string loadMay6() {
+        load({RmItem("soon", "Europe/Berlin", 2025, 5, 6, 10, 0, 900, false),
+              RmItem("atStart", "Europe/Berlin", 2025, 5, 6, 11, 0, 0, false),
+              RmItem("later", "Europe/Berlin", 2025, 5, 20, 10, 0, 600, false)},
+             RmUtc(2025, 5, 1, 0, 0), RmUtc(2025, 5, 31, 0, 0));
+        exec("UPDATE CalendarInstance SET notificationId = 'n-' || rid");
+        return "n-" + std::to_string(count("SELECT rid FROM CalendarInstance WHERE startTime = " +
+                                           std::to_string(RmUtc(2025, 5, 6, 8, 0))));
     }
     // Hands the listener over and waits for the schedule.
     std::shared_ptr<wan::CalendarReminders> listen(const std::shared_ptr<RmHeard>& heard, size_t expected) {
@@ -230,13 +243,7 @@ public:
 TEST(CalendarReminders, TheListenerHearsArrivalsWithAnAlarmAndTheIdsThatLeaveAndTheModeSkipsTheFirstPass) {
     calendarcore::ScopedSystemZone zone("Europe/Berlin");
     RmWorld w;
-    w.load({RmItem("soon", "Europe/Berlin", 2025, 5, 6, 10, 0, 900, false),
-            RmItem("atStart", "Europe/Berlin", 2025, 5, 6, 11, 0, 0, false),
-            RmItem("later", "Europe/Berlin", 2025, 5, 20, 10, 0, 600, false)},
-           RmUtc(2025, 5, 1, 0, 0), RmUtc(2025, 5, 31, 0, 0));
-    w.exec("UPDATE CalendarInstance SET notificationId = 'n-' || rid");
-    const std::string soonId = "n-" + std::to_string(w.count(
-        "SELECT rid FROM CalendarInstance WHERE startTime = " + std::to_string(RmUtc(2025, 5, 6, 8, 0))));
+    const std::string soonId = w.loadMay6();
     RmSteppedClock clock(RmUtc(2025, 5, 6, 6, 0));
 
     const auto open = [&](bool mode, const std::shared_ptr<RmChanges>& heard) {
@@ -279,6 +286,33 @@ TEST(CalendarReminders, TheListenerHearsArrivalsWithAnAlarmAndTheIdsThatLeaveAnd
     EXPECT_EQ(heard->users[0], w.user);
     moded.reset();
     reminders.reset();
+}
+
+TEST(CalendarReminders, WithoutAListenerTheScheduleChangesAreStillLogged) {
+    calendarcore::ScopedSystemZone zone("Europe/Berlin");
+    RmWorld w;
+    const std::string soonId = w.loadMay6();
+    RmSteppedClock clock(RmUtc(2025, 5, 6, 6, 0));
+    quenrak::test::ScopedCaptureLogger log;
+    const auto count = [&](const std::string& text) {
+        int n = 0;
+        for (const auto& line : log->lines()) n += line.message.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    };
+
+    auto reminders = std::make_shared<wan::CalendarReminders>(w.user, w.service->background());
+    reminders->Start();
+    EXPECT_TRUE(runMainUntil([&] { return count("on new remind instances size = 1") == 1; }, std::chrono::seconds(30)));
+    EXPECT_EQ(count("should remind"), 1) << "the occurrence with an alarm ahead of its start";
+
+    // A change that brings nothing new logs the build of none; one that
+    // removes an occurrence logs its reminder id.
+    w.exec("DELETE FROM CalendarInstance WHERE startTime = " + std::to_string(RmUtc(2025, 5, 6, 8, 0)));
+    EXPECT_TRUE(runMainUntil([&] { return count("instance(notification id = " + soonId + ") on delete") == 1; },
+                             std::chrono::seconds(30)));
+    EXPECT_TRUE(runMainUntil([&] { return count("on new remind instances size = 0") >= 1; }, std::chrono::seconds(30)));
+    reminders.reset();
+    drainMain();
 }
 
 }  // namespace

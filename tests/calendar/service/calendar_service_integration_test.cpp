@@ -4,6 +4,7 @@
 // its way up), the sync range's item filter, an account without a
 // calendar folder, and a folder the service no longer knows.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,26 @@ TEST(CalendarServicePersistence, TheCalendarTriggerFindsAnItemsEventsAndOccurren
         EXPECT_NE(plan.find("INDEX"), std::string::npos) << table << ": " << plan;
         EXPECT_NE(plan.find("(calendarRID=?)"), std::string::npos) << table << ": " << plan;
     }
+}
+
+TEST(CalendarServicePersistence, AUserDatabaseHoldsTheTablesOwnIndexesAndTheKitsTwoOnly) {
+    CalendarWorld w;
+    // As a database set up by an earlier version left it.
+    w.exec("CREATE INDEX Calendar_folderRID_itemID ON Calendar (folderRID, itemID)");
+    wan::CalendarPersistentService persistence;
+    w.database->executeReadWriteAndWait(
+        [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { persistence.SetupTables(w.database, c); });
+    std::set<std::string> names;
+    w.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = gem::SQLQuery::prepare(c,
+                                        "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name IN "
+                                        "('Calendar', 'CalendarEvent', 'CalendarInstance') AND sql IS NOT NULL",
+                                        false);
+        while (q && q->next()) names.insert(q->stringValueAtIndex(0));
+    });
+    EXPECT_EQ(names, (std::set<std::string>{"Calendar_itemID_idx", "CalendarEvent_startTime_idx",
+                                            "CalendarEvent_calendarRID", "CalendarInstance_eventRID_startTime_idx",
+                                            "CalendarInstance_notificationId_idx", "CalendarInstance_calendarRID"}));
 }
 
 TEST(CalendarServiceSync, TheFirstSyncAnswersEveryWaiterOnceAndItsItemsAreStored) {

@@ -149,7 +149,7 @@ public:
 
 TEST(CalendarServiceReminders, IdsGoToOwnItemsByPositionAndMissingIdsLeaveItemsAlone) {
     ReminderWorld w;
-    auto system = std::make_shared<wan::SystemCalendarInstance>(wan::SystemEventInstance{"sys", "e", 0, 1, false},
+    auto system = std::make_shared<wan::SystemCalendarInstance>(wan::SystemEventInstance{"sys", "e", 0, 1, false, nullptr},
                                                                 nullptr);
     auto own = w.item(720);
     auto second = w.item(721);

@@ -297,7 +297,7 @@ TEST_F(SystemCalendars, ThePublishedCalendarsFollowTheirIdentifiersNotTheirCount
                 if (listed->refreshes == before) return false;
                 for (const char* id : {"a", "b", "c"}) {
                     const bool wanted = std::find(c.published.begin(), c.published.end(), id) != c.published.end();
-                    if ((w.service->FolderForSystemCalendar(id) != nullptr) != wanted) return false;
+                    if ((w.service->GetFolderForSystemCalendar(id) != nullptr) != wanted) return false;
                 }
                 return true;
             },

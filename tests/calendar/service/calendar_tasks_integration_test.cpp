@@ -12,6 +12,7 @@
 
 #include "calendar/sync/calendar_pending_changes.h"
 #include "calendar/task/calendar_item_tasks.h"
+#include "driver/task/am_base_task.h"
 #include "presenters/search/search_module.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "calendar_attendee.h"
@@ -300,6 +301,46 @@ TEST(CalendarTasks, ARestoredChangeKeepsItsCalendarsRowAndHoldsIt) {
         EXPECT_TRUE(wan::CalendarPendingChanges::Instance().IsHeld(kEmail, static_cast<int64_t>(calendar->rid())));
         wan::CalendarPendingChanges::Instance().Release(kEmail, static_cast<int64_t>(calendar->rid()));
     }
+}
+
+TEST(CalendarTasks, ASendOrChangeMayTakeTenMinutesADeleteOrFolderRightKeepsTheEnginesLimit) {
+    TaskWorld w;
+    auto calendar = std::make_shared<wan::MutableCalendar>(w.database);
+    calendar->setItemID("cal-8");
+    auto sdk = wan::SDKContext::sharedInstance();
+    const auto tasks = wan::CalendarTasks::Get();
+    struct Case {
+        const char* what;
+        wan::CalendarTaskPtr task;
+        int64_t seconds;
+        bool overdueChecked;
+    };
+    const wan::AMBaseTask engine;
+    const std::vector<Case> cases = {
+        {"send", tasks.sendCalendar(w.folder, calendar, nullptr, {}, sdk, w.account, true), 600, false},
+        {"change", tasks.modifyCalendar("cal", calendar, {}, {}, sdk, w.account), 600, false},
+        {"delete", tasks.deleteCalendar("cal", calendar, nullptr, sdk, w.account), engine.timeoutSeconds,
+         engine.timeoutEnabled},
+        {"folder right", tasks.queryFolderCanModify("cal", sdk, w.account), engine.timeoutSeconds,
+         engine.timeoutEnabled},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto task = std::dynamic_pointer_cast<wan::CalendarItemTask>(c.task);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->timeoutSeconds, c.seconds);
+        EXPECT_EQ(task->timeoutEnabled, c.overdueChecked);
+        // A task rebuilt from its stored form keeps its kind's limit.
+        json11::Json::object stored;
+        task->payload_to_json(stored);
+        auto restored = std::make_shared<wan::CalendarItemTask>(sdk, w.account);
+        restored->payload_init_with_json(json11::Json(stored));
+        EXPECT_EQ(restored->timeoutSeconds, c.seconds);
+        EXPECT_EQ(restored->timeoutEnabled, c.overdueChecked);
+        // Answered: the restored change lets its item go.
+        if (restored->successCallback) restored->successCallback();
+    }
+    EXPECT_FALSE(wan::CalendarPendingChanges::Instance().IsHeld(kEmail, static_cast<int64_t>(calendar->rid())));
 }
 
 TEST(CalendarTasks, TheFolderRightFollowsTheServiceAndTheFirstAnswer) {

@@ -49,7 +49,7 @@ struct FakeSource final : wan::CalendarDataViewSource {
         callback(answer);
     }
     std::shared_ptr<acd::Model> GetInstanceModel() override { return model; }
-    std::shared_ptr<wan::Folder> FolderForSystemCalendar(const std::string& id) override {
+    std::shared_ptr<wan::Folder> GetFolderForSystemCalendar(const std::string& id) override {
         return id == "sys" ? folder : nullptr;
     }
     void UpdateFilteredFolder(const std::set<std::string>&) override {}
@@ -152,7 +152,7 @@ struct ViewTest : ::testing::Test {
 TEST_F(ViewTest, AWeekIsOrderedAndIndexedByLocalDayWithTheSystemOccurrenceFirstOnATie) {
     append({occurrence(Mon(0, 0), Mon(1, 0), true, "all day"), occurrence(Mon(0, 23), Mon(1, 0), false, "late"),
             occurrence(Mon(2, 10), Mon(2, 11), false, "wednesday"), occurrence(Mon(9, 10), Mon(9, 11), false, "later")});
-    source->system = {{"sys", "s1", Mon(2, 10), Mon(2, 11), false}, {"unknown", "s2", Mon(3, 10), Mon(3, 11), false}};
+    source->system = {{"sys", "s1", Mon(2, 10), Mon(2, 11), false, nullptr}, {"unknown", "s2", Mon(3, 10), Mon(3, 11), false, nullptr}};
     auto view = makeView(Mon(0, 0), Mon(7, 0));
     ASSERT_TRUE(RunMain([&] { return listener->calls >= 1; }));
     // Read through the generated interface, as the bridge reads it.

@@ -118,6 +118,12 @@ TEST(RecurrenceRuleView, ARowMadeOfAViewKeepsWhatTheInterfaceCannotShow) {
     EXPECT_EQ(monthlyView.daysOfWeek(), (std::vector<int32_t>{6}));
     monthlyView.setDaysOfWeek(monthlyView.daysOfWeek());
     EXPECT_EQ(wan::RecurrenceRule::RowOf(monthlyView)->byDayListOfWeek(), (std::set<int32_t>{wan::WeekdayCode(5, -1)}));
+
+    // Made weekly, it repeats on every Friday: a weekly rule has no ordinals.
+    monthlyView.setFreqType(zorvel_gen::FreqTypeWeekly);
+    const auto weekly = wan::RecurrenceRule::RowOf(monthlyView);
+    EXPECT_EQ(weekly->freq(), 1);
+    EXPECT_EQ(weekly->byDayListOfWeek(), (std::set<int32_t>{5}));
 }
 
 TEST(RecurrenceRuleView, AReadOnlyViewIgnoresEverySetterAndLeavesTheCallersRowAlone) {
