@@ -136,6 +136,11 @@ public:
     BizLayer* bizLayer() const { return biz_.get(); }
     SDKContext* sdkContext() const { return sdkContext_.get(); }
     AppContextData* appContextData() const { return appContextData_.get(); }
+    // A sign-out's end of the context: it forgets the account, its user and
+    // its recall controller, and the recall relay lets go of the controller
+    // too, so that the controller goes and no recall of the session is
+    // polled after it (nor its end told to the next session).
+    static void endSessionContext(SDKContext& context);
     // What the compose and import seams were asked, until those screens
     // exist.
     const QList<MailLink>& composed() const { return composed_; }

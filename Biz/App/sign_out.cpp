@@ -23,6 +23,7 @@
 #include "UI/Calendar/Page/calendar_reminders.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -257,9 +258,14 @@ void AppShell::endSession() {
         calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
         KVMWebViewURLCache::forgetAccount(account.email());
     }
-    if (sdkContext_) sdkContext_->endSession();
+    if (sdkContext_) endSessionContext(*sdkContext_);
     if (appContextData_) appContextData_->clear();
     if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
+}
+
+void AppShell::endSessionContext(SDKContext& context) {
+    kvm::MailRecallRelay::shared().attach(nullptr);
+    context.endSession();
 }
 
 void AppShell::returnToLogin() {
