@@ -380,6 +380,10 @@ void MainWindow::navigationKeysChanged() {
 }
 
 MainWindow::~MainWindow() {
+    // Quit deletes the shown window, whose own hide comes only from the
+    // base's destructor, too late for this class to hear it: a frame
+    // changed while the window stayed active is kept here.
+    if (isVisible()) saveFrame();
     // The page reaches its core until it is gone.
     delete mailPage_;
     delete recoveryView_.data();
