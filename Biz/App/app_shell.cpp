@@ -63,6 +63,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
+#include "Biz/App/notice_reading_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_row_drag.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -357,7 +358,7 @@ bool AppShell::createUILayer() {
     notices.openReader = [](const QString& key, const WANMail& mail) {
         // The main window goes to its mail page behind the mail's window.
         NotificationBus::shared().post(QStringLiteral("kMailNotificationPushMailSelected"));
-        kvm::DetachedReaderWindow::openMail(key, mail);
+        openNoticeReadingWindow(key, mail);
     };
     KVMSoundManager::sharedInstance().setOutput(std::make_shared<QtSoundOutput>([] { QApplication::beep(); }));
     notices.playSound = [this] {
