@@ -216,14 +216,14 @@ bool AppShell::createUILayer() {
     settings_ = std::make_unique<UISettingCenter>(options_.store, QStringLiteral(QUENRAK_BUILD_NUMBER));
     settings_->setCalendarHelperHook(
         [](bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(on); });
-    settings_->loadAllSetting();
-    // From here on launch at login and the default mail client are the
-    // desktop's entries for this program as it was started (the first
-    // start's defaults leave the desktop as it is; Reset writes them).
+    // Launch at login and the default mail client are the desktop's entries
+    // for this program as it was started; the first start's reset turns
+    // launch at login on.
     settings_->setDesktop(std::make_shared<DesktopIntegration>(
         DesktopIntegration::currentFolders(),
         QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--settings"),
                     QFileInfo(options_.settingsFile).absoluteFilePath()}));
+    settings_->loadAllSetting();
 
     // The shared controls' icons and avatars; the avatars are fetched
     // through the signed-in user's mail root (none before the sign-in).

@@ -3,6 +3,7 @@
 // per the Desktop Entry rules, and the mailto handler round-trips through
 // xdg-mime; giving the role up leaves other handlers in mimeapps.list. With
 // an installed entry, that one is the handler and no user entry hides it.
+// A registration the desktop refuses is logged with its status.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include "Biz/Preferences/desktop_integration.h"
 #include "tests/Biz/biz_test_app.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -105,6 +107,25 @@ TEST(DesktopIntegrationTest, AnInstalledEntryIsTheMailClientAndNoUserEntryHidesI
     ASSERT_TRUE(desktop.setDefaultMailClient(false));
     EXPECT_FALSE(desktop.isDefaultMailClient());
     EXPECT_TRUE(QFileInfo::exists(installed));
+}
+
+TEST(DesktopIntegrationTest, ARefusedMailHandlerRegistrationIsLoggedWithItsStatus) {
+    quenrak::test::bizApp();
+    QTemporaryDir dir;
+    const QString bin = dir.filePath("bin");
+    QDir().mkpath(bin);
+    QFile fake(bin + "/xdg-mime");
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("#!/bin/sh\nexit 3\n");
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toUtf8() + ':' + path);
+    quenrak::test::ScopedCaptureLogger log;
+    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"), {}}, {"/usr/bin/quenrak"});
+    EXPECT_FALSE(desktop.setDefaultMailClient(true));
+    EXPECT_TRUE(log->contains("setDefaultMailClient failed: 3"));
+    qputenv("PATH", path);
 }
 
 // The preferences ask without waiting: a desktop whose xdg-mime takes a
