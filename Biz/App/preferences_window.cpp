@@ -76,13 +76,21 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
     }
     barLayout->addStretch();
     tabBar_ = barLayout;
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #DADCDF;"));
+    // The separator under the bar, #D1D1D1, with a white line under it.
+    const auto rule = [this](const char* name, const QColor& colour) {
+        auto* line = new QWidget(this);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setFixedHeight(1);
+        line->setAttribute(Qt::WA_StyledBackground);
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(colour.name()));
+        return line;
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(line);
+    layout->addWidget(rule("lineView", QColor(209, 209, 209)));
+    layout->addWidget(rule("shadowLineView", QColor(Qt::white)));
     layout->addWidget(panes_, 1);
     selectPane(General);
     resize(560, 480);

@@ -22,6 +22,7 @@
 
 #include "Biz/Navigator/Window/navigator_overlay_view.h"
 #include "Biz/Navigator/Window/new_hover_window.h"
+#include "Infrastructure/Shell/bundle_name.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
@@ -125,7 +126,10 @@ QImage drawnMark(char kind, const QColor& color) {
 NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
                                  Hooks hooks, QWidget* parent)
     : QMainWindow(parent), store_(std::move(store)), settings_(settings), hooks_(std::move(hooks)) {
-    setWindowTitle(QStringLiteral("Quenrak - ") + account);
+    // Hidden in the window's bar, the bundle's name as the other form's.
+    setWindowTitle(bundleName());
+    // A screen reader hears whose window it is.
+    setAccessibleDescription(account);
     setMinimumSize(960, 500);
 
     NavigatorPages::Hooks pageHooks;

@@ -471,6 +471,35 @@ TEST_F(ShellWindowsTest, TheGlobalKeysPauseWhileARecorderHoldsTheFocus) {
     EXPECT_FALSE(recording.last()[0].toBool());
 }
 
+// Both forms of the main window are titled with the bundle's name and name
+// their account to a screen reader; the header ends in a line of the
+// schema's separator colour, and the preferences' bar in a #D1D1D1 line over
+// a white one.
+TEST_F(ShellWindowsTest, TheMainWindowsTitleAndTheSeparatorLines) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    biz::NavigatorWindow navigator(QStringLiteral("ann@corp.example"), settings, store, biz::NavigatorWindow::Hooks{});
+    for (QWidget* shown : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&navigator)}) {
+        EXPECT_EQ(shown->windowTitle(), QStringLiteral("Quenrak"));
+        EXPECT_EQ(shown->accessibleDescription(), QStringLiteral("ann@corp.example"));
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage header = window.header()->grab().toImage();
+    EXPECT_EQ(QColor(header.pixel(header.width() / 3, header.height() - 1)), QColor(0xD5, 0xD5, 0xD5));
+
+    auto preferences = makePreferences();
+    preferences->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences.get()));
+    auto* line = preferences->findChild<QWidget*>(QStringLiteral("lineView"));
+    auto* shadow = preferences->findChild<QWidget*>(QStringLiteral("shadowLineView"));
+    ASSERT_TRUE(line && shadow);
+    EXPECT_EQ(line->height(), 1);
+    EXPECT_EQ(shadow->height(), 1);
+    EXPECT_EQ(shadow->y(), line->y() + 1);
+    EXPECT_EQ(QColor(line->grab().toImage().pixel(5, 0)), QColor(209, 209, 209));
+    EXPECT_EQ(QColor(shadow->grab().toImage().pixel(5, 0)), QColor(Qt::white));
+}
+
 TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     settings.setSetting(3, QStringLiteral("mainWindowSelectedPage"));
     biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);

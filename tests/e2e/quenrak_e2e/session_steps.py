@@ -14,7 +14,9 @@ import pyatspi
 from . import screen as S
 
 LOGIN = "Sign In to Quenrak"
-MAIN = "Quenrak - "
+# The main window: titled with the bundle's name, its account in its
+# accessible description.
+MAIN = "Quenrak"
 BOB = "bob@quenrak.test"
 # demo's conversation, which bob's mailbox does not hold.
 CONVERSATION = "Quarterly plan"
@@ -67,7 +69,7 @@ class SessionSteps:
         self.screen.click(secret)
         self.screen.type(password)
         self.screen.key("Return")
-        return self.screen.wait(lambda: self.screen.window(contains=MAIN + email), 60)
+        return self.screen.wait(lambda: self.screen.window(name=MAIN, description=email), 60)
 
     def mail_page(self, win):
         mail = self.screen.wait(lambda: self.screen.find(win, pred=lambda n: S.name_of(n) == "Mail" and S.role_of(n) in (
@@ -183,7 +185,7 @@ class SessionSteps:
 
     def reply_from_second_account(self):
         self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
-        win = self.screen.window(contains=MAIN + BOB)
+        win = self.screen.window(name=MAIN, description=BOB)
         self.check(win, "bob's main window is gone")
         self.screen.focus_window(win)
         self.mail_page(win)
@@ -220,7 +222,7 @@ class SessionSteps:
     def second_account_contacts(self):
         self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
         from .story import document_text, shown_documents
-        win = self.screen.window(contains=MAIN + BOB)
+        win = self.screen.window(name=MAIN, description=BOB)
         self.check(win, "bob's main window is gone")
         self.screen.focus_window(win)
         self.screen.key("ctrl+3")
