@@ -292,23 +292,18 @@ bool AppShell::createUILayer() {
             });
     };
     hooks.clearData = [this] { endSession(); };
-    // The login window comes back in this process rather than in a new one:
-    // `endSession` has closed every window and dropped every object of the
-    // session, and a relaunch would start the settings, the core and the
-    // kits over again while a second program waits for the first to leave
-    // the single-instance socket.
-    hooks.relaunch = [this] { returnToLogin(); };
+    hooks.relaunch = [this] { relaunchAfterSignOut(); };
     hooks.alert = [this](const QString& text) {
         QMessageBox::warning(shownWindow(), QStringLiteral("Sign Out"), text);
     };
-    // A session the service ended says so over the login window it left.
+    // A session the service ended says so over the login window it left,
+    // in the process that starts next.
     hooks.sessionEnded = [this] {
-        if (!login_) return;
-        auto* box = new QMessageBox(QMessageBox::Warning, login_->windowTitle(),
-                                    kvm::localized(QStringLiteral("login.session.expired")), QMessageBox::Ok, login_);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        box->open();
+        if (relaunching_) {
+            relaunchSaysSessionEnded_ = true;
+            return;
+        }
+        showSessionEnded();
     };
     hooks.refreshFolders = [this](std::function<void()> succeeded) {
         auto folders = WANFolderModule::GetInstance();
@@ -570,6 +565,8 @@ void AppShell::showLogin() {
         if (account_.isNull()) emit finished(0);
     });
     login_->show();
+    // The process a forced sign-out started says why the login window is back.
+    if (std::exchange(options_.sessionEnded, false)) showSessionEnded();
 }
 
 void AppShell::createStatusItem() {

@@ -135,6 +135,7 @@ public:
         }
         shellOptions_.settingsFile = settings.path;
         shellOptions_.address = options_.signInAddress;
+        shellOptions_.sessionEnded = options_.sessionEnded;
         if (options_.passwordStdin) {
             std::string line;
             if (!std::getline(std::cin, line) || line.empty()) {

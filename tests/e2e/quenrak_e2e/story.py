@@ -2377,10 +2377,17 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(before, "no user database of the account was found before signing out")
         # Other windows of the program may lie over the main window's menu.
         self.screen.focus_window(self.main_window())
+        first = self.world.app.pid
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
         self.answer_sign_out()
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
+        # The login window is a new copy's: the program ended cleanly and
+        # started again.
+        again = self.world.app
+        self.check(again is not None and again.pid != first and again.poll() is None,
+                   f"the login window after Sign Out is not a new copy's (first {first}, now "
+                   f"{again.pid if again else None})")
         self.picture("signed-out")
         gone = self.screen.wait(lambda: not set(before) & set(self.user_databases()), 10)
         self.check(gone, f"after signing out the data folder still holds {sorted(set(before) & set(self.user_databases()))}")
