@@ -14,16 +14,19 @@
 #include <QFormLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <QSignalSpy>
 
 #include "Biz/Preferences/desktop_integration.h"
 #include "Biz/App/main_window.h"
+#include "Biz/App/notification_mode_popup.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
 #include "Biz/App/toast_dispatcher.h"
@@ -116,12 +119,15 @@ TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     EXPECT_TRUE(window->defaultClientBox()->isChecked());
 }
 
-// The folder chooser under "Inbox and chosen folders": each switch in it
-// makes the chosen folders notify (mode 0, even when it already was), sends
-// the push setting up and names the folders on the first item.
+// The folder chooser in the submenu of "Inbox and chosen folders", the
+// pop-up's first item: each switch in it makes the chosen folders notify
+// (mode 0, even when it already was), sends the push setting up and names
+// the folders on the first item.
 TEST_F(ShellWindowsTest, TheNotificationFolderChooserPicksTheModeUploadsAndNamesTheFolders) {
     auto window = makePreferences();
-    EXPECT_FALSE(window->notificationFoldersButton()->isEnabled());
+    biz::NotificationModePopUp* popUp = window->notificationModeBox();
+    EXPECT_EQ(popUp->count(), 3);
+    EXPECT_EQ(popUp->firstItemMenu(), nullptr) << "no chooser before there are folders to choose";
     std::function<void()> changed;
     int uploads = 0;
     QStringList names{QStringLiteral("Inbox")};
@@ -138,22 +144,37 @@ TEST_F(ShellWindowsTest, TheNotificationFolderChooserPicksTheModeUploadsAndNames
     emit window->notificationModeBox()->activated(1);
     ASSERT_EQ(settings.desktopNotificationMode(), 1);
 
-    window->show();
-    window->notificationFoldersButton()->click();
+    // The first item opens a submenu whose one entry is the 200 x 185
+    // chooser.
     ASSERT_TRUE(window->notificationFolderChooser());
     ASSERT_TRUE(changed);
+    QMenu* submenu = popUp->firstItemMenu();
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_EQ(popUp->item(0)->menu(), submenu);
+    EXPECT_EQ(popUp->popUpMenu()->actions().first(), popUp->item(0));
+    ASSERT_EQ(submenu->actions().size(), 1);
+    auto* entry = qobject_cast<QWidgetAction*>(submenu->actions().first());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->defaultWidget(), window->notificationFolderChooser());
+    EXPECT_EQ(window->notificationFolderChooser()->size(), QSize(200, 185));
+    window->show();
     names << QStringLiteral("Work");
     changed();
     EXPECT_EQ(settings.desktopNotificationMode(), 0);
     EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
     EXPECT_EQ(uploads, 1);
     EXPECT_EQ(window->notificationModeBox()->itemText(0), QStringLiteral("Inbox,Work"));
+    EXPECT_EQ(popUp->text(), QStringLiteral("Inbox,Work"));
     changed();
     EXPECT_EQ(uploads, 2);
-    // One chooser, shown again.
+    // One chooser, kept when the folders are given again.
     QWidget* chooser = window->notificationFolderChooser();
-    window->notificationFoldersButton()->click();
+    window->setNotificationFolders(folders);
     EXPECT_EQ(window->notificationFolderChooser(), chooser);
+    // A plain item is chosen with a click of its own.
+    popUp->item(2)->trigger();
+    EXPECT_EQ(settings.desktopNotificationMode(), 2);
+    EXPECT_EQ(popUp->text(), QStringLiteral("None"));
 }
 
 // The language row: a refused question puts the pop-up back on the
@@ -242,7 +263,7 @@ TEST_F(ShellWindowsTest, EachGeneralPopUpChoiceDoesWhatItSays) {
                          if (name == QLatin1String("badgeCountModeChanged")) item.badgeCountModeChanged();
                      });
     item.start();
-    const auto choose = [](QComboBox* box, const QString& text) {
+    const auto choose = [](auto* box, const QString& text) {
         const int index = box->findText(text);
         if (index < 0) return false;
         box->setCurrentIndex(index);

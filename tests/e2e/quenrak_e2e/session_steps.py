@@ -282,34 +282,53 @@ class SessionSteps:
         prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
         self.check(prefs, "the preferences window did not open")
         try:
-            choose = self.screen.wait(lambda: self.screen.find(prefs, "button", "Choose Folders...",
-                                                               pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
-            self.check(choose, "the general pane has no enabled Choose Folders... button")
-            self.screen.press(choose)
-            # The chooser's own row: the sidebar and the tags list a Work too.
+            # The notification pop-up: its first item opens a submenu that
+            # holds the folder chooser.
+            notify = "Notify of new mail in:"
+            popup = self.screen.wait(lambda: self.screen.find(
+                prefs, pred=lambda n: S.description_of(n) == notify and S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+            self.check(popup, f"the general pane has no pop-up described as {notify!r}")
+            self.screen.click(popup)
+            time.sleep(0.5)
+            self.picture("notification-menu")
+
+            def first_item():
+                items = [n for w in self.screen.windows()
+                         for n in self.screen.find_all(w, pred=lambda n: S.role_of(n) == pyatspi.ROLE_MENU_ITEM
+                                                       and S.name_of(n) not in ("All folders", "None"))]
+                return items[0] if items else None
+
+            item = self.screen.wait(first_item, 5)
+            self.check(item, "the notification pop-up's menu has no first item before All folders and None")
+            ix, iy, iw, ih = S.extents(item)
+            # Onto the first item: its submenu opens beside it.
+            self.screen.click_at(ix + iw // 2, iy + ih // 2)
+            time.sleep(0.8)
+            self.picture("notification-folders")
+
             def chooser_row():
-                box = S.extents(choose)
                 rows = [n for w in self.screen.windows()
                         for n in self.screen.find_all(w, pred=lambda n: S.name_of(n) == "Work"
                                                       and S.role_of(n) == pyatspi.ROLE_LIST_ITEM)]
-                rows = [n for n in rows if S.extents(n) and box and S.extents(n)[1] > box[1]
-                        and S.extents(n)[0] >= box[0] - 5]
+                rows = [n for n in rows if S.extents(n) and S.extents(n)[0] >= ix + iw - 10]
                 return rows[0] if rows else None
 
-            row = self.screen.wait(chooser_row, 1)
-            self.picture("notification-folders")
+            row = self.screen.wait(chooser_row, 2)
             if row is not None:
                 self.screen.click(row)
             else:
-                # The pop-up's rows are not on the bus: its second row (Work,
-                # after the inbox) lies 18 pixels under the first, below the button.
-                x, y, w, h = S.extents(choose)
-                self.screen.click_at(x + 40, y + h + 1 + 18 + 9)
+                # The submenu's rows are not on the bus: it opens beside the
+                # item, its top at the item's; Work is the chooser's second
+                # row, 18 pixels under the inbox.
+                self.screen.click_at(ix + iw + 40, iy + 4 + 18 + 9)
             time.sleep(0.5)
             self.picture("notification-folders-chosen")
             sent = self.screen.wait(lambda: len(posted()) > before, 15)
             self.check(sent, "choosing a folder sent no push setting to the service")
             self.screen.key("Escape")
+            self.screen.key("Escape")
+            shown = S.name_of(popup)
+            self.check("Work" in shown.split(","), f"the pop-up shows {shown!r}, not the chosen folders with Work")
         finally:
             self.screen.close_window(prefs)
 
