@@ -21,6 +21,8 @@ NotificationModePopUp::NotificationModePopUp(const QStringList& titles, QWidget*
         items_.push_back(action);
     }
     setMenu(menu_);
+    // As wide as the button, as the other pop-ups of the pane.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { menu_->setMinimumWidth(width()); });
     setCurrentIndex(titles.isEmpty() ? -1 : 0);
 }
 

@@ -158,6 +158,16 @@ TEST_F(ShellWindowsTest, TheNotificationFolderChooserPicksTheModeUploadsAndNames
     EXPECT_EQ(entry->defaultWidget(), window->notificationFolderChooser());
     EXPECT_EQ(window->notificationFolderChooser()->size(), QSize(200, 185));
     window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The menu's first item opens the submenu with the chooser in it.
+    popUp->popUpMenu()->popup(popUp->mapToGlobal(QPoint(0, popUp->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popUp->popUpMenu()));
+    popUp->popUpMenu()->setActiveAction(popUp->item(0));
+    QTest::keyClick(popUp->popUpMenu(), Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return submenu->isVisible(); }, 2000));
+    EXPECT_TRUE(window->notificationFolderChooser()->isVisible());
+    popUp->popUpMenu()->close();
+
     names << QStringLiteral("Work");
     changed();
     EXPECT_EQ(settings.desktopNotificationMode(), 0);

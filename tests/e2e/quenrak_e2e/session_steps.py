@@ -292,35 +292,30 @@ class SessionSteps:
             time.sleep(0.5)
             self.picture("notification-menu")
 
-            def first_item():
-                items = [n for w in self.screen.windows()
-                         for n in self.screen.find_all(w, pred=lambda n: S.role_of(n) == pyatspi.ROLE_MENU_ITEM
-                                                       and S.name_of(n) not in ("All folders", "None"))]
-                return items[0] if items else None
-
-            item = self.screen.wait(first_item, 5)
-            self.check(item, "the notification pop-up's menu has no first item before All folders and None")
-            ix, iy, iw, ih = S.extents(item)
-            # Onto the first item: its submenu opens beside it.
-            self.screen.click_at(ix + iw // 2, iy + ih // 2)
-            time.sleep(0.8)
+            # The first item's submenu opens beside the menu, which is as
+            # wide as the pop-up and opens under it: Down onto the item,
+            # Right into its submenu, as a user of the keyboard does.
+            px, py, pw, ph = S.extents(popup)
+            self.screen.key("Down")
+            self.screen.key("Right")
+            time.sleep(1.0)
             self.picture("notification-folders")
 
             def chooser_row():
                 rows = [n for w in self.screen.windows()
                         for n in self.screen.find_all(w, pred=lambda n: S.name_of(n) == "Work"
                                                       and S.role_of(n) == pyatspi.ROLE_LIST_ITEM)]
-                rows = [n for n in rows if S.extents(n) and S.extents(n)[0] >= ix + iw - 10]
+                rows = [n for n in rows if S.extents(n) and S.extents(n)[0] >= px + pw - 10]
                 return rows[0] if rows else None
 
             row = self.screen.wait(chooser_row, 2)
             if row is not None:
                 self.screen.click(row)
             else:
-                # The submenu's rows are not on the bus: it opens beside the
-                # item, its top at the item's; Work is the chooser's second
-                # row, 18 pixels under the inbox.
-                self.screen.click_at(ix + iw + 40, iy + 4 + 18 + 9)
+                # The submenu's rows are not on the bus: its top is the
+                # menu's, under the pop-up; Work is the chooser's second row,
+                # 18 pixels under the inbox.
+                self.screen.click_at(px + pw + 40, py + ph + 27)
             time.sleep(0.5)
             self.picture("notification-folders-chosen")
             sent = self.screen.wait(lambda: len(posted()) > before, 15)
