@@ -839,6 +839,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.navigator_mail_reads_conversation),
             ("choosing the calendar conversation on the navigator's Mail page shows bob's invitation",
              self.navigator_mail_calendar_conversation),
+            ("the navigator's Help button offers the keyboard shortcuts and the feedback only; the Help menu "
+             "opens the web mail and the help page", self.navigator_help),
             ("the window comes back in the skeleton form after the contacts steps", self.contacts_back_to_skeleton),
             # The calendar page: week and month views, folders.
             ("Ctrl+2 shows this week with demo's and bob's events", self.calendar_week),
