@@ -23,6 +23,24 @@ QString readText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// An xdg-mime of `script` first on the PATH while the object lives.
+class FakeXdgMime {
+public:
+    FakeXdgMime(const QTemporaryDir& dir, const char* script) : path_(qgetenv("PATH")) {
+        const QString bin = dir.filePath("bin");
+        QDir().mkpath(bin);
+        QFile fake(bin + "/xdg-mime");
+        if (fake.open(QIODevice::WriteOnly)) fake.write(script);
+        fake.close();
+        fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", bin.toUtf8() + ':' + path_);
+    }
+    ~FakeXdgMime() { qputenv("PATH", path_); }
+
+private:
+    const QByteArray path_;
+};
+
 TEST(DesktopIntegrationTest, ExecLinesQuoteAndEscapeReservedCharacters) {
     struct Case {
         QStringList command;
@@ -112,20 +130,11 @@ TEST(DesktopIntegrationTest, AnInstalledEntryIsTheMailClientAndNoUserEntryHidesI
 TEST(DesktopIntegrationTest, ARefusedMailHandlerRegistrationIsLoggedWithItsStatus) {
     quenrak::test::bizApp();
     QTemporaryDir dir;
-    const QString bin = dir.filePath("bin");
-    QDir().mkpath(bin);
-    QFile fake(bin + "/xdg-mime");
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write("#!/bin/sh\nexit 3\n");
-    fake.close();
-    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8() + ':' + path);
+    const FakeXdgMime refusing(dir, "#!/bin/sh\nexit 3\n");
     quenrak::test::ScopedCaptureLogger log;
     biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"), {}}, {"/usr/bin/quenrak"});
     EXPECT_FALSE(desktop.setDefaultMailClient(true));
     EXPECT_TRUE(log->contains("setDefaultMailClient failed: 3"));
-    qputenv("PATH", path);
 }
 
 // The preferences ask without waiting: a desktop whose xdg-mime takes a
@@ -133,15 +142,7 @@ TEST(DesktopIntegrationTest, ARefusedMailHandlerRegistrationIsLoggedWithItsStatu
 TEST(DesktopIntegrationTest, AskingForTheMailClientDoesNotWaitForXdgMime) {
     quenrak::test::bizApp();
     QTemporaryDir dir;
-    const QString bin = dir.filePath("bin");
-    QDir().mkpath(bin);
-    QFile fake(bin + "/xdg-mime");
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write("#!/bin/sh\nsleep 1\necho quenrak.desktop\n");
-    fake.close();
-    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8() + ':' + path);
+    const FakeXdgMime slow(dir, "#!/bin/sh\nsleep 1\necho quenrak.desktop\n");
     biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"), {}}, {"/usr/bin/quenrak"});
     QDir().mkpath(dir.filePath("config"));
     QFile list(desktop.mimeAppsPath());
@@ -179,7 +180,6 @@ TEST(DesktopIntegrationTest, AskingForTheMailClientDoesNotWaitForXdgMime) {
     }
     quenrak::test::runBizUntil([] { return false; }, 1500);
     EXPECT_FALSE(heard);
-    qputenv("PATH", path);
 }
 
 }  // namespace
