@@ -44,6 +44,12 @@ protected:
     NavigatorWindowTest() { kvm::setUiClock(clock); }
     ~NavigatorWindowTest() override {
         window.reset();
+        // The windows' kept frames (the navigator's and the hover window's)
+        // open no later test's window.
+        QSettings& defaults = kvm::defaults::standardUserDefaults();
+        for (const QString& key : defaults.allKeys()) {
+            if (key.startsWith(QStringLiteral("quenrak_window_state_"))) defaults.remove(key);
+        }
         kvm::setUiClock(nullptr);
     }
 
