@@ -63,6 +63,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
+#include "Biz/App/notice_reading_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_row_drag.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -215,14 +216,14 @@ bool AppShell::createUILayer() {
     settings_ = std::make_unique<UISettingCenter>(options_.store, QStringLiteral(QUENRAK_BUILD_NUMBER));
     settings_->setCalendarHelperHook(
         [](bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(on); });
-    settings_->loadAllSetting();
-    // From here on launch at login and the default mail client are the
-    // desktop's entries for this program as it was started (the first
-    // start's defaults leave the desktop as it is; Reset writes them).
+    // Launch at login and the default mail client are the desktop's entries
+    // for this program as it was started; the first start's reset turns
+    // launch at login on.
     settings_->setDesktop(std::make_shared<DesktopIntegration>(
         DesktopIntegration::currentFolders(),
         QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--settings"),
                     QFileInfo(options_.settingsFile).absoluteFilePath()}));
+    settings_->loadAllSetting();
 
     // The shared controls' icons and avatars; the avatars are fetched
     // through the signed-in user's mail root (none before the sign-in).
@@ -291,23 +292,18 @@ bool AppShell::createUILayer() {
             });
     };
     hooks.clearData = [this] { endSession(); };
-    // The login window comes back in this process rather than in a new one:
-    // `endSession` has closed every window and dropped every object of the
-    // session, and a relaunch would start the settings, the core and the
-    // kits over again while a second program waits for the first to leave
-    // the single-instance socket.
-    hooks.relaunch = [this] { returnToLogin(); };
+    hooks.relaunch = [this] { relaunchAfterSignOut(); };
     hooks.alert = [this](const QString& text) {
         QMessageBox::warning(shownWindow(), QStringLiteral("Sign Out"), text);
     };
-    // A session the service ended says so over the login window it left.
+    // A session the service ended says so over the login window it left,
+    // in the process that starts next.
     hooks.sessionEnded = [this] {
-        if (!login_) return;
-        auto* box = new QMessageBox(QMessageBox::Warning, login_->windowTitle(),
-                                    kvm::localized(QStringLiteral("login.session.expired")), QMessageBox::Ok, login_);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::WindowModal);
-        box->open();
+        if (relaunching_) {
+            relaunchSaysSessionEnded_ = true;
+            return;
+        }
+        showSessionEnded();
     };
     hooks.refreshFolders = [this](std::function<void()> succeeded) {
         auto folders = WANFolderModule::GetInstance();
@@ -357,7 +353,7 @@ bool AppShell::createUILayer() {
     notices.openReader = [](const QString& key, const WANMail& mail) {
         // The main window goes to its mail page behind the mail's window.
         NotificationBus::shared().post(QStringLiteral("kMailNotificationPushMailSelected"));
-        kvm::DetachedReaderWindow::openMail(key, mail);
+        openNoticeReadingWindow(key, mail);
     };
     KVMSoundManager::sharedInstance().setOutput(std::make_shared<QtSoundOutput>([] { QApplication::beep(); }));
     notices.playSound = [this] {
@@ -569,6 +565,8 @@ void AppShell::showLogin() {
         if (account_.isNull()) emit finished(0);
     });
     login_->show();
+    // The process a forced sign-out started says why the login window is back.
+    if (std::exchange(options_.sessionEnded, false)) showSessionEnded();
 }
 
 void AppShell::createStatusItem() {

@@ -86,6 +86,9 @@ public:
         QString locale;
         // The settings file of the interface (made when null).
         std::shared_ptr<QSettings> store;
+        // Started again after a sign-out the service forced: the login
+        // window says so.
+        bool sessionEnded = false;
     };
     explicit AppShell(Options options, QObject* parent = nullptr);
     ~AppShell() override;
@@ -136,6 +139,11 @@ public:
     BizLayer* bizLayer() const { return biz_.get(); }
     SDKContext* sdkContext() const { return sdkContext_.get(); }
     AppContextData* appContextData() const { return appContextData_.get(); }
+    // A sign-out's end of the context: it forgets the account, its user and
+    // its recall controller, and the recall relay lets go of the controller
+    // too, so that the controller goes and no recall of the session is
+    // polled after it (nor its end told to the next session).
+    static void endSessionContext(SDKContext& context);
     // What the compose and import seams were asked, until those screens
     // exist.
     const QList<MailLink>& composed() const { return composed_; }
@@ -206,6 +214,14 @@ private:
     // data go; then the login window comes back in this process.
     void endSession();
     void returnToLogin();
+    // After a sign-out, once the account's data is cleared: the program
+    // starts again (0.5 s after this process ends, which it then does), or,
+    // when no new process starts, the login window comes back here.
+    void relaunchAfterSignOut();
+    // `then` once the data `endSession` clears is gone (at most 10 s on).
+    void whenDataCleared(std::function<void()> then);
+    // Over the login window: the service ended the session.
+    void showSessionEnded();
     // Sign Out (the menus, the Account pane) asks first, over `over` (the
     // shown main window when null), then asks the UI layer to log out;
     // the mails being written may be saved as drafts on the service first.
@@ -260,6 +276,12 @@ private:
     // What waits for those rows: each fills a holder the page shows.
     std::vector<std::function<void()>> heldViews_;
     bool quitting_ = false;
+    // A sign-out's clearing of the account's data runs; what waits for it.
+    bool clearingData_ = false;
+    std::vector<std::function<void()>> afterDataCleared_;
+    // A relaunch waits for the clearing; the service ended the session.
+    bool relaunching_ = false;
+    bool relaunchSaysSessionEnded_ = false;
     bool loaded_ = false;
 };
 

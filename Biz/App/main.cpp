@@ -22,6 +22,7 @@
 #include "UI/Components/Common/accessible_scroll_areas.h"
 #include "UI/Components/Common/kvm_heap_trim.h"
 #include "Biz/App/app_delegate.h"
+#include "Biz/App/tool_tip_delay.h"
 #include "Biz/App/app_shell.h"
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/CrashReporter/Upload/crash_handler.h"
@@ -134,6 +135,7 @@ public:
         }
         shellOptions_.settingsFile = settings.path;
         shellOptions_.address = options_.signInAddress;
+        shellOptions_.sessionEnded = options_.sessionEnded;
         if (options_.passwordStdin) {
             std::string line;
             if (!std::getline(std::cin, line) || line.empty()) {
@@ -318,16 +320,20 @@ public:
     void createContexts() override { shell_->createContexts(); }
 
     void initAppSettings() override {
-        // The desktop's own switches (tool tips, spelling, full-screen
-        // menus) are not the program's to set. What is left is taking the
-        // mail links and files that later processes hand over (the socket
-        // listens since the application object was made).
-        // Through the delegate, which runs the update check before a reopen.
+        // Automatic spelling correction (the web engine corrects no word by
+        // itself), full-screen menu items and the layout and web-inspector
+        // defaults are switches of the desktop's toolkit that Qt reads no
+        // counterpart of (the developer menu keeps its own). What is left
+        // is taking the mail links and files that later processes hand
+        // over (the socket listens since the application object was made),
+        // through the delegate, which runs the update check before a
+        // reopen, and the tool tips' delay.
         QObject::connect(instance_.get(), &biz::SingleInstance::received, shell_.get(),
                          [](const QStringList& documents) {
                              if (biz::AppDelegate* delegate = biz::AppDelegate::shared())
                                  delegate->handleHandOver(documents);
                          });
+        biz::setInitialToolTipDelay();
     }
 
     void runPatch() override { shell_->runPatch(); }

@@ -31,6 +31,8 @@
 
 #include "Biz/App/send_feedback.h"
 #include "Biz/Windows/quick_search_window.h"
+#include "Infrastructure/Shell/bundle_name.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
@@ -149,7 +151,10 @@ QWidget* notePage(const QString& text, QWidget* parent) {
 MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
                        QWidget* parent, mailsession::MailPageSeams mailSeams)
     : QMainWindow(parent), store_(std::move(store)) {
-    setWindowTitle(QStringLiteral("Quenrak - ") + account);
+    // The bundle's name; the account is the avatar's, at the header's left.
+    setWindowTitle(bundleName());
+    // A screen reader hears whose window it is.
+    setAccessibleDescription(account);
 
     // The header: the docker in the middle, the account and the actions on
     // the right, the send progress under them.
@@ -157,7 +162,9 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     header_ = header;
     header->setObjectName(QStringLiteral("header"));
     header->setAttribute(Qt::WA_StyledBackground);
-    header->setStyleSheet(QStringLiteral("#header { background: rgb(245,245,245); border-bottom: 1px solid #DADCDF; }"));
+    // Its bottom line in the schema's separator colour.
+    header->setStyleSheet(QStringLiteral("#header { background: rgb(245,245,245); border-bottom: 1px solid %1; }")
+                              .arg(KVMUIConfiguration::shared().separatorColor().name()));
     header->setFixedHeight(56);
     auto* headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(25, 0, 16, 0);
@@ -244,7 +251,6 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     // page stack, whose accessible children are its pages only: a screen
     // reader would never hear them.
     new ToastDispatcher(central);
-    statusBar()->showMessage(account);
     // A pushed conversation or mail the user chose (a desktop notice's
     // mail) is shown on the mail page.
     connect(&NotificationBus::shared(), &NotificationBus::posted, this, [this](const QString& name) {
@@ -380,6 +386,10 @@ void MainWindow::navigationKeysChanged() {
 }
 
 MainWindow::~MainWindow() {
+    // Quit deletes the shown window, whose own hide comes only from the
+    // base's destructor, too late for this class to hear it: a frame
+    // changed while the window stayed active is kept here.
+    if (isVisible()) saveFrame();
     // The page reaches its core until it is gone.
     delete mailPage_;
     delete recoveryView_.data();

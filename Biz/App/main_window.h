@@ -179,8 +179,8 @@ private:
     void setDockerIcons(int page, const QIcon& normal, const QIcon& highlighted);
     static constexpr int kDockerIconSide = 32;
     // The frame is kept in the user defaults under the window's frame name
-    // when the window is hidden or stops being the active one, and put back
-    // when a window is made.
+    // when the window is hidden, stops being the active one or is deleted
+    // while shown (Quit), and put back when a window is made.
     void saveFrame();
     static constexpr const char* kFrameKey = "quenrak_window_state_KVMSkeletonWindowController";
     calendarui::KVMCalendarPageViewController* calendarPage_ = nullptr;

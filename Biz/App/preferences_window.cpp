@@ -1,5 +1,7 @@
 #include "Biz/App/preferences_window.h"
 
+#include "Biz/App/notification_mode_popup.h"
+
 #include <QApplication>
 #include <algorithm>
 #include <QCloseEvent>
@@ -44,7 +46,8 @@ QComboBox* modeBox(const QStringList& items, QWidget* parent) {
 }
 
 // Selects a stored mode; an unknown one selects nothing.
-void selectMode(QComboBox* box, qint64 mode) { box->setCurrentIndex(mode >= 0 && mode < box->count() ? int(mode) : -1); }
+template <typename PopUp>
+void selectMode(PopUp* box, qint64 mode) { box->setCurrentIndex(mode >= 0 && mode < box->count() ? int(mode) : -1); }
 
 }  // namespace
 
@@ -76,13 +79,21 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
     }
     barLayout->addStretch();
     tabBar_ = barLayout;
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #DADCDF;"));
+    // The separator under the bar, #D1D1D1, with a white line under it.
+    const auto rule = [this](const char* name, const QColor& colour) {
+        auto* line = new QWidget(this);
+        line->setObjectName(QString::fromLatin1(name));
+        line->setFixedHeight(1);
+        line->setAttribute(Qt::WA_StyledBackground);
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(colour.name()));
+        return line;
+    };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(bar);
-    layout->addWidget(line);
+    layout->addWidget(rule("lineView", QColor(209, 209, 209)));
+    layout->addWidget(rule("shadowLineView", QColor(Qt::white)));
     layout->addWidget(panes_, 1);
     selectPane(General);
     resize(560, 480);
@@ -183,8 +194,10 @@ QWidget* PreferencesWindow::generalPane() {
         return out;
     };
     // 0: the inbox and the folders chosen for push, 1: every folder, 2: none.
-    notification_ =
-        modeBox(texts({"folder.subscribe.selected", "folder.subscribe.all", "folder.subscribe.none"}), pane);
+    // The first item's submenu holds the folder chooser once there is one.
+    notification_ = new NotificationModePopUp(
+        texts({"folder.subscribe.selected", "folder.subscribe.all", "folder.subscribe.none"}), pane);
+    notification_->setAccessibleDescription(kvm::localized(QStringLiteral("preferences.general.notify")));
     // 0: the tray icon is shown, 1: it is not.
     iconMode_ = modeBox(texts({"preferences.general.trayicon.shown", "preferences.general.trayicon.hidden"}), pane);
     // 0: the launcher's count only, 1: the tray icon's only, 2: both, 3: none.
@@ -200,17 +213,6 @@ QWidget* PreferencesWindow::generalPane() {
     sessionShow_ = modeBox(
         texts({"preferences.general.sessionlist.standard", "preferences.general.sessionlist.compact"}), pane);
     reset_ = new QPushButton(text("preferences.general.reset"), pane);
-    // The folders of the first notification item, chosen in a list under
-    // the button. The pop-up's items are plain texts here and can carry no
-    // submenu holding a view, so the chooser hangs off a button beside it.
-    chooseFolders_ = new QPushButton(kvm::localized(QStringLiteral("folder.subscribe.choose")), pane);
-    chooseFolders_->setAccessibleName(chooseFolders_->text());
-    chooseFolders_->setEnabled(false);
-    auto* notificationRow = new QWidget(pane);
-    auto* notificationLayout = new QHBoxLayout(notificationRow);
-    notificationLayout->setContentsMargins(0, 0, 0, 0);
-    notificationLayout->addWidget(notification_, 1);
-    notificationLayout->addWidget(chooseFolders_);
     // The default compose font: its sample and the font window.
     auto* fontRow = new QWidget(pane);
     auto* fontLayout = new QHBoxLayout(fontRow);
@@ -234,7 +236,7 @@ QWidget* PreferencesWindow::generalPane() {
     form->addRow(QString(), client_);
     form->addRow(text("preferences.general.sounds"), sound_);
     form->addRow(text("preferences.general.calendar"), calendar_);
-    form->addRow(kvm::localized(QStringLiteral("preferences.general.notify")), notificationRow);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.notify")), notification_);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.trayicon")), iconMode_);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.badge")), badgeShow_);
     form->addRow(kvm::localized(QStringLiteral("preferences.general.badgecount")), badgeCount_);
@@ -273,14 +275,14 @@ QWidget* PreferencesWindow::generalPane() {
     });
     connect(sound_, &QCheckBox::clicked, this, [this](bool on) { settings_.setPlayIncomingSound(on); });
     connect(calendar_, &QCheckBox::clicked, this, [this](bool on) { settings_.setCalendarHelperEnable(on); });
-    connect(notification_, &QComboBox::activated, this, [this](int i) { settings_.setDesktopNotificationMode(i); });
+    connect(notification_, &NotificationModePopUp::activated, this,
+            [this](int i) { settings_.setDesktopNotificationMode(i); });
     connect(iconMode_, &QComboBox::activated, this, [this](int i) { settings_.setAppIconMode(i); });
     connect(badgeShow_, &QComboBox::activated, this, [this](int i) { settings_.setBadgeShowMode(i); });
     connect(badgeCount_, &QComboBox::activated, this, [this](int i) { settings_.setBadgeCountMode(i); });
     connect(mailShow_, &QComboBox::activated, this, [this](int i) { settings_.setMailShowMode(i); });
     connect(sessionShow_, &QComboBox::activated, this, [this](int i) { settings_.setSessionListShowMode(quint64(i)); });
     connect(reset_, &QPushButton::clicked, this, &PreferencesWindow::resetAll);
-    connect(chooseFolders_, &QPushButton::clicked, this, &PreferencesWindow::showNotificationFolders);
     connect(fontButton_, &QPushButton::clicked, this, [this] {
         if (!fontWindow_) {
             auto* window = new compose::DefaultFontWindow(&settings_);
@@ -342,7 +344,18 @@ void PreferencesWindow::languageChosen(int index) {
 
 void PreferencesWindow::setNotificationFolders(NotificationFolders folders) {
     notificationFolders_ = std::move(folders);
-    chooseFolders_->setEnabled(bool(notificationFolders_.makeChooser));
+    // The chooser, 200 x 185 on a clear background, is the one entry of the
+    // first item's submenu.
+    if (notificationFolders_.makeChooser && !notification_->firstItemView()) {
+        QWidget* chooser = notificationFolders_.makeChooser(this, [self = QPointer<PreferencesWindow>(this)] {
+            if (self) self->notificationFoldersChanged();
+        });
+        if (chooser) {
+            chooser->setFixedSize(200, 185);
+            chooser->setAutoFillBackground(false);
+            notification_->setFirstItemView(chooser);
+        }
+    }
     updatePushFolderTitle();
 }
 
@@ -355,31 +368,7 @@ void PreferencesWindow::updatePushFolderTitle() {
     });
 }
 
-void PreferencesWindow::showNotificationFolders() {
-    if (!notificationFolders_.makeChooser) return;
-    if (!chooser_) {
-        // A pop-up under the button; a click outside closes it.
-        auto* popup = new QWidget(this, Qt::Popup);
-        popup->setAccessibleName(kvm::localized(QStringLiteral("folder.subscribe.selected")));
-        auto* layout = new QVBoxLayout(popup);
-        layout->setContentsMargins(1, 1, 1, 1);
-        QWidget* chooser = notificationFolders_.makeChooser(popup, [self = QPointer<PreferencesWindow>(this)] {
-            if (self) self->notificationFoldersChanged();
-        });
-        if (!chooser) {
-            delete popup;
-            return;
-        }
-        chooser->setFixedSize(200, 185);
-        layout->addWidget(chooser);
-        chooser_ = chooser;
-        chooserMenu_ = popup;
-    }
-    if (chooserMenu_) {
-        chooserMenu_->move(chooseFolders_->mapToGlobal(QPoint(0, chooseFolders_->height())));
-        chooserMenu_->show();
-    }
-}
+QWidget* PreferencesWindow::notificationFolderChooser() const { return notification_->firstItemView(); }
 
 void PreferencesWindow::notificationFoldersChanged() {
     notification_->setCurrentIndex(0);

@@ -36,6 +36,10 @@ public:
 
 class QHBoxLayout;
 
+namespace biz {
+class NotificationModePopUp;
+}
+
 
 namespace biz {
 
@@ -80,7 +84,7 @@ public:
     QCheckBox* defaultClientBox() const { return client_; }
     QCheckBox* soundBox() const { return sound_; }
     QCheckBox* calendarHelperBox() const { return calendar_; }
-    QComboBox* notificationModeBox() const { return notification_; }
+    NotificationModePopUp* notificationModeBox() const { return notification_; }
     QComboBox* badgeShowModeBox() const { return badgeShow_; }
     QComboBox* iconModeBox() const { return iconMode_; }
     QComboBox* badgeCountModeBox() const { return badgeCount_; }
@@ -109,10 +113,11 @@ public:
         std::function<void(std::function<void(const QStringList& names)> done)> pushFolderNames;
         std::function<void()> uploadPushSetting;
     };
+    // The chooser is made with the first `makeChooser` given, as the one
+    // entry of the first notification item's submenu.
     void setNotificationFolders(NotificationFolders folders);
-    QPushButton* notificationFoldersButton() const { return chooseFolders_; }
-    // The chooser shown under the button (null until first shown).
-    QWidget* notificationFolderChooser() const { return chooser_.data(); }
+    // The chooser (null until made).
+    QWidget* notificationFolderChooser() const;
     // A folder's switch in the chooser: the chosen folders notify (mode 0),
     // the push setting goes up, the first item names the folders.
     void notificationFoldersChanged();
@@ -167,7 +172,6 @@ private:
     void resetAll();
     void updateDefaultFontSample();
     void updatePushFolderTitle();
-    void showNotificationFolders();
     void languageChosen(int index);
     void selectCurrentLanguage();
 
@@ -191,7 +195,7 @@ private:
     QCheckBox* client_ = nullptr;
     QCheckBox* sound_ = nullptr;
     QCheckBox* calendar_ = nullptr;
-    QComboBox* notification_ = nullptr;
+    NotificationModePopUp* notification_ = nullptr;
     QComboBox* iconMode_ = nullptr;
     QComboBox* badgeShow_ = nullptr;
     QComboBox* badgeCount_ = nullptr;
@@ -204,9 +208,6 @@ private:
     QComboBox* language_ = nullptr;
     std::function<bool(QWidget*)> askLanguage_;
     std::function<void()> relaunch_;
-    QPushButton* chooseFolders_ = nullptr;
-    QPointer<QWidget> chooser_;
-    QPointer<QWidget> chooserMenu_;
     NotificationFolders notificationFolders_;
     QList<QPair<QKeySequence, QString>> menuShortcuts_;
     QPushButton* signOut_ = nullptr;

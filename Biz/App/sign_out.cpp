@@ -6,10 +6,14 @@
 // decisions are `SignOutQuestion`'s; this file gives it the windows, the
 // core's counts and the shell's windows to close.
 #include <QApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <memory>
+#include <utility>
 
 #include "Biz/App/app_shell.h"
 #include "Biz/App/main_window.h"
@@ -17,12 +21,14 @@
 #include "Biz/Desktop/status_item.h"
 #include "Biz/Feedback/feedback_window.h"
 #include "Biz/Navigator/Window/navigator_window.h"
+#include "Biz/System/system_util.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Shell/dissociate_window_manager.h"
 #include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -257,9 +263,66 @@ void AppShell::endSession() {
         calendarui::KVMCalendarSQLModelCache::sharedCache().logoutForAccount(account);
         KVMWebViewURLCache::forgetAccount(account.email());
     }
-    if (sdkContext_) sdkContext_->endSession();
+    if (sdkContext_) endSessionContext(*sdkContext_);
     if (appContextData_) appContextData_->clear();
-    if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
+    if (accounts_ && !account.isNull()) {
+        clearingData_ = true;
+        accounts_->clearData(account, this, [this] {
+            clearingData_ = false;
+            for (const auto& then : std::exchange(afterDataCleared_, {})) then();
+        });
+    }
+}
+
+void AppShell::whenDataCleared(std::function<void()> then) {
+    if (!clearingData_) {
+        QTimer::singleShot(0, this, std::move(then));
+        return;
+    }
+    // A clearing that never answers holds the sign-out no longer.
+    auto once = std::make_shared<std::function<void()>>(std::move(then));
+    const auto run = [once] {
+        if (auto then = std::exchange(*once, {})) then();
+    };
+    afterDataCleared_.push_back(run);
+    QTimer::singleShot(10000, this, [run] {
+        zorvel::Logger::warning("shell: the account's data was not cleared within 10 s of the sign-out");
+        run();
+    });
+}
+
+void AppShell::relaunchAfterSignOut() {
+    relaunching_ = true;
+    // The next process must find the account gone, or it would sign it in
+    // again: it starts once the data is cleared, and 0.5 s after this one
+    // ends (the relaunch's own wait).
+    whenDataCleared([this] {
+        QStringList arguments{QStringLiteral("--settings"), QFileInfo(options_.settingsFile).absoluteFilePath()};
+        if (relaunchSaysSessionEnded_) arguments << QStringLiteral("--session-ended");
+        if (relaunch(arguments)) {
+            zorvel::Logger::info("shell: signed out; the program starts again");
+            emit finished(0);
+            return;
+        }
+        zorvel::Logger::error("shell: the program did not start again after the sign-out; the login window is shown here");
+        relaunching_ = false;
+        returnToLogin();
+        if (std::exchange(relaunchSaysSessionEnded_, false)) showSessionEnded();
+    });
+}
+
+void AppShell::showSessionEnded() {
+    if (!login_) return;
+    auto* box = new QMessageBox(QMessageBox::Warning, login_->windowTitle(),
+                                kvm::localized(QStringLiteral("login.session.expired")), QMessageBox::Ok, login_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+void AppShell::endSessionContext(SDKContext& context) {
+    kvm::MailRecallRelay::shared().attach(nullptr);
+    context.endSession();
 }
 
 void AppShell::returnToLogin() {

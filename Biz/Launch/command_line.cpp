@@ -61,6 +61,8 @@ bool CommandLine::parse(const QStringList& arguments, CommandLine& out, QString&
                 error = QStringLiteral("--after-pid needs a process id");
                 return false;
             }
+        } else if (flag == QLatin1String("--session-ended")) {
+            out.sessionEnded = true;
         } else if (flag.startsWith(QLatin1String("--"))) {
             error = QStringLiteral("unknown option ") + flag;
             return false;

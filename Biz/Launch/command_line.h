@@ -1,6 +1,6 @@
 // The program's options:
 //   quenrak [--settings FILE] [--sign-in ADDRESS (--password-stdin | --password-file FILE)]
-//           [--after-pid PID] [mailto:... | FILE.eml]...
+//           [--after-pid PID] [--session-ended] [mailto:... | FILE.eml]...
 // A password is never an argument: it comes on standard input or from a
 // file only its owner may read, so that it never shows in the process list.
 // Without --settings the settings file is looked for (settings_file.h).
@@ -20,6 +20,9 @@ struct CommandLine {
     QString passwordFile;
     // A relaunch names the process it replaces; 0: none.
     qint64 afterPid = 0;
+    // The relaunch after a sign-out the service forced: the login window
+    // says the session ended.
+    bool sessionEnded = false;
     // mailto: links and .eml paths to open, in order.
     QStringList documents;
 

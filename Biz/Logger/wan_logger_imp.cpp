@@ -53,6 +53,9 @@ std::string WANLoggerImp::getLogArchive() {
     QStringList files;
     for (const std::string& file : sink_->files()) files << QString::fromStdString(file);
     if (!FileCompressUtil::zipCompressFiles(files, QString::fromStdString(path))) {
+        // No path to a zip that failed: its caller would send a half-written
+        // file as the logs (a failure reported as success), where "" tells
+        // it there is no archive.
         std::filesystem::remove(path);
         return {};
     }

@@ -35,7 +35,8 @@ public:
     void error(const std::string& message) override;
     // A new zip of every log file in the temporary folder:
     // compressLog-<seconds>.zip, or compressLog-<seconds>-<n>.zip when that
-    // name is taken, so that two archives of one second both survive.
+    // name is taken, so that two archives of one second both survive; ""
+    // when zipping failed (the failed zip is removed).
     std::string getLogArchive() override;
 
     std::vector<std::string> allLogFiles() const { return sink_->files(); }

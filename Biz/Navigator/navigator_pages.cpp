@@ -161,15 +161,25 @@ void NavigatorPages::pushSessionSelected() {
 }
 
 void NavigatorPages::createNew() {
-    const std::function<void()>* hook = nullptr;
     switch (current_) {
-    case Mail: hook = &hooks_.createNewMail; break;
-    case Calendar: hook = &hooks_.createNewCalendar; break;
+    case Mail: createNewMail(); break;
+    case Calendar: createNewCalendar(); break;
     case Contacts:
-    case WebContacts: hook = &hooks_.createNewContact; break;
-    default: return;
+    case WebContacts: createNewContact(); break;
+    default: break;
     }
-    if (*hook) (*hook)();
+}
+
+void NavigatorPages::createNewMail() {
+    if (hooks_.createNewMail) hooks_.createNewMail();
+}
+
+void NavigatorPages::createNewCalendar() {
+    if (hooks_.createNewCalendar) hooks_.createNewCalendar();
+}
+
+void NavigatorPages::createNewContact() {
+    if (hooks_.createNewContact) hooks_.createNewContact();
 }
 
 void NavigatorPages::sendProgress(qint64 currentBytes, qint64 totalBytes, qint32 index, qint32 waitings) {

@@ -132,8 +132,14 @@ public:
     // A mail or conversation chosen from outside the window.
     void pushSessionSelected();
 
-    // The new-item button and command.
+    // The new-item button and command: the new item of the shown page's
+    // kind.
     void createNew();
+    // A new mail, event or contact, whatever page is shown (the hover
+    // window's buttons); each counts as a click of its page's button.
+    void createNewMail();
+    void createNewCalendar();
+    void createNewContact();
 
     // The mail module's send reports.
     void sendProgress(qint64 currentBytes, qint64 totalBytes, qint32 index, qint32 waitings);

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <optional>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+
 namespace biz {
 
 namespace {
@@ -72,8 +74,10 @@ bool writeWhole(const QString& path, const QByteArray& bytes) {
 }
 
 // Runs xdg-mime with the folders' environment; its standard output, or
-// nothing when it could not run or failed.
-std::optional<QString> runXdgMime(const DesktopIntegration::Folders& folders, const QStringList& arguments) {
+// nothing when it could not run or failed. `status`, when given, hears its
+// exit code (-1 when it did not start, crashed or hung).
+std::optional<QString> runXdgMime(const DesktopIntegration::Folders& folders, const QStringList& arguments,
+                                  int* status = nullptr) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.configHome);
@@ -82,8 +86,9 @@ std::optional<QString> runXdgMime(const DesktopIntegration::Folders& folders, co
         environment.insert(QStringLiteral("XDG_DATA_DIRS"), folders.dataDirs.join(u':'));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("xdg-mime"), arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return std::nullopt;
+    const bool ran = process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit;
+    if (status) *status = ran ? process.exitCode() : -1;
+    if (!ran || process.exitCode() != 0) return std::nullopt;
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
@@ -235,8 +240,13 @@ bool DesktopIntegration::setDefaultMailClient(bool on) {
             return false;
         }
         QDir().mkpath(folders_.configHome);
-        return runXdgMime(folders_, {QStringLiteral("default"), QLatin1String(kEntryName), QLatin1String(kMailtoType)})
-            .has_value();
+        int status = 0;
+        const bool registered =
+            runXdgMime(folders_, {QStringLiteral("default"), QLatin1String(kEntryName), QLatin1String(kMailtoType)},
+                       &status)
+                .has_value();
+        if (!registered) zorvel::Logger::error(QStringLiteral("setDefaultMailClient failed: %1").arg(status).toStdString());
+        return registered;
     }
     // Our entry goes too, or the desktop would still find it as a handler.
     if (QFileInfo::exists(applicationPath()) && !QFile::remove(applicationPath())) return false;

@@ -45,11 +45,15 @@ SignificantTimeChangeNotifier::~SignificantTimeChangeNotifier() {
 }
 
 void SignificantTimeChangeNotifier::updateNewDayTimer() {
-    nextFire_ = startOfDay_(clock_()) + kDaySeconds + 1;
+    // The coming local midnight is the start of the day 36 hours after this
+    // one's start, which lies in tomorrow whether today has 23, 24 or 25
+    // hours: a fixed 86400 s from today's start misses the midnight after a
+    // 25-hour day (and comes an hour late after a 23-hour one).
+    nextFire_ = startOfDay_(startOfDay_(clock_()) + kDaySeconds + kDaySeconds / 2) + 1;
     if (fd_ < 0) return;
+    // Once, not every 86400 s: each firing arms the next midnight itself.
     itimerspec due{};
     due.it_value.tv_sec = static_cast<time_t>(nextFire_);
-    due.it_interval.tv_sec = kDaySeconds;
     ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr);
 }
 
@@ -63,7 +67,7 @@ void SignificantTimeChangeNotifier::onTimerReadable() {
     }
     if (got == static_cast<ssize_t>(sizeof expirations)) {
         beginOfDayFired();
-        nextFire_ += kDaySeconds;
+        updateNewDayTimer();
     }
 }
 

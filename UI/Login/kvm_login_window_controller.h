@@ -168,9 +168,8 @@ public:
     void showLoading();
     void hideLoading();
     void prepareForReuse();
-    // The field takes the keyboard, as a window's first field does when it
-    // opens: a user comes back to the step to type an address.
-    void didPresent() { field_->setFocus(); }
+    // Nothing: the step takes no keyboard of its own when it is shown.
+    void didPresent() {}
     // Whether the completion list is shown.
     bool completionShown() const;
     void textFieldHasFocus(KVMTextField* field, bool focus) override;

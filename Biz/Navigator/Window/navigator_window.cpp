@@ -22,6 +22,7 @@
 
 #include "Biz/Navigator/Window/navigator_overlay_view.h"
 #include "Biz/Navigator/Window/new_hover_window.h"
+#include "Infrastructure/Shell/bundle_name.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
@@ -125,7 +126,10 @@ QImage drawnMark(char kind, const QColor& color) {
 NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
                                  Hooks hooks, QWidget* parent)
     : QMainWindow(parent), store_(std::move(store)), settings_(settings), hooks_(std::move(hooks)) {
-    setWindowTitle(QStringLiteral("Quenrak - ") + account);
+    // Hidden in the window's bar, the bundle's name as the other form's.
+    setWindowTitle(bundleName());
+    // A screen reader hears whose window it is.
+    setAccessibleDescription(account);
     setMinimumSize(960, 500);
 
     NavigatorPages::Hooks pageHooks;
@@ -157,12 +161,15 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     };
     hoverHooks.pointerOnButton = [this] { return newButton_->isEntered(); };
     // The hover's actions are the new-item commands of their kind, whatever
-    // page is shown.
+    // page is shown, each tracked as a click of its page's button.
     hoverHooks.create = [this](NewHover::Action action) {
-        const std::function<void()>& hook =
-            action == NewHover::NewMail ? hooks_.composeMail : action == NewHover::NewEvent ? hooks_.newEvent
-                                                                                              : hooks_.newContact;
-        if (hook) hook();
+        if (action == NewHover::NewMail) {
+            pages_->createNewMail();
+        } else if (action == NewHover::NewEvent) {
+            pages_->createNewCalendar();
+        } else {
+            pages_->createNewContact();
+        }
     };
     hover_ = new NewHover(std::move(hoverHooks), this);
 
@@ -340,23 +347,13 @@ void NavigatorWindow::buildColumn(QWidget* column) {
         // A new menu each time, below the button.
         auto* menu = new QMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setTitle(QStringLiteral("Contextual Menu"));
         menu->addAction(NavigatorPages::text("nav.help.hotkeys"));
         QAction* feedback = menu->addAction(NavigatorPages::text("nav.help.feedback"));
         connect(feedback, &QAction::triggered, this, [this, feedback] {
             kvm::object::trackClick(feedback);
             if (hooks_.feedback) hooks_.feedback();
         });
-        if (hooks_.homePage) {
-            connect(menu->addAction(kvm::localized(QStringLiteral("service.webmail"))), &QAction::triggered, this,
-                    [this] { hooks_.homePage(); });
-        }
-        if (hooks_.showHelp) {
-            QAction* help = menu->addAction(kvm::localized(QStringLiteral("service.help")));
-            connect(help, &QAction::triggered, this, [this, help] {
-                kvm::object::trackClick(help);
-                hooks_.showHelp();
-            });
-        }
         menu->popup(helpButton_->mapToGlobal(QPoint(0, helpButton_->height())));
     });
     layout->addWidget(helpButton_, 0, Qt::AlignHCenter);
@@ -389,6 +386,22 @@ void NavigatorWindow::buildMenus() {
             hide();
         }
     });
+
+    // The menu commands homePage: and showHelp: (the help pop-up holds only
+    // its two entries); only the help page's click is tracked.
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    if (hooks_.homePage) {
+        connect(help->addAction(kvm::localized(QStringLiteral("service.webmail"))), &QAction::triggered, this,
+                [this] { hooks_.homePage(); });
+    }
+    if (hooks_.showHelp) {
+        QAction* showHelp = help->addAction(kvm::localized(QStringLiteral("service.help")));
+        connect(showHelp, &QAction::triggered, this, [this, showHelp] {
+            kvm::object::trackClick(showHelp);
+            hooks_.showHelp();
+        });
+    }
+    help->menuAction()->setVisible(!help->isEmpty());
 
     developer_ = new QMenu(QStringLiteral("&Developer"), this);
     const struct {

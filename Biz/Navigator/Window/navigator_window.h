@@ -83,6 +83,7 @@ public:
     QAbstractButton* pageButton(int page) const;
     KVMTrackingMouseButton* newItemButton() const { return newButton_; }
     QAbstractButton* searchButton() const;
+    QAbstractButton* helpButton() const { return helpButton_; }
     QMenu* developerMenu() const { return developer_; }
     QAction* navigatorFormAction() const { return navigatorForm_; }
     QProgressBar* sendProgress() const { return progress_; }

@@ -3,7 +3,7 @@
 // launch that fails after marking its run removes the mark; a second copy
 // that can neither hand over nor listen refuses to start and leaves the
 // running copy and its crash folder alone. The log names the language the
-// interface speaks.
+// interface speaks; the first start turns launch at login on.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -81,6 +81,7 @@ public:
     std::string settingsFile() const { return dir_.file("settings.json"); }
     std::string crashes() const { return dir_.file("XDG_STATE_HOME") + "/quenrak/crashes"; }
     std::string dataFolder() const { return dir_.file("XDG_DATA_HOME"); }
+    std::string configFolder() const { return dir_.file("XDG_CONFIG_HOME"); }
     std::string log() const {
         std::ifstream in(dir_.file("XDG_STATE_HOME") + "/quenrak/logs/quenrak.log");
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -134,6 +135,12 @@ TEST(ProgramEnd, ASignalEndsARunAsQuitDoesAndASecondCopyThatCannotHandOverRefuse
     world.start(first, {"--settings", QString::fromStdString(world.settingsFile())}, true);
     ASSERT_TRUE(world.signedIn(120000)) << ProgramWorld::printed(first);
     ASSERT_TRUE(world.marked());
+    // The first start's settings turn launch at login on: the desktop's
+    // autostart entry (in this world's configuration folder) names the
+    // program as it was started.
+    std::ifstream autostart(world.configFolder() + "/autostart/quenrak.desktop");
+    const std::string entry((std::istreambuf_iterator<char>(autostart)), std::istreambuf_iterator<char>());
+    EXPECT_NE(entry.find("--settings"), std::string::npos) << "no autostart entry after the first start: " << entry;
 
     // The first copy's socket is taken away: with its path made unusable
     // the second can neither hand over nor listen; with the path free it

@@ -34,6 +34,9 @@ TEST(CommandLine, AcceptedAndRefusedForms) {
                                           "MAILTO:z@y.example"}));
     ASSERT_TRUE(CommandLine::parse({"quenrak", "--after-pid", "42"}, out, error));
     EXPECT_EQ(out.afterPid, 42);
+    EXPECT_FALSE(out.sessionEnded);
+    ASSERT_TRUE(CommandLine::parse({"quenrak", "--after-pid", "42", "--session-ended"}, out, error));
+    EXPECT_TRUE(out.sessionEnded);
 
     const std::vector<QStringList> refused{
         {"quenrak", "--sign-in", "a@b.example"},

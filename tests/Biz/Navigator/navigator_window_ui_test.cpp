@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTest>
 #include <QThreadPool>
 #include <algorithm>
@@ -43,6 +44,12 @@ protected:
     NavigatorWindowTest() { kvm::setUiClock(clock); }
     ~NavigatorWindowTest() override {
         window.reset();
+        // The windows' kept frames (the navigator's and the hover window's)
+        // open no later test's window.
+        QSettings& defaults = kvm::defaults::standardUserDefaults();
+        for (const QString& key : defaults.allKeys()) {
+            if (key.startsWith(QStringLiteral("quenrak_window_state_"))) defaults.remove(key);
+        }
         kvm::setUiClock(nullptr);
     }
 
@@ -358,7 +365,8 @@ TEST_F(NavigatorWindowTest, TheDebugKeyShowsAndHidesTheDeveloperMenu) {
 
 // The analytics sink hears the navigator's clicks by their track keys: the
 // page, new-item and search buttons, and a new item as a click of its
-// page's button; the help button's click is not reported.
+// page's button, also one made from the hover window; the help button's
+// click is not reported.
 TEST_F(NavigatorWindowTest, TheNavigatorsClicksReachTheAnalyticsByTheirTrackKeys) {
     struct Sink final : kvm::Analytics {
         std::mutex mutex;
@@ -378,7 +386,14 @@ TEST_F(NavigatorWindowTest, TheNavigatorsClicksReachTheAnalyticsByTheirTrackKeys
     w.pageButton(1)->click();
     w.newItemButton()->click();
     w.pageButton(0)->click();
-    const QStringList expected{"CalendarNavButton", "NewNavButton", "CalendarNavButton", "MailNavButton"};
+    // The hover window's three buttons, on the mail page.
+    for (const auto action : {biz::NewHover::NewMail, biz::NewHover::NewEvent, biz::NewHover::NewContact}) {
+        w.mouseDidEntered(w.newItemButton());
+        ASSERT_NE(w.hoverWindow(), nullptr);
+        w.hoverWindow()->button(action)->click();
+    }
+    const QStringList expected{"CalendarNavButton", "NewNavButton", "CalendarNavButton", "MailNavButton",
+                               "MailNavButton",     "CalendarNavButton", "ContactNavButton"};
     EXPECT_TRUE(QTest::qWaitFor([&] { return sink->taken().size() >= expected.size(); }, 5000));
     QThreadPool::globalInstance()->waitForDone();
     QStringList heard = sink->taken();
@@ -387,8 +402,29 @@ TEST_F(NavigatorWindowTest, TheNavigatorsClicksReachTheAnalyticsByTheirTrackKeys
     QStringList sorted = expected;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(heard, sorted);
-    EXPECT_EQ(asked, QStringList{"event"});
+    EXPECT_EQ(asked, (QStringList{"event", "compose", "event", "contact"}));
     kvm::setAnalytics(nullptr);
+}
+
+// The help button pops up a menu of exactly its two entries, the hot keys
+// and the feedback; the web-mail and help pages are commands of the menu
+// bar's Help menu.
+TEST_F(NavigatorWindowTest, TheHelpPopUpHoldsItsTwoEntries) {
+    NavigatorWindow& w = open();
+    w.helpButton()->click();
+    QMenu* shown = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QMenu* menu : w.findChildren<QMenu*>()) {
+            if (menu->isVisible() && menu->title() == QStringLiteral("Contextual Menu")) shown = menu;
+        }
+        return shown != nullptr;
+    }, 2000));
+    QStringList entries;
+    for (QAction* action : shown->actions()) entries << action->text();
+    EXPECT_EQ(entries, (QStringList{NavigatorPages::text("nav.help.hotkeys"), NavigatorPages::text("nav.help.feedback")}));
+    shown->actions().at(1)->trigger();
+    EXPECT_EQ(asked, QStringList{"feedback"});
+    shown->close();
 }
 
 TEST_F(NavigatorWindowTest, EachFormsDeveloperMenuAsksForTheOtherForm) {

@@ -3,6 +3,7 @@
 // per the Desktop Entry rules, and the mailto handler round-trips through
 // xdg-mime; giving the role up leaves other handlers in mimeapps.list. With
 // an installed entry, that one is the handler and no user entry hides it.
+// A registration the desktop refuses is logged with its status.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 
 #include "Biz/Preferences/desktop_integration.h"
 #include "tests/Biz/biz_test_app.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -20,6 +22,24 @@ QString readText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
+
+// An xdg-mime of `script` first on the PATH while the object lives.
+class FakeXdgMime {
+public:
+    FakeXdgMime(const QTemporaryDir& dir, const char* script) : path_(qgetenv("PATH")) {
+        const QString bin = dir.filePath("bin");
+        QDir().mkpath(bin);
+        QFile fake(bin + "/xdg-mime");
+        if (fake.open(QIODevice::WriteOnly)) fake.write(script);
+        fake.close();
+        fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", bin.toUtf8() + ':' + path_);
+    }
+    ~FakeXdgMime() { qputenv("PATH", path_); }
+
+private:
+    const QByteArray path_;
+};
 
 TEST(DesktopIntegrationTest, ExecLinesQuoteAndEscapeReservedCharacters) {
     struct Case {
@@ -107,20 +127,22 @@ TEST(DesktopIntegrationTest, AnInstalledEntryIsTheMailClientAndNoUserEntryHidesI
     EXPECT_TRUE(QFileInfo::exists(installed));
 }
 
+TEST(DesktopIntegrationTest, ARefusedMailHandlerRegistrationIsLoggedWithItsStatus) {
+    quenrak::test::bizApp();
+    QTemporaryDir dir;
+    const FakeXdgMime refusing(dir, "#!/bin/sh\nexit 3\n");
+    quenrak::test::ScopedCaptureLogger log;
+    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"), {}}, {"/usr/bin/quenrak"});
+    EXPECT_FALSE(desktop.setDefaultMailClient(true));
+    EXPECT_TRUE(log->contains("setDefaultMailClient failed: 3"));
+}
+
 // The preferences ask without waiting: a desktop whose xdg-mime takes a
 // second answers later, once, and the caller was never held up.
 TEST(DesktopIntegrationTest, AskingForTheMailClientDoesNotWaitForXdgMime) {
     quenrak::test::bizApp();
     QTemporaryDir dir;
-    const QString bin = dir.filePath("bin");
-    QDir().mkpath(bin);
-    QFile fake(bin + "/xdg-mime");
-    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
-    fake.write("#!/bin/sh\nsleep 1\necho quenrak.desktop\n");
-    fake.close();
-    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.toUtf8() + ':' + path);
+    const FakeXdgMime slow(dir, "#!/bin/sh\nsleep 1\necho quenrak.desktop\n");
     biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"), {}}, {"/usr/bin/quenrak"});
     QDir().mkpath(dir.filePath("config"));
     QFile list(desktop.mimeAppsPath());
@@ -158,7 +180,6 @@ TEST(DesktopIntegrationTest, AskingForTheMailClientDoesNotWaitForXdgMime) {
     }
     quenrak::test::runBizUntil([] { return false; }, 1500);
     EXPECT_FALSE(heard);
-    qputenv("PATH", path);
 }
 
 }  // namespace

@@ -1,10 +1,18 @@
 // The day notifier on a fake clock (days in UTC): armed for 00:00:01 and
 // every 86400 s after; a clock set two days on posts at once, one set back
 // within the day re-arms and posts nothing; a reopen posts only on a new
-// day. With the real clock the timerfd is armed for the coming midnight.
+// day. With the real clock the timerfd is armed for the coming midnight,
+// and in a zone with clock changes each firing arms the next local
+// midnight, also after the 25-hour and the 23-hour day.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <QDateTime>
+#include <QTest>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "Biz/Time/significant_time_change_notifier.h"
 #include "Infrastructure/Shell/notification_bus.h"
@@ -57,6 +65,60 @@ TEST(DayNotifier, TheRealTimerIsArmedForTheComingMidnight) {
     SignificantTimeChangeNotifier notifier;
     const qint64 midnight = QDate::currentDate().addDays(1).startOfDay().toSecsSinceEpoch();
     EXPECT_EQ(notifier.nextFireTime(), midnight + 1);
+}
+
+// The local zone set to `zone` for the life of the object.
+class PinnedZone {
+public:
+    explicit PinnedZone(const char* zone) {
+        if (const char* old = ::getenv("TZ")) saved_ = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~PinnedZone() {
+        if (saved_) {
+            ::setenv("TZ", saved_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// The real timer on a clock the test moves to each firing: its midnights
+// lie in the past, so each armed one fires at once, and the times it was
+// armed for are the local midnights (+1 s) of the days that follow.
+TEST(DayNotifier, EachFiringArmsTheNextLocalMidnightAcrossBothClockChanges) {
+    quenrak::test::bizApp();
+    const PinnedZone berlin("Europe/Berlin");
+    const struct {
+        const char* days;
+        qint64 noonBefore;
+        std::vector<qint64> firings;
+    } cases[] = {
+        // 2024-10-27 has 25 hours (03:00 summer time becomes 02:00).
+        {"autumn", 1729936800, {1729980001, 1730070001, 1730156401}},
+        // 2024-03-31 has 23 hours (02:00 becomes 03:00 summer time).
+        {"spring", 1711796400, {1711839601, 1711922401, 1712008801}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.days);
+        qint64 now = c.noonBefore;
+        auto notifier = std::make_unique<SignificantTimeChangeNotifier>([&] { return now; });
+        std::vector<qint64> fired;
+        // The clock reads what the timer was armed for when it fires.
+        QObject::connect(notifier.get(), &SignificantTimeChangeNotifier::significantTimeChangeOccurs, [&] {
+            fired.push_back(notifier->nextFireTime());
+            now = notifier->nextFireTime();
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fired.size() >= c.firings.size(); }, 5000));
+        notifier.reset();
+        fired.resize(c.firings.size());
+        EXPECT_EQ(fired, c.firings);
+    }
 }
 
 }  // namespace biz_time_notifier_test

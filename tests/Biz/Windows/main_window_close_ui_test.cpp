@@ -1,7 +1,8 @@
 // The main window's Window > Close (Ctrl+W) hides the window and keeps it,
 // or first leaves full screen; a double click on the header's free space
 // maximises the window and a second one gives it its size back, while a
-// double click on a docker button only presses it.
+// double click on a docker button only presses it. A frame changed while
+// the window stays active is kept when Quit deletes the window.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include "Biz/App/main_window.h"
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -74,6 +76,26 @@ TEST_F(MainWindowClose, ADoubleClickOnTheHeaderMaximisesAndRestores) {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isMaximized());
+}
+
+TEST_F(MainWindowClose, AFrameChangedWhileActiveIsKeptWhenQuitDeletesTheWindow) {
+    const QString key = QStringLiteral("quenrak_window_state_KVMSkeletonWindowController");
+    QSettings& defaults = kvm::defaults::standardUserDefaults();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QRect moved(window->x() + 40, window->y() + 30, window->width() - 100, window->height() - 60);
+    window->setGeometry(moved);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->isActiveWindow());
+    const QRect shown = window->geometry();
+    window.reset();
+    EXPECT_EQ(defaults.value(key).toString(),
+              QStringLiteral("%1 %2 %3 %4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()));
+
+    // The next window opens with it.
+    window = std::make_unique<biz::MainWindow>(QStringLiteral("ann@corp.example"), *settings, store);
+    EXPECT_EQ(window->geometry(), shown);
 }
 
 }  // namespace main_window_close_ui_test

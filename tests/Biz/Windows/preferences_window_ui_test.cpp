@@ -14,16 +14,19 @@
 #include <QFormLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWidgetAction>
 #include <QSignalSpy>
 
 #include "Biz/Preferences/desktop_integration.h"
 #include "Biz/App/main_window.h"
+#include "Biz/App/notification_mode_popup.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
 #include "Biz/App/toast_dispatcher.h"
@@ -116,12 +119,15 @@ TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     EXPECT_TRUE(window->defaultClientBox()->isChecked());
 }
 
-// The folder chooser under "Inbox and chosen folders": each switch in it
-// makes the chosen folders notify (mode 0, even when it already was), sends
-// the push setting up and names the folders on the first item.
+// The folder chooser in the submenu of "Inbox and chosen folders", the
+// pop-up's first item: each switch in it makes the chosen folders notify
+// (mode 0, even when it already was), sends the push setting up and names
+// the folders on the first item.
 TEST_F(ShellWindowsTest, TheNotificationFolderChooserPicksTheModeUploadsAndNamesTheFolders) {
     auto window = makePreferences();
-    EXPECT_FALSE(window->notificationFoldersButton()->isEnabled());
+    biz::NotificationModePopUp* popUp = window->notificationModeBox();
+    EXPECT_EQ(popUp->count(), 3);
+    EXPECT_EQ(popUp->firstItemMenu(), nullptr) << "no chooser before there are folders to choose";
     std::function<void()> changed;
     int uploads = 0;
     QStringList names{QStringLiteral("Inbox")};
@@ -138,22 +144,47 @@ TEST_F(ShellWindowsTest, TheNotificationFolderChooserPicksTheModeUploadsAndNames
     emit window->notificationModeBox()->activated(1);
     ASSERT_EQ(settings.desktopNotificationMode(), 1);
 
-    window->show();
-    window->notificationFoldersButton()->click();
+    // The first item opens a submenu whose one entry is the 200 x 185
+    // chooser.
     ASSERT_TRUE(window->notificationFolderChooser());
     ASSERT_TRUE(changed);
+    QMenu* submenu = popUp->firstItemMenu();
+    ASSERT_NE(submenu, nullptr);
+    EXPECT_EQ(popUp->item(0)->menu(), submenu);
+    EXPECT_EQ(popUp->popUpMenu()->actions().first(), popUp->item(0));
+    ASSERT_EQ(submenu->actions().size(), 1);
+    auto* entry = qobject_cast<QWidgetAction*>(submenu->actions().first());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->defaultWidget(), window->notificationFolderChooser());
+    EXPECT_EQ(window->notificationFolderChooser()->size(), QSize(200, 185));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    // The menu's first item opens the submenu with the chooser in it.
+    popUp->popUpMenu()->popup(popUp->mapToGlobal(QPoint(0, popUp->height())));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popUp->popUpMenu()));
+    popUp->popUpMenu()->setActiveAction(popUp->item(0));
+    QTest::keyClick(popUp->popUpMenu(), Qt::Key_Right);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return submenu->isVisible(); }, 2000));
+    EXPECT_TRUE(window->notificationFolderChooser()->isVisible());
+    popUp->popUpMenu()->close();
+
     names << QStringLiteral("Work");
     changed();
     EXPECT_EQ(settings.desktopNotificationMode(), 0);
     EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
     EXPECT_EQ(uploads, 1);
     EXPECT_EQ(window->notificationModeBox()->itemText(0), QStringLiteral("Inbox,Work"));
+    EXPECT_EQ(popUp->text(), QStringLiteral("Inbox,Work"));
     changed();
     EXPECT_EQ(uploads, 2);
-    // One chooser, shown again.
+    // One chooser, kept when the folders are given again.
     QWidget* chooser = window->notificationFolderChooser();
-    window->notificationFoldersButton()->click();
+    window->setNotificationFolders(folders);
     EXPECT_EQ(window->notificationFolderChooser(), chooser);
+    // A plain item is chosen with a click of its own.
+    popUp->item(2)->trigger();
+    EXPECT_EQ(settings.desktopNotificationMode(), 2);
+    EXPECT_EQ(popUp->text(), QStringLiteral("None"));
 }
 
 // The language row: a refused question puts the pop-up back on the
@@ -242,7 +273,7 @@ TEST_F(ShellWindowsTest, EachGeneralPopUpChoiceDoesWhatItSays) {
                          if (name == QLatin1String("badgeCountModeChanged")) item.badgeCountModeChanged();
                      });
     item.start();
-    const auto choose = [](QComboBox* box, const QString& text) {
+    const auto choose = [](auto* box, const QString& text) {
         const int index = box->findText(text);
         if (index < 0) return false;
         box->setCurrentIndex(index);
@@ -469,6 +500,35 @@ TEST_F(ShellWindowsTest, TheGlobalKeysPauseWhileARecorderHoldsTheFocus) {
     window->selectPane(biz::PreferencesWindow::General);
     QApplication::processEvents();
     EXPECT_FALSE(recording.last()[0].toBool());
+}
+
+// Both forms of the main window are titled with the bundle's name and name
+// their account to a screen reader; the header ends in a line of the
+// schema's separator colour, and the preferences' bar in a #D1D1D1 line over
+// a white one.
+TEST_F(ShellWindowsTest, TheMainWindowsTitleAndTheSeparatorLines) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    biz::NavigatorWindow navigator(QStringLiteral("ann@corp.example"), settings, store, biz::NavigatorWindow::Hooks{});
+    for (QWidget* shown : {static_cast<QWidget*>(&window), static_cast<QWidget*>(&navigator)}) {
+        EXPECT_EQ(shown->windowTitle(), QStringLiteral("Quenrak"));
+        EXPECT_EQ(shown->accessibleDescription(), QStringLiteral("ann@corp.example"));
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage header = window.header()->grab().toImage();
+    EXPECT_EQ(QColor(header.pixel(header.width() / 3, header.height() - 1)), QColor(0xD5, 0xD5, 0xD5));
+
+    auto preferences = makePreferences();
+    preferences->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(preferences.get()));
+    auto* line = preferences->findChild<QWidget*>(QStringLiteral("lineView"));
+    auto* shadow = preferences->findChild<QWidget*>(QStringLiteral("shadowLineView"));
+    ASSERT_TRUE(line && shadow);
+    EXPECT_EQ(line->height(), 1);
+    EXPECT_EQ(shadow->height(), 1);
+    EXPECT_EQ(shadow->y(), line->y() + 1);
+    EXPECT_EQ(QColor(line->grab().toImage().pixel(5, 0)), QColor(209, 209, 209));
+    EXPECT_EQ(QColor(shadow->grab().toImage().pixel(5, 0)), QColor(Qt::white));
 }
 
 TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {

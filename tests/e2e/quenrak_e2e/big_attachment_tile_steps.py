@@ -16,8 +16,8 @@ class BigAttachmentTileSteps:
     def bob_window(self):
         """Bob's main window: the one the tile step left, else bob's program
         started again."""
-        from .story import MAIN_PREFIX
-        win = self.screen.window(contains=MAIN_PREFIX + BOB)
+        from .story import MAIN_TITLE
+        win = self.screen.window(name=MAIN_TITLE, description=BOB)
         return win if win is not None else self.start_as_bob()
 
     def big_attachment_expiry_day(self):

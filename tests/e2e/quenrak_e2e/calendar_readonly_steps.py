@@ -154,7 +154,7 @@ class CalendarReadOnlySteps:
         self.check(login, "Sign out did not show the login window")
         try:
             self.type_sign_in(login, email=BOB, secret=self.bob_password())
-            bobs = self.screen.wait(lambda: self.screen.window(contains="Quenrak - " + BOB), 60)
+            bobs = self.screen.wait(lambda: self.screen.window(name="Quenrak", description=BOB), 60)
             self.check(bobs, "signing in as bob opened no main window of his")
             win, grid = self.calendar_this_week()
             folders = self.screen.wait(lambda: self.calendar_node(win, "Calendars"), 10)
@@ -272,7 +272,7 @@ class CalendarReadOnlySteps:
                 break
             other = next((w for w in self.screen.windows() if S.showing(w) and
                           self.screen.find(w, "text", "Subject") is not None and
-                          not S.name_of(w).startswith("Quenrak - ")), None)
+                          S.name_of(w) != "Quenrak"), None)
             if other:
                 self.log(f"  {across:.1f} across the column opened another event; trying further over")
                 self.screen.focus_window(other)

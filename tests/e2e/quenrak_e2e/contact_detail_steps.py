@@ -174,7 +174,7 @@ class ContactDetailSteps:
 
     def contacts_right_click_delete(self):
         self.need("the navigator's Contacts page lists Team A and shows a contact's details")
-        from .story import MAIN_PREFIX
+        from .story import MAIN_TITLE
         tom = "tom.field@example.net"
         win = self.contacts_window()
         self.contacts_choose_folder(win, "Team B")
@@ -196,7 +196,7 @@ class ContactDetailSteps:
 
         def question():
             for w in self.screen.windows():
-                if S.showing(w) and not S.name_of(w).startswith(MAIN_PREFIX):
+                if S.showing(w) and S.name_of(w) != MAIN_TITLE:
                     button = self.screen.find(w, "button", "Delete")
                     if button is not None:
                         return button

@@ -213,7 +213,7 @@ class MailListSteps:
         """Rename on Work's menu with the name cleared: the service refuses
         an empty name, the row keeps its name and the sidebar says so."""
         self.need("the sidebar lists the demo's folders")
-        from .story import MAIN_PREFIX
+        from .story import MAIN_TITLE
         win = self.home()
         work = self.sidebar_folder(win, "Work")
         self.check(work, "the sidebar has no folder Work")
@@ -226,7 +226,7 @@ class MailListSteps:
         self.screen.click(rename)
 
         def shown(role, name=None, contains=None):
-            for w in [win] + [w for w in self.screen.windows() if not S.name_of(w).startswith(MAIN_PREFIX)]:
+            for w in [win] + [w for w in self.screen.windows() if S.name_of(w) != MAIN_TITLE]:
                 if S.showing(w):
                     found = self.screen.find(w, role, name=name, contains=contains)
                     if found is not None:

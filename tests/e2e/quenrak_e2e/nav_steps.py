@@ -6,6 +6,8 @@ conversation's invitation cards in place of the reader."""
 import signal
 import time
 
+import pyatspi
+
 from . import screen as S
 
 # What the window showed before its mail panes were the mail screens.
@@ -95,3 +97,25 @@ class NavigatorMailSteps:
         self.check(card, "the navigator's calendar conversation shows no invitation card")
         self.check(texts, f"the navigator's invitation card shows {self.cell_texts(card)[:20]}, not bob's "
                           f"{INVITATION_SUBJECT}")
+
+    def navigator_help(self):
+        self.need("the navigator's Mail page lists the inbox's conversations")
+        win = self.navigator_mail_window()
+        help_button = self.screen.find(win, "button", "Help")
+        self.check(help_button, "the navigator column shows no Help button")
+        self.screen.press(help_button)
+        time.sleep(0.8)
+        self.picture("navigator-help-menu")
+        shown = sorted({S.name_of(n) for w in self.screen.windows()
+                        for n in self.screen.find_all(w, pred=lambda n: S.role_of(n) == pyatspi.ROLE_MENU_ITEM
+                                                      and S.name_of(n) in ("Keyboard Shortcuts", "Feedback",
+                                                                           "Web Mail", "Quenrak Help"))})
+        self.screen.key("Escape")
+        self.check("Web Mail" not in shown and "Quenrak Help" not in shown,
+                   f"the Help button's menu offers {shown}")
+        # The pages it no longer offers are the Help menu's.
+        self.menu_bar_item("Help", "Web Mail")
+        self.screen.key("Escape")
+        self.menu_bar_item("Help", "Quenrak Help")
+        self.screen.key("Escape")
+

@@ -154,7 +154,7 @@ class EventEditorSteps:
     def event_window_with_subject(self, subject):
         """The shown event window whose subject field reads `subject`."""
         for candidate in self.screen.windows():
-            if not S.showing(candidate) or S.name_of(candidate).startswith("Quenrak - "):
+            if not S.showing(candidate) or S.name_of(candidate) == "Quenrak":
                 continue
             field = self.screen.find(candidate, "text", "Subject")
             if field and S.text_of(field) == subject:

@@ -86,7 +86,7 @@ class CalendarPageSteps:
         """A shown window other than the main one that holds a text field or
         label reading `text`."""
         for win in self.screen.windows():
-            if (S.name_of(win) or "").startswith("Quenrak - ") or not S.showing(win):
+            if (S.name_of(win) or "") == "Quenrak" or not S.showing(win):
                 continue
             found = self.screen.find(win, pred=lambda n: text in (S.name_of(n) or "") or
                                      text in (S.text_of(n) or ""), max_rows=300)

@@ -58,6 +58,10 @@ def name_of(node):
     return safe(lambda: node.name, "") or ""
 
 
+def description_of(node):
+    return safe(lambda: node.description, "") or ""
+
+
 def role_of(node):
     return safe(lambda: node.getRole(), None)
 
@@ -222,7 +226,7 @@ class Screen:
         app = self.app()
         return children(app) if app is not None else []
 
-    def window(self, name=None, role=None, contains=None):
+    def window(self, name=None, role=None, contains=None, description=None):
         for win in self.windows():
             title = name_of(win)
             if role is not None and role_of(win) != ROLE_NAMES.get(role, role):
@@ -230,6 +234,8 @@ class Screen:
             if name is not None and title != name:
                 continue
             if contains is not None and contains not in title:
+                continue
+            if description is not None and description_of(win) != description:
                 continue
             if not showing(win):
                 continue

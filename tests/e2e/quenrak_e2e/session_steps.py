@@ -14,7 +14,9 @@ import pyatspi
 from . import screen as S
 
 LOGIN = "Sign In to Quenrak"
-MAIN = "Quenrak - "
+# The main window: titled with the bundle's name, its account in its
+# accessible description.
+MAIN = "Quenrak"
 BOB = "bob@quenrak.test"
 # demo's conversation, which bob's mailbox does not hold.
 CONVERSATION = "Quarterly plan"
@@ -67,7 +69,7 @@ class SessionSteps:
         self.screen.click(secret)
         self.screen.type(password)
         self.screen.key("Return")
-        return self.screen.wait(lambda: self.screen.window(contains=MAIN + email), 60)
+        return self.screen.wait(lambda: self.screen.window(name=MAIN, description=email), 60)
 
     def mail_page(self, win):
         mail = self.screen.wait(lambda: self.screen.find(win, pred=lambda n: S.name_of(n) == "Mail" and S.role_of(n) in (
@@ -183,7 +185,7 @@ class SessionSteps:
 
     def reply_from_second_account(self):
         self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
-        win = self.screen.window(contains=MAIN + BOB)
+        win = self.screen.window(name=MAIN, description=BOB)
         self.check(win, "bob's main window is gone")
         self.screen.focus_window(win)
         self.mail_page(win)
@@ -220,7 +222,7 @@ class SessionSteps:
     def second_account_contacts(self):
         self.need("signed in as bob after Sign Out, the program shows bob's mailbox")
         from .story import document_text, shown_documents
-        win = self.screen.window(contains=MAIN + BOB)
+        win = self.screen.window(name=MAIN, description=BOB)
         self.check(win, "bob's main window is gone")
         self.screen.focus_window(win)
         self.screen.key("ctrl+3")
@@ -280,34 +282,48 @@ class SessionSteps:
         prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
         self.check(prefs, "the preferences window did not open")
         try:
-            choose = self.screen.wait(lambda: self.screen.find(prefs, "button", "Choose Folders...",
-                                                               pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
-            self.check(choose, "the general pane has no enabled Choose Folders... button")
-            self.screen.press(choose)
-            # The chooser's own row: the sidebar and the tags list a Work too.
+            # The notification pop-up: its first item opens a submenu that
+            # holds the folder chooser.
+            notify = "Notify of new mail in:"
+            popup = self.screen.wait(lambda: self.screen.find(
+                prefs, pred=lambda n: S.description_of(n) == notify and S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+            self.check(popup, f"the general pane has no pop-up described as {notify!r}")
+            self.screen.click(popup)
+            time.sleep(0.5)
+            self.picture("notification-menu")
+
+            # The first item's submenu opens beside the menu, which is as
+            # wide as the pop-up and opens under it: Down onto the item,
+            # Right into its submenu, as a user of the keyboard does.
+            px, py, pw, ph = S.extents(popup)
+            self.screen.key("Down")
+            self.screen.key("Right")
+            time.sleep(1.0)
+            self.picture("notification-folders")
+
             def chooser_row():
-                box = S.extents(choose)
                 rows = [n for w in self.screen.windows()
                         for n in self.screen.find_all(w, pred=lambda n: S.name_of(n) == "Work"
                                                       and S.role_of(n) == pyatspi.ROLE_LIST_ITEM)]
-                rows = [n for n in rows if S.extents(n) and box and S.extents(n)[1] > box[1]
-                        and S.extents(n)[0] >= box[0] - 5]
+                rows = [n for n in rows if S.extents(n) and S.extents(n)[0] >= px + pw - 10]
                 return rows[0] if rows else None
 
-            row = self.screen.wait(chooser_row, 1)
-            self.picture("notification-folders")
+            row = self.screen.wait(chooser_row, 2)
             if row is not None:
                 self.screen.click(row)
             else:
-                # The pop-up's rows are not on the bus: its second row (Work,
-                # after the inbox) lies 18 pixels under the first, below the button.
-                x, y, w, h = S.extents(choose)
-                self.screen.click_at(x + 40, y + h + 1 + 18 + 9)
+                # The submenu's rows are not on the bus: its top is the
+                # menu's, under the pop-up; Work is the chooser's second row,
+                # 18 pixels under the inbox.
+                self.screen.click_at(px + pw + 40, py + ph + 27)
             time.sleep(0.5)
             self.picture("notification-folders-chosen")
             sent = self.screen.wait(lambda: len(posted()) > before, 15)
             self.check(sent, "choosing a folder sent no push setting to the service")
             self.screen.key("Escape")
+            self.screen.key("Escape")
+            shown = S.name_of(popup)
+            self.check("Work" in shown.split(","), f"the pop-up shows {shown!r}, not the chosen folders with Work")
         finally:
             self.screen.close_window(prefs)
 

@@ -13,6 +13,8 @@ import pyatspi
 from . import screen as S
 
 SAVE_QUESTION = "Save this mail as a draft?"
+# The main window's title in either form (the bundle's name).
+MAIN_TITLE = "Quenrak"
 
 
 class ShellSteps:
@@ -50,7 +52,7 @@ class ShellSteps:
     def question_window(self, text):
         """A shown window outside the main one whose labels hold `text`."""
         for win in self.screen.windows():
-            if not S.showing(win) or S.name_of(win).startswith("Quenrak - "):
+            if not S.showing(win) or S.name_of(win) == MAIN_TITLE:
                 continue
             if self.screen.find(win, "label", contains=text) is not None:
                 return win
@@ -187,7 +189,7 @@ class ShellSteps:
 
     # ---- Sign Out with a mail being written
     def sign_out_saves_draft(self):
-        from .story import LOGIN_TITLE, MAIN_PREFIX
+        from .story import LOGIN_TITLE, MAIN_TITLE
         self.need("sign in through the login window")
         self.ensure_running()
         subject = f"Half-written plan {int(time.time())}"
@@ -231,7 +233,7 @@ class ShellSteps:
                 break
         self.picture("draft-after-signing-in-again")
         self.check(listed, f"after signing in again Drafts does not list \"{subject}\"")
-        self.check(self.screen.window(contains=MAIN_PREFIX), "no main window after signing in again")
+        self.check(self.screen.window(name=MAIN_TITLE), "no main window after signing in again")
         self.select_folder("Inbox")
 
     # ---- Sign Out with the service out of reach
@@ -266,7 +268,7 @@ class ShellSteps:
         return compose
 
     def sign_out_unreachable_keeps_mail(self):
-        from .story import LOGIN_TITLE, MAIN_PREFIX
+        from .story import LOGIN_TITLE, MAIN_TITLE
         self.need("sign in through the login window")
         self.ensure_running()
         subject = f"Unreachable plan {int(time.time())}"
@@ -300,7 +302,7 @@ class ShellSteps:
             ok = self.screen.find(said, "button", "OK")
             if ok is not None:
                 self.screen.press(ok)
-            self.check(self.screen.window(contains=MAIN_PREFIX), "the main window is gone")
+            self.check(self.screen.window(name=MAIN_TITLE), "the main window is gone")
             kept = next((w for w in self.compose_windows() if subject in S.name_of(w)), None)
             self.check(kept, f"the mail \"{subject}\" is no longer open")
             # A Sign Out later still asks.
@@ -421,7 +423,7 @@ class ShellSteps:
         return grid, folders
 
     def navigator_calendar_follows_bob(self):
-        from .story import MAIN_PREFIX
+        from .story import MAIN_TITLE
         from .world import BOB
         self.need("sign in through the login window")
         as_bob = False
@@ -435,7 +437,7 @@ class ShellSteps:
             login = self.sign_out_to_login()
             as_bob = True
             self.type_sign_in(login, email=BOB, secret=self.bob_password())
-            win = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
+            win = self.screen.wait(lambda: self.screen.window(name=MAIN_TITLE, description=BOB), 60)
             self.check(win, "signing in as bob opened no window of his")
             grid, folders = self.navigator_calendar_page(win)
             listed = self.screen.wait(lambda: "My calendar" in rows() and rows(), 30) or rows()
@@ -447,7 +449,7 @@ class ShellSteps:
             self.check("Night deploy" not in week, f"bob's navigator week shows demo's events: {week!r}")
         finally:
             # The story goes on as demo, in the skeleton form.
-            if as_bob and self.screen.window(contains=MAIN_PREFIX + BOB):
+            if as_bob and self.screen.window(name=MAIN_TITLE, description=BOB):
                 login = self.sign_out_to_login()
                 self.type_sign_in(login)
             self.window_form("skeleton")
@@ -470,7 +472,7 @@ class ShellSteps:
     def second_start_raises_login(self):
         import signal
         import subprocess
-        from .story import LOGIN_TITLE, MAIN_PREFIX
+        from .story import LOGIN_TITLE, MAIN_TITLE
         self.need("sign in through the login window")
         self.ensure_running()
         # A run that starts signed out: Sign Out, then the program again.
@@ -505,11 +507,11 @@ class ShellSteps:
             cover.terminate()
             cover.wait(10)
         win = self.type_sign_in(login)
-        self.check(win and S.name_of(win).startswith(MAIN_PREFIX), "signing in again showed no main window")
+        self.check(win and S.name_of(win) == MAIN_TITLE, "signing in again showed no main window")
 
     # ---- a navigation key recorded twice
     def shortcut_taken_is_refused(self):
-        from .story import MAIN_PREFIX
+        from .story import MAIN_TITLE
         self.need("sign in through the login window")
         win = self.home()
         self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
@@ -552,4 +554,4 @@ class ShellSteps:
         self.screen.key("ctrl+1")
         self.check(self.screen.wait(lambda: self.screen.find(win, "button", "Compose"), 10),
                    "Ctrl+1 did not go back to the mail page")
-        self.check(self.screen.window(contains=MAIN_PREFIX), "the main window is gone")
+        self.check(self.screen.window(name=MAIN_TITLE), "the main window is gone")

@@ -44,7 +44,9 @@ from .reply_row_tile_steps import ReplyRowTileSteps
 from .search_recall_steps import SearchRecallSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
-MAIN_PREFIX = "Quenrak - "
+# The main window in either form: titled with the bundle's name, its
+# account in its accessible description.
+MAIN_TITLE = "Quenrak"
 # Roles below which no list of the window's own lies: a look for its lists
 # does not go down into them.
 BELOW_NO_LIST = {pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE,
@@ -551,7 +553,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
 
     # ---- what the window shows
     def main_window(self, timeout=10):
-        win = self.started_window(lambda: self.screen.window(contains=MAIN_PREFIX), timeout)
+        win = self.started_window(lambda: self.screen.window(name=MAIN_TITLE), timeout)
         if not win:
             raise AssertionError("no main window is shown")
         return win
@@ -651,7 +653,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
 
         def answer():
             for win in self.screen.windows():
-                if not S.showing(win) or S.name_of(win).startswith(MAIN_PREFIX):
+                if not S.showing(win) or S.name_of(win) == MAIN_TITLE:
                     continue
                 found = self.screen.find(win, "button", pred=lambda n: S.name_of(n) in
                                          ("Don't Save", "Discard", "Do not save"))
@@ -837,6 +839,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.navigator_mail_reads_conversation),
             ("choosing the calendar conversation on the navigator's Mail page shows bob's invitation",
              self.navigator_mail_calendar_conversation),
+            ("the navigator's Help button offers the keyboard shortcuts and the feedback only; the Help menu "
+             "opens the web mail and the help page", self.navigator_help),
             ("the window comes back in the skeleton form after the contacts steps", self.contacts_back_to_skeleton),
             # The calendar page: week and month views, folders.
             ("Ctrl+2 shows this week with demo's and bob's events", self.calendar_week),
@@ -1151,7 +1155,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             lines.insert(lines.index("[General]") + 1, f"{key}={form}")
             _replace_settings_store(store, lines)
         self.world.start_program()
-        return self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 30)
+        return self.screen.wait(lambda: self.screen.window(name=MAIN_TITLE), 30)
 
     def navigator_calendar(self):
         self.need("Ctrl+2 shows this week with demo's and bob's events")
@@ -1327,7 +1331,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.screen.click(self.menu_bar_item("Window", "Find"))
         search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
                                                 self.screen.find(w, "text") is not None and
-                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
+                                                not S.name_of(w) == MAIN_TITLE), None), 20)
         self.check(search, "Find opened no search window")
         self.screen.click(self.screen.find(search, "text"))
         self.screen.type(text)
@@ -1671,14 +1675,14 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                 if not box or box[2] <= 0 or box[3] <= 0 or not S.inside(box, within):
                     return None
                 picture = self.screen.picture_now()
-                if picture.uncovered(box, MAIN_PREFIX) and picture.ink(box) >= 40:
+                if picture.uncovered(box, MAIN_TITLE) and picture.ink(box) >= 40:
                     return picture, box
                 return None
         return None
 
     def compose_windows(self):
         return [w for w in self.screen.windows()
-                if S.showing(w) and not S.name_of(w).startswith(MAIN_PREFIX) and S.name_of(w) not in
+                if S.showing(w) and not S.name_of(w) == MAIN_TITLE and S.name_of(w) not in
                 (LOGIN_TITLE, QUICK_SEARCH_TITLE, "Offscreen", "")]
 
     def reply_key(self):
@@ -2060,7 +2064,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         return None
 
     def shown_mailbox(self):
-        win = self.screen.window(contains=MAIN_PREFIX)
+        win = self.screen.window(name=MAIN_TITLE)
         if not win:
             return None
         side, mail = self.mailbox_lists(win)
@@ -2075,7 +2079,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         the list's first rows, the picture taken and the places of the rows
         checked in it, once that picture has text painted in what a user sees
         of each of the list's first rows (one at least); else None."""
-        win = self.screen.window(contains=MAIN_PREFIX)
+        win = self.screen.window(name=MAIN_TITLE)
         if not win:
             return None
         side, mail = self.mailbox_lists(win)
@@ -2089,7 +2093,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         picture = self.screen.picture_now()
         # A row another window lies over in part counts by the part a user
         # sees (the mail that comes back after a kill opens over the list).
-        seen = [part for part in (picture.visible_part(box, MAIN_PREFIX) for box in boxes
+        seen = [part for part in (picture.visible_part(box, MAIN_TITLE) for box in boxes
                                   if box[2] > 0 and box[3] > 0 and S.inside(box, shown)) if part][:3]
         if not seen or any(picture.ink(box) < 40 for box in seen):
             return None
@@ -2234,7 +2238,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         opened = self.screen.wait(lambda: [w for w in self.compose_windows() if S.name_of(w) not in before], 20)
         self.check(opened, "Compose opened no window")
         self.screen.close_window(self.main_window())
-        hidden = self.screen.wait(lambda: not self.screen.window(contains=MAIN_PREFIX), 10)
+        hidden = self.screen.wait(lambda: not self.screen.window(name=MAIN_TITLE), 10)
         self.check(hidden, "the main window did not close")
         time.sleep(1)
         self.check(self.world.app.poll() is None, f"closing the main window ended the program ({self.world.app.poll()})")
@@ -2244,7 +2248,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         second = subprocess.run([self.world.program, "--settings", self.world.settings], env=self.world.program_env(),
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         self.check(second.returncode == 0, f"the second start ended with {second.returncode}: {second.stderr[-300:]}")
-        shown = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 15)
+        shown = self.screen.wait(lambda: self.screen.window(name=MAIN_TITLE), 15)
         self.check(shown, "a second start did not show the main window again")
         self.picture("shown-again")
 
@@ -2253,14 +2257,14 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         win = self.ensure_running()
         self.screen.focus_window(win)
         self.screen.key("ctrl+w")
-        hidden = self.screen.wait(lambda: not self.screen.window(contains=MAIN_PREFIX), 10)
+        hidden = self.screen.wait(lambda: not self.screen.window(name=MAIN_TITLE), 10)
         self.check(hidden, "Ctrl+W left the main window on screen")
         time.sleep(1)
         self.check(self.world.app.poll() is None, f"Ctrl+W ended the program ({self.world.app.poll()})")
         second = subprocess.run([self.world.program, "--settings", self.world.settings], env=self.world.program_env(),
                                 stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
         self.check(second.returncode == 0, f"the second start ended with {second.returncode}: {second.stderr[-300:]}")
-        shown = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 15)
+        shown = self.screen.wait(lambda: self.screen.window(name=MAIN_TITLE), 15)
         self.check(shown, "a second start did not show the main window again")
         self.picture("shown-after-ctrl-w")
 
@@ -2375,14 +2379,21 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(before, "no user database of the account was found before signing out")
         # Other windows of the program may lie over the main window's menu.
         self.screen.focus_window(self.main_window())
+        first = self.world.app.pid
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
         self.answer_sign_out()
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
+        # The login window is a new copy's: the program ended cleanly and
+        # started again.
+        again = self.world.app
+        self.check(again is not None and again.pid != first and again.poll() is None,
+                   f"the login window after Sign Out is not a new copy's (first {first}, now "
+                   f"{again.pid if again else None})")
         self.picture("signed-out")
         gone = self.screen.wait(lambda: not set(before) & set(self.user_databases()), 10)
         self.check(gone, f"after signing out the data folder still holds {sorted(set(before) & set(self.user_databases()))}")
-        self.check(not self.screen.window(contains=MAIN_PREFIX), "the main window is still shown")
+        self.check(not self.screen.window(name=MAIN_TITLE), "the main window is still shown")
         # Signing in again shows the mailbox, and sets the account up again
         # over its new database.
         since = len(self.service.requests())
@@ -2526,7 +2537,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             box = self.screen.wait(notice, 15)
             self.picture("refresh-refused")
             self.check(box, f"the login window does not say \"{said}\"")
-            self.check(not self.screen.window(contains=MAIN_PREFIX), "the main window is still shown")
+            self.check(not self.screen.window(name=MAIN_TITLE), "the main window is still shown")
             ok = self.screen.find(box, "button", "OK")
             if ok is not None:
                 self.screen.press(ok)
@@ -3082,7 +3093,7 @@ class BigAttachmentSteps:
             w.app.stdin.close()
         w.procs["app"] = w.app
         self.meet_recovery_offer(*offer)
-        win = self.started_window(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
+        win = self.started_window(lambda: self.screen.window(name=MAIN_TITLE, description=BOB), 60)
         self.check(win, "bob's main window did not open")
         return win
 

@@ -91,6 +91,58 @@ def _wait_for(predicate, timeout, step=0.1):
     return predicate()
 
 
+def _running(pid):
+    """Whether process `pid` runs (a zombie no one reaped does not)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+class Relaunched:
+    """A copy of the program that the program started itself (after a Sign
+    Out), which the driver did not start and cannot reap: it answers as the
+    Popen of a started one does. Its exit is told by its pid going away, a
+    clean one by the run's mark being gone from its crash folder (a clean end
+    removes it)."""
+
+    def __init__(self, pid, mark):
+        self.pid = pid
+        self.mark = mark
+        self.stdin = None
+        self.returncode = None
+        try:
+            self.pgid = os.getpgid(pid)
+        except OSError:
+            self.pgid = pid
+
+    def poll(self):
+        if self.returncode is None and not _running(self.pid):
+            self.returncode = 1 if os.path.exists(self.mark) else 0
+        return self.returncode
+
+    def wait(self, timeout=None):
+        end = None if timeout is None else time.monotonic() + timeout
+        while self.poll() is None:
+            if end is not None and time.monotonic() > end:
+                raise subprocess.TimeoutExpired("quenrak", timeout)
+            time.sleep(0.1)
+        return self.returncode
+
+    def send_signal(self, sig):
+        try:
+            os.kill(self.pid, sig)
+        except ProcessLookupError:
+            pass
+
+    def terminate(self):
+        self.send_signal(signal.SIGTERM)
+
+    def kill(self):
+        self.send_signal(signal.SIGKILL)
+
+
 class World:
     """Owns every process of the run; `close()` ends them all."""
 
@@ -108,7 +160,7 @@ class World:
         self.screen = screen
         self.env = dict(os.environ)
         self.procs = {}
-        self.app = None
+        self._app = None
         self.app_log = os.path.join(self.work, "program.log")
         self.app_starts = 0
         self.peer_token = secrets.token_hex(16)
@@ -119,6 +171,35 @@ class World:
         # Called after each start with whether the recovery offer is due
         # and why: the story answers the offer as a user would.
         self.after_start = None
+
+    @property
+    def app(self):
+        """The running program: the one last started, or the copy it started
+        in its place when it ended cleanly to start again (Sign Out does)."""
+        app = self._app
+        if app is not None and app.poll() == 0:
+            pid = self.lock_holder()
+            if pid and pid != app.pid and _running(pid):
+                mark = os.path.join(self.work, "home", "state", "quenrak", "crashes", "running")
+                self._app = Relaunched(pid, mark)
+                self.procs["app"] = self._app
+        return self._app
+
+    @app.setter
+    def app(self, value):
+        self._app = value
+
+    def lock_holder(self):
+        """The pid the data folder's lock names (0: none)."""
+        try:
+            with open(os.path.join(self.data_folder(), "quenrak", "quenrak.lock")) as f:
+                return int(f.readline().strip() or 0)
+        except (OSError, ValueError):
+            return 0
+
+    def app_group(self):
+        """The process group to signal for the running program."""
+        return getattr(self.app, "pgid", self.app.pid)
 
     # ---- the desktop: display, session bus, accessibility bus
     def start_desktop(self):
@@ -272,13 +353,13 @@ class World:
         if not self.app or self.app.poll() is not None:
             return self.app.returncode if self.app else None
         try:
-            os.killpg(self.app.pid, sig) if sig == signal.SIGKILL else self.app.send_signal(sig)
+            os.killpg(self.app_group(), sig) if sig == signal.SIGKILL else self.app.send_signal(sig)
         except ProcessLookupError:
             pass
         try:
             return self.app.wait(timeout)
         except subprocess.TimeoutExpired:
-            os.killpg(self.app.pid, signal.SIGKILL)
+            os.killpg(self.app_group(), signal.SIGKILL)
             return self.app.wait(10)
 
     def program_log(self):
@@ -304,7 +385,7 @@ class World:
     def close(self):
         if self.app and self.app.poll() is None:
             try:
-                os.killpg(self.app.pid, signal.SIGKILL)
+                os.killpg(self.app_group(), signal.SIGKILL)
             except ProcessLookupError:
                 pass
         for name in ("service", "atspi", "dbus", "xvfb"):

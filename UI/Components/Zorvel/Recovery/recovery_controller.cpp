@@ -34,7 +34,9 @@ void RecoveryController::viewDidLoad() {
 
 QString RecoveryController::rowText(const WANMail& mail) {
     // The recovery list marks a mail without a subject in brackets
-    // ("[无主题]"), apart from the reading views' "(No subject)".
+    // ("[无主题]"), apart from the reading views' "(No subject)". Looked up
+    // like every other text the user reads, not the literal: the literal
+    // would show Chinese to an English or Traditional Chinese reader.
     const QString subject =
         mail.subject().isEmpty() ? kvm::localized(QStringLiteral("recovery.nosubject")) : mail.subject();
     return QStringLiteral("%1\n%2").arg(
