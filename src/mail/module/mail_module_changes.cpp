@@ -209,7 +209,8 @@ void MailModule::updateTagsOnMails(const MailRows& mails, const std::set<std::st
     MailRows changed;
     changed.reserve(rows.size());
     // The caller waits for the local write (a read right after the call
-    // sees the new tags); the write queue never waits on the caller.
+    // sees the new tags); the write queue never waits on the caller. One
+    // transaction: a row that cannot be written leaves every row as it was.
     const auto result = db->executeReadWriteAndWaitInTransaction([&](const Connection& c, bool& rollback) {
         for (const auto& mail : rows) {
             auto copy = mail->mutableCopy();
