@@ -139,7 +139,7 @@ std::shared_ptr<MailSyncAgent> MailModule::syncAgent(const std::shared_ptr<Accou
                                                      const char* point) const {
     auto provider = MailAgentProvider::GetInstance();
     auto agent = provider && account ? provider->GetSyncAgent(account) : nullptr;
-    if (!agent) {
+    if (!agent && point) {
         LogError(kModule, point, "", "sync agent not found for protocol(%d)",
                  account ? account->emailProtocolType() : -1);
     }
@@ -181,7 +181,8 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::loadMoreMailForFolders(
     MailSuccess success, MailFailure failure) {
     info("load more mail for folders called");
     auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
-    auto agent = syncAgent(account, "loadMoreMailForFolders");
+    // Paging without an agent logs nothing.
+    auto agent = syncAgent(account, nullptr);
     if (!agent) {
         answer->Fail(kUnsupportedCode, "sync agent not found");
         return nullptr;
@@ -245,8 +246,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::loadMoreMailsForTag(const std::
                                                                      const std::shared_ptr<Account>& account,
                                                                      MailsSuccess success, MailFailure failure) {
     if (account && account->emailProtocolType() != 0) {
-        // Other protocols keep no server-side tags: nothing more to load.
-        if (success) postToMain([success] { success({}); });
+        // Other protocols keep no server-side tags: nothing more to load,
+        // answered before the call returns.
+        if (success) success({});
         return nullptr;
     }
     auto make = MailKitSeams::Get().tagMailsTask;
@@ -311,6 +313,8 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::loadMoreUnreadMails(const std::
         param, extend,
         [answer, db, weakSelf, success = std::move(success)](const MailRows& mails, const std::string&, int32_t code,
                                                              const std::string& message, int32_t) {
+            // A negative code (the transport's) fails too: dropped, the
+            // caller would never hear.
             if (code != 0) return answer->Fail(std::make_shared<Error>(code, message, true));
             if (weakSelf.expired()) return answer->Fail(kUnsupportedCode, "module gone");
             // The found mails' conversations are rebuilt before the caller

@@ -178,7 +178,8 @@ public:
     std::shared_ptr<zorvel_gen::ICancel> loadMoreGlobalUnreadMails(const std::shared_ptr<Account>& account,
                                                                    int32_t length, MailsSuccess success,
                                                                    MailFailure failure);
-    // Not supported here: each fails with 300 "not supported".
+    // Not supported here: each fails with 300 "not supported" rather than
+    // never answering, which would leave a waiting caller waiting forever.
     void refreshSessionsForFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
                                   MailSuccess success, MailFailure failure);
     void loadMoreSessionsForFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
@@ -193,12 +194,14 @@ public:
                           MailSuccess success, MailFailure failure) override;
     void changeFlagStatus(const MailRows& mails, zorvel_gen::FlagType flag, const std::shared_ptr<Account>& account,
                           MailSuccess success, MailFailure failure) override;
-    // `tags`: the complete set of user tags each mail should carry. Answers
-    // once, after every mail's removal and addition.
+    // `tags`: the complete set of user tags each mail should carry. Returns
+    // once the removals are written locally; answers once, after every
+    // mail's removal and addition. Waits for a read and for its write jobs.
     void changeMailTags(const MailRows& mails, const std::set<std::string>& tags,
                         const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
     void changeSessionTags(const std::shared_ptr<Session>& session, const std::set<std::string>& tags,
                            const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    // Each returns once its write job has run and the upload is queued.
     void addTagsOnMails(const MailRows& mails, const std::set<std::string>& tags,
                         const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
     void removeTagsOnMails(const MailRows& mails, const std::set<std::string>& tags,
@@ -349,12 +352,14 @@ public:
                                                         MailFailure failure, MailSuccess done = nullptr);
     // The local search's statement for a scope: its "like ?" count (each
     // bound "%keyword%") goes to `likeCount`; scope 5 binds keyword,
-    // account, keyword first; a found folder binds its row id last.
-    static std::string LocalSearchStatement(int32_t scope, bool hasFolder, int32_t length, int32_t offset,
+    // account, keyword first. A found folder's row id (rids start at 1; 0:
+    // every folder) is written into the text: it is our own row's integer,
+    // never outside input.
+    static std::string LocalSearchStatement(int32_t scope, uint64_t folderRid, int32_t length, int32_t offset,
                                             int32_t* likeCount);
     // Makes the agents' server search the account's engine.
     static void InstallServerSearch();
-    // Not supported: fails with 300.
+    // Not supported: fails with 300 rather than never answering.
     std::shared_ptr<zorvel_gen::ICancel> searchChatMails(const std::string& keyword,
                                                          const std::shared_ptr<Account>& account,
                                                          MailsSuccess success, MailFailure failure);
@@ -603,7 +608,7 @@ public:
     // ---- black and white lists (mail_module_lists_antispam.cpp)
     // `blackList` false: the white list. Pages are at most the configured
     // limit (500); batches go last address first and succeed when one
-    // request did; an empty batch succeeds at once. The task is the handle;
+    // request did; an empty batch sends nothing and succeeds. The task is the handle;
     // once it is cancelled nothing is called.
     std::shared_ptr<zorvel_gen::ICancel> loadAntiSpamList(const std::shared_ptr<Account>& account, bool blackList,
                                                           int32_t offset, int32_t length,
@@ -719,6 +724,7 @@ private:
     std::shared_ptr<zorvel_gen::ICancel> runPageTask(const MailModuleSeams::PageTask& page, MailsSuccess success,
                                                      MailFailure failure);
     std::shared_ptr<gem::Context> database(const std::shared_ptr<Account>& account) const;
+    // Without an agent, logs "sync agent not found" at `point` (null: no line).
     std::shared_ptr<MailSyncAgent> syncAgent(const std::shared_ptr<Account>& account, const char* point) const;
     std::vector<std::shared_ptr<zorvel_gen::MailSendStatusListener>> listeners() const { return listeners_; }
 

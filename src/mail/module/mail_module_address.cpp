@@ -33,8 +33,7 @@ std::shared_ptr<zorvel_gen::ICancel> runSearch(const std::shared_ptr<gem::Contex
     }
     const bool queued = db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& connection) {
         if (handle->isCancel()) {
-            // "search", mending the misspelt "seach" of the fixed line.
-            LogDebug(MailModule::kModule, "search", "", "attendee search %s is canceled", keyword.c_str());
+            LogDebug(MailModule::kModule, "search", "", "attendee seach %s is canceled", keyword.c_str());
             answer->Fail(cancelled());
             return;
         }

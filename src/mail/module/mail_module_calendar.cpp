@@ -19,6 +19,7 @@
 #include "src/calendar_min/codec/calendar_codec.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_util.h"
+#include "src/mail/session/session_util.h"
 
 namespace wan {
 
@@ -37,14 +38,6 @@ std::string withResponse(const std::string& extension, zorvel_gen::CalendarMailR
     json11::Json::object members = parseObject(extension).object_items();
     members[kResponseStatus] = static_cast<int32_t>(status);
     return json11::Json(members).dump();
-}
-
-std::shared_ptr<Session> sessionWithId(const std::shared_ptr<gem::Connection>& connection,
-                                       const std::string& sessionId) {
-    auto query = Session::queryWithCondition("sessionID = ?", connection, true);
-    if (!query) return nullptr;
-    query->bind(sessionId);
-    return query->next() ? Session::objectFromQuery(query, 0, true) : nullptr;
 }
 
 }  // namespace
@@ -86,7 +79,7 @@ void MailModule::updateCalendarMail(const std::shared_ptr<Account>& account, con
         copy->updateObject(connection);
         // The conversation shows the same invitation only when it is keyed
         // by the same calendar item.
-        auto session = sessionWithId(connection, mail->sessionID());
+        auto session = SessionUtil::sessionWithSessionID(connection, mail->sessionID());
         if (!session || session->bizKey() != mail->bizKey()) return;
         auto sessionCopy = session->mutableCopy();
         sessionCopy->setBizExtension(extension);

@@ -52,9 +52,8 @@ MailRows distinct(const MailRows& mails) {
 // local important tag beside the service's important mark.
 bool rebuildTagRelations(const Connection& c, const Mail& mail) {
     const auto rid = static_cast<int64_t>(mail.rid());
-    if (!MailTagRelation::deleteWithCondition("mailRid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); })) {
-        return false;
-    }
+    // The row's own rid, an integer of ours, goes into the text.
+    if (!MailTagRelation::deleteWithCondition("mailRid = " + std::to_string(rid), c)) return false;
     std::string values;
     bool ok = true;
     for (const auto& tag : mail.tags()) {
@@ -205,34 +204,37 @@ void MailModule::updateTagsOnMails(const MailRows& mails, const std::set<std::st
     auto db = database(account);
     if (!db) return answer->Fail(kUnsupportedCode, "wrong param");
     auto rows = distinct(mails);
+    // Nothing to change is answered at once, so that every call ends once.
     if (rows.empty()) return answer->Succeed();
-    auto changed = std::make_shared<MailRows>();
-    changed->reserve(rows.size());
-    std::weak_ptr<MailModule> weakSelf = weak_from_this();
-    writeThen(
-        db, answer,
-        [rows, edit, changed](const Connection& c) {
-            for (const auto& mail : rows) {
-                auto copy = mail->mutableCopy();
-                edit(*copy);
-                if (!copy->updateObject(c) || !rebuildTagRelations(c, *copy)) return false;
-                changed->push_back(copy);
+    MailRows changed;
+    changed.reserve(rows.size());
+    // The caller waits for the local write (a read right after the call
+    // sees the new tags); the write queue never waits on the caller. One
+    // transaction: a row that cannot be written leaves every row as it was.
+    const auto result = db->executeReadWriteAndWaitInTransaction([&](const Connection& c, bool& rollback) {
+        for (const auto& mail : rows) {
+            auto copy = mail->mutableCopy();
+            edit(*copy);
+            if (!copy->updateObject(c) || !rebuildTagRelations(c, *copy)) {
+                rollback = true;
+                return;
             }
-            rebuild(c, *changed, SessionManager::kMaskFlags);
-            return true;
-        },
-        [weakSelf, answer, changed, account, tags, action] {
-            auto self = weakSelf.lock();
-            auto center = SDKRoot::GetTaskCenter();
-            if (!self || !center) return answer->Fail(kUnsupportedCode, "module gone");
-            // One task for all the mails: the batch sends exactly the given tags.
-            auto handler = std::make_shared<MailUpdateHandler>(
-                *changed, action, std::unordered_set<std::string>(tags.begin(), tags.end()));
-            auto task = std::make_shared<UpdateItemsTask>(handler, self->context_, account);
-            task->successCallback = answer->successFunction();
-            task->failureCallback = answer->failureFunction();
-            center->addTask(task, kTaskQueueId);
-        });
+            changed.push_back(copy);
+        }
+        rebuild(c, changed, SessionManager::kMaskFlags);
+    });
+    if (!result.committed()) {
+        return answer->Fail(ModuleAnswer::kFailedCode, result.message.empty() ? "not stored" : result.message);
+    }
+    auto center = SDKRoot::GetTaskCenter();
+    if (!center) return answer->Fail(kUnsupportedCode, "no task centre");
+    // One task for all the mails: the batch sends exactly the given tags.
+    auto handler = std::make_shared<MailUpdateHandler>(changed, action,
+                                                       std::unordered_set<std::string>(tags.begin(), tags.end()));
+    auto task = std::make_shared<UpdateItemsTask>(handler, context_, account);
+    task->successCallback = answer->successFunction();
+    task->failureCallback = answer->failureFunction();
+    center->addTask(task, kTaskQueueId);
 }
 
 void MailModule::addTagsOnMails(const MailRows& mails, const std::set<std::string>& tags,
@@ -265,60 +267,88 @@ void MailModule::removeTagsOnMails(const MailRows& mails, const std::set<std::st
 void MailModule::changeMailTags(const MailRows& mails, const std::set<std::string>& tags,
                                 const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) {
     info("change mail tags called");
+    // One answer for the whole call, after every mail, with the first error:
+    // the caller's answer is delivered once, so answers per mail would report
+    // the first mail's success while another one fails; an edit that changes
+    // nothing, or a module gone meanwhile, is answered too rather than never.
     auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
     auto db = database(account);
     if (!db) return answer->Fail(kUnsupportedCode, "wrong param");
-    auto rows = distinct(mails);
+    // The plan is made from the rows as stored now, not as the caller read
+    // them: a user tag a mail gained since (a sync) would otherwise stay on
+    // it although the user's set leaves it out.
+    const auto rows = distinct(mails);
+    MailRows stored(rows.size());
+    const bool read = db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        for (size_t i = 0; i < rows.size(); ++i) stored[i] = Mail::objectWithRID(rows[i]->rid(), c);
+    });
+    if (!read) return answer->Fail(kUnsupportedCode, "no database");
     std::weak_ptr<MailModule> weakSelf = weak_from_this();
     auto join = ModuleJoin::Make(answer);
     // Which of a mail's values are user tags is what the account's tag list
     // holds.
     auto cache = TagsGlobleCache::GetInstance(context_, account);
-    // Each mail is split on a read connection, then loses its removed tags
-    // and gains its new set; the caller hears once, after every mail.
-    for (const auto& mail : rows) {
+    for (const auto& mail : stored) {
+        if (!mail) {
+            join->Part().second(std::make_shared<Error>(kUnsupportedCode, "mail not found", false));
+            continue;
+        }
+        // (the mail's new full set, the user tags it loses)
+        const auto split = cache ? cache->splitMailTags(mail, tags) : std::make_pair(tags, std::set<std::string>());
+        const auto& add = split.first;
+        const auto& remove = split.second;
+        if (add.empty() && remove.empty()) continue;
         auto part = join->Part();
         auto partSuccess = part.first;
         auto partFailure = part.second;
-        const bool queued = db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
-            // The plan is made from the row as stored now, not as the caller
-            // read it: a user tag the mail gained since (a sync) would
-            // otherwise stay on it although the user's set leaves it out.
-            auto fresh = Mail::objectWithRID(mail->rid(), c);
-            if (!fresh) return partFailure(std::make_shared<Error>(kUnsupportedCode, "mail not found", false));
-            // (the mail's new full set, the user tags it loses)
-            const auto split =
-                cache ? cache->splitMailTags(fresh, tags) : std::make_pair(tags, std::set<std::string>());
-            postToMain([=] {
-                auto self = weakSelf.lock();
-                if (!self) return partFailure(std::make_shared<Error>(kUnsupportedCode, "module gone", false));
-                auto add = [=] {
-                    if (split.first.empty()) return partSuccess();
-                    // Read again: the removal has just rewritten the row.
-                    std::shared_ptr<Mail> current;
-                    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& r) {
-                        current = Mail::objectWithRID(fresh->rid(), r);
-                    });
-                    if (!current) return partFailure(std::make_shared<Error>(kUnsupportedCode, "mail not found", false));
-                    self->addTagsOnMails({current}, split.first, account, partSuccess, partFailure);
-                };
-                if (split.second.empty()) return add();
-                self->removeTagsOnMails(
-                    {fresh}, split.second, account, add, [=](const ErrorPtr& error) {
-                        // The new set is still added; only without one does
-                        // the removal's error reach the caller.
-                        if (split.first.empty()) return partFailure(error);
-                        add();
-                    });
+        const uint64_t rid = mail->rid();
+        // The add step re-reads the row (a removal has just rewritten it),
+        // then adds the new set from "main".
+        auto addStep = [weakSelf, db, rid, add, account, partSuccess, partFailure] {
+            const bool queued = db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
+                auto current = Mail::objectWithRID(rid, c);
+                postToMain([=] {
+                    auto self = weakSelf.lock();
+                    if (!self) return partFailure(std::make_shared<Error>(kUnsupportedCode, "module gone", false));
+                    if (!current) {
+                        return partFailure(std::make_shared<Error>(kUnsupportedCode, "mail not found", false));
+                    }
+                    self->addTagsOnMails({current}, add, account, partSuccess, partFailure);
+                });
             });
-        });
-        if (!queued) partFailure(std::make_shared<Error>(kUnsupportedCode, "no database", false));
+            if (!queued) partFailure(std::make_shared<Error>(kUnsupportedCode, "no database", false));
+        };
+        if (remove.empty()) {
+            addStep();
+            continue;
+        }
+        // The removal's local write is done when this call returns.
+        removeTagsOnMails(
+            {mail}, remove, account,
+            [weakSelf, add, addStep, partSuccess, partFailure] {
+                if (weakSelf.expired()) {
+                    return partFailure(std::make_shared<Error>(kUnsupportedCode, "module gone", false));
+                }
+                if (add.empty()) return partSuccess();
+                addStep();
+            },
+            [weakSelf, add, addStep, partFailure](const ErrorPtr& error) {
+                if (weakSelf.expired()) {
+                    return partFailure(std::make_shared<Error>(kUnsupportedCode, "module gone", false));
+                }
+                // The new set is still added; only without one does the
+                // removal's error reach the caller.
+                if (add.empty()) return partFailure(error);
+                addStep();
+            });
     }
     join->Seal();
 }
 
 void MailModule::changeSessionTags(const std::shared_ptr<Session>& session, const std::set<std::string>& tags,
                                    const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) {
+    // Answered once, also when the module is gone before the mails are read
+    // (see changeMailTags).
     auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
     auto db = database(account);
     if (!db || !session) return answer->Fail(kUnsupportedCode, "wrong param");

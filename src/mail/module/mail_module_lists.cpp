@@ -180,7 +180,7 @@ std::shared_ptr<MailModule::ReceiverList> MailModule::mailReceiverSQLModel(const
                                                                            int32_t status) {
     if (!mail) return nullptr;
     return makeList<MailReceiver>(database(account), "mailId = ? and deliverStatus = ?", "", kWholeList,
-                                  binding(mail->itemID(), status));
+                                  binding(mail->itemID(), int64_t{status}));
 }
 
 std::shared_ptr<MailModule::MailList> MailModule::mailSQLModelWithMails(const MailRows& mails,

@@ -1,7 +1,7 @@
 // The account's black and white lists of sender addresses, kept on the
 // service: pages read (never more than the configured page limit), single
 // and batch additions and removals. Each answers once, on "main", unless its
-// task was cancelled; a batch with no address succeeds at once, unsent.
+// task was cancelled; a batch task with no address sends nothing and succeeds.
 #include <algorithm>
 #include <utility>
 
@@ -46,19 +46,6 @@ std::shared_ptr<zorvel_gen::ICancel> queueListTask(const std::shared_ptr<Task>& 
     return task;
 }
 
-// A batch with no address has nothing to send: it succeeds at once.
-template <class Task>
-std::shared_ptr<zorvel_gen::ICancel> queueBatch(const std::vector<std::string>& addresses,
-                                                std::function<void()> success, MailFailure failure,
-                                                const std::function<std::shared_ptr<Task>()>& make) {
-    auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
-    if (addresses.empty()) {
-        answer->Succeed();
-        return nullptr;
-    }
-    return queueListTask<Task>(make(), answer, nullptr);
-}
-
 }  // namespace
 
 std::shared_ptr<zorvel_gen::ICancel> MailModule::loadAntiSpamList(
@@ -92,9 +79,10 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::addAntiSpamListForBatch(const s
                                                                          bool delAtOhterList,
                                                                          std::function<void()> success,
                                                                          MailFailure failure) {
-    return queueBatch<AddAntiSpamListForBatchTask>(addresses, std::move(success), std::move(failure), [&] {
-        return std::make_shared<AddAntiSpamListForBatchTask>(blackList, addresses, delAtOhterList, context_, account);
-    });
+    auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
+    return queueListTask<AddAntiSpamListForBatchTask>(
+        std::make_shared<AddAntiSpamListForBatchTask>(blackList, addresses, delAtOhterList, context_, account), answer,
+        nullptr);
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailModule::delAntiSpamList(const std::shared_ptr<Account>& account,
@@ -110,9 +98,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::delAntiSpamListForBatch(const s
                                                                          const std::vector<std::string>& addresses,
                                                                          std::function<void()> success,
                                                                          MailFailure failure) {
-    return queueBatch<DelAntiSpamListForBatchTask>(addresses, std::move(success), std::move(failure), [&] {
-        return std::make_shared<DelAntiSpamListForBatchTask>(blackList, addresses, context_, account);
-    });
+    auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
+    return queueListTask<DelAntiSpamListForBatchTask>(
+        std::make_shared<DelAntiSpamListForBatchTask>(blackList, addresses, context_, account), answer, nullptr);
 }
 
 }  // namespace wan

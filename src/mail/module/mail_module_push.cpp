@@ -115,7 +115,11 @@ SyncParentList MailPushRouter::GetSyncParentsOnReceivedChanges(const std::vector
                                                    folderId.c_str(), serverType));
                 continue;
             }
-            parents.push_back(parentOf(folder));
+            // The sync entity starts from a copy that carries the change's
+            // kind; the stored row is left as it is.
+            auto copy = folder->mutableCopy();
+            copy->setModificationStatus(change["dataType"].int_value());
+            parents.push_back(parentOf(copy));
         }
     });
     return parents;

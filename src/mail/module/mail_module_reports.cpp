@@ -56,6 +56,7 @@ void MailModule::reportMailAsSpam(const std::shared_ptr<Mail>& mail, const std::
 std::shared_ptr<zorvel_gen::ICancel> MailModule::reportMail(const std::shared_ptr<Account>& account,
                                                             const std::shared_ptr<Mail>& mail, bool trustMail,
                                                             std::function<void()> completion, MailFailure failure) {
+    // The trust flag as a word: printf has no "%b" conversion for a bool.
     info(FormatText("reportMail mailId=%s trust=%s", mail ? mail->itemID().c_str() : "",
                     trustMail ? "true" : "false"));
     auto handle = std::make_shared<CancelItems>();

@@ -78,7 +78,8 @@ std::shared_ptr<Mail> MailModule::loadMailFromPath(const std::shared_ptr<Account
     }
     std::string error;
     const json11::Json json = json11::Json::parse(text, error);
-    // Nothing is stored for a file that gives no mail.
+    // Nothing is stored for a file that gives no mail: its body row would
+    // belong to no mail, one more at every listing.
     if (!error.empty() || json.is_null()) return nullptr;
     auto mail = Mail::fromJson(json);
     if (!mail) return nullptr;

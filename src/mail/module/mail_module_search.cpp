@@ -15,6 +15,7 @@
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/module/module_answer.h"
+#include "src/mail/session/session_util.h"
 #include "src/mail/tables/mail_search_extend.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -60,7 +61,7 @@ std::string pageClause(int64_t limit, int64_t offset) {
 
 }  // namespace
 
-std::string MailModule::LocalSearchStatement(int32_t scope, bool hasFolder, int32_t length, int32_t offset,
+std::string MailModule::LocalSearchStatement(int32_t scope, uint64_t folderRid, int32_t length, int32_t offset,
                                              int32_t* likeCount) {
     std::string sql = "select * from mail where (1!=1";
     int32_t likes = 0;
@@ -82,7 +83,7 @@ std::string MailModule::LocalSearchStatement(int32_t scope, bool hasFolder, int3
         ++likes;
     }
     sql += ")";
-    if (hasFolder) sql += "AND folderRID = ?";
+    if (folderRid != 0) sql += "AND folderRID = " + std::to_string(folderRid);
     sql += " order by sendDate desc";
     sql += pageClause(length, offset);
     if (likeCount) *likeCount = likes;
@@ -111,13 +112,12 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::SearchItems(
     const SearchParam p = *param;
     context->executeReadWithIdentifier("searchMailInDB", [=](const std::shared_ptr<gem::ReadConnection>& c) {
         if (cancel->isCancel()) {
-            // "search", mending the misspelt "seach" of the fixed line.
-            LogDebug(kModule, "SearchItems", "", "search %s is canceled", p.keyword.c_str());
+            LogDebug(kModule, "SearchItems", "", "seach %s is canceled", p.keyword.c_str());
             return;
         }
         auto folder = folderId.empty() ? nullptr : GetFolderWithFolderId(c, folderId);
         int32_t likes = 0;
-        const auto sql = LocalSearchStatement(p.scope, folder != nullptr, p.length, p.offset, &likes);
+        const auto sql = LocalSearchStatement(p.scope, folder ? folder->rid() : 0, p.length, p.offset, &likes);
         MailRows mails;
         if (auto q = gem::SQLQuery::prepare(c, sql, false)) {
             if (p.scope == 5) {
@@ -126,7 +126,6 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::SearchItems(
                 q->bind(p.keyword);
             }
             for (int32_t i = 0; i < likes; ++i) q->bind("%" + p.keyword + "%");
-            if (folder) q->bind(static_cast<int64_t>(folder->rid()));
             mails = Mail::objectsFromQuery(q);
         }
         postToMain([cancel, result, mails, keyword = p.keyword] {
@@ -221,6 +220,8 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMails(
                 if (!flag->isCancel() && success) success(mails);
             },
             [flag, failed](const std::string&, int32_t code, const std::string& message) {
+                // Code 0 ends a success; a negative one (the transport's) is
+                // a failure too: dropped, the caller would never hear.
                 if (code != 0 && !flag->isCancel()) failed->Fail(std::make_shared<Error>(code, message, true));
             });
         if (handle) result->Add(handle);
@@ -255,8 +256,10 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::strin
     auto extend = searchExtend(scope, std::string(), std::string(), false);
     std::weak_ptr<MailModule> weakSelf = weak_from_this();
 
-    // One page after the other: the next starts once a full page came back
-    // and the service reports more.
+    // One page after the other, as far as the service's own total: the
+    // number of local mails says nothing of the server's matches (those past
+    // it would never be asked for), and a large mailbox would send hundreds
+    // of searches at once.
     struct Pager {
         std::function<void(int32_t offset)> next;
     };
@@ -284,6 +287,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::strin
                 const int32_t end = offset + param.length;
                 const bool more = pageSize > 0 && end < total;
                 db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
+                    if (list->isCancel()) return;
                     std::shared_ptr<Folder> drafts = GetFolderWithType(c, 3);
                     std::shared_ptr<Folder> trash = GetFolderWithType(c, 5);
                     std::shared_ptr<Folder> sent = GetFolderWithType(c, 4);
@@ -301,11 +305,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::strin
                     }
                     SessionRows rows;
                     for (const auto& id : ids) {
-                        std::shared_ptr<Session> row;
-                        if (auto q = Session::queryWithCondition("sessionID = ?", c)) {
-                            q->bind(id);
-                            if (q->next()) row = Session::objectFromQuery(q, 0, false);
-                        }
+                        auto row = SessionUtil::sessionWithSessionID(c, id);
                         if (!row || row->bizType() != 0) {
                             LogError(kModule, "searchSessions", "", "%s can't find session", id.c_str());
                             continue;
@@ -350,7 +350,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
     const auto start = std::chrono::steady_clock::now();
     const bool queued = db->executeReadWithIdentifier("betweenMails", [=](const std::shared_ptr<gem::ReadConnection>& c) {
         if (cancel->isCancel()) {
-            LogDebug(kModule, "searchMailsBetweenWith", "", "search %s is canceled", address.c_str());
+            LogDebug(kModule, "searchMailsBetweenWith", "", "seach %s is canceled", address.c_str());
             return;
         }
         const std::string condition =
@@ -368,7 +368,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
         }
         postToMain([=] {
             if (cancel->isCancel()) {
-                LogDebug(kModule, "searchMailsBetweenWith", "", "search %s is canceled", address.c_str());
+                LogDebug(kModule, "searchMailsBetweenWith", "", "seach %s is canceled", address.c_str());
                 return;
             }
             MailSearchEngine::ReportCost("SearchLocalMail", start);

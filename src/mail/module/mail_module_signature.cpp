@@ -151,6 +151,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::getSignaturesById(
     };
     if (!db || !db->executeRead([read, itemId, answer](const std::shared_ptr<gem::ReadConnection>& c) {
             if (read->isCancel()) return;
+            // No such row is answered with null: the caller always hears once.
             answer(firstWhere(c, "itemID = ?", &itemId, 0));
         })) {
         answer(nullptr);

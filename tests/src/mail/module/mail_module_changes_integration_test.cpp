@@ -38,6 +38,21 @@ protected:
         return out;
     }
 
+    // User tags "t1" and "t2", and a synced mail flagged and tagged "t1"
+    // (its id; empty when the tag list never heard of the tags).
+    std::string flaggedMailWithUserTag() {
+        w.world.exec("INSERT INTO Tag (rid, tagName, tagValue, tagType) VALUES (9001, 'Work', 't1', 0), "
+                     "(9002, 'Home', 't2', 0)");
+        auto mail = json(mailworld::serverMail("tagged", "a@example.com", 1700000000000));
+        mail["tags"] = json::array({"t1", "1"});
+        const auto id = w.world.file("1", mail);
+        if (!w.world.sync("1").ok) return "";
+        // The account's tag list hears of the new rows through the database's
+        // change notification; until then "t1" is no user tag to remove.
+        auto cache = wan::TagsGlobleCache::GetInstance(wan::SDKContext::sharedInstance(), w.world.account);
+        return runMainUntil([&] { return cache->hasTag("t1") && cache->hasTag("t2"); }) ? id : "";
+    }
+
     ModuleWorld w;
 };
 
@@ -143,16 +158,8 @@ TEST_F(MailModuleChanges, RowsChangeBeforeTheRequestAndStayWhenTheServiceFails) 
 }
 
 TEST_F(MailModuleChanges, TagsRemoveThenAddAndTheImportantMarkBringsTheLocalTag) {
-    w.world.exec("INSERT INTO Tag (rid, tagName, tagValue, tagType) VALUES (9001, 'Work', 't1', 0), "
-                 "(9002, 'Home', 't2', 0)");
-    auto mail = json(mailworld::serverMail("tagged", "a@example.com", 1700000000000));
-    mail["tags"] = json::array({"t1", "1"});
-    const auto id = w.world.file("1", mail);
-    ASSERT_TRUE(w.world.sync("1").ok);
-    // The account's tag list hears of the new rows through the database's
-    // change notification; until then "t1" is no user tag to remove.
-    auto cache = wan::TagsGlobleCache::GetInstance(wan::SDKContext::sharedInstance(), w.world.account);
-    ASSERT_TRUE(runMainUntil([&] { return cache->hasTag("t1") && cache->hasTag("t2"); }));
+    const auto id = flaggedMailWithUserTag();
+    ASSERT_FALSE(id.empty());
 
     Outcome change;
     w.module->changeMailTags({w.world.mail(id)}, {"t2"}, w.world.account, change.success(), change.failure());
@@ -192,6 +199,39 @@ TEST_F(MailModuleChanges, TagsRemoveThenAddAndTheImportantMarkBringsTheLocalTag)
     w.wait(both);
     EXPECT_EQ(both.calls(), 1);
     EXPECT_EQ(both.successes, 1);
+}
+
+// A tag change is in the rows when the call returns (the removal of a tag
+// edit included); the uploads follow.
+TEST_F(MailModuleChanges, TagChangesAreStoredWhenTheCallReturns) {
+    const auto id = flaggedMailWithUserTag();
+    ASSERT_FALSE(id.empty());
+
+    Outcome added;
+    w.module->addTagsOnMails({w.world.mail(id)}, {"6"}, w.world.account, added.success(), added.failure());
+    EXPECT_EQ(relations(w.world.mail(id)), "1,11,6,t1,");
+    w.wait(added);
+
+    // Edited to t2: t1 is gone from the row and its relations at once; t2
+    // comes with the add step after the removal's upload.
+    Outcome change;
+    w.module->changeMailTags({w.world.mail(id)}, {"t2"}, w.world.account, change.success(), change.failure());
+    EXPECT_EQ(w.world.mail(id)->tags().count("t1"), 0u);
+    EXPECT_EQ(relations(w.world.mail(id)), "1,11,6,");
+    w.wait(change);
+    EXPECT_EQ(change.successes, 1);
+    EXPECT_EQ(relations(w.world.mail(id)), "1,11,6,t2,");
+    EXPECT_EQ(tagsOf(w.serviceMail(id)), (std::set<std::string>{"1", "6", "t2"}));
+
+    // Nothing to change: no upload, and the caller still hears once.
+    const auto before = w.requests("v1/items/update").size();
+    auto bare = w.seed("1", 1, 1, 1700002000000, "bare");
+    Outcome nothing;
+    w.module->changeMailTags(w.mails(bare), {}, w.world.account, nothing.success(), nothing.failure());
+    w.wait(nothing);
+    EXPECT_EQ(nothing.calls(), 1);
+    EXPECT_EQ(nothing.successes, 1);
+    EXPECT_EQ(w.requests("v1/items/update").size(), before);
 }
 
 TEST_F(MailModuleChanges, ConversationsMoveWithoutTheirSentRepliesAndDeleteOnce) {

@@ -218,6 +218,28 @@ TEST_F(MailModulePaging, TagAndAttachmentPagesHandOverTheirStoredMails) {
     EXPECT_EQ(refreshed.successes, 1);
 }
 
+// An account of another protocol has no server tags: the tag page answers
+// empty before the call returns, and nothing is asked of the service.
+TEST_F(MailModulePaging, ATagPageOfAnotherProtocolAnswersEmptyBeforeReturning) {
+    auto other = w.world.account->mutableCopy();
+    other->setEmailProtocolType(1);
+    int answers = 0;
+    wan::MailRows got{nullptr};
+    auto handle = w.module->loadMoreMailsForTag(
+        "t9", 50, other,
+        [&](const wan::MailRows& mails) {
+            got = mails;
+            ++answers;
+        },
+        [&](const wan::ErrorPtr&) { ++answers; });
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(got.empty());
+    quenrak::test::drainMain();
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(w.requests("v1/items/search").empty());
+}
+
 TEST_F(MailModulePaging, ADropOrA500FailsEachPathOnce) {
     fill();
     struct Fault {

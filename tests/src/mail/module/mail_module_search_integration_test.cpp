@@ -21,7 +21,7 @@ namespace faults = quenrak::testservice::faults;
 TEST(MailModuleSearchStatement, ScopesPagesAndFolders) {
     struct Case {
         int32_t scope;
-        bool folder;
+        uint64_t folder;
         int32_t length;
         int32_t offset;
         int32_t likes;
@@ -29,13 +29,13 @@ TEST(MailModuleSearchStatement, ScopesPagesAndFolders) {
         std::vector<std::string> lacks;
     };
     const std::vector<Case> cases = {
-        {0, false, 0, 0, 4, {"type <= 1", "type > 1", "subject like ?", "body like ?"}, {"LIMIT", "OFFSET"}},
-        {1, false, 10, 0, 1, {"body like ?", " LIMIT 10"}, {"subject", "OFFSET"}},
-        {2, true, 10, 20, 1, {"subject like ?", "AND folderRID = ?", " LIMIT 10 OFFSET 20"}, {"body"}},
-        {3, false, 0, 0, 1, {"type <= 1"}, {"type > 1"}},
-        {4, false, 0, 0, 1, {"type > 1"}, {"type <= 1"}},
+        {0, 0, 0, 0, 4, {"type <= 1", "type > 1", "subject like ?", "body like ?"}, {"LIMIT", "OFFSET"}},
+        {1, 0, 10, 0, 1, {"body like ?", " LIMIT 10"}, {"subject", "OFFSET"}},
+        {2, 42, 10, 20, 1, {"subject like ? )AND folderRID = 42 order by", " LIMIT 10 OFFSET 20"}, {"body", "= ?"}},
+        {3, 0, 0, 0, 1, {"type <= 1"}, {"type > 1"}},
+        {4, 0, 0, 0, 1, {"type > 1"}, {"type <= 1"}},
         // An offset alone still pages: SQLite takes OFFSET only after LIMIT.
-        {5, false, 0, 30, 0, {"UNION", "email = ?", " LIMIT -1 OFFSET 30"}, {"like ?"}},
+        {5, 0, 0, 30, 0, {"UNION", "email = ?", " LIMIT -1 OFFSET 30"}, {"like ?"}},
     };
     for (const auto& c : cases) {
         int32_t likes = -1;
@@ -79,6 +79,7 @@ TEST_F(MailModuleSearch, LocalScopesFindTheirMails) {
         int32_t scope;
         std::string keyword;
         std::vector<std::string> subjects;
+        std::string folderId = "";
     };
     for (const auto& c : std::vector<Case>{{2, "alpha", {"alpha report"}},
                                            {1, "zebra", {"alpha report"}},
@@ -86,11 +87,16 @@ TEST_F(MailModuleSearch, LocalScopesFindTheirMails) {
                                            {4, "ann@", {"gamma", "beta"}},
                                            {0, "ann@", {"gamma", "beta", "alpha report"}},
                                            // exchanged with the address: it sent one, and the account wrote to it.
-                                           {5, "ann@example.com", {"gamma", "alpha report"}}}) {
+                                           {5, "ann@example.com", {"gamma", "alpha report"}},
+                                           // a known folder restricts the search, an unknown one does not.
+                                           {0, "ann@", {"gamma", "beta", "alpha report"}, "1"},
+                                           {0, "ann@", {}, "2"},
+                                           {0, "ann@", {"gamma", "beta", "alpha report"}, "no such folder"}}) {
         auto param = std::make_shared<wan::SearchParam>();
         param->keyword = c.keyword;
         param->scope = c.scope;
         param->extras = {{"email", mailworld::kEmail}};
+        if (!c.folderId.empty()) param->extras["folderID"] = c.folderId;
         wan::MailRows got;
         bool done = false;
         w.module->SearchItems(param, w.world.database, [&](const wan::MailRows& mails, const std::string&) {
@@ -98,7 +104,7 @@ TEST_F(MailModuleSearch, LocalScopesFindTheirMails) {
             done = true;
         });
         ASSERT_TRUE(runMainUntil([&] { return done; })) << c.scope;
-        EXPECT_EQ(subjects(got), c.subjects) << c.scope << " " << c.keyword;
+        EXPECT_EQ(subjects(got), c.subjects) << c.scope << " " << c.keyword << " " << c.folderId;
     }
 
     // Without the account's address no query runs; the caller still hears.

@@ -89,7 +89,7 @@ TEST_F(MailModuleAntiSpam, BatchesGoLastFirstAndPagesAreCapped) {
 
     const size_t before = w.world.world.service.requests().size();
     Done empty;
-    EXPECT_EQ(w.module->delAntiSpamListForBatch(w.world.account, false, {}, empty.success(), empty.failure()),
+    EXPECT_NE(w.module->delAntiSpamListForBatch(w.world.account, false, {}, empty.success(), empty.failure()),
               nullptr);
     wait(empty);
     EXPECT_EQ(empty.successes, 1);

@@ -9,6 +9,7 @@
 
 #include "src/skeleton/user/user.h"
 #include "src/mail/module/mail_module_push.h"
+#include "src/mail_common/folder/folder_sync_entity.h"
 #include "src/mail/module/mail_module_task_seams.h"
 #include "src/mail_common/push/subscribe_folder.h"
 #include "tests/src/mail/module/module_world.h"
@@ -95,6 +96,20 @@ TEST_F(MailModulePush, ChangedFoldersAreRoutedByIdOrByType) {
          {"3", "3"}},
     };
     for (const auto& c : cases) EXPECT_EQ(routed(c.changes), c.expected) << c.name;
+}
+
+// The parent starts from a copy of the folder that carries the change's kind;
+// the stored row keeps its own.
+TEST_F(MailModulePush, ARoutedFolderCarriesTheChangesDataTypeOnlyInItsParent) {
+    w.world.exec("UPDATE Folder SET modificationStatus = 0 WHERE folderID = '5'");
+    auto parents = router->GetSyncParentsOnReceivedChanges(
+        {json11::Json::object{{"folderId", "5"}, {"folderType", "12"}, {"dataType", 3}}}, mailworld::kEmail);
+    ASSERT_EQ(parents.size(), 1u);
+    auto entity = std::dynamic_pointer_cast<wan::FolderSyncEntity>(parents[0]);
+    ASSERT_NE(entity, nullptr);
+    ASSERT_NE(entity->folder(), nullptr);
+    EXPECT_EQ(entity->folder()->modificationStatus(), 3);
+    EXPECT_EQ(w.world.value("SELECT modificationStatus FROM Folder WHERE folderID = '5'"), "0");
 }
 
 // A pushed folder's parent syncs that folder to the service's state.
