@@ -9,6 +9,7 @@ and `WANMutable<Table>` (writable), one getter and one setter per column.
 
 import argparse
 import os
+import re
 import sys
 
 import jinja2
@@ -118,7 +119,15 @@ def main():
             slots += 1
         # A text is answered by reference to what its cache keeps.
         returns = "const QString&" if shape["form"] == "text" else shape["qt"]
-        columns.append(dict(column, **shape, getter=getter, slot=slot, returns=returns,
+        # What a wrapper over no row answers: what a row without stored
+        # values answers, the column's declared default.
+        fresh = {"plain": shape["qt"] + "{}", "unsigned": "0", "wide": "0"}.get(shape["form"])
+        declared = column.get("declared")
+        if fresh and declared and not re.fullmatch(r"0|0ULL|INT64_C\(0\)|false|0\.0", declared):
+            fresh = {"plain": "static_cast<%s>(%s)" % (shape["qt"], declared),
+                     "unsigned": "static_cast<qint64>(static_cast<quint32>(%s))" % declared,
+                     "wide": "static_cast<qint64>(%s)" % declared}[shape["form"]]
+        columns.append(dict(column, **shape, getter=getter, slot=slot, returns=returns, fresh=fresh,
                             qt_setter="set" + getter[0].upper() + getter[1:]))
     model["bridge_columns"] = columns
     # Relation columns name another table's row by its rid; that table's
