@@ -19,6 +19,9 @@ import gen_table_model  # noqa: E402
 
 SCALAR_QT = {"bool": "bool", "int32": "qint32", "int64": "qint64", "uint64": "quint64", "double": "double",
              "string": "QString"}
+# A list of numbers crosses in the core's element width both ways (a list of
+# int32 as QList<qint32>): a wider number is cut to 32 bits where the caller
+# puts it in the list, the typed form of cutting each element on the way in.
 ELEMENT_QT = {"string": "QString", "int32": "qint32", "int64": "qint64"}
 
 # 32-bit columns whose numbers the core means as unsigned (kinds, states,
