@@ -9,6 +9,7 @@ and `WANMutable<Table>` (writable), one getter and one setter per column.
 
 import argparse
 import os
+import re
 import sys
 
 import jinja2
@@ -18,6 +19,9 @@ import gen_table_model  # noqa: E402
 
 SCALAR_QT = {"bool": "bool", "int32": "qint32", "int64": "qint64", "uint64": "quint64", "double": "double",
              "string": "QString"}
+# A list of numbers crosses in the core's element width both ways (a list of
+# int32 as QList<qint32>): a wider number is cut to 32 bits where the caller
+# puts it in the list, the typed form of cutting each element on the way in.
 ELEMENT_QT = {"string": "QString", "int32": "qint32", "int64": "qint64"}
 
 # 32-bit columns whose numbers the core means as unsigned (kinds, states,
@@ -118,7 +122,15 @@ def main():
             slots += 1
         # A text is answered by reference to what its cache keeps.
         returns = "const QString&" if shape["form"] == "text" else shape["qt"]
-        columns.append(dict(column, **shape, getter=getter, slot=slot, returns=returns,
+        # What a wrapper over no row answers: what a row without stored
+        # values answers, the column's declared default.
+        fresh = {"plain": shape["qt"] + "{}", "unsigned": "0", "wide": "0"}.get(shape["form"])
+        declared = column.get("declared")
+        if fresh and declared and not re.fullmatch(r"0|0ULL|INT64_C\(0\)|false|0\.0", declared):
+            fresh = {"plain": "static_cast<%s>(%s)" % (shape["qt"], declared),
+                     "unsigned": "static_cast<qint64>(static_cast<quint32>(%s))" % declared,
+                     "wide": "static_cast<qint64>(%s)" % declared}[shape["form"]]
+        columns.append(dict(column, **shape, getter=getter, slot=slot, returns=returns, fresh=fresh,
                             qt_setter="set" + getter[0].upper() + getter[1:]))
     model["bridge_columns"] = columns
     # Relation columns name another table's row by its rid; that table's

@@ -56,6 +56,11 @@ struct WANAuthResponse {
     QString avatarId;
     qint32 accountType = 0;
 
+    static WANAuthResponse authResponseWithEmail(const QString& email, const QString& accessToken,
+                                                 const QString& refreshToken, qint64 tokenExpirationTime,
+                                                 const QString& userId, const QString& nickName,
+                                                 const QString& masterAccount, const QString& avatarId,
+                                                 qint32 accountType);
     zorvel_gen::AuthResponse toCore() const;
     static WANAuthResponse fromCore(const zorvel_gen::AuthResponse& response);
     // The tokens are masked: the text goes to logs.
@@ -68,6 +73,7 @@ struct WANFaceCertParams {
     QString sign;
     QString params;
 
+    static WANFaceCertParams FaceCertParamsWithAppId(const QString& appId, const QString& sign, const QString& params);
     zorvel_gen::FaceCertParams toCore() const;
     static WANFaceCertParams fromCore(const zorvel_gen::FaceCertParams& params);
     QString description() const;
@@ -75,13 +81,20 @@ struct WANFaceCertParams {
 };
 
 struct WANLoginChallengeInput {
-    qint32 challengeType = 0;
+    // The core's 32-bit kind, widened with its sign; the core keeps the low
+    // 32 bits.
+    qint64 challengeType = 0;
     QString email;
     QString sessionId;
     QString phoneNumber;
     QString oauth2Url;
     QStringList questions;
 
+    static WANLoginChallengeInput LoginChallengeInputWithChallengeType(qint64 challengeType, const QString& email,
+                                                                       const QString& sessionId,
+                                                                       const QString& phoneNumber,
+                                                                       const QString& oauth2Url,
+                                                                       const QStringList& questions);
     zorvel_gen::LoginChallengeInput toCore() const;
     static WANLoginChallengeInput fromCore(const zorvel_gen::LoginChallengeInput& input);
     QString description() const;

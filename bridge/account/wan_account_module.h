@@ -63,6 +63,10 @@ public:
 
 class WANAccountModule {
 public:
+    // The core's callback interfaces (locate, account type, login failure,
+    // captcha, challenge, database key) are taken as closures: a class per
+    // interface that only holds and calls one closure adds nothing in C++.
+    // `TypeBlock` carries locate's 32-bit type and the checked type alike.
     using AccountBlock = std::function<void(const WANAccount&)>;
     using AccountListBlock = std::function<void(const QList<WANAccount>&)>;
     using LoginFailureBlock = std::function<void(const WANLoginFailure&)>;
@@ -101,7 +105,9 @@ public:
                            LoginFailureBlock failure);
     void loginWithInternalToken(const QString& token, QObject* receiver, AccountBlock success,
                                 LoginFailureBlock failure);
-    void loginWithQRCode(const QString& text, QObject* receiver, AccountBlock success, ErrorBlock failure);
+    // Completes with no account, as the interface gives it; the core's
+    // account answer is dropped.
+    void loginWithQRCode(const QString& text, QObject* receiver, DoneBlock success, ErrorBlock failure);
     void logout(const WANAccount& account, bool forceClean, QObject* receiver, DoneBlock success, ErrorBlock failure);
     void logoutOnLocal(const QString& email, QObject* receiver, DoneBlock done);
     void loginSubFlowOAuth(const QString& email, QObject* receiver, ChallengeBlock challenge, AccountBlock success,

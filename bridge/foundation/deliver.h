@@ -3,7 +3,9 @@
 // the GUI thread (the application object's thread) and runs there only if
 // the receiver still exists; a receiver deleted meanwhile gets nothing.
 // Always queued, also when called on the GUI thread, so that an answer
-// never runs inside the call that asked for it.
+// never runs inside the call that asked for it. The hop is made here, once,
+// rather than by each screen: an answer left on the core's thread reaches
+// widgets off the GUI thread wherever a caller forgets to move it.
 //
 // Receivers live on the GUI thread. The guard is a `QPointer` taken when
 // the operation starts (on the receiver's thread) and tested on the GUI

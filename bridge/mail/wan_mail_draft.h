@@ -5,6 +5,10 @@
 // here, then taken or refused by the server; a refusal here is its only
 // answer), nothing once the receiver is gone; a null draft or a throwing
 // core answers a failure. Event listeners (`WANMailItemEvent`) are one-shot.
+// The drafts, mail-count and between-mails callbacks that carry drafts and
+// mails cross as closures (`WANMailService::DraftsBlock`,
+// `WANMailModule::CountBlock`, `BetweenMailsBlock`, `BetweenMailsFailBlock`):
+// a class that only holds and calls one closure adds nothing in C++.
 #pragma once
 
 #include <QMetaType>

@@ -3,7 +3,9 @@
 // Values over the core's objects; null ones read empty values and do
 // nothing. "main"'s, the GUI thread: a finder's pages and failure, and the
 // tree's change notices, reach their receivers there, and nothing reaches a
-// receiver that is gone.
+// receiver that is gone. The search's results callback crosses as a
+// closure (`ResultsBlock`): a class that only holds and calls one closure
+// adds nothing in C++.
 #pragma once
 
 #include <QList>
@@ -69,8 +71,10 @@ private:
     std::shared_ptr<zorvel_gen::MailDirectoryEntry> core_;
 };
 
-// Told of the tree's changes on the GUI thread.
-class WANMailDirectoryTreeDelegate : public QObject {
+// Told of the tree's changes on the GUI thread. The core's changes with a
+// delta arrive as `modelWillChange` and `modelDidChange`: the tree's entries
+// are read again whole, so the delta carries nothing a delegate needs.
+class WANModelSourceDelegate : public QObject {
 public:
     using QObject::QObject;
     virtual void modelWillChange() {}
@@ -92,7 +96,7 @@ public:
     WANMailDirectoryEntry entryAtIndex(qint32 section, qint32 row) const;
     void setRecursiveExpand(bool recursive);
     // Held weakly; null removes it.
-    void setDelegate(WANMailDirectoryTreeDelegate* delegate);
+    void setDelegate(WANModelSourceDelegate* delegate);
 
 private:
     std::shared_ptr<zorvel_gen::MailDirectoryTree> core_;

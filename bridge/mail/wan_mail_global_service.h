@@ -34,6 +34,10 @@ struct WANMailCrawlPolicy {
     qint64 itemCountMin = 0;
     qint64 sleepInterval = 0;
 
+    static WANMailCrawlPolicy MailCrawlPolicyWithOnlyWifi(bool onlyWifi, bool crawlBody, bool crawlResource,
+                                                          qint32 limitCount, qint64 mailTimeLimit, qint64 itemTimeMax,
+                                                          qint64 itemTimeMin, qint64 itemCountMax,
+                                                          qint64 itemCountMin, qint64 sleepInterval);
     zorvel_gen::MailCrawlPolicy toCore() const;
     static WANMailCrawlPolicy fromCore(const zorvel_gen::MailCrawlPolicy& core);
     // "<WANMailCrawlPolicy 0x… onlyWifi:0|1 crawlBody:0|1 …>".

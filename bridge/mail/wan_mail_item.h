@@ -32,7 +32,8 @@
 class WANCalendarEventItem;
 
 // The event names of `AddEventListener` (of mail items and drafts). A holder
-// of constants: an instance carries nothing but its description.
+// of constants: an instance carries nothing but its description. Class
+// members are the C++ form of prefixed global names.
 class WANMailItemEvent {
 public:
     static inline const QString BodyLoaded = QStringLiteral("BodyLoaded");
@@ -50,7 +51,9 @@ public:
 
 class WANMailItem {
 public:
-    // code 0 with empty texts: success.
+    // The core's callbacks (error, body, scan; the mail service's mail-item
+    // and mail-items answers) cross as closures: a class that only holds and
+    // calls one closure adds nothing in C++. code 0 with empty texts: success.
     using BaseErrorBlock = std::function<void(qint64 code, const QString& message, const QString& domain)>;
     using BodyBlock = std::function<void(const WANBody& body)>;
     using ScanBlock = std::function<void(const WANScanResult& result)>;

@@ -5,7 +5,9 @@
 // operations call the core on the caller's thread; progress, data and
 // completions reach the receiver on the GUI thread (a completion once), and
 // nothing reaches a receiver that is gone. A request that cannot start
-// answers its failure once and gives no handle.
+// answers its failure once and gives no handle. The core's one-text,
+// progress, data and attachment-items callbacks cross as closures: a class
+// that only holds and calls one closure adds nothing in C++.
 #pragma once
 
 #include <QByteArray>
@@ -103,7 +105,9 @@ public:
     static std::shared_ptr<WANFileModule> GetInstance();
     static const QStringList& operationNames();
 
-    QList<WANAttachment> queryAttachments(const WANAccount& account, qint64 parentId, qint32 parentType, qint32 type);
+    // The attachment kind reaches the core as its low 32 bits.
+    QList<WANAttachment> queryAttachments(const WANAccount& account, qint64 parentId, qint32 parentType,
+                                          qint64 attachmentType);
     std::shared_ptr<WANICancel> downloadAttachment(const WANAttachment& row, const QString& parentItemId,
                                                    const QString& ownerEmail, const WANAccount& account,
                                                    QObject* receiver, std::function<void()> success,

@@ -48,7 +48,7 @@ public:
     std::unique_ptr<WANFolderSQLModel> calendarFolderModel(const WANAccount& account);
     std::unique_ptr<WANFolderSQLModel> contactFolderModel(const WANAccount& account);
     // Each row of the core's set once, in the set's order: a list, because
-    // folder wrappers are values without an equality a QSet would need.
+    // folder wrappers are values without the hash a QSet would need.
     QList<WANFolder> mailFolders(const WANAccount& account);
     QList<WANFolder> contactFolders(const WANAccount& account);
     QList<WANFolder> calendarFolders(const WANAccount& account);

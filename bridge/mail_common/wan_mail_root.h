@@ -36,7 +36,9 @@ class SystemInstruction;
 
 // The names of the core's mailbox notifications, as the notification relay
 // passes them on (equal to the core's own names). A holder of constants:
-// an instance carries nothing but its description.
+// an instance carries nothing but its description. Class members
+// (`WANNotificationConstants::PushMailReceiverd`) are the C++ form of
+// prefixed global names.
 class WANNotificationConstants {
 public:
     static inline const QString UserInitComplete = QStringLiteral("USER_INIT_COMPLETE");
@@ -186,6 +188,8 @@ private:
 
 class WANMailRoot {
 public:
+    // The core's address-entry callback as a closure: a class that only
+    // holds and calls it adds nothing in C++.
     using EntriesBlock = std::function<void(const QString& key, const QList<WANAddressEntry>& entries)>;
 
     WANMailRoot() = default;

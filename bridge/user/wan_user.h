@@ -5,7 +5,9 @@
 // name "User"). `WANUserProfile` is the user's profile, `WANSessionObserver`
 // the user in its role of session observer, `WANSystemParam` the machine's
 // figures the application reports. Operations call the core on the
-// caller's thread; a throw gives the empty value (logged).
+// caller's thread; a throw gives the empty value (logged). The core's
+// one-text callback crosses as a closure wherever a bridge takes one: a
+// class that only holds and calls that closure adds nothing in C++.
 #pragma once
 
 #include <QByteArray>
@@ -109,6 +111,7 @@ struct WANSystemParam {
     qint64 memorySize = 0;
     qint32 cpuCores = 0;
 
+    static WANSystemParam SystemParamWithFreeDiskSize(qint64 freeDiskSize, qint64 memorySize, qint32 cpuCores);
     zorvel_gen::SystemParam toCore() const { return {freeDiskSize, memorySize, cpuCores}; }
     static WANSystemParam fromCore(const zorvel_gen::SystemParam& p) { return {p.freeDiskSize, p.memorySize, p.cpuCores}; }
     // "<WANSystemParam 0x… freeDiskSize:… memorySize:… cpuCores:…>".

@@ -193,7 +193,7 @@ TEST_F(BridgeAccountModuleOperations, EveryOperationAnswersOnceOnTheGuiThread) {
     };
     cases["loginWithQRCode"] = [&] {
         Heard heard;
-        module->loginWithQRCode("qr", &receiver, [&](const WANAccount&) { heard.note(); }, heard.failed());
+        module->loginWithQRCode("qr", &receiver, [&] { heard.note(); }, heard.failed());
         expectOnce(heard, "loginWithQRCode");
         EXPECT_TRUE(heard.error.isValid());
     };

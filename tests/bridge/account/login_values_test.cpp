@@ -26,10 +26,22 @@ TEST(BridgeLoginValues, RecordsCrossBothWaysFieldByField) {
 
     const WANFaceCertParams face{"app", "sig", "{}"};
     EXPECT_EQ(WANFaceCertParams::fromCore(face.toCore()), face);
+    EXPECT_EQ(WANFaceCertParams::FaceCertParamsWithAppId("app", "sig", "{}"), face);
+    EXPECT_EQ(WANAuthResponse::authResponseWithEmail("ada@quenrak.test", "access-QSECRET", "refresh-QSECRET",
+                                                     qint64(1) << 41, "u1", QString::fromUtf8("艾达"), "", "av", 2),
+              response);
 
     const WANLoginChallengeInput input{3, "ada@quenrak.test", "s-1", "", "https://sign.in/", {"q1", "q2"}};
     EXPECT_EQ(WANLoginChallengeInput::fromCore(input.toCore()), input);
     EXPECT_EQ(input.toCore().questions, (std::vector<std::string>{"q1", "q2"}));
+    EXPECT_EQ(WANLoginChallengeInput::LoginChallengeInputWithChallengeType(3, "ada@quenrak.test", "s-1", "",
+                                                                          "https://sign.in/", {"q1", "q2"}),
+              input);
+    // The kind crosses widened with its sign; the core keeps the low 32 bits.
+    zorvel_gen::LoginChallengeInput negative;
+    negative.challengeType = -2;
+    EXPECT_EQ(WANLoginChallengeInput::fromCore(negative).challengeType, qint64(-2));
+    EXPECT_EQ(WANLoginChallengeInput{(qint64(1) << 32) | 3}.toCore().challengeType, 3);
 
     // Null texts and lists arrive as empty values, never null.
     const WANLoginChallengeInput back = WANLoginChallengeInput::fromCore(zorvel_gen::LoginChallengeInput{});

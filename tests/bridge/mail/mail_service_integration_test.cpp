@@ -648,7 +648,7 @@ TEST_F(BridgeMailService, FinderTreeAndEntryOperationsCrossAndQuickSearchesRunTh
 
     WANMailDirectoryTree tree = service->GetDirectoryTree();
     ASSERT_FALSE(tree.isNull());
-    WANMailDirectoryTreeDelegate delegate;
+    WANModelSourceDelegate delegate;
     WANMailDirectoryEntry folderEntry;
     std::map<QString, std::function<void()>> treeCases{
         {"setGroupAsEntry", [&] { tree.setGroupAsEntry(false); }},

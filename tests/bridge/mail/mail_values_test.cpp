@@ -65,6 +65,9 @@ TEST(MailBridgeValues, SyncSettingsAreMadeFromTheirFlagsAndDescribeThem) {
 
     const WANMailCrawlPolicy policy{false, true, true, 10000, 63072000, 5184000, 5184000, 200, 200, 10};
     EXPECT_EQ(WANMailCrawlPolicy::fromCore(policy.toCore()), policy);
+    EXPECT_EQ(WANMailCrawlPolicy::MailCrawlPolicyWithOnlyWifi(false, true, true, 10000, 63072000, 5184000, 5184000, 200,
+                                                              200, 10),
+              policy);
     EXPECT_TRUE(policy.description().endsWith(" onlyWifi:0 crawlBody:1 crawlResource:1 limitCount:10000 "
                                               "mailTimeLimit:63072000 itemTimeMax:5184000 itemTimeMin:5184000 "
                                               "itemCountMax:200 itemCountMin:200 sleepInterval:10>"))

@@ -153,7 +153,14 @@ TEST_F(BridgeAttachments, TheFileModuleDownloadsWithProgressOnTheGuiThreadOnly) 
     world.serveGenerated("mail-1", "big", 4u << 20);
     const WANAccount account(world.account);
     std::map<QString, std::function<void()>> cases;
-    cases["queryAttachments"] = [&] { (void)module->queryAttachments(account, row->parentRID(), row->parentType(), 3); };
+    cases["queryAttachments"] = [&] {
+        // Kind 3 keeps every row (the stored one is not inline), kind 0 the
+        // inline ones; the kind crosses as its low 32 bits.
+        EXPECT_EQ(module->queryAttachments(account, row->parentRID(), row->parentType(), 3).size(), 1);
+        EXPECT_EQ(module->queryAttachments(account, row->parentRID(), row->parentType(), 0).size(), 0);
+        EXPECT_EQ(module->queryAttachments(account, row->parentRID(), row->parentType(), (qint64(1) << 32) | 3).size(),
+                  1);
+    };
     cases["downloadAttachment"] = [&] {
         Heard heard;
         module->downloadAttachment(WANAttachment(row), "mail-1", "", account, &receiver,

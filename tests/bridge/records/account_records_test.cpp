@@ -94,6 +94,25 @@ TEST(BridgeRecords, EveryColumnOfEveryTableCrossesBothWays) {
     everyColumnCrosses<WANComposeSignature, WANMutableComposeSignature>("ComposeSignature", 11);
 }
 
+// A default-made wrapper reads as a row without stored values (the core's
+// new row): the columns that declare a default answer it, every other
+// column its zero.
+TEST(BridgeRecords, ADefaultMadeRecordAnswersTheDeclaredDefaults) {
+    EXPECT_EQ(WANAccount().providerType(), 9);
+    EXPECT_TRUE(WANAccount().isEnableCertificateCheck());
+    EXPECT_FALSE(WANAccount().allowInvalidCertificate());
+    EXPECT_EQ(WANAccount().retrievalStatus(), 0);
+    EXPECT_EQ(WANAccount().providerType(), WANAccount(std::make_shared<wan::MutableAccount>()).providerType());
+    EXPECT_EQ(WANAccount().isEnableCertificateCheck(),
+              WANAccount(std::make_shared<wan::MutableAccount>()).isEnableCertificateCheck());
+    EXPECT_EQ(WANFolder().mailCountInServer(), -1);
+    EXPECT_EQ(WANFolder().lastVisitDate(), 0);
+    EXPECT_EQ(WANFolder().spaceRID(), 0u);
+    EXPECT_EQ(WANAttachment().encoding(), -1);
+    EXPECT_EQ(WANAttachment().encoding(), WANAttachment(std::make_shared<wan::MutableAttachment>()).encoding());
+    EXPECT_EQ(WANAttachment().parentType(), 0);
+}
+
 TEST(BridgeRecords, AMutableCopySharesValuesUntilItChangesThem) {
     WANMutableAccount original;
     original.setEmail("ada@quenrak.test");

@@ -294,6 +294,18 @@ TEST(MailBridgeRecords, ATextReadBeforeAChangeStaysAndTheChangeIsRead) {
     }
 }
 
+// A default-made wrapper reads as a row without stored values (the core's
+// new row): the columns that declare a default answer it, every other
+// column its zero.
+TEST(MailBridgeRecords, ADefaultMadeRecordAnswersTheDeclaredDefaults) {
+    EXPECT_EQ(WANMail().uid(), -1);
+    EXPECT_EQ(WANMail().uid(), WANMail(std::make_shared<wan::MutableMail>()).uid());
+    EXPECT_EQ(WANMail().sendErrorCode(), 0);
+    EXPECT_FALSE(WANMail().hasBigAttachment());
+    EXPECT_EQ(WANSession().priority(), 3);
+    EXPECT_EQ(WANSession().priority(), WANSession(std::make_shared<wan::MutableSession>()).priority());
+}
+
 TEST(MailBridgeRecords, RelationReadersOfADetachedMailAnswerNothing) {
     WANMutableMail mail;
     WANMutableMailBody body;

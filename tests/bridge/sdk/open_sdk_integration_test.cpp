@@ -253,8 +253,9 @@ TEST(BridgeUserCallback, ASuccessHandsOverTheUserAloneAndAFailureItsChallengeOnc
     }
 }
 
-TEST(BridgeSystemParam, DescribesEveryField) {
+TEST(BridgeSystemParam, IsMadeFieldByFieldAndDescribesEveryField) {
     const WANSystemParam param{qint64(1) << 34, qint64(1) << 33, 8};
+    EXPECT_EQ(WANSystemParam::SystemParamWithFreeDiskSize(qint64(1) << 34, qint64(1) << 33, 8), param);
     EXPECT_TRUE(param.description().startsWith("<WANSystemParam 0x")) << param.description().toStdString();
     EXPECT_TRUE(param.description().endsWith(" freeDiskSize:17179869184 memorySize:8589934592 cpuCores:8>"))
         << param.description().toStdString();
