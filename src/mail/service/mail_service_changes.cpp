@@ -223,8 +223,11 @@ std::shared_ptr<zorvel_gen::ICancel> MailService::ImportFromAttachment(
 
 void MailService::Repair(int32_t options, const Callback& callback) {
     auto [success, failure] = CallbackAdapters(callback);
+    // Options without the mail-sync bit change nothing, yet still answer
+    // success once: every asynchronous operation here ends exactly once, and
+    // a caller waiting on its callback would otherwise wait for ever.
     if ((options & kRepairMailSync) == 0) {
-        success();
+        postToMain(success);
         return;
     }
     auto db = database();

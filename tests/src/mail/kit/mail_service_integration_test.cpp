@@ -233,6 +233,8 @@ TEST_F(MailServiceTest, RepairClearsTheMainMailboxServerFoldersAndAllTags) {
     for (int32_t options : {0, 2}) {
         auto none = std::make_shared<Answers>();
         service->Repair(options, none);
+        // Nothing asked, nothing changed; the caller still hears once.
+        ASSERT_TRUE(runMainUntil([&] { return none->count() > 0; }));
         EXPECT_EQ(none->codes(), std::vector<int64_t>{0}) << options;
         EXPECT_EQ(world.value("SELECT COUNT(*) FROM Folder WHERE syncKey = ''"), "0");
     }
