@@ -1,3 +1,5 @@
+#include <cstdint>
+
 #include "src/mail/service/mail_service_factory.h"
 
 #include <utility>
@@ -108,8 +110,8 @@ void MailServiceFactory::CreateService(const std::shared_ptr<User>& user) {
     }
     if (module) module->setPushPolicy(1);
     if (auto caches = CacheCenter::sharedInstance()) caches->GetCache("mail", user->email(), "");
-    LogDebug(kModule, "CreateService", "", "new mail service(%p) and other mail cache (for email: %s)",
-             static_cast<void*>(service.get()), user->email().c_str());
+    LogDebug(kModule, "CreateService", "", "new mail service(%x) and other mail cache (for email: %s)",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(service.get())), user->email().c_str());
 }
 
 void MailServiceFactory::ReleaseService(User& user) {
@@ -120,6 +122,9 @@ void MailServiceFactory::ReleaseService(User& user) {
     if (auto dispatcher = SyncDispatcher::GetInstance(root.get())) {
         dispatcher->UnregisterSyncWorker(SyncDispatcher::kWorkerMail, user.email());
     }
+    // The "mail" increment consumer stays: it is the process's one global
+    // service, and removing it here would stop the increments of every
+    // account still signed in.
 }
 
 }  // namespace wan
