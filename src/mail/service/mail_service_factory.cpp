@@ -1,7 +1,6 @@
-#include <cstdint>
-
 #include "src/mail/service/mail_service_factory.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "driver/cache/cache_center.h"
