@@ -330,6 +330,21 @@ TEST_F(MailServiceTest, SendFailuresAreTheOutboxMailsWithoutIdAndWithAnError) {
     service->QuerySendFailureMails(answer);
     ASSERT_TRUE(runMainUntil([&] { return !answer->answers.empty(); }));
     EXPECT_EQ(answer->answers, std::vector<size_t>{1});
+
+    // A database whose mail table cannot be read answers once, with
+    // nothing, rather than stopping the program.
+    world.exec("ALTER TABLE Mail RENAME TO MailUnreadable");
+    auto unreadable = std::make_shared<ItemsAnswer>();
+    service->QuerySendFailureMails(unreadable);
+    ASSERT_TRUE(runMainUntil([&] { return !unreadable->answers.empty(); }));
+    EXPECT_EQ(unreadable->answers, std::vector<size_t>{0});
+    int oldest = 0;
+    service->QueryEarliestMailInFolder(cache->folderWithType(7)->folder(), [&](const std::shared_ptr<wan::Mail>& mail) {
+        EXPECT_EQ(mail, nullptr);
+        ++oldest;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return oldest > 0; }));
+    EXPECT_EQ(oldest, 1);
 }
 
 }  // namespace
