@@ -53,6 +53,26 @@ void CalendarChanges::propagateReply(CalendarStore& calendars, ItemStore& items,
     }
 }
 
+std::optional<json> CalendarChanges::answerElsewhere(CalendarStore& calendars, ItemStore& items,
+                                                    const std::string& account, const std::string& itemId,
+                                                    const std::string& status) {
+    const json request = {{"calendars", json::array({{{"itemID", itemId},
+                                                       {"action", CalendarStore::kReplyAction},
+                                                       {"response", {{"status", status}}}}})}};
+    const auto applied = calendars.update(account, request);
+    if (!applied || applied->code != 200) return std::nullopt;
+    const auto mine = calendars.item(account, itemId);
+    if (!mine) return std::nullopt;
+    if (auto folder = calendarFolder_.find(account); folder != calendarFolder_.end()) {
+        items.put(account, folder->second, itemId, *mine);
+    }
+    propagateReply(calendars, items, account, request);
+    json sent = invitationMail(*mine, "REPLY", account, nowMs());
+    sent["read"] = true;
+    sent["calendar"]["response_status"] = responseNumber(status);
+    return sent;
+}
+
 std::vector<std::pair<std::string, json>> CalendarChanges::takeMails() {
     std::vector<std::pair<std::string, json>> taken;
     taken.swap(mails_);

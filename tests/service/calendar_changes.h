@@ -86,6 +86,14 @@ public:
     // After a reply of `account` has been applied to its own copy.
     void propagateReply(CalendarStore& calendars, ItemStore& items, const std::string& account,
                         const nlohmann::json& request);
+    // The attendee `account` answers the item with the status word on
+    // another computer: its own copy (filed again in its calendar folder)
+    // and the organiser's carry the answer, the organiser's inbox gets the
+    // "REPLY" mail (`takeMails`), and the reply's sent copy is answered, for
+    // the account's sent folder. None when the account holds no such item.
+    std::optional<nlohmann::json> answerElsewhere(CalendarStore& calendars, ItemStore& items,
+                                                  const std::string& account, const std::string& itemId,
+                                                  const std::string& status);
     // 0 answers deletes again.
     void refuseDeletes(const std::string& account, int code) { refusedDeletes_[account] = code; }
     void setSyncFailing(const std::string& account, const std::string& folderId, bool failing) {

@@ -35,6 +35,11 @@ void MailboxStore::setSendFolders(const std::string& account, const std::string&
     box.draftsFolderId = draftsFolderId;
 }
 
+std::string MailboxStore::sentFolder(const std::string& account) const {
+    auto box = boxes_.find(account);
+    return box == boxes_.end() ? std::string() : box->second.sentFolderId;
+}
+
 json MailboxStore::syncForm(const json& mail) {
     json form = mail;
     form.erase("bodyHTML");

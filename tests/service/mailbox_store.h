@@ -46,6 +46,8 @@ public:
     // Where sent mails and drafts are filed (folders of the item store).
     void setSendFolders(const std::string& account, const std::string& sentFolderId,
                         const std::string& draftsFolderId);
+    // The folder sent mails are filed in; empty when none was set.
+    std::string sentFolder(const std::string& account) const;
 
     // Where a mail the account sends to itself arrives too (none: nowhere).
     void setInboxFolder(const std::string& account, const std::string& inboxFolderId);

@@ -131,10 +131,9 @@ private:
 };
 
 // Work of later parts of the mail kit that the native agent hands tasks to:
-// the folder refresh, the send and draft tasks and the server search. Until
-// they are set, the operations build nothing. The search builds no extra
-// parameters ("email", "folderID") and no comparison of item ids: the
-// engine's server search reads neither (they serve a local search).
+// the folder refresh, the send and draft tasks and the server search (the
+// account's search engine, asked for a server search only). Until they are
+// set, the operations build nothing.
 struct QuenRakAgentSeams {
     std::function<std::shared_ptr<BizBaseTask>(const std::shared_ptr<Account>&,
                                                const std::vector<std::shared_ptr<Folder>>&, bool sentStatus)>

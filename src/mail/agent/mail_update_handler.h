@@ -62,6 +62,9 @@ public:
                           const std::shared_ptr<ItemsUpdateResponseV1>& response) override;
     void fromJson(const json11::Json& json) override;
     json11::Json toJson() override;
+    // An answer that could not be applied (too few ids, or rows that could
+    // not be written) fails the task rather than report it done: the moved
+    // mails would keep ids the service no longer knows them by.
     std::shared_ptr<zorvel_gen::Error> completionError() override { return completionError_; }
 
     // Registers the handler's factory under "mails" (once per process).

@@ -1,13 +1,17 @@
 // Applying mail items beyond creation: the start of a full folder sync,
 // deletions, the change kinds, calendar replies and the batch follow-up.
 #include <utility>
+#include <vector>
 
+#include "calendar.h"
+#include "calendar_attendee.h"
+#include "calendar_event.h"
 #include "driver/event/notification_center.h"
 #include "driver/util/log_line.h"
 #include "folder.h"
 #include "mail_tag_relation.h"
 #include "session.h"
-#include "src/mail/codec/calendar_reply.h"
+#include "src/calendar_min/codec/calendar_codec.h"
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/service/mail_util.h"
 #include "src/mail/session/session_manager.h"
@@ -253,28 +257,37 @@ void MailSyncEntity::processCalendarReply(const std::shared_ptr<SyncContext>& co
     if (!store || !working_) return;
     auto folder = working_->folder(store->connection);
     if (!folder || folder->type() != kSentFolderType) return;
-    const auto info = GetCalendarReplyReader()(calendar_);
-    if (!info || !info->hasEvent) return;
+    // The reply carries the calendar as the service writes it: attendees by
+    // "address", their answers as status words.
+    auto calendar = std::make_shared<MutableCalendar>();
+    CalendarFromJson(calendar_, calendar);
+    std::vector<std::shared_ptr<MutableCalendarEvent>> events;
+    for (const auto& element : calendar_["eventList"].array_items()) {
+        auto event = std::make_shared<MutableCalendarEvent>();
+        CalendarEventFromJson(element, event);
+        events.push_back(std::move(event));
+    }
+    if (events.empty()) return;
     const std::string replier = working_->sender() ? working_->sender()->email() : std::string();
-    const CalendarReplyInfo::Attendee* answer = nullptr;
-    for (const auto& attendee : info->firstEventAttendees) {
-        if (attendee.email == replier) {
-            answer = &attendee;
+    std::shared_ptr<CalendarAttendee> answer;
+    for (const auto& attendee : events.front()->attendeeList()) {
+        if (attendee && attendee->email() == replier) {
+            answer = attendee;
             break;
         }
     }
     if (!answer) return;
-    const int32_t status = answer->status >= 1 && answer->status <= 3 ? answer->status : 0;
+    const int32_t status = answer->status() >= 1 && answer->status() <= 3 ? answer->status() : 0;
     json11::Json::object members = calendar_.object_items();
     members["response_status"] = status;
     const std::string text = json11::Json(members).dump();
-    auto invitations = MailUtil::mailsWithBizKey(store->connection, info->itemID, 1);
+    auto invitations = MailUtil::mailsWithBizKey(store->connection, calendar->itemID(), 1);
     if (invitations.size() == 1) {
         auto copy = invitations.front()->mutableCopy();
         copy->setBizExtension(text);
         if (!copy->updateObject(store->connection)) return fail(context, "invitation not stored");
     }
-    auto sessions = MailUtil::childSessionsWithBizKey(store->connection, info->itemID);
+    auto sessions = MailUtil::childSessionsWithBizKey(store->connection, calendar->itemID());
     if (sessions.size() == 1) {
         auto copy = sessions.front()->mutableCopy();
         copy->setBizExtension(text);

@@ -35,7 +35,10 @@ public:
     static constexpr int32_t kNotStoredCode = 300;
 
     // The `bizKey` of a mail imported from attachment `attachmentId` of mail
-    // `mailId`; empty (matching nothing) without an attachment id.
+    // `mailId`; empty (matching nothing) without an attachment id. The pair,
+    // not the attachment id alone: attachment ids are numbered per mail
+    // ("1", "2", ...), so keyed by the id alone an EML attachment of one mail
+    // would open the one imported earlier from another mail.
     static std::string AttachmentKey(const std::string& mailId, const std::string& attachmentId);
 
     ImportEMLTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account, std::string mailId,

@@ -159,21 +159,19 @@ void MailModule::InstallServerSearch() {
             if (failure) postToMain([failure, keyword] { failure(keyword, kUnsupportedCode, "no database"); });
             return nullptr;
         }
-        SearchParam param;
-        param.keyword = keyword;
-        param.mode = 2;
-        param.offset = static_cast<int32_t>(offset);
-        param.length = static_cast<int32_t>(length);
-        param.scope = option.searchScope;
+        auto param = std::make_shared<SearchParam>();
+        param->keyword = keyword;
+        param->mode = 2;
+        param->offset = static_cast<int32_t>(offset);
+        param->length = static_cast<int32_t>(length);
+        param->scope = option.searchScope;
+        param->extras = {{"email", account->email()}, {"folderID", option.folderId}};
         auto extend = searchExtend(option.searchScope, option.folderId, option.tagValue, option.unreadOnly);
         return MailSearchEngine::GetInstance(account->email(), db)
-            ->SearchItemsFromServer(param, extend,
-                                    [success, failure](const MailRows& mails, const std::string& keyword,
-                                                       int32_t code, const std::string& message, int32_t) {
-                                        if (code == 0 && success) success(mails, keyword);
-                                        // Code 0 after a success is the end mark.
-                                        if (failure) failure(keyword, code, message);
-                                    });
+            ->SearchItems(param, extend, std::move(success), std::move(failure),
+                          [](const std::shared_ptr<Mail>& a, const std::shared_ptr<Mail>& b) {
+                              return a && b && a->itemID() == b->itemID() ? 0 : 1;
+                          });
     };
 }
 

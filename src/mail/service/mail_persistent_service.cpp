@@ -42,10 +42,14 @@ const char* const kTriggerStatements[] = {
     "DROP TRIGGER IF EXISTS folder_trigger",
     "CREATE TRIGGER IF NOT EXISTS mail_folder_trigger AFTER DELETE ON Folder WHEN OLD.type < 100 BEGIN DELETE "
     "FROM Mail WHERE folderRID = OLD.rid; END;",
-    // The older texts of the two mail triggers deleted every attachment row
-    // with the mail's rid, whatever its parent, and left the tag relations.
-    // A deleted mail's tag rows go with it: rids are handed out again once
-    // the largest is deleted, and the new mail showed under the old tags.
+    // Both mail triggers differ from their older texts, each to keep data
+    // right. Attachment rows are deleted only when a mail is their parent:
+    // rids of different tables come from different counters, so deleting by
+    // rid alone also deleted the attachments of a signature whose rid equals
+    // the mail's. A deleted mail's tag relations go with it: the rid counter
+    // is seeded from the largest rid at open, so the rid of a mail deleted
+    // last is handed out again, and the new mail would carry the old one's
+    // tags.
     "DROP TRIGGER IF EXISTS mail_trigger",
     "CREATE TRIGGER IF NOT EXISTS mail_trigger AFTER DELETE ON Mail BEGIN DELETE FROM MailBody WHERE rid = "
     "OLD.mailBodyRID; DELETE FROM Attachment WHERE parentRID = OLD.rid AND parentType = 0; END;",

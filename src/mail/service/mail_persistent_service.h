@@ -26,6 +26,9 @@
 
 namespace wan {
 
+// The five operations keep the names of the registry's interface they
+// override (SetupTables, Upgrade, PrepareLocalData and ClearTables are the
+// create, upgrade, default-data and clear steps).
 class MailPersistentService : public PersistentService {
 public:
     // The fourteen tables, in the order they are registered and created.

@@ -129,7 +129,8 @@ public:
     void Repair(int32_t options, const Callback& callback) override;
 
     // ISyncWorker: named by the user's address; both queue their task on
-    // "normal_queue_id" and answer the callback once.
+    // "normal_queue_id" and answer the callback once. Paging older mails is
+    // `LoadMore`, the name the dispatcher's worker interface gives it.
     std::string GetName() override;
     void DoSync(const std::vector<std::shared_ptr<Folder>>& folders,
                 const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;

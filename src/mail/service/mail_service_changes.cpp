@@ -51,8 +51,10 @@ auto rowOf(const std::shared_ptr<View>& view) {
 
 // One batch over the items: each item joins it through `join`, then the
 // batch ends and its action runs once. The caller hears once (success when
-// every module call and upload succeeded, else the first error); an empty
-// list succeeds at once.
+// every module call and upload succeeded, else the first error), not once
+// per module call or upload batch, and an empty list succeeds at once:
+// every asynchronous operation here ends exactly once, so a caller can tell
+// when the whole list is done.
 template <class Rows, class Items, class Join>
 void MailService::runBatch(const Items& items, const Callback& callback, Join&& join) {
     using Row = typename Rows::value_type::element_type;
@@ -223,8 +225,11 @@ std::shared_ptr<zorvel_gen::ICancel> MailService::ImportFromAttachment(
 
 void MailService::Repair(int32_t options, const Callback& callback) {
     auto [success, failure] = CallbackAdapters(callback);
+    // Options without the mail-sync bit change nothing, yet still answer
+    // success once: every asynchronous operation here ends exactly once, and
+    // a caller waiting on its callback would otherwise wait for ever.
     if ((options & kRepairMailSync) == 0) {
-        success();
+        postToMain(success);
         return;
     }
     auto db = database();

@@ -1,5 +1,6 @@
 #include "src/mail/service/mail_service_factory.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "driver/cache/cache_center.h"
@@ -108,8 +109,8 @@ void MailServiceFactory::CreateService(const std::shared_ptr<User>& user) {
     }
     if (module) module->setPushPolicy(1);
     if (auto caches = CacheCenter::sharedInstance()) caches->GetCache("mail", user->email(), "");
-    LogDebug(kModule, "CreateService", "", "new mail service(%p) and other mail cache (for email: %s)",
-             static_cast<void*>(service.get()), user->email().c_str());
+    LogDebug(kModule, "CreateService", "", "new mail service(%x) and other mail cache (for email: %s)",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(service.get())), user->email().c_str());
 }
 
 void MailServiceFactory::ReleaseService(User& user) {
@@ -120,6 +121,9 @@ void MailServiceFactory::ReleaseService(User& user) {
     if (auto dispatcher = SyncDispatcher::GetInstance(root.get())) {
         dispatcher->UnregisterSyncWorker(SyncDispatcher::kWorkerMail, user.email());
     }
+    // The "mail" increment consumer stays: it is the process's one global
+    // service, and removing it here would stop the increments of every
+    // account still signed in.
 }
 
 }  // namespace wan

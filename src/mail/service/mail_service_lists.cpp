@@ -1,5 +1,6 @@
 // The mail service's live lists, the draft, finder and tree it hands out,
 // the sending-state hook and the lookup of one mail.
+#include <cstdint>
 #include <utility>
 
 #include "driver/util/log_line.h"
@@ -51,8 +52,8 @@ std::shared_ptr<zorvel_gen::FolderItemModel> MailService::GetMailFolderModel() {
     auto model = makeModel<FolderItem, Folder>(std::make_shared<FolderItem::FolderItemBuilder>(user_, false),
                                                kFolderCondition, "type,calculatedOrder", -1, nullptr, nullptr);
     model->addDelegate(shared_from_this());
-    LogDebug(kModule, "GetMailFolderModel", "", "email = %s, sqlModel = %p", user_ ? user_->email().c_str() : "",
-             static_cast<void*>(model.get()));
+    LogDebug(kModule, "GetMailFolderModel", "", "email = %s, sqlModel = %x", user_ ? user_->email().c_str() : "",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(model.get())));
     folderModel_ = model;
     return folderModel_;
 }

@@ -42,7 +42,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailService::searchExchanged(const std::str
         return std::make_shared<CancelItems>();
     }
     std::weak_ptr<MailService> weak = weak_from_this();
-    // A failed search, or a service gone meanwhile, answers an empty list.
+    // A failed search, or a service gone meanwhile, answers an empty list:
+    // every query ends exactly once, so a caller's pane never waits for an
+    // answer that is not coming.
     return orEmptyHandle(module->searchMailsBetweenWith(
         email, account(), 0, kSearchLimit,
         [weak, answer](const std::string&, const MailRows& mails) {
@@ -110,9 +112,11 @@ void MailService::QuerySendFailureMails(const std::shared_ptr<zorvel_gen::MailIt
     const int64_t rid = outbox->folderRid();
     std::weak_ptr<MailService> weak = weak_from_this();
     db->executeRead([rid, weak, callback](const std::shared_ptr<gem::ReadConnection>& connection) {
+        // A statement that cannot be prepared (a damaged database) reads
+        // nothing; the caller still hears once.
         auto query = Mail::queryWithCondition("folderRID = ?", connection);
-        query->bind(rid);
-        auto rows = Mail::objectsFromQuery(query);
+        if (query) query->bind(rid);
+        auto rows = query ? Mail::objectsFromQuery(query) : MailRows{};
         postToMain([weak, callback, rows] {
             MailRows failed;
             for (const auto& row : rows) {
@@ -139,14 +143,16 @@ void MailService::QueryEarliestMailInFolder(const std::shared_ptr<Folder>& folde
         std::shared_ptr<gem::SQLQuery> query;
         if (everyFolder) {
             query = Mail::queryWithCondition("isRead = ? ORDER BY sendDate ASC limit 1", connection);
-            query->bind(int32_t{0});
+            if (query) query->bind(int32_t{0});
         } else {
             query = Mail::queryWithCondition("folderRID = ? and isRead = ? ORDER BY sendDate ASC limit 1", connection);
-            query->bind(rid);
-            query->bind(int32_t{0});
+            if (query) {
+                query->bind(rid);
+                query->bind(int32_t{0});
+            }
         }
         std::shared_ptr<Mail> mail;
-        if (query->next()) mail = Mail::objectFromQuery(query, 0, false);
+        if (query && query->next()) mail = Mail::objectFromQuery(query, 0, false);
         postToMain([done, mail] {
             if (done) done(mail);
         });

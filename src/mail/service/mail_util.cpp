@@ -29,11 +29,13 @@ std::vector<std::shared_ptr<Mail>> all(const std::shared_ptr<gem::SQLQuery>& que
     return Mail::objectsFromQuery(query);
 }
 
-int32_t count(const Conn& connection, const char* sql, int64_t folderRid) {
+// `readState`, when given, is bound after the folder's rid.
+int32_t count(const Conn& connection, const char* sql, int64_t folderRid, const int64_t* readState = nullptr) {
     if (!connection) return 0;
     auto query = gem::SQLQuery::prepare(connection, sql, true);
     if (!query) return 0;
     query->bind(folderRid);
+    if (readState) query->bind(*readState);
     return query->next() ? query->int32ValueAtIndex(0) : 0;
 }
 
@@ -153,7 +155,8 @@ int32_t MailUtil::mailCountInFolder(const Conn& connection, int64_t folderRid) {
 }
 
 int32_t MailUtil::unreadMailCountInFolder(const Conn& connection, int64_t folderRid) {
-    return count(connection, "SELECT COUNT(*) FROM Mail WHERE folderRID = ? and isRead = 0", folderRid);
+    const int64_t unread = 0;
+    return count(connection, "SELECT COUNT(*) FROM Mail WHERE folderRID = ? and isRead = ?", folderRid, &unread);
 }
 
 int32_t MailUtil::updateFolderMailCount(const Conn& connection, const std::shared_ptr<Folder>& folder) {

@@ -7,9 +7,11 @@
 // Outcome, reported exactly once on "main" once every folder has been
 // answered: success when every answer was applied; otherwise the first
 // failure (the request's code and message, or 300 with the reason when an
-// answer could not be applied, which the service reports with code 0). An
-// empty folder list, or folders that are all gone, fail with 401 and post
-// nothing.
+// answer could not be applied, which the service reports with code 0: a
+// page that was not stored is not reported as loaded). An empty folder
+// list, or folders that are all gone, fail with 401 and post nothing. One
+// answer for the whole task, not one per folder answer: every asynchronous
+// operation here ends exactly once.
 //
 // Threads: `process` on the queue's thread, the folder read on a read
 // queue, `LoadMoreInFolders` and the reports on "main". Continuations hold

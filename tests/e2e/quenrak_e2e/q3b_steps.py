@@ -66,6 +66,31 @@ class InvitationSteps:
                 out += [t for t in (S.name_of(n), S.safe(lambda: n.description, "") or "") if t]
         return out
 
+    def scrolled_to_card(self, listing, subject, tries=12, room=120):
+        """The card of the calendar conversation's list that names
+        `subject`, scrolled down with the wheel (as a user reaches the older
+        invitations) until its top and `room` pixels below it show; the last
+        one found, else None."""
+        def named():
+            for card in self.screen.find_all(listing, name="Calendar invitation", max_rows=400, visible=False):
+                if subject in self.cell_texts(card):
+                    return card
+            return None
+
+        # The pointer over the cards' date column: a card's body is a page
+        # of its own, which takes the wheel for itself.
+        x, y, w, h = S.extents(listing)
+        self.screen.xdo("mousemove", "--sync", str(x + 70), str(y + h // 2))
+        card = None
+        for _ in range(tries):
+            card = named()
+            box = S.extents(card) if card is not None else None
+            if box and box[1] >= y and box[1] + room < y + h:
+                break
+            self.screen.xdo("click", "5")
+            time.sleep(0.3)
+        return card
+
     def answer_button(self, cell):
         return self.screen.find(cell, pred=lambda n: S.name_of(n) in ANSWERS and S.role_of(n) != pyatspi.ROLE_LABEL,
                                 max_rows=400)
@@ -188,23 +213,7 @@ class InvitationSteps:
         listing = self.screen.find(win, name="Calendar invitations", max_rows=400)
         self.check(listing, "the calendar conversation's list is no longer shown")
 
-        def retrospective():
-            for card in self.screen.find_all(listing, name="Calendar invitation", max_rows=400, visible=False):
-                if "Retrospective" in self.cell_texts(card):
-                    return card
-            return None
-
-        # Scrolled with the wheel, as a user reaches the older invitations.
-        x, y, w, h = S.extents(listing)
-        self.screen.xdo("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-        card = None
-        for _ in range(12):
-            card = retrospective()
-            box = S.extents(card) if card is not None else None
-            if box and box[1] >= y and box[1] + 120 < y + h:
-                break
-            self.screen.xdo("click", "5")
-            time.sleep(0.3)
+        card = self.scrolled_to_card(listing, "Retrospective")
         self.check(card, "the calendar conversation shows no card of last week's Retrospective")
         time.sleep(0.8)
         self.picture("calendar-invitations-expired")

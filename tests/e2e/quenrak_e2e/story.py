@@ -875,6 +875,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # Invitations' attachments.
             ("bob's Workshop invitation lists its attachments and opens Minutes.EML in a reading window",
              self.invitation_attachments),
+            ("bob's Workshop accepted on another computer shows Accepted on its card once the reply syncs into Sent",
+             self.workshop_answered_elsewhere),
             # The event editor's read-only description.
             ("a double-click on bob's Design review opens it with his description as the reader shows it",
              self.event_attendee_window_description),

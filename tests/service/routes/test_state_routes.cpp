@@ -40,6 +40,13 @@
 // (plain text of the subject without one). The folder's change notice is
 // queued for the account's subscription, as with mail arriving.
 // {"filed": N, "replied": [the conversations' ids]}.
+//
+// GET api/_test/answer_invitation?account=A&item=ID&status=S answers the
+// invitation ID as its attendee A would on another computer, with the
+// status word S ("ACCEPTED", "DECLINED", ...): A's copy and the
+// organiser's carry the answer, the organiser's inbox gets the reply mail,
+// and the reply's sent copy is filed in A's sent folder, whose change
+// notice is queued for A's subscription. {"mailId": the sent copy's id}.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -47,6 +54,7 @@
 
 #include "tests/service/auth_control.h"
 #include "tests/service/crypto.h"
+#include "tests/service/mailbox_seed.h"
 #include "tests/service/push_state.h"
 #include "tests/service/router.h"
 
@@ -72,6 +80,14 @@ RouteHandler slowdownSwitch(void (*set)(StateData&, int64_t)) {
         state.with([&](StateData& d) { set(d, std::max<int64_t>(ms, 0)); });
         return Reply::json(nlohmann::json{{"ms", ms}});
     };
+}
+
+// The folder's change notice for the account's subscription, as with mail
+// arriving.
+void queueFolderChange(StateData& d, const std::string& account, const std::string& folderId) {
+    int folderType = 0;
+    if (const auto folder = d.folders.folder(account, folderId)) folderType = folder->value("type", 0);
+    d.push.pendingLines[account].push_back(dumpJson(push::folderChange(account, folderId, folderType)));
 }
 
 nlohmann::json mailboxState(const StateData& d, const std::string& account, const std::string& onlyFolder,
@@ -382,15 +398,35 @@ void addTestStateRoutes(Router& router) {
                                  else mail["bodyHTML"] = html;
                                  d.mailbox.file(d.items, account, folderId, std::move(mail));
                              }
-                             int folderType = 0;
-                             if (const auto folder = d.folders.folder(account, folderId)) {
-                                 folderType = folder->value("type", 0);
-                             }
-                             d.push.pendingLines[account].push_back(
-                                 dumpJson(push::folderChange(account, folderId, folderType)));
+                             queueFolderChange(d, account, folderId);
                              return nlohmann::json{{"filed", count}, {"replied", std::move(replied)}};
                          });
                          return Reply::json(answer);
+                     }});
+    router.add(Route{.name = "test_answer_invitation",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/answer_invitation",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const std::string account = request.request.param("account").value_or("");
+                         const std::string item = request.request.param("item").value_or("");
+                         const std::string status = request.request.param("status").value_or("");
+                         if (account.empty() || item.empty() || status.empty()) {
+                             return Reply::result(400, "account, item or status missing");
+                         }
+                         return state.with([&](StateData& d) {
+                             const std::string sentFolder = d.mailbox.sentFolder(account);
+                             if (sentFolder.empty()) return Reply::result(400, "the account has no sent folder");
+                             auto sent = d.calendarChanges.answerElsewhere(d.calendars, d.items, account, item, status);
+                             if (!sent) return Reply::result(404, "no such invitation");
+                             for (auto& [address, mail] : d.calendarChanges.takeMails()) {
+                                 d.mailbox.file(d.items, address, MailboxSeed::kInboxId, std::move(mail));
+                             }
+                             const std::string id = d.mailbox.file(d.items, account, sentFolder, std::move(*sent));
+                             queueFolderChange(d, account, sentFolder);
+                             return Reply::json(nlohmann::json{{"mailId", id}});
+                         });
                      }});
     router.add(Route{.name = "test_drive_uploads",
                      .service = "api",

@@ -1,11 +1,13 @@
 // The calendar's scripted refusals that the driver switches on from outside:
 // a send answered with an item result and stored nowhere, the folder right
 // answering false or failing, attachment uploads failing or answering
-// slowly; each switch turned off gives the normal answers back.
+// slowly; each switch turned off gives the normal answers back; an
+// invitation answered as its attendee would on another computer.
 #include <chrono>
 
 #include <gtest/gtest.h>
 
+#include "tests/service/mailbox_seed.h"
 #include "tests/service/selftest/service_fixture.h"
 
 namespace quenrak::testservice::selftest {
@@ -122,6 +124,47 @@ TEST_F(CalendarScripts, AttachmentUploadsFailWhileRefusedAndAnswerLateWhileSlowe
     script("_test/attachment_slowdown", {{"ms", "0"}});
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(30));
     EXPECT_EQ(script("_test/attachment_slowdown", {{"ms", "soon"}})["resultCode"], 400);
+}
+
+TEST_F(CalendarScripts, AnInvitationAnsweredElsewhereReachesBothCopiesTheOrganiserAndTheSentFolder) {
+    const std::string organiser = "org@quenrak.test";
+    const json item = {{"itemId", "inv-1"},
+                       {"method", "REQUEST"},
+                       {"eventList", json::array({{{"subject", "Plan"},
+                                                   {"attendeeList", json::array({{{"address", organiser}, {"status", "ACCEPTED"}},
+                                                                                 {{"address", kCalendarUser},
+                                                                                  {"status", "NEEDS-ACTION"}}})}}})}};
+    service.state().with([&](StateData& d) {
+        d.calendars.put(kCalendarUser, item);
+        d.calendars.put(organiser, item);
+        d.items.addFolder(organiser, "40");
+        d.calendarChanges.setOrganiser("inv-1", organiser, "40");
+        d.mailbox.setSendFolders(kCalendarUser, "4", "3");
+        return 0;
+    });
+    const json answer = script("_test/answer_invitation", {{"account", kCalendarUser}, {"item", "inv-1"}, {"status", "DECLINED"}});
+    ASSERT_TRUE(answer.contains("mailId")) << answer.dump();
+    service.state().with([&](StateData& d) {
+        EXPECT_EQ(d.calendars.attendeeStatus(kCalendarUser, "inv-1", kCalendarUser), "DECLINED");
+        EXPECT_EQ(d.calendars.attendeeStatus(organiser, "inv-1", kCalendarUser), "DECLINED");
+        const auto sent = d.mailbox.mailsIn(kCalendarUser, "4");
+        EXPECT_EQ(sent.size(), 1u);
+        if (!sent.empty()) {
+            EXPECT_EQ(sent[0]["itemId"], answer["mailId"]);
+            EXPECT_EQ(sent[0]["from"]["address"], kCalendarUser);
+            EXPECT_EQ(sent[0]["calendar"]["method"], "REPLY");
+            EXPECT_EQ(sent[0]["calendar"]["response_status"], 2);
+        }
+        const auto inbox = d.mailbox.mailsIn(organiser, MailboxSeed::kInboxId);
+        EXPECT_EQ(inbox.size(), 1u);
+        if (!inbox.empty()) EXPECT_EQ(inbox[0]["calendar"]["method"], "REPLY");
+        EXPECT_EQ(d.push.pendingLines[kCalendarUser].size(), 1u);
+        return 0;
+    });
+    EXPECT_EQ(script("_test/answer_invitation", {{"account", kCalendarUser}, {"item", "nope"}, {"status", "ACCEPTED"}})
+                  ["resultCode"],
+              404);
+    EXPECT_EQ(script("_test/answer_invitation", {{"account", kCalendarUser}, {"item", "inv-1"}})["resultCode"], 400);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "driver/event/notification_center.h"
+#include "driver/platform/platform_imp_holder.h"
 #include "gem/sql_query.h"
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/folder/mail_folder_sync_entity.h"
@@ -274,6 +275,22 @@ struct StandIns {
 };
 
 // Notices of one name, with the thread they came on.
+// Records the times reported to the platform's monitor.
+class CostLog final : public wan::DummyAppMonitor {
+public:
+    void commitCost(const std::string& module, const std::string& point, double cost) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        points.push_back(module + "/" + point);
+        EXPECT_GE(cost, 0.0);
+    }
+    std::vector<std::string> all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return points;
+    }
+    std::mutex mutex;
+    std::vector<std::string> points;
+};
+
 class NoticeLog {
 public:
     explicit NoticeLog(const std::string& name) {

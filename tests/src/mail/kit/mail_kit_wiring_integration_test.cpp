@@ -1,7 +1,7 @@
 // A client whose mail module comes from `MailModule::Install` alone (the
 // way the application makes it, with the agents' task seams empty before)
 // refreshes a folder, saves a draft to the service, sends it and searches
-// the service.
+// the service (through the search engine, which reports the search's time).
 #include <atomic>
 
 #include <gtest/gtest.h>
@@ -63,6 +63,11 @@ TEST(MailKitWiring, TheInstalledModuleRefreshesSavesDraftsSendsAndSearches) {
     ASSERT_EQ(inSent.size(), 1u);
     EXPECT_EQ(inSent[0].value("subject", ""), "wired");
 
+    // The agent's search is the engine's, which reports its time.
+    auto holder = wan::PlatformImpHolder::sharedInstance();
+    std::shared_ptr<zorvel_gen::AppMonitor> savedMonitor = holder->app_monitor;
+    auto costs = std::make_shared<mailworld::CostLog>();
+    holder->app_monitor = costs;
     std::atomic<int> found{0};
     std::atomic<int> searchFailures{0};
     auto agent = wan::MailAgentProvider::GetInstance()->GetSyncAgent(w.account);
@@ -76,6 +81,8 @@ TEST(MailKitWiring, TheInstalledModuleRefreshesSavesDraftsSendsAndSearches) {
     ASSERT_TRUE(runMainUntil([&] { return found + searchFailures > 0; }, std::chrono::seconds(30)));
     EXPECT_EQ(found.load(), 1);
     EXPECT_EQ(searchFailures.load(), 0);
+    holder->app_monitor = savedMonitor;
+    EXPECT_EQ(costs->all(), std::vector<std::string>{"APP/SearchRemoteMail"});
 }
 
 }  // namespace

@@ -233,6 +233,8 @@ TEST_F(MailServiceTest, RepairClearsTheMainMailboxServerFoldersAndAllTags) {
     for (int32_t options : {0, 2}) {
         auto none = std::make_shared<Answers>();
         service->Repair(options, none);
+        // Nothing asked, nothing changed; the caller still hears once.
+        ASSERT_TRUE(runMainUntil([&] { return none->count() > 0; }));
         EXPECT_EQ(none->codes(), std::vector<int64_t>{0}) << options;
         EXPECT_EQ(world.value("SELECT COUNT(*) FROM Folder WHERE syncKey = ''"), "0");
     }
@@ -328,6 +330,21 @@ TEST_F(MailServiceTest, SendFailuresAreTheOutboxMailsWithoutIdAndWithAnError) {
     service->QuerySendFailureMails(answer);
     ASSERT_TRUE(runMainUntil([&] { return !answer->answers.empty(); }));
     EXPECT_EQ(answer->answers, std::vector<size_t>{1});
+
+    // A database whose mail table cannot be read answers once, with
+    // nothing, rather than stopping the program.
+    world.exec("ALTER TABLE Mail RENAME TO MailUnreadable");
+    auto unreadable = std::make_shared<ItemsAnswer>();
+    service->QuerySendFailureMails(unreadable);
+    ASSERT_TRUE(runMainUntil([&] { return !unreadable->answers.empty(); }));
+    EXPECT_EQ(unreadable->answers, std::vector<size_t>{0});
+    int oldest = 0;
+    service->QueryEarliestMailInFolder(cache->folderWithType(7)->folder(), [&](const std::shared_ptr<wan::Mail>& mail) {
+        EXPECT_EQ(mail, nullptr);
+        ++oldest;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return oldest > 0; }));
+    EXPECT_EQ(oldest, 1);
 }
 
 }  // namespace

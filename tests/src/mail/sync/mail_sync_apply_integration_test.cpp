@@ -148,40 +148,64 @@ TEST(MailSyncApply, AnAnswerThatCannotBeWrittenLeavesNoRowAndNoNotice) {
     EXPECT_EQ(idsOf(readChanges.all()[0]), (std::vector<std::string>{"k1"}));
 }
 
-TEST(MailSyncApply, ACalendarReplyInSentMarksTheInvitationWithTheAnswer) {
+// The invitee answers on another computer; the service files the reply's
+// sent copy in Sent, in the service's calendar form (attendees by "address",
+// answers as status words), and its sync marks the invitation here.
+TEST(MailSyncApply, AnInvitationAnsweredElsewhereShowsTheAnswerOnceItsReplySyncsIntoSent) {
     mailworld::MailWorld w;
     mailworld::NoticeLog calendar(wan::MailSyncEntity::kCalendarShouldSyncNotice);
-    auto invitation = serverMail("meet", "mia@example.com", 1700000001000);
-    invitation["calendar"] = {{"method", "REQUEST"}, {"itemId", "cal-1"}};
-    w.file("3", invitation, "inv");
-    ASSERT_TRUE(w.sync("3").ok);
+    const json item = {{"itemId", "cal-1"},
+                       {"method", "REQUEST"},
+                       {"eventList",
+                        json::array({{{"subject", "meet"},
+                                      {"organizerEmail", "zoe@x.test"},
+                                      {"attendeeList",
+                                       json::array({{{"address", "zoe@x.test"}, {"role", "CHAIR"}, {"status", "ACCEPTED"}},
+                                                    {{"address", kEmail},
+                                                     {"role", "REQ-PARTICIPANT"},
+                                                     {"status", "NEEDS-ACTION"}}})}}})}};
+    w.state([&](testservice::StateData& d) { d.calendars.put(kEmail, item); });
+    w.file("1", testservice::CalendarChanges::invitationMail(item, "REQUEST", "zoe@x.test", 1700000001000), "inv");
+    ASSERT_TRUE(w.sync("1").ok);
     EXPECT_EQ(calendar.all().size(), 1u);
+    const auto responseOfInvitation = [&] {
+        std::string error;
+        const auto extension = json11::Json::parse(w.value("SELECT bizExtension FROM Mail WHERE itemID = 'inv'"), error);
+        return extension["response_status"].is_number() ? extension["response_status"].int_value() : -1;
+    };
+    ASSERT_EQ(responseOfInvitation(), -1);
+    // The invitation's conversation under the calendar conversation.
+    w.exec("INSERT INTO Session (rid, sessionID, parentSessionID, mailCount, sendDate, bizKey) VALUES "
+           "(7001, 'cal-s', 'calendar', 1, 1700000001, 'cal-1')");
 
-    auto reply = serverMail("Accepted: meet", "zoe@x.test", 1700000002000);
-    reply["calendar"] = {{"method", "REPLY"},
-                         {"itemId", "cal-1"},
-                         {"response_status", 9},
-                         {"eventList", json::array({{{"attendeeList", json::array({{{"email", "other@x.test"},
-                                                                                      {"status", 1}},
-                                                                                     {{"email", "zoe@x.test"},
-                                                                                      {"status", 2}}})}}})}};
-    w.file("3", reply, "rep");
-    auto declined = serverMail("Odd: meet", "yan@x.test", 1700000003000);
-    declined["calendar"] = reply["calendar"];
-    declined["calendar"]["eventList"][0]["attendeeList"] = json::array({{{"email", "yan@x.test"}, {"status", 7}}});
-    ASSERT_TRUE(w.sync("3").ok);
-    std::string error;
-    auto extension = json11::Json::parse(w.value("SELECT bizExtension FROM Mail WHERE itemID = 'inv'"), error);
-    EXPECT_EQ(extension["response_status"].int_value(), 2);
-    EXPECT_EQ(extension["method"].string_value(), "REPLY");
-    EXPECT_EQ(w.value("SELECT bizType || '|' || bizKey FROM Mail WHERE itemID = 'rep'"), "2|cal-1");
+    // An answer outside accepted, declined and tentative is written as 0.
+    const std::vector<std::pair<std::string, int>> answers = {
+        {"DECLINED", 2}, {"ACCEPTED", 1}, {"TENTATIVE", 3}, {"DELEGATED", 0}};
+    int64_t date = 1700000002000;
+    for (const auto& [answer, expected] : answers) {
+        const std::string word = answer;
+        SCOPED_TRACE(word);
+        auto sent = w.state([&](testservice::StateData& d) {
+            return d.calendarChanges.answerElsewhere(d.calendars, d.items, kEmail, "cal-1", word);
+        });
+        ASSERT_TRUE(sent.has_value());
+        (*sent)["date"] = date++;
+        const std::string id = w.file("3", *sent, "rep-" + word);
+        ASSERT_TRUE(w.sync("3").ok);
+        EXPECT_EQ(responseOfInvitation(), expected);
+        EXPECT_EQ(w.value("SELECT bizExtension FROM Session WHERE rid = 7001"),
+                  w.value("SELECT bizExtension FROM Mail WHERE itemID = 'inv'"));
+        EXPECT_EQ(w.value("SELECT bizType || '|' || bizKey FROM Mail WHERE itemID = '" + id + "'"), "2|cal-1");
+    }
 
-    // An answer status outside 1 to 3 is written as 0.
-    w.file("3", declined, "odd");
+    // A reply whose sender is no attendee of its first event changes nothing.
+    auto stranger = testservice::CalendarChanges::invitationMail(
+        w.state([](testservice::StateData& d) { return *d.calendars.item(kEmail, "cal-1"); }), "REPLY",
+        "yan@x.test", date);
+    w.file("3", stranger, "rep-stranger");
     ASSERT_TRUE(w.sync("3").ok);
-    extension = json11::Json::parse(w.value("SELECT bizExtension FROM Mail WHERE itemID = 'inv'"), error);
-    EXPECT_EQ(extension["response_status"].int_value(), 0);
-    EXPECT_EQ(calendar.all().size(), 3u);
+    EXPECT_EQ(responseOfInvitation(), 0);
+    EXPECT_EQ(calendar.all().size(), 6u);
 }
 
 }  // namespace

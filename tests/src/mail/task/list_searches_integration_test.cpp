@@ -286,22 +286,6 @@ TEST_F(ListSearches, AChatTaskCancelledWhileQueuedSendsNothingAndStillAnswers) {
     EXPECT_TRUE(searches().empty());
 }
 
-// Records the times reported to the platform's monitor.
-class CostLog final : public wan::DummyAppMonitor {
-public:
-    void commitCost(const std::string& module, const std::string& point, double cost) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        points.push_back(module + "/" + point);
-        EXPECT_GE(cost, 0.0);
-    }
-    std::vector<std::string> all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return points;
-    }
-    std::mutex mutex;
-    std::vector<std::string> points;
-};
-
 // The merged answer starts from the shorter list (the local one when both
 // are as long) and adds the other's new mails in their order.
 TEST(MailSearchEngineMerge, TheShorterListComesFirstAndEachMailOnce) {
@@ -335,7 +319,7 @@ TEST_F(ListSearches, TheEngineAnswersEachPartOnceThenEndsWithItsCode) {
     for (int i = 0; i < 3; ++i) w.file("1", served("e" + std::to_string(i), i));
     auto holder = wan::PlatformImpHolder::sharedInstance();
     std::shared_ptr<zorvel_gen::AppMonitor> savedMonitor = holder->app_monitor;
-    auto costs = std::make_shared<CostLog>();
+    auto costs = std::make_shared<mailworld::CostLog>();
     holder->app_monitor = costs;
     auto engine = wan::MailSearchEngine::GetInstance(kEmail, w.database);
 
