@@ -59,7 +59,8 @@ void installAccessibleAttachments() {
 }  // namespace
 
 AttachmentTileCell::AttachmentTileCell(WANAttachmentsListView& list) : RectAttachmentTile(&list), list_(list) {
-    // The strip keeps the keyboard: Space, Delete and Select All are its.
+    // A tile never takes the keyboard: an editable strip takes it for its
+    // keys, a read-only one leaves it with the pane around it.
     setFocusPolicy(Qt::NoFocus);
     setDelegate(&list);
     // The chips' fonts and greys, the name above its size.
@@ -155,7 +156,9 @@ WANAttachmentsListView::WANAttachmentsListView(QWidget* parent, std::shared_ptr<
     registerCellView([this] { return new KVMSimpleAttachmentView(this); }, kCellIdentifier);
     registerCellView([this] { return new AttachmentTileCell(*this); }, kTileIdentifier);
     dataSource = this;
-    setFocusPolicy(Qt::ClickFocus);
+    // Read-only until the owner says otherwise: a click on a reader's tile
+    // leaves Space, Select All, the arrows and Page Down to the pane.
+    setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     connect(controller_.get(), &AttachmentListController::styleChanged, this, &WANAttachmentsListView::applyStyle);
 }
@@ -167,8 +170,8 @@ WANAttachmentsListView::~WANAttachmentsListView() {
 
 void WANAttachmentsListView::setEditable(bool editable) {
     controller_->editable = editable;
-    // Only a compose list takes the keyboard for itself.
-    setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
+    // Only an editable list takes the keyboard for itself.
+    setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void WANAttachmentsListView::applyStyle() {

@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QWebEngineView>
@@ -485,6 +487,53 @@ TEST_F(WANAttachmentsListViewTest, ATilesMenuCommandAndAPlainPressReachTheStrip)
     QTest::mouseDClick(first, Qt::LeftButton, {}, first->rect().center());
     EXPECT_EQ(list_->controller().selectedRows(), QList<int>{0});
     EXPECT_EQ(opener_->opened, QStringList{list_->controller().at(0)->fullPath()});
+}
+
+// A click on a reader's tile leaves the keyboard with the pane around the
+// strip: Space previews nothing, Select All chooses no tile and Page Down
+// scrolls the pane. A compose list takes the keyboard on a click and keeps
+// its keys.
+TEST_F(WANAttachmentsListViewTest, OnlyAnEditableStripTakesTheKeyboardOnAClick) {
+    QScrollArea pane;
+    pane.resize(560, 240);
+    pane.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* reader = new WANAttachmentsListView(page, services_);
+    reader->setAttachmentStyle(1);
+    auto* compose = new WANAttachmentsListView(page, services_);
+    compose->setEditable(true);
+    column->addWidget(reader);
+    column->addWidget(compose);
+    column->addSpacing(2000);
+    pane.setWidget(page);
+    reader->refreshAttachments({store_.model("photo.png", pngBytes(Qt::red)), store_.model("notes.txt", "n")});
+    compose->refreshAttachments({store_.model("a.txt", "a"), store_.model("b.txt", "b")});
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    const auto typed = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &pane, key, modifiers);
+    };
+
+    kvm::RectAttachmentTile* tile = tileAt(*reader, 0);
+    ASSERT_NE(tile, nullptr) << "the row is no attachment tile";
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    EXPECT_EQ(reader->controller().selectedRows(), QList<int>{0});
+    EXPECT_FALSE(reader->hasFocus());
+    typed(Qt::Key_Space);
+    EXPECT_FALSE(reader->previewVisible()) << "Space previewed the tile";
+    typed(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(reader->controller().selectedRows(), QList<int>{0});
+    typed(Qt::Key_PageDown);
+    EXPECT_GT(pane.verticalScrollBar()->value(), 0) << "Page Down did not scroll the pane";
+
+    pane.verticalScrollBar()->setValue(0);
+    QTest::mouseClick(compose->viewport(), Qt::LeftButton, {},
+                      compose->visualRect(compose->model()->index(0, 0)).center());
+    EXPECT_TRUE(compose->hasFocus());
+    typed(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(compose->controller().selectedRows(), (QList<int>{0, 1}));
 }
 
 }  // namespace
