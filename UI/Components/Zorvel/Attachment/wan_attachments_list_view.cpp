@@ -13,7 +13,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QToolTip>
@@ -117,17 +116,6 @@ void AttachmentTileCell::refresh(int row) {
     } else {
         deselect();
     }
-}
-
-void AttachmentTileCell::paintEvent(QPaintEvent*) {
-    // A card of the strip: its selected look is the tile's own grey.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    painter.fillPath(outline, isSelected() ? QColor(238, 238, 238) : QColor(247, 248, 250));
-    painter.setPen(QPen(isSelected() ? QColor(64, 140, 255) : QColor(223, 226, 230), 1));
-    painter.drawPath(outline);
 }
 
 void AttachmentTileCell::contextMenuEvent(QContextMenuEvent* event) {

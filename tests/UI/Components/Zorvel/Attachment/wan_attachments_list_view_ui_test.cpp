@@ -536,4 +536,36 @@ TEST_F(WANAttachmentsListViewTest, OnlyAnEditableStripTakesTheKeyboardOnAClick) 
     EXPECT_EQ(compose->controller().selectedRows(), (QList<int>{0, 1}));
 }
 
+// The reader's tiles: a chosen one on the grey of the selection with
+// rounded corners and no outline, the others clear over the card.
+TEST_F(WANAttachmentsListViewTest, AReadersTileIsGreyWhenChosenAndClearOtherwise) {
+    QPalette white = window_.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window_.setPalette(white);
+    window_.setAutoFillBackground(true);
+    list_->setAttachmentStyle(1);
+    list_->refreshAttachments({store_.model("a.txt", "a"), store_.model("b.txt", "b")});
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    kvm::RectAttachmentTile* chosen = tileAt(*list_, 0);
+    kvm::RectAttachmentTile* other = tileAt(*list_, 1);
+    ASSERT_TRUE(chosen && other) << "the rows are no attachment tiles";
+    QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+    ASSERT_TRUE(chosen->isSelected());
+    const QImage shot = window_.grab().toImage();
+    const auto at = [&](const QWidget* tile, int x, int y) {
+        return shot.pixelColor(tile->mapTo(&window_, QPoint(x, y)) * shot.devicePixelRatio());
+    };
+    const QColor grey(238, 238, 238);
+    const int h = kvm::RectAttachmentTile::kHeight;
+    const int w = kvm::RectAttachmentTile::kWidth;
+    EXPECT_EQ(at(chosen, 0, h / 2), grey) << "the chosen tile has an outline";
+    EXPECT_EQ(at(chosen, w - 1, h / 2), grey);
+    EXPECT_NE(at(chosen, 0, 0), grey) << "the chosen tile's corners are square";
+    for (const QPoint& point : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w - 2, 2), QPoint(w / 2, h - 1)}) {
+        EXPECT_EQ(at(other, point.x(), point.y()), QColor(Qt::white)) << "the other tile is not clear at " << point.x()
+                                                                      << "," << point.y();
+    }
+}
+
 }  // namespace
