@@ -26,11 +26,14 @@ class FakeCompose final : public kvm::SessionComposeWindows {
 public:
     QObject* controllerFor(Kind kind, const WANMail& mail) override {
         calls << QStringLiteral("make %1 %2").arg(static_cast<int>(kind)).arg(mail.itemID());
-        return new QObject;
+        return new QObject(&windows);
     }
     void showWindow(QObject*) override { calls << QStringLiteral("show"); }
     void bringToFront(QObject*) override { calls << QStringLiteral("front"); }
     QStringList calls;
+    // The windows made: they go with the fake, and with them their keys in
+    // the process's window manager.
+    QObject windows;
 };
 
 class FakeReading final : public kvm::SessionReadingWindows {
@@ -43,7 +46,7 @@ public:
     void showWindow(QObject*) override { calls << QStringLiteral("show"); }
     void bringToFront(QObject*) override { calls << QStringLiteral("front"); }
     QStringList calls;
-    // The windows shown: each lives until it closes.
+    // The windows made, as above.
     QObject windows;
 };
 
