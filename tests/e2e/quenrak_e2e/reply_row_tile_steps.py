@@ -247,7 +247,7 @@ class ReplyRowTileSteps:
             # A window too short for the mail, so that there is something
             # to scroll.
             for wid in self.screen.xdo("search", "--onlyvisible", "--name", "^" + S._regex(title) + "$").stdout.split():
-                self.screen.xdo("windowsize", "--sync", wid, "760", "320")
+                self.screen.xdo("windowsize", "--sync", wid, "760", "340")
             self.screen.focus_window(reader)
             tiles = self.screen.wait(lambda: self.attachment_tiles(reader), 20)
             self.check(tiles, "the reading window shows no attachment tile")
@@ -265,7 +265,13 @@ class ReplyRowTileSteps:
             self.check(scroll, f"the short reading window {S.extents(reader)} has nothing to scroll")
             position = lambda: S.safe(lambda: scroll.queryValue().currentValue, 0)
             top = position()
-            self.screen.click(tiles[0])
+            # The tile may stand across the window's lower edge: the click
+            # goes to its part inside the window.
+            tx, ty, tw, th = S.extents(tiles[0])
+            wx, wy, ww, wh = S.extents(reader)
+            bottom = min(ty + th, wy + wh)
+            self.check(bottom - ty >= 8, f"the tile {(tx, ty, tw, th)} lies outside the window {(wx, wy, ww, wh)}")
+            self.screen.click_at(tx + tw // 2, (ty + bottom) // 2)
             self.picture("reader-tile-chosen")
             focused = self.screen.focused
             self.check(focused is None or S.role_of(focused) not in (pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM),
