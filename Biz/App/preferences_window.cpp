@@ -22,6 +22,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Components/Zorvel/H5/wan_container_web_view_controller.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "UI/Mail/Compose/default_font_window.h"
 #include "Biz/Preferences/interface_language.h"
@@ -561,5 +562,7 @@ std::optional<QString> PreferencesWindow::refusal(const char* keyPath, const QKe
     }
     return std::nullopt;
 }
+
+void PreferencesWindow::onTest() { zorvel::WANContainerWebViewController::showInWindow(); }
 
 }  // namespace biz

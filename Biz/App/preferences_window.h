@@ -132,6 +132,10 @@ public:
     // the program asks before it signs out.
     QPushButton* signOutButton() const { return signOut_; }
 
+    // Shows the mail-filter page in a window of its own. No control of the
+    // window sends it: none of its panes has one.
+    void onTest();
+
     // Whether a key may be recorded at a key path: no key another recorder
     // holds (the activation key among them), no key a menu item uses but
     // the one this recorder set itself, and a key with Ctrl, Alt or Meta,

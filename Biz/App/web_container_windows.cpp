@@ -39,8 +39,8 @@ void ProgramWebContainerWindows::openComposeWindow(const QString& email, const Q
 
 void ProgramWebContainerWindows::showMail(const WANMail& mail) {
     if (mail.isNull() || !reading_) return;
-    kvm::openDetachedWindow(*reading_, kvm::mailReadingWindowKey(mail.itemID(), false),
-                            [&] { return reading_->controllerForMail(mail, false); });
+    // Under no key: each request shows the mail in a window of its own.
+    if (QObject* controller = reading_->controllerForMail(mail, false)) reading_->showWindow(controller);
 }
 
 void ProgramWebContainerWindows::showContactEditor(const WANContact& contact, const QString& title) {

@@ -1,8 +1,9 @@
 // The windows the web container's pages open through their local
 // operations (reply, reply all, forward, write to someone, read a mail,
-// edit a contact): the program's compose and reading windows, kept by the
-// detached-window manager under the operation's key so that asking again
-// brings the open one to the front.
+// edit a contact): the program's compose and reading windows. A reply,
+// reply all or forward is kept by the detached-window manager under the
+// operation's key, so that asking again brings the open one to the front;
+// writing to someone and reading a mail open a new window each time.
 //
 // The contact editor is the contacts screens': the program gives it as
 // `contactEditor`; without one, asking for it is answered "not available"

@@ -36,6 +36,10 @@ public:
     bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
 };
 
+// The address as the log names it: host and path only, since a query may
+// carry whatever the sender put there.
+std::string loggedAddress(const QUrl& url) { return (url.host() + url.path()).toStdString(); }
+
 QString urlCacheKeyOf(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded); }
 
 QString urlCacheDigestOf(const QUrl& url) {
@@ -168,6 +172,7 @@ QString KVMWebViewURLCache::localFilePathOfCachedImage(const QUrl& url) const {
 }
 
 std::optional<KVMWebViewURLCache::Image> KVMWebViewURLCache::cachedImage(const QUrl& url) {
+    zorvel::Logger::info("<URLCache> query cache for request " + loggedAddress(url));
     if (const Image* image = memory_.object(urlCacheKeyOf(url))) return *image;
     const QString path = localFilePathOfCachedImage(url);
     if (path.isEmpty()) return std::nullopt;
@@ -225,9 +230,8 @@ void KVMWebViewURLCache::fetch(const QUrl& url, QObject* receiver, FetchDone don
             return;
         }
         const QByteArray bytes = reply->readAll();
-        // Host and path only: a query may carry whatever the sender put there.
-        zorvel::Logger::info("<URLCache> response " + url.host().toStdString() + url.path().toStdString() +
-                             " type " + sniffImageType(bytes).toStdString());
+        const QString served = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(u';', 0, 0);
+        zorvel::Logger::info("<URLCache> response " + loggedAddress(url) + " mimetype " + served.trimmed().toStdString());
         if (storeResponse(url, bytes).isEmpty() && sniffImageType(bytes).isEmpty()) {
             finish(std::nullopt, QStringLiteral("not an image"));
             return;

@@ -13,7 +13,9 @@
 // the folder is trimmed to the disk capacity, oldest files first.
 //
 // Remote fetches go through the application's HTTP client with no cookies
-// sent or kept and no referrer, over http and https only.
+// sent or kept and no referrer, over http and https only. Each lookup and
+// each response is logged with the address's host and path, never its
+// query (which may carry whatever the sender of the mail put there).
 //
 // Threads: the GUI thread only (the fetch client lives there; fetch answers
 // come there).

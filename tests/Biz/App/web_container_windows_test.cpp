@@ -1,7 +1,7 @@
 // The web container's local operations open the program's windows: a
 // reply, reply all or forward opens one compose window per operation key
-// and brings it to the front when asked again; a mail opens its reading
-// window; writing to someone composes to that address and name; the
+// and brings it to the front when asked again; a mail opens a reading
+// window of its own each time; writing to someone composes to that address and name; the
 // contact editor, until the contacts screen gives one, is answered as not
 // available and asks nothing else.
 #include <gtest/gtest.h>
@@ -26,11 +26,14 @@ class FakeCompose final : public kvm::SessionComposeWindows {
 public:
     QObject* controllerFor(Kind kind, const WANMail& mail) override {
         calls << QStringLiteral("make %1 %2").arg(static_cast<int>(kind)).arg(mail.itemID());
-        return new QObject;
+        return new QObject(&windows);
     }
     void showWindow(QObject*) override { calls << QStringLiteral("show"); }
     void bringToFront(QObject*) override { calls << QStringLiteral("front"); }
     QStringList calls;
+    // The windows made: they go with the fake, and with them their keys in
+    // the process's window manager.
+    QObject windows;
 };
 
 class FakeReading final : public kvm::SessionReadingWindows {
@@ -38,11 +41,13 @@ public:
     QObject* controllerForSession(const WANSession&) override { return nullptr; }
     QObject* controllerForMail(const WANMail& mail, bool showSession) override {
         calls << QStringLiteral("read %1 %2").arg(mail.itemID()).arg(showSession);
-        return new QObject;
+        return new QObject(&windows);
     }
     void showWindow(QObject*) override { calls << QStringLiteral("show"); }
     void bringToFront(QObject*) override { calls << QStringLiteral("front"); }
     QStringList calls;
+    // The windows made, as above.
+    QObject windows;
 };
 
 TEST(ProgramWebContainerWindows, EachLocalOperationOpensItsWindowOncePerKey) {
@@ -66,7 +71,7 @@ TEST(ProgramWebContainerWindows, EachLocalOperationOpensItsWindowOncePerKey) {
                                            "show"}));
     dispatcher.ViewMail(mail);
     dispatcher.ViewMail(mail);
-    EXPECT_EQ(reading->calls, (QStringList{"read web-1 0", "show", "front"}));
+    EXPECT_EQ(reading->calls, (QStringList{"read web-1 0", "show", "read web-1 0", "show"}));
     dispatcher.WriteMail(WANAttendee());
     EXPECT_EQ(composed, QStringList{"|"});
 

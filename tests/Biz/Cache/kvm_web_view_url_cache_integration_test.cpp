@@ -13,6 +13,7 @@
 #include "Infrastructure/Shell/kvm_web_view_url_cache.h"
 #include "tests/Biz/biz_test_app.h"
 #include "tests/service/remote_hosts.h"
+#include "tests/support/capture_logger.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvm_web_view_url_cache_integration_test_cases {
@@ -121,6 +122,21 @@ TEST_F(UrlCacheFetchTest, RefusesAddressesThatAreNotOfTheWebAndCallsNoGoneReceiv
     ASSERT_TRUE(remote_.waitForRequests(1, std::chrono::seconds(5)));
     quenrak::test::runBizUntil([] { return false; }, 300);
     EXPECT_FALSE(called);
+}
+
+// Each lookup and each response is logged with the address's host and path
+// and the type the server gave, never with its query.
+TEST_F(UrlCacheFetchTest, LogsTheLookupAndTheResponsesTypeWithoutTheQuery) {
+    quenrak::test::ScopedCaptureLogger log;
+    ASSERT_TRUE(fetch("/img/photo.jpeg?token=secret-of-the-sender").image.has_value());
+    EXPECT_FALSE(fetch("/page.html").image.has_value());
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("<URLCache> query cache for request 127.0.0.1/img/photo.jpeg"));
+    EXPECT_TRUE(log->contains("<URLCache> response 127.0.0.1/img/photo.jpeg mimetype image/jpeg"));
+    EXPECT_TRUE(log->contains("<URLCache> response 127.0.0.1/page.html mimetype text/html"));
+    for (const quenrak::test::LogLine& line : log->lines()) {
+        EXPECT_EQ(line.message.find("secret-of-the-sender"), std::string::npos) << line.message;
+    }
 }
 
 }  // namespace kvm_web_view_url_cache_integration_test_cases

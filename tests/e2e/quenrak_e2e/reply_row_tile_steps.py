@@ -1,7 +1,7 @@
 """Mail screens walked as a user does: a reply reached from the main window
 by keys alone and left untouched, a click in the middle of the calendar
 conversation's row, Search Mail List, and the menu of an attachment
-tile in the reader."""
+tile in the reader and what a click on one leaves to the reading pane."""
 import time
 
 import pyatspi
@@ -27,6 +27,8 @@ class ReplyRowTileSteps:
              self.find_in_mail_list),
             ("a right press on an attachment tile in the reader opens its menu, Open first, and Escape closes it",
              self.reader_tile_menu),
+            ("after a click on a reader's attachment tile, Space previews nothing and Page Down scrolls the mail",
+             self.reader_tile_leaves_keys),
         ]
 
     # ---- helpers
@@ -206,16 +208,7 @@ class ReplyRowTileSteps:
         self.need("the inbox lists its conversations")
         win = self.home()
         self.choose_row(win, "Note to self")
-
-        def tiles():
-            out = []
-            for n in self.screen.find_all(win, "listitem", max_rows=400):
-                parent = S.safe(lambda: n.parent)
-                if S.showing(n) and parent is not None and S.name_of(parent) != "Mail list" and "." in S.name_of(n):
-                    out.append(n)
-            return out
-
-        found = self.screen.wait(tiles, 20)
+        found = self.screen.wait(lambda: self.attachment_tiles(win), 20)
         self.check(found, "the reader shows no attachment tile of the launch checklist")
         tile = found[0]
         self.screen.click(tile, button=3)
@@ -230,3 +223,71 @@ class ReplyRowTileSteps:
         for wanted in ("Open With", "Save As...", "Save to Downloads"):
             self.check(wanted in items, f"the tile's menu lists {items}, without {wanted}")
         self.check(not self.screen.wait(lambda: self.screen.focused_menu(), 1), "Escape left the tile's menu open")
+
+    def attachment_tiles(self, win):
+        """The attachment tiles the reader shows in `win` (list items with a
+        file name, outside the mail list)."""
+        out = []
+        for n in self.screen.find_all(win, "listitem", max_rows=400):
+            parent = S.safe(lambda: n.parent)
+            if S.showing(n) and parent is not None and S.name_of(parent) != "Mail list" and "." in S.name_of(n):
+                out.append(n)
+        return out
+
+    def reader_tile_leaves_keys(self):
+        self.need("a right press on an attachment tile in the reader opens its menu, Open first, and Escape closes it")
+        win = self.home()
+        self.choose_row(win, "Note to self")
+        before = len(self.compose_windows())
+        self.screen.key("Return")
+        reader = self.new_window(before)
+        self.check(reader, "Return on the mail opened no reading window")
+        title = S.name_of(reader)
+        try:
+            # A window too short for the mail, so that there is something
+            # to scroll.
+            for wid in self.screen.xdo("search", "--onlyvisible", "--name", "^" + S._regex(title) + "$").stdout.split():
+                self.screen.xdo("windowsize", "--sync", wid, "760", "340")
+            self.screen.focus_window(reader)
+            tiles = self.screen.wait(lambda: self.attachment_tiles(reader), 20)
+            self.check(tiles, "the reading window shows no attachment tile")
+
+            def bar():
+                for n in self.screen.find_all(reader, pred=lambda n: S.role_of(n) == pyatspi.ROLE_SCROLL_BAR,
+                                              max_rows=400):
+                    value = S.safe(lambda: n.queryValue())
+                    box = S.extents(n)
+                    if value is not None and box and box[3] > box[2] and value.maximumValue > 0:
+                        return n
+                return None
+
+            scroll = self.screen.wait(bar, 10)
+            self.check(scroll, f"the short reading window {S.extents(reader)} has nothing to scroll")
+            position = lambda: S.safe(lambda: scroll.queryValue().currentValue, 0)
+            top = position()
+            # The tile may stand across the window's lower edge: the click
+            # goes to its part inside the window.
+            tx, ty, tw, th = S.extents(tiles[0])
+            wx, wy, ww, wh = S.extents(reader)
+            bottom = min(ty + th, wy + wh)
+            self.check(bottom - ty >= 8, f"the tile {(tx, ty, tw, th)} lies outside the window {(wx, wy, ww, wh)}")
+            self.screen.click_at(tx + tw // 2, (ty + bottom) // 2)
+            self.picture("reader-tile-chosen")
+            focused = self.screen.focused
+            self.check(focused is None or S.role_of(focused) not in (pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM),
+                       f"the click gave the keyboard to {S.name_of(focused)!r}")
+            windows = len(self.compose_windows())
+            self.screen.key("space")
+            self.check(not self.screen.wait(lambda: len(self.compose_windows()) > windows, 2),
+                       "Space after a click on the tile opened a preview")
+            self.screen.key("Next")
+            moved = self.screen.wait(lambda: position() > top, 3)
+            self.picture("reader-tile-page-down")
+            self.check(moved, f"Page Down after a click on the tile left the mail at {position()}")
+        finally:
+            for w in self.compose_windows():
+                if S.name_of(w) != title:
+                    self.screen.close_window(w)
+            self.screen.focus_window(reader)
+            self.screen.key("ctrl+w")
+            self.screen.wait(lambda: not any(S.name_of(w) == title for w in self.compose_windows()), 5)

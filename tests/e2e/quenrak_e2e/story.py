@@ -913,10 +913,12 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(box, "the reading pane has no place on the screen")
         x, y, w, h = box
 
-        # Scrolling into a mail pins its header at the top of the pane; once
-        # the mail's own buttons have gone under it, it shows its own where
-        # the first mail's were before the scroll (the bus does not list
-        # the pinned header's buttons, so they are found by that place).
+        # Scrolling into a mail pins its 56-high header at the top of the
+        # scrolled part of the pane (where its scroll bar starts); once the
+        # mail's own buttons have gone under it, it shows its own, centred in
+        # it and as far right as the first mail's were before the scroll
+        # (the bus does not list the pinned header's buttons, so they are
+        # found by that place).
         def more_buttons():
             return sorted((S.extents(n) for n in self.screen.find_all(win, "button", "More", max_rows=200)
                            if S.extents(n)), key=lambda e: e[1])
@@ -934,9 +936,13 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                 scrolled = now
                 break
         self.check(scrolled, "the conversation does not scroll")
+        bars = sorted((b for b in (S.extents(n) for n in self.screen.find_all(
+            win, pred=lambda n: S.role_of(n) == pyatspi.ROLE_SCROLL_BAR, max_rows=400))
+            if b and b[3] > b[2] and b[0] > mx), key=lambda b: b[0])
+        self.check(bars, "the reader's mails have no scroll bar beside them")
         time.sleep(0.8)
         self.picture("reader-pinned-header")
-        self.screen.click_at(mx + mw // 2, my + mh // 2)
+        self.screen.click_at(mx + mw // 2, bars[0][1] + 56 // 2)
         time.sleep(0.5)
 
         def print_item():

@@ -20,6 +20,9 @@ namespace {
 class DesktopOpener final : public AttachmentOpener {
 public:
     bool openFile(const QString& path) override {
+        // A file of a type no application is registered for is neither
+        // marked nor handed on.
+        if (!QFileInfo(path).isFile() || applicationsForFile(path).isEmpty()) return false;
         markFileOpened(path);
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     }

@@ -16,7 +16,8 @@ namespace kvm::attachment {
 class AttachmentOpener {
 public:
     virtual ~AttachmentOpener() = default;
-    // False when nothing could be started.
+    // False when nothing could be started; a missing file, or one of a type
+    // no application is registered for, is not marked either.
     virtual bool openFile(const QString& path) = 0;
     // `desktopEntry` is the path of the application's .desktop file.
     virtual bool openFileWithApplication(const QString& path, const QString& desktopEntry) = 0;

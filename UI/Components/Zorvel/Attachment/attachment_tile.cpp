@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <cmath>
@@ -9,7 +10,6 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
-#include "UI/Components/Common/nsview_wanex.h"
 
 namespace kvm {
 namespace {
@@ -82,6 +82,7 @@ RectAttachmentTile::RectAttachmentTile(QWidget* parent)
       progressView_(makeProgressBar(this)) {
     setFixedSize(kWidth, kHeight);
     setAutoFillBackground(false);
+    setBackground(Qt::transparent);
     iconView_->setFixedSize(kIconSize, kIconSize);
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 4, 4, 4);
@@ -127,15 +128,34 @@ void RectAttachmentTile::setProgress(double percent) {
 }
 
 bool RectAttachmentTile::select() {
-    view::setBackgroundColor(this, QColor(238, 238, 238));
+    setBackground(QColor(238, 238, 238));
     isSelected_ = true;
     return isSelected_;
 }
 
 bool RectAttachmentTile::deselect() {
-    view::setBackgroundColor(this, Qt::transparent);
+    setBackground(Qt::transparent);
     isSelected_ = false;
     return isSelected_;
+}
+
+void RectAttachmentTile::setBackground(const QColor& color) {
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, color);
+    setPalette(colours);
+    update();
+}
+
+// The background with corners of radius 2: a filled widget's would be
+// square.
+void RectAttachmentTile::paintEvent(QPaintEvent*) {
+    const QColor fill = palette().color(QPalette::Window);
+    if (fill.alpha() == 0) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 2, 2);
 }
 
 bool RectAttachmentTile::toggleSelect() { return isSelected_ ? deselect() : select(); }

@@ -112,8 +112,11 @@ public:
 
 protected:
     QMenu* menuForEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setBackground(const QColor& color);
+
     QLabel* iconView_;
     QLabel* fileNameLabel_;
     QLabel* fileSizeLabel_;

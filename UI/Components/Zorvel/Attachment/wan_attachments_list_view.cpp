@@ -13,7 +13,6 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QToolTip>
@@ -59,7 +58,8 @@ void installAccessibleAttachments() {
 }  // namespace
 
 AttachmentTileCell::AttachmentTileCell(WANAttachmentsListView& list) : RectAttachmentTile(&list), list_(list) {
-    // The strip keeps the keyboard: Space, Delete and Select All are its.
+    // A tile never takes the keyboard: an editable strip takes it for its
+    // keys, a read-only one leaves it with the pane around it.
     setFocusPolicy(Qt::NoFocus);
     setDelegate(&list);
     // The chips' fonts and greys, the name above its size.
@@ -118,17 +118,6 @@ void AttachmentTileCell::refresh(int row) {
     }
 }
 
-void AttachmentTileCell::paintEvent(QPaintEvent*) {
-    // A card of the strip: its selected look is the tile's own grey.
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    painter.fillPath(outline, isSelected() ? QColor(238, 238, 238) : QColor(247, 248, 250));
-    painter.setPen(QPen(isSelected() ? QColor(64, 140, 255) : QColor(223, 226, 230), 1));
-    painter.drawPath(outline);
-}
-
 void AttachmentTileCell::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (event->reason() == QContextMenuEvent::Mouse) return;
@@ -155,7 +144,9 @@ WANAttachmentsListView::WANAttachmentsListView(QWidget* parent, std::shared_ptr<
     registerCellView([this] { return new KVMSimpleAttachmentView(this); }, kCellIdentifier);
     registerCellView([this] { return new AttachmentTileCell(*this); }, kTileIdentifier);
     dataSource = this;
-    setFocusPolicy(Qt::ClickFocus);
+    // Read-only until the owner says otherwise: a click on a reader's tile
+    // leaves Space, Select All, the arrows and Page Down to the pane.
+    setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
     connect(controller_.get(), &AttachmentListController::styleChanged, this, &WANAttachmentsListView::applyStyle);
 }
@@ -167,8 +158,8 @@ WANAttachmentsListView::~WANAttachmentsListView() {
 
 void WANAttachmentsListView::setEditable(bool editable) {
     controller_->editable = editable;
-    // Only a compose list takes the keyboard for itself.
-    setFocusPolicy(editable ? Qt::StrongFocus : Qt::ClickFocus);
+    // Only an editable list takes the keyboard for itself.
+    setFocusPolicy(editable ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 void WANAttachmentsListView::applyStyle() {

@@ -28,7 +28,7 @@ class KVMSimpleAttachmentView;
 class WANAttachmentsListView;
 
 // One row's wide tile (style 1): the attachment tile, filled from the row
-// and kept in the strip's selected look. Its own menu answers a right or
+// and its place in the strip's selection. Its own menu answers a right or
 // Control+left press; every other press goes on to the strip.
 class AttachmentTileCell final : public RectAttachmentTile {
     Q_OBJECT
@@ -38,7 +38,6 @@ public:
     void refresh(int row);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     // The menu came with the press; the keyboard's menu key opens it too.
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -17,6 +17,8 @@ public:
 
     bool isBigAttachment() const override { return !bigAttachment_.isNull(); }
     qint32 modelId() const override { return 0; }
+    // A big attachment's too: the drive's download of it (which resumes
+    // after a restart) lands there, and its save and open read it.
     QString localUrl() const override;
     QString thumbnailUrl() const override;
     WANAttachment dataModel() const override { return attachment_; }

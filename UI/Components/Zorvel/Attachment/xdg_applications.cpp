@@ -113,14 +113,10 @@ QHash<QString, Entry> allEntries(const QStringList& folders, QStringList* order)
 
 }  // namespace
 
-QList<DesktopApplication> applicationsForExtension(const QString& extension) {
-    return applicationsForExtension(extension, applicationFolders(), mimeAppsFiles());
-}
+namespace {
 
-QList<DesktopApplication> applicationsForExtension(const QString& extension, const QStringList& folders,
-                                                   const QStringList& mimeApps) {
-    const QMimeDatabase types;
-    const QMimeType type = types.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+QList<DesktopApplication> applicationsForType(const QMimeType& type, const QStringList& folders,
+                                              const QStringList& mimeApps) {
     QStringList names{type.name()};
     names << type.allAncestors();
     names.removeAll(QString());
@@ -155,6 +151,28 @@ QList<DesktopApplication> applicationsForExtension(const QString& extension, con
         out.append({found->name, found->path});
     }
     return out;
+}
+
+}  // namespace
+
+QList<DesktopApplication> applicationsForExtension(const QString& extension) {
+    return applicationsForExtension(extension, applicationFolders(), mimeAppsFiles());
+}
+
+QList<DesktopApplication> applicationsForExtension(const QString& extension, const QStringList& folders,
+                                                   const QStringList& mimeApps) {
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
+    return applicationsForType(type, folders, mimeApps);
+}
+
+QList<DesktopApplication> applicationsForFile(const QString& path) {
+    return applicationsForFile(path, applicationFolders(), mimeAppsFiles());
+}
+
+QList<DesktopApplication> applicationsForFile(const QString& path, const QStringList& folders,
+                                              const QStringList& mimeApps) {
+    return applicationsForType(QMimeDatabase().mimeTypeForFile(path), folders, mimeApps);
 }
 
 QStringList desktopExecArguments(const QString& exec, const QString& filePath) {

@@ -26,6 +26,13 @@ QList<DesktopApplication> applicationsForExtension(const QString& extension);
 QList<DesktopApplication> applicationsForExtension(const QString& extension, const QStringList& applicationFolders,
                                                    const QStringList& mimeAppsFiles);
 
+// The applications that handle the type of a file, read from its name and
+// its content as the desktop's opener reads it; none when the desktop would
+// have nothing to open it with.
+QList<DesktopApplication> applicationsForFile(const QString& path);
+QList<DesktopApplication> applicationsForFile(const QString& path, const QStringList& applicationFolders,
+                                              const QStringList& mimeAppsFiles);
+
 // The arguments of an entry's Exec line for one file: the line split as
 // the desktop entry format quotes it, %f %F %u %U replaced by the file (a
 // path, or a file URL for %u %U), %% by "%", the other field codes left

@@ -336,25 +336,25 @@ void KVBaseJSEditor::reportStyle(const QString& name, const QVariant& value) {
 
 void KVBaseJSEditor::onStylePropertyStateUpdate(const QString& name, bool active) {
     if (!mayCall()) return;
-    qCDebug(lcEditor) << "property name:" << name << "isActive:" << active;
+    qCDebug(lcEditor).noquote() << QStringLiteral("property name: %1, isActive: %2").arg(name).arg(active ? 1 : 0);
     reportStyle(name, active);
 }
 
 void KVBaseJSEditor::onStylePropertyValueUpdate(const QString& name, const QVariant& value) {
     if (!mayCall()) return;
-    qCDebug(lcEditor) << "property name" << name << "value:" << value;
+    qCDebug(lcEditor).noquote() << QStringLiteral("property name %1, value: %2").arg(name, value.toString());
     reportStyle(name, value);
 }
 
 void KVBaseJSEditor::onStylePropertyEnableUpdate(const QString& name, bool disabled) {
     if (!mayCall()) return;
-    qCDebug(lcEditor) << "property name" << name << "is Disabled:" << disabled;
+    qCDebug(lcEditor).noquote() << QStringLiteral("property name %1, is Disabled: %2").arg(name).arg(disabled ? 1 : 0);
     reportStyle(name, disabled);
 }
 
 void KVBaseJSEditor::contentHeightDidChange(double height) {
     if (!mayCall()) return;
-    qCDebug(lcEditor) << "height from webview =" << height;
+    qCInfo(lcEditor).noquote() << QStringLiteral("height from webview = %1").arg(height, 0, 'f', 0);
     if (delegate) delegate->editorFrameHeightDidUpdate(height);
 }
 

@@ -201,6 +201,14 @@ void KVMInlineImageURLProtocol::serveCid(QWebEngineUrlRequestJob* job) {
         switch (answer.kind) {
             case InlineAnswer::Kind::Data: self->answer(guard, answer.bytes, key); return;
             case InlineAnswer::Kind::NotFound: self->serveProviders(guard, contentId); return;
+            case InlineAnswer::Kind::Status:
+                if (answer.code == 404) {
+                    self->serveProviders(guard, contentId);
+                } else {
+                    self->fail(guard, QLatin1String(kDownloadDomain), answer.code,
+                              QStringLiteral("HTTP %1").arg(answer.code));
+                }
+                return;
             case InlineAnswer::Kind::Failed:
                 if (answer.code == kNoSuchAttachment) {
                     self->serveProviders(guard, contentId);

@@ -6,6 +6,7 @@
 #include <QWebEngineProfile>
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Zorvel/H5/quenrak_pages_scheme_handler.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 
@@ -46,6 +47,15 @@ WANContainerWebViewController::WANContainerWebViewController(WebContactServices 
     connect(page, &QWebEnginePage::loadFinished, this,
             [](bool) { qCInfo(lcContainerPage) << "did finish load for frame"; });
     webview_->load(QUrl(QString::fromLatin1(kMailFilterPageUrl)));
+}
+
+WANContainerWebViewController* WANContainerWebViewController::showInWindow(WebContactServices services,
+                                                                           QWebEngineProfile* profile) {
+    auto* page = new WANContainerWebViewController(std::move(services), profile);
+    kvm::addDetachedWindow(page);
+    page->resize(720, 520);
+    page->show();
+    return page;
 }
 
 WANContainerWebViewController::~WANContainerWebViewController() {

@@ -1,8 +1,10 @@
 // The mail-filter page ("quenrak://pages/mail_filter/index.html") in a view
-// of its own. No window shows it: the client has no rules editor, and the
-// page only says that filters are set in web mail. The controller makes the
-// account's web container page object (registering its local-operation
-// handler with the module) but binds nothing into the page. GUI thread.
+// of its own, which the preferences window's `onTest` shows in a window of
+// its own. No control of that window sends it, so no user reaches the page:
+// the client has no rules editor, and the page only says that filters are
+// set in web mail. The controller makes the account's web container page
+// object (registering its local-operation handler with the module) but
+// binds nothing into the page. GUI thread.
 #pragma once
 
 #include <QWebEngineUrlSchemeHandler>
@@ -34,6 +36,9 @@ public:
     explicit WANContainerWebViewController(WebContactServices services, QWebEngineProfile* profile = nullptr,
                                            QWidget* parent = nullptr);
     ~WANContainerWebViewController() override;
+    // The page in a window of its own, deleted when it closes.
+    static WANContainerWebViewController* showInWindow(WebContactServices services = {},
+                                                       QWebEngineProfile* profile = nullptr);
 
     WANCotainerWebView* webview() const { return webview_; }
     BridgePageHost* bridgeHost() const { return host_; }

@@ -305,6 +305,22 @@ void KVMMailComplexCellView::prepareForReuse() {
     // document: its view stays hidden, and the engine draws none of it
     // while the table waits beneath the shown one.
     reader_->webView().hide();
+    didDeselected();
+}
+
+// A selected card is drawn without its border. The conversation table
+// never selects a row, so a reset is what calls these.
+void KVMMailComplexCellView::didSelected() { setCardBorderWidth(0); }
+
+void KVMMailComplexCellView::didDeselected() { setCardBorderWidth(1); }
+
+void KVMMailComplexCellView::setCardBorderWidth(int width) {
+    if (card_->property("borderless").toBool() == (width == 0)) return;
+    card_->setProperty("borderless", width == 0);
+    if (!appliedViewMode_) return;
+    card_->style()->unpolish(card_);
+    card_->style()->polish(card_);
+    card_->update();
 }
 
 std::optional<double> KVMMailComplexCellView::actionButtonsBottom() const {
@@ -609,6 +625,7 @@ void KVMMailComplexCellView::applyViewMode(int mode) {
     if (first) {
         card_->setStyleSheet(QStringLiteral("#mailCard[boxed=\"true\"] { background: white; border: 1px solid "
                                             "rgb(221,221,221); border-radius: 8px; }"
+                                            " #mailCard[boxed=\"true\"][borderless=\"true\"] { border-width: 0; }"
                                             " #mailCard[boxed=\"false\"] { background: white; border: none; }"));
     } else {
         card_->style()->unpolish(card_);

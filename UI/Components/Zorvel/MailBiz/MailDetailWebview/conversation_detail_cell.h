@@ -79,6 +79,9 @@ public:
     std::shared_ptr<MailDetailViewModel> viewModel() const override { return controller_->viewModel(); }
     void setKeywordToHighlight(const std::optional<QString>& keyword) override { keyword_ = keyword; }
     void prepareForReuse() override;
+    // The card's border width 0 (selected) or 1 (not, as after a reset).
+    void didSelected();
+    void didDeselected();
     uint32_t row() const override { return controller_->row(); }
     double frameHeight() const override { return controller_->cellHeight(); }
     std::optional<double> actionButtonsBottom() const override;
@@ -137,6 +140,7 @@ private:
     // The page's selection moved: its area goes to the table, which keeps
     // it in view.
     void selectionDidChange();
+    void setCardBorderWidth(int width);
     class HeaderForwarder;
     void reportBodyHeight(double height);
     // The card inside the cell's margins, at least as tall as its layout

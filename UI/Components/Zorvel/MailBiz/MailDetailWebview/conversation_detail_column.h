@@ -82,10 +82,8 @@ public:
     void setFloatingHeaderOffset(double offset) override;
     void setFloatingHeaderShowsActions(bool shows) override;
     void setFloatingHeaderMail(const WANMail& mail, uint32_t row) override;
-    // The pinned copy is as high as a card's own header (64, not 56): its
-    // buttons then take the place of the card's as they slide under it, so
-    // the pointer stays on the button it was on.
-    static constexpr int kFloatingHeaderHeight = KVMFloatingDetailHeaderView::kHeight;
+    // The pinned copy of a card's header.
+    static constexpr int kFloatingHeaderHeight = 56;
     double floatingHeaderHeight() const override { return kFloatingHeaderHeight; }
 
 protected:

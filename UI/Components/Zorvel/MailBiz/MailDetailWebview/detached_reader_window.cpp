@@ -28,6 +28,7 @@ DetachedReaderWindow::DetachedReaderWindow(ConversationDetailEnvironment tables,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(pane_);
+    pane_->setShownInOwnWindow();
 
     view::setBackgroundColor(cover_, Qt::white);
     cover_->setObjectName(QStringLiteral("emlImportCover"));

@@ -32,6 +32,7 @@
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
 #include "UI/Components/Zorvel/H5/idle_page_collector.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "UI/Components/Zorvel/H5/locked_page_settings.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/html_preview_controller.h"
@@ -273,8 +274,9 @@ void KVMMailReaderView::templateAttached() {
     body_.pageLoaded(readerSchemeHandler().servedContent(request->mail));
 }
 
-void KVMMailReaderView::callPageFunction(const QString& name, const QVariantList& arguments) {
-    KVMJSCaller::callFunctionWithParams(page_, name, arguments);
+void KVMMailReaderView::callPageFunction(const QString& name, const QVariantList& arguments,
+                                         std::function<void(const QVariant&)> answer) {
+    KVMJSCaller::callFunctionWithParams(page_, name, arguments, std::move(answer));
 }
 
 void KVMMailReaderView::documentHeight(std::function<void(double)> done) {
@@ -443,6 +445,7 @@ void KVMMailReaderView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->matches(QKeySequence::Copy)) {
+        zorvel::Logger::info("detail webview doCommandBySelector");
         recordCopiedMail();
         page_->triggerAction(QWebEnginePage::Copy);
         return;

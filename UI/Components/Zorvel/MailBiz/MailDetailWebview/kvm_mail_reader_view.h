@@ -152,7 +152,8 @@ signals:
 
 private:
     // MailBodyPage
-    void callPageFunction(const QString& name, const QVariantList& arguments) override;
+    void callPageFunction(const QString& name, const QVariantList& arguments,
+                          std::function<void(const QVariant&)> answer) override;
     void documentHeight(std::function<void(double)> done) override;
     void startWait(MailBodyWait wait, int milliseconds) override;
     void stopWait(MailBodyWait wait) override;

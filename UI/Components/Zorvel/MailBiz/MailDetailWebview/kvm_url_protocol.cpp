@@ -212,12 +212,10 @@ private:
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray bytes = reply->read(kMaxInlineBytes);
-        if (status == 404) {
-            finish(InlineAnswer::notFound());
-            return;
-        }
+        // The service's answer, not a failure of the way to it: passed on
+        // without an error line, and never cached.
         if (status >= 400) {
-            finish(InlineAnswer::networkFailed(status, reply->errorString()));
+            finish(InlineAnswer::status(status));
             return;
         }
         QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();

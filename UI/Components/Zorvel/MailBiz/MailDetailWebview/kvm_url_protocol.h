@@ -33,7 +33,9 @@ class WANImageCache;
 namespace zorvel {
 
 struct InlineAnswer {
-    enum class Kind { Data, NotFound, Failed };
+    // Status: a fetched address answered with an HTTP status of 400 or
+    // more, passed on as it came (the status in `code`).
+    enum class Kind { Data, NotFound, Failed, Status };
     Kind kind = Kind::NotFound;
     QByteArray bytes;
     QByteArray mimeType;
@@ -52,6 +54,7 @@ struct InlineAnswer {
     static InlineAnswer networkFailed(qint64 code, QString message) {
         return {Kind::Failed, {}, {}, code, std::move(message), true};
     }
+    static InlineAnswer status(int status) { return {Kind::Status, {}, {}, status, {}}; }
 };
 
 // The file module's download of an attachment by its ids.

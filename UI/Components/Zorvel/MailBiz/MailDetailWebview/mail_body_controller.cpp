@@ -50,11 +50,12 @@ void MailBodyController::pageLoaded(const std::optional<MailBodyContent>& conten
     loadBody();
 }
 
-void MailBodyController::loadBody() {
+void MailBodyController::loadBody(std::function<void(const QVariant&)> answer) {
     if (!content_) return;
     page_.callPageFunction(QStringLiteral("loadBody"),
                            {content_->body, content_->hasReferMail ? 0 : 1, content_->contentType != 0,
-                            content_->hideBigAttachment});
+                            content_->hideBigAttachment},
+                           std::move(answer));
 }
 
 void MailBodyController::heightReported(const QVariant& height) {
@@ -91,7 +92,9 @@ void MailBodyController::waitExpired(MailBodyWait wait) {
     loadBody();
 }
 
-void MailBodyController::reload() { loadBody(); }
+void MailBodyController::reload() {
+    loadBody([](const QVariant& answer) { zorvel::Logger::info("ret = " + answer.toString().toStdString()); });
+}
 
 void MailBodyController::reset() {
     page_.stopWait(MailBodyWait::PageLoad);

@@ -56,9 +56,10 @@ enum class MailBodyWait { PageLoad, Render };
 class MailBodyPage {
 public:
     virtual ~MailBodyPage() = default;
-    // Calls a function of the page's script with these JSON arguments; the
-    // answer is not used.
-    virtual void callPageFunction(const QString& name, const QVariantList& arguments) = 0;
+    // Calls a function of the page's script with these JSON arguments;
+    // `answer`, when given, hears what the function returned.
+    virtual void callPageFunction(const QString& name, const QVariantList& arguments,
+                                  std::function<void(const QVariant&)> answer = {}) = 0;
     // Asks the page for "getDocumentHeight()"; `done` gets the number read
     // from its answer (0 for none).
     virtual void documentHeight(std::function<void(double)> done) = 0;
@@ -99,7 +100,7 @@ public:
     static QVariantMap labels();
 
 private:
-    void loadBody();
+    void loadBody(std::function<void(const QVariant&)> answer = {});
     void tellHeight(double height);
 
     MailBodyPage& page_;

@@ -129,8 +129,8 @@ void setMailDetailSources(MailDetailSources sources) {
     installedSources() = std::move(sources);
 }
 
-// Looked up, not fixed Chinese texts: the recall's states speak the
-// interface's language as every other text does.
+// Looked up, not fixed Chinese texts: Chinese under the English interface
+// would be a plainly wrong text (the Chinese tables hold those very texts).
 QString revokeStateText(qint64 state, qint32 failedCount) {
     switch (state) {
         case 2: return localized(QStringLiteral("mail.revoke.revoking"));

@@ -2,7 +2,8 @@
 // an .eml attachment): the core converts it into a temporary local mail,
 // which a detached reading pane shows. While the import runs a cover hides
 // the empty pane; once it ends the cover goes either way: the mail shows,
-// or the failure text "mail.eml.import.failed" does. The temporary mail is
+// or the failure text "mail.eml.import.failed" does (a cover left spinning
+// would report a failed import as one still running). The temporary mail is
 // deleted locally when the import's owner goes; an import still running
 // then is cancelled, and a temporary mail that comes all the same is
 // deleted as it arrives.

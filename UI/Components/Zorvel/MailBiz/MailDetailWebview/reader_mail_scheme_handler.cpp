@@ -264,6 +264,14 @@ void ReaderMailSchemeHandler::serveCid(QWebEngineUrlRequestJob* job, const Reade
                 case InlineAnswer::Kind::Data: reply(guard, answer.mimeType, answer.bytes); return;
                 case InlineAnswer::Kind::NotFound: guard->fail(QWebEngineUrlRequestJob::UrlNotFound); return;
                 case InlineAnswer::Kind::Failed: guard->fail(QWebEngineUrlRequestJob::RequestFailed); return;
+                // A job of the web engine answers with a body (as 200) or a
+                // failure, never with a status: the status is passed on as
+                // the failure that names it.
+                case InlineAnswer::Kind::Status:
+                    guard->fail(answer.code == 404                       ? QWebEngineUrlRequestJob::UrlNotFound
+                                : answer.code == 401 || answer.code == 403 ? QWebEngineUrlRequestJob::RequestDenied
+                                                                           : QWebEngineUrlRequestJob::RequestFailed);
+                    return;
             }
         },
         mail.account);

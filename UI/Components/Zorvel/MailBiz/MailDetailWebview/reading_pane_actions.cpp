@@ -79,8 +79,9 @@ ReadingPaneActions::ReadingPaneActions(ReadingPaneController& pane, ReadingPaneV
     if (!environment_.post) environment_.post = std::move(defaults.post);
 }
 
-// Looked up, not a fixed Chinese text: every notice speaks the interface's
-// language.
+// Looked up, not a fixed Chinese text: every text of the screens comes from
+// the strings table, and Chinese under the English interface would be a
+// plainly wrong text.
 QString ReadingPaneActions::revokingMessage() { return localized(QStringLiteral("mail.revoke.progress")); }
 
 void ReadingPaneActions::performOnTarget(quint64 type, const WANFolder& source) {

@@ -120,6 +120,7 @@ KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, Conversa
     for (int index : {0, 1}) stack_->column(index)->setCellDelegate(paneActions_.get());
 
     auto* top = new QHBoxLayout;
+    top_ = top;
     top->setContentsMargins(0, 0, 16, 0);
     top->addWidget(header_, 1);
     top->addWidget(actions_);
@@ -167,6 +168,8 @@ KVMMailTableViewController* KVMMailTableViewController::searchResultReader(const
     controller.updateWithMail(mail);
     return reader;
 }
+
+void KVMMailTableViewController::setShownInOwnWindow() { top_->setContentsMargins(0, 16, 16, 0); }
 
 ReadingPaneTable& KVMMailTableViewController::table(int index) { return *tables_[index]; }
 

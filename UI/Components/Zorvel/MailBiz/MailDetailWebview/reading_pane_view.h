@@ -19,6 +19,8 @@
 class KVMMailActionButtons;
 class KVMSessionDetailHeaderView;
 
+class QHBoxLayout;
+
 namespace kvm {
 
 class KVMMailTableViewController : public QWidget, public ReadingPaneView, public ReadingPaneActionsView {
@@ -44,6 +46,8 @@ public:
     // following neither the list nor the folder, the mail as it stands.
     static KVMMailTableViewController* searchResultReader(const WANMail& mail, QWidget* parent);
     ~KVMMailTableViewController() override;
+    // In a window of its own the header keeps 16 from the window's top.
+    void setShownInOwnWindow();
 
     ReadingPaneController& controller() { return *controller_; }
     ReadingPaneActions& actions() { return *paneActions_; }
@@ -74,6 +78,7 @@ private:
 
     KVMSessionDetailHeaderView* header_;
     KVMMailActionButtons* actions_;
+    QHBoxLayout* top_ = nullptr;
     ConversationDetailStack* stack_;
     std::unique_ptr<ColumnTable> tables_[2];
     std::unique_ptr<ReadingPaneController> controller_;

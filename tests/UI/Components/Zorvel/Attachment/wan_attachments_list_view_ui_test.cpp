@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QWebEngineView>
@@ -485,6 +487,85 @@ TEST_F(WANAttachmentsListViewTest, ATilesMenuCommandAndAPlainPressReachTheStrip)
     QTest::mouseDClick(first, Qt::LeftButton, {}, first->rect().center());
     EXPECT_EQ(list_->controller().selectedRows(), QList<int>{0});
     EXPECT_EQ(opener_->opened, QStringList{list_->controller().at(0)->fullPath()});
+}
+
+// A click on a reader's tile leaves the keyboard with the pane around the
+// strip: Space previews nothing, Select All chooses no tile and Page Down
+// scrolls the pane. A compose list takes the keyboard on a click and keeps
+// its keys.
+TEST_F(WANAttachmentsListViewTest, OnlyAnEditableStripTakesTheKeyboardOnAClick) {
+    QScrollArea pane;
+    pane.resize(560, 240);
+    pane.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* reader = new WANAttachmentsListView(page, services_);
+    reader->setAttachmentStyle(1);
+    auto* compose = new WANAttachmentsListView(page, services_);
+    compose->setEditable(true);
+    column->addWidget(reader);
+    column->addWidget(compose);
+    column->addSpacing(2000);
+    pane.setWidget(page);
+    reader->refreshAttachments({store_.model("photo.png", pngBytes(Qt::red)), store_.model("notes.txt", "n")});
+    compose->refreshAttachments({store_.model("a.txt", "a"), store_.model("b.txt", "b")});
+    pane.show();
+    QApplication::setActiveWindow(&pane);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    const auto typed = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &pane, key, modifiers);
+    };
+
+    kvm::RectAttachmentTile* tile = tileAt(*reader, 0);
+    ASSERT_NE(tile, nullptr) << "the row is no attachment tile";
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    EXPECT_EQ(reader->controller().selectedRows(), QList<int>{0});
+    EXPECT_FALSE(reader->hasFocus());
+    typed(Qt::Key_Space);
+    EXPECT_FALSE(reader->previewVisible()) << "Space previewed the tile";
+    typed(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(reader->controller().selectedRows(), QList<int>{0});
+    typed(Qt::Key_PageDown);
+    EXPECT_GT(pane.verticalScrollBar()->value(), 0) << "Page Down did not scroll the pane";
+
+    pane.verticalScrollBar()->setValue(0);
+    QTest::mouseClick(compose->viewport(), Qt::LeftButton, {},
+                      compose->visualRect(compose->model()->index(0, 0)).center());
+    EXPECT_TRUE(compose->hasFocus());
+    typed(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(compose->controller().selectedRows(), (QList<int>{0, 1}));
+}
+
+// The reader's tiles: a chosen one on the grey of the selection with
+// rounded corners and no outline, the others clear over the card.
+TEST_F(WANAttachmentsListViewTest, AReadersTileIsGreyWhenChosenAndClearOtherwise) {
+    QPalette white = window_.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    window_.setPalette(white);
+    window_.setAutoFillBackground(true);
+    list_->setAttachmentStyle(1);
+    list_->refreshAttachments({store_.model("a.txt", "a"), store_.model("b.txt", "b")});
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    kvm::RectAttachmentTile* chosen = tileAt(*list_, 0);
+    kvm::RectAttachmentTile* other = tileAt(*list_, 1);
+    ASSERT_TRUE(chosen && other) << "the rows are no attachment tiles";
+    QTest::mouseClick(chosen, Qt::LeftButton, {}, chosen->rect().center());
+    ASSERT_TRUE(chosen->isSelected());
+    const QImage shot = window_.grab().toImage();
+    const auto at = [&](const QWidget* tile, int x, int y) {
+        return shot.pixelColor(tile->mapTo(&window_, QPoint(x, y)) * shot.devicePixelRatio());
+    };
+    const QColor grey(238, 238, 238);
+    const int h = kvm::RectAttachmentTile::kHeight;
+    const int w = kvm::RectAttachmentTile::kWidth;
+    EXPECT_EQ(at(chosen, 0, h / 2), grey) << "the chosen tile has an outline";
+    EXPECT_EQ(at(chosen, w - 1, h / 2), grey);
+    EXPECT_NE(at(chosen, 0, 0), grey) << "the chosen tile's corners are square";
+    for (const QPoint& point : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w - 2, 2), QPoint(w / 2, h - 1)}) {
+        EXPECT_EQ(at(other, point.x(), point.y()), QColor(Qt::white)) << "the other tile is not clear at " << point.x()
+                                                                      << "," << point.y();
+    }
 }
 
 }  // namespace

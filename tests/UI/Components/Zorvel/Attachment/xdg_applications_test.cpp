@@ -84,4 +84,23 @@ TEST_F(XdgFolders, ATypesApplicationsComeDefaultsFirstThenAddedThenTheRestEachOn
     EXPECT_TRUE(names.contains("My Editor"));
 }
 
+// A file's applications follow the type its name and content give; a file
+// no entry handles has none.
+TEST_F(XdgFolders, AFilesApplicationsFollowItsTypeAndNoneHandleAnUnknownOne) {
+    write("system/applications/editor.desktop", entry("Editor", "text/plain;"));
+    write("notes.txt", "plain words");
+    write("blob", QByteArray("\x00\x01\x02\xff\xfe", 5));
+    const QStringList folders{root_ + "/home/applications", root_ + "/system/applications"};
+    const QStringList lists{root_ + "/config/mimeapps.list"};
+    const auto names = [&](const char* file) {
+        QStringList out;
+        for (const auto& app : kvm::attachment::applicationsForFile(root_ + u'/' + QLatin1String(file), folders, lists)) {
+            out << app.name;
+        }
+        return out;
+    };
+    EXPECT_EQ(names("notes.txt"), QStringList{"Editor"});
+    EXPECT_TRUE(names("blob").isEmpty());
+}
+
 }  // namespace

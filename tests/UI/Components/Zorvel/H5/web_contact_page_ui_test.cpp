@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -155,6 +157,18 @@ TEST_F(WebContactPageTest, TheMailFilterPageLoadsFromUsWithNoObject) {
     EXPECT_EQ(evaluate(*page, QStringLiteral("typeof AppInterceptor + typeof QSHBridgeUtil")).toString(),
               QStringLiteral("undefinedundefined"));
     EXPECT_TRUE(module_->localHandler);
+}
+
+TEST_F(WebContactPageTest, TheMailFilterPageShowsInAWindowOfItsOwnUntilItCloses) {
+    QPointer<zorvel::WANContainerWebViewController> view =
+        zorvel::WANContainerWebViewController::showInWindow(services(), &profile_);
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_TRUE(view->isVisible());
+    ASSERT_TRUE(waitForLoad(view->webview()->page()));
+    EXPECT_EQ(view->webview()->page()->url().toString(), QStringLiteral("quenrak://pages/mail_filter/index.html"));
+    view->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.isNull(); }, 2000)) << "the closed window stayed";
 }
 
 }  // namespace

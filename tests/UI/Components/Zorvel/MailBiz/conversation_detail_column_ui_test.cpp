@@ -194,6 +194,7 @@ TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
     EXPECT_EQ(column.floatingHeader()->row(), 1u);  // newest first
     EXPECT_EQ(column.floatingHeader()->y(), column.viewport()->y());
     EXPECT_EQ(column.floatingHeader()->width(), column.viewport()->width() - 18);
+    EXPECT_EQ(column.floatingHeader()->height(), 56);
 
     // Far into the row the header shows its own buttons, which act on its mail.
     column.verticalScrollBar()->setValue(600);

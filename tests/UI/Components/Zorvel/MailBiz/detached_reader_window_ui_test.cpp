@@ -122,7 +122,8 @@ TEST_F(DetachedReaderWindowTest, AStoredMailsWindowOffersToFlagOrUnflagItAsItIs)
 }
 
 // A mail without subject opened in a window of its own is titled in the
-// interface's language, in the window's header and its title bar.
+// interface's language, in the window's header and its title bar; the
+// header keeps 16 from the window's top.
 TEST_F(DetachedReaderWindowTest, AMailWithoutSubjectIsTitledInTheInterfacesLanguage) {
     kvm::UiEnv env = kvm::uiEnv();
     env.languages = {QStringLiteral("zh-Hans")};
@@ -134,6 +135,9 @@ TEST_F(DetachedReaderWindowTest, AMailWithoutSubjectIsTitledInTheInterfacesLangu
     ASSERT_TRUE(window);
     EXPECT_EQ(window->pane()->controller().title(), QString::fromUtf8("（无主题）"));
     EXPECT_EQ(window->windowTitle(), QString::fromUtf8("（无主题）"));
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->pane()->headerView()->mapTo(window, QPoint(0, 0)).y(), 16);
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUrlQuery>
 #include <memory>
 #include <optional>
@@ -195,7 +197,31 @@ TEST_F(InlineProtocolTest, AnAddressWithoutAFileTypeIsFetchedItselfAndKeptOnlyWh
     }
     EXPECT_EQ(remote_.requestCount(), 3u);
     EXPECT_EQ(downloads_->callCount(), 0);
-    EXPECT_EQ(load(untyped("/missing.png")).kind, InlineAnswer::Kind::NotFound);
+    // An error answer of the host is passed on with its status, not as a
+    // failure of the way there, and is not kept.
+    const InlineAnswer missing = load(untyped("/missing.png"));
+    EXPECT_EQ(missing.kind, InlineAnswer::Kind::Status);
+    EXPECT_EQ(missing.code, 404);
+    QTcpServer busy;
+    ASSERT_TRUE(busy.listen(QHostAddress::LocalHost));
+    int asked = 0;
+    QObject::connect(&busy, &QTcpServer::newConnection, &busy, [&] {
+        QTcpSocket* socket = busy.nextPendingConnection();
+        ++asked;
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+    });
+    const QString unavailable = QStringLiteral("http://127.0.0.1:%1/img/photo.jpeg?data=").arg(busy.serverPort()) +
+                                QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(R"({"mailId":"m1"})")));
+    for (int round = 0; round < 2; ++round) {
+        const InlineAnswer answer = load(unavailable);
+        EXPECT_EQ(answer.kind, InlineAnswer::Kind::Status);
+        EXPECT_EQ(answer.code, 503);
+    }
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(InlineProtocolTest, TheTokenGoesOnlyToTheAccountsOwnBases) {

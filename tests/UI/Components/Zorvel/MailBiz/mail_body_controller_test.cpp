@@ -22,8 +22,10 @@ struct Call {
 
 class FakeBodyPage final : public zorvel::MailBodyPage {
 public:
-    void callPageFunction(const QString& name, const QVariantList& arguments) override {
+    void callPageFunction(const QString& name, const QVariantList& arguments,
+                          std::function<void(const QVariant&)> answer) override {
         calls.push_back({name, arguments});
+        if (answer) answer(QVariant());
     }
     void documentHeight(std::function<void(double)> done) override { done(documentHeightValue); }
     void startWait(MailBodyWait wait, int milliseconds) override { running[static_cast<int>(wait)] = milliseconds; }

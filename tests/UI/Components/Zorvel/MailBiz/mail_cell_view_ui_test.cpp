@@ -149,7 +149,8 @@ TEST_F(MailCellViewTest, ASelectionInTheBodyIsToldWithItsArea) {
 }
 
 // The boxed card of mode 0 has a grey border, the flat one of mode 1 none;
-// a cell reset and bound again switches between them both ways.
+// a cell reset and bound again switches between them both ways; a selected
+// card has no border.
 TEST_F(MailCellViewTest, TheCardIsBoxedOrFlatByItsViewMode) {
     kvm::KVMMailComplexCellView cell;
     cell.resize(640, 300);
@@ -169,6 +170,19 @@ TEST_F(MailCellViewTest, TheCardIsBoxedOrFlatByItsViewMode) {
         QCoreApplication::processEvents();
         EXPECT_EQ(edge(), grey);
     }
+    // Selected, the boxed card loses its border; deselected or reset, it
+    // has it again.
+    cell.didSelected();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edge(), QColor(Qt::white));
+    cell.didDeselected();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edge(), grey);
+    cell.didSelected();
+    cell.prepareForReuse();
+    cell.applyViewMode(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edge(), grey);
 }
 
 TEST_F(MailCellViewTest, TheBodyIsPaintedInTheCell) {
