@@ -21,12 +21,15 @@
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsimage_zorvel.h"
+#include "UI/Calendar/Grid/calendar_popover.h"
 #include "UI/Calendar/Grid/month_view.h"
 #include "UI/Calendar/Page/calendar_folder_rows.h"
 #include "UI/Calendar/Page/folder_color_chooser.h"
+#include "UI/Components/Common/kvm_button1.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_small_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Mail/Session/focus_ring.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
@@ -267,10 +270,16 @@ KVMCalendarFolderViewController::KVMCalendarFolderViewController(CalendarPageSea
     tree_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
     layout->addWidget(tree_, 1);
     // Under the list: a new event, and an .ics file added as a calendar of
-    // its own (read-only, beside the service's).
-    // Both titles wrap where the pane is narrow (a few words of English at
-    // the least width the navigator form allows).
-    auto* create = new KVMWrappingButton(uiText("calendar.compose"), this);
+    // its own (read-only, beside the service's). The import title wraps
+    // where the pane is narrow (a few words of English at the least width
+    // the navigator form allows); the create title is short enough for one
+    // line there.
+    auto* create = new KVMButton1(this);
+    KVMUIConfiguration::shared().formatButton(create, 0);
+    create->setText(uiText("calendar.compose"));
+    create->setFixedHeight(32);
+    create->setFocusPolicy(Qt::StrongFocus);
+    mailsession::installFocusRing(create);
     create->setAccessibleName(uiText("calendar.compose"));
     create->setEnabled(bool(seams_.createNew));
     connect(create, &QAbstractButton::clicked, this, [this] {
@@ -348,7 +357,10 @@ void KVMCalendarFolderViewController::setChecked(quint64 folderRid, bool checked
 void KVMCalendarFolderViewController::chooseColor(quint64 folderRid, const QPoint& globalPos) {
     if (!seams_.assignColor) return;
     const QColor current = seams_.grid.folderColor ? seams_.grid.folderColor(folderRid) : QColor();
-    if (chooser_) chooser_->window()->close();
+    if (chooser_) {
+        kvm::popover::close(chooser_);
+        delete chooser_.data();
+    }
     // The chosen colour is stored and the chooser closes.
     auto shown = std::make_shared<QPointer<QWidget>>();
     QPointer<KVMCalendarFolderViewController> self(this);
@@ -361,7 +373,7 @@ void KVMCalendarFolderViewController::chooseColor(quint64 folderRid, const QPoin
     *shown = chooser;
     chooser_ = chooser;
     const QPoint at = tree_->viewport()->mapFromGlobal(globalPos);
-    kvm::popover::popoverWithPositioningView(chooser, tree_->viewport(), QRect(at, QSize(1, 1)), Qt::BottomEdge);
+    showCalendarPopover(chooser, tree_->viewport(), QRect(at, QSize(1, 1)));
     // The keyboard starts on the first swatch (Tab moves on, Space chooses).
     if (QAbstractButton* first = chooser->swatch(0)) first->setFocus(Qt::PopupFocusReason);
 }
