@@ -34,6 +34,7 @@
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
@@ -132,6 +133,7 @@ constexpr int kSubjectBottom = 4;
 constexpr int kLocationTop = 14;
 constexpr int kAttendeesTop = 12;
 constexpr int kAttachmentsBottom = 8;
+constexpr int kOwnerAvatarSide = 32;
 
 // A row of the area table holding one field, with room above and below.
 QWidget* editorAreaRow(QWidget* field, int top, int bottom, QWidget* parent) {
@@ -217,11 +219,19 @@ void EventEditorWidget::build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
 
-    // 0 organizer.
-    organizer_ = new QLabel(content);
+    // 0 organizer: the organizer's picture and line.
+    auto* organizerRow = new QWidget(content);
+    auto* organizerLayout = new QHBoxLayout(organizerRow);
+    organizerLayout->setContentsMargins(0, 0, 0, 0);
+    organizerLayout->setSpacing(8);
+    ownerAvatar_ = new QLabel(organizerRow);
+    ownerAvatar_->setFixedSize(kOwnerAvatarSide, kOwnerAvatarSide);
+    ownerAvatar_->setAccessibleName(localized(QStringLiteral("calendar.detail.organizer")));
+    organizerLayout->addWidget(ownerAvatar_);
+    organizer_ = new QLabel(organizerRow);
     organizer_->setAccessibleName(localized(QStringLiteral("calendar.detail.organizer")));
     ui.formatTextField(organizer_, 13);
-    auto* organizerRow = editorAreaRow(organizer_, 0, 0, content);
+    organizerLayout->addWidget(organizer_, 1);
     // 1 subject, 2 location.
     subject_ = new QLineEdit(content);
     subject_->setPlaceholderText(localized(QStringLiteral("calendar.compose.subject.placeholder")));
@@ -286,18 +296,10 @@ void EventEditorWidget::build() {
     attachmentList_->setDelegate(this);
     attachmentList_->setEditable(controller_->mode() != EventEditorController::AttendeeMode);
     if (controller_->account()) attachmentList_->setAccount(*controller_->account());
-    // At most 72 high: further rows of chips scroll into view.
-    auto* attachmentArea = new QScrollArea(content);
-    attachmentBand_ = attachmentArea;
-    attachmentArea->setFrameShape(QFrame::NoFrame);
-    attachmentArea->setWidgetResizable(true);
-    attachmentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    attachmentArea->setMaximumHeight(72);
-    attachmentArea->setFocusPolicy(Qt::NoFocus);
-    attachmentArea->setWidget(attachmentList_);
-    attachmentArea->viewport()->setAutoFillBackground(false);
+    // As high as its chips; the editor as a whole stops growing at the
+    // screen's height less 150.
     attachmentList_->setAutoFillBackground(false);
-    auto* attachmentRow = editorAreaRow(attachmentArea, 0, kAttachmentsBottom, content);
+    auto* attachmentRow = editorAreaRow(attachmentList_, 0, kAttachmentsBottom, content);
     // 6 description.
     if (attendeeMode || !editableDescription_) {
         // Written by whoever sent the invitation: shown as the reader shows
@@ -509,6 +511,17 @@ void EventEditorWidget::refresh() {
     if (subject_->text() != c.subject()) subject_->setText(c.subject());
     if (location_->text() != c.location()) location_->setText(c.location());
     organizer_->setText(c.organizerLine());
+    // The organizer's picture, loaded once for the address shown.
+    const QString organizerEmail = c.loadedEvent().isNull() ? QString() : c.loadedEvent().organizerEmail();
+    if (organizerEmail != ownerAvatarEmail_) {
+        ownerAvatarEmail_ = organizerEmail;
+        if (organizerEmail.isEmpty()) {
+            avatar::sd_cancelCurrentImageLoad(ownerAvatar_);
+            ownerAvatar_->clear();
+        } else {
+            avatar::setImageWithEmail(ownerAvatar_, organizerEmail, c.loadedEvent().organizerName());
+        }
+    }
     QVariantList tokens;
     for (const WANAttendeeToken& token : c.tokens()) tokens.push_back(token.toVariant());
     if (attendees_->tokenArray() != tokens) attendees_->setObjectValue(tokens);
@@ -637,7 +650,7 @@ double EventEditorWidget::areaHeight(int area) const {
         case EventEditorController::AttendeesArea:
             return std::max(attendees_->sizeHint().height(), attendees_->minimumHeight()) + 24;
         case EventEditorController::AttachmentsArea:
-            return std::min(attachmentList_->sizeHint().height(), attachmentBand_->maximumHeight()) + kAttachmentsBottom;
+            return attachmentList_->sizeHint().height() + kAttachmentsBottom;
         case EventEditorController::BodyArea: return controller_->bodyHeight();
         case EventEditorController::ButtonsArea: return 60;
         default: return 0;

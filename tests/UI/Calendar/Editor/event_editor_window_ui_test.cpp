@@ -186,9 +186,9 @@ TEST(EventEditorWindow, TheLockTurnsBackExactlyWhatWasOn) {
     }
 }
 
-// The event's chips take at most 72 pixels of the window; rows beyond
-// that scroll into view instead of being cut off.
-TEST(EventEditorWindow, ManyAttachmentsScrollInsideTheirBand) {
+// The attachments' row is as high as its chips, however many rows of them
+// there are, plus 8: none is cut off or hidden behind a scroll.
+TEST(EventEditorWindow, ManyAttachmentsMakeTheirRowAsHighAsTheirChips) {
     WindowWorld w;
     QPointer<EventEditorWindow> window = w.windows->openNew();
     ASSERT_TRUE(window);
@@ -205,21 +205,15 @@ TEST(EventEditorWindow, ManyAttachmentsScrollInsideTheirBand) {
     window->resize(640, 700);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    auto* band = qobject_cast<QScrollArea*>(list->parentWidget() ? list->parentWidget()->parentWidget() : nullptr);
-    ASSERT_NE(band, nullptr);
-    ASSERT_TRUE(band->isVisibleTo(window));
     QTest::qWait(20);
-    EXPECT_LE(band->height(), 72);
+    QWidget* row = window->editor()->areaWidget(EventEditorController::AttachmentsArea);
+    ASSERT_TRUE(row->isVisibleTo(window));
     const QRect last = list->visualRect(list->model()->index(8, 0));
     ASSERT_FALSE(last.isEmpty());
-    EXPECT_GT(last.bottom(), band->viewport()->height()) << "the fixture needs more rows than the band holds";
-    EXPECT_GE(list->height(), last.bottom()) << "the last row is cut off";
-    band->ensureWidgetVisible(list->cellForRow(8));
-    const QPoint seen = list->mapTo(band->viewport(), last.bottomLeft());
-    EXPECT_TRUE(band->viewport()->rect().contains(seen))
-        << "the last row cannot be scrolled to: " << seen.y() << " in " << band->viewport()->height() << ", list "
-        << list->height() << ", range " << band->verticalScrollBar()->maximum() << " at "
-        << band->verticalScrollBar()->value();
+    EXPECT_GT(last.bottom(), 72) << "the fixture needs more than 72 px of chips";
+    EXPECT_EQ(row->height(), list->sizeHint().height() + 8);
+    EXPECT_GE(list->height(), last.bottom() + 1) << "the last row is cut off";
+    EXPECT_EQ(list->mapTo(row, QPoint(0, 0)).y(), 0);
     window->closeDirectly();
 }
 
@@ -1259,6 +1253,13 @@ WANMutableCalendarEvent ownReview() {
 // as they paint themselves.
 TEST(EventEditorWidget, FieldsRowsCornersAndButtonsLookAsTheEditorSets) {
     WindowWorld w;
+    // Letter avatars only: nothing is downloaded here.
+    AvatarServices letters;
+    letters.placeHolderWithEmail = WANAvatarDrawUtil::placeHolderWithEmail;
+    setAvatarServices(std::move(letters));
+    struct Restore {
+        ~Restore() { setAvatarServices({}); }
+    } restore;
     const auto& ui = KVMUIConfiguration::shared();
     const struct {
         const char* what;
@@ -1291,6 +1292,13 @@ TEST(EventEditorWidget, FieldsRowsCornersAndButtonsLookAsTheEditorSets) {
         if (c.mode == EventEditorController::AttendeeMode) {
             EXPECT_EQ(height(EventEditorController::OrganizerArea), 49) << c.what;
             EXPECT_EQ(editor->organizerLabel()->text(), kvm::localized("calendar.detail.desc.fmt").arg("Bob"));
+            // The organizer's picture beside the line (its letter until the
+            // service's picture comes).
+            QLabel* avatar = editor->ownerAvatarView();
+            ASSERT_NE(avatar, nullptr);
+            EXPECT_TRUE(avatar->isVisibleTo(window));
+            EXPECT_FALSE(avatar->pixmap().isNull()) << "no organizer picture";
+            EXPECT_LT(avatar->geometry().right(), editor->organizerLabel()->geometry().left());
         } else {
             EXPECT_FALSE(editor->areaWidget(EventEditorController::OrganizerArea)->isVisibleTo(window)) << c.what;
         }
