@@ -34,6 +34,7 @@
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
+#include "UI/Calendar/Editor/event_description_reader.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"
@@ -312,11 +313,8 @@ void EventEditorWidget::build() {
         descriptionScroll_->setWidgetResizable(true);
         descriptionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         descriptionScroll_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
-        readOnlyBody_ = new zorvel::KVMMailReaderView(descriptionScroll_);
+        readOnlyBody_ = makeEventDescriptionReader(descriptionScroll_);
         descriptionScroll_->setWidget(readOnlyBody_);
-        readOnlyBody_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
-        readOnlyBody_->setBodyInset(zorvel::BodyInset{14, 22, 14, 22});
-        readOnlyBody_->setLinkDispatch(readerLinkDispatch());
         // Shown inside another window (the quick search), the page must not
         // take the keyboard from that window's field.
         readOnlyBody_->webView().setFocusPolicy(editableDescription_ ? Qt::ClickFocus : Qt::NoFocus);
@@ -483,14 +481,9 @@ void EventEditorWidget::loadDescription() {
 }
 
 void EventEditorWidget::showReadOnlyDescription() {
-    if (readOnlyBody_) {
-        descriptionModel_ =
-            MailDetailViewModel::viewModelWithCalendarEvent(controller_->loadedEvent(), controller_->calendarItem().itemID());
-        descriptionModel_->setAccount(controller_->account());
-        const zorvel::ReaderMailAddress address = MailDetailReaderMailSource::addressOf(*descriptionModel_);
-        if (address.isValid()) sharedReaderMailSource()->registerViewModel(address, descriptionModel_);
-        readOnlyBody_->showMail(address);
-    }
+    if (readOnlyBody_)
+        descriptionModel_ = showEventDescription(readOnlyBody_, controller_->loadedEvent(),
+                                                 controller_->calendarItem().itemID(), controller_->account());
 }
 
 void EventEditorWidget::setSendShortcut(const QKeySequence& keys) {
