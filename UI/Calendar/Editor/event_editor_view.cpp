@@ -508,6 +508,7 @@ void EventEditorWidget::refresh() {
     const QString organizerEmail = c.loadedEvent().isNull() ? QString() : c.loadedEvent().organizerEmail();
     if (organizerEmail != ownerAvatarEmail_) {
         ownerAvatarEmail_ = organizerEmail;
+        ownerAvatar_->setAccessibleDescription(organizerEmail);
         if (organizerEmail.isEmpty()) {
             avatar::sd_cancelCurrentImageLoad(ownerAvatar_);
             ownerAvatar_->clear();

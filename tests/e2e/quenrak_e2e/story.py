@@ -2897,9 +2897,15 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                                        15) or (None, [])
         time.sleep(0.8)
         self.picture("event-attendee")
+        # The organizer's picture beside "Bob invites you".
+        avatar = self.screen.find(search, name="Organizer",
+                                  pred=lambda n: S.safe(lambda: n.description, "") == BOB, max_rows=400)
+        avatar_box = S.extents(avatar) if avatar else None
         self.screen.key("Escape")
         self.screen.key("Escape")
         self.check(accept, "bob's invitation previews without its answer buttons")
+        self.check(avatar_box and avatar_box[2] > 0 and avatar_box[3] > 0,
+                   "bob's invitation shows no organizer picture")
         self.check(page, "the preview shows no page with bob's description")
         self.check(len(items) == 2, f"bob's description shows {len(items)} list items, not its two")
 
