@@ -38,6 +38,7 @@
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"
+#include "UI/Calendar/Shared/calendar_popover.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
 #include "UI/Components/Common/kvm_popup_button.h"
@@ -584,11 +585,12 @@ CalendarFolderChooser* EventEditorWidget::showFolderChooser(const QPoint& at) {
     chooser->chooseFolderBlock = [self, shown](const WANFolder& folder) {
         if (!self) return;
         self->controller_->chooseFolder(folder);
-        // The pop-up shows the folder the event goes to.
+        // The pop-up shows the folder the event goes to: left as it was, it
+        // would name another folder than the one the event is saved to.
         self->refreshFolders();
         if (shown) popover::close(shown);
     };
-    popover::popoverWithPositioningView(chooser, this, QRect(at, QSize(1, 1)));
+    calendarui::showCalendarPopover(chooser, this, QRect(at, QSize(1, 1)));
     return chooser;
 }
 
@@ -886,8 +888,9 @@ std::optional<QMenu*> EventEditorWidget::menuForToken(MTTokenFieldTokens&, const
     address->setChecked(true);
     address->setEnabled(false);
     menu->addSeparator();
-    // The keys are the zh-Hans texts "拷贝地址" and "添加到通讯录"; looked up,
-    // so that an English or zh-Hant user reads them in their own language.
+    // The keys are the zh-Hans texts "拷贝地址" and "添加到通讯录", looked up
+    // as every text of the interface is: the English and zh-Hant interfaces
+    // show no zh-Hans text of their own.
     QAction* copy = menu->addAction(localized(QStringLiteral("拷贝地址")));
     connect(copy, &QAction::triggered, this, [token] {
         if (!token.isNull()) QApplication::clipboard()->setText(token.email());

@@ -428,8 +428,9 @@ std::optional<QMenu*> KVMCalendarComposeViewController::menuForToken(MTTokenFiel
     address->setCheckable(true);
     address->setChecked(true);
     menu->addSeparator();
-    // The keys are the zh-Hans texts "拷贝地址" and "添加到通讯录"; looked up,
-    // so that an English or zh-Hant user reads them in their own language.
+    // The keys are the zh-Hans texts "拷贝地址" and "添加到通讯录", looked up
+    // as every text of the interface is: the English and zh-Hant interfaces
+    // show no zh-Hans text of their own.
     menu->addAction(localized("拷贝地址"), this, [this] {
         auto* data = new QMimeData;
         data->setText(attendeeOnMenu_.email());

@@ -14,7 +14,7 @@
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
-#include "UI/Calendar/Grid/calendar_popover.h"
+#include "UI/Calendar/Shared/calendar_popover.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"

@@ -21,7 +21,8 @@
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsimage_zorvel.h"
-#include "UI/Calendar/Grid/calendar_popover.h"
+#include "UI/Calendar/Shared/calendar_popover.h"
+#include "UI/Calendar/Shared/calendar_event_kind.h"
 #include "UI/Calendar/Grid/month_view.h"
 #include "UI/Calendar/Page/calendar_folder_rows.h"
 #include "UI/Calendar/Page/folder_color_chooser.h"
@@ -54,14 +55,6 @@ int defaultAsk(QWidget* parent, const QString& title, const QString& text, const
 
 }  // namespace
 
-int eventKind(const WANCalendarEvent& event) {
-    if (event.isNull()) return 0;
-    const auto rule = event.recurrenceRule().value<WANCalendarRecurrence>();
-    if (rule.isNull()) return 0;
-    if (rule.recurIDForException() != 0) return 2;
-    return rule.freq() == -4 ? 0 : 1;
-}
-
 // --- detail ---------------------------------------------------------------------
 
 KVMCalendarDetailViewController::KVMCalendarDetailViewController(CalendarPageSeams& seams, QWidget* parent)
@@ -80,10 +73,11 @@ KVMCalendarDetailViewController::KVMCalendarDetailViewController(CalendarPageSea
     row->setContentsMargins(20, 0, 20, 0);
     title_ = new QLabel(bar);
     title_->setObjectName(QStringLiteral("calendarTitle"));
-    QFont font = title_->font();
-    font.setPixelSize(20);
-    title_->setFont(font);
-    title_->setStyleSheet(QStringLiteral("color: rgb(60,59,79);"));
+    const auto& ui = KVMUIConfiguration::shared();
+    title_->setFont(ui.r20Font());
+    QPalette titleColour = title_->palette();
+    titleColour.setColor(QPalette::WindowText, ui.t3Color());
+    title_->setPalette(titleColour);
     row->addWidget(title_);
     row->addStretch();
     const char* modeKeys[] = {"calendar.list.weekView", "calendar.list.monthView"};
@@ -208,7 +202,7 @@ void KVMCalendarDetailViewController::stepDay(int segment) {
 
 void KVMCalendarDetailViewController::didDeleteCalendar(const WANCalendar&, const WANCalendarEvent& event,
                                                         const WANCalendarInstance& instance, bool shouldConfirm) {
-    const int kind = eventKind(event);
+    const qint64 kind = event.isNull() ? 0 : kvm::eventType(event);
     const int plain = kind == 2 ? 1 : 0;
     if (kind == 1) {
         const int answer = ask_(window(), uiText("calendar.list.delete.title"), uiText("calendar.list.delete.info1"),

@@ -743,7 +743,13 @@ TEST(CalendarFolderChooser, MarksTheChosenFolderHandsEachPickOnceAndTheEditorTak
     EXPECT_EQ(editor->controller().folder().rid(), 201u);
     EXPECT_EQ(editor->folderButton()->currentIndex(), 1) << "the pop-up shows where the event goes";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(!shown || !kvm::popover::isPopoverShowing(shown)) << "the pick closes the list";
+    EXPECT_TRUE(shown.isNull()) << "the pick closes the list, and it goes";
+    // A list closed without a pick goes too.
+    QPointer<kvm::CalendarFolderChooser> dropped = editor->showFolderChooser(QPoint(20, 20));
+    ASSERT_TRUE(dropped);
+    kvm::popover::close(dropped);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dropped.isNull()) << "a closed list stays in memory";
 
     // An existing event's folder is not chosen here.
     WANMutableCalendarEvent event;

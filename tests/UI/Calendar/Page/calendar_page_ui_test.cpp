@@ -261,6 +261,12 @@ TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
             EXPECT_TRUE(holdsColour(shown, QRect(401, h - 1, 1, 1), line, 0)) << c.what << scrolled;
             EXPECT_FALSE(holdsColour(shown, QRect(20, 0, 1, 1), line, 0)) << c.what << ": the hour column has no frame";
         }
+        // The line under the all-day strip.
+        ASSERT_NE(week.lineView(), nullptr);
+        const QRect under = week.lineView()->geometry();
+        EXPECT_EQ(under.height(), 1);
+        EXPECT_EQ(under.top(), week.strip()->geometry().bottom() + 1);
+        EXPECT_EQ(week.grab().toImage().pixelColor(under.center()), QColor(232, 236, 239)) << c.what;
         auto* header = week.findChild<WeekHeaderView*>();
         ASSERT_NE(header, nullptr);
         const QImage top = header->grab().toImage();
@@ -1046,7 +1052,8 @@ TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
     ASSERT_TRUE(chooser->isVisible());
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : chooser.data(), Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_TRUE(!chooser || !chooser->isVisible()) << "Escape closes the chooser";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chooser.isNull()) << "Escape closes the chooser, and it goes";
     EXPECT_EQ(colours[8], QColor(0xE7, 0x49, 0x36)) << "and chooses nothing";
     // A right-click on a group opens none.
     QContextMenuEvent onGroup(QContextMenuEvent::Mouse, tree->visualRect(rows->index(1, 0)).center());

@@ -1,4 +1,4 @@
-#include "UI/Calendar/Grid/calendar_popover.h"
+#include "UI/Calendar/Shared/calendar_popover.h"
 
 #include <QEvent>
 #include <QObject>
