@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,6 +57,8 @@
 
 namespace kvm {
 namespace {
+
+Q_LOGGING_CATEGORY(lcEventEditor, "quenrak.calendar.editor")
 
 // The editor's flat buttons paint themselves; this frame shows which of
 // them has the keyboard.
@@ -933,6 +936,7 @@ QList<zorvel::KVMInlineImageSource> EventEditorWidget::inlineResources() {
 }
 
 void EventEditorWidget::webFrameHeightDidUpdate(double height) {
+    qCInfo(lcEventEditor) << "webFrameHeightDidUpdate";
     controller_->webFrameHeightDidUpdate(height);
     refreshAreas();
 }

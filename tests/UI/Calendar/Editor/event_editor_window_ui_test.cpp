@@ -996,7 +996,8 @@ TEST(KVMCalendarPopUpButton, DrawsItsArrowInItsSquareAndTheBackgroundItsLine) {
         button.resize(size);
         const QImage image = button.grab().toImage();
         const QRect arrow = kvm::KVMCalendarPopUpButton::arrowRect(QSizeF(size)).toAlignedRect();
-        EXPECT_EQ(arrow, QRect(size.width() - 24, (size.height() - 12) / 2 - 2, 12, 12));
+        // 12 x 12, 24 in from the right, 2 px below the centre.
+        EXPECT_EQ(arrow, QRect(size.width() - 24, (size.height() - 12) / 2 + 2, 12, 12));
         EXPECT_GE(inkIn(image, arrow), 5) << size.width() << "×" << size.height() << ": no arrow";
         const QRect beside(size.width() - 28, 0, 28, size.height());
         EXPECT_EQ(inkIn(image, beside), inkIn(image, arrow)) << size.width() << "×" << size.height()
