@@ -43,6 +43,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
+#include "tests/UI/Calendar/Editor/event_editor_worlds.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
@@ -443,23 +444,8 @@ namespace {
 // account, the detail sources (no stored inline pictures) and the program's
 // reader source.
 struct ReaderWorld : WindowWorld {
-    ReaderWorld() {
-        services->account = readertest::accountWithEmail(QStringLiteral("demo@quenrak.test"));
-        kvm::MailDetailSources sources;
-        sources.firstAccount = [] { return readertest::accountWithEmail(QStringLiteral("demo@quenrak.test")); };
-        sources.queryAttachments = [](const WANAccount&, qint64, qint32, qint32) { return QList<WANAttachment>(); };
-        sources.inlineImageSources = [](const WANAccount&, const QString&, const QString&, const QList<WANAttachment>&) {
-            return QList<kvm::MailInlineImageSource>();
-        };
-        sources.calendarItemIdOfEvent = [](const WANCalendarEvent&) { return QString(); };
-        sources.runInBackground = [](std::function<void()> work) { work(); };
-        kvm::setMailDetailSources(sources);
-        kvm::installReaderMailSource();
-    }
-    ~ReaderWorld() {
-        zorvel::readerSchemeHandler().setMailSource(nullptr);
-        kvm::setMailDetailSources({});
-    }
+    ReaderWorld() { services->account = readertest::accountWithEmail(QStringLiteral("demo@quenrak.test")); }
+    ReaderPages pages{QStringLiteral("demo@quenrak.test")};
 };
 
 WANMutableCalendarEvent invitationWithBody(const QString& body) {
@@ -790,13 +776,7 @@ QString colouredIn(const kvm::KVMAttributedString& text, const QColor& colour) {
 
 TEST(EventEditorWindow, TypingCompletesAPersonOnceWithTheTermsFirstMatchColoured) {
     WindowWorld w;
-    // Letter avatars only: nothing is downloaded here.
-    AvatarServices letters;
-    letters.placeHolderWithEmail = WANAvatarDrawUtil::placeHolderWithEmail;
-    setAvatarServices(std::move(letters));
-    struct Restore {
-        ~Restore() { setAvatarServices({}); }
-    } restore;
+    LetterAvatars letters;
     auto searches = std::make_shared<BobSearches>();
     kvm::EventEditorWindows::Environment env;
     env.services = w.services;
@@ -1260,13 +1240,7 @@ WANMutableCalendarEvent ownReview() {
 // as they paint themselves.
 TEST(EventEditorWidget, FieldsRowsCornersAndButtonsLookAsTheEditorSets) {
     WindowWorld w;
-    // Letter avatars only: nothing is downloaded here.
-    AvatarServices letters;
-    letters.placeHolderWithEmail = WANAvatarDrawUtil::placeHolderWithEmail;
-    setAvatarServices(std::move(letters));
-    struct Restore {
-        ~Restore() { setAvatarServices({}); }
-    } restore;
+    LetterAvatars letters;
     const auto& ui = KVMUIConfiguration::shared();
     const struct {
         const char* what;

@@ -23,12 +23,11 @@
 #include "UI/Components/Common/kvm_view_kinds.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
-#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
-#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "tests/UI/ui_test_app.h"
 
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
+#include "tests/UI/Calendar/Editor/event_editor_worlds.h"
 
 namespace {
 
@@ -128,22 +127,7 @@ TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEdito
     services->folders = {folderOf(200, 200, "My calendar")};
     // The reader's page serves an invitation's description.
     services->account = readertest::accountWithEmail(QStringLiteral("demo@quenrak.test"));
-    kvm::MailDetailSources sources;
-    sources.firstAccount = [] { return readertest::accountWithEmail(QStringLiteral("demo@quenrak.test")); };
-    sources.queryAttachments = [](const WANAccount&, qint64, qint32, qint32) { return QList<WANAttachment>(); };
-    sources.inlineImageSources = [](const WANAccount&, const QString&, const QString&, const QList<WANAttachment>&) {
-        return QList<kvm::MailInlineImageSource>();
-    };
-    sources.calendarItemIdOfEvent = [](const WANCalendarEvent&) { return QString(); };
-    sources.runInBackground = [](std::function<void()> work) { work(); };
-    kvm::setMailDetailSources(sources);
-    kvm::installReaderMailSource();
-    struct Restore {
-        ~Restore() {
-            zorvel::readerSchemeHandler().setMailSource(nullptr);
-            kvm::setMailDetailSources({});
-        }
-    } restore;
+    ReaderPages pages(QStringLiteral("demo@quenrak.test"));
     using kvm::KVMCalendarComposeViewController;
     const auto visible = [](QWidget* w) { return !w->isHidden(); };
 
