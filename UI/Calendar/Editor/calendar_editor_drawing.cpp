@@ -17,7 +17,9 @@ const QImage& calendarArrow() {
 }  // namespace
 
 QRectF KVMCalendarPopUpButton::arrowRect(QSizeF size) {
-    return QRectF(size.width() - 24, (size.height() - 12) / 2 - 2, 12, 12);
+    // Its lower edge (h - 12) / 2 - 2 above the button's bottom (the
+    // calendar's views count y upwards): 2 px below the centre.
+    return QRectF(size.width() - 24, (size.height() - 12) / 2 + 2, 12, 12);
 }
 
 const QImage& KVMCalendarPopUpButton::arrowImage() const { return calendarArrow(); }

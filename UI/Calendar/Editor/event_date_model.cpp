@@ -279,7 +279,9 @@ std::optional<qint64> EventDateModel::getAlarm() const {
 
 WANMutableCalendarRecurrence EventDateModel::getRecurrenceRuleWithDurationInSeconds(double duration) const {
     if (!ruleTouched_ && !loadedRule_.isNull() && loadedRule_.freq() != kNoRepetition) {
-        // The loaded rule as it is, stretched to the event's new length.
+        // The loaded rule as it is, stretched to the event's new length:
+        // rebuilt from the pop-ups, it would lose what they cannot show (an
+        // interval, by-day lists), data the user never changed.
         WANMutableCalendarRecurrence kept = loadedRule_.mutableCopy();
         kept.setDurationInSecond(static_cast<qint64>(duration));
         return kept;

@@ -327,6 +327,9 @@ void writeEditedFields(WANMutableCalendarEvent& event, const QString& subject, c
     bridge::calendar::setRecurrenceRule(event, date.getRecurrenceRuleWithDurationInSeconds(double(end - start)));
     QList<WANCalendarAttendee> attendees;
     for (const WANAttendeeToken& token : tokens) attendees.push_back(token.toCalendarAttendee());
+    // Written also when the user removed every attendee: keeping the loaded
+    // list then would save the people just taken out (a plainly wrong
+    // result, reported as saved).
     bridge::calendar::setAttendeeList(event, attendees);
 }
 
@@ -343,6 +346,9 @@ bool EventEditorController::hasChanged() {
         WANMutableCalendarEvent edited = event_.mutableCopy();
         generateFromUI(edited);
         const qint32 flags = services_->calculateChanges(edited, folder_, instance_, event_, folder_);
+        // The description's page answers its text later, so `edited` holds
+        // the loaded body and no flag can see the description: the page's
+        // own change mark stands for it.
         if (flags == 0 || flags == kOnlyDescriptionChanged) return description;
         return true;
     }

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -34,8 +35,11 @@
 #include "UI/Calendar/Editor/calendar_folder_chooser.h"
 #include "UI/Calendar/Editor/calendar_folder_menu_item_view.h"
 #include "UI/Calendar/Editor/event_date_view.h"
+#include "UI/Calendar/Editor/event_description_reader.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Calendar/Shared/calendar_event_kind.h"
+#include "UI/Calendar/Shared/calendar_popover.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
 #include "UI/Components/Common/kvm_popup_button.h"
@@ -53,6 +57,8 @@
 
 namespace kvm {
 namespace {
+
+Q_LOGGING_CATEGORY(lcEventEditor, "quenrak.calendar.editor")
 
 // The editor's flat buttons paint themselves; this frame shows which of
 // them has the keyboard.
@@ -132,6 +138,7 @@ constexpr int kSubjectBottom = 4;
 constexpr int kLocationTop = 14;
 constexpr int kAttendeesTop = 12;
 constexpr int kAttachmentsBottom = 8;
+constexpr int kOwnerAvatarSide = 32;
 
 // A row of the area table holding one field, with room above and below.
 QWidget* editorAreaRow(QWidget* field, int top, int bottom, QWidget* parent) {
@@ -217,11 +224,19 @@ void EventEditorWidget::build() {
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll_);
 
-    // 0 organizer.
-    organizer_ = new QLabel(content);
+    // 0 organizer: the organizer's picture and line.
+    auto* organizerRow = new QWidget(content);
+    auto* organizerLayout = new QHBoxLayout(organizerRow);
+    organizerLayout->setContentsMargins(0, 0, 0, 0);
+    organizerLayout->setSpacing(8);
+    ownerAvatar_ = new QLabel(organizerRow);
+    ownerAvatar_->setFixedSize(kOwnerAvatarSide, kOwnerAvatarSide);
+    ownerAvatar_->setAccessibleName(localized(QStringLiteral("calendar.detail.organizer")));
+    organizerLayout->addWidget(ownerAvatar_);
+    organizer_ = new QLabel(organizerRow);
     organizer_->setAccessibleName(localized(QStringLiteral("calendar.detail.organizer")));
     ui.formatTextField(organizer_, 13);
-    auto* organizerRow = editorAreaRow(organizer_, 0, 0, content);
+    organizerLayout->addWidget(organizer_, 1);
     // 1 subject, 2 location.
     subject_ = new QLineEdit(content);
     subject_->setPlaceholderText(localized(QStringLiteral("calendar.compose.subject.placeholder")));
@@ -286,18 +301,10 @@ void EventEditorWidget::build() {
     attachmentList_->setDelegate(this);
     attachmentList_->setEditable(controller_->mode() != EventEditorController::AttendeeMode);
     if (controller_->account()) attachmentList_->setAccount(*controller_->account());
-    // At most 72 high: further rows of chips scroll into view.
-    auto* attachmentArea = new QScrollArea(content);
-    attachmentBand_ = attachmentArea;
-    attachmentArea->setFrameShape(QFrame::NoFrame);
-    attachmentArea->setWidgetResizable(true);
-    attachmentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    attachmentArea->setMaximumHeight(72);
-    attachmentArea->setFocusPolicy(Qt::NoFocus);
-    attachmentArea->setWidget(attachmentList_);
-    attachmentArea->viewport()->setAutoFillBackground(false);
+    // As high as its chips; the editor as a whole stops growing at the
+    // screen's height less 150.
     attachmentList_->setAutoFillBackground(false);
-    auto* attachmentRow = editorAreaRow(attachmentArea, 0, kAttachmentsBottom, content);
+    auto* attachmentRow = editorAreaRow(attachmentList_, 0, kAttachmentsBottom, content);
     // 6 description.
     if (attendeeMode || !editableDescription_) {
         // Written by whoever sent the invitation: shown as the reader shows
@@ -310,11 +317,8 @@ void EventEditorWidget::build() {
         descriptionScroll_->setWidgetResizable(true);
         descriptionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         descriptionScroll_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
-        readOnlyBody_ = new zorvel::KVMMailReaderView(descriptionScroll_);
+        readOnlyBody_ = makeEventDescriptionReader(descriptionScroll_);
         descriptionScroll_->setWidget(readOnlyBody_);
-        readOnlyBody_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
-        readOnlyBody_->setBodyInset(zorvel::BodyInset{14, 22, 14, 22});
-        readOnlyBody_->setLinkDispatch(readerLinkDispatch());
         // Shown inside another window (the quick search), the page must not
         // take the keyboard from that window's field.
         readOnlyBody_->webView().setFocusPolicy(editableDescription_ ? Qt::ClickFocus : Qt::NoFocus);
@@ -481,14 +485,9 @@ void EventEditorWidget::loadDescription() {
 }
 
 void EventEditorWidget::showReadOnlyDescription() {
-    if (readOnlyBody_) {
-        descriptionModel_ =
-            MailDetailViewModel::viewModelWithCalendarEvent(controller_->loadedEvent(), controller_->calendarItem().itemID());
-        descriptionModel_->setAccount(controller_->account());
-        const zorvel::ReaderMailAddress address = MailDetailReaderMailSource::addressOf(*descriptionModel_);
-        if (address.isValid()) sharedReaderMailSource()->registerViewModel(address, descriptionModel_);
-        readOnlyBody_->showMail(address);
-    }
+    if (readOnlyBody_)
+        descriptionModel_ = showEventDescription(readOnlyBody_, controller_->loadedEvent(),
+                                                 controller_->calendarItem().itemID(), controller_->account());
 }
 
 void EventEditorWidget::setSendShortcut(const QKeySequence& keys) {
@@ -509,6 +508,18 @@ void EventEditorWidget::refresh() {
     if (subject_->text() != c.subject()) subject_->setText(c.subject());
     if (location_->text() != c.location()) location_->setText(c.location());
     organizer_->setText(c.organizerLine());
+    // The organizer's picture, loaded once for the address shown.
+    const QString organizerEmail = c.loadedEvent().isNull() ? QString() : c.loadedEvent().organizerEmail();
+    if (organizerEmail != ownerAvatarEmail_) {
+        ownerAvatarEmail_ = organizerEmail;
+        ownerAvatar_->setAccessibleDescription(organizerEmail);
+        if (organizerEmail.isEmpty()) {
+            avatar::sd_cancelCurrentImageLoad(ownerAvatar_);
+            ownerAvatar_->clear();
+        } else {
+            avatar::setImageWithEmail(ownerAvatar_, organizerEmail, c.loadedEvent().organizerName());
+        }
+    }
     QVariantList tokens;
     for (const WANAttendeeToken& token : c.tokens()) tokens.push_back(token.toVariant());
     if (attendees_->tokenArray() != tokens) attendees_->setObjectValue(tokens);
@@ -577,11 +588,12 @@ CalendarFolderChooser* EventEditorWidget::showFolderChooser(const QPoint& at) {
     chooser->chooseFolderBlock = [self, shown](const WANFolder& folder) {
         if (!self) return;
         self->controller_->chooseFolder(folder);
-        // The pop-up shows the folder the event goes to.
+        // The pop-up shows the folder the event goes to: left as it was, it
+        // would name another folder than the one the event is saved to.
         self->refreshFolders();
         if (shown) popover::close(shown);
     };
-    popover::popoverWithPositioningView(chooser, this, QRect(at, QSize(1, 1)));
+    calendarui::showCalendarPopover(chooser, this, QRect(at, QSize(1, 1)));
     return chooser;
 }
 
@@ -637,7 +649,7 @@ double EventEditorWidget::areaHeight(int area) const {
         case EventEditorController::AttendeesArea:
             return std::max(attendees_->sizeHint().height(), attendees_->minimumHeight()) + 24;
         case EventEditorController::AttachmentsArea:
-            return std::min(attachmentList_->sizeHint().height(), attachmentBand_->maximumHeight()) + kAttachmentsBottom;
+            return attachmentList_->sizeHint().height() + kAttachmentsBottom;
         case EventEditorController::BodyArea: return controller_->bodyHeight();
         case EventEditorController::ButtonsArea: return 60;
         default: return 0;
@@ -879,8 +891,9 @@ std::optional<QMenu*> EventEditorWidget::menuForToken(MTTokenFieldTokens&, const
     address->setChecked(true);
     address->setEnabled(false);
     menu->addSeparator();
-    // The keys are the zh-Hans texts "拷贝地址" and "添加到通讯录"; looked up,
-    // so that an English or zh-Hant user reads them in their own language.
+    // The keys are the zh-Hans texts "拷贝地址" and "添加到通讯录", looked up
+    // as every text of the interface is: the English and zh-Hant interfaces
+    // show no zh-Hans text of their own.
     QAction* copy = menu->addAction(localized(QStringLiteral("拷贝地址")));
     connect(copy, &QAction::triggered, this, [token] {
         if (!token.isNull()) QApplication::clipboard()->setText(token.email());
@@ -923,6 +936,7 @@ QList<zorvel::KVMInlineImageSource> EventEditorWidget::inlineResources() {
 }
 
 void EventEditorWidget::webFrameHeightDidUpdate(double height) {
+    qCInfo(lcEventEditor) << "webFrameHeightDidUpdate";
     controller_->webFrameHeightDidUpdate(height);
     refreshAreas();
 }

@@ -122,6 +122,8 @@ public:
     KVMButton1* addAttachmentButton() const { return addAttachment_; }
     attachment::WANAttachmentsListView* attachmentList() const { return attachmentList_; }
     QLabel* organizerLabel() const { return organizer_; }
+    // The organizer's picture beside the organizer line.
+    QLabel* ownerAvatarView() const { return ownerAvatar_; }
     // The read-only description (attendee mode and previews); null where
     // the description is edited.
     zorvel::KVMMailReaderView* descriptionReader() const { return readOnlyBody_; }
@@ -186,6 +188,8 @@ private:
     QScrollArea* scroll_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QList<QWidget*> areas_;
+    QLabel* ownerAvatar_ = nullptr;
+    QString ownerAvatarEmail_;
     QLabel* organizer_ = nullptr;
     QLineEdit* subject_ = nullptr;
     QLineEdit* location_ = nullptr;
@@ -194,8 +198,6 @@ private:
     void afterTokenChange();
     QLabel* attendeeCaption_ = nullptr;
     attachment::WANAttachmentsListView* attachmentList_ = nullptr;
-    // The attachments' band, at most 72 high; further chips scroll.
-    QScrollArea* attachmentBand_ = nullptr;
     compose::ComposeEditorView* body_ = nullptr;
     // The description of an invitation or a preview, and what its page is
     // served from.

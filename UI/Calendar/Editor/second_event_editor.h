@@ -41,6 +41,7 @@ public:
 
     Mode mode() const { return mode_; }
     const WANCalendarEvent& calendarEvent() const { return event_; }
+    const WANCalendar& calendarItem() const { return calendar_; }
     qint32 currentResponse() const { return currentResponse_; }
     // An attendee's answer as loaded (0 for an address without one).
     qint32 statusOf(const QString& email) const { return attendeesStatus_.value(email); }

@@ -19,10 +19,13 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Editor/event_date_view.h"
+#include "UI/Calendar/Editor/event_description_reader.h"
 #include "UI/Calendar/Editor/event_editor_view.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/kvm_view_kinds.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 
 namespace kvm {
@@ -32,14 +35,6 @@ namespace {
 constexpr int kStatusAccepted = 1;
 constexpr int kStatusDeclined = 2;
 constexpr int kStatusTentative = 3;
-
-// An attendee's description shows the event's text only: nothing it names
-// is fetched, from the disk or elsewhere.
-class ClosedTextEdit final : public QTextEdit {
-public:
-    using QTextEdit::QTextEdit;
-    QVariant loadResource(int, const QUrl&) override { return {}; }
-};
 
 QString buttonStyle(const QColor& text, const QColor& border, const QColor& highlight, const QColor& highlightText) {
     return QStringLiteral("QPushButton{font-size:12px;color:%1;border:1px solid %2;border-radius:4px;padding:0px;"
@@ -56,9 +51,13 @@ QImage swatch(const QColor& color) {
 }  // namespace
 
 KVMCalendarComposeViewController::KVMCalendarComposeViewController(std::unique_ptr<SecondEventEditor> editor,
-                                                                   QWidget* parent)
-    : QWidget(parent), editor_(std::move(editor)) {
+                                                                   QWidget* parent,
+                                                                   std::shared_ptr<AttendeeSearchSeams> searches)
+    : QWidget(parent), editor_(std::move(editor)),
+      completion_(std::make_unique<WANAttendeeCompletionFromContacts>(std::move(searches))) {
     setAccessibleName(QStringLiteral("Event"));
+    if (editor_->account()) completion_->setAccount(*editor_->account());
+    completion_->setDelegate(this);
     setAttribute(Qt::WA_TranslucentBackground);
     editor_->onClose = [this] { close(); };
     setupUI();
@@ -68,6 +67,14 @@ KVMCalendarComposeViewController::KVMCalendarComposeViewController(std::unique_p
 
 KVMCalendarComposeViewController::~KVMCalendarComposeViewController() {
     editor_->onClose = nullptr;
+    tokens_->completionSource = nullptr;
+    // The description's page goes first: a page torn down while it loads
+    // still reports its height.
+    if (reader_) {
+        disconnect(reader_, nullptr, this, nullptr);
+        delete reader_;
+        reader_ = nullptr;
+    }
     if (tokenMenu_) delete tokenMenu_.data();
 }
 
@@ -85,6 +92,10 @@ void KVMCalendarComposeViewController::setupUI() {
     column_->setContentsMargins(16, 36, 16, 16);
     column_->setSpacing(8);
 
+    topSeperator_ = new KVMBrokenLineSeperator(this);
+    topSeperator_->setStyle(5);
+    topSeperator_->setFixedHeight(1);
+    column_->addWidget(topSeperator_);
     auto* owner = new QHBoxLayout;
     ownerAvatar_ = new QLabel(this);
     ownerAvatar_->setFixedSize(32, 32);
@@ -123,11 +134,23 @@ void KVMCalendarComposeViewController::setupUI() {
     tokens_->setTitleMargin(QSizeF(12, 3));
     tokens_->setTokenPadding(QSizeF(8, 1));
     tokens_->setCornerRadius(12);
-    tokens_->setToolTip(localized("calendar.compose.recipient.placeholder"));
+    tokens_->completionSource = completion_.get();
     tokens_->setMinimumHeight(30);
+    // The field's placeholder, shown while it holds no token.
+    placeholder_ = new QLabel(localized("calendar.compose.recipient.placeholder"), tokens_);
+    placeholder_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeholder_->setFont(ui.r14Font());
+    placeholder_->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
+    placeholder_->move(int(tokens_->titleMargin().width()), int(tokens_->titleMargin().height()));
+    tokens_->setToolTip(placeholder_->text());
+    tokens_->installEventFilter(this);
     attendees->addWidget(recipientLabel_);
     attendees->addWidget(tokens_, 1);
     column_->addLayout(attendees);
+    seperator_ = new KVMBrokenLineSeperator(this);
+    seperator_->setStyle(5);
+    seperator_->setFixedHeight(1);
+    column_->addWidget(seperator_);
 
     dateView_ = new EventDateView(editor_->dateModel(), this);
     dateView_->setAccessibleName(QStringLiteral("When"));
@@ -137,17 +160,26 @@ void KVMCalendarComposeViewController::setupUI() {
     };
     column_->addWidget(dateView_);
     // Editing a text field folds the date block again.
-    for (QLineEdit* field : {title_, location_}) {
-        connect(field, &QLineEdit::selectionChanged, this, [this] { dateView_->setViewMode(0); });
-    }
+    for (QLineEdit* field : {title_, location_}) field->installEventFilter(this);
 
-    body_ = new ClosedTextEdit(this);
-    body_->setAccessibleName(QStringLiteral("Description"));
-    body_->setFixedHeight(50);
-    column_->addWidget(body_);
-    connect(body_->document(), &QTextDocument::contentsChanged, this, [this] {
-        webFrameHeightDidUpdate(body_->document()->size().height());
-    });
+    if (editor_->mode() == SecondEventEditor::AttendeeMode) {
+        // Written by whoever sent the invitation: shown as the reader shows
+        // a mail.
+        reader_ = makeEventDescriptionReader(this);
+        reader_->setFixedHeight(50);
+        column_->addWidget(reader_);
+        connect(reader_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
+            if (height > 0) webFrameHeightDidUpdate(height);
+        });
+    } else {
+        body_ = new QTextEdit(this);
+        body_->setAccessibleName(QStringLiteral("Description"));
+        body_->setFixedHeight(50);
+        column_->addWidget(body_);
+        connect(body_->document(), &QTextDocument::contentsChanged, this, [this] {
+            webFrameHeightDidUpdate(body_->document()->size().height());
+        });
+    }
 
     auto* foot = new QHBoxLayout;
     folder_ = new QComboBox(this);
@@ -187,7 +219,7 @@ void KVMCalendarComposeViewController::setupUI() {
                                         "QPushButton:hover{background:%2;color:white;}"
                                         "QPushButton:pressed{background:#fafafa;}")
                              .arg(ui.t9Color().name(), ui.t5Color().name()));
-    connect(send_, &QPushButton::clicked, this, [this] { editor_->send(body_->toHtml()); });
+    connect(send_, &QPushButton::clicked, this, [this] { editor_->send(body_ ? body_->toHtml() : QString()); });
     foot->addWidget(send_);
     column_->addLayout(foot);
 }
@@ -206,20 +238,21 @@ void KVMCalendarComposeViewController::setupUIStatus() {
     if (mode == SecondEventEditor::OrganizerMode) send_->setText(localized("更新"));
     ownerAvatar_->setVisible(attendee);
     desc_->setVisible(attendee);
+    topSeperator_->setVisible(attendee);
     const bool withAttendees = !editor_->tokens().isEmpty();
     column_->setContentsMargins(attendee && withAttendees ? 4 : 16, mode == SecondEventEditor::CreateMode ? 36 : 25, 16, 16);
+    if (mode != SecondEventEditor::CreateMode) tokens_->setPreferredMaxWidth(448);
     if (attendee) {
         tokens_->setEnabled(false);
+        tokens_->editable = false;
         tokens_->setTokenStyle(3);
         tokens_->setTokenPadding(QSizeF(1, 1));
         if (!withAttendees) {
-            recipientLabel_->setText(localized("calendar.compose.norecipient.placeholder"));
-            tokens_->setToolTip(recipientLabel_->text());
+            placeholder_->setText(localized("calendar.compose.norecipient.placeholder"));
+            tokens_->setToolTip(placeholder_->text());
         }
-        body_->setReadOnly(true);
-        body_->document()->setDocumentMargin(0);
-        body_->setStyleSheet(QStringLiteral("QTextEdit{padding:14px 22px 14px 22px;border:none;}"));
     }
+    placeholder_->adjustSize();
     if (answered) setupChangeResponseBtn();
 }
 
@@ -255,7 +288,8 @@ void KVMCalendarComposeViewController::setupUIData() {
         return;
     }
     const WANCalendarEvent& event = editor_->calendarEvent();
-    body_->setHtml(event.body());
+    if (reader_) readerModel_ = showEventDescription(reader_, event, editor_->calendarItem().itemID(), editor_->account());
+    else body_->setHtml(event.body());
     if (!event.organizerEmail().isEmpty()) {
         avatar::setImageWithEmail(ownerAvatar_, event.organizerEmail(), event.organizerName());
         desc_->setText(localized("calendar.detail.desc.fmt").arg(event.organizerName()));
@@ -267,7 +301,20 @@ void KVMCalendarComposeViewController::setupUIData() {
     QVariantList shown;
     for (const auto& token : editor_->tokens()) shown.push_back(token.toVariant());
     tokens_->setTokenArray(shown);
+    showPlaceholderWhileEmpty();
     dateView_->refresh();
+}
+
+void KVMCalendarComposeViewController::showPlaceholderWhileEmpty() {
+    placeholder_->setVisible(tokens_->tokenArray().isEmpty() && !tokens_->isEditing());
+}
+
+bool KVMCalendarComposeViewController::eventFilter(QObject* watched, QEvent* event) {
+    // Beginning to edit a text field folds the date block.
+    if (event->type() == QEvent::FocusIn && (watched == title_ || watched == location_)) dateView_->setViewMode(0);
+    if (watched == tokens_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        QTimer::singleShot(0, this, [this] { showPlaceholderWhileEmpty(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 void KVMCalendarComposeViewController::resetData() { setupUIData(); }
@@ -288,7 +335,8 @@ QScrollArea* KVMCalendarComposeViewController::wrappedScrollView() {
 
 void KVMCalendarComposeViewController::webFrameHeightDidUpdate(double height) {
     editor_->webFrameHeightDidUpdate(height);
-    body_->setFixedHeight(int(editor_->bodyHeight()));
+    if (reader_) reader_->setFixedHeight(int(editor_->bodyHeight()));
+    else body_->setFixedHeight(int(editor_->bodyHeight()));
 }
 
 void KVMCalendarComposeViewController::close() {
@@ -340,12 +388,28 @@ std::optional<QImage> KVMCalendarComposeViewController::attachImageForToken(MTTo
 
 std::optional<QVariantList> KVMCalendarComposeViewController::shouldAddTokens(MTTokenFieldTokens&,
                                                                              const QVariantList& tokens, int) {
-    return editor_->shouldAddTokens(tokens);
+    const QVariantList kept = editor_->shouldAddTokens(tokens);
+    if (!kept.isEmpty()) placeholder_->hide();
+    return kept;
 }
 
 bool KVMCalendarComposeViewController::didRemoveTokens(MTTokenFieldTokens&, const QVariantList& tokens) {
     editor_->didRemoveTokens(tokens);
+    QTimer::singleShot(0, this, [this] { showPlaceholderWhileEmpty(); });
     return true;
+}
+
+QVariant KVMCalendarComposeViewController::selectAnContactFromResults(const QString& email, const QString& name) {
+    return WANAttendeeToken::GenerateAttendeeToken(email, name.isEmpty() ? email : name).toVariant();
+}
+
+bool KVMCalendarComposeViewController::isRepresentedObjectsExistedEmail(const QVariantList& objects,
+                                                                        const QString& email) {
+    for (const QVariant& object : objects) {
+        const WANAttendeeToken token = WANAttendeeToken::fromVariant(object);
+        if (!token.isNull() && token.email() == email) return true;
+    }
+    return false;
 }
 
 QMenu* KVMCalendarComposeViewController::menuForTokenAt(int index) {
@@ -364,6 +428,9 @@ std::optional<QMenu*> KVMCalendarComposeViewController::menuForToken(MTTokenFiel
     address->setCheckable(true);
     address->setChecked(true);
     menu->addSeparator();
+    // The keys are the zh-Hans texts "拷贝地址" and "添加到通讯录", looked up
+    // as every text of the interface is: the English and zh-Hant interfaces
+    // show no zh-Hans text of their own.
     menu->addAction(localized("拷贝地址"), this, [this] {
         auto* data = new QMimeData;
         data->setText(attendeeOnMenu_.email());

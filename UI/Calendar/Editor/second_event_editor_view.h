@@ -16,6 +16,8 @@
 
 #include "UI/Calendar/Editor/second_event_editor.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field_tokens.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
+#include "UI/Mail/Compose/attendee_completion.h"
 
 class QComboBox;
 class QLabel;
@@ -25,16 +27,25 @@ class QScrollArea;
 class QTextEdit;
 class QVBoxLayout;
 class MTTokenField;
+class KVMBrokenLineSeperator;
+namespace zorvel {
+class KVMMailReaderView;
+}
 
 namespace kvm {
 
 class EventDateView;
 
-class KVMCalendarComposeViewController final : public QWidget, private MTTokenFieldDelegate {
+class KVMCalendarComposeViewController final : public QWidget,
+                                               private MTTokenFieldDelegate,
+                                               private WANAttendeeCompletionFromContactsDelegate {
     Q_OBJECT
 
 public:
-    explicit KVMCalendarComposeViewController(std::unique_ptr<SecondEventEditor> editor, QWidget* parent = nullptr);
+    // `searches` feed the attendee suggestions (the mail and contact
+    // modules' when null).
+    explicit KVMCalendarComposeViewController(std::unique_ptr<SecondEventEditor> editor, QWidget* parent = nullptr,
+                                              std::shared_ptr<AttendeeSearchSeams> searches = nullptr);
     ~KVMCalendarComposeViewController() override;
 
     SecondEventEditor& editor() { return *editor_; }
@@ -50,7 +61,17 @@ public:
     QLineEdit* locationTextField() const { return location_; }
     MTTokenField* recipientTokenField() const { return tokens_; }
     EventDateView* dateView() const { return dateView_; }
+    // The description edited (create and organizer mode); an attendee
+    // reads it in `descriptionReader` instead.
     QTextEdit* bodyView() const { return body_; }
+    zorvel::KVMMailReaderView* descriptionReader() const { return reader_; }
+    // The attendee field's suggestions (the first account's people).
+    WANAttendeeCompletionFromContacts& autoCompletionSource() { return *completion_; }
+    // The text the empty attendee field shows.
+    QLabel* recipientPlaceholder() const { return placeholder_; }
+    QLabel* recipientLabel() const { return recipientLabel_; }
+    KVMBrokenLineSeperator* seperator() const { return seperator_; }
+    KVMBrokenLineSeperator* topSeperator() const { return topSeperator_; }
     QComboBox* folderButton() const { return folder_; }
     QComboBox* changeResponseButton() const { return changeResponse_; }
     QPushButton* acceptButton() const { return accept_; }
@@ -64,6 +85,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setupUI();
@@ -83,8 +105,18 @@ private:
     std::optional<QVariantList> shouldAddTokens(MTTokenFieldTokens&, const QVariantList& tokens, int) override;
     bool didRemoveTokens(MTTokenFieldTokens&, const QVariantList& tokens) override;
     std::optional<QMenu*> menuForToken(MTTokenFieldTokens&, const QVariant& object, int index) override;
+    // WANAttendeeCompletionFromContactsDelegate.
+    QVariant selectAnContactFromResults(const QString& email, const QString& name) override;
+    bool isRepresentedObjectsExistedEmail(const QVariantList& objects, const QString& email) override;
+    void showPlaceholderWhileEmpty();
 
     std::unique_ptr<SecondEventEditor> editor_;
+    std::unique_ptr<WANAttendeeCompletionFromContacts> completion_;
+    KVMBrokenLineSeperator* topSeperator_ = nullptr;
+    KVMBrokenLineSeperator* seperator_ = nullptr;
+    QLabel* placeholder_ = nullptr;
+    zorvel::KVMMailReaderView* reader_ = nullptr;
+    std::shared_ptr<MailDetailViewModel> readerModel_;
     QVBoxLayout* column_ = nullptr;
     QLabel* ownerAvatar_ = nullptr;
     QLabel* desc_ = nullptr;

@@ -115,6 +115,9 @@ void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const W
         }
         if (look.maxDisplayHeight < 44) {
             // A block lower than one line grows to one, about its centre.
+            // Raising its lower edge by half the shortfall instead would start
+            // the line 1.5 shortfalls above the block, over the event or hour
+            // above it (a plainly wrong place for its subject).
             const double line = ui.m12FontLineHeight() > 0 ? ui.m12FontLineHeight() : QFontMetricsF(font).lineSpacing();
             if (line > r.height()) {
                 r.moveTop(r.top() - (line - r.height()) / 2);

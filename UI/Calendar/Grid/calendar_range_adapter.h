@@ -47,8 +47,8 @@ public:
     // Null detaches from the previous list.
     void setSourceModel(const std::shared_ptr<acd::Model>& source);
     // `refresh` runs while `view` lives. A view and its reload in place of
-    // a `weeklyVC` property: the week view, the month view and the
-    // reminders share this one adapter, and nothing reads the view back.
+    // a `weeklyVC` property: the week and the month view share this one
+    // adapter class, and nothing reads the view back.
     void setView(QObject* view, std::function<void()> refresh);
     QList<WANCalendarInstance> calendarInstancesInRange(qint64 startTime, qint64 endTime) const;
     const std::shared_ptr<KVMCalendarRangeAdapterImp>& imp() const { return imp_; }

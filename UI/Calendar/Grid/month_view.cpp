@@ -8,11 +8,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
+#include <memory>
 #include <QWheelEvent>
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Grid/calendar_bar_painter.h"
+#include "UI/Calendar/Shared/calendar_popover.h"
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 
@@ -34,21 +37,10 @@ public:
         QStringList subjects;
         for (const auto& i : instances_) subjects << subjectText(cache_.value(qint64(i.eventRID())));
         setAccessibleDescription(subjects.join(QStringLiteral("; ")));
-        setAttribute(Qt::WA_DeleteOnClose);
         setFixedSize(200, int(23 * instances_.size() + 10));
-        // A press anywhere else, in this window or another, closes the list
-        // as a popover's would close.
-        qApp->installEventFilter(this);
     }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget && widget != this && !isAncestorOf(widget)) close();
-        }
-        return QWidget::eventFilter(watched, event);
-    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), Qt::white);
@@ -68,10 +60,6 @@ protected:
         if (r < 0 || r >= instances_.size() || r == chosenRow_) return;
         chosenRow_ = r;
         if (chosen_) chosen_(instances_[r], cache_.value(qint64(instances_[r].eventRID())));
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Escape) close();
-        else QWidget::keyPressEvent(event);
     }
 
 private:
@@ -139,7 +127,7 @@ KVMCalendarMonthlyViewController::~KVMCalendarMonthlyViewController() = default;
 
 void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
     const QDateTime month = startOfMonth(date);
-    if (overflow_) overflow_->close();
+    closeOverflow();
     monthStart_ = month;
     gridStart_ = startOfWeek(month.addMonths(-1));
     const QDateTime gridEnd = startOfWeek(month.addMonths(1)).addDays(42);
@@ -157,7 +145,7 @@ void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
             contextMenuFor(i, e, at);
         };
         h.clickSpace = [this] {
-            if (overflow_) overflow_->close();
+            closeOverflow();
             selectedRid_ = 0;
             for (auto* row : rows_) row->update();
         };
@@ -166,11 +154,16 @@ void KVMCalendarMonthlyViewController::updateViewDate(const QDateTime& date) {
             // Today's new event starts at its midnight, any other day's at nine.
             env_.newEventAt(day.date() == env_.now().date() ? day : day.addSecs(9 * 3600));
         };
-        h.showMore = [this](const QList<WANCalendarInstance>& hidden, const QPoint& at) { showOverflow(hidden, at); };
+        // The row that reports a day's overflow anchors its list.
+        auto reporter = std::make_shared<QPointer<QWidget>>();
+        h.showMore = [this, reporter](const QList<WANCalendarInstance>& hidden, const QPoint& at) {
+            showOverflow(hidden, at, reporter->data());
+        };
         h.isSelected = [this](quint64 rid) { return isSelected(rid); };
         h.folderColor = env_.folderColor;
         h.today = [this] { return env_.now().date(); };
         auto* row = new WeekStripView(options, std::move(h), content_);
+        *reporter = row;
         row->setObjectName(QStringLiteral("calendarMonthRow%1").arg(rows_.size()));
         row->setAccessibleName(QStringLiteral("Week %1").arg(rows_.size() + 1));
         row->show();
@@ -291,6 +284,7 @@ void KVMCalendarMonthlyViewController::showEvent(QShowEvent* event) {
 
 void KVMCalendarMonthlyViewController::hideEvent(QHideEvent* event) {
     disableUpdateViewDate_ = true;
+    closeOverflow();
     QWidget::hideEvent(event);
 }
 
@@ -375,7 +369,7 @@ void KVMCalendarMonthlyViewController::wheel(QWheelEvent* event) {
 }
 
 void KVMCalendarMonthlyViewController::select(const WANCalendarInstance& instance, const WANCalendarEvent& event) {
-    if (overflow_) overflow_->close();
+    closeOverflow();
     selectedRid_ = instance.rid();
     selected_ = instance;
     selectedEvent_ = event;
@@ -408,32 +402,33 @@ void KVMCalendarMonthlyViewController::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInstance>& instances, const QPoint& globalPos) {
+void KVMCalendarMonthlyViewController::closeOverflow() {
+    if (!overflow_) return;
+    kvm::popover::close(overflow_);
+    delete overflow_.data();
+}
+
+void KVMCalendarMonthlyViewController::showOverflow(const QList<WANCalendarInstance>& instances, const QPoint& globalPos,
+                                                    QWidget* row) {
     // Whatever bar was selected is not what a Delete in the list means.
     selectedRid_ = 0;
-    for (auto* row : rows_) row->update();
+    for (auto* shown : rows_) shown->update();
     QList<WANCalendarInstance> sorted = instances;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const WANCalendarInstance& a, const WANCalendarInstance& b) { return a.startTime() < b.startTime(); });
-    if (overflow_) overflow_->close();
+    closeOverflow();
     auto* list = new KVMDailyInstanceListViewController(sorted, cache_, env_.folderColor,
                                        [this](const WANCalendarInstance& i, const WANCalendarEvent& e) {
                                            if (seamSet(bool(env_.openOccurrence), "CalendarGridEnv::openOccurrence"))
                                                env_.openOccurrence(e, i);
                                        },
-                                       this);
-    // Over the grid at the pointer, kept inside it, rather than in a popover
-    // window of its own: it moves with the window and a screen reader finds
-    // it in the page. A press anywhere else, Escape or another page closes
-    // it.
-    QPoint at = mapFromGlobal(globalPos);
-    at.setX(std::clamp(at.x(), 0, std::max(0, width() - list->width())));
-    at.setY(std::clamp(at.y(), 0, std::max(0, height() - list->height())));
-    list->move(at);
-    list->show();
-    list->raise();
-    list->setFocus(Qt::PopupFocusReason);
+                                       nullptr);
     overflow_ = list;
+    // In a popover beside the pointer on the week row that reported the
+    // click; a press in the window, Escape or another page closes it.
+    QWidget* anchor = row ? row : this;
+    showCalendarPopover(list, anchor, QRect(anchor->mapFromGlobal(globalPos), QSize(1, 1)));
+    list->setFocus(Qt::PopupFocusReason);
 }
 
 }  // namespace calendarui

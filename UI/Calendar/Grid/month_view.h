@@ -47,9 +47,11 @@ public:
     // ended: page or snap back.
     void endGesture(double delta);
     void onWheelEnd();
-    // The overflow list last shown (null when none).
+    // The overflow list shown (null when none).
     QWidget* overflowList() const { return overflow_; }
-    void showOverflow(const QList<WANCalendarInstance>& instances, const QPoint& globalPos);
+    // A day's hidden occurrences, listed in a popover at `globalPos` on the
+    // week row that reported them (the grid when none is given).
+    void showOverflow(const QList<WANCalendarInstance>& instances, const QPoint& globalPos, QWidget* row = nullptr);
     bool isSelected(quint64 rid) const { return selectedRid_ == rid && selectedGeneration_ == generation_; }
 
 protected:
@@ -67,6 +69,7 @@ private:
     double scrollY() const;
     void select(const WANCalendarInstance& instance, const WANCalendarEvent& event);
     void contextMenuFor(const WANCalendarInstance& instance, const WANCalendarEvent& event, const QPoint& at);
+    void closeOverflow();
 
     CalendarGridEnv env_;
     KVMCalendarOperationDelegate* delegate_ = nullptr;

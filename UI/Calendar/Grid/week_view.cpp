@@ -79,6 +79,15 @@ KVMCalendarWeeklyViewController::KVMCalendarWeeklyViewController(CalendarGridEnv
     strip_->setObjectName(QStringLiteral("calendarAllDayStrip"));
     strip_->setAccessibleName(kvm::localized(QStringLiteral("calendar.week.allDay")));
     layout->addWidget(strip_);
+    // The line between the all-day strip and the hours.
+    lineView_ = new QWidget(this);
+    lineView_->setObjectName(QStringLiteral("calendarWeekLine"));
+    lineView_->setFixedHeight(1);
+    lineView_->setAutoFillBackground(true);
+    QPalette line = lineView_->palette();
+    line.setColor(QPalette::Window, QColor(232, 236, 239));
+    lineView_->setPalette(line);
+    layout->addWidget(lineView_);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -71,6 +71,7 @@ public:
     QScrollArea* scrollArea() const { return scroll_; }
     WeekGridView* grid() const { return grid_; }
     WeekStripView* strip() const { return strip_; }
+    QWidget* lineView() const { return lineView_; }
     // The time line's and dot's frames in the grid (null when not shown).
     QRectF timeLineFrame() const;
     QRectF timeDotFrame() const;
@@ -116,6 +117,7 @@ private:
     int refreshes_ = 0;
     WeekHeaderView* header_ = nullptr;
     WeekStripView* strip_ = nullptr;
+    QWidget* lineView_ = nullptr;
     WeekGridView* grid_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     WeekFrameView* frame_ = nullptr;

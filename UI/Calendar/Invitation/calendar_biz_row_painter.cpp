@@ -1,11 +1,14 @@
 #include "UI/Calendar/Invitation/calendar_biz_row_painter.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QSvgRenderer>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsimage_zorvel.h"
 #include "Infrastructure/Category/ui_env.h"
 #include "UI/Calendar/Invitation/calendar_response_status.h"
 #include "UI/Calendar/Invitation/calendar_session_list_controller.h"
@@ -56,6 +59,24 @@ struct AnswerButton {
 constexpr AnswerButton kAnswers[] = {{1, "calendar.response.accept", false},
                                      {3, "calendar.response.tentative", false},
                                      {2, "calendar.response.decline", true}};
+
+// "avantar_calendar_32" at 40 x 40, cut to a circle; made once per pixel
+// ratio.
+QImage calendarAvatar(double ratio) {
+    static QHash<int, QImage> made;
+    const int key = qRound(ratio * 100);
+    if (auto found = made.constFind(key); found != made.constEnd()) return *found;
+    QSvgRenderer svg(QStringLiteral(":/calendar/avantar_calendar_32.svg"));
+    QImage drawn(QSize(40, 40) * ratio, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter into(&drawn);
+    svg.render(&into);
+    into.end();
+    QImage round = kvm::image::circleImage(drawn);
+    round.setDevicePixelRatio(ratio);
+    made.insert(key, round);
+    return round;
+}
 
 QFont answerFont(bool large) {
     const auto& ui = KVMUIConfiguration::shared();
@@ -121,16 +142,9 @@ bool CalendarBizRowPainter::paint(QPainter* painter, const QStyleOptionViewItem&
     painter->setRenderHint(QPainter::Antialiasing, true);
     // The list's own selected and hovered looks.
     paintSessionRowCard(painter, option);
-    // A calendar leaf on a blue disc for the avatar.
+    // The calendar's avatar, 40 x 40 and round.
     const QRect avatar(rect.left() + 20, rect.top() + 16, 40, 40);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(58, 145, 252));
-    painter->drawEllipse(avatar);
-    const QRect leaf = avatar.adjusted(11, 11, -11, -11);
-    painter->setBrush(Qt::white);
-    painter->drawRoundedRect(leaf, 2, 2);
-    painter->setBrush(QColor(58, 145, 252));
-    painter->drawRect(QRect(leaf.left(), leaf.top() + 4, leaf.width(), 2));
+    painter->drawImage(avatar, calendarAvatar(painter->device() ? painter->device()->devicePixelRatioF() : 1.0));
     const TextRects texts = textRects(rect, t.showsAnswers);
     const int width = texts.sender.width();
     const int locationWidth = texts.location.width();

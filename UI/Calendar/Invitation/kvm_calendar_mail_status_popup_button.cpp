@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Invitation/calendar_response_status.h"
@@ -60,10 +62,21 @@ void KVMCalendarMailStatusPopupButton::chosen(int status) {
     if (block && *block) (*block)();
 }
 
-void KVMCalendarMailStatusPopupButton::paintEvent(QPaintEvent* event) {
-    QToolButton::paintEvent(event);
-    QPainter painter(this);
-    painter.drawPixmap(QRect(width() - 8, (height() - 8) / 2 + 2, 8, 8), chevron_);
+QRect KVMCalendarMailStatusPopupButton::chevronRect(QSize size) {
+    // 8 x 8 at the right edge, its lower edge (h - 8) / 2 + 2 above the
+    // button's: 2 px higher than centred.
+    return QRect(size.width() - 8, (size.height() - 8) / 2 - 2, 8, 8);
+}
+
+void KVMCalendarMailStatusPopupButton::paintEvent(QPaintEvent*) {
+    // The button's own drawing without the style's menu arrow: the chevron
+    // is the one mark of the menu.
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.features &= ~QStyleOptionToolButton::HasMenu;
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    painter.drawPixmap(chevronRect(size()), chevron_);
 }
 
 }  // namespace kvm::calendar

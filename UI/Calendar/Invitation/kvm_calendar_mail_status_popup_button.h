@@ -28,6 +28,9 @@ public:
 
     QMenu* choices() const { return menu_; }
 
+    // Where the chevron is drawn in a button of `size`.
+    static QRect chevronRect(QSize size);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -67,6 +67,10 @@ int KVMCalendarMailViewModel::responseStatus() const {
 
 bool KVMCalendarMailViewModel::isExpired() const { return invitationIsExpired(event_); }
 
+// Started on the calling (GUI) thread rather than from a background queue:
+// the folder is one row read by its id, the calendar module does the work on
+// its own threads, and its answer comes back to `receiver` on the GUI thread,
+// where the cells that show it live.
 void KVMCalendarMailViewModel::responseCalendarEvent(int status, QObject* receiver, DoneBlock done, FailBlock fail) {
     // The calendar record is read afresh: the stored one may predate an
     // update of the same invitation.

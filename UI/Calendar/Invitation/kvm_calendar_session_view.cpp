@@ -55,11 +55,14 @@ constexpr int kRoomyAnswersWidth = 640;
 constexpr int kRoomyColumnSpacing = 16;
 constexpr int kCompactColumnSpacing = 8;
 
+// The title 7 below the top and 5 above the bottom, 12 from the left and 16
+// from the right; in a card narrower than 640 the sides shrink to 6, since
+// the three buttons would otherwise squeeze "Tentative" and cut its title.
 QString answerButtonStyle(bool compact) {
     return QStringLiteral("QPushButton { color: rgb(99,99,99); border: 1px solid rgb(221,221,221);"
                           " border-radius: 4px; padding: %1; background: white; }"
                           "QPushButton:focus { border-color: rgb(58,145,252); }")
-        .arg(compact ? QStringLiteral("5px 6px") : QStringLiteral("5px 16px 5px 12px"));
+        .arg(compact ? QStringLiteral("7px 6px 5px 6px") : QStringLiteral("7px 16px 5px 12px"));
 }
 
 QPushButton* answerButton(const QString& key, QWidget* parent) {

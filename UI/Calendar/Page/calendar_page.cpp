@@ -21,12 +21,16 @@
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsimage_zorvel.h"
+#include "UI/Calendar/Shared/calendar_popover.h"
+#include "UI/Calendar/Shared/calendar_event_kind.h"
 #include "UI/Calendar/Grid/month_view.h"
 #include "UI/Calendar/Page/calendar_folder_rows.h"
 #include "UI/Calendar/Page/folder_color_chooser.h"
+#include "UI/Components/Common/kvm_button1.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_small_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Mail/Session/focus_ring.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Calendar/Grid/week_view.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
@@ -51,14 +55,6 @@ int defaultAsk(QWidget* parent, const QString& title, const QString& text, const
 
 }  // namespace
 
-int eventKind(const WANCalendarEvent& event) {
-    if (event.isNull()) return 0;
-    const auto rule = event.recurrenceRule().value<WANCalendarRecurrence>();
-    if (rule.isNull()) return 0;
-    if (rule.recurIDForException() != 0) return 2;
-    return rule.freq() == -4 ? 0 : 1;
-}
-
 // --- detail ---------------------------------------------------------------------
 
 KVMCalendarDetailViewController::KVMCalendarDetailViewController(CalendarPageSeams& seams, QWidget* parent)
@@ -77,10 +73,11 @@ KVMCalendarDetailViewController::KVMCalendarDetailViewController(CalendarPageSea
     row->setContentsMargins(20, 0, 20, 0);
     title_ = new QLabel(bar);
     title_->setObjectName(QStringLiteral("calendarTitle"));
-    QFont font = title_->font();
-    font.setPixelSize(20);
-    title_->setFont(font);
-    title_->setStyleSheet(QStringLiteral("color: rgb(60,59,79);"));
+    const auto& ui = KVMUIConfiguration::shared();
+    title_->setFont(ui.r20Font());
+    QPalette titleColour = title_->palette();
+    titleColour.setColor(QPalette::WindowText, ui.t3Color());
+    title_->setPalette(titleColour);
     row->addWidget(title_);
     row->addStretch();
     const char* modeKeys[] = {"calendar.list.weekView", "calendar.list.monthView"};
@@ -205,7 +202,7 @@ void KVMCalendarDetailViewController::stepDay(int segment) {
 
 void KVMCalendarDetailViewController::didDeleteCalendar(const WANCalendar&, const WANCalendarEvent& event,
                                                         const WANCalendarInstance& instance, bool shouldConfirm) {
-    const int kind = eventKind(event);
+    const qint64 kind = event.isNull() ? 0 : kvm::eventType(event);
     const int plain = kind == 2 ? 1 : 0;
     if (kind == 1) {
         const int answer = ask_(window(), uiText("calendar.list.delete.title"), uiText("calendar.list.delete.info1"),
@@ -267,10 +264,16 @@ KVMCalendarFolderViewController::KVMCalendarFolderViewController(CalendarPageSea
     tree_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
     layout->addWidget(tree_, 1);
     // Under the list: a new event, and an .ics file added as a calendar of
-    // its own (read-only, beside the service's).
-    // Both titles wrap where the pane is narrow (a few words of English at
-    // the least width the navigator form allows).
-    auto* create = new KVMWrappingButton(uiText("calendar.compose"), this);
+    // its own (read-only, beside the service's). The import title wraps
+    // where the pane is narrow (a few words of English at the least width
+    // the navigator form allows); the create title is short enough for one
+    // line there.
+    auto* create = new KVMButton1(this);
+    KVMUIConfiguration::shared().formatButton(create, 0);
+    create->setText(uiText("calendar.compose"));
+    create->setFixedHeight(32);
+    create->setFocusPolicy(Qt::StrongFocus);
+    mailsession::installFocusRing(create);
     create->setAccessibleName(uiText("calendar.compose"));
     create->setEnabled(bool(seams_.createNew));
     connect(create, &QAbstractButton::clicked, this, [this] {
@@ -348,7 +351,10 @@ void KVMCalendarFolderViewController::setChecked(quint64 folderRid, bool checked
 void KVMCalendarFolderViewController::chooseColor(quint64 folderRid, const QPoint& globalPos) {
     if (!seams_.assignColor) return;
     const QColor current = seams_.grid.folderColor ? seams_.grid.folderColor(folderRid) : QColor();
-    if (chooser_) chooser_->window()->close();
+    if (chooser_) {
+        kvm::popover::close(chooser_);
+        delete chooser_.data();
+    }
     // The chosen colour is stored and the chooser closes.
     auto shown = std::make_shared<QPointer<QWidget>>();
     QPointer<KVMCalendarFolderViewController> self(this);
@@ -361,7 +367,7 @@ void KVMCalendarFolderViewController::chooseColor(quint64 folderRid, const QPoin
     *shown = chooser;
     chooser_ = chooser;
     const QPoint at = tree_->viewport()->mapFromGlobal(globalPos);
-    kvm::popover::popoverWithPositioningView(chooser, tree_->viewport(), QRect(at, QSize(1, 1)), Qt::BottomEdge);
+    showCalendarPopover(chooser, tree_->viewport(), QRect(at, QSize(1, 1)));
     // The keyboard starts on the first swatch (Tab moves on, Space chooses).
     if (QAbstractButton* first = chooser->swatch(0)) first->setFocus(Qt::PopupFocusReason);
 }

@@ -70,9 +70,6 @@ struct CalendarPageSeams {
 // `buttons` in order; answers the index pressed, -1 for none.
 using AskBlock = std::function<int(QWidget* parent, const QString& title, const QString& text, const QStringList& buttons)>;
 
-// The event's kind: 0 single, 1 a repeating series, 2 a changed occurrence.
-int eventKind(const WANCalendarEvent& event);
-
 class KVMCalendarDetailViewController : public QWidget, public KVMCalendarOperationDelegate {
     Q_OBJECT
 

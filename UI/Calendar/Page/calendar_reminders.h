@@ -7,9 +7,11 @@
 //
 // The list's first load is a reset. A reset withdraws the adapter's pending
 // notifications and schedules those of the listed occurrences whose moment
-// is still ahead, so that reminders survive a restart of the program
-// without repeating the ones already due. A row changed in place keeps its
-// notification unless its start moved, which schedules it again.
+// is still ahead: the desktop keeps no notification for later, so pending
+// ones end with the program, and without this no reminder would survive a
+// restart; the ones already due are not repeated. A row changed in place
+// keeps its notification unless its start moved, which schedules it again
+// (kept, it would remind at the old start).
 //
 // The notification: title "日程", text "\n" + subject and "\n" + place (each
 // only when not empty), and userInfo "userID", "KVMNotificationID" (the

@@ -1,6 +1,7 @@
 #include "UI/Calendar/Page/folder_color_chooser.h"
 
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QToolButton>
@@ -21,21 +22,39 @@ public:
     }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override {
+        // A ring shows where Tab has taken the keyboard; the focus the
+        // chooser starts with is not shown, so it never looks like a choice.
+        const Qt::FocusReason reason = event->reason();
+        tabbedTo_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+        QToolButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        tabbedTo_ = false;
+        QToolButton::focusOutEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        if (marked_ || hasFocus()) {
+        // The marker stands behind the selected colour only.
+        if (marked_) {
             p.setBrush(QColor(238, 238, 238));
             p.drawRoundedRect(QRectF(rect()), 2, 2);
         }
         p.setBrush(color_);
         p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 6, 6);
+        if (tabbedTo_ && hasFocus()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 7, 7);
+        }
     }
 
 private:
     QColor color_;
     bool marked_;
+    bool tabbedTo_ = false;
 };
 
 }  // namespace

@@ -10,9 +10,7 @@ namespace compose {
 bool contactsKitInstalled() { return WANContactModule::GetInstance() != nullptr; }
 
 const QList<qint32>& ContactModuleSearch::folderTypes() {
-    // The recent-recipient folder (101) is the service's list of the people
-    // the user wrote to: a reply's first letters should find them too.
-    static const QList<qint32> types{100, 101, 104};
+    static const QList<qint32> types{100, 104};
     return types;
 }
 

@@ -19,9 +19,8 @@ namespace compose {
 bool contactsKitInstalled();
 
 // The completion's contact search over the contact module: every scope,
-// the personal, recent-recipient and ungrouped folder types (100, 101 and
-// 104), no extension,
-// from the first row, one row per address. Each delivered list reaches
+// the folder types 100 (personal contacts) and 104, no extension, from the
+// first row, one row per address. Each delivered list reaches
 // `delivered` on the GUI thread; nothing once this object is gone.
 class ContactModuleSearch {
 public:

@@ -1075,15 +1075,31 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.check(week, f"no week row of {sunday}")
         x, y, w, h = S.extents(week)
         column = w / 7
-        self.screen.click_at(int(x + 2 * column + column / 2), int(y + h - 6))
-        listed = self.screen.wait(lambda: self.calendar_node(win, "Hidden events"), 5)
+        click = (int(x + 2 * column + column / 2), int(y + h - 6))
+        self.screen.click_at(*click)
+
+        # The list is a popover of its own beside the pointer, over the week.
+        def popover_list():
+            for w in self.screen.windows():
+                if w is not win and S.showing(w):
+                    found = self.calendar_node(w, "Hidden events")
+                    if found is not None:
+                        return found
+            return None
+
+        listed = self.screen.wait(popover_list, 5)
         hidden = self.calendar_shown(listed) if listed else ""
         time.sleep(0.4)
         self.picture("calendar-month-more")
+        box = S.extents(listed) if listed else None
         self.screen.key("Escape")
-        self.check(listed, f"no overflow list opened (month shows {shown_month!r})")
+        self.check(listed, f"no overflow list opened in a popover (month shows {shown_month!r})")
         self.check(hidden.split("; ") == ["Hiring panel", "Vendor demo", "Retro"],
                    f"the overflow lists {hidden!r}, not next Tuesday's last three by start")
+        self.check(box and abs(box[0] - click[0]) <= 3 and box[1] <= click[1] <= box[1] + box[3],
+                   f"the overflow popover at {box} is not beside the click at {click}")
+        gone = self.screen.wait(lambda: popover_list() is None, 5)
+        self.check(gone, "Escape left the overflow popover open")
 
     def calendar_colour(self):
         self.need("Ctrl+2 shows this week with demo's and bob's events")
@@ -2900,9 +2916,15 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
                                        15) or (None, [])
         time.sleep(0.8)
         self.picture("event-attendee")
+        # The organizer's picture beside "Bob invites you".
+        avatar = self.screen.find(search, name="Organizer",
+                                  pred=lambda n: S.safe(lambda: n.description, "") == BOB, max_rows=400)
+        avatar_box = S.extents(avatar) if avatar else None
         self.screen.key("Escape")
         self.screen.key("Escape")
         self.check(accept, "bob's invitation previews without its answer buttons")
+        self.check(avatar_box and avatar_box[2] > 0 and avatar_box[3] > 0,
+                   "bob's invitation shows no organizer picture")
         self.check(page, "the preview shows no page with bob's description")
         self.check(len(items) == 2, f"bob's description shows {len(items)} list items, not its two")
 

@@ -43,6 +43,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
+#include "tests/UI/Calendar/Editor/event_editor_worlds.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
@@ -186,9 +187,9 @@ TEST(EventEditorWindow, TheLockTurnsBackExactlyWhatWasOn) {
     }
 }
 
-// The event's chips take at most 72 pixels of the window; rows beyond
-// that scroll into view instead of being cut off.
-TEST(EventEditorWindow, ManyAttachmentsScrollInsideTheirBand) {
+// The attachments' row is as high as its chips, however many rows of them
+// there are, plus 8: none is cut off or hidden behind a scroll.
+TEST(EventEditorWindow, ManyAttachmentsMakeTheirRowAsHighAsTheirChips) {
     WindowWorld w;
     QPointer<EventEditorWindow> window = w.windows->openNew();
     ASSERT_TRUE(window);
@@ -205,21 +206,15 @@ TEST(EventEditorWindow, ManyAttachmentsScrollInsideTheirBand) {
     window->resize(640, 700);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    auto* band = qobject_cast<QScrollArea*>(list->parentWidget() ? list->parentWidget()->parentWidget() : nullptr);
-    ASSERT_NE(band, nullptr);
-    ASSERT_TRUE(band->isVisibleTo(window));
     QTest::qWait(20);
-    EXPECT_LE(band->height(), 72);
+    QWidget* row = window->editor()->areaWidget(EventEditorController::AttachmentsArea);
+    ASSERT_TRUE(row->isVisibleTo(window));
     const QRect last = list->visualRect(list->model()->index(8, 0));
     ASSERT_FALSE(last.isEmpty());
-    EXPECT_GT(last.bottom(), band->viewport()->height()) << "the fixture needs more rows than the band holds";
-    EXPECT_GE(list->height(), last.bottom()) << "the last row is cut off";
-    band->ensureWidgetVisible(list->cellForRow(8));
-    const QPoint seen = list->mapTo(band->viewport(), last.bottomLeft());
-    EXPECT_TRUE(band->viewport()->rect().contains(seen))
-        << "the last row cannot be scrolled to: " << seen.y() << " in " << band->viewport()->height() << ", list "
-        << list->height() << ", range " << band->verticalScrollBar()->maximum() << " at "
-        << band->verticalScrollBar()->value();
+    EXPECT_GT(last.bottom(), 72) << "the fixture needs more than 72 px of chips";
+    EXPECT_EQ(row->height(), list->sizeHint().height() + 8);
+    EXPECT_GE(list->height(), last.bottom() + 1) << "the last row is cut off";
+    EXPECT_EQ(list->mapTo(row, QPoint(0, 0)).y(), 0);
     window->closeDirectly();
 }
 
@@ -449,23 +444,8 @@ namespace {
 // account, the detail sources (no stored inline pictures) and the program's
 // reader source.
 struct ReaderWorld : WindowWorld {
-    ReaderWorld() {
-        services->account = readertest::accountWithEmail(QStringLiteral("demo@quenrak.test"));
-        kvm::MailDetailSources sources;
-        sources.firstAccount = [] { return readertest::accountWithEmail(QStringLiteral("demo@quenrak.test")); };
-        sources.queryAttachments = [](const WANAccount&, qint64, qint32, qint32) { return QList<WANAttachment>(); };
-        sources.inlineImageSources = [](const WANAccount&, const QString&, const QString&, const QList<WANAttachment>&) {
-            return QList<kvm::MailInlineImageSource>();
-        };
-        sources.calendarItemIdOfEvent = [](const WANCalendarEvent&) { return QString(); };
-        sources.runInBackground = [](std::function<void()> work) { work(); };
-        kvm::setMailDetailSources(sources);
-        kvm::installReaderMailSource();
-    }
-    ~ReaderWorld() {
-        zorvel::readerSchemeHandler().setMailSource(nullptr);
-        kvm::setMailDetailSources({});
-    }
+    ReaderWorld() { services->account = readertest::accountWithEmail(QStringLiteral("demo@quenrak.test")); }
+    ReaderPages pages{QStringLiteral("demo@quenrak.test")};
 };
 
 WANMutableCalendarEvent invitationWithBody(const QString& body) {
@@ -749,7 +729,13 @@ TEST(CalendarFolderChooser, MarksTheChosenFolderHandsEachPickOnceAndTheEditorTak
     EXPECT_EQ(editor->controller().folder().rid(), 201u);
     EXPECT_EQ(editor->folderButton()->currentIndex(), 1) << "the pop-up shows where the event goes";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(!shown || !kvm::popover::isPopoverShowing(shown)) << "the pick closes the list";
+    EXPECT_TRUE(shown.isNull()) << "the pick closes the list, and it goes";
+    // A list closed without a pick goes too.
+    QPointer<kvm::CalendarFolderChooser> dropped = editor->showFolderChooser(QPoint(20, 20));
+    ASSERT_TRUE(dropped);
+    kvm::popover::close(dropped);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dropped.isNull()) << "a closed list stays in memory";
 
     // An existing event's folder is not chosen here.
     WANMutableCalendarEvent event;
@@ -790,13 +776,7 @@ QString colouredIn(const kvm::KVMAttributedString& text, const QColor& colour) {
 
 TEST(EventEditorWindow, TypingCompletesAPersonOnceWithTheTermsFirstMatchColoured) {
     WindowWorld w;
-    // Letter avatars only: nothing is downloaded here.
-    AvatarServices letters;
-    letters.placeHolderWithEmail = WANAvatarDrawUtil::placeHolderWithEmail;
-    setAvatarServices(std::move(letters));
-    struct Restore {
-        ~Restore() { setAvatarServices({}); }
-    } restore;
+    LetterAvatars letters;
     auto searches = std::make_shared<BobSearches>();
     kvm::EventEditorWindows::Environment env;
     env.services = w.services;
@@ -996,7 +976,8 @@ TEST(KVMCalendarPopUpButton, DrawsItsArrowInItsSquareAndTheBackgroundItsLine) {
         button.resize(size);
         const QImage image = button.grab().toImage();
         const QRect arrow = kvm::KVMCalendarPopUpButton::arrowRect(QSizeF(size)).toAlignedRect();
-        EXPECT_EQ(arrow, QRect(size.width() - 24, (size.height() - 12) / 2 - 2, 12, 12));
+        // 12 x 12, 24 in from the right, 2 px below the centre.
+        EXPECT_EQ(arrow, QRect(size.width() - 24, (size.height() - 12) / 2 + 2, 12, 12));
         EXPECT_GE(inkIn(image, arrow), 5) << size.width() << "×" << size.height() << ": no arrow";
         const QRect beside(size.width() - 28, 0, 28, size.height());
         EXPECT_EQ(inkIn(image, beside), inkIn(image, arrow)) << size.width() << "×" << size.height()
@@ -1259,6 +1240,7 @@ WANMutableCalendarEvent ownReview() {
 // as they paint themselves.
 TEST(EventEditorWidget, FieldsRowsCornersAndButtonsLookAsTheEditorSets) {
     WindowWorld w;
+    LetterAvatars letters;
     const auto& ui = KVMUIConfiguration::shared();
     const struct {
         const char* what;
@@ -1291,6 +1273,13 @@ TEST(EventEditorWidget, FieldsRowsCornersAndButtonsLookAsTheEditorSets) {
         if (c.mode == EventEditorController::AttendeeMode) {
             EXPECT_EQ(height(EventEditorController::OrganizerArea), 49) << c.what;
             EXPECT_EQ(editor->organizerLabel()->text(), kvm::localized("calendar.detail.desc.fmt").arg("Bob"));
+            // The organizer's picture beside the line (its letter until the
+            // service's picture comes).
+            QLabel* avatar = editor->ownerAvatarView();
+            ASSERT_NE(avatar, nullptr);
+            EXPECT_TRUE(avatar->isVisibleTo(window));
+            EXPECT_FALSE(avatar->pixmap().isNull()) << "no organizer picture";
+            EXPECT_LT(avatar->geometry().right(), editor->organizerLabel()->geometry().left());
         } else {
             EXPECT_FALSE(editor->areaWidget(EventEditorController::OrganizerArea)->isVisibleTo(window)) << c.what;
         }

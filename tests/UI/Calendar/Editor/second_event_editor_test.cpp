@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -17,10 +18,16 @@
 #include "UI/Calendar/Editor/event_date_view.h"
 #include "UI/Calendar/Editor/event_editor_view.h"
 #include "UI/Calendar/Editor/second_event_editor_view.h"
+#include "UI/Mail/Compose/attendee_completion.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/kvm_view_kinds.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
 #include "tests/UI/ui_test_app.h"
 
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
+#include "tests/UI/Calendar/Editor/event_editor_worlds.h"
 
 namespace {
 
@@ -115,9 +122,12 @@ TEST(SecondEventEditor, ADeclineClosesHalfASecondLater) {
 
 // The form over the editor, offscreen, in each of its three modes.
 TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEditor) {
-    quenrak::test::uiApp();
+    quenrak::test::webApp();
     auto services = std::make_shared<FakeServices>();
     services->folders = {folderOf(200, 200, "My calendar")};
+    // The reader's page serves an invitation's description.
+    services->account = readertest::accountWithEmail(QStringLiteral("demo@quenrak.test"));
+    ReaderPages pages(QStringLiteral("demo@quenrak.test"));
     using kvm::KVMCalendarComposeViewController;
     const auto visible = [](QWidget* w) { return !w->isHidden(); };
 
@@ -139,9 +149,29 @@ TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEdito
     EXPECT_FALSE(visible(invited.changeResponseButton()));
     EXPECT_FALSE(visible(invited.sendButton()));
     EXPECT_EQ(invited.descLabel()->text(), kvm::localized("calendar.detail.desc.fmt").arg("Bob"));
-    EXPECT_TRUE(invited.bodyView()->isReadOnly());
-    EXPECT_TRUE(invited.bodyView()->toPlainText().contains("Agenda: budget"));
+    // The description in the reader's page, after its sanitiser.
+    EXPECT_EQ(invited.bodyView(), nullptr) << "an attendee edits no description";
+    zorvel::KVMMailReaderView* reader = invited.descriptionReader();
+    ASSERT_NE(reader, nullptr);
+    QSignalSpy reported(reader, &zorvel::KVMMailReaderView::frameLoaded);
+    ASSERT_TRUE(reported.wait(20000)) << "the page never reported its height";
+    const auto served = zorvel::readerSchemeHandler().servedContent(reader->controller().mail());
+    ASSERT_TRUE(served);
+    EXPECT_TRUE(served->body.contains("<b>budget</b>")) << served->body.toStdString();
+    EXPECT_FALSE(served->body.contains("file:")) << served->body.toStdString();
     EXPECT_FALSE(invited.dateView()->isEditable());
+    // The field is 448 wide at most, neither editable nor selectable; the
+    // two separators, the upper one only for an invitation.
+    EXPECT_EQ(invited.recipientTokenField()->preferredMaxWidth(), 448);
+    EXPECT_FALSE(invited.recipientTokenField()->isEnabled());
+    EXPECT_FALSE(invited.recipientTokenField()->editable);
+    for (auto* line : {invited.seperator(), invited.topSeperator()}) {
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->style(), 5u);
+        EXPECT_TRUE(visible(line));
+    }
+    EXPECT_FALSE(visible(invited.recipientPlaceholder())) << "attendees are shown";
+    EXPECT_EQ(invited.recipientLabel()->text(), kvm::localized("calendar.compose.attendees"));
     EXPECT_FALSE(invited.folderButton()->isEnabled()) << "the folder is shown, not chosen";
     ASSERT_EQ(invited.recipientTokenField()->tokenArray().size(), 2);
     quenrak::test::saveScreenshot(invited.grab().toImage(), "second-editor-invited.png");
@@ -189,6 +219,16 @@ TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEdito
     EXPECT_TRUE(visible(organised.sendButton()));
     EXPECT_EQ(organised.sendButton()->text(), kvm::localized("更新"));
     EXPECT_FALSE(visible(organised.acceptButton()) || visible(organised.changeResponseButton()));
+    EXPECT_EQ(organised.recipientTokenField()->preferredMaxWidth(), 448);
+    EXPECT_FALSE(visible(organised.topSeperator()));
+    EXPECT_TRUE(visible(organised.seperator()));
+
+    // An invitation without attendees: the field says so, its label stays.
+    KVMCalendarComposeViewController alone(SecondEventEditor::withEvent(services, invitation("bob@quenrak.test", false)));
+    EXPECT_TRUE(visible(alone.recipientPlaceholder()));
+    EXPECT_EQ(alone.recipientPlaceholder()->text(), kvm::localized("calendar.compose.norecipient.placeholder"));
+    EXPECT_EQ(alone.recipientPlaceholder()->parentWidget(), alone.recipientTokenField());
+    EXPECT_EQ(alone.recipientLabel()->text(), kvm::localized("calendar.compose.attendees"));
 
     // Creating: no icons on tokens; typed fields go to the own calendar
     // and the window closes.
@@ -203,6 +243,19 @@ TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEdito
     QApplication::processEvents();
     EXPECT_EQ(created->sendButton()->text(), kvm::localized("calendar.compose.send"));
     EXPECT_TRUE(created->dateView()->isEditable());
+    EXPECT_EQ(created->recipientTokenField()->preferredMaxWidth(), 0) << "a new event's field keeps its own width";
+    EXPECT_EQ(created->recipientPlaceholder()->text(), kvm::localized("calendar.compose.recipient.placeholder"));
+    EXPECT_TRUE(visible(created->recipientPlaceholder()));
+    // Beginning to edit a field folds the date block.
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    created->sendButton()->setFocus(Qt::MouseFocusReason);
+    created->dateView()->setViewMode(1);
+    ASSERT_EQ(created->dateView()->viewMode(), 1);
+    created->titleTextField()->setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(created->titleTextField()->hasFocus());
+    EXPECT_EQ(created->dateView()->viewMode(), 0) << "editing the subject folded the date";
     const auto typed = WANAttendeeToken::GenerateAttendeeToken("zoe@quenrak.test", "Zoe").toVariant();
     EXPECT_TRUE(created->recipientTokenField()->delegate()->attachImageForToken(created->recipientTokenField()->tokens(), typed)->isNull());
     QTest::keyClicks(created->titleTextField(), "Plan");
@@ -221,6 +274,50 @@ TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEdito
     EXPECT_EQ(organised.bodyView()->height(), 400);
     scroll->takeWidget();
     delete scroll;
+}
+
+// The attendee field's suggestions: the first account's contacts (no mail
+// search), an address already in the field left out, a chosen row a token
+// named by its name or else its address.
+TEST(SecondEventEditorView, TheAttendeeFieldSuggestsContactsNotYetInIt) {
+    quenrak::test::webApp();
+    auto services = std::make_shared<FakeServices>();
+    services->folders = {folderOf(200, 200, "My calendar")};
+    struct Searches final : AttendeeSearchSeams {
+        Cancel searchMailAttendees(const QString&, const WANAccount&, int, std::function<void(const Records&)>,
+                                   std::function<void()>) override {
+            ++mailSearches;
+            return {};
+        }
+        Cancel searchContacts(const QString& term, const WANAccount& account, int,
+                              std::function<void(const Records&)> delivered) override {
+            terms << term;
+            accounts << account;
+            delivered({{"demo@quenrak.test", "Demo"}, {"zoe@quenrak.test", ""}, {"carol@quenrak.test", "Carol"}});
+            return {};
+        }
+        int mailSearches = 0;
+        QStringList terms;
+        QList<WANAccount> accounts;
+    };
+    auto searches = std::make_shared<Searches>();
+    WANMutableCalendarEvent organised = invitation("demo@quenrak.test", true);
+    kvm::KVMCalendarComposeViewController view(SecondEventEditor::withInstance(services, organised, {}), nullptr, searches);
+    auto& completion = view.autoCompletionSource();
+    EXPECT_EQ(view.recipientTokenField()->completionSource, &completion);
+    ASSERT_TRUE(view.editor().account());
+    EXPECT_EQ(completion.account(), *view.editor().account());
+    completion.loadWithSearchString("o", view.recipientTokenField()->tokenArray(), [] {});
+    QTest::qWaitFor([&] { return completion.searchResultsCount() > 0; }, 2000);
+    EXPECT_EQ(searches->mailSearches, 0) << "the mail attendees are not searched";
+    EXPECT_EQ(searches->terms, QStringList{"o"});
+    ASSERT_EQ(completion.searchResultsCount(), 2) << "demo is already an attendee";
+    EXPECT_EQ(completion.titleForSearchResultAtRow(0), "zoe@quenrak.test");
+    const WANAttendeeToken zoe = WANAttendeeToken::fromVariant(completion.representedObjectFromSelectedResultAtRow(0));
+    EXPECT_EQ(zoe.email(), "zoe@quenrak.test");
+    EXPECT_EQ(zoe.name(), "zoe@quenrak.test") << "no name: the address";
+    const WANAttendeeToken carol = WANAttendeeToken::fromVariant(completion.representedObjectFromSelectedResultAtRow(1));
+    EXPECT_EQ(carol.name(), "Carol");
 }
 
 }  // namespace

@@ -243,6 +243,12 @@ TEST_F(CalendarBizRow, TheRowReadsTheNewestInvitationOncePerInformation) {
     EXPECT_GT(parses, first) << "a new invitation is read again";
     p.end();
     quenrak::test::saveScreenshot(image, QStringLiteral("calendar-row.png"));
+    // The calendar's avatar picture, 40 x 40 at (20, 16), round: its
+    // blue at the middle's side, white in the leaf, the corners untouched.
+    const QImage shown = image.convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(shown.pixelColor(20 + 4, 16 + 20), QColor(58, 145, 252));
+    EXPECT_EQ(shown.pixelColor(20 + 20, 16 + 24), QColor(Qt::white));
+    EXPECT_EQ(shown.pixelColor(20 + 1, 16 + 1), QColor(Qt::white)) << "cut to a circle";
 }
 
 // The time and the place each read whole as the tooltip over their line;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QMenu>
 
 #include "UI/Calendar/Invitation/calendar_response_status.h"
@@ -67,6 +68,31 @@ TEST(CalendarStatusPopup, ChoicesRunTheirBlocksAndTheShownAnswerRunsNone) {
     ASSERT_EQ(button.choices()->actions().size(), 1);
     EXPECT_FALSE(button.choices()->actions()[0]->isEnabled());
     EXPECT_EQ(button.accessibleName(), "Declined");
+}
+
+// The chevron stands in the 8 x 8 square at the right edge whose lower edge
+// is (h - 8) / 2 + 2 above the button's bottom: rows 9 to 16 of a 30-high
+// button.
+TEST(CalendarStatusPopup, TheChevronStandsTwoPixelsAboveTheMiddle) {
+    quenrak::test::uiApp();
+    KVMCalendarMailStatusPopupButton button;
+    button.setResponseStatus(1);
+    button.resize(200, 30);
+    QImage plain(button.size(), QImage::Format_ARGB32_Premultiplied);
+    plain.fill(Qt::transparent);
+    button.render(&plain);
+    // Rows with dark pixels in the rightmost 8 columns: only the chevron's.
+    QList<int> rows;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = plain.width() - 8; x < plain.width(); ++x)
+            if (qAlpha(plain.pixel(x, y)) > 128 && qGray(plain.pixel(x, y)) < 200) {
+                rows.append(y);
+                break;
+            }
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_GE(rows.first(), 9);
+    EXPECT_LE(rows.last(), 16);
+    EXPECT_LT(rows.first(), 13) << "its upper half lies above the centred square's top";
 }
 
 }  // namespace calendar_status_popup_test

@@ -42,6 +42,9 @@
 #include "UI/Calendar/Page/calendar_page.h"
 #include "UI/Calendar/Page/calendar_reminders.h"
 #include "UI/Calendar/Page/folder_color_chooser.h"
+#include "UI/Components/Common/kvm_button1.h"
+#include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
@@ -258,6 +261,12 @@ TEST_F(CalendarScreens, TheWeekendAndTodayAreTintedAndTodaysDateIsRedOrange) {
             EXPECT_TRUE(holdsColour(shown, QRect(401, h - 1, 1, 1), line, 0)) << c.what << scrolled;
             EXPECT_FALSE(holdsColour(shown, QRect(20, 0, 1, 1), line, 0)) << c.what << ": the hour column has no frame";
         }
+        // The line under the all-day strip.
+        ASSERT_NE(week.lineView(), nullptr);
+        const QRect under = week.lineView()->geometry();
+        EXPECT_EQ(under.height(), 1);
+        EXPECT_EQ(under.top(), week.strip()->geometry().bottom() + 1);
+        EXPECT_EQ(week.grab().toImage().pixelColor(under.center()), QColor(232, 236, 239)) << c.what;
         auto* header = week.findChild<WeekHeaderView*>();
         ASSERT_NE(header, nullptr);
         const QImage top = header->grab().toImage();
@@ -811,14 +820,36 @@ TEST_F(CalendarScreens, TheMonthMakesNewEventsAtTheDaysHourAndItsMenuDeletesUnas
 
     // Opening a day's overflow clears the selection: a Delete then asks
     // about nothing. A press outside the list closes it.
-    month.showOverflow({occurrence(secs(2026, 3, 13, 15), secs(2026, 3, 13, 16))}, month.mapToGlobal(QPoint(300, 300)));
+    // The list is a popover beside the pointer on the week row that
+    // reported the click.
+    WeekStripView* reporting = month.rows()[2];
+    const QPoint pointer = reporting->mapToGlobal(QPoint(300, 20));
+    month.showOverflow({occurrence(secs(2026, 3, 13, 15), secs(2026, 3, 13, 16))}, pointer, reporting);
     ASSERT_NE(month.overflowList(), nullptr);
+    QWidget* popover = kvm::popover::presenter(month.overflowList());
+    ASSERT_NE(popover, nullptr) << "shown in a popover";
+    EXPECT_TRUE(popover->isWindow());
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->geometry().left(), pointer.x() + 1) << "to the right of the pointer";
+    EXPECT_EQ(popover->geometry().center().y(), pointer.y());
+    EXPECT_EQ(month.overflowList()->size(), QSize(200, 33));
     QTest::keyClick(&month, Qt::Key_Delete);
     EXPECT_EQ(delegate.deletes.size(), 3u) << "nothing was left selected";
     QPointer<QWidget> overflow = month.overflowList();
     QTest::mousePress(month.rows()[0], Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(overflow.isNull() || !overflow->isVisible()) << "a press elsewhere closes the list";
+    EXPECT_TRUE(overflow.isNull()) << "a press elsewhere closes the list, and it goes";
+
+    // Opening another replaces it; hiding the month closes the open one.
+    month.showOverflow({occurrence(secs(2026, 3, 13, 15), secs(2026, 3, 13, 16))}, pointer, reporting);
+    QPointer<QWidget> first = month.overflowList();
+    month.showOverflow({occurrence(secs(2026, 3, 13, 15), secs(2026, 3, 13, 16))}, pointer, reporting);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the replaced list goes";
+    QPointer<QWidget> second = month.overflowList();
+    month.hide();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull()) << "another page closes it";
 }
 
 TEST_F(CalendarScreens, TheMonthsDayNamesEnd15PxBeforeEachColumnsRightEdge) {
@@ -1021,7 +1052,8 @@ TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
     ASSERT_TRUE(chooser->isVisible());
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : chooser.data(), Qt::Key_Escape);
     QApplication::processEvents();
-    EXPECT_TRUE(!chooser || !chooser->isVisible()) << "Escape closes the chooser";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chooser.isNull()) << "Escape closes the chooser, and it goes";
     EXPECT_EQ(colours[8], QColor(0xE7, 0x49, 0x36)) << "and chooses nothing";
     // A right-click on a group opens none.
     QContextMenuEvent onGroup(QContextMenuEvent::Mouse, tree->visualRect(rows->index(1, 0)).center());
@@ -1096,6 +1128,7 @@ TEST_F(CalendarScreens, WithoutCalendarFoldersTheSidebarIsEmptyAndCreateStillWor
     seams.folderModel = live.seam();
     int created = 0;
     seams.createNew = [&] { ++created; };
+    QXCityIconFont::install();
     KVMCalendarPageViewController page(seams);
     page.resize(1280, 760);
     page.show();
@@ -1106,6 +1139,22 @@ TEST_F(CalendarScreens, WithoutCalendarFoldersTheSidebarIsEmptyAndCreateStillWor
     page.folderViewController()->createButton()->click();
     page.onCreateNew();
     EXPECT_EQ(created, 2);
+
+    // The red add button of the interface's first button style: a red
+    // rounded fill, the white "+" and title.
+    auto* create = qobject_cast<KVMButton1*>(page.folderViewController()->createButton());
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(create->text(), kvm::localized(QStringLiteral("calendar.compose")));
+    EXPECT_FALSE(create->image().isNull()) << "the add image";
+    const QImage look = create->grab().toImage();
+    const int middle = look.height() / 2;
+    EXPECT_EQ(look.pixelColor(3, middle), QColor(239, 73, 68));
+    EXPECT_NE(look.pixelColor(0, 0), QColor(239, 73, 68)) << "rounded corners";
+    const QRect image = create->layout().imageRect.toAlignedRect();
+    bool white = false;
+    for (int x = image.left(); x <= image.right(); ++x)
+        white = white || look.pixelColor(x, image.center().y()).lightness() > 230;
+    EXPECT_TRUE(white) << "the white add image";
 }
 
 // The buttons under the folder list show their whole titles in each
@@ -1131,6 +1180,12 @@ TEST_F(CalendarScreens, TheFolderPanesButtonsShowTheirWholeTitlesAtEveryPaneWidt
             for (QAbstractButton* button : {folders.createButton(), folders.importButton()}) {
                 ASSERT_TRUE(button->isVisible());
                 EXPECT_TRUE(folders.rect().contains(button->geometry())) << button->text().toStdString();
+                if (auto* drawn = qobject_cast<KVMButton1*>(button)) {
+                    // Image and title on one line, all of it inside.
+                    EXPECT_LE(drawn->sizeHint().width(), drawn->width()) << button->text().toStdString();
+                    EXPECT_GE(drawn->layout().imageRect.left(), 0);
+                    continue;
+                }
                 QStyleOptionButton option;
                 option.initFrom(button);
                 option.text = button->text();
@@ -1475,6 +1530,42 @@ TEST(ColourChooser, MarksTheFoldersColourAndReportsTheSwatchPressed) {
     near.setRedF(near.redF() + 0.001);
     EXPECT_FALSE(calendarui::KVMChooseCalendarFolderColorViewController::isColorEqual(near, palette[2]));
     EXPECT_EQ(second.swatch(1)->accessibleName(), kvm::localized("calendar.folder.color") + " 2");
+}
+
+// Exactly the folder's colour is marked, none when it is not in the palette,
+// whichever swatch the keyboard starts on; Tab shows a ring, not the mark.
+TEST(ColourChooser, TheKeyboardsSwatchIsNotMarked) {
+    quenrak::test::uiApp();
+    const QList<QColor> palette = mailsession::FolderColorCache::availableColors();
+    const auto marked = [](calendarui::KVMChooseCalendarFolderColorViewController& chooser) {
+        QList<int> out;
+        const QImage shown = chooser.grab().toImage();
+        for (int i = 0; i < 5; ++i) {
+            const QPoint corner = chooser.swatch(i)->geometry().topLeft() + QPoint(1, 1);
+            if (shown.pixelColor(corner) == QColor(238, 238, 238)) out.append(i);
+        }
+        return out;
+    };
+    struct Case {
+        QColor color;
+        QList<int> marked;
+    };
+    for (const Case& c : {Case{palette[1], {1}}, Case{QColor(1, 2, 3), {}}, Case{palette[0], {0}}}) {
+        calendarui::KVMChooseCalendarFolderColorViewController chooser(c.color, {});
+        chooser.show();
+        chooser.activateWindow();
+        QApplication::setActiveWindow(&chooser);
+        chooser.swatch(0)->setFocus(Qt::PopupFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(chooser.swatch(0)->hasFocus());
+        EXPECT_EQ(marked(chooser), c.marked) << c.color.name().toStdString();
+        QTest::keyClick(chooser.swatch(0), Qt::Key_Tab);
+        ASSERT_TRUE(chooser.swatch(1)->hasFocus());
+        EXPECT_EQ(marked(chooser), c.marked) << "after Tab " << c.color.name().toStdString();
+        const QImage ringed = chooser.grab().toImage();
+        const QPoint ringAt = chooser.swatch(1)->geometry().topLeft() + QPoint(2, 13);
+        EXPECT_NE(ringed.pixelColor(ringAt), chooser.palette().color(QPalette::Window)) << "a ring where Tab went";
+    }
 }
 
 }  // namespace

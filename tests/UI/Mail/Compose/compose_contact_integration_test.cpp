@@ -125,7 +125,7 @@ TEST_F(ComposeContactKit, MailRowsComeFirstThenContactRowsWithAnAddressInBothOnc
     addContact(ungrouped, "wang", "wang@quenrak.test");
     addContact(team, "li team", "li.team@quenrak.test");
     addContact(other, "li other", "li.other@quenrak.test");  // a folder type the completion does not search
-    addContact(recent, "li recent", "li.recent@quenrak.test");  // the service's recent recipients
+    addContact(recent, "li recent", "li.recent@quenrak.test");  // recent recipients: not searched either
 
     auto searches = std::make_shared<FixedMailRealContactSearches>(AttendeeSearchSeams::Records{
         {"li.mail@quenrak.test", "Li Mail"}, {"li.both@quenrak.test", "Li Both (mail)"}});
@@ -146,8 +146,8 @@ TEST_F(ComposeContactKit, MailRowsComeFirstThenContactRowsWithAnAddressInBothOnc
               (QStringList{"li.mail@quenrak.test", "li.both@quenrak.test"}));
     QStringList contactRows = emailsOfRecords(completion.results());
     contactRows.sort();
-    EXPECT_EQ(contactRows, (QStringList{"li.contact@quenrak.test", "li.recent@quenrak.test", "li.team@quenrak.test"}));
-    ASSERT_EQ(completion.searchResultsCount(), 5);
+    EXPECT_EQ(contactRows, (QStringList{"li.contact@quenrak.test", "li.team@quenrak.test"}));
+    ASSERT_EQ(completion.searchResultsCount(), 4);
     EXPECT_EQ(completion.titleForSearchResultAtRow(0), "li.mail@quenrak.test");
     EXPECT_EQ(completion.titleForSearchResultAtRow(1), "li.both@quenrak.test");
     EXPECT_EQ(completion.recordAtRow(1)->name, "Li Both (mail)");
