@@ -38,6 +38,8 @@ std::shared_ptr<FileDiskCache> CacheCenter::GetCache(const std::string& name, co
     if (!path.empty()) {
         directory = path;
     } else if (!subName.empty()) {
+        // The address is outside input and would be a path of its own ("a/../b@x"): its digest, as the
+        // account's database folder uses, stands in its place.
         directory = root + "/" + zorvel::StringUtils::md5(subName) + "/" + SafePathComponent(name);
     } else {
         directory = root + "/" + SafePathComponent(name);

@@ -35,6 +35,8 @@ public:
     // the incoming code has one, replaces the message.
     Error(int64_t code, const std::string& message, bool translate);
 
+    // Named as the shared framework, which declares zorvel_gen::Error,
+    // names them (error_code, error_msg, domain).
     int64_t error_code() override;
     std::string error_msg() override;
     std::string domain() override;

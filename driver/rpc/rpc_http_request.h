@@ -84,9 +84,9 @@ public:
     // ISignable (and the client's own parameter writes)
     std::string getService() override;
     std::unordered_map<std::string, std::string> getParams() override;
-    const std::string* findParam(const std::string& key) override;
     void setParam(const std::string& key, const std::string& value) override;
     bool removeParam(const std::string& key) override;
+    const std::string* findParam(const std::string& key) override;
 
     void setHeader(const std::string& key, const std::string& value);
     void setUploadFileName(const std::string& name) { uploadFileName = name; }

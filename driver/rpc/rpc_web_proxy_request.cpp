@@ -141,14 +141,14 @@ std::string RPCWebProxyRequest::getService() { return "webmail"; }
 
 std::unordered_map<std::string, std::string> RPCWebProxyRequest::getParams() { return params_; }
 
+void RPCWebProxyRequest::setParam(const std::string& key, const std::string& value) { params_[key] = value; }
+
+bool RPCWebProxyRequest::removeParam(const std::string& key) { return params_.erase(key) > 0; }
+
 const std::string* RPCWebProxyRequest::findParam(const std::string& key) {
     auto it = params_.find(key);
     return it == params_.end() ? nullptr : &it->second;
 }
-
-void RPCWebProxyRequest::setParam(const std::string& key, const std::string& value) { params_[key] = value; }
-
-bool RPCWebProxyRequest::removeParam(const std::string& key) { return params_.erase(key) > 0; }
 
 RPCWebResponse::RPCWebResponse(const std::string& reply, bool parse) {
     const size_t brace = reply.find('{');

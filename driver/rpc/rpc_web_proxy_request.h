@@ -72,9 +72,9 @@ public:
     // ISignable
     std::string getService() override;
     std::unordered_map<std::string, std::string> getParams() override;
-    const std::string* findParam(const std::string& key) override;
     void setParam(const std::string& key, const std::string& value) override;
     bool removeParam(const std::string& key) override;
+    const std::string* findParam(const std::string& key) override;
 
     const std::string& module() const { return module_; }
     const std::string& paramText() const { return paramText_; }

@@ -17,13 +17,14 @@ public:
     virtual std::string getService() = 0;
     // A copy of the request's parameters.
     virtual std::unordered_map<std::string, std::string> getParams() = 0;
-    // One parameter's value, or null when it is not set; valid until the
-    // parameters change.
-    virtual const std::string* findParam(const std::string& key) = 0;
     // Sets or replaces one parameter.
     virtual void setParam(const std::string& key, const std::string& value) = 0;
     // Removes one parameter; answers whether it was present.
     virtual bool removeParam(const std::string& key) = 0;
+    // One parameter's value, or null when it is not set; valid until the
+    // parameters change. Added after the four operations: the signer reads
+    // the few values it signs without copying every parameter of a request.
+    virtual const std::string* findParam(const std::string& key) = 0;
 };
 
 class IRequestSinger {

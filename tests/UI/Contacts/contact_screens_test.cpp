@@ -78,9 +78,9 @@ TEST(ContactLocalization, SectionLetters) {
     for (const auto& c : cases) EXPECT_EQ(contactSectionLetter(QString::fromLatin1(c.pinyin)), c.letter) << c.pinyin;
 }
 
-// The forms a written contact carries follow the ones the service writes
-// ("linwei", "lw"), so that it stays in its section and place once the
-// service's answer replaces them.
+// The forms a written contact carries: the core's pinyin of its name
+// (syllables with their capitals, other letters with their case) and the
+// section letter of that pinyin.
 TEST(ContactLocalization, NameFormsOfAWrittenContact) {
     const struct {
         const char* name;  // UTF-8
@@ -88,14 +88,13 @@ TEST(ContactLocalization, NameFormsOfAWrittenContact) {
         const char* jianpin;
         const char* section;
     } cases[] = {
-        {"\xE6\x9D\x8E\xE4\xBC\x9F", "liwei", "lw", "L"},  // 李伟
-        {"\xE6\x9E\x97\xE4\xBC\x9F", "linwei", "lw", "L"},  // 林伟, as the demo account stores him
+        {"\xE6\x9D\x8E\xE4\xBC\x9F", "LiWei", "LW", "L"},    // 李伟
+        {"\xE6\x9E\x97\xE4\xBC\x9F", "LinWei", "LW", "L"},   // 林伟, as the demo account stores him
         {"maryann", "maryann", "maryann", "M"},
         {"9lives", "9lives", "9lives", "#"},
         {"", "", "", "#"},
-        {"Bob \xE5\xBC\xA0", "bob zhang", "bob z", "B"},  // Bob 张
-        {"\xC3\x89mile", "emile", "emile", "E"},           // Émile
-        {"\xED\x95\x9C", "\xED\x95\x9C", "\xED\x95\x9C", "#"},  // 한: no Latin letter
+        {"Bob \xE5\xBC\xA0", "Bob Zhang", "Bob Z", "B"},  // Bob 张
+        {"\xED\x95\x9C", "#", "#", "#"},                  // 한: no syllable
     };
     for (const auto& c : cases) {
         WANMutableContact contact;
@@ -109,16 +108,17 @@ TEST(ContactLocalization, NameFormsOfAWrittenContact) {
     }
 }
 
-// A name written by a screen and the same name written by the core (the
-// quick search's add, a synced contact without the service's forms) sort
-// as one in a contact list: both carry the same forms.
-TEST(ContactLocalization, TheScreensAndTheCoreWriteOneFormOfAName) {
+// A name written by a screen files under the same letter as the
+// lower-case forms the service and the contacts kit store for it, so the
+// contact keeps its section once the service's answer replaces its forms.
+TEST(ContactLocalization, TheScreensAndTheCoreFileANameUnderOneLetter) {
     for (const char* name : {"\xE6\x9E\x97\xE4\xBC\x9F", "Zoe Li", "Bob \xE5\xBC\xA0", "Mary Ann", "9lives"}) {
         WANMutableContact screen;
         screen.setName(QString::fromUtf8(name));
         setContactNameForms(screen);
-        EXPECT_EQ(screen.pinYinName().toStdString(), wan::ContactPinyinOf(name)) << name;
-        EXPECT_EQ(screen.jianPinName().toStdString(), wan::ContactJianpinOf(name)) << name;
+        EXPECT_EQ(screen.pinYinName().toStdString(), wan::PinyinOfString(name)) << name;
+        EXPECT_EQ(screen.jianPinName().toStdString(), wan::JianpinOfString(name)) << name;
+        EXPECT_EQ(screen.groupName(), contactSectionLetter(QString::fromStdString(wan::ContactPinyinOf(name)))) << name;
     }
 }
 

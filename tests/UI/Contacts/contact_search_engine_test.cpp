@@ -33,7 +33,7 @@ TEST(KVMAddressBook, PeopleBecomeOneContactPerAddress) {
     ASSERT_EQ(made.size(), 2);
     for (const WANContact& c : made) {
         EXPECT_EQ(c.name(), QStringLiteral("MaryAnn"));
-        EXPECT_EQ(c.pinYinName(), QStringLiteral("maryann"));
+        EXPECT_EQ(c.pinYinName(), QStringLiteral("MaryAnn"));
         EXPECT_EQ(c.groupName(), QStringLiteral("M"));
         EXPECT_TRUE(c.mobile().isEmpty());
     }

@@ -21,12 +21,12 @@ public:
         : params(std::move(values)), service_(std::move(service)) {}
     std::string getService() override { return service_; }
     std::unordered_map<std::string, std::string> getParams() override { return params; }
+    void setParam(const std::string& key, const std::string& value) override { params[key] = value; }
+    bool removeParam(const std::string& key) override { return params.erase(key) > 0; }
     const std::string* findParam(const std::string& key) override {
         auto it = params.find(key);
         return it == params.end() ? nullptr : &it->second;
     }
-    void setParam(const std::string& key, const std::string& value) override { params[key] = value; }
-    bool removeParam(const std::string& key) override { return params.erase(key) > 0; }
 
     quenrak::testservice::ParamList list() const { return {params.begin(), params.end()}; }
     std::string at(const std::string& key) const {

@@ -4,8 +4,9 @@ Contacts page was ever opened), the detail pane's action bar of pictures
 named for a screen reader, its header naming the contact, Send mail
 addressing the contact by name, an address card's save the service
 refuses, a contact's address edited while the search drop-down shows
-it, a contact renamed under another letter staying the list's choice, and
-the detail pane's Delete of the contact it shows."""
+it, a contact renamed under another letter staying the list's choice, a
+contact named in Chinese filed under the letter of its pinyin, and the
+detail pane's Delete of the contact it shows."""
 
 import time
 import urllib.parse
@@ -22,6 +23,7 @@ OLIVIA = "olivia.brown@example.com"
 MEI, MEI_NEW = "mei.chen@partner.example", "mei.chen@quenrak.test"
 REFUSAL = "The address book is full"
 MARCO, MARCO_NEW = "marco.rossi@example.org", "Zeno Rossi"
+ZHANG, ZHANG_NAME = "zhang.wei@example.org", "\u5f20\u4f1f"  # 张伟
 
 
 class ContactDetailSteps:
@@ -76,6 +78,57 @@ class ContactDetailSteps:
                           f"with {MARCO} not last")
         self.check(len(chosen) == 1 and MARCO in chosen[0], f"after the rename the list chose {chosen}, not {MARCO}")
         self.check(shown is not None, f"the detail pane does not show {MARCO_NEW}")
+
+    def contacts_section_of(self, win, email):
+        """The section heading the contact list shows above the row of
+        `email` (None when the row is not listed)."""
+        tree = self.screen.find(win, name="Contact list")
+        if tree is None:
+            return None
+        heading = None
+        # The list's rows below its visible part count too.
+        for node in self.screen.find_all(tree, pred=lambda n: n != tree, visible=False, max_rows=600):
+            name = S.name_of(node)
+            if email in name:
+                return heading
+            if len(name) == 1 and (name == "#" or "A" <= name <= "Z"):
+                heading = name
+        return None
+
+    def contacts_chinese_name_under_pinyin(self):
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        since = len(self.service.requests())
+        editor = self.contacts_open_editor(win)
+        self.screen.click(self.screen.find(editor, "text", name="Name"))
+        self.screen.type(ZHANG_NAME)
+        self.screen.click(self.screen.find(editor, "text", name="Email"))
+        self.screen.type(ZHANG)
+        self.screen.press(self.screen.find(editor, "button", "Save"))
+
+        def sent_forms():
+            for r in self.service.requests()[since:]:
+                contacts = ((r.get("fields") or {}).get("data") or {}).get("contacts") or []
+                for c in contacts:
+                    if isinstance(c, dict) and c.get("email") == ZHANG:
+                        return c.get("nameInPinyin"), c.get("nameInJianpin")
+            return None
+
+        forms = self.screen.wait(sent_forms, 20)
+        self.screen.wait(lambda: self.screen.window(name="New contact") is None, 10)
+        self.screen.focus_window(win)
+        self.contacts_choose_folder(win, "Ungrouped")
+        section = self.screen.wait(lambda: self.contacts_section_of(win, ZHANG), 30)
+        # Z is the last section: End brings it into view.
+        row = next((r for r in self.contacts_rows(win) if ZHANG not in S.name_of(r)), None)
+        if row is not None:
+            self.screen.click(row)
+            self.screen.key("End")
+        self.screen.wait(lambda: self.screen.find(win, name=ZHANG_NAME), 5)
+        self.picture("contacts-chinese-name-section")
+        self.check(forms == ("ZhangWei", "ZW"), f"the saved contact went to the service with the pinyin forms {forms}, "
+                                                f"not ZhangWei and ZW")
+        self.check(section == "Z", f"Ungrouped files {ZHANG_NAME} under {section!r}, not under Z")
 
     def contacts_known_from_sign_in(self):
         self.need("sign in through the login window")

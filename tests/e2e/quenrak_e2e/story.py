@@ -833,6 +833,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.send_shortcut_saves_open_editor),
             ("a contact renamed under another letter moves to its new place and stays the list's choice",
              self.contacts_renamed_stays_selected),
+            ("a contact named in Chinese in the editor is filed under the letter of its pinyin",
+             self.contacts_chinese_name_under_pinyin),
             # The navigator form's Mail page (its panes are the mail screens).
             ("the navigator's Mail page lists the inbox's conversations", self.navigator_mail_lists_inbox),
             ("choosing a conversation on the navigator's Mail page shows its bodies in the reading pane",
