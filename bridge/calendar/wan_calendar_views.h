@@ -90,6 +90,8 @@ private:
 
 // One event as the calendar and an invitation mail show it. Responses:
 // 0 none, 1 needs action, 2 accepted, 3 declined, 4 tentative, 5 delegated.
+// The kind and the responses are the core's 32-bit codes widened with their
+// sign; a response handed to `Respond` keeps its low 32 bits.
 class WANCalendarEventItem {
 public:
     using StatusBlock = bridge::StatusBlock;
@@ -104,7 +106,7 @@ public:
     WANFolderItem folder() const;
     qint64 startTime() const;
     qint64 endTime() const;
-    qint32 type() const;
+    qint64 type() const;
     // -1: no alarm.
     qint64 alarm() const;
     void setAlarm(qint64 alarm);
@@ -121,9 +123,9 @@ public:
     WANRecurrenceRule recurrenceRule() const;
     bool canRespond() const;
     bool isExpired() const;
-    qint32 currentResponse() const;
-    qint32 responseForEmail(const QString& email) const;
-    void Respond(qint32 response, QObject* receiver, StatusBlock done);
+    qint64 currentResponse() const;
+    qint64 responseForEmail(const QString& email) const;
+    void Respond(qint64 response, QObject* receiver, StatusBlock done);
 
 private:
     std::shared_ptr<zorvel_gen::CalendarEventItem> core_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <type_traits>
 
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_module.h"
@@ -406,6 +407,12 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
     runTable(WANCalendarInstanceItem::operationNames(), std::move(itemCases));
 
     auto shown = event;
+    // The kind and the response codes cross as 64-bit numbers.
+    static_assert(std::is_same_v<decltype(shown.type()), qint64> &&
+                  std::is_same_v<decltype(shown.currentResponse()), qint64> &&
+                  std::is_same_v<decltype(shown.responseForEmail({})), qint64> &&
+                  std::is_same_v<decltype(&WANCalendarEventItem::Respond),
+                                 void (WANCalendarEventItem::*)(qint64, QObject*, WANCalendarEventItem::StatusBlock)>);
     std::map<QString, std::function<void()>> eventCases;
     eventCases["folder"] = [&] { EXPECT_EQ(shown.folder().folderId(), "cal"); };
     eventCases["startTime"] = [&] { EXPECT_EQ(shown.startTime(), kViewStart); };
@@ -438,13 +445,15 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
     eventCases["canRespond"] = [&] { EXPECT_FALSE(shown.canRespond()) << "not an invitation"; };
     eventCases["isExpired"] = [&] { EXPECT_EQ(shown.isExpired(), item.isExpired()); };
     eventCases["currentResponse"] = [&] {
-        const qint32 response = shown.currentResponse();
+        const qint64 response = shown.currentResponse();
         EXPECT_TRUE(response >= 0 && response <= 5) << response;
     };
     eventCases["responseForEmail"] = [&] { EXPECT_EQ(shown.responseForEmail("bob@quenrak.test"), 0); };
     eventCases["Respond"] = [&] {
         Status answered;
-        shown.Respond(2, &receiver, answered.status());
+        // Only the low 32 bits of the code reach the core.
+        shown.Respond((qint64(1) << 32) + 2, &receiver, answered.status());
+        EXPECT_EQ(shown.currentResponse(), 2);
         answered.expectOnce("Respond");
         Status refused;
         WANCalendarEventItem().Respond(2, &receiver, refused.status());

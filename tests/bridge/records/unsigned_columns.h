@@ -34,6 +34,7 @@ inline const QMap<QString, QStringList>& unsignedColumns() {
 inline const QMap<QString, QStringList>& signedWideColumns() {
     static const QMap<QString, QStringList> columns{
         {"CalendarAttendee", {"status"}},
+        {"CalendarRecurrence", {"freq"}},
         {"FailedRevokeInfo", {"status"}},
         {"Folder", {"type", "collapseStatus"}},
         {"OpenFile", {"lastErrCode"}},
