@@ -46,11 +46,12 @@ UNSIGNED_32 = {
 
 
 # 32-bit columns the Qt side reads as 64-bit numbers that keep their sign
-# (an attendee's answer, whose "none" is -1; a recurrence's frequency, whose
-# "none" is -4; a transfer's error code; a folder's kind and collapse state;
-# a failed recall's status). The core stores 32 bits, as every writer gives:
-# a setter keeps the low 32.
+# (an attendee's answer, whose "none" is -1; a calendar item's kind; a
+# recurrence's frequency, whose "none" is -4; a transfer's error code; a
+# folder's kind and collapse state; a failed recall's status). The core
+# stores 32 bits, as every writer gives: a setter keeps the low 32.
 SIGNED_64 = {
+    "Calendar": {"type"},
     "CalendarAttendee": {"status"},
     "CalendarRecurrence": {"freq"},
     "FailedRevokeInfo": {"status"},

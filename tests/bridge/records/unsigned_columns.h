@@ -33,6 +33,7 @@ inline const QMap<QString, QStringList>& unsignedColumns() {
 
 inline const QMap<QString, QStringList>& signedWideColumns() {
     static const QMap<QString, QStringList> columns{
+        {"Calendar", {"type"}},
         {"CalendarAttendee", {"status"}},
         {"CalendarRecurrence", {"freq"}},
         {"FailedRevokeInfo", {"status"}},
