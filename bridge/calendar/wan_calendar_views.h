@@ -131,20 +131,21 @@ private:
     std::shared_ptr<zorvel_gen::CalendarEventItem> core_;
 };
 
-// What the Qt side implements to hear the user's right on an occurrence.
+// What the Qt side implements to hear the user's right on an occurrence:
+// the core's 32-bit code widened with its sign.
 class WANCalendarAccessCallback {
 public:
     virtual ~WANCalendarAccessCallback() = default;
-    virtual void call(qint32 level) = 0;
+    virtual void call(qint64 level) = 0;
 };
 
 // A `WANCalendarAccessCallback` over a closure; without one, `call` does
 // nothing.
 class WANCalendarAccessCallbackImp final : public WANCalendarAccessCallback {
 public:
-    using Block = std::function<void(qint32 level)>;
+    using Block = std::function<void(qint64 level)>;
     static std::shared_ptr<WANCalendarAccessCallbackImp> create(Block block);
-    void call(qint32 level) override;
+    void call(qint64 level) override;
     const Block& block() const { return block_; }
     void setBlock(Block block) { block_ = std::move(block); }
 
@@ -185,7 +186,7 @@ public:
     // Stored only while the occurrence has no reminder id.
     void setReminderId(const QString& id);
     WANCalendarEventItem event() const;
-    qint32 recurrenceState() const;
+    qint64 recurrenceState() const;
     // `callback` hears the code on the GUI thread while `receiver` lives.
     void RefreshAccessAuthority(QObject* receiver, std::shared_ptr<WANCalendarAccessCallback> callback);
     // For an occurrence of a series: true the whole series, false this one.

@@ -366,12 +366,15 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
         EXPECT_EQ(item.reminderId(), "first") << "kept once set";
     };
     itemCases["event"] = [&] { EXPECT_EQ(event.subject(), "Standup"); };
-    itemCases["recurrenceState"] = [&] { EXPECT_EQ(item.recurrenceState(), 2); };
+    itemCases["recurrenceState"] = [&] {
+        static_assert(std::is_same_v<decltype(item.recurrenceState()), qint64>);
+        EXPECT_EQ(item.recurrenceState(), 2);
+    };
     itemCases["RefreshAccessAuthority"] = [&] {
         int heard = 0;
         bool offGui = false;
         WANCalendarInstanceItem(item).RefreshAccessAuthority(
-            &receiver, WANCalendarAccessCallbackImp::create([&](qint32) {
+            &receiver, WANCalendarAccessCallbackImp::create([&](qint64) {
                 ++heard;
                 offGui = offGui || !onGui();
             }));
@@ -380,6 +383,7 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
         EXPECT_EQ(heard, 1);
         EXPECT_FALSE(offGui);
         WANCalendarAccessCallbackImp::create({})->call(1);  // does nothing
+        static_assert(std::is_same_v<WANCalendarAccessCallbackImp::Block, std::function<void(qint64)>>);
     };
     itemCases["Delete"] = [&] {
         Status deleted;
