@@ -46,14 +46,23 @@ UNSIGNED_32 = {
 
 
 # 32-bit columns the Qt side reads as 64-bit numbers that keep their sign
-# (an attendee's answer, whose "none" is -1; a transfer's error code; a
+# (an attendee's answer, whose "none" is -1; a calendar item's kind; a
+# recurrence's frequency, whose "none" is -4; a transfer's error code; a
 # folder's kind and collapse state; a failed recall's status). The core
 # stores 32 bits, as every writer gives: a setter keeps the low 32.
 SIGNED_64 = {
+    "Calendar": {"type"},
     "CalendarAttendee": {"status"},
+    "CalendarRecurrence": {"freq"},
     "FailedRevokeInfo": {"status"},
     "Folder": {"type", "collapseStatus"},
     "OpenFile": {"lastErrCode"},
+}
+
+# Tables whose core reads the writable rows of a query itself: the header
+# and function the wrapper forwards to.
+CORE_MUTABLE_READER = {
+    "OpenFile": ("netdisk/path/cfile_rows.h", "wan::MutableOpenFilesFromQuery"),
 }
 
 
@@ -137,6 +146,7 @@ def main():
     # wrapper is generated too.
     model["relations"] = [dict(c, related_snake=c["relation"]["header"][:-2]) for c in columns if c.get("relation")]
     model["cache_slots"] = slots
+    model["mutable_reader"] = CORE_MUTABLE_READER.get(model["table"])
     # The record wrappers of the row columns' elements (a table's own rows
     # among them, as a department's parent).
     model["element_snakes"] = sorted({c["element_snake"] for c in columns if c["form"] in ("row", "rows")

@@ -108,14 +108,16 @@ public:
     // Event row id to event, one entry per distinct event still stored.
     QMap<qint64, WANCalendarEvent> eventCacheForInstances(const QList<WANCalendarInstance>& instances,
                                                           const WANAccount& account);
+    // The attachments may be rows of either kind: a read-only one goes to
+    // the core as its writable copy, as the screens hold read rows.
     void sendCalendar(const WANMutableCalendar& calendar, const WANMutableCalendarEvent& event,
                       const QList<WANAttachment>& attachments, const WANFolder& folder, const WANAccount& account,
                       bool online, QObject* receiver, DoneBlock done, ErrorBlock fail);
     // `mode`: 0 replace the calendar's events, 1 this occurrence only,
-    // 2 the stored event in place.
+    // 2 the stored event in place; its low 32 bits reach the core.
     void updateCalendar(const WANMutableCalendar& calendar, const WANMutableCalendarEvent& event,
                         const QList<WANAttachment>& attachments, const WANFolder& folder, const WANAccount& account,
-                        bool online, qint32 mode, QObject* receiver, DoneBlock done, ErrorBlock fail);
+                        bool online, qint64 mode, QObject* receiver, DoneBlock done, ErrorBlock fail);
     void deleteCalendar(const WANCalendar& calendar, const WANFolder& folder, const WANAccount& account, bool online,
                         QObject* receiver, DoneBlock done, ErrorBlock fail);
     void deleteEvent(const WANCalendar& calendar, const WANCalendarEvent& event, const WANFolder& folder,

@@ -90,6 +90,8 @@ private:
 
 // One event as the calendar and an invitation mail show it. Responses:
 // 0 none, 1 needs action, 2 accepted, 3 declined, 4 tentative, 5 delegated.
+// The kind and the responses are the core's 32-bit codes widened with their
+// sign; a response handed to `Respond` keeps its low 32 bits.
 class WANCalendarEventItem {
 public:
     using StatusBlock = bridge::StatusBlock;
@@ -104,7 +106,7 @@ public:
     WANFolderItem folder() const;
     qint64 startTime() const;
     qint64 endTime() const;
-    qint32 type() const;
+    qint64 type() const;
     // -1: no alarm.
     qint64 alarm() const;
     void setAlarm(qint64 alarm);
@@ -121,28 +123,29 @@ public:
     WANRecurrenceRule recurrenceRule() const;
     bool canRespond() const;
     bool isExpired() const;
-    qint32 currentResponse() const;
-    qint32 responseForEmail(const QString& email) const;
-    void Respond(qint32 response, QObject* receiver, StatusBlock done);
+    qint64 currentResponse() const;
+    qint64 responseForEmail(const QString& email) const;
+    void Respond(qint64 response, QObject* receiver, StatusBlock done);
 
 private:
     std::shared_ptr<zorvel_gen::CalendarEventItem> core_;
 };
 
-// What the Qt side implements to hear the user's right on an occurrence.
+// What the Qt side implements to hear the user's right on an occurrence:
+// the core's 32-bit code widened with its sign.
 class WANCalendarAccessCallback {
 public:
     virtual ~WANCalendarAccessCallback() = default;
-    virtual void call(qint32 level) = 0;
+    virtual void call(qint64 level) = 0;
 };
 
 // A `WANCalendarAccessCallback` over a closure; without one, `call` does
 // nothing.
 class WANCalendarAccessCallbackImp final : public WANCalendarAccessCallback {
 public:
-    using Block = std::function<void(qint32 level)>;
+    using Block = std::function<void(qint64 level)>;
     static std::shared_ptr<WANCalendarAccessCallbackImp> create(Block block);
-    void call(qint32 level) override;
+    void call(qint64 level) override;
     const Block& block() const { return block_; }
     void setBlock(Block block) { block_ = std::move(block); }
 
@@ -183,7 +186,7 @@ public:
     // Stored only while the occurrence has no reminder id.
     void setReminderId(const QString& id);
     WANCalendarEventItem event() const;
-    qint32 recurrenceState() const;
+    qint64 recurrenceState() const;
     // `callback` hears the code on the GUI thread while `receiver` lives.
     void RefreshAccessAuthority(QObject* receiver, std::shared_ptr<WANCalendarAccessCallback> callback);
     // For an occurrence of a series: true the whole series, false this one.

@@ -47,13 +47,13 @@ public:
     WANSearchContactItem() = default;
     explicit WANSearchContactItem(std::shared_ptr<zorvel_gen::SearchContactItem> core) : core_(std::move(core)) {}
     bool isNull() const { return !core_; }
-    QString avatarId() const;
-    QString departmentId() const;
-    QString displayName() const;
-    QString name() const;
-    QString email() const;
+    QString getAvatarId() const;
+    QString getDepartmentId() const;
+    QString getDisplayName() const;
+    QString getName() const;
+    QString getEmail() const;
     // The core's 32-bit kind, widened with its sign.
-    qint64 type() const;
+    qint64 getType() const;
 
 private:
     std::shared_ptr<zorvel_gen::SearchContactItem> core_;

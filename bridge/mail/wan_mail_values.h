@@ -13,12 +13,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "bridge/mail/wan_mail_views.h"
 #include "bridge/mail_common/wan_mail_root.h"
+#include "bridge/records/wan_attendee.h"
 #include "src/mail/zorvel_gen/mail_items.h"
 #include "src/mail/zorvel_gen/mail_revoke.h"
 #include "src/mail/zorvel_gen/mail_values.h"
+#include "src/mail/zorvel_gen/session_suggest_view_model.h"
 
 // The repair's option record: it has no fields, and nothing takes one (the
 // mail service's repair takes its option as an integer).
@@ -88,6 +91,29 @@ public:
 
 private:
     std::shared_ptr<zorvel_gen::RevokeExecutor> core_;
+};
+
+// One suggestion of the conversation search, a value over the core's.
+class WANSessionSuggestViewModel {
+public:
+    WANSessionSuggestViewModel() = default;
+    explicit WANSessionSuggestViewModel(std::shared_ptr<zorvel_gen::SessionSuggestViewModel> core)
+        : core_(std::move(core)) {}
+    const std::shared_ptr<zorvel_gen::SessionSuggestViewModel>& toCore() const { return core_; }
+    bool isNull() const { return !core_; }
+    static const QStringList& operationNames();
+    // The suggestions a search presenter hands its screen, in order.
+    static QList<WANSessionSuggestViewModel> fromCore(
+        const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>& cores);
+
+    QString searchTerm() const;
+    // The conversation search's scope, widened with its sign.
+    qint64 scope() const;
+    // New wrappers of the suggestion's attendee rows on every call, in order.
+    QList<WANAttendee> attendee() const;
+
+private:
+    std::shared_ptr<zorvel_gen::SessionSuggestViewModel> core_;
 };
 
 class WANTags {

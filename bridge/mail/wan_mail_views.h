@@ -59,12 +59,38 @@ private:
 
 class WANTagItem {
 public:
+    using BaseErrorBlock = WANConversation::BaseErrorBlock;
+
     WANTagItem() = default;
     explicit WANTagItem(std::shared_ptr<zorvel_gen::TagItem> core) : core_(std::move(core)) {}
     const std::shared_ptr<zorvel_gen::TagItem>& toCore() const { return core_; }
     bool isNull() const { return !core_; }
     bool operator==(const WANTagItem& other) const { return core_ == other.core_; }
     static void registerListClass();
+    // The operations of the interface, in its order.
+    static const QStringList& operationNames();
+
+    // The tag's value, the key mails carry it by.
+    QString tagId() const;
+    QString name() const;
+    QString color() const;
+    qint32 type() const;
+    qint32 unreadCount() const;
+    qint32 mailCount() const;
+    bool isSystem() const;
+    bool isFavorite() const;
+    qint64 orderAtCategory() const;
+    bool hasMore() const;
+    qint64 order() const;
+    qint64 orderAtFavorite() const;
+    // The first and the next page of the tag's mails from the service; the
+    // callback hears the end once (code 0 on success).
+    void Sync(QObject* receiver, BaseErrorBlock callback);
+    void LoadMore(QObject* receiver, BaseErrorBlock callback);
+    // The sidebar order against another tag or a folder: negative, 0 or
+    // positive; 1 against a null one.
+    qint32 Compare(const WANTagItem& other) const;
+    qint32 CompareWithFolder(const WANFolderItem& folder) const;
 
 private:
     std::shared_ptr<zorvel_gen::TagItem> core_;

@@ -168,14 +168,16 @@ private:
 struct WANCFileListFilter {
     QString partition;
     QString path;
-    qint32 mimeType = 0;
+    // The core's 32-bit file type, widened with its sign; its low 32 bits
+    // reach the core.
+    qint64 mimeType = 0;
     QString tag;
     QString orderby;
     bool isOnlyDir = false;
     bool excludeLocal = false;
 
     static WANCFileListFilter CFileListFilterWithPartition(const QString& partition, const QString& path,
-                                                           qint32 mimeType, const QString& tag,
+                                                           qint64 mimeType, const QString& tag,
                                                            const QString& orderby, bool isOnlyDir, bool excludeLocal);
     static WANCFileListFilter fromCore(const zorvel_gen::CFileListFilter& filter);
     zorvel_gen::CFileListFilter toCore() const;

@@ -2,8 +2,9 @@
 // not their contents) listed on a worker thread of the view's own and
 // sorted by the pinyin of their names, with edit mode and the shared
 // selection. A local file only describes itself: it is not on the drive,
-// so what would rename, share or preview it answers so once (1013), and
-// the rest does nothing.
+// so what would rename, share or preview it answers so once (1013), since
+// a completion never called would leave its caller waiting; the rest does
+// nothing.
 //
 // Threads: "main", except the listing on "biz.localfile".
 #pragma once

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <functional>
 #include <map>
+#include <type_traits>
 
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_rows.h"
@@ -190,8 +191,14 @@ TEST_F(BridgeCalendarModule, EveryOperationConvertsItsQtValuesAndAnswersOnceOnTh
         auto edited = board.mutableCopy();
         edited.setSubject(QString::fromUtf8("Board — 董事会"));
         Answers updated;
-        m.updateCalendar(single.mutableCopy(), edited, {}, folder, account, true, 2, &receiver, updated.onDone(),
-                         updated.onFail());
+        // The mode crosses as a 64-bit number, its low 32 bits the core's.
+        using Update = void (WANCalendarModule::*)(const WANMutableCalendar&, const WANMutableCalendarEvent&,
+                                                   const QList<WANAttachment>&, const WANFolder&, const WANAccount&,
+                                                   bool, qint64, QObject*, WANCalendarModule::DoneBlock,
+                                                   WANCalendarModule::ErrorBlock);
+        static_assert(std::is_same_v<decltype(&WANCalendarModule::updateCalendar), Update>);
+        m.updateCalendar(single.mutableCopy(), edited, {}, folder, account, true, (qint64(1) << 32) + 2, &receiver,
+                         updated.onDone(), updated.onFail());
         updated.expectDone("updateCalendar");
         EXPECT_EQ(eventOf("single").subject(), QString::fromUtf8("Board — 董事会"));
     };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <type_traits>
 
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_module.h"
@@ -365,12 +366,15 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
         EXPECT_EQ(item.reminderId(), "first") << "kept once set";
     };
     itemCases["event"] = [&] { EXPECT_EQ(event.subject(), "Standup"); };
-    itemCases["recurrenceState"] = [&] { EXPECT_EQ(item.recurrenceState(), 2); };
+    itemCases["recurrenceState"] = [&] {
+        static_assert(std::is_same_v<decltype(item.recurrenceState()), qint64>);
+        EXPECT_EQ(item.recurrenceState(), 2);
+    };
     itemCases["RefreshAccessAuthority"] = [&] {
         int heard = 0;
         bool offGui = false;
         WANCalendarInstanceItem(item).RefreshAccessAuthority(
-            &receiver, WANCalendarAccessCallbackImp::create([&](qint32) {
+            &receiver, WANCalendarAccessCallbackImp::create([&](qint64) {
                 ++heard;
                 offGui = offGui || !onGui();
             }));
@@ -379,6 +383,7 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
         EXPECT_EQ(heard, 1);
         EXPECT_FALSE(offGui);
         WANCalendarAccessCallbackImp::create({})->call(1);  // does nothing
+        static_assert(std::is_same_v<WANCalendarAccessCallbackImp::Block, std::function<void(qint64)>>);
     };
     itemCases["Delete"] = [&] {
         Status deleted;
@@ -406,6 +411,12 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
     runTable(WANCalendarInstanceItem::operationNames(), std::move(itemCases));
 
     auto shown = event;
+    // The kind and the response codes cross as 64-bit numbers.
+    static_assert(std::is_same_v<decltype(shown.type()), qint64> &&
+                  std::is_same_v<decltype(shown.currentResponse()), qint64> &&
+                  std::is_same_v<decltype(shown.responseForEmail({})), qint64> &&
+                  std::is_same_v<decltype(&WANCalendarEventItem::Respond),
+                                 void (WANCalendarEventItem::*)(qint64, QObject*, WANCalendarEventItem::StatusBlock)>);
     std::map<QString, std::function<void()>> eventCases;
     eventCases["folder"] = [&] { EXPECT_EQ(shown.folder().folderId(), "cal"); };
     eventCases["startTime"] = [&] { EXPECT_EQ(shown.startTime(), kViewStart); };
@@ -438,13 +449,15 @@ TEST_F(BridgeCalendarViews, AnOccurrenceAndItsEventReadThroughAndAnswerOnce) {
     eventCases["canRespond"] = [&] { EXPECT_FALSE(shown.canRespond()) << "not an invitation"; };
     eventCases["isExpired"] = [&] { EXPECT_EQ(shown.isExpired(), item.isExpired()); };
     eventCases["currentResponse"] = [&] {
-        const qint32 response = shown.currentResponse();
+        const qint64 response = shown.currentResponse();
         EXPECT_TRUE(response >= 0 && response <= 5) << response;
     };
     eventCases["responseForEmail"] = [&] { EXPECT_EQ(shown.responseForEmail("bob@quenrak.test"), 0); };
     eventCases["Respond"] = [&] {
         Status answered;
-        shown.Respond(2, &receiver, answered.status());
+        // Only the low 32 bits of the code reach the core.
+        shown.Respond((qint64(1) << 32) + 2, &receiver, answered.status());
+        EXPECT_EQ(shown.currentResponse(), 2);
         answered.expectOnce("Respond");
         Status refused;
         WANCalendarEventItem().Respond(2, &receiver, refused.status());

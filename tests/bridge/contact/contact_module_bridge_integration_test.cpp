@@ -11,10 +11,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "bridge/contact/wan_address_book.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/start.h"
+#include "driver/event/notification_center.h"
 #include "src/contact/module/contact_module.h"
 #include "src/contact/zorvel_gen/contact_item.h"
 #include "tests/bridge/qt_test_app.h"
@@ -275,6 +279,60 @@ TEST_F(BridgeContactModule, TheMainPathsAnswerOnceOnTheGuiThread) {
     // The upload of the added contact answers too, before what hears it
     // goes out of scope.
     EXPECT_TRUE(runQtUntil([&] { return added.finals > 0; }));
+}
+
+// What the web pages' listeners hear of a contact folder: each notice's
+// folder id, and the answers of the change in the order they came.
+class FolderNotices {
+public:
+    FolderNotices()
+        : registration_(wan::NotificationCenter::defaultCenter()->addObserver(
+              wan::kContactFolderChangedNotification, [this](const std::shared_ptr<wan::Notification>& n) {
+                  const auto id = n ? n->userInfo.find(wan::kContactNotificationFolderIDKey) : json11::Json::object::const_iterator{};
+                  note("notice " + (n && id != n->userInfo.end() ? id->second.string_value() : std::string("?")));
+              })) {}
+    ~FolderNotices() { wan::NotificationCenter::defaultCenter()->removeObserver(registration_); }
+    void note(const std::string& what) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        heard_.push_back(what);
+    }
+    std::vector<std::string> heard() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return heard_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> heard_;
+    wan::NotificationCenter::RegistrationPtr registration_;
+};
+
+TEST_F(BridgeContactModule, AContactChangedOrDeletedFromTheContactsPageTellsTheFoldersListenersBeforeItSucceeds) {
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    const WANFolder folder(personal);
+    WANMutableContact ann;
+    ann.setName("Ann");
+    ann.setEmail("ann@quenrak.test");
+    Heard added;
+    module->addContactEx(ann, {}, folder, account, receiver.get(), {}, added.done(), added.fail());
+    ASSERT_TRUE(runQtUntil([&] { return added.finals > 0; }));
+    ASSERT_EQ(added.code, 0);
+    WANMutableContact stored = module->findContactWithEmailInFolder("ann@quenrak.test", folder, false, account).mutableCopy();
+    ASSERT_FALSE(stored.isNull());
+
+    FolderNotices notices;
+    stored.setName("Ann B.");
+    int updated = 0;
+    module->updateContact(stored, {}, folder, account, receiver.get(), [&] { notices.note("success"), ++updated; },
+                          [&](const WANError&) { notices.note("failure"), ++updated; });
+    ASSERT_TRUE(runQtUntil([&] { return updated > 0; }));
+    int deleted = 0;
+    module->deleteContact(stored, {}, folder, account, receiver.get(), [&] { notices.note("success"), ++deleted; },
+                          [&](const WANError&) { notices.note("failure"), ++deleted; });
+    ASSERT_TRUE(runQtUntil([&] { return deleted > 0; }));
+    drainQt();
+    EXPECT_EQ(notices.heard(), (std::vector<std::string>{"notice 9", "success", "notice 9", "success"}));
+    EXPECT_TRUE(module->findContactsInFolder(folder, account).isEmpty());
 }
 
 TEST_F(BridgeContactModule, DefaultFolderSearchLimitsAndCancelledSearchesAsTheCallerExpects) {

@@ -124,11 +124,12 @@ TEST_F(ThrowingContactItems, EveryContactItemOperationAnswersEmptyOrOneFailure) 
 
 TEST_F(ThrowingContactItems, EverySearchHitGetterAnswersEmpty) {
     const WANSearchContactItem hit(std::make_shared<ThrowingHit>());
-    for (const QString& text : {hit.avatarId(), hit.departmentId(), hit.displayName(), hit.name(), hit.email()}) {
+    for (const QString& text :
+         {hit.getAvatarId(), hit.getDepartmentId(), hit.getDisplayName(), hit.getName(), hit.getEmail()}) {
         EXPECT_TRUE(text.isEmpty());
         EXPECT_FALSE(text.isNull());
     }
-    EXPECT_EQ(hit.type(), 0);
+    EXPECT_EQ(hit.getType(), 0);
 }
 
 }  // namespace bridge_throwing_contact_items

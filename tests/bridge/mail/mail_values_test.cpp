@@ -8,13 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "bridge/mail/wan_mail_global_service.h"
 #include "bridge/mail/wan_mail_item.h"
 #include "bridge/mail/wan_mail_values.h"
 #include "src/mail/zorvel_gen/biz_config.h"
+#include "attendee.h"
+#include "bridge/mail_common/wan_folder_item.h"
 #include "src/mail/zorvel_gen/mail_items.h"
+#include "src/mail/zorvel_gen/session_suggest_view_model.h"
 #include "tests/bridge/qt_test_app.h"
 
 namespace bridge_mail_values {
@@ -240,6 +245,118 @@ TEST(MailBridgeValues, StatusesCopyTheirFieldsAndNullValuesReadEmpty) {
     EXPECT_TRUE(WANMailItem().subject().isEmpty());
     EXPECT_FALSE(WANMailItem().subject().isNull());
     EXPECT_TRUE(WANMailItem().revokeExecutor().isNull());
+}
+
+class FakeTagItem final : public zorvel_gen::TagItem {
+public:
+    std::string tagId() override { return "7"; }
+    std::string name() override { return "Red"; }
+    std::string color() override { return "#ff0000"; }
+    int32_t type() override { return -2; }
+    int32_t unreadCount() override { return 3; }
+    int32_t mailCount() override { return 9; }
+    bool isSystem() override { return true; }
+    bool isFavorite() override { return true; }
+    int64_t orderAtCategory() override { return 3; }
+    bool hasMore() override { return true; }
+    int64_t order() override { return int64_t(1) << 40; }
+    int64_t orderAtFavorite() override { return -5; }
+    void Sync(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override { answerLater(callback, 0); }
+    void LoadMore(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override {
+        answerLater(callback, 500);
+    }
+    int32_t Compare(const std::shared_ptr<zorvel_gen::TagItem>& other) override { return other ? -1 : 1; }
+    int32_t CompareWithFolder(const std::shared_ptr<zorvel_gen::FolderItem>& folder) override { return folder ? 0 : 1; }
+    ~FakeTagItem() override {
+        for (auto& t : threads) t.join();
+    }
+
+private:
+    // The service's search answers on a thread of its own.
+    void answerLater(std::shared_ptr<zorvel_gen::BaseErrorCallback> callback, int64_t code) {
+        threads.emplace_back([callback, code] {
+            if (callback) callback->call(code, code ? "broken" : "", "");
+        });
+    }
+    std::vector<std::thread> threads;
+};
+
+TEST(MailBridgeValues, ATagItemAnswersWhatItsCoreItemSaysAndItsSyncsOnTheGuiThread) {
+    qtApp();
+    auto core = std::make_shared<FakeTagItem>();
+    WANTagItem tag(core);
+    QObject receiver;
+    std::vector<std::pair<qint64, bool>> heard;  // code, on the GUI thread
+    auto listen = [&](qint64 code, const QString&, const QString&) {
+        heard.emplace_back(code, QThread::currentThread() == qtApp().thread());
+    };
+    std::map<QString, std::function<void()>> cases{
+        {"tagId", [&] { EXPECT_EQ(tag.tagId(), "7"); }},
+        {"name", [&] { EXPECT_EQ(tag.name(), "Red"); }},
+        {"color", [&] { EXPECT_EQ(tag.color(), "#ff0000"); }},
+        {"type", [&] { EXPECT_EQ(tag.type(), -2); }},
+        {"unreadCount", [&] { EXPECT_EQ(tag.unreadCount(), 3); }},
+        {"mailCount", [&] { EXPECT_EQ(tag.mailCount(), 9); }},
+        {"isSystem", [&] { EXPECT_TRUE(tag.isSystem()); }},
+        {"isFavorite", [&] { EXPECT_TRUE(tag.isFavorite()); }},
+        {"orderAtCategory", [&] { EXPECT_EQ(tag.orderAtCategory(), 3); }},
+        {"hasMore", [&] { EXPECT_TRUE(tag.hasMore()); }},
+        {"order", [&] { EXPECT_EQ(tag.order(), qint64(1) << 40); }},
+        {"orderAtFavorite", [&] { EXPECT_EQ(tag.orderAtFavorite(), -5); }},
+        {"Sync",
+         [&] {
+             tag.Sync(&receiver, listen);
+             ASSERT_TRUE(quenrak::test::runQtUntil([&] { return !heard.empty(); }));
+             EXPECT_EQ(heard.back(), std::make_pair(qint64(0), true));
+         }},
+        {"LoadMore",
+         [&] {
+             heard.clear();
+             tag.LoadMore(&receiver, listen);
+             ASSERT_TRUE(quenrak::test::runQtUntil([&] { return !heard.empty(); }));
+             EXPECT_EQ(heard.back(), std::make_pair(qint64(500), true));
+         }},
+        {"Compare",
+         [&] {
+             EXPECT_EQ(tag.Compare(WANTagItem(std::make_shared<FakeTagItem>())), -1);
+             EXPECT_EQ(tag.Compare(WANTagItem()), 1) << "a null tag reaches the core as none";
+         }},
+        {"CompareWithFolder", [&] { EXPECT_EQ(tag.CompareWithFolder(WANFolderItem()), 1); }},
+    };
+    for (const QString& name : WANTagItem::operationNames()) {
+        auto it = cases.find(name);
+        ASSERT_NE(it, cases.end()) << name.toStdString();
+        SCOPED_TRACE(name.toStdString());
+        it->second();
+    }
+    EXPECT_EQ(size_t(WANTagItem::operationNames().size()), cases.size());
+    EXPECT_TRUE(WANTagItem().name().isEmpty());
+    EXPECT_EQ(WANTagItem().mailCount(), 0);
+}
+
+class FakeSuggestion final : public zorvel_gen::SessionSuggestViewModel {
+public:
+    std::string searchTerm() override { return "ann"; }
+    int32_t scope() override { return -1; }
+    std::vector<std::shared_ptr<wan::Attendee>> attendee() override {
+        auto ann = std::make_shared<wan::MutableAttendee>();
+        ann->setEmail("ann@quenrak.test");
+        return {ann, nullptr};
+    }
+};
+
+TEST(MailBridgeValues, ASearchSuggestionAnswersItsTermScopeAndAttendeesAsNewRows) {
+    const auto suggestions =
+        WANSessionSuggestViewModel::fromCore({std::make_shared<FakeSuggestion>(), nullptr});
+    ASSERT_EQ(suggestions.size(), 1) << "a null suggestion is left out";
+    const auto& suggestion = suggestions[0];
+    EXPECT_EQ(WANSessionSuggestViewModel::operationNames(), (QStringList{"searchTerm", "scope", "attendee"}));
+    EXPECT_EQ(suggestion.searchTerm(), "ann");
+    EXPECT_EQ(suggestion.scope(), -1) << "the scope keeps its sign";
+    const auto attendees = suggestion.attendee();
+    ASSERT_EQ(attendees.size(), 1);
+    EXPECT_EQ(attendees[0].email(), "ann@quenrak.test");
+    EXPECT_TRUE(WANSessionSuggestViewModel().attendee().isEmpty());
 }
 
 }  // namespace bridge_mail_values

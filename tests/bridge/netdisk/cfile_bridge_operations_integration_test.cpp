@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <type_traits>
 
 #include "bridge/netdisk/wan_cfile.h"
 #include "bridge/start.h"
@@ -555,6 +556,12 @@ TEST_F(BridgeCFileOperations, EveryOperationOfAFolderViewAndItsScreenFromQtTypes
     const auto back = WANCFileListFilter::fromCore(filter.toCore());
     EXPECT_EQ(back.path, "/");
     EXPECT_EQ(back.orderby, "name:1");
+    // The file type crosses as a 64-bit number: its low 32 bits reach the
+    // core, and come back with their sign.
+    auto typed = filter;
+    typed.mimeType = (qint64(1) << 32) - 1;
+    static_assert(std::is_same_v<decltype(typed.mimeType), qint64>);
+    EXPECT_EQ(WANCFileListFilter::fromCore(typed.toCore()).mimeType, -1);
     auto view = WANCFileListUI::CreateFileList(user(), filter);
     ASSERT_TRUE(view);
     auto screen = std::make_shared<ListScreen>();

@@ -33,7 +33,9 @@ inline const QMap<QString, QStringList>& unsignedColumns() {
 
 inline const QMap<QString, QStringList>& signedWideColumns() {
     static const QMap<QString, QStringList> columns{
+        {"Calendar", {"type"}},
         {"CalendarAttendee", {"status"}},
+        {"CalendarRecurrence", {"freq"}},
         {"FailedRevokeInfo", {"status"}},
         {"Folder", {"type", "collapseStatus"}},
         {"OpenFile", {"lastErrCode"}},

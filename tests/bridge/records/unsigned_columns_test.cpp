@@ -9,6 +9,7 @@
 #include "bridge/records/wan_attachment.h"
 #include "bridge/records/wan_bad_key_value.h"
 #include "bridge/records/wan_big_attachment.h"
+#include "bridge/records/wan_calendar.h"
 #include "bridge/records/wan_calendar_attendee.h"
 #include "bridge/records/wan_calendar_event.h"
 #include "bridge/records/wan_calendar_recurrence.h"
@@ -43,6 +44,7 @@ const QMap<QString, Cross>& crosses() {
         {"Attachment", crossOf<WANAttachment, WANMutableAttachment>()},
         {"BadKeyValue", crossOf<WANBadKeyValue, WANMutableBadKeyValue>()},
         {"BigAttachment", crossOf<WANBigAttachment, WANMutableBigAttachment>()},
+        {"Calendar", crossOf<WANCalendar, WANMutableCalendar>()},
         {"CalendarAttendee", crossOf<WANCalendarAttendee, WANMutableCalendarAttendee>()},
         {"CalendarEvent", crossOf<WANCalendarEvent, WANMutableCalendarEvent>()},
         {"CalendarRecurrence", crossOf<WANCalendarRecurrence, WANMutableCalendarRecurrence>()},
