@@ -188,6 +188,7 @@ void AccountModuleImpl::login(const std::string& email, const std::string& passw
         proxy = authProxy_;
     }
     if (proxy) {
+        // Refused and answered, as in loginWithRequest.
         if (!beginLogin()) {
             if (failure) failure->call("", "", loginRunningError(), "", "", "");
             return;
@@ -206,7 +207,8 @@ void AccountModuleImpl::login(const std::string& email, const std::string& passw
                     if (!self || outcome->over()) return;
                     outcome->disarmTimeout();
                     if (code != 0) {
-                        // The proxy's refusal is the login's answer.
+                        // The proxy's refusal is the login's answer: a
+                        // login that heard nothing would never end.
                         outcome->fail(serviceError(code, message));
                         return;
                     }

@@ -209,6 +209,8 @@ void AccountModuleImpl::clearData(const AccountPtr& account, std::function<void(
         locatedAddresses_.clear();
     }
     CacheCenter::sharedInstance()->ClearAll();
+    // Answered once the wipe is done: a caller that waits for it must not
+    // wait for ever.
     if (completion) completion();
 }
 

@@ -264,6 +264,8 @@ std::shared_ptr<zorvel_gen::ICancel> AccountModuleImpl::getAvatar(const AccountP
 }
 
 void AccountModuleImpl::loginWithQRCode(const std::string&, AccountFunction, ErrorFunction failure) {
+    // There is no QR-code sign-in; a login that called nothing back would
+    // never end for its caller, so it ends once as not available.
     postToMain([failure] {
         if (failure) failure(NotAvailable("loginWithQRCode"));
     });

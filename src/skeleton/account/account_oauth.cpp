@@ -311,9 +311,11 @@ void AccountModuleImpl::handleOauthResponse(const std::shared_ptr<OAuthFlow>& fl
     const std::string nickName = textOf(info["nickName"]);
     const std::string userId = textOf(info["userId"]);
     const std::string email = textOf(info["email"]);
+    // The answered address uses the servers the login address was located
+    // at. An empty answer registers nothing: a configuration under "" would
+    // take the environment's place, on disk too, for every lookup without an
+    // address (host lookups, the server-time sync), a plainly wrong result.
     if (!email.empty() && email != flow->email) {
-        // The answered address uses the servers the login address was
-        // located at.
         auto factory = RPCClientFactory::sharedInstance();
         factory->SetConfig(email, std::make_shared<RPCConfig>(*factory->GetConfig(flow->email)));
         factory->DumpConfig(sdkContext_->GetConfigValue(kConfigDocPath));

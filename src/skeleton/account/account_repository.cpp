@@ -372,8 +372,10 @@ void AccountModuleImpl::SyncAccount2DataContext(const AccountPtr& account,
     if (!account || !userContext) return;
     userContext->executeReadWrite([account, userContext](const std::shared_ptr<gem::ReadWriteConnection>& c) {
         if (accountWithEmail(c, account->email())) return;
-        // Identity and sync state only: tokens and passwords stay in the
-        // account database.
+        // Identity and sync state only: the tokens stay in the account
+        // database, whose row a logout deletes. A copy here would outlive
+        // the logout, as the user database stays until its data is cleared,
+        // and keep a usable refresh token on disk for a signed-out user.
         auto copy = std::make_shared<MutableAccount>(userContext);
         copy->setEmail(account->email());
         copy->setUserID(account->userID());

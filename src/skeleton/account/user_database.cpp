@@ -254,11 +254,11 @@ void AccountModuleImpl::SetupUserData(const AccountPtr& account, bool notifyLogi
                                     static_cast<double>(NowMillis() - started) / 1000.0);
             }
             if (!healthy->load()) {
+                MoveBrokenDatabaseAside(path);
                 zorvel::Logger::warning(zorvel::GenerateLogPrefix("DB", "IntegrateCheck", "Failed", path));
                 if (auto monitor = appMonitor()) {
                     monitor->alarmFail("DB", "PointCheckIntegrity", "", "integrity check failed");
                 }
-                MoveBrokenDatabaseAside(path);
             }
             self->OpenUserDatabase(account, notifyLogin, path, key, healthy->load(), std::move(finish));
         });

@@ -46,7 +46,8 @@ void PersonalInfoAPITask::Save2Local() {
     }
     std::weak_ptr<PersonalInfoAPITask> weak = weak_from_this();
     auto row = profile;
-    // Success is reported only after the row's write committed.
+    // Success is reported only after the row's write committed: reported
+    // before it, a failed write would be a failure reported as success.
     database->executeReadWrite2([weak, row](const std::shared_ptr<gem::ReadWriteConnection>& connection,
                                             gem::TransactionCompletion& completion) {
         const bool written = row->updateObject(connection);

@@ -66,12 +66,16 @@ void UploadAvatarTask::process() {
 void UploadAvatarTask::SaveAvatar() {
     const std::string folder = (context ? context : SDKContext::sharedInstance())->GetConfigValue(kConfigCachePath);
     const std::string fileName = "my_avatar." + ExtensionFor(image);
-    // A file of this attempt's own: the name the service sees stays fileName.
+    // A file of this attempt's own (the name the service sees stays
+    // fileName): two uploads sharing one file could each send the other's
+    // picture.
     const std::string path =
         folder + "/my_avatar-" + zorvel::StringUtils::generateUUID() + "." + ExtensionFor(image);
     std::weak_ptr<UploadAvatarTask> weak = weak_from_this();
     const auto& files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
     if (!folder.empty() && files && !files->IsFileExist(folder)) files->MakeDir(folder);
+    // A picture not written ends the task: uploading whatever the path holds
+    // would set a wrong avatar and answer success.
     if (folder.empty() ||
         zorvel::FileUtils::writeFile(image.data(), static_cast<int64_t>(image.size()), path) != 0) {
         LogError(kUploadAvatarTaskModule, "SaveAvatar", identifier(), "the picture could not be written");
@@ -136,6 +140,7 @@ void UploadAvatarTask::StoreAvatarId(const std::string& fileId) {
                 written = changed->updateObject(connection);
             }
         }
+        // No row for the address is a success; a write that failed is not.
         completion = [weak, written](const gem::TransactionResult& result) {
             const bool stored = written && result.committed();
             postToMain([weak, stored] {

@@ -67,6 +67,8 @@ void OfflineTask::set_executor(const std::shared_ptr<BizBaseTask>& executor, con
     account = executor->account;
     tokenRetryCount.store(executor->tokenRetryCount.load());
     client = executor->client;
+    // The executor's request in flight stays its own: cancel is passed on
+    // to the executor, which cancels it.
 
     // Whatever the executor reports goes through the offline task's current
     // callbacks (the queue's wrappers once it is queued).

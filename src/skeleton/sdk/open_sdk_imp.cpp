@@ -80,8 +80,8 @@ void OpenSDKImp::Unload() {
         std::lock_guard<std::mutex> lock(mutex_);
         begin = std::move(beginChangeRegistration_);
         end = std::move(endChangeRegistration_);
-        // The list reads the account database that closes now: a loaded
-        // SDK makes a new one over its own.
+        // The list reads the account database, which the next set-up
+        // replaces with a new one: a loaded SDK makes a new list over it.
         userSQLModel_.reset();
     }
     if (auto center = NotificationCenter::defaultCenter()) {

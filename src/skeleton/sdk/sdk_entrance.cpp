@@ -84,6 +84,9 @@ void SDKEntrance::SetupSDK(const std::string& appName, const std::string& appKey
         setupError_ = nullptr;
     }
     bool created = false;
+    // Without the account database no account loads or is stored: set-up
+    // stops here, and SetupError says why, rather than start services on
+    // nothing.
     if (auto error = context_->InitializeRootContext(context_->GetConfigValue(kConfigDbPath), callback, created)) {
         LogError(kSdkEntranceModule, "SetupSDK", "", "start-up ended: %s", error->error_msg().c_str());
         std::lock_guard<std::mutex> lock(mutex_);

@@ -1,5 +1,6 @@
 #include "src/skeleton/user/user_cache.h"
 
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -28,7 +29,8 @@ std::shared_ptr<User> UserCache::AddUserIfNotExist(const std::shared_ptr<Account
     const std::string master = account->masterAccount();
     if (!master.empty()) users_.emplace(master, user);
     users_.emplace(email, user);
-    LogInfo(kUserCacheModule, "AddUserIfNotExist", "", "email = %s, user(%p)", email.c_str(), static_cast<void*>(user.get()));
+    LogInfo(kUserCacheModule, "AddUserIfNotExist", "", "email = %s, user(%x)", email.c_str(),
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(user.get())));
     return user;
 }
 
@@ -74,6 +76,7 @@ void UserCache::Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         users.swap(users_);
     }
+    // Unloaded outside the lock, as in RemoveUser.
     for (auto& [key, user] : users) {
         if (user) user->Unload();  // a user under two keys unloads once
     }

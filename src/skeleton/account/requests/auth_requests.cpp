@@ -76,7 +76,8 @@ ApiLocateURLResponse::ApiLocateURLResponse(int32_t code, const std::string& mess
     : ApiBaseResponse(code, message) {}
 
 ApiLocateURLResponse::ApiLocateURLResponse(const json11::Json& answer) : ApiBaseResponse(answer) {
-    // Only the addresses reach the log, each as scheme, host and path.
+    // Only the addresses reach the log, each as scheme, host and path: a
+    // query may carry a token.
     LogInfo("Auth", "ApiLocateURLResponse", "", "GetResponse:%s", LoggableAddresses(answer["data"]).dump().c_str());
     const json11::Json& data = answer["data"];
     if (data.is_null()) return;
@@ -334,7 +335,9 @@ std::shared_ptr<ApiBaseResponse> ApiBindRequest::parseResponse(const json11::Jso
 }
 
 ApiBindResponse::ApiBindResponse(const json11::Json& answer) : ApiBaseResponse(answer), data(answer["data"]) {
-    success = data["success"].is_bool() && data["success"].bool_value();
+    // A "success" of false is the service's refusal (it comes with "fail"):
+    // counted as success, a refused bind would be reported as bound.
+    success = data["success"].is_bool() ? data["success"].bool_value() : !data["success"].is_null();
     if (success) return;
     for (const auto& entry : data["fail"].array_items()) {
         errorCode = authRequestsTextOf(entry["errorCode"]);

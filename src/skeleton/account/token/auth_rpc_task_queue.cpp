@@ -115,12 +115,15 @@ bool AuthRPCTaskQueue::canStartTask(const AMTaskPtr& task, ErrorPtr& error) {
         error = MakeError(4);
         return false;
     }
-    BizBaseTask* business = asBusinessTask(task);
-    if (!business) return true;
-    if (isRefreshing(business->accountKey)) {
+    // While any refresh is under way every task that needs a token waits,
+    // whichever account it belongs to: a task sent now may carry the token
+    // being replaced.
+    if (isRefreshing()) {
         error = MakeError(101);
         return false;
     }
+    BizBaseTask* business = asBusinessTask(task);
+    if (!business) return true;
     auto refresher = ApiTokenRefresher::GetInstance(business->accountKey, business->context);
     business->tokensIssuedAtStart = refresher->tokensIssued();
     return true;

@@ -1,7 +1,8 @@
 // The task queue business tasks run in: an RPC task queue that, when a
 // business task fails because its account's access token has expired, keeps
-// the task, holds back that account's tasks that need a token, has the token
-// refreshed and runs the held tasks again with the new one.
+// the task, holds back every one of its tasks that needs a token, of any
+// account, has the token refreshed and runs the held tasks again with the
+// new one.
 //
 // A task is refreshed for after each of its first three token expiries; the
 // fourth ends it with that error, and so does any expiry of a task already
@@ -9,7 +10,7 @@
 // One that fails otherwise ends that account's tasks in this queue as
 // cancelled (213) and reports the account as expired (-2) to the repository,
 // which announces the expired session; the tasks of other accounts stay and
-// keep running.
+// run once no refresh is under way.
 //
 // Each queue asks for one refresh per account at a time, however many of the
 // account's tasks met the expiry meanwhile, so an account's failure is
@@ -42,7 +43,7 @@ public:
     bool onTaskFailedWithError(const AMTaskPtr& task, const ErrorPtr& error, KVTaskRetryType retryType) override;
     // Cancelled tasks always start, and so do plain ones unless paused;
     // while the network is down a task that needs a token waits with 4, and
-    // while its account's token is being refreshed with 101.
+    // while any account's token is being refreshed with 101.
     bool canStartTask(const AMTaskPtr& task, ErrorPtr& error) override;
 
     // Whether a refresh this queue asked for is under way for the account.

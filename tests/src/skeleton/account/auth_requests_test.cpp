@@ -240,7 +240,8 @@ TEST(AuthAnswers, AreReadAsTheServiceWritesThem) {
         EXPECT_EQ(refresh.expiredTime, kept) << given;
     }
 
-    // Only a JSON true is a bind: the service refuses with "success": false.
+    // A "success" that is present and not null is a bind, but for false:
+    // the service refuses with "success": false.
     struct BindCase {
         const char* answer;
         bool success;
@@ -248,6 +249,8 @@ TEST(AuthAnswers, AreReadAsTheServiceWritesThem) {
     };
     for (const BindCase& c : {BindCase{R"({"data":{"success":true}})", true, ""},
                               BindCase{R"({"data":{"success":false}})", false, ""},
+                              BindCase{R"({"data":{"success":["b@q"]}})", true, ""},
+                              BindCase{R"({"data":{"success":null}})", false, ""},
                               BindCase{R"({"data":{"fail":[{"errorCode":"1","errorMsg":"a"},
                                                     {"errorCode":"1101","errorMsg":"b"}]}})",
                                        false, "1101"}}) {

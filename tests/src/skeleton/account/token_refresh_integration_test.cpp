@@ -13,6 +13,7 @@
 #include "src/skeleton/account/token/auth_rpc_task_queue.h"
 #include "src/skeleton/biz/account_requests.h"
 #include "src/skeleton/biz/biz_base_task.h"
+#include "src/skeleton/biz/get_preview_url_task.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/service/oauth_browser.h"
 #include "tests/src/skeleton/account/account_world.h"
@@ -138,15 +139,16 @@ TEST_F(TokenRefresh, ARefreshTheServiceRefusesExpiresThatAccountAloneAndIsAnnoun
             world.root()->taskCenter()->queueWithID("biz_queue_2", 3, false));
         return queue && queue->isRefreshing(kTokenRefreshAda);
     }));
-    // Ada's next task waits for the refresh; Bob's work is not held.
+    // Ada's next task waits for the refresh, and so does Bob's work.
     auto waiting = send(ada, "biz_queue");
     auto other = send(bob, "biz_queue");
-    ASSERT_TRUE(runMainUntil([&] { return other->ended(); }));
-    EXPECT_EQ(other->successes.load(), 1) << other->code.load();
-    EXPECT_FALSE(waiting->ended());
+    EXPECT_FALSE(runMainUntil([&] { return waiting->ended() || other->ended(); }, std::chrono::milliseconds(300)));
 
+    // Only Ada's tasks end with the refused refresh; Bob's then runs.
     world.service.releaseStalled();
     ASSERT_TRUE(runMainUntil([&] { return inFirst->ended() && inSecond->ended() && waiting->ended(); }));
+    ASSERT_TRUE(runMainUntil([&] { return other->ended(); }));
+    EXPECT_EQ(other->successes.load(), 1) << other->code.load();
     for (const auto& end : {inFirst, inSecond, waiting}) {
         EXPECT_EQ(end->successes.load(), 0);
         EXPECT_EQ(end->code.load(), 213);
@@ -164,6 +166,46 @@ TEST_F(TokenRefresh, ARefreshTheServiceRefusesExpiresThatAccountAloneAndIsAnnoun
     auto later = send(bob);
     ASSERT_TRUE(runMainUntil([&] { return later->ended(); }));
     EXPECT_EQ(later->successes.load(), 1);
+}
+
+TEST_F(TokenRefresh, EveryTaskThatNeedsATokenWaitsForARefreshOfAnyAccountInItsQueue) {
+    auto bob = world.signIn(kTokenRefreshBob);
+    ASSERT_TRUE(bob);
+    world.service.auth().expireAccessTokens(kTokenRefreshAda);
+    world.service.script("auth", kRefresh, testservice::faults::stall());
+    world.service.clearRequests();
+    auto first = send(ada);
+    ASSERT_TRUE(runMainUntil([&] { return world.service.requestsTo("auth", kRefresh).size() == 1; }));
+    ASSERT_TRUE(runMainUntil([&] {
+        auto queue = std::dynamic_pointer_cast<wan::AuthRPCTaskQueue>(
+            world.root()->taskCenter()->queueWithID("biz_queue", 3, false));
+        return queue && queue->isRefreshing();
+    }));
+
+    // A preview address is an RPC task, not a business one, but it carries
+    // the token being replaced; Bob's business task waits beside it.
+    auto preview = std::make_shared<wan::GetPreviewURLTask>(kTokenRefreshAda, "mail", "m1", "a1", "", "");
+    auto previewEnd = std::make_shared<TaskEnd>();
+    preview->successCallback = [previewEnd] { ++previewEnd->successes; };
+    preview->failureCallback = [previewEnd](const wan::ErrorPtr& e) {
+        previewEnd->code = e ? e->error_code() : -1;
+        ++previewEnd->failures;
+    };
+    world.root()->taskCenter()->addTask(preview, "biz_queue");
+    auto other = send(bob);
+    EXPECT_FALSE(runMainUntil([&] { return previewEnd->ended() || other->ended(); }, std::chrono::milliseconds(300)));
+    EXPECT_TRUE(world.service.requestsTo("preview", "preview/auth").empty());
+
+    world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return first->ended() && previewEnd->ended() && other->ended(); }));
+    EXPECT_EQ(first->successes.load(), 1) << first->code.load();
+    EXPECT_EQ(previewEnd->successes.load(), 1) << previewEnd->code.load();
+    EXPECT_EQ(other->successes.load(), 1) << other->code.load();
+    EXPECT_FALSE(preview->url.empty());
+    const auto asked = world.service.requestsTo("preview", "preview/auth");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.front().token.verdict, testservice::TokenVerdict::Accepted);
+    EXPECT_EQ(expired->count.load(), 0);
 }
 
 TEST_F(TokenRefresh, ARefreshLostOnTheNetworkKeepsTheTasksUntilTheQueueRunsAgain) {
