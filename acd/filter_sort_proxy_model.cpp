@@ -18,6 +18,9 @@ std::shared_ptr<FilterSortProxyModel> FilterSortProxyModel::create(const std::sh
 
 // --- configuration ----------------------------------------------------------
 
+// A malformed term is logged and answered false rather than raised: the
+// terms come from screens' settings, and an exception from a setter would end
+// the program.
 bool FilterSortProxyModel::setSortTerms(const std::string& text) {
     SortTerms terms = parseSortTerms(text);
     sortKeys_ = std::move(terms.keys);
@@ -103,6 +106,8 @@ ACDVariant FilterSortProxyModel::sourceObject(uint32_t row) const {
 
 // A function emptied, or a provider released, while its mode is in force
 // counts as absent: every row passes, compares equal, groups under null.
+// (Not a bad_function_call raised in the middle of a change, which would end
+// the program with the index half updated.)
 bool FilterSortProxyModel::filterAccepts(uint32_t row) const {
     switch (filterMode_) {
         case kFilterByFunc:

@@ -302,7 +302,9 @@ void FilterSortProxyModel::insertProxyRows(const std::vector<uint32_t>& source_r
     // Each new row goes where a search over the rows already shown puts it;
     // rows that compare equal keep source order (`rowBefore`), so the result
     // is the one a full rebuild gives. New rows among themselves are ordered
-    // the same way and shift each other by their rank.
+    // the same way and shift each other by their rank. (Not always before the
+    // rows that compare equal: the next rebuild would then move the row
+    // elsewhere, a jump on screen without a change of its own.)
     const auto before = [this](uint32_t a, uint32_t b) { return rowBefore(a, b); };
     std::vector<uint32_t> ordered = source_rows;
     // A loaded window arrives in order already.

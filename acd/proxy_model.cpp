@@ -9,9 +9,10 @@ namespace acd {
 
 namespace {
 
+// "%x" of an address: its low 32 bits in hexadecimal.
 std::string hexAddress(const void* address) {
-    char text[2 + 2 * sizeof(void*) + 1];
-    std::snprintf(text, sizeof text, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
+    char text[9];
+    std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(address)));
     return text;
 }
 

@@ -306,9 +306,10 @@ int Connection::errorCode() { return handle_ ? sqlite3_errcode(handle_) : SQLITE
 
 std::string Connection::errorMessage() { return handle_ ? sqlite3_errmsg(handle_) : "no database handle"; }
 
+// To the logger rather than standard output, as every diagnostic of the open.
 void Connection::printLastError() {
     zorvel::Logger::error(
-        formatText("[sqlite error occurred], code = %d, msg = %s", errorCode(), errorMessage().c_str()));
+        formatText("[sqlite error occured], code = %d, msg = %s", errorCode(), errorMessage().c_str()));
 }
 
 void Connection::clearStatementCache() {

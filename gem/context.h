@@ -169,7 +169,8 @@ public:
     // schema older than the minimum is dropped, `tableCallback` reconciles
     // the tables, the upgrade steps run and the latest version is stored.
     // The first failing statement stops it: everything is rolled back and the
-    // stored version stays as it was.
+    // stored version stays as it was. (Not committed regardless: a half-made
+    // schema stamped with the latest version would never be set up again.)
     TransactionResult setupWithTableMigrationCB(const TableCallback& tableCallback);
     // The same as a job of its own; `completion` is called once with the
     // outcome (also when the table callback threw). The job holds the

@@ -175,7 +175,7 @@ int Database::trialOpen(const KeyProvider& keyProvider, std::string* message, bo
     if (rc != SQLITE_OK) {
         // With a wrong key the file reads as not a database; the cipher tells
         // that apart from a damaged file.
-        zorvel::Logger::error(formatText("execute attempt failed: %d %s", rc, sqlite3_errmsg(db)));
+        zorvel::Logger::error(formatText("execute attemption failed: %d %s", rc, sqlite3_errmsg(db)));
         if (key_rejected && (rc & 0xff) == SQLITE_NOTADB) *key_rejected = gem::keyRejected(db);
         return fail(rc);
     }

@@ -186,8 +186,11 @@ private:
                 if (allDigits(value)) {
                     const int64_t rid = std::strtoll(value.c_str(), nullptr, 10);
                     if (!written.insert(rid).second) {
-                        // The row's values are the user's: only the fact is logged.
-                        ++duplicates_;
+                        // The id only, without the row's text: its values are
+                        // the user's mail data, and log files leave the
+                        // machine in archives.
+                        zorvel::Logger::warning(
+                            formatText("duplicate rid detected %lld", static_cast<long long>(rid)));
                         continue;
                     }
                 }
@@ -214,14 +217,10 @@ private:
         return SQLITE_OK;
     }
 
-public:
-    uint64_t duplicates() const { return duplicates_; }
-
 private:
     sqlite3* db_;
     std::string out_;
     bool writable_schema_ = false;
-    uint64_t duplicates_ = 0;
 };
 
 std::string directoryOf(const std::string& path) {
@@ -370,10 +369,6 @@ std::string dumpDatabaseToText(sqlite3* db, bool* ok) {
     }
     sqlite3_finalize(version);
     out += "COMMIT;\n";
-    if (dumper.duplicates() > 0) {
-        zorvel::Logger::warning(
-            formatText("<Maintenance> repair: %llu duplicate row(s) left out", static_cast<unsigned long long>(dumper.duplicates())));
-    }
     // Without the version the source could not even read its header: a
     // wrong key or not a database at all. An empty rebuild must not replace it.
     if (ok) *ok = rc == SQLITE_ROW;

@@ -1,13 +1,14 @@
 // What a writable row of a generated table model remembers about the write
 // transaction that changed it, so that it is changed only by a committed one.
 //
-// A row applies a successful insert or update at once (the stored values
-// take the changes, the change bits are cleared), so that later statements
-// of the same job see the row as written. If the transaction then does not
-// commit, the read-write connection calls back here and the row goes back to
-// what it was before the transaction first wrote it: its stored values as
-// they were (none for a row whose insert was rolled back) and every value it
-// wrote pending again, with the change bits set, so that a retry writes them.
+// A row applies a successful insert at once (the stored values take the
+// changes, the change bits are cleared), so that later statements of the
+// same job see the row as written; an update leaves the row object as it was.
+// If the transaction then does not commit, the read-write connection calls
+// back here and the row goes back to what it was before the transaction
+// first wrote it: its stored values as they were (none for a new row) and
+// every value it wrote pending again, with the change bits set, so that a
+// retry writes them.
 //
 // Each row has its own journal: a copy of a row starts without one, and a
 // row that goes before the transaction ends is simply not restored.

@@ -16,7 +16,8 @@ constexpr std::uint32_t kMoMagic = 0x950412de;
 constexpr std::uint32_t kMoMagicSwapped = 0xde120495;
 constexpr std::size_t kHeaderSize = 28;
 // The plural forms kept per entry, unless the plural count asks for more;
-// no language has more than six.
+// no language has more than six. Not every piece of the translated string:
+// one of NUL bytes alone would otherwise cost a string object per byte.
 constexpr std::size_t kMaxKeptForms = 16;
 
 // Reads the catalogue's numbers in the byte order its magic number chose.

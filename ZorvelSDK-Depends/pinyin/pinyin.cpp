@@ -152,26 +152,11 @@ private:
     const Cache* cache_ = nullptr;
 };
 
-// The base letters of U+00C0 to U+00FE, as a search compares names (one
-// letter, or two for the ligatures and thorn); 0 where the character is no
-// letter.
-constexpr const char* kLatin1Letters[] = {
-    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",   // C0-CF
-    "D", "N", "O", "O", "O", "O", "O", nullptr, "O", "U", "U", "U", "U", "Y", "Th", "ss",  // D0-DF
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // E0-EF
-    "d", "n", "o", "o", "o", "o", "o", nullptr, "o", "u", "u", "u", "u", "y", "th",    // F0-FE
-};
-
-// A Latin-1 letter comes out as its base letter, in both spellings as an
-// ASCII letter does; anything else of the range is written as UTF-8, so the
-// result stays valid UTF-8 whatever the text.
+// A character from U+0080 to U+00FE passes through unchanged, case kept,
+// as an ASCII one does, but as its UTF-8 bytes rather than the one byte of
+// its value: a lone byte from 0x80 up is no UTF-8, and every text of the
+// program (the stored name keys among them) is.
 void appendLatin1(std::string& out, std::uint32_t u) {
-    if (u >= 0xC0) {
-        if (const char* letters = kLatin1Letters[u - 0xC0]) {
-            out.append(letters);
-            return;
-        }
-    }
     out.push_back(static_cast<char>(0xC0 | (u >> 6)));
     out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
 }

@@ -11,10 +11,8 @@
 
 // Each element of `text` is one UTF-16 code unit; an element above 0xFFFF is
 // taken as the code point it is, like the two surrogates that would encode it.
-// ASCII passes unchanged; a Latin-1 letter (U+00C0 to U+00FE) gives its base
-// letter ("José" gives "Jose", "ß" gives "ss") and the rest of U+0080 to
-// U+00FE stays, as UTF-8, so the result is always valid UTF-8;
-// a Chinese character gives its syllable ("Zhang"); any other unit the table
+// Characters up to U+00FE pass unchanged, case kept ("José" stays "José",
+// as UTF-8); a Chinese character gives its syllable ("Zhang"); any other unit the table
 // spans gives "#"; units above the table's range (full-width forms, for
 // example) are dropped.
 ZORVEL_EXPORT std::string pinYinConvert(const std::wstring& text);

@@ -24,8 +24,10 @@ namespace {
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
+// The file manager's own line, "[module:FileManager][point:...][msg:...]",
+// not the core's prefix.
 void report(const char* point, const std::error_code& ec) {
-    ReportError(GenerateLogPrefix("FileManager", point, ec.message()));
+    ReportError(std::string("[module:FileManager][point:") + point + "][msg:" + ec.message() + "]");
 }
 
 std::error_code lastError() { return std::error_code(errno, std::generic_category()); }

@@ -179,7 +179,7 @@ TEST(ConnectionTest, TheLayerSpeaksOnlyThroughTheLoggerAndNeverNamesKeysOrBoundV
         if (line.message.find("INSERT INTO t (v) VALUES (?)") != std::string::npos) failure_logged = true;
     }
     EXPECT_TRUE(failure_logged);
-    EXPECT_TRUE(log->contains("execute attempt failed"));
+    EXPECT_TRUE(log->contains("execute attemption failed"));
 }
 
 TEST(ConnectionTest, PoolFillsFirstThenPrefersIdleThenIdentifierConnections) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gem/engine.h"
+#include "tests/support/capture_logger.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -113,7 +114,11 @@ TEST(DatabaseMaintenanceTest, RepairRebuildsKeepsVersionAndLeavesNoClearTextBehi
         "CREATE VIEW subjects AS SELECT subject FROM Mail;"
         "CREATE TRIGGER t AFTER INSERT ON loose BEGIN UPDATE Mail SET subject = subject; END;"
         "PRAGMA user_version = 5;");
+    quenrak::test::ScopedCaptureLogger log;
     EXPECT_EQ(gem::dumpAndReloadDatabase(path, "kept"), 0);
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("duplicate rid detected 2"));
+    EXPECT_FALSE(log->contains("dup'"));  // the row's values stay out of the log
     EXPECT_EQ(text(path, "PRAGMA user_version"), "5");
     EXPECT_EQ(text(path, "SELECT subject || ':' || typeof(body) || hex(body) FROM Mail ORDER BY rid"),
               "hello -- world:blob00FF|it's:null");

@@ -72,7 +72,9 @@ struct RowRollbackTest : ::testing::Test {
     std::shared_ptr<MutableFolder> stored;
 };
 
-TEST_F(RowRollbackTest, UpdatedRowKeepsItsChangesUntilACommitTakesThem) {
+// An update never changes the row object, committed or not: a retry
+// writes the same changes.
+TEST_F(RowRollbackTest, UpdatedRowKeepsItsChangesWhetherOrNotTheyCommit) {
     for (const Cause& cause : causes()) {
         SCOPED_TRACE(cause.name);
         stored->setUnreadCount(stored->unreadCount() + 5);
@@ -89,8 +91,9 @@ TEST_F(RowRollbackTest, UpdatedRowKeepsItsChangesUntilACommitTakesThem) {
 
         ASSERT_TRUE(write([&](const Connection& c) { ASSERT_TRUE(stored->updateObject(c)); }).committed());
         EXPECT_EQ(count("unreadCount = " + std::to_string(wanted)), 1) << "the retry wrote the change";
-        EXPECT_EQ(stored->changeBits(), 0u);
-        EXPECT_EQ(stored->storedValues()->unreadCount, wanted);
+        EXPECT_EQ(stored->changeBits(), MutableFolder::kUnreadCountBit);
+        EXPECT_EQ(stored->storedValues(), before);
+        EXPECT_EQ(stored->unreadCount(), wanted);
     }
 }
 

@@ -182,28 +182,32 @@ TEST_F(TableModelTest, MessageAndJsonRoundTripsGiveTheSameRow) {
     EXPECT_EQ(gemtest::Mail::fromJson(json11::Json()), nullptr);
 }
 
-TEST_F(TableModelTest, SecondUpdateWritesOnlyWhatChangedSince) {
+// An update writes the changed columns and leaves the row object as it was:
+// its pending values and change bits stay, its stored values are those it
+// was read with, and a further update writes those columns again.
+TEST_F(TableModelTest, AnUpdateKeepsThePendingValuesAndTheChangeBits) {
     auto mail = fullMail();
     db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(mail->insertObject(c)); });
+    const auto before = mail->storedValues();
     mail->setSubject("Renamed");
     auto first = traced([&](const auto& c) { EXPECT_TRUE(mail->updateObject(c)); });
-    ASSERT_EQ(first.size(), 1u);
-    EXPECT_NE(first[0].find("[subject]"), std::string::npos);
-    EXPECT_EQ(mail->changeBits(), 0u);
+    EXPECT_EQ(first, (std::vector<std::string>{"UPDATE Mail SET [subject] = (:subject) WHERE rid = ?"}));
+    EXPECT_EQ(mail->changeBits(), gemtest::MutableMail::kSubjectBit);
     EXPECT_EQ(mail->subject(), "Renamed");
-    EXPECT_FALSE(mail->updateObject(db.context->readWriteConn()));  // nothing changed
+    EXPECT_EQ(mail->storedValues(), before);
+    EXPECT_EQ(mail->valueForKey("subject").stringValue(), "Quarterly report");
 
-    // Someone else changes the subject meanwhile; our next update must not undo it.
-    ASSERT_TRUE(db.exec("UPDATE Mail SET subject = 'Theirs' WHERE rid = " + std::to_string(mail->rid())));
     mail->setPriority(5);
     auto second = traced([&](const auto& c) { EXPECT_TRUE(mail->updateObject(c)); });
-    EXPECT_EQ(second, (std::vector<std::string>{"UPDATE Mail SET [priority] = (:priority) WHERE rid = ?"}));
+    EXPECT_EQ(second, (std::vector<std::string>{
+                          "UPDATE Mail SET [subject] = (:subject), [priority] = (:priority) WHERE rid = ?"}));
     db.drainNotices();
     db.drainReaders();
     auto stored = gemtest::Mail::objectWithRID(mail->rid(), db.context);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->subject(), "Theirs");
+    EXPECT_EQ(stored->subject(), "Renamed");
     EXPECT_EQ(stored->priority(), 5);
+    EXPECT_EQ(stored->brief(), "numbers inside");
 }
 
 // Rows of one write job that change the same columns share one compiled

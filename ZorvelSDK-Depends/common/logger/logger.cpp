@@ -78,6 +78,8 @@ void Logger::post(const std::string& message, int32_t level) {
     auto thread = getLogThread();
     if (!thread) return;
     thread->DispatchAsync([message, level] {
+        // Masked rather than passed on unchanged: a secret in a log line
+        // would end up in the log files in the clear.
         auto logger = _log_imp.load();
         if (logger) logger->log(RedactSecrets(message), level);
     });

@@ -39,7 +39,8 @@ public:
     // Replaces the file atomically with `length` bytes: they go to a new
     // private (0600) file in the same folder, are flushed to disk and renamed
     // over the path. Returns 0 on success and -1 on any failure, in which
-    // case the previous file, if any, is untouched.
+    // case the previous file, if any, is untouched. (Not 0 in every case: a
+    // failed write answered as success would lose the bytes unseen.)
     static int writeFile(const void* bytes, int64_t length, const std::string& path);
 
     // The text after the last "/" (the whole path without one; "" when the
@@ -67,7 +68,8 @@ public:
     // the temporary folder tightened to 0700; folders above it are never
     // changed. A folder that is a symbolic link, is not a folder, belongs to
     // another user or is shared (sticky, as /tmp is) is refused and ""
-    // returned.
+    // returned. (Not the shared "//tmp/<dir_name>": there other users could
+    // read the files or plant their own under the name.)
     static std::string tmpPath(const std::string& dir_name, const std::string& key);
 
     // A name that comes from outside (an attachment's or a server's file

@@ -57,6 +57,9 @@ public:
     static bool hasSuffix(const std::string& text, const std::string& suffix);
 
     // UTF-32 -> UTF-8. A surrogate or a value above U+10FFFF becomes U+FFFD.
+    // Both directions replace rather than raise a range error: they take
+    // text from mails and the service, and no caller catches, so one bad byte
+    // would end the program.
     static std::string ws2s(const std::wstring& wide);
     // UTF-8 -> UTF-32. Each malformed sequence becomes one U+FFFD.
     static std::wstring s2ws(const std::string& utf8);

@@ -60,7 +60,11 @@ ZORVEL_EXPORT std::string querytimeZoneInfo(const std::string& tzid);
 //    (DateTimeZoneBackwardHelper); 5. the rows the providers answer for it;
 // 6. the system's zone database, for the identifier and then its alias.
 // An identifier nothing resolves reads as UTC (no rules); that is never an
-// error. A provider row that is malformed is skipped.
+// error. A provider row that is malformed is skipped, not raised: it comes
+// from a calendar item, and no caller of a constructor expects an exception.
+// The day tests and the rule text resolve this way too, rather than reading
+// only the table entry stored under that exact identifier: an alias, or a
+// zone not loaded yet, would otherwise read as UTC and give the wrong day.
 ZORVEL_EXPORT ResolvedTimeZone expectTimeZoneInfo(const std::string& tzid);
 
 // Number of zones held by the database (the embedded table's rows and every

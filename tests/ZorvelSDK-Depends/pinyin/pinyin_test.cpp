@@ -57,13 +57,11 @@ TEST(PinyinTest, TextsOutsideChineseCharacters) {
         // full-width comma lies beyond the table and is dropped.
         {L"\u4F60\u597D\uFF0C\u4E16\u754C\u3002", "NiHaoShiJie#", "NHSJ#"},
         {L"\u3001", "#", "#"},
-        // 255 is looked up; Latin-1 letters below it become their base
-        // letters, the other characters of the range stay as UTF-8.
+        // 255 is looked up; the characters below it pass through with their
+        // case, as UTF-8.
         {L"\u00FF", "#", "#"},
-        {L"Jos\u00E9", "Jose", "Jose"},
-        {L"\u00C9mile M\u00FCller", "Emile Muller", "Emile Muller"},
-        {L"\u00DEora Stra\u00DFe \u00C6sa", "Thora Strasse AEsa", "Thora Strasse AEsa"},
-        {L"\u00FE\u00F8\u00E6", "thoae", "thoae"},
+        {L"Jos\u00E9", "Jos\xC3\xA9", "Jos\xC3\xA9"},
+        {L"\u00C9mile M\u00FCller", "\xC3\x89mile M\xC3\xBCller", "\xC3\x89mile M\xC3\xBCller"},
         {L"\u00D7\u00F7\u00A9\u0080", "\xC3\x97\xC3\xB7\xC2\xA9\xC2\x80", "\xC3\x97\xC3\xB7\xC2\xA9\xC2\x80"},
         {std::wstring(1, L'\0'), std::string(1, '\0'), std::string(1, '\0')},
         // Cyrillic and Korean: in the table's range, listed nowhere.

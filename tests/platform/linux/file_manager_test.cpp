@@ -253,7 +253,7 @@ TEST(FileManager, AListingThatFailsPartWayThrowsNothingAndGivesAnEmptyList) {
     g_readdir_calls_until_failure = -1;
     EXPECT_TRUE(entries.empty());
     quenrak::test::CaptureLogger::flush();
-    EXPECT_TRUE(capture->contains("[moduleName:FileManager][pointName:ListContensAtPath]"));
+    EXPECT_TRUE(capture->contains("[module:FileManager][point:ListContensAtPath][msg:"));
 }
 
 }  // namespace

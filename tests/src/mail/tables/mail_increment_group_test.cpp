@@ -91,14 +91,15 @@ TEST(MailIncrementGroup, WrittenMutableRowsReadBackAsMailWithTheStoredValues) {
     EXPECT_TRUE(created.isRead);
     EXPECT_TRUE(created.isReadByKey);
 
-    // The getters and the key-value reading agree, and both show the
-    // updated column next to the untouched one.
+    // The getters show the updated column next to the untouched one; a
+    // writable row answers keys from the values it was read with, not from
+    // its changes, the update included.
     const auto& modified = consumer->modified[0];
     EXPECT_EQ(modified.rid, kept->rid());
     EXPECT_EQ(modified.subject, "kept");
     EXPECT_EQ(modified.subjectByKey, "kept");
     EXPECT_TRUE(modified.isRead);
-    EXPECT_TRUE(modified.isReadByKey);
+    EXPECT_FALSE(modified.isReadByKey);
 
     EXPECT_EQ(consumer->deleted[0].rid, doomed->rid());
     EXPECT_EQ(consumer->deleted[0].subjectByKey, "doomed");

@@ -225,10 +225,9 @@ TEST(MailCommonTables, UpdatesNameTheChangedColumnsInColumnOrder) {
               "0A0101 1");
 }
 
-// Once an update has been written its changes are the row's stored values:
-// a second update with nothing new writes nothing, the next one only what
-// changed since.
-TEST(MailCommonTables, AnUpdateClearsItsChangeBits) {
+// An update leaves the row object as it was: its change bits stay, so a
+// further update writes those columns again, with any new change.
+TEST(MailCommonTables, AnUpdateKeepsItsChangeBits) {
     UserDatabase db;
     std::shared_ptr<wan::MutableFolder> folder;
     db.write([&](const auto& c) {
@@ -240,14 +239,14 @@ TEST(MailCommonTables, AnUpdateClearsItsChangeBits) {
     auto statements = db.traced([&](const auto& c) {
         folder->setSyncKey("a");
         EXPECT_TRUE(folder->updateObject(c));
-        EXPECT_EQ(folder->changeBits(), 0u);
+        EXPECT_EQ(folder->changeBits(), wan::MutableFolder::kSyncKeyBit);
         EXPECT_EQ(folder->syncKey(), "a");
-        EXPECT_FALSE(folder->updateObject(c));
         folder->setUnreadCount(3);
         EXPECT_TRUE(folder->updateObject(c));
     });
-    EXPECT_EQ(statements, (std::vector<std::string>{"UPDATE Folder SET [syncKey] = (:syncKey) WHERE rid = ?",
-                                                    "UPDATE Folder SET [unreadCount] = (:unreadCount) WHERE rid = ?"}));
+    EXPECT_EQ(statements,
+              (std::vector<std::string>{"UPDATE Folder SET [syncKey] = (:syncKey) WHERE rid = ?",
+                                        "UPDATE Folder SET [syncKey] = (:syncKey), [unreadCount] = (:unreadCount) WHERE rid = ?"}));
     EXPECT_EQ(db.value("SELECT syncKey || ' ' || unreadCount || ' ' || name FROM Folder"), "a 3 Inbox");
 }
 
