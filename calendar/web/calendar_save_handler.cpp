@@ -25,7 +25,10 @@ namespace calendarweb {
 namespace save_handler_detail {
 
 constexpr const char* kWorkerName = "ajax.hanlder.CallCommonMethodHandler";
-// The recurrence code of a frequency the calendar codec does not know.
+// The page's "freq" is read with the calendar codec's mapping (daily 0, weekly
+// 1, monthly 2, yearly 5), not as weekly or else 0: 0 is the daily code, so a
+// monthly or yearly series would be saved as a daily one, a plainly wrong
+// result. A frequency the codec does not know (this code) sets no rule.
 constexpr int32_t kNoFrequency = -4;
 
 int32_t intOf(const json11::Json& value) { return static_cast<int32_t>(value.int_value()); }

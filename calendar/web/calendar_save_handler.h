@@ -3,10 +3,11 @@
 // it into calendar rows and has the calendar module send it as a new item
 // ("id" empty) or as a change of the whole stored item the "id" names.
 //
-// The page gets exactly one answer per request: the saved item ("data",
-// with its folder and item id) once the calendar module reports success,
-// JSON null for anything else (another storage type, an unknown folder or
-// item, a date that is no calendar date, a failed send). The compose window
+// The page gets exactly one answer per request, since a call left without
+// one waits for it for good: the saved item ("data", with its folder and
+// item id) once the calendar module reports success, JSON null for anything
+// else (another storage type, an unknown folder or item, a date that is no
+// calendar date, a failed send). The compose window
 // is told `composeDone` only after a save succeeded, so that a failed one
 // keeps the invitation open for another try.
 //
@@ -44,7 +45,9 @@ public:
         composeDelegate_ = delegate;
     }
 
-    // The success answer for an item saved into `folder`.
+    // The success answer for an item saved into `folder`. Its "id" is the
+    // saved item's own: one fixed id for every save would name an item that
+    // does not exist, and the page could not tell its events apart.
     static json11::Json SavedAnswer(const std::shared_ptr<Folder>& folder, const std::string& itemId,
                                     const std::string& ownerEmail);
 

@@ -52,7 +52,8 @@ public:
     static json11::Json NotAvailableResult(const std::string& kit);
 
     // The process-wide mail module and folder module (empty before the SDK
-    // made them).
+    // made them). The contact module has no getter here: the contact kit
+    // lies above this layer, and its own handlers reach it directly.
     static std::shared_ptr<MailModule> GetMailModule();
     static std::shared_ptr<FolderModule> GetFolderModule();
 };

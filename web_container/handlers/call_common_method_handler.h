@@ -5,7 +5,8 @@
 // calendar folder list is built from the database on the handler's own
 // serial thread and answered on "main"; so is the contact tag list, once
 // the contacts kit has given its contact counter (until then it answers
-// "contacts not available"); any other function is answered with a failure.
+// "contacts not available"); any other function is answered with a failure,
+// since a page's call left without an answer waits for it for good.
 #pragma once
 
 #include <cstdint>

@@ -13,7 +13,9 @@
 // (local) signature can be saved then: its title and body from the page are
 // written to its row before the page hears "Save Signature Success" with
 // the signature item; a synced signature cannot be uploaded and answers a
-// failure, as does a request naming no row.
+// failure, as does a request naming no row. Telling the page "Save
+// Signature Success" for an edit that nothing stores would be a failure
+// reported as success.
 #pragma once
 
 #include <memory>

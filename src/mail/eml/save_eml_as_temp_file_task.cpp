@@ -35,6 +35,8 @@ void SaveEmlAsTempFileTask::process() {
         if (!self) return;
         auto answer = std::dynamic_pointer_cast<ApiSaveEmlAsTempFileResponse>(response);
         const auto& data = answer ? answer->reply["data"] : json11::Json();
+        // The size is read whole, not cut to 32 bits: a file of 2 GiB or more
+        // would otherwise be stored with a wrong, even negative, byte length.
         self->store(data["tempUrl"].string_value(), data["name"].string_value(), data["size"].longLong_value());
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {

@@ -41,6 +41,8 @@ class MailSyncEntity;
 
 // The parameter record of an item search. `mode` is a bit set: 1 the local
 // database, 2 the server. `length` 0 or less means no limit locally.
+// One record serves the mail module's searches and the list searches, so
+// their "search flags" keep the one name `mode` the module's search uses.
 struct SearchParam {
     std::string keyword;
     int32_t mode = 2;

@@ -9,10 +9,13 @@
 // (one one-shot timer per check). When none remain it logs "polling stop"
 // and idles until the next listener.
 //
-// Polling always ends: a failed read counts as a read that changed nothing
-// (the next one follows 2 seconds later), and a listener still waiting
-// after the wait limit (`SetWaitLimit`, default 10 minutes) is told the
-// state the cache holds for its mail, or state 0, and dropped.
+// Polling always ends, because a recall the service never finishes would
+// otherwise send a read every 2 seconds for as long as the program runs (an
+// endless loop that also keeps its executors alive): a listener still
+// waiting after the wait limit (`SetWaitLimit`, default 10 minutes) is told
+// the state the cache holds for its mail, or state 0, and dropped. A failed
+// read counts as a read that changed nothing (the next one follows 2
+// seconds later).
 //
 // Threads: "main" only; the timer fires there.
 #pragma once

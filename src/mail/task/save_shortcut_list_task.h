@@ -37,9 +37,12 @@ public:
 
     const char* className() override { return "SaveShortCutListTask"; }
     void process() override;
+    // The answer's handling (the task's `ProcessResponse`), under the name of
+    // the base's hook, through which every web-mail task hears its answer.
     bool OnHandleWebResponse(const std::string& body) override;
 
-    // The list the cache's rows give, with the task's change applied.
+    // The list the cache's rows give, with the task's change applied; the
+    // array rather than its text, which `process` writes as the parameter.
     json11::Json::array BuildShortcuts(const FavoritesGlobleCache& cache) const;
 
 private:

@@ -65,8 +65,9 @@ SendMailTask::SendMailTask(std::shared_ptr<SDKContext> context, std::shared_ptr<
 
 SendMailTask::SendMailTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
     : BizBaseTask(std::move(context), std::move(account)) {
-    // A send restored after a restart is the same send: it may still be
-    // uploading, or wait behind others, long after it was queued again.
+    // A send restored after a restart is the same send, with the same long
+    // uploads: with 120 seconds and the overdue failure the queue would fail
+    // a restored send of large attachments while it still uploads.
     useSendSettings();
 }
 

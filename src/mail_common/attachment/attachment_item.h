@@ -57,7 +57,10 @@ public:
         const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure) override;
     void Delete() override;
     // Success means the file is at `targetPath` (or, for an empty target or
-    // the local path itself, at the local path); a failed copy is reported.
+    // the local path itself, at the local path): a failed copy is reported,
+    // and a file downloaded first is copied there too, since a save that
+    // answers success with no file where the user asked is a failure
+    // reported as success.
     std::shared_ptr<zorvel_gen::ICancel> SaveAsFile(
         const std::string& targetPath, const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
         const std::shared_ptr<zorvel_gen::BaseErrorCallback>& completion) override;

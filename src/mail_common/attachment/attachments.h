@@ -31,6 +31,8 @@ class Account;
 class AttachmentsDelegate {
 public:
     virtual ~AttachmentsDelegate() = default;
+    // Named for when they are asked (before an addition, which the delegate
+    // may refuse; after a removal), which "added" and "removed" would blur.
     // 0 accepts. With `checkLimit` false the delegate must accept and only
     // account for the size.
     virtual int32_t WillAddAttachment(int64_t size, bool checkLimit) = 0;

@@ -78,6 +78,8 @@ void DownloadThumbnailTask::process() {
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self) return;
+        // The transport's code as it came, not translated: a cancel stays -4,
+        // which the caller tells apart from a failed transfer.
         self->complete(std::make_shared<Error>(response ? response->resultCode : -1,
                                                response ? response->resultMsg : std::string(), false));
     };

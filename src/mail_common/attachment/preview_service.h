@@ -8,9 +8,11 @@
 // sign-in locates an account's servers, and the environment's content and
 // preview servers need not hold that account's files.
 //
-// No address handed out carries an access token: the token parameters that
-// the service's address forms always have ("token", "accesstoken" of the
-// avatar) are present and empty, and the others are left out. Whatever the
+// No address handed out carries an access token, since an address is shown,
+// copied and logged by whatever loads it, which would put the account's
+// secret in the clear: the token parameters that the service's address
+// forms always have ("token", "accesstoken" of the avatar) are present and
+// empty, and the others are left out. Whatever the
 // interface shows from these servers it loads through the core's requests,
 // which place the token themselves (thumbnail, download, avatar). Whole
 // addresses are never logged.

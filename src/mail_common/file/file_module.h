@@ -5,7 +5,10 @@
 //
 // Made by the common kit's account-independent set-up with the native
 // agent factory registered for protocol 0; it lives until the process ends.
-// A null cancel handle means nothing was started and no callback follows.
+// A download that cannot start (no account, no row, no agent) hands out no
+// cancel handle and answers its failure at once, so that every download
+// ends once: a null handle with no answer would leave a caller that waits
+// for the answer waiting for good.
 //
 // Threads: any thread. `queryAttachments` waits for a read connection and
 // must not be called on one of the database's own queues. The factory map

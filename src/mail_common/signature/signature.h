@@ -1,5 +1,5 @@
 // One compose signature of an account: its HTML, title, whether it serves
-// new mails (tag bit 1) and replies (bit 2), and its images (resources).
+// new mails (tag value 1) and replies (value 2), and its images (resources).
 //
 // Edits change a working copy of the ComposeSignature row; `Save` writes it
 // (and, once the resources changed, the resource rows: Attachment rows with

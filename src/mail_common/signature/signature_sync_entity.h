@@ -3,8 +3,8 @@
 // and Attachment tables through one entity, and the signature upload writes
 // a signature as one item of "v1/items/update" through one.
 //
-// Read: "itemId", "signatureTitle", "tags" ("TagsignatureIdForNew" bit 1,
-// "TagsignatureIdForResponse" bit 2; "x-nimbra-mail-preview" skips the
+// Read: "itemId", "signatureTitle", "tags" ("TagsignatureIdForNew" value 1,
+// "TagsignatureIdForResponse" value 2; "x-nimbra-mail-preview" skips the
 // item), "date" (milliseconds, a number or a decimal text; any other text
 // reads 0), "bodyHTML" and "resourceList" (inline resources, parent type 2).
 // Sent: "itemId" (not for a local signature) and "action"; for action 2

@@ -110,8 +110,8 @@ void Signatures::LoadSignatures(std::function<void()> done, std::function<void()
         }
         deliver(std::move(rows), std::move(resources));
     });
-    // Without the user's database the list stays as it is; the caller still
-    // hears the end.
+    // Without the user's database (signed out) there is nothing to list: the
+    // list empties and the caller still hears the end.
     if (!started) deliver({}, {});
 }
 

@@ -7,8 +7,9 @@
 // reload.
 //
 // `Sync` answers the first error of a failed refresh or upload (code,
-// message, domain) and 0 only when everything went through; accounts of
-// other protocols answer 0 at once. `Sync` and `DeleteSignature` of a
+// message, domain) and 0 only when everything went through, since 0 for a
+// sync that failed is a failure reported as success; accounts of other
+// protocols answer 0 at once. `Sync` and `DeleteSignature` of a
 // collection released before they end answer 213. A load that finds the
 // table empty makes the "default signature".
 //
@@ -50,8 +51,9 @@ public:
     bool autoSelect() override { return autoSelect_; }
     void setAutoSelect(bool value) override;
     // Calls `callback` once the list is loaded: at once when it is, else
-    // when loading ends. Every waiting callback is kept and called once;
-    // any thread.
+    // when loading ends. Every waiting callback is kept and called once,
+    // because replacing an earlier one would leave its caller waiting for an
+    // answer that never comes; any thread.
     void Ready(const std::shared_ptr<zorvel_gen::BaseCallback>& callback) override;
     void Sync(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
     std::shared_ptr<zorvel_gen::Signature> GetSignature(const std::string& itemId) override;
