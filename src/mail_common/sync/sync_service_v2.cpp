@@ -121,10 +121,11 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
     const auto& results = response->results;
     const auto& params = response->params;
     if (results.empty()) {
-        // Told nothing, the caller would wait for ever: the request fails
-        // once, as a failed result does.
+        // Told nothing, the caller would wait for ever. The request fails
+        // once with a code of its own, not as a failed space (0, ""), so that
+        // a caller counting its spaces' reports does not wait for the rest.
         LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "result size = 0");
-        NotifyRequestFailure(callback, 0, std::string(), context);
+        NotifyRequestFailure(callback, kMalformedAnswerCode, "the sync answer has no results", context);
         return;
     }
     // Nothing of a malformed answer is applied: every stored sync point

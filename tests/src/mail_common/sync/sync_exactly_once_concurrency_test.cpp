@@ -127,8 +127,9 @@ private:
 // One call's reports, weighed.
 struct CallReports {
     int weight = 0;       // parents accounted for by weighed reports
-    // (false, 0, "") reports (an answer without results among them),
-    // outside a transport outcome
+    // (false, 0, "") reports (a folder-sync answer without results among
+    // them), and (false, 300, "the sync answer has no results") ones of the
+    // space sync, outside a transport outcome
     int blankReports = 0;
     int all = 0;
     bool offMain = false;
@@ -152,7 +153,9 @@ protected:
             if (willContinue) return;
             if (tCurrentParents > 0) {
                 call.weight += tCurrentParents;
-            } else if (!ok && code == 0 && message.empty()) {
+            } else if (!ok && ((code == 0 && message.empty()) ||
+                               (code == wan::SyncServiceV2::kMalformedAnswerCode &&
+                                message == "the sync answer has no results"))) {
                 call.blankReports++;
             } else {
                 call.weight += 1;

@@ -170,8 +170,8 @@ TEST_F(SpaceSyncService, FailedAndMalformedAnswersGiveEachParentOneReport) {
             EXPECT_TRUE(all[i].onMain);
         }
         if (std::string(c.name) == "empty sync") {
-            EXPECT_EQ(all.front().code, 0);
-            EXPECT_EQ(all.front().message, "");
+            EXPECT_EQ(all.front().code, wan::SyncServiceV2::kMalformedAnswerCode);
+            EXPECT_EQ(all.front().message, "the sync answer has no results");
         }
     }
 }
