@@ -262,7 +262,8 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
     for (size_t i = 0; i < parents.size(); ++i) {
         const auto& parent = parents[i];
         if (i >= results.size() || i >= params.size()) {
-            // The answer has no result for this parent.
+            // The answer has no result for this parent: it still hears
+            // once, or its caller would wait for ever.
             NotifyComplete(droppedResult(nullptr, parent), callback, nullptr, context);
             continue;
         }
