@@ -64,10 +64,12 @@ void LoadMoreMailsTask::LoadMoreInFolders(const std::vector<std::shared_ptr<Fold
                                 const SyncEntityList& entities, bool) {
         auto self = weak.lock();
         if (!self || self->done_) return;
-        // A failed request answers once for all its parents; anything else
-        // is one parent's report.
+        // A failed request answers once for all its parents (with a code, or
+        // with neither code nor text for an answer without results); anything
+        // else is one parent's report.
+        const bool wholeRequest = !success && (code != 0 || message.empty());
         const size_t answered =
-            !success && code != 0 ? std::min<size_t>(SyncServiceV1::kParentsPerRequest, self->pendingReports_) : 1;
+            wholeRequest ? std::min<size_t>(SyncServiceV1::kParentsPerRequest, self->pendingReports_) : 1;
         self->pendingReports_ -= std::min(answered, self->pendingReports_);
         if (!success && !self->firstError_) {
             // Code 0 with a failure is an answer that could not be applied.

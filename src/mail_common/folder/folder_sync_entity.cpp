@@ -48,7 +48,8 @@ struct ParentPlace {
 
 // The first folder with that id in the same space (0: outside every space),
 // read without building a row object: most items of a full answer ask for
-// their parent.
+// their parent. A folder of another space with the same id would give the
+// child a path and ancestor type that are not its own.
 std::optional<ParentPlace> findParent(const std::shared_ptr<gem::Connection>& connection, const std::string& folderId,
                                       uint64_t spaceRID) {
     static const std::string* const sql =
@@ -212,6 +213,9 @@ void FolderSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
 
     const std::string id = folderId_;
     bool ok = true;
+    // Only rows of the list the item belongs to go: a folder of another
+    // space, or of the account's own list, that has the same id is not the
+    // one deleted, and nothing is deleted for a space that is not stored.
     if (!spaceId_.empty()) {
         // Inside a space only that space's rows go; every space folder has
         // the space type, so the item's own type narrows nothing there.

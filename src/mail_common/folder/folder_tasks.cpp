@@ -71,7 +71,8 @@ void wireAnswers(const std::shared_ptr<Task>& task, const std::shared_ptr<Reques
 }
 
 // The local type of a folder made here: a user mail, contact or calendar
-// folder.
+// folder. A calendar folder is typed 200: as 104 it would be listed among the
+// contact folders and never among the calendars.
 int32_t createdTypeOfKind(int32_t kind) {
     switch (kind) {
         case kFolderKindMail:
@@ -260,6 +261,8 @@ ChangeFolderOrderTask::ChangeFolderOrderTask(std::shared_ptr<SDKContext> context
       folder(std::move(folder_)) {}
 
 void ChangeFolderOrderTask::cancel() {
+    // The web request is not the task's current request, so the base's
+    // cancel would not reach it.
     std::shared_ptr<RPCWebProxyRequest> request;
     {
         std::lock_guard<std::mutex> lock(mutex_);

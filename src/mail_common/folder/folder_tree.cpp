@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "driver/util/log_line.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/folder/folder_queries.h"
 
@@ -17,7 +17,6 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kFolderTreeModule = "FolderTree";
 constexpr const char* kRootId = "0";
 
 // A folder id read as a base-10 signed 32-bit number: leading whitespace and
@@ -206,7 +205,7 @@ FolderTree::FolderTree()
 FolderTree::~FolderTree() = default;
 
 void FolderTree::buildTree(const std::vector<std::shared_ptr<Folder>>& folders) {
-    LogInfo(kFolderTreeModule, "buildTree", "", "Begin build Folder Tree");
+    zorvel::Logger::info("Begin build Folder Tree");
     std::vector<std::shared_ptr<Folder>> sorted;
     sorted.reserve(folders.size());
     for (const auto& folder : folders) {
@@ -216,7 +215,7 @@ void FolderTree::buildTree(const std::vector<std::shared_ptr<Folder>>& folders) 
         sorted.begin(), sorted.end(),
         [](const std::shared_ptr<Folder>& a, const std::shared_ptr<Folder>& b) { return a->level() < b->level(); });
     for (const auto& folder : sorted) addFolder(folder);
-    LogInfo(kFolderTreeModule, "buildTree", "", "end build Folder Tree");
+    zorvel::Logger::info("end build Folder Tree");
 }
 
 void FolderTree::addFolder(const std::shared_ptr<Folder>& folder) {
@@ -250,7 +249,7 @@ bool FolderTree::comesBefore(const std::shared_ptr<Folder>& a, const std::shared
 }
 
 void FolderTree::calculateFolderOrder(const std::shared_ptr<gem::Connection>& readWriteConnection) {
-    LogInfo(kFolderTreeModule, "calculateFolderOrder", "", "Begin calculate Folder Order");
+    zorvel::Logger::info("Begin calculate Folder Order");
     // Pre-order walk with an explicit stack; each node's children are sorted
     // when the node is visited.
     std::vector<FolderTreeNode*> display;
@@ -288,7 +287,7 @@ void FolderTree::calculateFolderOrder(const std::shared_ptr<gem::Connection>& re
         node->folder = writer.write(node->folder, orderChanged, position, childChanged, hasChildren);
     }
     writer.finish(alive_);
-    LogInfo(kFolderTreeModule, "calculateFolderOrder", "", "End calculate Folder Order");
+    zorvel::Logger::info("End calculate Folder Order");
 }
 
 FolderTreeNode* FolderTree::nodeOf(const std::shared_ptr<Folder>& folder) const {

@@ -3,7 +3,8 @@
 // delete), hands it the caller's callbacks, queues it on "normal_queue_id"
 // of the task centre and returns it; the task does the work and reports
 // once. Rename and delete send the folder's kind by the one kind rule
-// (`FolderKindOfType`).
+// (`FolderKindOfType`: 0 mail, 1 contacts, 2 calendar), not "0 for type 8,
+// else 1", which would send a calendar folder's rename as a contact folder's.
 //
 // The factory keeps one agent per e-mail address for the life of the
 // process, bound to the account row of the first call.
@@ -32,6 +33,9 @@ public:
     explicit QuenrakFolderSyncAgent(std::shared_ptr<Account> account);
 
     // A failure is also logged ("refresh all folders failed with error %s").
+    // A refresh asked while one runs waits for it and joins the one run after
+    // it: two folder-list syncs at once would each write every folder row anew
+    // under new row ids and empty the conversations twice over.
     std::shared_ptr<zorvel_gen::ICancel> RefreshFolders(FolderAgentSuccess onSuccess,
                                                         FolderAgentFailure onFailure) override;
     std::shared_ptr<zorvel_gen::ICancel> CreateFolder(const std::string& name, int32_t kind,

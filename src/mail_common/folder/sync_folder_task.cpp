@@ -85,6 +85,8 @@ void SyncFolderTask::readAccount(const std::shared_ptr<gem::Context>& database, 
     if (!queued) fail(kLocalFailureCode, "the account could not be read");
 }
 
+// A sync that could not run is not reported as done: set-up would take a
+// folder list that was never fetched for a synced one.
 void SyncFolderTask::noAccount() { fail(kLocalFailureCode, "the account is in neither database"); }
 
 void SyncFolderTask::doSync(const std::shared_ptr<Account>& row) {

@@ -119,7 +119,9 @@ void AccountProfileService::DoSync(const std::vector<std::shared_ptr<Folder>>& f
             pass->code = code != 0 ? code : std::max<int64_t>(1, std::strtoll(message.c_str(), nullptr, 10));
             pass->message = message;
         }
-        const bool wholeRequestFailed = !success && code != 0;
+        // A failed request carries a code, or (an answer without results)
+        // no code and no text; a failed parent always has a text.
+        const bool wholeRequestFailed = !success && (code != 0 || message.empty());
         if (--pass->remaining > 0 && !wholeRequestFailed) return;
         pass->answered = true;
         finish(weak, email, callback, !pass->failed, pass->failed ? pass->code : code,

@@ -103,7 +103,9 @@ public:
 
     // The folder kit's refresh of an account's folder list (type 802): calls
     // exactly one of the two functions when done. Installed by the folder
-    // kit; without one the refresh is skipped.
+    // kit; without one the refresh is skipped. A seam rather than a call of
+    // the folder module: the push channel sits below the folder kit and
+    // never includes it.
     using FolderRefresher = std::function<void(const std::shared_ptr<Account>& account, std::function<void()> success,
                                                std::function<void()> failure)>;
     static void SetFolderRefresher(FolderRefresher refresher);

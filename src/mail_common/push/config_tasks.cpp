@@ -78,7 +78,8 @@ void DownloadConfigTask::ProcessResponse(const std::shared_ptr<ApiGetPushSetting
             const PushSetting& set = *answer->deviceSet;
             row->setEnablePush(set.enablePush);
             row->setEnablePushDnd(set.enablePushDnd);
-            // The row keeps the hour in the user's own zone, as the user set it.
+            // The row keeps the hour in the user's own zone, as the user set it:
+            // stored as sent, it would come back moved by the zones' difference.
             row->setDndStartTime(set.hasDndStartTime ? ServiceDndHourToLocal(set.dndStartTime, set.timeZone) : 0);
             row->setDndDuration(set.dndDuration);
             row->setTimeZone(set.timeZone);
@@ -152,9 +153,10 @@ void UploadConfigTask::storeRow() {
         [stored, weakDatabase](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
                                gem::TransactionCompletion&) {
             if (stored->rid() == 0) {
-                // Settings made before any row was stored: the device keeps
-                // what the service took, as the table's one row, unless a
-                // download stored one meanwhile (it brings these values next).
+                // Settings made before any row was stored: kept as the
+                // table's one row (unless a download stored one meanwhile, which
+                // brings these values next), or the device would show defaults
+                // while the service holds what the user set.
                 if (!AccountConfig::allObjects(c).empty()) return;
                 stored->addToContext(weakDatabase.lock());
                 if (stored->rid() == 0 || !stored->insertObject(c)) rollback = true;

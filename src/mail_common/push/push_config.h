@@ -26,6 +26,9 @@ class PushConfig final : public zorvel_gen::PushConfiguration, public std::enabl
 public:
     PushConfig(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account);
 
+    // The setters (and `setPushFoldersChanged(true)`) load the row first
+    // rather than drop what they are given: dropped, the user's change would
+    // be lost without a word and the next `Sync` would download over it.
     bool enablePush() override;
     void setEnablePush(bool value) override;
     bool enablePushDnd() override;

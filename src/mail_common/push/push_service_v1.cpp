@@ -113,10 +113,10 @@ void PushServiceV1::Disconnect() {
 void PushServiceV1::onAnswer(const std::shared_ptr<ApiBaseResponse>& response) {
     auto answer = std::dynamic_pointer_cast<ApiPushResponse>(response);
     const json11::Json data = answer ? answer->data : json11::Json();
-    // A notification names accounts and folders: only its type is logged.
-    // The point is spelt as the word it stands for ("Receive").
+    // Only the type, not the whole line: a notification is a message body
+    // naming accounts and folders, and bodies stay out of the log.
     zorvel::Logger::info(
-        zorvel::GenerateLogPrefix("Push", "OnReceiveResponse", "response type:" + LogSafeText(data["type"].string_value())));
+        zorvel::GenerateLogPrefix("Push", "OnReviceResponse", "response type:" + LogSafeText(data["type"].string_value())));
     std::weak_ptr<PushServiceV1> weak = weak_from_this();
     postToMain([weak, data] {
         auto self = weak.lock();

@@ -38,6 +38,7 @@ namespace wan {
 // The receiver of one push connection.
 class IPushServiceProcessor {
 public:
+    // Virtual: held and let go of through this interface (shared pointers).
     virtual ~IPushServiceProcessor() = default;
     // One notification arrived (a JSON value, normally an object).
     virtual void OnReceiveNotification(const json11::Json& notification) = 0;
@@ -48,6 +49,7 @@ public:
 // One account's push connection, as its receiver drives it.
 class IPushService {
 public:
+    // Virtual: held and let go of through this interface (shared pointers).
     virtual ~IPushService() = default;
     // The folders of the next subscription (copied).
     virtual void SetSubscribeFolders(const std::vector<std::shared_ptr<ISerializable>>& folders) = 0;

@@ -1,5 +1,6 @@
 #include "src/mail_common/root/common_biz_factory.h"
 
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -163,8 +164,8 @@ void CommonBizFactory::CreateService(const std::shared_ptr<User>& user) {
     root->Init(user);
     user->pool()->Set(root);
     if (auto source = dataSourceOf(user->root())) source->AddObserver(root);
-    LogInfo(kCommonBizFactoryModule, "CreateService", "", "create new mail root(%p) for email = %s", static_cast<void*>(root.get()),
-            user->email().c_str());
+    LogInfo(kCommonBizFactoryModule, "CreateService", "", "create new mail root(%llx) for email = %s",
+            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(root.get())), LogSafeText(user->email()).c_str());
 }
 
 void CommonBizFactory::ReleaseService(User& user) {

@@ -43,8 +43,9 @@ public:
     static const std::vector<std::string>& ForwardedNotifications();
 
     // Seams the attachments and signatures kit fills: what makes the file
-    // module (slot 10) and the entities of "signature" items. Unset, slot
-    // 10 stays empty and no "signature" entity is registered.
+    // module (slot 10) and the entities of "signature" items. That kit is
+    // built above this one, which never includes it. Unset, slot 10 stays
+    // empty and no "signature" entity is registered.
     using FileModuleMaker = std::function<std::shared_ptr<BaseObject>(const std::shared_ptr<SDKContext>& context)>;
     static void SetFileModuleMaker(FileModuleMaker maker);
     static void SetSignatureEntityFactory(ISyncEntityFactory* factory);

@@ -88,6 +88,9 @@ MailRoot::MailRoot(std::shared_ptr<User> user)
       profileAgainDelay_(lookAgainFirst_) {}
 
 MailRoot::~MailRoot() {
+    // The account's sync services are dropped when its user is released
+    // (CommonBizFactory::ReleaseService), not here: a root that outlives the
+    // release would drop the services of the address's next login.
     NotificationCenter::RegistrationPtr observer;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -85,8 +85,8 @@ public:
     // The server id of the inbox.
     static constexpr const char* kInboxFolderId = "2";
 
-    // What makes the account's signatures (the signatures kit fills it):
-    // called once per first use, its set-up already run.
+    // What makes the account's signatures (the signatures kit, built above
+    // this one, fills it): called once per first use, its set-up already run.
     using SignaturesMaker =
         std::function<std::shared_ptr<zorvel_gen::Signatures>(const std::shared_ptr<Account>& account)>;
     static void SetSignaturesMaker(SignaturesMaker maker);
@@ -107,7 +107,8 @@ public:
     void Setup(const Callback& callback) override;
     // Resets every kit's tables of the user, then the set-up state, and sets
     // up again; callers still waiting for the earlier set-up hear the result
-    // of the new one, before the ResetData caller (in call order).
+    // of the new one, before the ResetData caller (in call order): dropped
+    // unanswered, they would wait for ever.
     void ResetData(const Callback& callback) override;
     void Sync(const Callback& callback) override { SyncFolders(callback); }
     std::shared_ptr<zorvel_gen::Signatures> allSignatures() override;
@@ -143,9 +144,10 @@ public:
     // "MAILBOX_UNREAD_COUNT_CHANGED" {"email"} on "main".
     void OnMailboxChanged(const std::string& email, int32_t kind) override;
 
-    // The folder-list sync. Every callback hears once: a call while a sync
-    // runs hears that run's result; success answers 0 (also while the list
-    // is still incomplete); without an agent -1 "sync agent not found".
+    // The folder-list sync. Every callback hears once, since an unanswered
+    // caller would wait for ever: a call while a sync runs hears that run's
+    // result; success answers 0 (also while the list is still incomplete);
+    // without an agent -1 "sync agent not found".
     void SyncFolders(const Callback& callback);
     // Installs the folder-list look in the folder cache (it runs at once
     // when the cache is loaded, then after every change of its list).
@@ -226,6 +228,8 @@ private:
     const std::shared_ptr<User> user_;
     const std::shared_ptr<SDKContext> context_;
     const std::string email_;
+    // Address search (its sources and throttle) and avatars (the miss
+    // cache) are helpers of their own: the root keeps set-up and state.
     const std::shared_ptr<AddressEntrySearch> search_;
     const std::shared_ptr<AvatarDownload> avatars_;
 

@@ -370,8 +370,7 @@ void MailRoot::Diagnose(const Callback& callback) {
             if (weak.expired()) return;
             finding->ran = true;
             if (finding->inboxRowPresent) {
-                // Worded without an oath: users send these logs in.
-                LogError(kMailRootSetupModule, "Diagnose", "", "inbox row present, but folder cache has no inbox");
+                LogError(kMailRootSetupModule, "Diagnose", "", "inbox not missing, but folder cache no inbox, what fuck!!");
                 return;
             }
             LogError(kMailRootSetupModule, "Diagnose", "", "inbox missing, maybe should resync all folders");

@@ -79,6 +79,8 @@ std::shared_ptr<zorvel_gen::Recipient> Recipients::Add(const std::string& email,
 
 void Recipients::Clear() {
     if (!editable_) return;
+    // Unlinked as they go, as in `RemoveAt`: a later `Delete` of a released
+    // recipient would otherwise remove whichever new one took its index.
     while (!items_.empty()) {
         items_.back()->SetCollection({});
         items_.pop_back();

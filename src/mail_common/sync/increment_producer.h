@@ -62,6 +62,7 @@ public:
 
 class IncrementConsumer {
 public:
+    // Virtual: held and let go of through this interface (shared pointers).
     virtual ~IncrementConsumer() = default;
     virtual void OnIncrement(const std::shared_ptr<const IncrementDataGroup>& group) = 0;
 };

@@ -175,6 +175,8 @@ void SyncDispatcher::OnGroupSyncExec() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         groups.swap(groups_);
+        // Cleared with the take, not after the run: a request parked by a
+        // worker during the run then arms a timer of its own and is not stranded.
         timerId_ = 0;
     }
     for (auto& [email, byType] : groups) {

@@ -11,11 +11,12 @@
 // The callback (`SyncCallback`) takes, in order:
 //   1 bool   the parent's pass was applied (false on any failure);
 //   2 int    success: folder sync 1 for a pass without items, 0 with items,
-//            space sync 0; a failed request: the service's result code; a
-//            failed parent: 0;
-//   3 string success: empty; a failed request: the result message; a failed
-//            folder-sync parent: its "errorCode" text ("1" when the answer
-//            was dropped because the folder changed meanwhile);
+//            space sync 0; a failed request: the service's result code (a
+//            folder-sync answer without results: 0); a failed parent: 0;
+//   3 string success: empty; a failed request: the result message (a
+//            folder-sync answer without results: empty); a failed
+//            folder-sync parent: its "errorCode" text, never empty ("1" when
+//            the answer was dropped because the folder changed meanwhile);
 //   4 list   folder sync: the entities made from created items of this
 //            pass; else empty;
 //   5 bool   folder sync: a further pass follows for this parent (more

@@ -72,7 +72,9 @@ private:
         std::shared_ptr<Param> param;
         std::string typeName;
     };
-    // What one answer's job recorded, delivered once the job has ended.
+    // What one answer's job recorded, delivered once the job has ended: one
+    // record per sequence number in place of six maps, taken out in one step
+    // so that no part of an answer can be left behind.
     struct Pending {
         SyncCallback callback;
         std::vector<RequestFailure> failures;

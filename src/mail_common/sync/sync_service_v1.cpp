@@ -229,7 +229,9 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
     const auto& params = response->params;
     if (results.empty()) {
         LogError(kSyncServiceV1Module, "ProcessApiResponse", "", "result size = 0");
-        NotifyRequestFailure(callback, kMalformedAnswerCode, "the sync answer has no results", context);
+        // Heard on "main" after the job, not on the write queue: callers
+        // touch their own objects there, and the write queue would race them.
+        NotifyRequestFailure(callback, 0, std::string(), context);
         return;
     }
     // Nothing of a malformed answer is applied, so every stored sync point
@@ -260,7 +262,8 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
     for (size_t i = 0; i < parents.size(); ++i) {
         const auto& parent = parents[i];
         if (i >= results.size() || i >= params.size()) {
-            // The answer has no result for this parent.
+            // The answer has no result for this parent: it still hears
+            // once, or its caller would wait for ever.
             NotifyComplete(droppedResult(nullptr, parent), callback, nullptr, context);
             continue;
         }
@@ -365,7 +368,7 @@ void SyncServiceV1::NotifyComplete(const std::shared_ptr<SyncV1Result>& result, 
 void SyncServiceV1::ContinueSyncInParents(const std::shared_ptr<ParentList>& parents,
                                           const std::shared_ptr<SyncV1Param>& param, const std::string& typeName,
                                           const SyncCallback& callback, const std::shared_ptr<SyncContext>&) {
-    LogInfo(kSyncServiceV1Module, "ContinueSyncInParents", "", "pass %d", param->pass + 1);
+    LogInfo(kSyncServiceV1Module, "ContinueSyncInParents", "", "%s", "");
     // Not through `SyncItemsInParents`, which starts again at pass 1: the
     // pass number is what bounds a sync that the service keeps saying has
     // more. The wrapper's entry only checks for a database, which this

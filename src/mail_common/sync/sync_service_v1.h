@@ -40,7 +40,7 @@ class SyncServiceV1 : public ISyncService<IAsSyncV1Parent>, public std::enable_s
 public:
     static constexpr int32_t kParentsPerRequest = 5;
     static constexpr const char* kDroppedErrorCode = "1";
-    // A request failure for an answer that cannot be applied: no results, a
+    // A request failure for an answer that cannot be applied: a
     // result without its item list or without a text sync key, an item
     // that cannot be read (not an object, an action that is not a whole
     // 32-bit number or unknown to the item kind, or what the kind's
@@ -80,7 +80,8 @@ private:
 
 protected:
     // One failure for a whole request whose answer could not be applied at
-    // all (no results): the callback hears (false, code, message, {}, false).
+    // all: the callback hears (false, code, message, {}, false); an answer
+    // without results gives (false, 0, "", {}, false).
     virtual void NotifyRequestFailure(const SyncCallback& callback, int32_t code, const std::string& message,
                                       const std::shared_ptr<SyncContext>& context);
 };

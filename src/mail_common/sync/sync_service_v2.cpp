@@ -94,6 +94,8 @@ std::shared_ptr<zorvel_gen::ICancel> SyncServiceV2::syncPass(const ParentList& p
     if (sent.empty()) return nullptr;
 
     auto request = std::make_shared<ApiSyncItemV2Request>(std::move(params));
+    // Held weakly, not owned: an answer that comes after the user's release
+    // is not written into that user's database; the caller hears a failure.
     std::weak_ptr<SyncServiceV2> weak = weak_from_this();
     request->onSuccess = [weak, sent, callback](const std::shared_ptr<ApiBaseResponse>& answer) {
         auto self = weak.lock();
@@ -119,7 +121,9 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
     const auto& results = response->results;
     const auto& params = response->params;
     if (results.empty()) {
-        // Nothing to apply, but the parents must still hear about the pass.
+        // Told nothing, the caller would wait for ever. The request fails
+        // once with a code of its own, not as a failed space (0, ""), so that
+        // a caller counting its spaces' reports does not wait for the rest.
         LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "result size = 0");
         NotifyRequestFailure(callback, kMalformedAnswerCode, "the sync answer has no results", context);
         return;

@@ -46,6 +46,7 @@ class SDKContext;
 
 class IUpdatable {
 public:
+    // Virtual: held and let go of through this interface (shared pointers).
     virtual ~IUpdatable() = default;
 
     virtual const std::string& getItemName() = 0;
@@ -61,7 +62,8 @@ public:
     virtual void fromJson(const json11::Json& json) = 0;
     virtual json11::Json toJson() = 0;
     // Asked right after `onUpdateComplete`: an answer the handler could not
-    // apply fails the task with this error instead of reporting success.
+    // apply fails the task with this error, since success would report
+    // changes the service never confirmed.
     virtual std::shared_ptr<zorvel_gen::Error> completionError() { return nullptr; }
 };
 
@@ -111,7 +113,8 @@ public:
     explicit ItemsUpdateRequestV1(std::shared_ptr<IUpdatable> handler);
 
     std::string name() override { return kName; }
-    // An update, once created, runs to its end: cancelling changes nothing.
+    // Not stopped once sent: the service may have applied the change
+    // already, and its answer (a new item's id) must still reach the handler.
     void cancel() override {}
     // "fp", then the handler's items under its item name (inside "data").
     void serialize(const std::shared_ptr<ISerializer>& serializer) override;

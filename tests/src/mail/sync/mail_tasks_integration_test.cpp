@@ -216,6 +216,21 @@ TEST(MailTasks, LoadMoreWithoutFoldersFailsAndPostsNothing) {
     EXPECT_TRUE(finished.all().empty());
 }
 
+TEST(MailTasks, ALoadMoreOfTwoFoldersWhoseAnswerHasNoResultsEndsOnce) {
+    mailworld::MailWorld w;
+    w.exec("UPDATE Folder SET oldestItemID = 'o1', syncKey = 'current' WHERE folderID IN ('1', '5')");
+    w.state([](mailworld::testservice::StateData& d) {
+        d.items.shapeNext("v1", mailworld::testservice::AnswerShape::EmptyList);
+        return 0;
+    });
+    auto task = std::make_shared<wan::LoadMoreMailsTask>(
+        wan::SDKContext::sharedInstance(), w.account, std::vector<std::shared_ptr<wan::Folder>>{w.folder("1"), w.folder("5")});
+    auto outcome = w.run(task);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.code, wan::LoadMoreMailsTask::kNotAppliedCode);
+}
+
 TEST(MailTasks, ALoadMoreWhoseAnswerCannotBeStoredFails) {
     mailworld::MailWorld w;
     w.file("1", serverMail("older", "ann@x.test", 1600000000000), "o1");

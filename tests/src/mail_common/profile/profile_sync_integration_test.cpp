@@ -178,6 +178,24 @@ TEST(ProfileSync, TwoFoldersAreAnsweredOnceAfterBothAndAFailureWins) {
     EXPECT_EQ(notices.count(wan::AccountProfileService::kProfileRefreshed), 1u);
 }
 
+TEST(ProfileSync, TwoFoldersWhoseAnswerHasNoResultsAreAnsweredOnceAsAFailure) {
+    ProfileWorld world;
+    world.storeProfileFolder("91");
+    NoticeLog notices(profileNoticeNames());
+    world.items([](quenrak::testservice::ItemStore& s) {
+        s.shapeNext("v1", quenrak::testservice::AnswerShape::EmptyList);
+        return 0;
+    });
+
+    // One report stands for both folders: the caller is not left waiting for
+    // a second.
+    const auto heard = world.syncProfile({world.profileFolder(), world.profileFolder("91")});
+    EXPECT_NE(heard.code, 0);
+    EXPECT_TRUE(world.profiles().empty());
+    EXPECT_EQ(notices.count(wan::AccountProfileService::kProfileRefreshed), 1u);
+    EXPECT_EQ(notices.count(wan::AccountProfileService::kSelfFolderRefreshed), 0u);
+}
+
 TEST(ProfileSync, NothingToSyncIsASuccessToldAsAnyOther) {
     ProfileWorld world;
     NoticeLog notices(profileNoticeNames());

@@ -51,7 +51,7 @@ TEST(MailRootDiagnosis, AnInboxRowPresentAnswersOneAndWritesNothing) {
     world.storeFolder(MailboxSeed::kInboxId, 0);
     EXPECT_EQ(diagnose(world).code, wan::MailRoot::kInboxRowPresentCode);
     EXPECT_EQ(accountColumn(world, "folderSyncKey"), "k-7");
-    EXPECT_TRUE(log->contains("inbox row present, but folder cache has no inbox"));
+    EXPECT_TRUE(log->contains("inbox not missing, but folder cache no inbox, what fuck!!"));
 }
 
 TEST(MailRootDiagnosis, AMissingAccountRowComesBackWithEmptyKeysAndNoToken) {

@@ -127,8 +127,9 @@ private:
 // One call's reports, weighed.
 struct CallReports {
     int weight = 0;       // parents accounted for by weighed reports
-    // (false, 0, "") reports, and (false, 300, "the sync answer has no
-    // results") ones, outside a transport outcome
+    // (false, 0, "") reports (a folder-sync answer without results among
+    // them), and (false, 300, "the sync answer has no results") ones of the
+    // space sync, outside a transport outcome
     int blankReports = 0;
     int all = 0;
     bool offMain = false;
@@ -153,7 +154,7 @@ protected:
             if (tCurrentParents > 0) {
                 call.weight += tCurrentParents;
             } else if (!ok && ((code == 0 && message.empty()) ||
-                               (code == wan::SyncServiceV1::kMalformedAnswerCode &&
+                               (code == wan::SyncServiceV2::kMalformedAnswerCode &&
                                 message == "the sync answer has no results"))) {
                 call.blankReports++;
             } else {

@@ -263,12 +263,13 @@ TEST_F(FolderSync, MalformedAndFailedAnswersGiveEachParentOneReport) {
         int32_t code;
     };
     const std::vector<Case> cases = {
+        // No results: the request fails once, with no code and no text.
         {"data not an object",
          [&] { world.items([](testservice::ItemStore& s) { s.shapeNext("v1", testservice::AnswerShape::DataNotObject); return 0; }); },
-         1, {false}, wan::SyncServiceV1::kMalformedAnswerCode},
+         1, {false}, 0},
         {"empty folders",
          [&] { world.items([](testservice::ItemStore& s) { s.shapeNext("v1", testservice::AnswerShape::EmptyList); return 0; }); },
-         1, {false}, wan::SyncServiceV1::kMalformedAnswerCode},
+         1, {false}, 0},
         {"folders short",
          [&] { world.items([](testservice::ItemStore& s) { s.shapeNext("v1", testservice::AnswerShape::ShortList); return 0; }); },
          2, {true, false}, 0},
@@ -295,6 +296,7 @@ TEST_F(FolderSync, MalformedAndFailedAnswersGiveEachParentOneReport) {
             EXPECT_TRUE(all[i].onMain);
             if (c.code >= 0 && !all[i].ok) EXPECT_EQ(all[i].code, c.code);
         }
+        if (c.code == 0 && c.reports == 1) EXPECT_EQ(all.front().message, "");
         if (c.ok.size() == 2) {
             EXPECT_EQ(all[1].message, "1");
             EXPECT_EQ(world.localItems("a").size(), 1u);

@@ -169,6 +169,10 @@ TEST_F(SpaceSyncService, FailedAndMalformedAnswersGiveEachParentOneReport) {
             EXPECT_EQ(all[i].ok, c.ok[i]) << i;
             EXPECT_TRUE(all[i].onMain);
         }
+        if (std::string(c.name) == "empty sync") {
+            EXPECT_EQ(all.front().code, wan::SyncServiceV2::kMalformedAnswerCode);
+            EXPECT_EQ(all.front().message, "the sync answer has no results");
+        }
     }
 }
 
