@@ -23,6 +23,8 @@
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "Infrastructure/Category/kvm_localized.h"
@@ -915,11 +917,25 @@ ContactsPage::ContactsPage(Hooks hooks, QObject* parent)
     ContactDetailSource detail = bridgeContactDetailSource(this);
     detail.compose = hooks_.compose;
     detail.edit = hooks_.editContact;
-    detail.openMail = hooks_.openMail;
+    detail.openMail = [](const WANMail& mail) { openMailWindow(mail); };
     detailController_ = new ContactDetailController(*detail_, std::move(detail), this);
     detail_->setController(detailController_);
     detailController_->setContact(WANContact());
     connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this, &ContactsPage::posted);
+}
+
+QWidget* ContactsPage::openMailWindow(const WANMail& mail) {
+    // Read there, not acted on: the pane's bar has no actions.
+    constexpr int64_t kMailAlone = 1;
+    auto* window = new DetachedReaderWindow(defaultConversationDetailEnvironment(),
+                                            KVMMailTableViewController::defaultReadingPaneEnvironment(), {}, nullptr,
+                                            kMailAlone);
+    addDetachedWindow(window);
+    window->showMail(mail);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 ContactsPage::~ContactsPage() {

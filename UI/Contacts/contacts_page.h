@@ -164,7 +164,6 @@ public:
         // Opens the editor for a contact (null: a new one).
         std::function<void(const WANContact& contact)> editContact;
         std::function<void(const QString& email, const QString& name)> compose;
-        std::function<void(const WANMail& mail)> openMail;
     };
     // Over the bridge modules and the first account.
     explicit ContactsPage(Hooks hooks, QObject* parent = nullptr);
@@ -176,6 +175,9 @@ public:
     ContactFolderListController* folderController() const { return folderController_; }
     ContactListController* listController() const { return listController_; }
     ContactDetailController* detailController() const { return detailController_; }
+    // A mail of the detail page's list, read-only in a new window of its
+    // own at each opening.
+    static QWidget* openMailWindow(const WANMail& mail);
     // The folders column's first display: rows and the refresh.
     void start();
     // The window's New on this page: the editor for a new contact.
