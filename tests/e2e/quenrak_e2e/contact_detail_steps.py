@@ -6,7 +6,8 @@ addressing the contact by name, an address card's save the service
 refuses, a contact's address edited while the search drop-down shows
 it, a contact renamed under another letter staying the list's choice, and
 the detail pane's Delete of the contact it shows, and a mail of the
-contact's list opened in a new window at each double-click."""
+contact's list opened in a new window at each double-click, and the
+editor's label menu of a row."""
 
 import time
 import urllib.parse
@@ -431,4 +432,24 @@ class ContactDetailSteps:
         self.check(self.screen.wait(lambda: len(self.compose_windows()) <= before, 10),
                    f"the mail windows {titles} stayed open when closed")
         self.check(titles[0] == titles[1], f"the two windows show different mails: {titles}")
+
+    def contacts_editor_label_menu(self):
+        """The label button of an address row opens the kind's labels,
+        right-aligned, each followed by a blank and a zero-width joiner."""
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        editor = self.contacts_open_editor(win)
+        label = self.screen.wait(lambda: self.screen.find(editor, "button", "Label of row 3"), 10)
+        self.check(label is not None, "the new contact's editor has no label button on its address row")
+        self.screen.click(label)
+
+        # The menu is a pop-up, which the accessibility bus does not list:
+        # the picture shows it (the widget tests read its items).
+        time.sleep(0.6)
+        self.picture("contact-editor-label-menu")
+        self.screen.key("Escape")
+        self.screen.focus_window(editor)
+        self.screen.key("ctrl+w")
+        self.check(self.screen.wait(lambda: self.screen.window(name="New contact") is None, 10),
+                   "Ctrl+W left the contact editor open after its label menu")
 

@@ -815,6 +815,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the contact detail bar shows named pictures and the header names the contact", self.contacts_detail_bar),
             ("a mail of the contact detail page opens in a new window at each double-click",
              self.contacts_mail_windows),
+            ("the contact editor's row label opens the labels of its kind, right-aligned",
+             self.contacts_editor_label_menu),
             ("Send mail on the contact detail page addresses the contact by name", self.contacts_send_mail_named),
             ("the Contacts page's empty Archive group shows no contact and no action", self.contacts_archive),
             ("New on the Contacts page opens the contact editor, whose contact reaches the service",
