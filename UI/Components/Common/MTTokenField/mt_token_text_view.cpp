@@ -15,9 +15,11 @@
 #include <QTextCursor>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_object.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace {
 
@@ -782,6 +784,11 @@ void MTTokenTextView::inputMethodEvent(QInputMethodEvent* event) {
         QTextEdit::inputMethodEvent(event);
         markedText_ = event->preeditString();
         return;
+    }
+    if (controller().isDisplayingCompletions()) {
+        // The composition being replaced, as the text system writes a range.
+        const qint64 start = markedText_.isEmpty() ? std::numeric_limits<qint64>::max() : textCursor().position();
+        zorvel::Logger::info(QStringLiteral("3 MarkedRange: {%1, %2}").arg(start).arg(markedText_.size()).toStdString());
     }
     QInputMethodEvent preedit(event->preeditString(), event->attributes());
     QTextEdit::inputMethodEvent(&preedit);

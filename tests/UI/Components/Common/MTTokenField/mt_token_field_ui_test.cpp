@@ -27,6 +27,7 @@
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -714,6 +715,23 @@ TEST_F(TokenFieldTest, InputMethodTextIsTypedWithAQuery) {
     // Composed text is typed whole, a comma in it included.
     EXPECT_EQ(typed(), QStringLiteral("中,"));
     EXPECT_EQ(source.queries.last(), QStringLiteral("中,"));
+}
+
+// Composed text committed while the list shows is logged with the range of
+// the composition it replaces.
+TEST_F(TokenFieldTest, InputMethodTextWhileTheListShowsLogsItsMarkedRange) {
+    source.answer = [](const QString& stem) { return stem.startsWith('a') ? QStringList{"Al <al@x.com>"} : QStringList{}; };
+    MTTokenTextView* view = edit();
+    type("a");
+    ASSERT_TRUE(listShown());
+    quenrak::test::ScopedCaptureLogger log;
+    QInputMethodEvent preedit(QStringLiteral("l"), {});
+    QApplication::sendEvent(view, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("l"));
+    QApplication::sendEvent(view, &commit);
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("3 MarkedRange: {1, 1}"));
 }
 
 TEST_F(TokenFieldTest, TabAndBacktabLeaveTheField) {
