@@ -34,6 +34,7 @@ from .prefs_feedback_steps import PrefsFeedbackSteps
 from .shortcut_steps import SendShortcutSteps
 from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
+from .token_field_steps import TokenFieldSteps
 from .big_attachment_tile_steps import BigAttachmentTileSteps
 from .compose_steps import ComposeSteps
 from .unsent_contact_steps import UnsentContactSteps
@@ -406,7 +407,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
             MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
-            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps):
+            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -777,6 +778,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a Ctrl-click chooses a second attachment, Delete takes both off, and Space previews the one left",
              self.compose_attachment_keys),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
+            ("a paste into To splits at semicolons into tokens and keeps a comma in a name", self.token_field_paste),
             *self.shell_compose_steps(),
             *self.reply_by_keys_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.
