@@ -1027,11 +1027,6 @@ void AppShell::createNavigatorWindow() {
     kvm::ContactsPage::Hooks contactHooks;
     contactHooks.editContact = [](const WANContact& contact) { kvm::ContactEditor::open(contact); };
     contactHooks.compose = composeToPerson;
-    // A contact's mails are read there, not acted on.
-    contactHooks.openMail = [](const WANMail& mail) {
-        kvm::DetachedReaderWindow::openMail(QStringLiteral("contact-mail-") + mail.itemID(), mail,
-                                            kvm::defaultConversationDetailEnvironment(), /*viewMode=*/1);
-    };
     auto* contacts = new kvm::ContactsPage(std::move(contactHooks));
     QPointer<kvm::ContactsPage> contactsPage(contacts);
     // The mail page's panes are the main window's mail page taken apart: its

@@ -571,12 +571,12 @@ QWidget* makeSessionList(const WANAccount& account, UISettingCenter* settings,
     auto readStatus = std::make_shared<QPointer<kvm::ReceiverStatusHoverPresenter>>();
     kvm::KVMMailSessionViewController::Seams seams;
     // The avatar's address card, under the avatar just pressed.
-    seams.showContactCard = [](const QString& name, const QString& email, const QRect&) {
+    auto card = std::make_shared<kvm::ShownContactCard>();
+    seams.showContactCard = [card](const QString& name, const QString& email, const QRect&) {
         QWidget* anchor = QApplication::widgetAt(QCursor::pos());
         if (!anchor) return;
-        kvm::popover::popoverWithPositioningView(kvm::makeContactCard(name, email), anchor,
-                                                 QRect(anchor->mapFromGlobal(QCursor::pos()), QSize(1, 1)),
-                                                 Qt::BottomEdge);
+        card->show(kvm::makeContactCard(name, email), anchor,
+                   QRect(anchor->mapFromGlobal(QCursor::pos()), QSize(1, 1)), Qt::BottomEdge);
     };
     seams.readStatusHovered = [readStatus](const WANMail& mail, QWidget* anchor, const QRect& at, bool entered) {
         if (*readStatus) (*readStatus)->hover(mail, anchor, at, entered);

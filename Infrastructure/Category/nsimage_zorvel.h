@@ -15,6 +15,8 @@
 namespace kvm::image {
 
 // Every non-transparent pixel painted with the colour, its alpha kept.
+// Images here carry no template flag, so there is no non-template case to
+// report on the console.
 QImage tintWithColor(const QImage& image, const QColor& color);
 // The image over a rounded rectangle (corner radius 2) of the colour.
 QImage highlightImageWithColor(const QImage& image, const QColor& color);

@@ -54,7 +54,9 @@ QString toHTMLString(const QString& s);
 QString kv_encodeHTMLCharacterEntities(const QString& s);
 QString kv_decodeHTMLCharacterEntities(const QString& s);
 // The text as the mail sanitiser the reader uses leaves it: no script, no
-// event handler, no script address, only allow-listed markup.
+// event handler, no script address, only allow-listed markup. Renaming the
+// exact "<script>" tags alone would leave an upper-case tag, an event
+// handler and a "javascript:" address running: unsafe for outside HTML.
 QString kv_XSSProcessedString(const QString& s);
 QString unwrapEditor(const QString& s);
 QString stringForSignature(const QString& s);

@@ -110,14 +110,16 @@ void ContactCardController::save() {
         contact_,
         [self, address, written] {
             *written = true;
-            if (!self) return;
-            self->saving_ = false;
-            self->reload();
+            // The toast follows the local write, also when the card was
+            // closed (and so deleted) before it.
             if (address) {
                 biz::NotificationBus::shared().post(
                     QString::fromLatin1(kMailNotificationShowSuccess),
                     {{QStringLiteral("msg"), localized(QStringLiteral("contact.add.success"))}});
             }
+            if (!self) return;
+            self->saving_ = false;
+            self->reload();
         },
         [self, written](const QString& message) {
             postContactFailure(message, *written);

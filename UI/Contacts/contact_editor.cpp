@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOptionMenuItem>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -342,6 +345,39 @@ void ContactEditor::changeEvent(QEvent* event) {
 
 namespace {
 
+// A row label's menu item: the label, a blank and U+200D, as the row's
+// label button shows it.
+QString labelMenuTitle(const QString& tag) { return KVMContactLocalization::label(tag) + QStringLiteral(" \u200D"); }
+
+// Draws a label menu's items right-aligned in (51, 51, 51), cut at the tail
+// when the menu is narrower than a label; the rest of each item (its
+// highlight, its check) as the application's style draws it.
+class LabelMenuStyle final : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+        if (element != CE_MenuItem || !item || item->menuItemType != QStyleOptionMenuItem::Normal) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionMenuItem bare(*item);
+        bare.text.clear();
+        QProxyStyle::drawControl(element, &bare, painter, widget);
+        const QRect room = item->rect.adjusted(kLabelMenuMargin, 0, -kLabelMenuMargin, 0);
+        painter->save();
+        painter->setFont(item->font);
+        const bool lit = (item->state & State_Selected) && (item->state & State_Enabled);
+        painter->setPen(lit ? item->palette.color(QPalette::HighlightedText) : kLabelMenuColor);
+        painter->drawText(room, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(item->font).elidedText(item->text, Qt::ElideRight, room.width()));
+        painter->restore();
+    }
+
+    static constexpr int kLabelMenuMargin = 12;
+    static inline const QColor kLabelMenuColor{51, 51, 51};
+};
+
 // Shows an extension row's delete button while the pointer is over the row
 // or the button has the keyboard.
 class RowHover final : public QObject {
@@ -414,6 +450,7 @@ void ContactEditor::rebuildRows() {
             field = remark;
         } else {
             QString label = KVMContactLocalization::label(row.title);
+            QString placeholder;
             if (extensionType(row.type)) {
                 // The label: a right-aligned title whose menu offers the
                 // kind's labels.
@@ -427,8 +464,13 @@ void ContactEditor::rebuildRows() {
                                                      " text-align: right; padding-right: 12px; }"
                                                      "QPushButton::menu-indicator { image: none; width: 0; }"));
                 auto* menu = new QMenu(labels);
+                auto* menuStyle = new LabelMenuStyle;
+                menuStyle->setParent(menu);
+                menu->setStyle(menuStyle);
+                menu->setFont(KVMUIConfiguration::systemFont(14));
+                menu->setMinimumWidth(labels->width());
                 for (const QString& tag : tags) {
-                    QAction* choice = menu->addAction(KVMContactLocalization::label(tag));
+                    QAction* choice = menu->addAction(labelMenuTitle(tag));
                     connect(choice, &QAction::triggered, this, [this, i, tag] {
                         form_.setTitle(i, tag);
                         // After the menu has closed: the rows are made again.
@@ -436,9 +478,11 @@ void ContactEditor::rebuildRows() {
                     });
                 }
                 labels->setMenu(menu);
-                labels->setText(tags.isEmpty() ? QString() : KVMContactLocalization::label(tags[at]));
+                labels->setText(tags.isEmpty() ? QString() : labelMenuTitle(tags[at]));
                 h->addWidget(labels);
-                label = labels->text();
+                label = tags.isEmpty() ? QString() : KVMContactLocalization::label(tags[at]);
+                // The field's hint is the chosen item's title without its joiner.
+                placeholder = QString(labels->text()).remove(QChar(0x200D));
                 setTabOrder(previous, labels);
                 previous = labels;
             } else {
@@ -456,7 +500,7 @@ void ContactEditor::rebuildRows() {
             colours.setColor(QPalette::Text, kContactEditTextColor);
             edit->setPalette(colours);
             edit->setText(row.value);
-            edit->setPlaceholderText(label);
+            edit->setPlaceholderText(placeholder.isNull() ? label : placeholder);
             edit->setAccessibleName(label);
             connect(edit, &QLineEdit::textChanged, this, [this, i](const QString& text) { form_.setValue(i, text); });
             h->addWidget(edit, 1);

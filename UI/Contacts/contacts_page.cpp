@@ -23,6 +23,8 @@
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "Infrastructure/Category/kvm_localized.h"
@@ -86,8 +88,9 @@ private:
 };
 
 // The contact list's rows: a section row with its letter, a contact row
-// with its avatar (the service's picture once the list has it, else an
-// initial disc), the name and the address under it.
+// with its avatar (the service's picture once the list has it, else the
+// letter avatar of the address and name), the name and the address under
+// it.
 class ContactRowDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int kPhotoSize = 36;
@@ -96,6 +99,10 @@ public:
     static constexpr int kPhotosKept = 400;
     void setPhoto(const QString& email, const QImage& photo) { photos_.insert(email, new QImage(photo)); }
     bool hasPhoto(const QString& email) const { return photos_.contains(email); }
+    QImage photo(const QString& email) const {
+        const QImage* photo = photos_.object(email);
+        return photo ? *photo : QImage();
+    }
     // `results`: the search drop-down's rows (their address in blue-grey,
     // a line above and below the first row and below each other one).
     explicit ContactRowDelegate(QObject* parent, bool results = false)
@@ -153,6 +160,13 @@ public:
             painter->restore();
             return;
         }
+        if (const QImage letter = letterAvatar(contact.email(), name); !letter.isNull()) {
+            painter->drawImage(disc, letter);
+            drawTexts(painter, r, name, contact.email());
+            painter->restore();
+            return;
+        }
+        // Before the image pipeline is installed: a disc of our own.
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(120, 150, 200));
         painter->drawEllipse(disc);
@@ -164,6 +178,16 @@ public:
     }
 
 private:
+    // The avatar loader's letter avatar, made once per address and name.
+    QImage letterAvatar(const QString& email, const QString& name) const {
+        const QString key = email + QChar(0) + name;
+        if (const QImage* made = letters_.object(key)) return *made;
+        const AvatarServices& services = avatarServices();
+        if (!services.placeHolderWithEmail) return QImage();
+        const QImage letter = services.placeHolderWithEmail(email, name, kPhotoSize);
+        if (!letter.isNull()) letters_.insert(key, new QImage(letter));
+        return letter;
+    }
     void drawTexts(QPainter* painter, const QRect& r, const QString& name, const QString& email) const {
         const int left = r.left() + 56;
         const int width = r.right() - left - 8;
@@ -177,6 +201,7 @@ private:
                           emailMetrics_.elidedText(email, Qt::ElideRight, width));
     }
     QCache<QString, QImage> photos_{kPhotosKept};
+    mutable QCache<QString, QImage> letters_{kPhotosKept};
     bool results_ = false;
     QFont section_, name_, email_, initial_;
     QFontMetrics nameMetrics_, emailMetrics_;
@@ -416,6 +441,10 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     drop->setFrameShape(QFrame::NoFrame);
     connect(drop->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { resultChosen(current.row()); });
+    // The results show their people's pictures as the list's rows do.
+    connect(results_, &QAbstractItemModel::modelReset, &avatars_, qOverload<>(&QTimer::start));
+    connect(results_, &QAbstractItemModel::rowsInserted, &avatars_, qOverload<>(&QTimer::start));
+    connect(drop->verticalScrollBar(), &QScrollBar::valueChanged, &avatars_, qOverload<>(&QTimer::start));
     // The first row is chosen once rows arrive and none is.
     // A search again keeps the chosen person chosen while they are found.
     connect(results_, &QAbstractItemModel::modelReset, this, [this] {
@@ -446,8 +475,6 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setItemDelegate(new ContactRowDelegate(tree_));
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
-    tree_->installEventFilter(this);
-    tree_->viewport()->installEventFilter(this);
     // The rows' pictures are asked for once the list has come to rest on
     // a screen, never from painting.
     avatars_.setSingleShot(true);
@@ -463,18 +490,12 @@ ContactListWidget::ContactListWidget(QWidget* parent, ContactSearchResults::Sour
     });
     // A shown person edited or deleted in another folder than the list's.
     connect(results_, &ContactSearchResults::contactsChanged, &searchAgain_, qOverload<>(&QTimer::start));
-    rest_.setSingleShot(true);
-    rest_.setInterval(kRestMs);
-    connect(&rest_, &QTimer::timeout, this, [this] {
-        if (controller_) controller_->selectionChanged();
-    });
     connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex row = tree_->indexAt(at);
         if (!controller_ || !row.isValid() || !row.parent().isValid()) return;
         if (!tree_->selectionModel()->isSelected(row)) {
             // The menu acts on this row: the detail pane shows it first.
             selectRows({row});
-            rest_.stop();
             controller_->selectionChanged();
         }
         const QModelIndexList rows = selectedRows();
@@ -499,6 +520,7 @@ void ContactListWidget::clearSearch() {
 }
 
 void ContactListWidget::searchDisplayControllerDidShowTableView(KVMSearchDisplayController*, QListView*) {
+    avatars_.start();
     if (controller_) controller_->searchShown();
 }
 
@@ -540,8 +562,6 @@ bool ContactListWidget::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
-    if (event->type() == QEvent::KeyPress) byKeyboard_ = true;
-    if (event->type() == QEvent::MouseButtonPress) byKeyboard_ = false;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -615,30 +635,58 @@ void ContactListWidget::showModel(QAbstractItemModel* model) {
 
 void ContactListWidget::loadShownAvatars() {
     auto* rows = dynamic_cast<ContactRowDelegate*>(tree_->itemDelegate());
-    if (!rows || !tree_->model()) return;
-    const int bottom = tree_->viewport()->height();
-    for (QModelIndex at = tree_->indexAt(QPoint(1, 1)); at.isValid() && tree_->visualRect(at).top() < bottom;
-         at = tree_->indexBelow(at)) {
-        const QString email = ContactListController::contactAt(at).email();
-        if (email.isEmpty() || rows->hasPhoto(email) || noPhoto_.contains(email) || avatarLoads_.contains(email)) {
+    auto* found = dynamic_cast<ContactRowDelegate*>(dropDown_->tableView()->itemDelegate());
+    if (!rows || !found) return;
+    // The addresses on screen: the list's rows, and the drop-down's while
+    // it covers the list.
+    QStringList shown;
+    if (tree_->model()) {
+        const int bottom = tree_->viewport()->height();
+        for (QModelIndex at = tree_->indexAt(QPoint(1, 1)); at.isValid() && tree_->visualRect(at).top() < bottom;
+             at = tree_->indexBelow(at)) {
+            shown << ContactListController::contactAt(at).email();
+        }
+    }
+    if (dropDown_->isShown()) {
+        QListView* drop = dropDown_->tableView();
+        const int bottom = drop->viewport()->height();
+        for (QModelIndex at = drop->indexAt(QPoint(1, 1)); at.isValid() && drop->visualRect(at).top() < bottom;
+             at = at.siblingAtRow(at.row() + 1)) {
+            shown << results_->contactAt(at.row()).email();
+        }
+    }
+    // A picture shows in both lists, whichever asked for it.
+    const auto show = [this, rows, found](const QString& email, const QImage& photo) {
+        if (!rows->hasPhoto(email)) rows->setPhoto(email, photo);
+        if (!found->hasPhoto(email)) found->setPhoto(email, photo);
+        tree_->viewport()->update();
+        dropDown_->tableView()->viewport()->update();
+    };
+    for (const QString& email : std::as_const(shown)) {
+        if (email.isEmpty() || noPhoto_.contains(email) || avatarLoads_.contains(email)) continue;
+        if (rows->hasPhoto(email) && found->hasPhoto(email)) continue;
+        if (const QImage known = rows->hasPhoto(email) ? rows->photo(email) : found->photo(email); !known.isNull()) {
+            show(email, known);
             continue;
         }
         const auto landed = [this, email](const QImage& photo) {
             avatarLoads_.remove(email);
-            auto* shown = dynamic_cast<ContactRowDelegate*>(tree_->itemDelegate());
-            if (photo.isNull() || !shown) {
+            auto* listRows = dynamic_cast<ContactRowDelegate*>(tree_->itemDelegate());
+            auto* foundRows = dynamic_cast<ContactRowDelegate*>(dropDown_->tableView()->itemDelegate());
+            if (photo.isNull() || !listRows || !foundRows) {
                 noPhoto_.insert(email);
                 return;
             }
-            shown->setPhoto(email, photo);
+            listRows->setPhoto(email, photo);
+            foundRows->setPhoto(email, photo);
             tree_->viewport()->update();
+            dropDown_->tableView()->viewport()->update();
         };
         const auto load = avatar::loadRowPhoto(email, ContactRowDelegate::kPhotoSize * 2, this, landed);
         // No avatar manager: nothing to ask for any row.
         if (!load) return;
         if (!load->cached.isNull()) {
-            rows->setPhoto(email, load->cached);
-            tree_->viewport()->update();
+            show(email, load->cached);
             continue;
         }
         avatarLoads_.insert(email, load->operation);  // asked: not again while it runs
@@ -646,13 +694,9 @@ void ContactListWidget::loadShownAvatars() {
 }
 
 void ContactListWidget::selectionMoved() {
+    // Every move is told at once, by key as by click: the detail page drops
+    // the load of the contact shown before.
     if (selecting_ || !controller_) return;
-    // A keyboard move is told once it rests, a click at once.
-    if (byKeyboard_) {
-        rest_.start();
-        return;
-    }
-    rest_.stop();
     controller_->selectionChanged();
 }
 
@@ -873,11 +917,25 @@ ContactsPage::ContactsPage(Hooks hooks, QObject* parent)
     ContactDetailSource detail = bridgeContactDetailSource(this);
     detail.compose = hooks_.compose;
     detail.edit = hooks_.editContact;
-    detail.openMail = hooks_.openMail;
+    detail.openMail = [](const WANMail& mail) { openMailWindow(mail); };
     detailController_ = new ContactDetailController(*detail_, std::move(detail), this);
     detail_->setController(detailController_);
     detailController_->setContact(WANContact());
     connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this, &ContactsPage::posted);
+}
+
+QWidget* ContactsPage::openMailWindow(const WANMail& mail) {
+    // Read there, not acted on: the pane's bar has no actions.
+    constexpr int64_t kMailAlone = 1;
+    auto* window = new DetachedReaderWindow(defaultConversationDetailEnvironment(),
+                                            KVMMailTableViewController::defaultReadingPaneEnvironment(), {}, nullptr,
+                                            kMailAlone);
+    addDetachedWindow(window);
+    window->showMail(mail);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
 }
 
 ContactsPage::~ContactsPage() {

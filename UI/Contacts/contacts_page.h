@@ -76,10 +76,6 @@ class ContactListWidget final : public QWidget, public ContactListView, public K
     Q_OBJECT
 
 public:
-    // A keyboard move is announced once the selection has rested this long
-    // (a click at once): arrowing down the list would otherwise load every
-    // contact it passes into the detail pane, its picture and mails too.
-    static constexpr int kRestMs = 150;
     explicit ContactListWidget(QWidget* parent = nullptr,
                                ContactSearchResults::Source search = ContactSearchResults::bridgeSource());
     void setController(ContactListController* controller) { controller_ = controller; }
@@ -116,7 +112,6 @@ private:
     // Says so over the list when the chosen folder holds no contact.
     QLabel* emptyTip_;
     QPointer<ContactListController> controller_;
-    QTimer rest_;
     QTimer avatars_;
     QTimer searchAgain_;
     WANContact kept_;
@@ -124,7 +119,6 @@ private:
     QHash<QString, std::shared_ptr<WANImageLoadOperation>> avatarLoads_;
     QSet<QString> noPhoto_;
     bool selecting_ = false;
-    bool byKeyboard_ = false;
 };
 
 class ContactDetailWidget final : public QWidget, public ContactDetailView {
@@ -170,7 +164,6 @@ public:
         // Opens the editor for a contact (null: a new one).
         std::function<void(const WANContact& contact)> editContact;
         std::function<void(const QString& email, const QString& name)> compose;
-        std::function<void(const WANMail& mail)> openMail;
     };
     // Over the bridge modules and the first account.
     explicit ContactsPage(Hooks hooks, QObject* parent = nullptr);
@@ -182,6 +175,9 @@ public:
     ContactFolderListController* folderController() const { return folderController_; }
     ContactListController* listController() const { return listController_; }
     ContactDetailController* detailController() const { return detailController_; }
+    // A mail of the detail page's list, read-only in a new window of its
+    // own at each opening.
+    static QWidget* openMailWindow(const WANMail& mail);
     // The folders column's first display: rows and the refresh.
     void start();
     // The window's New on this page: the editor for a new contact.

@@ -191,11 +191,10 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
     avatar_->setAccessibleName(localized(QStringLiteral("mail.detail.sender")));
     connect(avatar_, &QToolButton::clicked, this, [this] {
         // One card at a time: a second press while it is open does nothing.
-        if ((contactCard_ && contactCard_->isVisible()) || !viewModel_ || !environment_.makeContactCard) return;
-        if (contactCard_) contactCard_->deleteLater();
+        if (contactCard_.isOpen() || !viewModel_ || !environment_.makeContactCard) return;
         const WANAttendee sender = viewModel_->sender();
-        contactCard_ = environment_.makeContactCard(sender.name(), sender.email());
-        if (contactCard_) popover::popoverWithPositioningView(contactCard_, avatar_, avatar_->rect(), Qt::BottomEdge);
+        contactCard_.show(environment_.makeContactCard(sender.name(), sender.email()), avatar_, avatar_->rect(),
+                          Qt::BottomEdge);
     });
     reader_ = new zorvel::KVMMailReaderView(box);
     reader_->webView().setFixedHeight(static_cast<int>(bodyHeight_));
@@ -414,7 +413,7 @@ void KVMCalendarSessionCell::prepareForReuse() {
     initialed_ = false;
     boundSession_.clear();
     alive_ = std::make_shared<bool>(true);
-    if (contactCard_) contactCard_->deleteLater();
+    contactCard_.close();
     reader_->prepareForReuse();
 }
 

@@ -25,6 +25,7 @@
 #include "UI/Calendar/Invitation/kvm_calendar_mail_status_popup_button.h"
 #include "UI/Calendar/Invitation/kvm_calendar_session_view_model.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/contact_card_seam.h"
 #include "UI/Components/Common/kvm_table_row_view.h"
 
 namespace zorvel {
@@ -87,7 +88,7 @@ public:
     QPushButton* showOriginMailButton() const { return showMail_; }
     QToolButton* senderAvatarButton() const { return avatar_; }
     // The address card last opened from the avatar.
-    QWidget* contactCard() const { return contactCard_; }
+    QWidget* contactCard() const { return contactCard_.card(); }
     zorvel::KVMMailReaderView* readerView() const { return reader_; }
 
     // ---- the attendee fields
@@ -142,7 +143,7 @@ private:
     KVMCalendarMailStatusPopupButton* status_;
     QPushButton* showMail_;
     QToolButton* avatar_;
-    QPointer<QWidget> contactCard_;
+    ShownContactCard contactCard_;
     zorvel::KVMMailReaderView* reader_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

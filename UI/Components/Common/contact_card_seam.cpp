@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "Infrastructure/Category/unset_seam.h"
+#include "UI/Components/Common/kvm_popover.h"
 
 namespace kvm {
 
@@ -30,6 +31,41 @@ QWidget* makeContactCard(const QString& name, const QString& email) {
     card->setTextFormat(Qt::PlainText);
     card->setText(QStringLiteral("%1\n%2").arg(name, email));
     return card;
+}
+
+ShownContactCard::ShownContactCard(ShownContactCard&& other) noexcept : card_(other.card_) { other.card_ = nullptr; }
+
+ShownContactCard& ShownContactCard::operator=(ShownContactCard&& other) noexcept {
+    if (this != &other) {
+        close();
+        card_ = other.card_;
+        other.card_ = nullptr;
+    }
+    return *this;
+}
+
+ShownContactCard::~ShownContactCard() { close(); }
+
+void ShownContactCard::show(QWidget* card, QWidget* anchor, QRect at, Qt::Edge edge) {
+    close();
+    if (!card) return;
+    card_ = card;
+    // Its popover deletes it when it closes, by the user's hand or ours.
+    popover::setDeletesContentOnClose(card);
+    popover::popoverWithPositioningView(card, anchor, at, edge);
+    // Not shown (no anchor): nothing else would ever delete it.
+    if (!popover::isPopoverShowing(card)) close();
+}
+
+bool ShownContactCard::isOpen() const { return card_ && card_->isVisible(); }
+
+void ShownContactCard::close() {
+    QWidget* card = card_;
+    card_ = nullptr;
+    if (!card) return;
+    popover::close(card);
+    // Later, as a card may be closed from a press on itself.
+    card->deleteLater();
 }
 
 }  // namespace kvm

@@ -27,6 +27,7 @@ Q_LOGGING_CATEGORY(lcPopover, "quenrak.ui.popover")
 constexpr char kPresenterProperty[] = "quenrak_popoverPresenter";
 constexpr char kIsPopoverProperty[] = "quenrak_isPopover";
 constexpr char kHudProperty[] = "quenrak_hud";
+constexpr char kDeleteOnCloseProperty[] = "quenrak_popoverDeletesContent";
 constexpr int kPopoverCapRoom = 160;
 constexpr qint64 kNoticeShownMs = 3000;
 constexpr int kNoticeMargin = 30;
@@ -48,7 +49,8 @@ void setPopoverPresenter(QWidget* content, QWidget* presenter) {
 }
 
 // Gives the content back (unparented) when its presenter goes, so that the
-// content outlives the window as a view controller's view does.
+// content outlives the window as a view controller's view does, unless it
+// was handed over to be deleted then.
 void releasePopoverContent(QWidget* presenter) {
     const QList<QWidget*> children = presenter->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
@@ -56,6 +58,7 @@ void releasePopoverContent(QWidget* presenter) {
         child->hide();
         child->setParent(nullptr);
         setPopoverPresenter(child, nullptr);
+        if (child->property(kDeleteOnCloseProperty).toBool()) child->deleteLater();
     }
 }
 
@@ -405,6 +408,10 @@ WANBaseWindowController* popover(QWidget* content, std::optional<QSize> size) {
 void close(QWidget* content) {
     if (!content) return;
     if (QWidget* current = popoverPresenterOf(content)) current->close();
+}
+
+void setDeletesContentOnClose(QWidget* content) {
+    if (content) content->setProperty(kDeleteOnCloseProperty, true);
 }
 
 bool isPopover(const QWidget* content) { return content && content->property(kIsPopoverProperty).toBool(); }

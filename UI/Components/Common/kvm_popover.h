@@ -98,6 +98,10 @@ void popoverWithPositioningView(QWidget* content, QWidget* anchor, QRect rect = 
 WANBaseWindowController* popover(QWidget* content, std::optional<QSize> size = std::nullopt);
 // Closes whatever presents `content`.
 void close(QWidget* content);
+// Has whatever presents `content` delete it once it closes, as
+// Qt::WA_DeleteOnClose does for a window. Without it the content outlives
+// its popover or window, for a caller that shows it again.
+void setDeletesContentOnClose(QWidget* content);
 bool isPopover(const QWidget* content);
 bool isPopoverShowing(const QWidget* content);
 // The window or popover presenting `content`; null when none.

@@ -19,6 +19,8 @@ const QString kIconFontFile = QStringLiteral(":/iconfont/IconFont.ttf");
 const QString kIconNameTable = QStringLiteral(":/iconfont/QuenrakIconFont.json");
 
 QString& iconFontName() {
+    // The family of the font file we ship (Debian's Fork Awesome), under
+    // which the font system knows it; another name would find no font.
     static QString name = QStringLiteral("ForkAwesome");
     return name;
 }

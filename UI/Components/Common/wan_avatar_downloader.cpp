@@ -134,7 +134,7 @@ void WANAvatarDownloader::start(const std::shared_ptr<Fetch>& fetch, const Avata
     // cancel once answered: the core's handle and the fetch never keep each
     // other alive.
     const std::weak_ptr<Fetch> weakFetch = fetch;
-    auto deliver = [weak, email, weakFetch](const QImage& image, const QByteArray& bytes,
+    auto deliver = [weak, email, weakFetch](bool succeeded, const QImage& image, const QByteArray& bytes,
                                             const std::optional<WANError>& error) {
         auto self = weak.lock();
         if (!self) return;
@@ -143,7 +143,7 @@ void WANAvatarDownloader::start(const std::shared_ptr<Fetch>& fetch, const Avata
             std::unique_lock lock(self->lock_);
             if (error && error->code() == kAvatarNotFound)
                 self->notFoundAt_[email] = self->now_();
-            else if (!error)
+            else if (succeeded)
                 self->notFoundAt_.erase(email);
         }
         if (!fetch) return;
@@ -152,10 +152,10 @@ void WANAvatarDownloader::start(const std::shared_ptr<Fetch>& fetch, const Avata
     };
     const std::optional<std::function<void()>> cancel = core_->fetch(
         param,
-        [deliver](const QByteArray& bytes) { deliver(QImage::fromData(bytes), bytes, std::nullopt); },
-        [deliver](const std::optional<WANError>& error) {
-            deliver(QImage(), QByteArray(), error ? error : std::optional<WANError>(WANError(-1, {}, {})));
-        });
+        [deliver](const QByteArray& bytes) { deliver(true, QImage::fromData(bytes), bytes, std::nullopt); },
+        // A failure without an error reaches the callers as it came: no
+        // picture, no error, no quiet period.
+        [deliver](const std::optional<WANError>& error) { deliver(false, QImage(), QByteArray(), error); });
     if (!cancel) {
         // Nobody to ask: every waiter hears so now rather than never.
         const WANError noUser(-1, QStringLiteral("no signed-in user to fetch avatars for"), QStringLiteral("avatar"));

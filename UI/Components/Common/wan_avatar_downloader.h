@@ -58,7 +58,8 @@ public:
         std::function<void(const QImage& image, const QByteArray& data, const std::optional<WANError>& error, bool finished)>;
 
     // The process's downloader, over the bridge core; the shell installs
-    // how the signed-in user's mail root is found.
+    // how the signed-in user's mail root is found. Named shared() as every
+    // other process-wide instance of the screens is.
     static std::shared_ptr<WANAvatarDownloader> shared();
     static void setSharedMailRootProvider(WANBridgeAvatarCore::RootProvider provider);
 
@@ -69,7 +70,9 @@ public:
     void setRetryTimeInterval(double seconds);
     QString cacheKeyForParam(const AvatarDownloadParam& param);
     // Null for an immediate answer (quiet period, no address); otherwise
-    // this caller's operation.
+    // this caller's operation. Registering the caller is part of it, and it
+    // takes no progress block: the core reports no progress, so a stored
+    // block would never be called.
     std::shared_ptr<WANImageLoadOperation> downloadImageWithParam(const AvatarDownloadParam& param, Completed completed);
     // Callers waiting on the address's running fetch (for tests).
     int waitingCallers(const QString& email) const;

@@ -76,6 +76,9 @@ private:
 };
 
 namespace kvm::windowctl {
+// There is no moving of a window's title-bar buttons here: on this desktop
+// the window manager draws and places them, out of the program's reach.
+//
 // The key a controller's frame is remembered under: the runtime class name
 // (a subclass declaring Q_OBJECT has its own entry).
 QString windowStateKey(const QObject* controller);

@@ -17,7 +17,9 @@
 struct AvatarDownloadParam {
     std::optional<WANAccount> account;
     QString email;
-    int32_t pixelSize = 0;  // the picture's side asked for, in pixels
+    // The core's `specification`, named for what it is: the picture's side
+    // in pixels (30, 40, 60, 80, 120, 240 or 300).
+    int32_t pixelSize = 0;
     int64_t quality = 0;
 };
 

@@ -354,10 +354,34 @@ TEST(ContactEditor, TheLabelMenuRetitlesARowAndDeleteShowsOnTheRow) {
     ASSERT_TRUE(label && label->menu());
     const QList<QAction*> choices = label->menu()->actions();
     ASSERT_GE(choices.size(), 2);
+    // Each item is its label, a blank and a zero-width joiner, drawn
+    // right-aligned in (51, 51, 51).
+    for (QAction* choice : choices) EXPECT_TRUE(choice->text().endsWith(QStringLiteral(" \u200D"))) << choice->text().toStdString();
+    EXPECT_EQ(label->text(), choices[0]->text());
+    label->menu()->ensurePolished();
+    label->menu()->adjustSize();
+    const QImage drawn = label->menu()->grab().toImage();
+    const QRect first = label->menu()->actionGeometry(choices[0]);
+    int leftmost = drawn.width(), rightmost = -1;
+    for (int y = first.top(); y <= first.bottom(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (c.red() < 120 && std::abs(c.red() - c.blue()) < 12) {
+                leftmost = std::min(leftmost, x);
+                rightmost = std::max(rightmost, x);
+            }
+        }
+    }
+    ASSERT_GE(rightmost, 0) << "no label text drawn";
+    quenrak::test::saveScreenshot(drawn, QStringLiteral("contact-editor-label-menu.png"));
+    // Its right edge at the item's right margin, wherever its left falls.
+    const int textWidth = QFontMetrics(label->menu()->font()).horizontalAdvance(choices[0]->text());
+    EXPECT_GE(rightmost, first.right() - 20) << "the label is not right-aligned: " << leftmost << ".." << rightmost;
+    EXPECT_NEAR(rightmost - leftmost, textWidth, 10);  // the blank after the label draws nothing
     const QString before = editor.form().rows()[2].title;
     // The rows are made again once the menu has closed, its actions with
     // them: what the test needs of the choice is read before.
-    const QString chosen = choices[1]->text();
+    const QString chosen = choices[1]->text().remove(QChar(0x200D)).trimmed();
     choices[1]->trigger();
     QTest::qWait(50);
     EXPECT_NE(editor.form().rows()[2].title, before);

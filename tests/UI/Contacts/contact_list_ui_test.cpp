@@ -1,9 +1,10 @@
-// The contact list's widget offscreen: a keyboard walk is announced once it
-// rests, a click at once; the search field's drop-down takes the arrows
+// The contact list's widget offscreen: every keyboard move and click is
+// announced at once; the search field's drop-down takes the arrows
 // while it shows and announces an empty selection, and clearing the field
 // announces the list's contact again; a reload, a move of the selected
 // contact's row or a full resync that writes it under a new row id keeps
-// that contact selected.
+// that contact selected. The list's rows and the drop-down's show the
+// service's pictures, the letter avatar while there is none.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "bridge/foundation/acd_item_model.h"
 #include "contact.h"
 #include "gem/context.h"
+#include "tests/UI/Contacts/picture_manager.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
@@ -93,7 +95,7 @@ struct ContactListFixture {
     }
 };
 
-TEST(ContactListWidget, TenQuickDownsAreOneAnnouncementAndAClickIsAtOnce) {
+TEST(ContactListWidget, EveryKeyboardMoveAndClickIsAnnouncedAtOnce) {
     quenrak::test::uiApp();
     ContactListFixture f;
     QTreeView* tree = f.widget.tree();
@@ -101,17 +103,17 @@ TEST(ContactListWidget, TenQuickDownsAreOneAnnouncementAndAClickIsAtOnce) {
     QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
     for (int i = 0; i < 10; ++i) {
         QTest::keyClick(tree, Qt::Key_Down);
-        QTest::qWait(30);
+        QCoreApplication::processEvents();  // past a section row to the contact after it
+        EXPECT_EQ(listAnnouncements(posted), i + 1) << "down " << i + 1;
+        EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(),
+                  ContactListController::contactAt(tree->currentIndex()).name());
     }
-    EXPECT_EQ(listAnnouncements(posted), 0);
-    QTest::qWait(ContactListWidget::kRestMs + 100);
-    EXPECT_EQ(listAnnouncements(posted), 1);
     // Ten contacts down from the first, the section rows passed over.
     EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("C 0"));
     QAbstractItemModel* rows = tree->model();
     const QModelIndex row = rows->index(4, 0, rows->index(1, 0));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(row).center());
-    EXPECT_EQ(listAnnouncements(posted), 2);
+    EXPECT_EQ(listAnnouncements(posted), 11);
     EXPECT_EQ(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().name(), QStringLiteral("B 4"));
     // Up from the first contact of a section lands on the last of the one
     // before.
@@ -170,6 +172,38 @@ TEST(ContactListWidget, TheDropDownTakesTheArrowsAndClearingAnnouncesTheListAgai
     ASSERT_EQ(listAnnouncements(posted), 1);
     EXPECT_FALSE(posted.last()[1].toMap().value(kSelectedContactKey).value<WANContact>().isNull());
     quenrak::test::saveScreenshot(f.widget.grab().toImage(), QStringLiteral("contact-list.png"));
+}
+
+// The avatar at the middle of a row of `view`, as painted.
+QColor rowAvatarColour(QAbstractItemView* view, const QModelIndex& row) {
+    const QRect rect = view->visualRect(row);
+    const QImage shot = view->viewport()->grab().toImage();
+    return shot.pixelColor(rect.left() + 12 + 18, rect.top() + 12 + 18);
+}
+
+TEST(ContactListWidget, SearchResultsShowThePicturesAndTheLetterAvatarMeanwhile) {
+    quenrak::test::uiApp();
+    auto manager = std::make_shared<PictureManager>();
+    manager->memory.insert(QStringLiteral("lin@x.org"), filled(Qt::green));
+    setAvatarServices({[manager](const QString&) { return manager; },
+                       [](const QString&, const QString&, double) { return filled(Qt::gray); }});
+    struct Restore {
+        ~Restore() { setAvatarServices({}); }
+    } restore;
+    ContactListFixture f;
+    QLineEdit* field = f.widget.searchField();
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("li"));
+    ASSERT_TRUE(f.widget.dropDown().isShown());
+    QListView* drop = f.widget.dropDown().tableView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return manager->pending.count(QStringLiteral("liu@x.org")) == 1; }, 2000));
+    EXPECT_EQ(rowAvatarColour(drop, drop->model()->index(0, 0)), QColor(Qt::green));
+    EXPECT_EQ(rowAvatarColour(drop, drop->model()->index(2, 0)), QColor(Qt::gray));
+    manager->pending[QStringLiteral("liu@x.org")](filled(Qt::blue), {}, 0, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowAvatarColour(drop, drop->model()->index(2, 0)), QColor(Qt::blue));
+    EXPECT_EQ(manager->asked.count(QStringLiteral("liu@x.org")), 1);
+    quenrak::test::saveScreenshot(f.widget.grab().toImage(), QStringLiteral("contacts-search-pictures.png"));
 }
 
 }  // namespace

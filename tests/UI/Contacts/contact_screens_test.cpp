@@ -637,6 +637,29 @@ TEST(ContactCard, SaveAddsOnceThenGreysAndAStoredAddressIsNotOffered) {
     }
 }
 
+// A card closed (and deleted with its popover) before its save is written
+// still says that the contact was added once it is.
+TEST(ContactCard, ASaveWrittenAfterTheCardClosedStillSaysSo) {
+    quenrak::test::uiApp();
+    FakeCardView view;
+    std::function<void()> written;
+    ContactDetailSource source;
+    source.storedCopy = [](const WANContact&) { return WANContact(); };
+    source.add = [&](const WANContact&, std::function<void()> done, auto) { written = done; };
+    auto card = std::make_unique<ContactCardController>(ContactCardController::Kind::Address, view, source,
+                                                        [](const QString&) { return false; });
+    card->setContact(person(QStringLiteral("Bob"), QStringLiteral("bob@quenrak.test")));
+    card->save();
+    ASSERT_TRUE(written);
+    card.reset();
+    QSignalSpy posted(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo);
+    written();
+    const bool toast = std::any_of(posted.begin(), posted.end(), [](const QList<QVariant>& p) {
+        return p[0].toString() == QLatin1String(kMailNotificationShowSuccess);
+    });
+    EXPECT_TRUE(toast);
+}
+
 // A save the core or the service refuses says so and offers the button
 // again while nothing was stored; a refusal after the local write (the
 // service's) leaves the stored contact and its grey button, and says it is

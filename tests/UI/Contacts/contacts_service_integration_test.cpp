@@ -299,7 +299,7 @@ TEST_F(ContactsOverService, AContactSavedInTheEditorReachesUngroupedOnTheService
     EXPECT_FALSE(stored.isNull());
 }
 
-TEST_F(ContactsOverService, TenQuickDownsInTheListAreOneAnnouncementAndOneCardRequest) {
+TEST_F(ContactsOverService, TenQuickDownsInTheListAreTenAnnouncementsAndTheDetailEndsOnTheLast) {
     ContactsPage page({});
     ContactListWidget& list = *page.list();
     list.resize(300, 800);
@@ -334,13 +334,14 @@ TEST_F(ContactsOverService, TenQuickDownsInTheListAreOneAnnouncementAndOneCardRe
         QTest::keyClick(tree, Qt::Key_Down);
         QTest::qWait(30);
     }
-    QTest::qWait(ContactListWidget::kRestMs + 500);
+    QTest::qWait(500);
     int announced = 0;
     for (const auto& post : posted) announced += post[0].toString() == QLatin1String(kSelectedContactNotification);
-    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(announced, 10);
+    // Each move replaced the load before it: the page shows the last one.
     EXPECT_NE(page.detailController()->contact().email(), first);
     EXPECT_EQ(page.detailController()->contact().email(), ContactListController::contactAt(tree->currentIndex()).email());
-    EXPECT_EQ(cardRequests() - before, 1);
+    EXPECT_GE(cardRequests() - before, 1);
 }
 
 // The avatar label among a widget's children.

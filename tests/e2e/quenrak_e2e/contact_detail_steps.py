@@ -5,8 +5,10 @@ named for a screen reader, its header naming the contact, Send mail
 addressing the contact by name, an address card's save the service
 refuses, a contact's address edited while the search drop-down shows
 it, a contact renamed under another letter staying the list's choice, a
-contact named in Chinese filed under the letter of its pinyin, and the
-detail pane's Delete of the contact it shows."""
+contact named in Chinese filed under the letter of its pinyin, the detail
+pane's Delete of the contact it shows, a mail of the contact's list opened
+in a new window at each double-click, and the editor's label menu of a
+row."""
 
 import time
 import urllib.parse
@@ -24,6 +26,7 @@ MEI, MEI_NEW = "mei.chen@partner.example", "mei.chen@quenrak.test"
 REFUSAL = "The address book is full"
 MARCO, MARCO_NEW = "marco.rossi@example.org", "Zeno Rossi"
 ZHANG, ZHANG_NAME = "zhang.wei@example.org", "\u5f20\u4f1f"  # 张伟
+MAILS_HEADING = "Mails exchanged"
 
 
 class ContactDetailSteps:
@@ -447,3 +450,59 @@ class ContactDetailSteps:
                    f"the detail rows do not show the new address alone: {names}")
         self.check(MEI_NEW in on_service and MEI not in on_service,
                    f"the edited address did not reach the service's Team B: {on_service}")
+
+    def contacts_mail_windows(self):
+        """A mail of the contact's list opens read-only in a window of its
+        own at every double-click: a second one beside the first."""
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win, _ = self.contacts_lin_shown()
+        detail = self.screen.wait(lambda: self.screen.find(win, "list", name="Contact information"), 10)
+        self.check(detail is not None, "the detail pane has no list")
+
+        def mail_row():
+            names = [S.name_of(r) for r in self.rows(detail)]
+            if MAILS_HEADING not in names:
+                return None
+            after = names.index(MAILS_HEADING) + 1
+            return self.rows(detail)[after] if after < len(names) else None
+
+        row = self.screen.wait(mail_row, 20)
+        self.check(row is not None, "the detail pane lists no mail exchanged with lin.wei: "
+                                    f"{[S.name_of(r) for r in self.rows(detail)][:12]}")
+        before = len(self.compose_windows())
+        opened = []
+        for _ in range(2):
+            self.screen.focus_window(win)
+            self.screen.click(row, double=True)
+            window = self.new_window(before + len(opened))
+            self.check(window is not None, f"double-click {len(opened) + 1} on a mail row opened no new window")
+            opened.append(window)
+            time.sleep(0.8)
+        self.picture("contacts-mail-windows")
+        titles = [S.name_of(w) for w in opened]
+        for window in opened:
+            self.screen.close_window(window)
+        self.check(self.screen.wait(lambda: len(self.compose_windows()) <= before, 10),
+                   f"the mail windows {titles} stayed open when closed")
+        self.check(titles[0] == titles[1], f"the two windows show different mails: {titles}")
+
+    def contacts_editor_label_menu(self):
+        """The label button of an address row opens the kind's labels,
+        right-aligned, each followed by a blank and a zero-width joiner."""
+        self.need("the navigator's Contacts page lists Team A and shows a contact's details")
+        win = self.contacts_window()
+        editor = self.contacts_open_editor(win)
+        label = self.screen.wait(lambda: self.screen.find(editor, "button", "Label of row 3"), 10)
+        self.check(label is not None, "the new contact's editor has no label button on its address row")
+        self.screen.click(label)
+
+        # The menu is a pop-up, which the accessibility bus does not list:
+        # the picture shows it (the widget tests read its items).
+        time.sleep(0.6)
+        self.picture("contact-editor-label-menu")
+        self.screen.key("Escape")
+        self.screen.focus_window(editor)
+        self.screen.key("ctrl+w")
+        self.check(self.screen.wait(lambda: self.screen.window(name="New contact") is None, 10),
+                   "Ctrl+W left the contact editor open after its label menu")
+

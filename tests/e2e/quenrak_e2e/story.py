@@ -34,6 +34,7 @@ from .prefs_feedback_steps import PrefsFeedbackSteps
 from .shortcut_steps import SendShortcutSteps
 from .session_steps import SessionSteps
 from .contact_detail_steps import ContactDetailSteps
+from .token_field_steps import TokenFieldSteps
 from .big_attachment_tile_steps import BigAttachmentTileSteps
 from .compose_steps import ComposeSteps
 from .unsent_contact_steps import UnsentContactSteps
@@ -408,7 +409,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
             MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
-            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps):
+            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -779,6 +780,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a Ctrl-click chooses a second attachment, Delete takes both off, and Space previews the one left",
              self.compose_attachment_keys),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
+            ("a paste into To splits at semicolons into tokens and keeps a comma in a name", self.token_field_paste),
             *self.shell_compose_steps(),
             *self.reply_by_keys_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.
@@ -815,6 +817,10 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the navigator's Contacts page lists Team A and shows a contact's details", self.contacts_team_a),
             ("the Contacts page's search lists the contacts lin finds", self.contacts_search),
             ("the contact detail bar shows named pictures and the header names the contact", self.contacts_detail_bar),
+            ("a mail of the contact detail page opens in a new window at each double-click",
+             self.contacts_mail_windows),
+            ("the contact editor's row label opens the labels of its kind, right-aligned",
+             self.contacts_editor_label_menu),
             ("Send mail on the contact detail page addresses the contact by name", self.contacts_send_mail_named),
             ("the Contacts page's empty Archive group shows no contact and no action", self.contacts_archive),
             ("New on the Contacts page opens the contact editor, whose contact reaches the service",

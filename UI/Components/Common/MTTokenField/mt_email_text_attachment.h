@@ -27,6 +27,7 @@ public:
     QImage attachImageAnswer() const override;
     QString toolTip() const override;
     void setValue(const QString& text) override;
+    QString className() const override { return QStringLiteral("EmailTextAttachment"); }
 
 protected:
     std::shared_ptr<MTTokenTextAttachment> makeSameKind(const QString& title) const override {

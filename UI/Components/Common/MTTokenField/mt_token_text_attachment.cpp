@@ -202,6 +202,33 @@ QSizeF MTTokenTextAttachmentCell::cellSize() const {
     return sizeCache_.size;
 }
 
+QPointF MTTokenTextAttachmentCell::cellBaselineOffset() const {
+    // A text attachment cell's own offset is the origin.
+    return QPointF(0, -(tokenPadding().height() + titleMargin().height()));
+}
+
+QRectF MTTokenTextAttachmentCell::titleRectForBounds(const QRectF& bounds) const {
+    const QSizeF margin = titleMargin();
+    const QSizeF padding = tokenPadding();
+    QRectF r = bounds;
+    r.setWidth(std::max(r.width(), r.height() + 2 * margin.width()));
+    double dx = padding.width() + 2 * margin.width();
+    if (!attachImage().isNull()) dx += kImageZoneWidth;
+    const double dy = padding.height() + 2 * margin.height();
+    return r.adjusted(dx, dy, -dx, -dy);
+}
+
+QString MTTokenTextAttachmentCell::description() const {
+    return QStringLiteral("<MTTokenTextAttachmentCell 0x%1>").arg(quintptr(this), 0, 16);
+}
+
+QString MTTokenTextAttachment::description() const {
+    return QStringLiteral("<%1 0x%2 Title: %3 | cell: %4>")
+        .arg(className())
+        .arg(quintptr(this), 0, 16)
+        .arg(title_, cell_.description());
+}
+
 MTTokenTextAttachment::MTTokenTextAttachment(const QString& title)
     : titleMargin(QSizeF(9.5, 0)), tokenPadding(QSizeF(2.5, 1)), cornerRadius(5.5), title_(title), cell_(this, title) {}
 

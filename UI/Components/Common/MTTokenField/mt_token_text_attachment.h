@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QMetaType>
 #include <QPainterPath>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -58,6 +59,16 @@ public:
     // size, the margins, the padding and the picture, at least 22 high,
     // rounded out to whole pixels.
     QSizeF cellSize() const;
+    // Where the token stands against the text's baseline (y up): its
+    // bottom edge the padding and margin heights below it, as a text
+    // attachment cell's offset places it.
+    QPointF cellBaselineOffset() const;
+    // The title's room inside `bounds`: widened to at least their height
+    // plus both title margins, then inset by the padding and both margins
+    // (and the picture zone).
+    QRectF titleRectForBounds(const QRectF& bounds) const;
+    // "<MTTokenTextAttachmentCell 0x…>", for logs.
+    QString description() const;
     void highlight(bool on) { highlighted = on; }
 
     QString tokenTitle;
@@ -87,6 +98,9 @@ public:
 
     // A new attachment with the same values, not hovered.
     std::shared_ptr<MTTokenTextAttachment> mutableCopy() const;
+    // "<class 0x… Title: title | cell: <cell>>", for logs.
+    QString description() const;
+    virtual QString className() const { return QStringLiteral("MTTokenTextAttachment"); }
 
     const QString& title() const { return title_; }
     MTTokenTextAttachmentCell& attachmentCell() { return cell_; }

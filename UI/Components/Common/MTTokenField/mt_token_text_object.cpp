@@ -14,8 +14,8 @@ QTextCharFormat MTTokenTextObject::formatFor(const MTTokenTextAttachmentPtr& att
     QTextCharFormat format;
     format.setObjectType(kObjectType);
     format.setProperty(kAttachmentProperty, QVariant::fromValue(attachment));
-    // Tokens stand on the text's middle, not on its baseline.
-    format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    // The layout stands the token on the baseline; drawObject lowers it by
+    // the cell's baseline offset.
     return format;
 }
 
@@ -32,5 +32,7 @@ QSizeF MTTokenTextObject::intrinsicSize(QTextDocument*, int, const QTextFormat& 
 void MTTokenTextObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument*, int,
                                    const QTextFormat& format) {
     const MTTokenTextAttachmentPtr attachment = attachmentOf(format);
-    if (attachment && painter) attachment->attachmentCell().drawWithFrame(*painter, rect);
+    if (!attachment || !painter) return;
+    const MTTokenTextAttachmentCell& cell = attachment->attachmentCell();
+    cell.drawWithFrame(*painter, rect.translated(0, -cell.cellBaselineOffset().y()));
 }

@@ -10,13 +10,16 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_object.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace {
 
@@ -24,34 +27,27 @@ constexpr QChar kMtTextViewTokenChar = QChar::ObjectReplacementCharacter;
 
 }  // namespace
 
-QStringList mtSplitTokenText(const QString& text, const QString& tokenizingCharacters) {
+QStringList mtSplitPastedText(const QString& text) {
+    QStringList pieces;
+    for (const QString& piece : text.split(QRegularExpression(QStringLiteral("[;\\n\\r]")))) {
+        const QString trimmed = piece.trimmed();
+        if (!trimmed.isEmpty()) pieces.append(trimmed);
+    }
+    return pieces;
+}
+
+QStringList mtSplitDroppedText(const QString& text, const QString& tokenizingCharacters) {
     QStringList pieces;
     QString current;
-    bool quoted = false;
-    int angle = 0;
-    const auto flush = [&] {
-        const QString trimmed = current.trimmed();
-        if (!trimmed.isEmpty()) pieces.append(trimmed);
-        current.clear();
-    };
     for (const QChar c : text) {
-        if (c == u'"') quoted = !quoted;
-        else if (!quoted && c == u'<') ++angle;
-        else if (!quoted && c == u'>' && angle > 0) --angle;
-        const bool lineBreak = c == u'\n' || c == u'\r';
-        // A line break always ends a piece: an unclosed quote or bracket
-        // must not swallow the lines after it.
-        if (lineBreak || (!quoted && angle == 0 && (c == u';' || tokenizingCharacters.contains(c)))) {
-            flush();
-            if (lineBreak) {
-                quoted = false;
-                angle = 0;
-            }
+        if (!tokenizingCharacters.contains(c)) {
+            current.append(c);
             continue;
         }
-        current.append(c);
+        if (!current.isEmpty()) pieces.append(current);
+        current.clear();
     }
-    flush();
+    if (!current.isEmpty()) pieces.append(current);
     return pieces;
 }
 
@@ -640,7 +636,7 @@ void MTTokenTextView::pasteTokens() {
         return;
     }
     MTTokenFieldDelegate* delegate = field_->delegate();
-    for (const QString& piece : mtSplitTokenText(pasted, field_->tokenizingCharacterSet)) {
+    for (const QString& piece : mtSplitPastedText(pasted)) {
         std::optional<QVariant> object;
         if (delegate) object = delegate->representedObjectForEditingString(field_->tokens(), piece);
         if (object && delegate->isValidObject(field_->tokens(), *object).value_or(false)) {
@@ -654,7 +650,7 @@ void MTTokenTextView::pasteTokens() {
 bool MTTokenTextView::readSelectionFromMimeData(const QMimeData* data) {
     if (!data || !data->hasText()) return false;
     QVariantList objects;
-    for (const QString& piece : mtSplitTokenText(data->text(), field_->tokenizingCharacterSet)) {
+    for (const QString& piece : mtSplitDroppedText(data->text(), field_->tokenizingCharacterSet)) {
         objects.append(objectForText(piece));
     }
     if (objects.isEmpty()) return false;
@@ -788,6 +784,11 @@ void MTTokenTextView::inputMethodEvent(QInputMethodEvent* event) {
         QTextEdit::inputMethodEvent(event);
         markedText_ = event->preeditString();
         return;
+    }
+    if (controller().isDisplayingCompletions()) {
+        // The composition being replaced, as the text system writes a range.
+        const qint64 start = markedText_.isEmpty() ? std::numeric_limits<qint64>::max() : textCursor().position();
+        zorvel::Logger::info(QStringLiteral("3 MarkedRange: {%1, %2}").arg(start).arg(markedText_.size()).toStdString());
     }
     QInputMethodEvent preedit(event->preeditString(), event->attributes());
     QTextEdit::inputMethodEvent(&preedit);

@@ -30,10 +30,14 @@
 class MTTokenField;
 class QMimeData;
 
-// Splits pasted or dropped text into token texts: at ";", line breaks and
-// the tokenizing characters, except inside double quotes and angle
-// brackets; each piece trimmed, empty ones left out.
-QStringList mtSplitTokenText(const QString& text, const QString& tokenizingCharacters);
+// The pieces of pasted text: split at ";" and line breaks, each trimmed,
+// empty ones left out. A piece with a comma stays whole and is typed, so
+// that a display name like "Doe, J" is not cut apart.
+QStringList mtSplitPastedText(const QString& text);
+// The pieces of text dropped on the field: split at the field's
+// tokenizing characters (whole without any), empty ones left out, the
+// rest as they stand.
+QStringList mtSplitDroppedText(const QString& text, const QString& tokenizingCharacters);
 
 class MTTokenTextView final : public QTextEdit, public MTTokenCompletionTextView {
     Q_OBJECT

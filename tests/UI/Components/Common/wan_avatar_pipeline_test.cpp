@@ -137,6 +137,19 @@ TEST_F(AvatarDownloaderTest, NotFoundStartsAQuietPeriodThatASuccessEnds) {
     EXPECT_EQ(heard.back().second.error->code(), 13);
     EXPECT_EQ(downloader->waitingCallers("other@quenrak.test"), 0);
 
+    // A failure without an error: the callers hear none, and the record of
+    // the address is neither set nor cleared.
+    core->answerAtOnce = std::nullopt;
+    downloader->downloadImageWithParam(avatarParam("quiet@quenrak.test"), listener(7));
+    core->fetches.back().failure(std::nullopt);
+    EXPECT_EQ(heard.back().first, 7);
+    EXPECT_FALSE(heard.back().second.error);
+    EXPECT_TRUE(heard.back().second.image.isNull());
+    EXPECT_TRUE(heard.back().second.finished);
+    const size_t asked = core->fetches.size();
+    downloader->downloadImageWithParam(avatarParam("quiet@quenrak.test"), listener(8));
+    EXPECT_EQ(core->fetches.size(), asked + 1);
+
     // No address at all: answered at once, not finished.
     EXPECT_EQ(downloader->downloadImageWithParam(avatarParam(QString()), listener(6)), nullptr);
     EXPECT_FALSE(heard.back().second.finished);

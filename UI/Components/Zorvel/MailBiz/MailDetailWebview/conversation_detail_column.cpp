@@ -278,14 +278,12 @@ void ConversationDetailColumn::setFloatingHeaderMail(const WANMail& mail, uint32
 }
 
 void ConversationDetailColumn::showContactCard(const WANMail& mail, std::optional<QPointF> at) {
-    if (card_) popover::close(card_);
     QVariant senderValue = mail.sender();
     const WANAttendee sender =
         senderValue.canConvert<WANAttendee>() ? senderValue.value<WANAttendee>() : WANAttendee();
     QWidget* card = sender.isNull() ? makeContactCard(QString(), QString()) : makeContactCard(sender.name(), sender.email());
-    card_ = card;
     const QRect rect = at ? QRect(at->toPoint(), QSize(1, 1)) : header_->avatarButton()->geometry();
-    popover::popoverWithPositioningView(card, header_, rect, Qt::BottomEdge);
+    card_.show(card, header_, rect, Qt::BottomEdge);
 }
 
 std::vector<ConversationPrintEntry> ConversationDetailColumn::printEntries() const {

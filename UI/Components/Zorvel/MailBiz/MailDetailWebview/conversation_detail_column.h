@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Components/Common/contact_card_seam.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_print.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
@@ -56,7 +57,7 @@ public:
     ConversationDetailTable* table() const { return table_.get(); }
     KVMFloatingDetailHeaderView* floatingHeader() const { return header_; }
     // The contact card last shown from the header, or null.
-    QWidget* contactCard() const { return card_; }
+    QWidget* contactCard() const { return card_.card(); }
     // The widget shown at each row, top to bottom.
     QList<QWidget*> rowWidgets() const;
     // What the header's Print prints: every mail of the column, in order,
@@ -107,7 +108,7 @@ private:
     KVMFloatingDetailHeaderView* header_;
     std::unique_ptr<HeaderActions> headerActions_;
     double headerOffset_ = 0;
-    QPointer<QWidget> card_;
+    ShownContactCard card_;
     // Rows without a mail show an empty widget of the table's row height.
     std::vector<QPointer<QWidget>> placeholders_;
     std::unique_ptr<ConversationDetailTable> table_;

@@ -153,9 +153,6 @@ KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, Conversa
 KVMMailTableViewController::~KVMMailTableViewController() {
     // The cells go with the stack, after the actions: they must not call in.
     for (int index : {0, 1}) stack_->column(index)->setCellDelegate(nullptr);
-    for (const CellCard& entry : cards_) {
-        if (entry.card) popover::close(entry.card);
-    }
 }
 
 KVMMailTableViewController* KVMMailTableViewController::searchResultReader(const WANMail& mail, QWidget* parent) {
@@ -205,7 +202,7 @@ void KVMMailTableViewController::closeWindow() {
 
 QWidget* KVMMailTableViewController::contactCardOf(QWidget* cell) const {
     for (const CellCard& entry : cards_) {
-        if (entry.cell == cell) return entry.card;
+        if (entry.cell == cell) return entry.card.card();
     }
     return nullptr;
 }
@@ -230,21 +227,17 @@ void KVMMailTableViewController::showContactCard(ConversationDetailCell& cell, c
     auto* widget = dynamic_cast<QWidget*>(&cell);
     if (!widget) return;
     // One card per cell: the next replaces it.
-    std::erase_if(cards_, [widget](const CellCard& entry) {
-        if (entry.cell && entry.cell != widget) return false;
-        if (entry.card) popover::close(entry.card);
-        return true;
-    });
+    std::erase_if(cards_, [widget](const CellCard& entry) { return !entry.cell || entry.cell == widget; });
     QWidget* card = attendee.isNull() ? makeContactCard(QString(), QString())
                                       : makeContactCard(attendee.name(), attendee.email());
-    cards_.push_back({widget, card});
+    CellCard& entry = cards_.emplace_back(CellCard{widget, {}});
     if (at) {
-        popover::popoverWithPositioningView(card, widget, QRect(at->toPoint(), QSize(1, 1)), Qt::BottomEdge);
+        entry.card.show(card, widget, QRect(at->toPoint(), QSize(1, 1)), Qt::BottomEdge);
         return;
     }
     QWidget* avatar = widget->findChild<QWidget*>(QStringLiteral("senderAvatarButton"));
-    popover::popoverWithPositioningView(card, avatar ? avatar : widget,
-                                        avatar ? QRect() : QRect(QPoint(16, 16), QSize(40, 40)), Qt::BottomEdge);
+    entry.card.show(card, avatar ? avatar : widget, avatar ? QRect() : QRect(QPoint(16, 16), QSize(40, 40)),
+                    Qt::BottomEdge);
 }
 
 }  // namespace kvm

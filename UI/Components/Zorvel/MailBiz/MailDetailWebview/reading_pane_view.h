@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "UI/Components/Common/contact_card_seam.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_actions.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_controller.h"
@@ -89,7 +90,7 @@ private:
     // the next card.
     struct CellCard {
         QPointer<QWidget> cell;
-        QPointer<QWidget> card;
+        ShownContactCard card;
     };
     std::vector<CellCard> cards_;
 };

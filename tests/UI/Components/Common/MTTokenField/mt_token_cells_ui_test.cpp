@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <memory>
 
@@ -75,6 +79,72 @@ TEST_F(TokenCellTest, BubbleGeometryFollowsPaddingPictureAndCell) {
                      bubble.width() + 20);
     EXPECT_DOUBLE_EQ(pictured->attachmentCell().cellSize().width() - plain->attachmentCell().cellSize().width(), 20);
     EXPECT_GE(plain->attachmentCell().cellSize().height(), 22);
+}
+
+// A token's bottom edge stands below the baseline by its padding and
+// margin heights; its title room is inset by padding and both margins.
+TEST_F(TokenCellTest, BaselineOffsetTitleRoomAndDescription) {
+    struct Case {
+        QSizeF padding, margin;
+        double offset;
+    };
+    for (const Case& c : {Case{{2.5, 1}, {9.5, 0}, -1}, Case{{8, 1}, {12, 3}, -4}, Case{{4, 0}, {4, 1}, -1}}) {
+        auto t = token("Ann", 2);
+        t->tokenPadding = c.padding;
+        t->titleMargin = c.margin;
+        EXPECT_EQ(t->attachmentCell().cellBaselineOffset(), QPointF(0, c.offset));
+    }
+    // An address token keeps its own padding height (2) under any field.
+    EmailTextAttachment address(QStringLiteral("Ann"));
+    address.tokenPadding = QSizeF(8, 1);
+    address.titleMargin = QSizeF(12, 3);
+    EXPECT_EQ(address.attachmentCell().cellBaselineOffset(), QPointF(0, -5));
+
+    auto plain = token("Ann", 2);
+    EXPECT_EQ(plain->attachmentCell().titleRectForBounds(QRectF(0, 0, 100, 22)), QRectF(21.5, 1, 57, 20));
+    // Narrow bounds widen to their height plus both margins first.
+    EXPECT_EQ(plain->attachmentCell().titleRectForBounds(QRectF(0, 0, 10, 30)).width(), 30 + 19 - 2 * 21.5);
+    plain->attachImage = pictureOf(Qt::black);
+    EXPECT_EQ(plain->attachmentCell().titleRectForBounds(QRectF(0, 0, 100, 22)), QRectF(41.5, 1, 17, 20));
+
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^<EmailTextAttachment 0x[0-9a-f]+ Title: Ann \\| cell: "
+                                                  "<MTTokenTextAttachmentCell 0x[0-9a-f]+>>$"))
+                    .match(address.description())
+                    .hasMatch())
+        << address.description().toStdString();
+}
+
+// In the field's document the token is drawn with its bottom edge the
+// baseline offset below the typed text's baseline.
+TEST_F(TokenCellTest, TheDocumentDrawsATokenBelowTheBaselineByItsOffset) {
+    QTextDocument document;
+    document.setDocumentMargin(2);
+    QFont font = document.defaultFont();
+    font.setPixelSize(13);
+    document.setDefaultFont(font);
+    MTTokenTextObject::install(&document);
+    auto t = token("Ann", 2);
+    t->titleMargin = QSizeF(9.5, 3);  // offset -4
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("to "));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), MTTokenTextObject::formatFor(t));
+    QImage canvas(300, 60, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    document.drawContents(&painter);
+    painter.end();
+    const QTextLine line = document.begin().layout()->lineAt(0);
+    const double baseline = document.documentMargin() + line.y() + line.ascent();
+    // The bubble's lowest row: frame bottom less 2 plus the padding height.
+    int lowest = -1;
+    const QRgb fill = t->attachmentCell().color().rgb();
+    for (int y = 0; y < canvas.height(); ++y) {
+        for (int x = 0; x < canvas.width(); ++x) {
+            if (canvas.pixel(x, y) == fill) lowest = y;
+        }
+    }
+    ASSERT_GE(lowest, 0);
+    EXPECT_NEAR(lowest + 1, baseline + 4 + 1 - 2, 1.0);
 }
 
 // Four styles, three tokens each: the first hovered, the second selected,

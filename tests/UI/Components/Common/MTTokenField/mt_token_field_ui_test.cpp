@@ -27,6 +27,7 @@
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -538,29 +539,43 @@ TEST_F(TokenFieldTest, BackspaceWithTheListClosesItAndQueriesOnlyNewStems) {
     EXPECT_TRUE(view->lastQueryCompletionSequence.isEmpty());
 }
 
-TEST(TokenSplitTest, SplitsOutsideQuotesAndBracketsAndTrims) {
+TEST(TokenSplitTest, APasteSplitsAtSemicolonsAndLineBreaksAndADropAtTheTokenizingSet) {
     struct Case {
         QString text;
-        QStringList pieces;
+        QStringList pasted;
+        QStringList dropped;  // at ";,"
     };
     const Case cases[] = {
-        {"a@x.com, B <b@y.com>", {"a@x.com", "B <b@y.com>"}},
-        {"x@y.com;\n\n word ; z@w.com", {"x@y.com", "word", "z@w.com"}},
-        {"\"Doe, J\" <j@x.com>", {"\"Doe, J\" <j@x.com>"}},
-        {"<a,b@x.com>, c", {"<a,b@x.com>", "c"}},
-        {"\"open, quote\nnext", {"\"open, quote", "next"}},
-        {" ;, \r\n", {}},
+        {"a@x.com, B <b@y.com>", {"a@x.com, B <b@y.com>"}, {"a@x.com", " B <b@y.com>"}},
+        {"x@y.com;\n\n word ; z@w.com", {"x@y.com", "word", "z@w.com"}, {"x@y.com", "\n\n word ", " z@w.com"}},
+        {"\"Doe, J\" <j@x.com>", {"\"Doe, J\" <j@x.com>"}, {"\"Doe", " J\" <j@x.com>"}},
+        {"a@x.com\rb@y.com", {"a@x.com", "b@y.com"}, {"a@x.com\rb@y.com"}},
+        {" ;, \r\n", {","}, {" ", " \r\n"}},
+        {";;", {}, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(mtSplitTokenText(c.text, ";,"), c.pieces) << c.text.toStdString();
+    for (const Case& c : cases) {
+        EXPECT_EQ(mtSplitPastedText(c.text), c.pasted) << c.text.toStdString();
+        EXPECT_EQ(mtSplitDroppedText(c.text, ";,"), c.dropped) << c.text.toStdString();
+    }
+    // A field without tokenizing characters takes a drop whole.
+    EXPECT_EQ(mtSplitDroppedText("a@x.com, b@y.com", QString()), QStringList{"a@x.com, b@y.com"});
 }
 
 TEST_F(TokenFieldTest, PasteSplitsIntoTokensAndTypesTheRest) {
     MTTokenTextView* view = edit();
-    QGuiApplication::clipboard()->setText("a@x.com, B <b@y.com>");
+    QGuiApplication::clipboard()->setText("a@x.com;B <b@y.com>");
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(addressesOf(view->tokenArray()), (QStringList{"a@x.com", "b@y.com"}));
     EXPECT_EQ(view->attachments()[1]->title(), "B");
     EXPECT_EQ(view->attachments()[1]->value, "b@y.com");
+
+    // A comma does not split a paste: a name with one stays whole.
+    field->setObjectValue({});
+    view->setTokenArray({});
+    QGuiApplication::clipboard()->setText("Doe, Ann <a@x.com>");
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(addressesOf(view->tokenArray()), QStringList{"a@x.com"});
+    EXPECT_EQ(view->attachments()[0]->title(), "Doe, Ann");
 
     field->setObjectValue({});
     view->setTokenArray({});
@@ -603,10 +618,10 @@ TEST_F(TokenFieldTest, CopyCutDragAndDrop) {
     EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"3@x", "4@x", "1@x", "2@x"}));
     EXPECT_TRUE(view->selectedAttachments().isEmpty());
 
-    // Text dropped from elsewhere splits like a paste.
+    // Text dropped from elsewhere splits at the field's tokenizing set.
     view->setTokenArray({});
     QMimeData dropped;
-    dropped.setText("p@q.com, r@s.com");
+    dropped.setText("p@q.com,r@s.com");
     EXPECT_TRUE(view->readSelectionFromMimeData(&dropped));
     EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"p@q.com", "r@s.com"}));
     EXPECT_EQ(view->countOfTokensInRange(MTRange{0, 2}), 2);
@@ -700,6 +715,23 @@ TEST_F(TokenFieldTest, InputMethodTextIsTypedWithAQuery) {
     // Composed text is typed whole, a comma in it included.
     EXPECT_EQ(typed(), QStringLiteral("中,"));
     EXPECT_EQ(source.queries.last(), QStringLiteral("中,"));
+}
+
+// Composed text committed while the list shows is logged with the range of
+// the composition it replaces.
+TEST_F(TokenFieldTest, InputMethodTextWhileTheListShowsLogsItsMarkedRange) {
+    source.answer = [](const QString& stem) { return stem.startsWith('a') ? QStringList{"Al <al@x.com>"} : QStringList{}; };
+    MTTokenTextView* view = edit();
+    type("a");
+    ASSERT_TRUE(listShown());
+    quenrak::test::ScopedCaptureLogger log;
+    QInputMethodEvent preedit(QStringLiteral("l"), {});
+    QApplication::sendEvent(view, &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("l"));
+    QApplication::sendEvent(view, &commit);
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("3 MarkedRange: {1, 1}"));
 }
 
 TEST_F(TokenFieldTest, TabAndBacktabLeaveTheField) {

@@ -221,6 +221,15 @@ TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
     QCoreApplication::processEvents();
     EXPECT_NE(column.contactCard(), first.data());
     EXPECT_FALSE(kvm::popover::isPopoverShowing(first));
+    // The card replaced is gone, and so is the one whose popover closes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the replaced card stays in memory";
+    QPointer<QWidget> second = column.contactCard();
+    ASSERT_TRUE(second);
+    kvm::popover::close(second);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull()) << "the closed card stays in memory";
+    EXPECT_EQ(column.contactCard(), nullptr);
 }
 
 // The header's Print prints the whole conversation as text on A4: a PDF

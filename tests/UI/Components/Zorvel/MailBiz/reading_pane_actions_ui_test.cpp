@@ -151,10 +151,16 @@ TEST_F(ReadingPaneActionsUiTest, ASecondAttendeeReplacesTheCellsCard) {
     EXPECT_NE(first.data(), second.data());
     EXPECT_EQ(second->text(), QStringLiteral("Bob\nbob@x.test"));
     EXPECT_TRUE(!first || !first->isVisible());
+    // The card replaced is gone; the card still open goes with the pane.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the replaced card stays in memory";
     // A cell outside the pane's columns does not size rows or mark reads.
     readertest::SubjectCardCell stray;
     EXPECT_EQ(pane->tableIndexOfCell(stray), -1);
     EXPECT_EQ(pane->tableIndexOfCell(*cell), 0);
+    pane.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull()) << "the pane's open card outlives it";
 }
 
 }  // namespace reading_pane_actions_ui_test
