@@ -106,7 +106,7 @@ TEST_F(ContactItemTest, ANewContactGoesIntoTheUngroupedFolder) {
     EXPECT_EQ(world.changes[0].action, 1);
     EXPECT_EQ(world.changes[0].folder->rid(), ungrouped->rid());
     EXPECT_EQ(world.value("SELECT name || '/' || pinYinName || '/' || folderRID FROM Contact"),
-              "Zoe/zoe/" + std::to_string(ungrouped->rid()));
+              "Zoe/Zoe/" + std::to_string(ungrouped->rid()));
 }
 
 TEST_F(ContactItemTest, DeletingHandsTheContactWithItsFieldsToTheModule) {
