@@ -22,8 +22,10 @@ namespace {
 
 constexpr const char* kRefreshModule = "RefreshAccountsTask";
 
+// The SDK lets its centre go when it unloads; a reply that arrives after
+// that still ends its run, with nobody left to tell.
 void post(const char* name, const json11::Json::object& payload = {}) {
-    NotificationCenter::defaultCenter()->postNotification(name, payload);
+    if (auto center = NotificationCenter::defaultCenter()) center->postNotification(name, payload);
 }
 
 int32_t statusOf(const std::string& text) {

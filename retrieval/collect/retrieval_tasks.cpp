@@ -168,7 +168,9 @@ void UpdateRetrievalAccountTask::DoUpdate() {
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>&) {
         auto self = weak.lock();
         if (!self) return;
-        NotificationCenter::defaultCenter()->postNotification("RetrievalStatusUpdated", {{"email", self->email}});
+        if (auto center = NotificationCenter::defaultCenter()) {
+            center->postNotification("RetrievalStatusUpdated", {{"email", self->email}});
+        }
         self->complete(nullptr);
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& reply) {

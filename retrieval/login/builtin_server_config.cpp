@@ -46,7 +46,8 @@ RoutingData::Provider provider(const json11::Json& object) {
 }
 
 // The enterprise domain itself, or a domain ending in "." followed by it.
-// Another provider's domain that merely contains the text is not one.
+// Another provider's domain that merely contains the text is not one: its
+// user's password would go to the service's own login.
 bool isEnterpriseDomain(const std::string& domain, const std::string& enterprise) {
     if (enterprise.empty() || domain.size() < enterprise.size()) return false;
     if (domain.compare(domain.size() - enterprise.size(), enterprise.size(), enterprise) != 0) return false;

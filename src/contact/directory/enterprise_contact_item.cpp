@@ -69,8 +69,8 @@ void EnterpriseContactItem::LoadBusinessInfo(const std::shared_ptr<zorvel_gen::C
         });
 }
 
-// A directory person is no contact of the user's: saying so beats leaving
-// the caller waiting for an answer that never comes.
+// A directory person is no contact of the user's: the caller hears so
+// rather than waiting forever for an answer that never comes.
 void EnterpriseContactItem::Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     if (callback) callback->call(kReadOnlyCode, "read-only contact", "");
 }

@@ -51,8 +51,9 @@ void MailingListEntity::Unserialize(const json11::Json& object) {
     }
 }
 
-MailGroupTask::MailGroupTask(const std::string& accountKey, std::shared_ptr<zorvel_gen::PlatformThread> thread)
-    : BizBaseTask(SDKContext::sharedInstance(), accountKey), thread_(std::move(thread)) {}
+MailGroupTask::MailGroupTask(std::shared_ptr<SDKContext> context, const std::string& accountKey,
+                             std::shared_ptr<zorvel_gen::PlatformThread> thread)
+    : BizBaseTask(std::move(context), accountKey), thread_(std::move(thread)) {}
 
 void MailGroupTask::process() {
     if (!client) {
@@ -207,8 +208,8 @@ std::shared_ptr<zorvel_gen::ICancel> MailingList::LoadApproversAndAdmins(
         auto load = std::make_shared<Load>();
         load->waiting.push_back(callback);
         self->peopleLoad_ = load;
-        auto task = std::make_shared<GetMailingListAdminsAndApproversTask>(self->user_ ? self->user_->email() : "",
-                                                                           self->thread_, self->entity_->email);
+        auto task = std::make_shared<GetMailingListAdminsAndApproversTask>(
+            SDKContext::sharedInstance(), self->user_ ? self->user_->email() : "", self->thread_, self->entity_->email);
         std::weak_ptr<GetMailingListAdminsAndApproversTask> weakTask = task;
         task->successCallback = [weak, weakTask, load] {
             auto list = weak.lock();
@@ -247,7 +248,8 @@ std::shared_ptr<zorvel_gen::ICancel> MailingList::LoadMembers(
         auto load = std::make_shared<Load>();
         load->waiting.push_back(callback);
         self->membersLoad_ = load;
-        auto task = std::make_shared<GetMailingListMembersTask>(self->user_ ? self->user_->email() : "",
+        auto task = std::make_shared<GetMailingListMembersTask>(SDKContext::sharedInstance(),
+                                                                self->user_ ? self->user_->email() : "",
                                                                 self->thread_, self->entity_->email,
                                                                 self->loadedMembers_, kMemberPage);
         std::weak_ptr<GetMailingListMembersTask> weakTask = task;

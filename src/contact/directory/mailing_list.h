@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
+#include "driver/serializer/i_unserialzable.h"
 #include "src/contact/zorvel_gen/contact_item.h"
 #include "src/contact/zorvel_gen/directory.h"
 #include "src/skeleton/biz/biz_base_task.h"
@@ -34,9 +35,10 @@ namespace wan {
 
 class Account;
 class Member;
+class SDKContext;
 class User;
 
-struct MailingListEntity {
+struct MailingListEntity final : IUnserialzable {
     std::string email;
     std::string displayEmail;
     std::string name;
@@ -45,7 +47,7 @@ struct MailingListEntity {
     int32_t memberNumber = 0;
     std::string applicantName;
     std::string applicantEmail;
-    void Unserialize(const json11::Json& object);
+    void Unserialize(const json11::Json& object) override;
 };
 
 // One open-API call whose reply is parsed on `thread` (on the thread that
@@ -53,7 +55,8 @@ struct MailingListEntity {
 // and read a successful reply.
 class MailGroupTask : public BizBaseTask, public std::enable_shared_from_this<MailGroupTask> {
 public:
-    MailGroupTask(const std::string& accountKey, std::shared_ptr<zorvel_gen::PlatformThread> thread);
+    MailGroupTask(std::shared_ptr<SDKContext> context, const std::string& accountKey,
+                  std::shared_ptr<zorvel_gen::PlatformThread> thread);
     void process() override;
 
 protected:
@@ -70,9 +73,10 @@ class GetMailingListTask final : public MailGroupTask {
 public:
     static constexpr const char* kAllPath = "/quenrak/openapi/mailGroup/getMailGroupList.txt";
     static constexpr const char* kMinePath = "/quenrak/openapi/mailGroup/getMyMailGroupList.txt";
-    GetMailingListTask(const std::string& accountKey, std::shared_ptr<zorvel_gen::PlatformThread> thread,
-                       int32_t offset, int32_t length, bool mine)
-        : MailGroupTask(accountKey, std::move(thread)), offset_(offset), length_(length), mine_(mine) {}
+    GetMailingListTask(std::shared_ptr<SDKContext> context, const std::string& accountKey,
+                       std::shared_ptr<zorvel_gen::PlatformThread> thread, int32_t offset, int32_t length, bool mine)
+        : MailGroupTask(std::move(context), accountKey, std::move(thread)), offset_(offset), length_(length),
+          mine_(mine) {}
     const char* className() override { return "GetMailingListTask"; }
     std::vector<std::shared_ptr<MailingListEntity>> lists;
 
@@ -87,10 +91,11 @@ private:
 class GetMailingListMembersTask final : public MailGroupTask {
 public:
     static constexpr const char* kPath = "/quenrak/openapi/mailGroup/getMailGroupMembers.txt";
-    GetMailingListMembersTask(const std::string& accountKey, std::shared_ptr<zorvel_gen::PlatformThread> thread,
-                              std::string address, int32_t offset, int32_t length)
-        : MailGroupTask(accountKey, std::move(thread)), address_(std::move(address)), offset_(offset),
-          length_(length) {}
+    GetMailingListMembersTask(std::shared_ptr<SDKContext> context, const std::string& accountKey,
+                              std::shared_ptr<zorvel_gen::PlatformThread> thread, std::string address,
+                              int32_t offset, int32_t length)
+        : MailGroupTask(std::move(context), accountKey, std::move(thread)), address_(std::move(address)),
+          offset_(offset), length_(length) {}
     const char* className() override { return "GetMailingListMembersTask"; }
     std::vector<std::shared_ptr<Member>> members;
 
@@ -105,9 +110,9 @@ private:
 class GetMailingListAdminsAndApproversTask final : public MailGroupTask {
 public:
     static constexpr const char* kPath = "/quenrak/openapi/mailGroup/getAllMailGroupAdminsAndApprovers.txt";
-    GetMailingListAdminsAndApproversTask(const std::string& accountKey,
+    GetMailingListAdminsAndApproversTask(std::shared_ptr<SDKContext> context, const std::string& accountKey,
                                          std::shared_ptr<zorvel_gen::PlatformThread> thread, std::string address)
-        : MailGroupTask(accountKey, std::move(thread)), address_(std::move(address)) {}
+        : MailGroupTask(std::move(context), accountKey, std::move(thread)), address_(std::move(address)) {}
     const char* className() override { return "GetMailingListAdminsAndApproversTask"; }
     std::vector<std::shared_ptr<Member>> approvers;
     std::vector<std::shared_ptr<Member>> admins;

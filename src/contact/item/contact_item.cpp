@@ -101,8 +101,7 @@ std::shared_ptr<zorvel_gen::FolderItem> ContactItem::GetDefaultFolder() {
             if (item && item->folder_type() == kItemPersonalFolderType && item->name() == kDefaultFolderName) found = item;
         });
     }
-    // The fixed line, its coarse words left out.
-    if (!found) LogError(kContactItemModule, "Save", "", "ungrouped folder not found");
+    if (!found) LogError(kContactItemModule, "Save", "", "what fuck! ungrouped folder not found");
     return found;
 }
 

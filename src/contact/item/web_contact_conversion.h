@@ -30,6 +30,8 @@ json11::Json::object ContactToWebMimeItem(const Contact& contact, const Account&
 // and the pinyin of the entry's name (the entry's own pinyin is not used).
 std::shared_ptr<MutableContact> ContactFromAddressBookEntry(zorvel_gen::AddressBookEntry& entry);
 std::shared_ptr<AddressEntry> AddressEntryFromContact(const Contact& contact);
+// The contact module is reached through its seam (contact_module_seam.h),
+// not passed in: this layer sits below the module.
 std::shared_ptr<Contact> FindPersonalContact(const std::shared_ptr<Contact>& contact,
                                              const std::shared_ptr<FolderModule>& folders,
                                              const std::shared_ptr<Account>& account);

@@ -418,8 +418,8 @@ void ContactModule::installSeams() {
         [](int32_t kind, int32_t offset, int32_t pageSize, const std::shared_ptr<User>& user,
            const std::shared_ptr<zorvel_gen::PlatformThread>& thread,
            std::function<void(const DirectorySeams::MailingLists&)> success, Failure failure) -> CancelPtr {
-            auto task = std::make_shared<GetMailingListTask>(user ? user->email() : "", thread, offset, pageSize,
-                                                             kind == 1);
+            auto task = std::make_shared<GetMailingListTask>(SDKContext::sharedInstance(), user ? user->email() : "",
+                                                             thread, offset, pageSize, kind == 1);
             std::weak_ptr<GetMailingListTask> weakTask = task;
             task->successCallback = [weakTask, user, thread, success] {
                 DirectorySeams::MailingLists lists;

@@ -94,7 +94,8 @@ ContactModule::CancelPtr ContactModule::searchContactsWithReq(const std::string&
     search->final = std::move(final);
     for (int32_t bit : kContactDomains) search->requested += (domain & bit) ? 1 : 0;
     if (search->requested == 0) {
-        // Nothing to search is an answer too: one empty final, at once.
+        // Nothing to search still ends the search, with one empty final at
+        // once: a caller waiting for its final would otherwise wait forever.
         if (search->final) search->final(keyword, {});
         return search->handle;
     }

@@ -30,6 +30,7 @@
 
 #include "ZorvelSDK-Depends/json11/json11.h"
 #include "driver/serializer/i_serializer.h"
+#include "driver/serializer/i_unserialzable.h"
 #include "src/contact/zorvel_gen/search_contact_item.h"
 #include "src/skeleton/biz/biz_base_task.h"
 
@@ -37,7 +38,7 @@ namespace wan {
 
 class SDKContext;
 
-class SearchContactItemEntity final : public zorvel_gen::SearchContactItem {
+class SearchContactItemEntity final : public zorvel_gen::SearchContactItem, public IUnserialzable {
 public:
     std::string getAvatarId() override { return avatarId_; }
     std::string getDepartmentId() override { return departmentId_; }
@@ -51,7 +52,7 @@ public:
     int32_t getType() override { return type_; }
 
     // Fills the fields from one hit object; a null value changes nothing.
-    void Unserialize(const json11::Json& hit);
+    void Unserialize(const json11::Json& hit) override;
 
 private:
     std::string avatarId_;

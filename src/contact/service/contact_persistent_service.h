@@ -11,7 +11,8 @@
 // would then show a stranger's fields.
 //
 // The company-directory tables the kit also owns (CompanyName, Department,
-// Member, Organization) belong to the directory issue and are set up by it.
+// Member, Organization) are set up here too, in their place among the
+// seven; clearing the user's data empties Contact alone.
 //
 // Threads: RegisterTables runs before the database's connections are used;
 // the other operations run inside the set-up or clearing job, on the write
@@ -71,9 +72,9 @@ public:
          "ContactSearchStamp SET stamp = stamp + 1; END;"},
     };
 
-    // Contact, BadKeyValue and CompanyContact under their class ids.
+    // The seven tables under their class ids, in the set-up's order.
     void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
-    // Brings the three tables to their schema, records their column
+    // Brings the seven tables to their schema, records their column
     // positions, seeds their row ids and creates the two triggers and the
     // search stamp with its triggers (a database of an older build gets
     // them here, on its next opening).

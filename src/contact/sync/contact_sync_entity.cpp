@@ -293,6 +293,8 @@ void ContactSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
     if (!store) return;
     const uint64_t folderRID = static_cast<uint64_t>(context->folderRID());
     const std::string itemID = item_["itemId"].string_value();
+    // An empty id would name every contact of the folder whose create is
+    // still on its way up.
     if (itemID.empty()) return;
     if (ContactPendingChanges::Instance().IsHeldItem(accountOf(store), itemID, folderRID)) return;
     // The extension rows go with the row (table trigger). An edit the

@@ -113,6 +113,8 @@ public:
     // retried like a lost network.
     static constexpr int32_t kAnswerNotStoredCode = -20;
 
+    // Made with the account row rather than its key alone: the task queues
+    // on the account's `userID`, which the key does not carry.
     UpdateContactTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account);
 
     // Queues the task as an offline task on the account's `userID` queue.

@@ -262,6 +262,21 @@ TEST_F(CollectedMailboxTest, ARefreshWhoseRowsWereNotStoredFailsAndStillEndsTheC
                                                        "USER_END_CHANGE_NOTIFICATION{}"}));
 }
 
+// A reply that comes back once the SDK has let its notice centre go (a
+// sign-out or quit while a refresh or a change is on its way) still ends
+// its request; the notices it would post have nobody to reach.
+TEST_F(CollectedMailboxTest, RepliesAfterTheNoticeCentreIsGoneStillAnswer) {
+    ASSERT_EQ(add()->code, 0);
+    struct CentreGone {
+        std::shared_ptr<wan::NotificationCenter> kept = wan::NotificationCenter::defaultCenter();
+        CentreGone() { wan::NotificationCenter::setDefaultCenter(nullptr); }
+        ~CentreGone() { wan::NotificationCenter::setDefaultCenter(kept); }
+    } gone;
+    world.service.script("api", kListPath, faults::resultCode(500, "busy"));
+    EXPECT_NE(run([&](auto cb) { service->RefreshUsers(cb); })->code, 0);
+    EXPECT_EQ(run([&](auto cb) { service->UpdateUser(kExternal, receiver(), sender(), cb); })->code, 0);
+}
+
 // The login chain goes on past a sub-account whose login fails; that one
 // stays without a session for the next refresh to try again.
 TEST_F(CollectedMailboxTest, AFailedSubAccountLoginIsSkippedAndTheOthersSignIn) {

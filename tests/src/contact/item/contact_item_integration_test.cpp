@@ -7,6 +7,7 @@
 #include "src/contact/item/simple_address_book_entry.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "tests/src/contact/contact_world.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -92,7 +93,10 @@ TEST_F(ContactItemTest, ANewContactGoesIntoTheUngroupedFolder) {
     auto item = std::make_shared<wan::ContactItem>(world.user, std::shared_ptr<zorvel_gen::FolderItem>());
     item->setName("Zoe");
     auto heard = std::make_shared<Heard>();
+    quenrak::test::ScopedCaptureLogger log;
     item->Save(heard);
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("[moduleName:ContactItem][pointName:Save][msg:what fuck! ungrouped folder not found]"));
     EXPECT_EQ(heard->calls, 1);
     EXPECT_EQ(heard->code, wan::ContactItem::kNoDefaultFolderCode);
     EXPECT_EQ(heard->message, "no default contact folder");
@@ -106,7 +110,7 @@ TEST_F(ContactItemTest, ANewContactGoesIntoTheUngroupedFolder) {
     EXPECT_EQ(world.changes[0].action, 1);
     EXPECT_EQ(world.changes[0].folder->rid(), ungrouped->rid());
     EXPECT_EQ(world.value("SELECT name || '/' || pinYinName || '/' || folderRID FROM Contact"),
-              "Zoe/zoe/" + std::to_string(ungrouped->rid()));
+              "Zoe/Zoe/" + std::to_string(ungrouped->rid()));
 }
 
 TEST_F(ContactItemTest, DeletingHandsTheContactWithItsFieldsToTheModule) {

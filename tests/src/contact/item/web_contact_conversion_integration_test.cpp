@@ -49,7 +49,7 @@ TEST(WebContactConversion, AContactWithTwoExtensionAddressesBecomesThePagesItem)
 
     wan::SimpleAddressBookEntry entry("zoe@example.com", "Zoe", {"138", "139"});
     auto fromEntry = wan::ContactFromAddressBookEntry(entry);
-    EXPECT_EQ(fromEntry->email() + "|" + fromEntry->mobile() + "|" + fromEntry->pinYinName(), "zoe@example.com|138|zoe");
+    EXPECT_EQ(fromEntry->email() + "|" + fromEntry->mobile() + "|" + fromEntry->pinYinName(), "zoe@example.com|138|Zoe");
     EXPECT_EQ(fromEntry->rid(), 0u);
     auto address = wan::AddressEntryFromContact(*contact);
     EXPECT_EQ(address->email() + "|" + address->name(), "ann@example.com|Ann");

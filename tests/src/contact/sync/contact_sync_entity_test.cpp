@@ -104,8 +104,11 @@ TEST_F(ContactSyncEntityTest, EachItemKeySetsItsColumn) {
         // A Latin name is its own pinyin; its first letter the group.
         {"l", {{"name", "bob"}}, "displayName || '|' || pinYinName || '|' || jianPinName || '|' || groupName",
          "bob|bob|bob|B"},
+        // Its letters keep their case: the shared converter's forms as they
+        // stand.
+        {"L", {{"name", "Zoe Li"}}, "pinYinName || '|' || groupName", "Zoe Li|Z"},
         {"d", {{"name", "7even"}}, "groupName", "#"},
-        {"c", {{"name", "\xE5\xBC\xA0\xE4\xB8\x89"}}, "pinYinName || '|' || groupName", "zhangsan|Z"},
+        {"c", {{"name", "\xE5\xBC\xA0\xE4\xB8\x89"}}, "pinYinName || '|' || groupName", "ZhangSan|Z"},
         {"p", {{"name", "x"}, {"nameInPinyin", "given"}, {"nameInJianpin", "g"}}, "pinYinName || jianPinName || groupName",
          "givengG"},
         {"f", {{"firstName", 5}, {"lastName", "Li"}}, "firstName || '|' || lastName", "|Li"},

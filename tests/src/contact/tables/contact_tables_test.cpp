@@ -49,14 +49,23 @@ TEST(ContactTables, SchemaTextsAreExact) {
     EXPECT_EQ(wan::CompanyContact::classID(), 35u);
 }
 
-// Every synced item is looked up by its item id, and a folder's contacts by
-// address: the table step keeps an index for each.
+// Every synced item is looked up by its item id, a folder's contacts by
+// address, a contact's fields by their owner and a directory card by its
+// address: the table step keeps an index for each, under the names stored
+// databases already carry, and the column lists flag the row id alone.
 TEST(ContactTables, TheTableStepKeepsTheLookupIndexes) {
     ContactDatabase db;
-    const auto indexes = db.column(
-        "SELECT (SELECT group_concat(name, ',') FROM pragma_index_info(l.name)) FROM pragma_index_list('Contact') l "
-        "ORDER BY 1");
-    EXPECT_EQ(indexes, (std::vector<std::string>{"folderRID,email", "itemID"}));
+    const auto indexesOf = [&](const std::string& table) {
+        return db.column("SELECT l.name || ':' || (SELECT group_concat(name, ',') FROM pragma_index_info(l.name)) "
+                         "FROM pragma_index_list('" + table + "') l WHERE l.origin = 'c' ORDER BY 1");
+    };
+    EXPECT_EQ(indexesOf("Contact"), (std::vector<std::string>{"Contact_Contact_folderRID_email_idx:folderRID,email",
+                                                              "Contact_itemID_idx:itemID"}));
+    EXPECT_EQ(indexesOf("BadKeyValue"), (std::vector<std::string>{"BadKeyValue_belongToRID_idx:belongToRID"}));
+    EXPECT_EQ(indexesOf("CompanyContact"), (std::vector<std::string>{"CompanyContact_email_idx:email"}));
+    for (const auto& columns : {wan::BadKeyValue::tableColumns(), wan::CompanyContact::tableColumns()}) {
+        for (const auto& column : columns) EXPECT_EQ(column.indexed, column.name == "rid") << column.name;
+    }
 }
 
 TEST(ContactTables, AnUpdateWritesOnlyTheChangedColumns) {
