@@ -445,18 +445,16 @@ void DisplayNameHandler::clearCache(const std::vector<std::string>& addresses, i
     }
 }
 
-void DisplayNameHandler::dropSession() {
+void DisplayNameHandler::endSession() {
+    // Cancelled, the lookups stop before they search the signed-out
+    // account's contacts and database or ask the service with its ended
+    // session; the names they found stay, as the resolver lives on.
     cancelAll();
     {
-        // The lookups waiting for a question of the old session are
-        // cancelled; that question's answer finds no one waiting.
+        // A question of the ended session may never be answered: a lookup
+        // of the next session asks afresh instead of waiting for it.
         std::lock_guard<std::mutex> lock(pendingMutex_);
         pendingService_.clear();
-    }
-    addressBookLoaded_.store(false);
-    for (Shard& shard : shards_) {
-        std::lock_guard<ShortLock> lock(shard.lock);
-        shard.caches.clear();
     }
 }
 

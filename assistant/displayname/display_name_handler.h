@@ -76,10 +76,9 @@ public:
     void setRefreshDataDuration(int32_t kind, int64_t seconds);
     void setExpired(int32_t kind);
     void clearCache(const std::vector<std::string>& addresses, int32_t kind);
-    // The account's session ended: running lookups are cancelled and every
-    // cached name goes, so that the next session of the account asks its
-    // sources afresh. Entries a caller still holds stay valid.
-    void dropSession();
+    // The account's session ended: its running lookups are cancelled; the
+    // cached names stay.
+    void endSession();
 
 private:
     using Entry = std::shared_ptr<DisplayNameObj>;

@@ -48,15 +48,15 @@ std::shared_ptr<DisplayNameModule> processModule() {
 
 namespace {
 
-// Tells the module of each sign-out, so that the account's cached names go
-// with its session.
+// Tells the module of each sign-out, so that the account's running lookups
+// end with its session.
 class DisplayNameLogoutObserver final : public ILoginObserver {
 public:
     explicit DisplayNameLogoutObserver(std::weak_ptr<DisplayNameModule> module) : module_(std::move(module)) {}
     void OnLoginSuccess(const std::shared_ptr<Account>&) override {}
     void OnLogout(const std::shared_ptr<Account>& account) override {
         auto module = module_.lock();
-        if (module && account) module->dropSession(account->userID());
+        if (module && account) module->endSession(account->userID());
     }
 
 private:
@@ -88,17 +88,17 @@ void DisplayNameFactory::ReleaseService(User& user) {
         std::lock_guard<std::mutex> lock(mutex_);
         module = module_.lock();
     }
-    if (module) module->dropSession(user.userId());
+    if (module) module->endSession(user.userId());
 }
 
-void DisplayNameModule::dropSession(const std::string& userID) {
+void DisplayNameModule::endSession(const std::string& userID) {
     std::shared_ptr<DisplayNameHandler> own;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (const auto found = resolvers_.find(userID); found != resolvers_.end()) own = found->second;
     }
-    if (own) own->dropSession();
-    if (auto web = webNames_->existingResolver(userID)) web->dropSession();
+    if (own) own->endSession();
+    if (auto web = webNames_->existingResolver(userID)) web->endSession();
 }
 
 DisplayNameModule::DisplayNameModule(std::shared_ptr<SDKContext> sdkContext)

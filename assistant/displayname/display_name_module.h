@@ -69,9 +69,9 @@ public:
 
     // Registers the "contactChanged" observer once.
     void observeContactChanges();
-    // The user with this id signed out: the names its resolvers (the
-    // module's and the web container's) cached go with the session.
-    void dropSession(const std::string& userID);
+    // The user with this id signed out: the lookups its resolvers (the
+    // module's and the web container's) are running are cancelled.
+    void endSession(const std::string& userID);
 
 private:
 
@@ -110,7 +110,7 @@ public:
     void LoadAccountIndependentService(SDKRoot* root) override;
     void CreateService(const std::shared_ptr<User>&) override {}
     // A user's session ends (its sign-out, or the user leaves the SDK):
-    // its cached names go (`dropSession`).
+    // its running lookups are cancelled (`endSession`).
     void ReleaseService(User& user) override;
     void ResetService(const std::shared_ptr<User>&) override {}
 

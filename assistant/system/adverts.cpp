@@ -90,7 +90,7 @@ json11::Json AdvertJson(const ADDataPtr& advert) {
     }
     return json11::Json::object{{"anchorName", advert->anchorName()},
                                 {"version", advert->version()},
-                                {"picturestay", static_cast<double>(advert->stayTime() * 1000)},
+                                {"picturestay", json11::Json(static_cast<int64_t>(advert->stayTime() * 1000))},
                                 {"adPictures", pictures}};
 }
 

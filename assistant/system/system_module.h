@@ -58,6 +58,8 @@ public:
     static void SetVersionCheckAccessToken(const std::string& token);
     static std::string VersionCheckAccessToken();
 
+    // Sends the request at once, with no one-off task around it to keep
+    // alive: the request itself holds the two answers until one is given.
     void CheckAppVersion(const std::string& masterAccount, const std::shared_ptr<zorvel_gen::CheckAppVersionCallback>& callback,
                          ErrorFunction failure) override;
     // The account is looked up among the signed-in ones; with none the

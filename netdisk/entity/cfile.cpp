@@ -324,8 +324,8 @@ std::shared_ptr<zorvel_gen::ICancel> CFile::share(const std::vector<std::string>
         if (completion) completion(error.error_code(), error.error_msg(), error.domain());
         return nullptr;
     }
-    auto task = std::make_shared<ShareUpdateTask>(owner_.context, owner_.account, row->itemId(), row->partition(),
-                                                  row->mimeType(), users, cancel);
+    auto task = std::make_shared<ShareUpdateTask>(owner_.context, owner_.account, users, row->itemId(),
+                                                  row->partition(), row->mimeType(), cancel);
     task->successCallback = [completion] {
         if (completion) completion(0, "", "");
     };

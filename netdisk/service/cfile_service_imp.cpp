@@ -464,6 +464,8 @@ std::string CFileServiceImp::contentBase() const {
 std::string CFileServiceImp::DownloadUrlForTempFile(const std::string& itemId, const std::string& mt,
                                                     const std::string& appOuterId) const {
     std::string base = contentBase();
+    // A base kept with its closing "/" would give "//v1/...", a path the
+    // content service does not serve.
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + "/v1/openfile/download?mt=" + mt + "&itemid=" + zorvel::StringUtils::url_encode(itemId) +
            "&appouterid=" + appOuterId;

@@ -32,7 +32,9 @@ using TransferReport = std::function<void(const std::shared_ptr<OpenFile>& row, 
 
 // The address of a content download with the access token added, only
 // when its scheme, host and port are the content service's; never with an
-// unknown (empty) base, never twice.
+// unknown (empty) base, never twice. Compared by origin, not by the base's
+// text appearing somewhere in the address: a token handed to any other
+// host would let that host act as the user.
 std::string AuthorizedContentURL(const std::string& address, const std::string& contentBase, const std::string& token);
 
 class CFileTransfers {

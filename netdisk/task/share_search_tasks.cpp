@@ -50,8 +50,8 @@ void ShareToInfo::serialize(const std::shared_ptr<ISerializer>& serializer) {
 }
 
 ShareUpdateTask::ShareUpdateTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
-                                 std::string itemId, std::string accessTarget, int32_t mtType,
-                                 std::vector<std::string> users, bool cancel)
+                                 std::vector<std::string> users, std::string itemId, std::string accessTarget,
+                                 int32_t mtType, bool cancel)
     : BizBaseTask(std::move(context), std::move(account)),
       itemId_(std::move(itemId)),
       accessTarget_(std::move(accessTarget)),

@@ -48,8 +48,9 @@ class ShareUpdateTask final : public BizBaseTask, public std::enable_shared_from
 public:
     static constexpr const char* kSharedTag = "10";
 
-    ShareUpdateTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account, std::string itemId,
-                    std::string accessTarget, int32_t mtType, std::vector<std::string> users, bool cancel);
+    ShareUpdateTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
+                    std::vector<std::string> users, std::string itemId, std::string accessTarget, int32_t mtType,
+                    bool cancel);
     const char* className() override { return "ShareUpdateTask"; }
     void process() override;
 

@@ -99,6 +99,9 @@ void UploadFileTask::DoUpload() {
     }
     row_->setLastErrCode(0);
     const int64_t start = row_->bytesOffset();
+    // An empty file is sent as one chunk of no bytes: finished without one,
+    // it would have no content reference, and its entry would then fail
+    // for good (1013) after the upload had reported success.
     if (start >= row_->size() && row_->size() > 0) {
         // Every byte was confirmed, yet the service named no content.
         row_->setLastErrCode(kChunkFailed);

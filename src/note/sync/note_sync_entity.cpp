@@ -21,10 +21,10 @@
 #include "gem/sql_query.h"
 #include "note_model.h"
 #include "src/mail_common/folder/folder_sync_entity.h"
-#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/mail_common/sync/sync_registry.h"
 #include "src/mail_common/sync/sync_service_v2.h"
 #include "src/mail_common/tables/attachment_entity.h"
+#include "src/note/sync/note_times.h"
 #include "src/skeleton/sdk/post_to_main.h"
 
 namespace wan {
@@ -202,6 +202,11 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
     // Each field is looked up once (the item's object is a map by name).
     const json11::Json& linkIdValue = item_[keys.linkId];
     if (!linkIdValue.is_string() || linkIdValue.string_value().empty()) return;
+    const json11::Json& createTime = item_[keys.createTime];
+    const json11::Json& modifiedTime = item_[keys.modifiedTime];
+    // A time past 64 bits has no second a row can hold: the one item is
+    // skipped, and the rest of the answer applied.
+    if (noteTimePastInt64(createTime) || noteTimePastInt64(modifiedTime)) return;
     const std::string& linkId = linkIdValue.string_value();
 
     std::shared_ptr<NoteModel> stored;
@@ -242,10 +247,6 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
             creator ? row->setCreatorName(name.string_value()) : row->setMofidierName(name.string_value());
         }
     }
-    // The answer's check let through only safe whole numbers (or none);
-    // the division truncates toward zero.
-    const json11::Json& createTime = item_[keys.createTime];
-    const json11::Json& modifiedTime = item_[keys.modifiedTime];
     if (createTime.is_number()) row->setCreateDate(createTime.longLong_value() / 1000);
     if (modifiedTime.is_number()) {
         row->setModifyDate(modifiedTime.longLong_value() / 1000);
@@ -273,20 +274,6 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
     } else {
         notes.rids.emplace(linkId, row->rid());
     }
-}
-
-const char* NoteSyncEntity::UnreadableItem(const json11::Json& item, int32_t action, bool) const {
-    if (action == 3 || action == 52) return nullptr;
-    const ItemKeys& keys = itemKeys();
-    // A time of another kind is left out, as it always was; a number is a
-    // time and must be read exactly.
-    const auto unreadableTime = [](const json11::Json& time) {
-        return time.is_number() && !absentOrSafeInteger(time);
-    };
-    if (unreadableTime(item[keys.createTime]) || unreadableTime(item[keys.modifiedTime])) {
-        return "a note with a time past what the JSON reader keeps exactly";
-    }
-    return nullptr;
 }
 
 void NoteSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {

@@ -13,8 +13,8 @@
 //
 // An item without a non-empty text "linkId" (a deletion without a
 // non-empty text "id") is skipped: an empty id would match the local notes
-// the service does not know yet. An item whose times cannot be read makes
-// the whole answer one that is not applied (UnreadableItem).
+// the service does not know yet. An item with a time past 64 bits is
+// skipped too, and the rest of its answer applied.
 //
 // Threads: inside the sync's write job, on the user database's write queue;
 // the task on "main" with its Folder read on a read queue.
@@ -42,9 +42,6 @@ public:
     void OnDelete(const std::shared_ptr<SyncContext>& context) override;
     // Note items have no actions beyond create, change and delete.
     bool KnowsAction(int32_t) const override { return false; }
-    // Times that are not whole numbers the JSON reader keeps exactly (2^53
-    // ms at most) cannot be stored as seconds; such an item is unreadable.
-    const char* UnreadableItem(const json11::Json& item, int32_t action, bool fullSync) const override;
 
     const json11::Json& item() const { return item_; }
 

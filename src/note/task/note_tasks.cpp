@@ -7,9 +7,9 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/sync/api_sync_item_requests.h"
-#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/mail_common/sync/sync_params.h"
 #include "src/note/requests/note_item_requests.h"
+#include "src/note/sync/note_times.h"
 #include "src/skeleton/sdk/post_to_main.h"
 
 namespace wan {
@@ -113,13 +113,13 @@ void NoteLoadDetailTask::saveNote(const std::shared_ptr<ApiSyncItemV2Response>& 
         name = account->nickname();
     }
     std::weak_ptr<NoteLoadDetailTask> weak = weak_from_this();
-    // A time the JSON reader did not keep exactly is refused, as the note
-    // sync refuses it, rather than cast out of range.
-    int64_t modified = 0;
+    // A time past 64 bits is refused rather than cast to a date the
+    // service never gave (the note sync skips such an item).
     const bool hasModified = item.is_object() && item["modifiedTime"].is_number();
-    if (hasModified && !readSafeInteger(item["modifiedTime"], modified)) {
+    if (hasModified && noteTimePastInt64(item["modifiedTime"])) {
         return complete(std::make_shared<Error>(kNotFoundCode, "the note's modified time cannot be read", false));
     }
+    const int64_t modified = hasModified ? item["modifiedTime"].longLong_value() : 0;
     struct Outcome {
         // 0 written, -1 no row, 1 no item for the note.
         int kind = 0;

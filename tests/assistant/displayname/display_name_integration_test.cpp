@@ -352,7 +352,7 @@ TEST_F(DisplayNameTest, ContactChangeClearsTheAddressesInEveryResolver) {
 
 // A sign-out ends the names the account's resolvers cached: the next
 // session asks its sources again, while another account keeps its own.
-TEST_F(DisplayNameTest, SigningOutDropsTheAccountsCachedNamesOnly) {
+TEST_F(DisplayNameTest, SigningOutCancelsTheAccountsLookupsAndKeepsItsNames) {
     ASSERT_TRUE(module);
     const std::string bob = "bob@quenrak.example";
     contactKnows(bob, "Bob");
@@ -361,18 +361,27 @@ TEST_F(DisplayNameTest, SigningOutDropsTheAccountsCachedNamesOnly) {
     lookUp(bob, "", 2, second);
     ASSERT_EQ(module->displayNameFromMemoryCache(bob, "", 2, account), "Bob");
     const int searched = searchesFor(bob);
+    // A lookup whose question to the service is out as the user signs out.
+    serverKnows(kColleague, "Colleague From Server");
+    world.service.script("api", kLookupPath, faults::delay(std::chrono::milliseconds(300)));
+    const size_t before = lookups();
+    auto pending = std::make_shared<Answers>();
+    ASSERT_TRUE(module->matchDisplayName(kColleague, "Written Name", 4, account, recorder(pending)));
+    ASSERT_TRUE(runMainUntil([&] { return lookups() > before; }));
 
     // The shell's Sign Out: the account module's logout, whose observers
     // hear of it once the account's queues have stopped.
     std::atomic<bool> out{false};
     world.module()->logout(account, true, [&out] { out = true; }, [&out](const auto&) { out = true; });
-    ASSERT_TRUE(runMainUntil([&] { return out.load(); }));
+    ASSERT_TRUE(runMainUntil([&out] { return out.load(); }));
+    EXPECT_FALSE(runMainUntil([&] { return pending->count() > 1; }, std::chrono::milliseconds(600)));
     drainMain();
-    EXPECT_EQ(module->displayNameFromMemoryCache(bob, "bob", 2, account), "bob");
+    EXPECT_EQ(pending->names, (std::vector<std::string>{"Written Name"}));
+    EXPECT_EQ(module->displayNameFromMemoryCache(bob, "bob", 2, account), "Bob");
     EXPECT_EQ(module->displayNameFromMemoryCache(bob, "", 2, second), "Bob");
     contactKnows(bob, "Bob Again");
-    EXPECT_EQ(lookUp(bob, "", 2, account)->names.back(), "Bob Again");
-    EXPECT_EQ(searchesFor(bob), searched + 1);
+    EXPECT_EQ(lookUp(bob, "", 2, account)->names.back(), "Bob");
+    EXPECT_EQ(searchesFor(bob), searched) << "the name is still fresh";
 }
 
 // The answers of one batch.

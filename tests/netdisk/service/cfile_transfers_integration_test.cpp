@@ -78,20 +78,34 @@ protected:
 };
 
 TEST_F(Transfers, AnUploadIsFollowedByTheEntryAndTheRowEndsSynchronised) {
-    auto row = localFile(1300000);
-    transfers.Sync(row, report);
-    EXPECT_EQ(transfers.UploadingFilesCount(), 1);
-    ASSERT_TRUE(runMainUntil([&] { return reports.finished >= 2; }));
-    ASSERT_TRUE(waitIdle());
-    EXPECT_EQ(requests("content", "v1/openfile/precreate"), 1u);
-    EXPECT_EQ(requests("content", "v1/openfile/uploadchunk"), 3u);
-    EXPECT_EQ(requests("api", "v2/cj/MMS2/NetDiskCreateFile"), 1u);
-    auto saved = w.row("rid = " + std::to_string(row->rid()));
-    EXPECT_EQ(saved->status(), 0);
-    EXPECT_FALSE(saved->itemId().empty());
-    EXPECT_EQ(saved->parentItemId(), "/#user/");
-    const bool same = w.drive([&](auto&, auto& tree) { return tree.items.at(saved->itemId()).content == content; });
-    EXPECT_TRUE(same);
+    // An empty file goes as one chunk of no bytes: without it the entry
+    // would have no content to name.
+    struct Case {
+        size_t size;
+        size_t chunks;
+    };
+    for (const Case c : {Case{1300000, 3}, Case{0, 1}}) {
+        SCOPED_TRACE(c.size);
+        const size_t pre = requests("content", "v1/openfile/precreate");
+        const size_t chunks = requests("content", "v1/openfile/uploadchunk");
+        const size_t entries = requests("api", "v2/cj/MMS2/NetDiskCreateFile");
+        reports = Reports{};
+        auto row = localFile(c.size);
+        transfers.Sync(row, report);
+        EXPECT_EQ(transfers.UploadingFilesCount(), 1);
+        ASSERT_TRUE(runMainUntil([&] { return reports.finished >= 2; }));
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(requests("content", "v1/openfile/precreate"), pre + 1);
+        EXPECT_EQ(requests("content", "v1/openfile/uploadchunk"), chunks + c.chunks);
+        EXPECT_EQ(requests("api", "v2/cj/MMS2/NetDiskCreateFile"), entries + 1);
+        auto saved = w.row("rid = " + std::to_string(row->rid()));
+        EXPECT_EQ(saved->status(), 0);
+        EXPECT_EQ(saved->lastErrCode(), 0);
+        EXPECT_FALSE(saved->itemId().empty());
+        EXPECT_EQ(saved->parentItemId(), "/#user/");
+        const bool same = w.drive([&](auto&, auto& tree) { return tree.items.at(saved->itemId()).content == content; });
+        EXPECT_TRUE(same);
+    }
 }
 
 TEST_F(Transfers, ARowSyncedTwiceIsTransferredOnce) {

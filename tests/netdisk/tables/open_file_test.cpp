@@ -46,19 +46,18 @@ TEST(OpenFileTable, IsCreatedWithItsTextAndItsIndexes) {
     EXPECT_EQ(wan::OpenFile::tableSchema(), expected);
     EXPECT_EQ(db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'OpenFile' "
                         "AND name LIKE 'OpenFile_%' ORDER BY name"),
-              (std::vector<std::string>{"OpenFile_dir_name_idx", "OpenFile_itemId_idx", "OpenFile_parentItemId_idx",
-                                        "OpenFile_parentRid_idx"}));
-    // A folder is found by its place without reading the whole table.
-    std::string plan;
-    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        auto q = gem::SQLQuery::prepare(c,
-                                        "EXPLAIN QUERY PLAN SELECT * FROM OpenFile WHERE partition = '' and dir = "
-                                        "'/#user/' and name = 'docs' and type = 'dir'",
-                                        false);
-        while (q && q->next()) plan += q->stringValueAtIndex(3) + "\n";
-    });
-    EXPECT_NE(plan.find("OpenFile_dir_name_idx"), std::string::npos) << plan;
+              (std::vector<std::string>{"OpenFile_itemId_idx", "OpenFile_parentItemId_idx", "OpenFile_parentRid_idx"}));
+    EXPECT_TRUE(wan::OpenFile::tableIndexes().empty());
     EXPECT_EQ(wan::OpenFile::kClassID, 40u);
+}
+
+TEST(OpenFileTable, AnIndexOfAnEarlierVersionIsDroppedFromAStoredDatabase) {
+    DriveDatabase db("ana@example.com",
+                     "PRAGMA user_version = 1;CREATE TABLE OpenFile ('rid' INTEGER PRIMARY KEY AUTOINCREMENT, "
+                     "'dir' TEXT, 'name' TEXT);CREATE INDEX OpenFile_dir_name_idx ON OpenFile ('dir','name')");
+    EXPECT_EQ(db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'OpenFile' "
+                        "AND name LIKE 'OpenFile_%' ORDER BY name"),
+              (std::vector<std::string>{"OpenFile_itemId_idx", "OpenFile_parentItemId_idx", "OpenFile_parentRid_idx"}));
 }
 
 TEST(OpenFileTable, AnOlderTableGainsMimeTypeAsZero) {

@@ -24,7 +24,7 @@ protected:
 TEST_F(ShareSearch, SharingTagsTheRowAndEndingItClearsTheTag) {
     const std::vector<std::string> people = {"bo@example.com", "cy@example.com"};
     auto share =
-        std::make_shared<wan::ShareUpdateTask>(wan::SDKContext::sharedInstance(), w.account, id, "", 0, people, false);
+        std::make_shared<wan::ShareUpdateTask>(wan::SDKContext::sharedInstance(), w.account, people, id, "", 0, false);
     ASSERT_EQ(w.run(share).successes, 1);
     EXPECT_EQ(
         w.column("SELECT CAST(tags AS TEXT) || CAST(shareList AS TEXT) FROM OpenFile WHERE itemId = '" + id + "'"),
@@ -36,8 +36,8 @@ TEST_F(ShareSearch, SharingTagsTheRowAndEndingItClearsTheTag) {
     EXPECT_EQ(data["shareObject"]["netDiskShareObject"]["itemId"].string_value(), id);
     EXPECT_EQ(data["shareTo"][1]["emailAddr"].string_value(), "cy@example.com");
 
-    auto cancel = std::make_shared<wan::ShareUpdateTask>(wan::SDKContext::sharedInstance(), w.account, id, "", 0,
-                                                         std::vector<std::string>{"bo@example.com"}, true);
+    auto cancel = std::make_shared<wan::ShareUpdateTask>(wan::SDKContext::sharedInstance(), w.account,
+                                                         std::vector<std::string>{"bo@example.com"}, id, "", 0, true);
     ASSERT_EQ(w.run(cancel).successes, 1);
     EXPECT_EQ(
         w.column("SELECT CAST(tags AS TEXT) || CAST(shareList AS TEXT) FROM OpenFile WHERE itemId = '" + id + "'"),

@@ -80,6 +80,23 @@ TEST_F(Upload, SendsPreUploadThenThreeRangedChunksAndStoresTheContentReference) 
     EXPECT_TRUE(received == content);
 }
 
+TEST_F(Upload, AnEmptyFileGoesAsOneWholeChunkAndStoresItsContentReference) {
+    const std::string doc = wan::SDKContext::sharedInstance()->GetConfigValue(wan::kConfigDocPath);
+    std::ofstream(doc + "/up/big.bin", std::ios::binary | std::ios::trunc).flush();
+    row->setSize(0);
+    auto outcome = w.run(upload(), "openfile_upload");
+    ASSERT_EQ(outcome.successes, 1);
+    EXPECT_EQ(finishes, 1);
+    const auto pre = w.world.service.requestsTo("content", "v1/openfile/precreate");
+    ASSERT_EQ(pre.size(), 1u);
+    EXPECT_EQ(pre[0].param("size"), "0");
+    EXPECT_EQ(partitions(), (std::vector<std::string>{"-"}));
+    auto saved = stored();
+    EXPECT_EQ(saved->bytesOffset(), 0);
+    EXPECT_EQ(saved->lastErrCode(), 0);
+    EXPECT_FALSE(saved->fileInfo().empty());
+}
+
 TEST_F(Upload, A421LeavesTheRowResumableAndTheNextTaskGoesOnWithoutPreUpload) {
     w.world.service.script("content", "v1/openfile/uploadchunk", testservice::faults::status(421));
     auto first = w.run(upload(), "openfile_upload");

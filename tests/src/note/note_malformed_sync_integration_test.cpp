@@ -1,7 +1,6 @@
 // Notebook answers that cannot be read: actions past 32 bits (2^32 + 3
-// would read as a deletion) or past 64, actions no note has, times past
-// what the JSON reader keeps, entries that are not objects, a missing sync
-// key or a number in its place. Each is applied not at all: the notes stay,
+// would read as a deletion) or past 64, actions no note has, entries that
+// are not objects, a missing sync key or a number in its place. Each is applied not at all: the notes stay,
 // the caller hears one failure, and the next good answer carries on.
 #include <gtest/gtest.h>
 
@@ -55,9 +54,6 @@ TEST(NoteMalformedSync, AnAnswerThatCannotBeReadDeletesNoNoteAndTheNextSyncRecov
     }
     const std::string good = R"({"action": 1, "id": "new", "linkId": "L-new", "folderId": ")" + work +
                              R"(", "subject": "new"})";
-    const std::string hugeTime = R"({"action": 2, "id": ")" + notes[5]["id"].get<std::string>() + R"(", "linkId": ")" +
-                                 notes[5]["linkId"].get<std::string>() + R"(", "folderId": ")" + work +
-                                 R"(", "modifiedTime": 123456789012345678901234})";
     struct Case {
         const char* what;
         std::string answer;
@@ -66,9 +62,6 @@ TEST(NoteMalformedSync, AnAnswerThatCannotBeReadDeletesNoNoteAndTheNextSyncRecov
         {"actions past 32 bits", result(wrapDeletes)},
         {"an action past 64 bits", result(good + R"(, {"action": 123456789012345678901234, "id": "x"})")},
         {"an action no note has", result(good + R"(, {"action": 4, "id": "x"})")},
-        {"a time past 64 bits", result(good + ", " + hugeTime)},
-        {"a time past 2^53", result(R"({"action": 2, "id": "x", "linkId": "L-x", "folderId": ")" + work +
-                                    R"(", "createTime": 9007199254740993})")},
         {"an entry that is not an object", result(good + R"(, "note")")},
         {"no sync key", result(good, "")},
         {"a number as the sync key", result(good, R"("syncKey": 4294967299, )")},

@@ -74,6 +74,24 @@ TEST(NoteSync, CreatesChangesMatchedByLinkIdAndDeletesArriveInTheNotebook) {
     EXPECT_EQ(listed[1]->subject(), "a");
 }
 
+TEST(NoteSync, TimesAreStoredAsTheirSecondAndATimePast64BitsSkipsOnlyItsNote) {
+    SyncFixture f;
+    const auto fraction = f.put({{"subject", "fraction"},
+                                 {"createTime", json::parse("1700000000123.7")},
+                                 {"modifiedTime", json::parse("-1500.5")}});
+    const auto large = f.put({{"subject", "large"}, {"createTime", json::parse("9007199254740993")}});
+    const auto huge = f.put({{"subject", "huge"}, {"modifiedTime", json::parse("123456789012345678901234")}});
+    const auto plain = f.put({{"subject", "plain"}, {"modifiedTime", 1700000002500LL}});
+    auto heard = f.sync();
+    EXPECT_EQ(heard->code, 0) << heard->message;
+    EXPECT_EQ(f.column("createDate", fraction["linkId"]), "1700000000");
+    EXPECT_EQ(f.column("modifyDate", fraction["linkId"]), "-1");
+    EXPECT_EQ(f.column("createDate", large["linkId"]), "9007199254740");
+    EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel WHERE linkId = '" + huge["linkId"].get<std::string>() + "'"),
+              "0");
+    EXPECT_EQ(f.column("modifyDate", plain["linkId"]), "1700000002");
+}
+
 TEST(NoteSync, AnItemWithoutALinkIdLeavesALocalNoteTheServiceDoesNotKnowAlone) {
     SyncFixture f;
     const std::string rid = std::to_string(f.w.notebook("Work")->GetFolderRID());

@@ -329,8 +329,14 @@ TEST(NoteDetail, TheDetailRequestNamesTheNoteAndItsTimeIsStoredInSeconds) {
     NoteFixture f;
     auto note = f.create("Work", "Detail");
     ASSERT_EQ(f.save(note)->code, 0);
-    for (const auto& [time, stored] : std::vector<std::pair<int64_t, std::string>>{{1999, "1"}, {-1999, "-1"}}) {
-        const int64_t ms = time;
+    // Toward zero, fractions of a millisecond and counts past 2^53 too.
+    const std::vector<std::pair<json, std::string>> times = {{1999, "1"},
+                                                              {-1999, "-1"},
+                                                              {json::parse("1999.75"), "1"},
+                                                              {json::parse("9007199254740993"), "9007199254740"}};
+    for (const auto& [time, stored] : times) {
+        SCOPED_TRACE(time.dump());
+        const json ms = time;
         const std::string seconds = stored;
         f.w.state([&](quenrak::testservice::StateData& d) {
             auto onService = d.notes.notes(kEmail, f.work).front();
@@ -364,8 +370,8 @@ TEST(NoteDetail, TheDetailRequestNamesTheNoteAndItsTimeIsStoredInSeconds) {
 }
 
 // A detail that is not stored is not shown: a write refused here, or a time
-// past what the JSON reader keeps exactly (which the sync refuses too),
-// fails the load and leaves the note's row and body as they were.
+// past 64 bits (which the sync skips), fails the load and leaves the note's
+// row and body as they were.
 TEST(NoteDetail, ADetailThatCannotBeStoredFailsAndChangesNothing) {
     NoteFixture f;
     auto note = f.create("Work", "Detail");
@@ -381,7 +387,6 @@ TEST(NoteDetail, ADetailThatCannotBeStoredFailsAndChangesNothing) {
     const std::vector<Case> cases = {
         {"a refused write", 5000, "BEFORE UPDATE ON NoteModel"},
         {"a time past 64 bits", json::parse("123456789012345678901234"), nullptr},
-        {"a time past 2^53", json::parse("9007199254740993"), nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
