@@ -7,9 +7,10 @@
 // in its write-ahead log and rollback journal) with AES-128, each 16-byte
 // block on its own. Unkeyed databases pass through untouched. Debian's
 // SQLite is built without codec hooks, so the codec callbacks SQLite would
-// call itself (attach, get-key, the pager's page and size callbacks) and
-// ATTACH ... KEY do not exist here: the VFS transforms the page images, and
-// attachDatabase() stands in for an ATTACH with a key.
+// call itself (attach, get-key, the pager's page and size callbacks),
+// ATTACH ... KEY and sqlite3_activate_see (which unlocks such a codec) do not
+// exist here: the VFS transforms the page images, and attachDatabase() stands
+// in for an ATTACH with a key.
 //
 // Usage
 //   gem::registerPageCipher();            // once, before the first open
