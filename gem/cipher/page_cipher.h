@@ -5,7 +5,12 @@
 // A VFS of our own, registered as the process default, sits over the stock
 // unix VFS and encrypts every page of a keyed database (and the pages carried
 // in its write-ahead log and rollback journal) with AES-128, each 16-byte
-// block on its own. Unkeyed databases pass through untouched.
+// block on its own. Unkeyed databases pass through untouched. Debian's
+// SQLite is built without codec hooks, so the codec callbacks SQLite would
+// call itself (attach, get-key, the pager's page and size callbacks),
+// ATTACH ... KEY and sqlite3_activate_see (which unlocks such a codec) do not
+// exist here: the VFS transforms the page images, and attachDatabase() stands
+// in for an ATTACH with a key.
 //
 // Usage
 //   gem::registerPageCipher();            // once, before the first open
@@ -60,14 +65,19 @@ void registerPageCipher();
 // Also switches the connection to in-memory temporary files.
 // Returns SQLITE_MISUSE when the database was not opened through the cipher
 // VFS (so that a key is never silently ignored) and SQLITE_ERROR for an
-// unknown database name.
+// unknown database name. The name is honoured rather than ignored: keying
+// "main" when the caller names another database would put the wrong file
+// under the key.
 int sqlite3_key(sqlite3* db, const void* key, int n);
 int sqlite3_key_v2(sqlite3* db, const char* db_name, const void* key, int n);
 
 // Changes the key of database "main" (or the named one): the database is
 // copied page for page under the new key into path + "-rekey" and synced,
 // which is renamed over the old file, and the folder is synced so that the
-// rename survives a crash; the handle then continues on the new file.
+// rename survives a crash; the handle then continues on the new file. A copy
+// rather than every page rewritten in place: in place, the journal would
+// keep the old pages under the new key while the file still holds the old
+// one, so a crash halfway could leave a database that neither key recovers.
 // A null key or n <= 0 removes the key: the result is a plain file that stock
 // SQLite reads. Rekeying an unkeyed database with n > 0 encrypts it.
 // Returns SQLITE_BUSY while the connection has an open transaction or a

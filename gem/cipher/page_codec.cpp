@@ -84,8 +84,11 @@ bool PageCodec::decryptPage(std::uint8_t* data, std::size_t page_size, std::uint
         std::memcpy(data, kMagic, 16);
         return true;
     }
-    // Wrong key, or a file that was never encrypted: make sure SQLite sees
-    // no valid header, whatever was on disk before.
+    // Wrong key, or a file that was never encrypted: bytes 0..15 are zeroed
+    // rather than left as on disk, because a plain file still holds "SQLite
+    // format 3" there and could be read with a garbled header instead of
+    // failing as not a database (SQLITE_NOTADB), which is how a key shows
+    // that it does not fit.
     std::memset(data, 0, 16);
     return false;
 }

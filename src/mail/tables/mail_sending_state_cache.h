@@ -73,7 +73,9 @@ public:
     // Null for a mail without a state.
     std::shared_ptr<MailSendStatus> GetState(int64_t rid);
 
-    // Installs (or, with an empty function, removes) the one listener.
+    // Installs (or, with an empty function, removes) the one listener. A
+    // setter rather than a public member: the listener is read under the
+    // cache's lock, by whichever thread delivers a change.
     void setStateListener(StateListener listener);
 
 private:

@@ -71,9 +71,10 @@ public:
 };
 
 // The subscription request. "type" names the set flag bits ("increment"
-// for bit 1, "newmail" for bit 2, joined by ","); "syncFolders" is the JSON
-// array of the folder records, each written by its own serialiser. Both
-// travel as request parameters of their own; no other key is written.
+// for bit 0, the flag 1; "newmail" for bit 1, the flag 2; joined by ",",
+// increment first); "syncFolders" is the JSON array of the folder records,
+// each written by its own serialiser. Both travel as request parameters of
+// their own; no other key is written.
 class ApiPushRequest final : public ApiBaseRequest {
 public:
     static constexpr const char* kName = "push";
@@ -81,6 +82,8 @@ public:
     static constexpr int32_t kFlagNewMail = 2;
     static const ApiDefinition& Definition();
 
+    // The folders as the push service keeps them for the next subscription:
+    // serialisable records, which is all the request does with them.
     ApiPushRequest(std::vector<std::shared_ptr<ISerializable>> folders, int32_t flags);
 
     std::string name() override { return kName; }

@@ -25,7 +25,8 @@ public:
     static constexpr const char* kName = "avatar_download";
     static const ApiDefinition& Definition();
 
-    // The quality is carried for the caller, never sent.
+    // The quality is carried, never sent: the avatar task builds the request
+    // with its quality as well, and other callers give the two inputs only.
     ApiAvatarRequest(std::string email, int32_t avatarSpec, int32_t quality = 0);
 
     std::string name() override { return kName; }
