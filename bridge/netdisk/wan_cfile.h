@@ -313,7 +313,9 @@ public:
     // The operations answering a WANICancel give the handle of the work
     // they queued (null when they answered at once): a cancel before it ran
     // ends it with 213, answered once.
-    // `done` gets null when the figures could not be had.
+    // `done` gets null when the figures could not be had: the operation is
+    // answered once either way, so that a caller waiting for it is not left
+    // waiting.
     std::shared_ptr<WANICancel> GetPartitionInfo(const QString& partition, QObject* receiver, PartitionBlock done);
     // The partition's permission mask; for the personal partition ("") at
     // once, inside the call.
