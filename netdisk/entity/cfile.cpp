@@ -210,7 +210,8 @@ void CFile::Sync(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callbac
 }
 
 void CFile::Pause() {
-    auto row = current();
+    // The row a transfer was handed, when the entity has one.
+    std::shared_ptr<OpenFile> row = mutable_ ? mutable_ : row_;
     if (row) PostDriveMessage<CFileNotifyData>(kQueueOpenFileNotify, kTopicFilePause, owner_.email, row);
 }
 
