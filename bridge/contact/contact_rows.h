@@ -40,6 +40,11 @@ void setBelongTo(WANMutableBadKeyValue& row, const WANContact& contact);
 qint64 type(const WANContact& row);
 qint64 flag(const WANBadKeyValue& row);
 
+// The typed forms of the directory's row columns. The generated record
+// wrappers answer every table's row columns as wrappers in a QVariant, the
+// one form `value` and the list models share; a department's parent and an
+// organisation's lists are read here as the records they hold.
+//
 // The department above; null at the top.
 WANDepartment parent(const WANDepartment& row);
 void setParent(WANMutableDepartment& row, const WANDepartment& parent);

@@ -20,7 +20,9 @@
 //
 // Layout: `Flat` shows the rows of every section one after another at the
 // top level; `Sections` is a two-level tree, one top-level row per section
-// and the section's rows under it. A reset of the source, and a swap of the
+// and the section's rows under it (a Qt view's own form of a group row in
+// front of its rows: it draws and folds them as headers, and a row's number
+// stays its place in its section). A reset of the source, and a swap of the
 // source, are a model reset.
 //
 // A large change (over 100 updated or 100 inserted rows, or over 150 of
@@ -28,7 +30,8 @@
 // updates are off, is shown as one layout change instead of row
 // operations: a view lays its rows out once, and the persistent indexes it
 // keeps (its selection, its current row) stay on their objects, or go with
-// a removed row. A delta of that kind that does not add up ends in a reset
+// a removed row (kept by row number, a selection would pass to whatever
+// mail moved into that place). A delta of that kind that does not add up ends in a reset
 // as above. Updated rows are announced as for a small change, after the
 // layout change. The delta callback hears every change (updated, removed,
 // inserted index paths of the source) once the source has changed, before

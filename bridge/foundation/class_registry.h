@@ -14,8 +14,10 @@
 // table is locked; a factory itself runs outside the lock.
 //
 // There is no wrapper class per kind of list model (a holder of the core
-// object, then a model, list, manual list, proxy and composite class, each
-// forwarding every call to its core model): Qt code is C++ and holds the
+// object, then a model, list, manual list, proxy, filter-sort proxy and
+// composite class, each forwarding every call to its core model; a filter,
+// sort or group function is a C++ function the caller gives the core model
+// itself, reading its rows through `toUi`): Qt code is C++ and holds the
 // core's `acd` models by shared pointer and calls them directly, so such
 // classes would only forward, unchanged, what the caller can already call,
 // and would be a second owner type to keep in step with each model. What a

@@ -28,7 +28,8 @@
 
 namespace bridge {
 
-// Called once per load with the number of rows the load added.
+// Called once per load with the number of rows the load added: the count the
+// list engine answers a load with, not the list's new total.
 using LoadMoreBlock = std::function<void(quint64 added)>;
 // Binds the parameters of a list's filter condition on the read queue, in
 // the read's job: the query is not kept past the call.
@@ -77,7 +78,8 @@ public:
     }
     // `count` 0: one window of the setup's size. `done` (may be empty) is
     // called once on the GUI thread with the number of rows added, 0 when
-    // this model is released before the load ends.
+    // this model is released before the load ends (a caller waiting for the
+    // load is answered either way).
     void loadMore(LoadMoreBlock done, qint64 count = 0) {
         if (!_imp) {
             if (done) done(0);

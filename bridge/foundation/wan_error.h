@@ -1,7 +1,10 @@
 // `WANError`: the error of every failure the bridge answers, a value of
 // code, message and domain. A default-made error is invalid and stands for
 // "no error" (a core error given as null becomes it), so that a screen's
-// completion can test `isValid()` instead of a pointer.
+// completion can test `isValid()` instead of a pointer. A value rather than
+// a handle on the core error: the core's errors do not change, so their
+// three fields are the whole of one, and a value crosses queued answers and
+// threads without keeping a core object alive.
 #pragma once
 
 #include <QMetaType>

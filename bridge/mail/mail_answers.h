@@ -1,5 +1,9 @@
 // The closure forms of the mail bridge's operations: each turns a closure of
-// the Qt side into the function object the core operation takes.
+// the Qt side into the function object the core operation takes. A callback
+// of one method (an answer text, an address list, an imported mail, a scan
+// result, a recall's end) is such a closure, not an interface with an
+// adapter class: a C++ closure is the Qt side's form of a one-method
+// callback.
 //
 // The core answers on whatever thread finishes its work; every closure
 // runs on the GUI thread, and only while the operation's receiver lives

@@ -5,7 +5,8 @@
 // `WANMailCrawlPolicy` and `WANBizConfig` are plain values; an absent one
 // (std::nullopt) reaches the core as false and 0 in every field.
 // `WANMailNotificationDelegate` is held weakly: the core's notices reach it
-// on the GUI thread while it lives, and nothing once it is deleted.
+// on the GUI thread while it lives, and nothing once it is deleted (its
+// parent owns a Qt object: a strong hold could only call it once freed).
 #pragma once
 
 #include <QObject>

@@ -13,7 +13,8 @@
 // Sets of rows are sets of core rows: two wrappers of one row count once.
 //
 // Send-status listeners are held weakly: a listener that is deleted hears
-// nothing more and leaves the module's list.
+// nothing more and leaves the module's list (its parent owns a Qt object,
+// so a strong hold could not keep it alive, only call it once freed).
 #pragma once
 
 #include <QList>

@@ -95,10 +95,10 @@ qint64 WANCFile::createTime() const {
     });
 }
 
-qint32 WANCFile::accessType() const {
+qint64 WANCFile::accessType() const {
     return guarded("WANCFile.accessType", [&] {
-        if (auto* file = cloud(core_)) return qint32(file->accessType());
-        return local(core_) ? 2 : 0;
+        if (auto* file = cloud(core_)) return qint64(file->accessType());
+        return qint64(local(core_) ? 2 : 0);
     });
 }
 

@@ -116,7 +116,9 @@ public:
     static const QStringList& operationNames();
 
     qint64 dataId() const;
-    qint32 mtType() const;
+    // The core's 32-bit kinds (file type, access, transfer state) read
+    // widened with their sign, as every kind crosses.
+    qint64 mtType() const;
     QString partition() const;
     QString fileId() const;
     QString fileInfo() const;
@@ -129,8 +131,8 @@ public:
     qint64 createTime() const;
     qint64 modidyTime() const;
     // 1 for a drive file, 2 for a local one.
-    qint32 accessType() const;
-    qint32 syncStatus() const;
+    qint64 accessType() const;
+    qint64 syncStatus() const;
     QString author() const;
     QString authorAlias() const;
     qint32 syncProgress() const;
@@ -311,7 +313,9 @@ public:
     // The operations answering a WANICancel give the handle of the work
     // they queued (null when they answered at once): a cancel before it ran
     // ends it with 213, answered once.
-    // `done` gets null when the figures could not be had.
+    // `done` gets null when the figures could not be had: the operation is
+    // answered once either way, so that a caller waiting for it is not left
+    // waiting.
     std::shared_ptr<WANICancel> GetPartitionInfo(const QString& partition, QObject* receiver, PartitionBlock done);
     // The partition's permission mask; for the personal partition ("") at
     // once, inside the call.
@@ -323,13 +327,15 @@ public:
     void SetLocalStorePath(const QString& path, bool preserveDir);
     void EnableAutoRename(bool enabled);
     std::shared_ptr<WANICancel> QueryDownloadedFiles(QObject* receiver, ResultsBlock done);
+    // `type` is the core's 32-bit file type, taken widened as every kind
+    // crosses; its low 32 bits reach the core.
     std::shared_ptr<WANCFile> CreateFile(const QString& partition, const QString& path, const QString& name,
-                                         qint32 type);
+                                         qint64 type);
     std::shared_ptr<WANCFile> CreateDir(const QString& partition, const QString& path, const QString& name,
-                                        qint32 type);
-    std::shared_ptr<WANICancel> ListFilesInPath(const QString& path, const QString& partition, qint32 type,
+                                        qint64 type);
+    std::shared_ptr<WANICancel> ListFilesInPath(const QString& path, const QString& partition, qint64 type,
                                                 bool loadMore, QObject* receiver, ResultsBlock done);
-    std::shared_ptr<WANICancel> QueryFilesInTag(const QString& tag, const QString& partition, qint32 type,
+    std::shared_ptr<WANICancel> QueryFilesInTag(const QString& tag, const QString& partition, qint64 type,
                                                 qint32 offset, QObject* receiver, ResultsBlock done);
     // `condition` is a WHERE clause of the drive's table without parameters.
     void QueryFiles(const QString& condition, QObject* receiver, ResultsBlock done);

@@ -59,7 +59,10 @@ public:
     static Resources resources();
 
     // Makes and injects the platform services, once per process; every
-    // class operation runs it first.
+    // class operation runs it first. The framework's own services (threads,
+    // timers, files, time zones) need no bridge objects: they are C++ classes
+    // implementing the core's interfaces themselves, injected as the library
+    // loads (platform/linux/platform_loader.cpp).
     static void Bootstrap();
 
     // The entrance of the process's SDK root; null while the core has none.

@@ -1,11 +1,11 @@
 #include "netdisk/entity/cfile.h"
 
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/util/file_utils.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/cache/cache_center.h"
@@ -26,6 +26,7 @@
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
+#include "src/skeleton/user/user_cache.h"
 
 namespace wan {
 
@@ -71,6 +72,19 @@ int32_t nextUploadFlag(const std::shared_ptr<gem::ReadWriteConnection>& c, const
     return ++found->second;
 }
 
+// The name the owner goes by: the signed-in user's display name, the
+// account's nickname while no user of that address is loaded.
+std::string ownerAlias(const CFileOwner& owner) {
+    auto root = SDKRoot::Process();
+    auto users = root ? root->userCache() : nullptr;
+    if (auto user = users && !owner.email.empty() ? users->GetUser(owner.email, false) : nullptr) return user->name();
+    return owner.account ? owner.account->nickname() : "";
+}
+
+std::shared_ptr<zorvel_gen::PlatformFileManager> entityFileManager() {
+    return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+}
+
 std::string relativeToDocuments(const std::shared_ptr<SDKContext>& context, const std::string& path) {
     auto sdk = context ? context : SDKContext::sharedInstance();
     return zorvel::StringUtils::relativePath2Path(path, sdk ? sdk->GetConfigValue(kConfigDocPath) : "");
@@ -90,6 +104,7 @@ CFile::CFile(std::shared_ptr<OpenFile> row, CFileOwner owner, bool preserveDir)
     mutable_ = std::dynamic_pointer_cast<MutableOpenFile>(row_);
     if (row_ && IsImageExtension(extension()))
         preview_ = std::make_shared<PhotoPreview>(row_, owner_.email, owner_.context, preserveDir_);
+    if (row_ && !isDir() && row_->size() >= 1) progress_ = static_cast<int32_t>(row_->bytesOffset() * 100 / row_->size());
 }
 
 CFile::CFile(CFileOwner owner, const std::string& name, const std::string& dir, const std::string& partition,
@@ -109,7 +124,7 @@ CFile::CFile(CFileOwner owner, const std::string& name, const std::string& dir, 
     mutable_->setCTime(now);
     mutable_->setUTime(now);
     mutable_->setCreatorEmail(owner_.email);
-    mutable_->setCreatorAlias(owner_.account ? owner_.account->nickname() : "");
+    mutable_->setCreatorAlias(ownerAlias(owner_));
     row_ = mutable_;
 }
 
@@ -127,11 +142,18 @@ bool CFile::SetupModel() {
 }
 
 std::shared_ptr<MutableOpenFile> CFile::mutableOpenFile() {
+    if (mutable_ || !row_) return mutable_;
+    return row_->mutableCopy();
+}
+
+std::shared_ptr<MutableOpenFile> CFile::writableRow() {
     if (!mutable_ && row_) mutable_ = row_->mutableCopy();
     return mutable_;
 }
 
-std::shared_ptr<OpenFile> CFile::current() const { return mutable_ ? mutable_ : row_; }
+// The row as stored, while there is one: the writable copy holds what was
+// asked of the service, and an entity made from the updated row shows it.
+std::shared_ptr<OpenFile> CFile::current() const { return row_ ? row_ : mutable_; }
 
 int64_t CFile::dataId() { return current() ? static_cast<int64_t>(current()->rid()) : 0; }
 
@@ -154,20 +176,17 @@ int64_t CFile::size() { return current() ? current()->size() : 0; }
 
 int32_t CFile::syncStatus() { return current() ? current()->status() : kNoRow; }
 
-int32_t CFile::syncProgress() {
-    if (progress_ >= 0) return progress_;
-    auto row = current();
-    if (!row || row->size() <= 0) return 0;
-    return static_cast<int32_t>(row->bytesOffset() * 100 / row->size());
-}
+int32_t CFile::syncProgress() { return progress_; }
 
 std::string CFile::localPath() {
     if (!localPath_.empty()) return localPath_;
     auto row = current();
     if (!row) return "";
+    // A folder has no copy of its own: what the row records, as stored.
+    if (row->type() == "dir") return row->localFilePath();
     // The user's own file (an upload's source) comes first: the drive's
     // cache holds a copy only once the file has been downloaded.
-    if (row->type() != "dir" && !row->localFilePath().empty()) {
+    if (!row->localFilePath().empty()) {
         auto sdk = owner_.context ? owner_.context : SDKContext::sharedInstance();
         const std::string documents = sdk ? sdk->GetConfigValue(kConfigDocPath) : "";
         const std::string own = zorvel::StringUtils::fullPathFromRelativePath(row->localFilePath(), documents);
@@ -187,16 +206,17 @@ std::shared_ptr<zorvel_gen::Error> CFile::lastError() {
 void CFile::Sync(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) {
     if (!row_) return;
     PostDriveMessage<CFileSyncData>(kQueueOpenFileSync, kTopicFileSync, owner_.email,
-                                    CFileSyncData(mutableOpenFile(), callback));
+                                    CFileSyncData(writableRow(), callback));
 }
 
 void CFile::Pause() {
-    auto row = current();
+    // The row a transfer was handed, when the entity has one.
+    std::shared_ptr<OpenFile> row = mutable_ ? mutable_ : row_;
     if (row) PostDriveMessage<CFileNotifyData>(kQueueOpenFileNotify, kTopicFilePause, owner_.email, row);
 }
 
 void CFile::Rename(const std::string& name, Completion completion) {
-    auto row = mutableOpenFile();
+    auto row = writableRow();
     auto step = std::make_shared<CFileRenameStep>(completion);
     if (row && PostDriveMessage<CFileSyncData>(kQueueOpenFileSync, kTopicFileUpdate, owner_.email,
                                                CFileSyncData(row, step), name)) {
@@ -222,6 +242,10 @@ void CFile::AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
         // Content not on the disk yet goes to the user's temporary cache.
         file = temp->GetCachePath(temp->GenerateUUID(row->name(), row->size()), row->name());
     }
+    // The local copy is the file recorded: an asset with a file of its own is
+    // there, not in the temporary cache, which holds only the content of
+    // assets that have none.
+    localPath_ = file;
     row->setLocalFilePath(file.empty() ? "" : relativeToDocuments(owner_.context, file));
     const std::string thumbnail = asset->thumbnailPath();
     if (!thumbnail.empty()) row->setThumbnailPath(relativeToDocuments(owner_.context, thumbnail));
@@ -249,10 +273,10 @@ int32_t CFile::Write(const std::string& bytes) {
 
 int32_t CFile::Read(const std::function<void(const std::string&, const std::string&)>& done) {
     if (syncStatus() == 1) return kDownloading;
-    std::ifstream in(localPath(), std::ios::binary);
-    if (!in) return 0;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (done) done(bytes, "");
+    char* buffer = nullptr;
+    const int64_t length = zorvel::FileUtils::readFile(localPath(), &buffer);
+    const std::unique_ptr<char[]> owned(buffer);
+    if (buffer && done) done(std::string(buffer, static_cast<size_t>(length)), "");
     return 0;
 }
 
@@ -260,9 +284,8 @@ int32_t CFile::AssignLocalFile(const std::string& path) {
     if (fromRow_ && row_->status() == 2) mutable_ = row_->mutableCopy();
     auto row = mutable_;
     if (!row) return kNoWritableRow;
-    std::error_code failed;
-    const auto size = std::filesystem::file_size(path, failed);
-    row->setSize(failed ? 0 : static_cast<int64_t>(size));
+    auto files = entityFileManager();
+    row->setSize(files ? files->GetFileSize(path) : 0);
     if (!path.empty()) {
         localPath_ = path;
         row->setLocalFilePath(relativeToDocuments(owner_.context, path));

@@ -59,8 +59,8 @@ public:
     // Stores the new row (a file first takes the next upload order of its
     // folder). False when it could not be written.
     bool SetupModel();
-    // The entity's own writable row, made from its row on first use; null
-    // without a row.
+    // The entity's writable row; without one a writable copy of its row,
+    // which the entity does not keep; null without a row.
     std::shared_ptr<MutableOpenFile> mutableOpenFile();
     const std::shared_ptr<OpenFile>& row() const { return row_; }
     const CFileOwner& owner() const { return owner_; }
@@ -74,7 +74,8 @@ public:
     std::string extension() override;
     int64_t size() override;
     int32_t syncStatus() override;
-    // The row's progress, or the one set for an upload the view follows.
+    // The stored row's progress when the entity was made, or the one set for
+    // an upload the view follows.
     int32_t syncProgress() override;
     void setSyncProgress(int32_t percent) { progress_ = percent; }
     std::string localPath() override;
@@ -114,8 +115,9 @@ public:
     std::shared_ptr<zorvel_gen::ICancel> GetDocPreviewURL(std::function<void(const std::string& url)> done,
                                                           Completion failed);
 
-    // Answers `completion` once: the rename's outcome, or kNotReady when no
-    // drive hears the queue.
+    // Answers `completion` once, with the outcome of the drive's last report
+    // (the reports before it are progress); kNotReady when no drive hears
+    // the queue, as a rename nobody runs would otherwise never be answered.
     void Rename(const std::string& name, Completion completion);
     // Shares the stored item with the addresses, or stops sharing it; 1013
     // at once (and a null handle) for a file not on the service yet. The
@@ -127,12 +129,14 @@ private:
     std::shared_ptr<zorvel_gen::ICancel> share(const std::vector<std::string>& users, bool cancel,
                                                Completion completion);
     std::shared_ptr<OpenFile> current() const;
+    // The writable row, a kept copy of the stored row when there is none.
+    std::shared_ptr<MutableOpenFile> writableRow();
 
     std::shared_ptr<OpenFile> row_;
     std::shared_ptr<MutableOpenFile> mutable_;
     const CFileOwner owner_;
     const bool preserveDir_;
-    int32_t progress_ = -1;
+    int32_t progress_ = 0;
     // Made from a stored row (not a new entry).
     bool fromRow_ = false;
     // The file given by `AssignLocalFile`.

@@ -1,11 +1,12 @@
 #include "netdisk/presenter/cfile_search_presenter.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/util/file_utils.h"
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/util/clock.h"
 #include "netdisk/presenter/cfile_selection.h"
 #include "netdisk/service/cfile_service_imp.h"
@@ -24,6 +25,10 @@ namespace wan {
 namespace {
 constexpr const char* kSearchHistoryKey = "open_file_search";
 constexpr const char* kSearchHistoryFile = "history.data";
+
+std::shared_ptr<zorvel_gen::PlatformFileManager> searchFileManager() {
+    return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+}
 }  // namespace
 
 CFileSearchResultsPresenter::CFileSearchResultsPresenter(const std::shared_ptr<zorvel_gen::User>& user)
@@ -110,33 +115,29 @@ void CFileSearchResultsPresenter::AddInterface(const std::shared_ptr<zorvel_gen:
     if (!screen_) return;
     if (!history_.empty()) return screen_->onLoadHistory();
     const std::string path = historyPath();
-    std::error_code failed;
-    if (path.empty() || !std::filesystem::exists(path, failed)) return;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    const std::string text = content.str();
-    if (text.empty()) return;
-    std::string piece;
-    std::stringstream pieces(text);
-    while (std::getline(pieces, piece, ',')) {
-        if (!piece.empty()) history_.push_back(piece);
-    }
+    auto files = searchFileManager();
+    if (path.empty() || !files || !files->IsFileExist(path)) return;
+    char* buffer = nullptr;
+    const int64_t length = zorvel::FileUtils::readFile(path, &buffer);
+    const std::unique_ptr<char[]> owned(buffer);
+    if (length <= 0 || !buffer) return;
+    history_ = zorvel::StringUtils::string_split(std::string(buffer, static_cast<size_t>(length)), ",");
     screen_->onLoadHistory();
 }
 
 void CFileSearchResultsPresenter::Leave() {
     CancelSearch();
     const std::string path = historyPath();
-    if (!path.empty()) {
-        std::error_code failed;
+    auto files = searchFileManager();
+    if (!path.empty() && files) {
         if (history_.empty()) {
-            std::filesystem::remove(path, failed);
+            if (files->IsFileExist(path)) files->DeleteTheFile(path);
         } else {
-            std::filesystem::create_directories(std::filesystem::path(path).parent_path(), failed);
-            std::string joined;
-            for (const auto& keyword : history_) joined += (joined.empty() ? "" : ",") + keyword;
-            std::ofstream(path, std::ios::binary | std::ios::trunc) << joined;
+            // Replaced whole, private to the user (the keywords are theirs),
+            // and never left half written.
+            files->MakeDir(zorvel::FileUtils::fileDirFromFilePath(path));
+            const std::string joined = zorvel::StringUtils::componentsJoinedByString(history_, ",");
+            zorvel::FileUtils::writeFile(joined.data(), static_cast<int64_t>(joined.size()), path);
         }
     }
     screen_.reset();

@@ -403,6 +403,13 @@ std::shared_ptr<Contact> webRowAt(const acd::Model& model, ACDIP ip) {
     return std::dynamic_pointer_cast<Contact>(model.objectAtACDIP(ip).objectValue());
 }
 
+// What a list request answers when there is nothing it can list (no
+// account, no contact kit in the process, the handler gone): the page waits
+// for one answer, so it gets the empty list.
+json11::Json webEmptyList() {
+    return json11::Json::object{{"dataList", json11::Json::array{}}, {"resultCode", "success"}};
+}
+
 }  // namespace
 
 json11::Json LiveContactListHandler::listAnswer(const std::vector<std::shared_ptr<Contact>>& rows) const {
@@ -424,7 +431,7 @@ void LiveContactListHandler::liveQuery(const std::string& event, const std::stri
     webRun(delivery, [weak, delivery, event, identifier, query, answer] {
         auto self = weak.lock();
         auto contacts = ContactModule::GetInstance();
-        if (!self || !self->account() || !contacts) return;
+        if (!self || !self->account() || !contacts) return webAnswerOnMain(answer, webEmptyList());
         // The folders come first: without them the page gets the empty list
         // and nothing is registered, even while a model of the event lives.
         const ListQuery list = query();
@@ -520,9 +527,12 @@ void QueryMimeItemHandler::InterpectAjax(int32_t& type, const std::string&, cons
     std::weak_ptr<QueryMimeItemHandler> weak = weakSelf<QueryMimeItemHandler>();
     webRun(thread(), [weak, account, tagId, answer] {
         auto contacts = ContactModule::GetInstance();
-        if (!weak.lock() || !account || !contacts) return;
         json11::Json::array items;
         int total = 0;
+        if (!weak.lock() || !account || !contacts) {
+            return webAnswerOnMain(answer, json11::Json::object{
+                                               {"dataList", std::move(items)}, {"total", total}, {"resultCode", "success"}});
+        }
         for (const auto& folder : webItemFolders(account, tagId)) {
             const auto rows = contacts->findContactsInFolder(folder, account);
             total += static_cast<int>(rows.size());
@@ -572,7 +582,7 @@ void GetRecentRecipientListHandler::InterpectAjax(int32_t& type, const std::stri
     webRun(thread(), [weak, account, answer] {
         auto self = weak.lock();
         auto contacts = ContactModule::GetInstance();
-        if (!self || !account) return;
+        if (!self || !account) return webAnswerOnMain(answer, webEmptyList());
         auto folder = webRecentFolder(account);
         webAnswerOnMain(answer, self->listAnswer(folder && contacts ? contacts->findContactsInFolder(folder, account)
                                                                     : ContactModule::Contacts{}));

@@ -420,7 +420,16 @@ TEST_F(BridgeCFileOperations, EveryOperationOfAFileAnswersFromQtTypesOnTheGuiThr
 
     std::map<QString, std::function<void()>> cases;
     cases["dataId"] = [&] { EXPECT_EQ(a->dataId(), static_cast<qint64>(stored->rid())); };
-    cases["mtType"] = [&] { EXPECT_EQ(a->mtType(), 0); };
+    cases["mtType"] = [&] {
+        EXPECT_EQ(a->mtType(), 0);
+        // Kinds cross as 64-bit numbers: the low 32 bits of a type reach
+        // the core, and the core's kinds come back widened with their sign.
+        static_assert(std::is_same_v<decltype(a->mtType()), qint64> &&
+                      std::is_same_v<decltype(a->accessType()), qint64> &&
+                      std::is_same_v<decltype(a->syncStatus()), qint64>);
+        EXPECT_EQ(drive->CreateFile("", "/", "typed.txt", (qint64(1) << 32) + 3)->mtType(), 3);
+        EXPECT_EQ(drive->CreateFile("", "/", "minus.txt", (qint64(1) << 32) - 1)->mtType(), -1);
+    };
     cases["partition"] = [&] { EXPECT_EQ(a->partition(), ""); };
     cases["fileId"] = [&] { EXPECT_EQ(a->fileId().toStdString(), aId); };
     cases["fileInfo"] = [&] { EXPECT_EQ(a->fileInfo().toStdString(), stored->fileInfo()); };

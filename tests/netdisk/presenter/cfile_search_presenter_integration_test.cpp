@@ -1,6 +1,7 @@
 // Drive searches against the local test service: pages of 50, a repeated
 // keyword within 4 s only refreshing the screen, and the keyword history
-// kept in "history.data" from one presenter to the next.
+// kept in "history.data" (private to the user) from one presenter to the
+// next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -115,6 +116,9 @@ TEST_F(DriveSearch, TheHistoryIsStoredAtLeaveAndReadByTheNextPresenter) {
     std::stringstream content;
     content << std::ifstream(historyFile(), std::ios::binary).rdbuf();
     EXPECT_EQ(content.str(), "a,b");
+    // The user's keywords are theirs alone, whatever the process's umask.
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(historyFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 
     // Empty pieces are dropped; a keyword with a comma comes back as two.
     std::ofstream(historyFile(), std::ios::binary | std::ios::trunc) << ",x,,a,b,";

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "netdisk/entity/cfile.h"
 #include "netdisk/service/cfile_service_imp.h"
@@ -371,6 +372,91 @@ TEST_F(DriveEntities, AnImagesPreviewNamesItsFileUntilTheFileIsGone) {
     wan::CFile onStack(row, wan::CFileOwner::Of(user), false);
     ASSERT_TRUE(onStack.previewItem());
     EXPECT_FALSE(onStack.previewItem()->sourceFile());
+}
+
+// What a file entity answers about its row: the row as it was stored while
+// the entity lives (a writable copy holds only what was asked of the
+// service), its progress as it was when the entity was made, no local copy
+// for a folder, and the owner's display name on a new entry.
+
+// A new entry stored as it is (status 2, nothing assigned), read back.
+std::shared_ptr<wan::CFile> storedEntry(DriveWorld& w, wan::CFileServiceImp& drive, const std::string& name) {
+    auto made = std::dynamic_pointer_cast<wan::CFile>(drive.CreateFile("", "/", name, 0));
+    EXPECT_TRUE(made && made->SetupModel());
+    auto row = w.row("name = '" + name + "'");
+    EXPECT_TRUE(row);
+    return row ? drive.FileOf(row) : nullptr;
+}
+
+std::string pickedFile(DriveWorld& w, const std::string& bytes) {
+    const std::string path = w.world.folder.file("picked.bin");
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+TEST_F(DriveEntities, TheStoredRowIsReadWhileAWritableCopyHoldsTheChange) {
+    auto file = storedEntry(w, *drive, "waiting.bin");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(file->syncStatus(), 2);
+    // A local file taken for the upload changes the writable copy, which is
+    // stored; the entity goes on reading the row it was made from.
+    EXPECT_EQ(file->AssignLocalFile(pickedFile(w, "abc")), 0);
+    EXPECT_EQ(file->syncStatus(), 2);
+    EXPECT_EQ(file->size(), 0);
+    EXPECT_EQ(file->mutableOpenFile()->status(), 3);
+    EXPECT_EQ(file->mutableOpenFile()->size(), 3);
+    // An entity made from the row as it is now shows the change.
+    EXPECT_EQ(drive->FileOf(w.row("name = 'waiting.bin'"))->size(), 3);
+}
+
+TEST_F(DriveEntities, AWritableCopyHandedOutIsNotKept) {
+    auto file = storedEntry(w, *drive, "kept.bin");
+    ASSERT_TRUE(file);
+    w.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        gem::SQLQuery::prepare(c, "UPDATE OpenFile SET status = 0 WHERE name = 'kept.bin'", false)->execute();
+    });
+    file = drive->FileOf(w.row("name = 'kept.bin'"));
+    auto first = file->mutableOpenFile();
+    auto second = file->mutableOpenFile();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    // Still without a writable row: a stored file not waiting for its upload
+    // takes no local file.
+    EXPECT_EQ(file->AssignLocalFile(pickedFile(w, "abc")), wan::CFile::kNoWritableRow);
+}
+
+TEST_F(DriveEntities, ProgressIsThatOfTheRowTheEntityWasMadeFrom) {
+    w.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        for (auto [name, type, offset, size] : std::vector<std::tuple<std::string, std::string, int64_t, int64_t>>{
+                 {"half.bin", "file", 512, 1024}, {"third.bin", "file", 1, 3}, {"empty.bin", "file", 5, 0},
+                 {"folder", "dir", 1, 2}}) {
+            auto row = std::make_shared<wan::MutableOpenFile>(w.database);
+            row->setName(name);
+            row->setType(type);
+            row->setDir("/#user/");
+            row->setItemId(name);
+            row->setBytesOffset(offset);
+            row->setSize(size);
+            ASSERT_TRUE(row->insertObject(c));
+        }
+    });
+    for (auto [name, percent] : std::vector<std::pair<std::string, int32_t>>{
+             {"half.bin", 50}, {"third.bin", 33}, {"empty.bin", 0}, {"folder", 0}}) {
+        auto row = w.row("name = '" + name + "'");
+        ASSERT_TRUE(row) << name;
+        auto file = drive->FileOf(row);
+        EXPECT_EQ(file->syncProgress(), percent) << name;
+        // A folder has no local copy.
+        if (name == "folder") EXPECT_EQ(file->localPath(), "") << name;
+    }
+}
+
+TEST_F(DriveEntities, ANewEntryIsAuthoredUnderTheUsersDisplayName) {
+    auto file = std::dynamic_pointer_cast<wan::CFile>(drive->CreateFile("", "/", "new.bin", 0));
+    ASSERT_TRUE(file);
+    ASSERT_FALSE(user->name().empty());
+    EXPECT_EQ(file->authorAlias(), user->name());
+    EXPECT_EQ(file->author(), kEmail);
 }
 
 }  // namespace

@@ -16,11 +16,14 @@
 #include "driver/event/notification_center.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "src/contact/item/simple_address_book_entry.h"
+#include "src/contact/module/contact_module.h"
 #include "src/contact/service/contact_service.h"
 #include "src/contact/web/contact_web_handlers.h"
 #include "src/mail_common/root/address_entry.h"
 #include "src/mail_common/root/mail_root.h"
+#include "src/skeleton/pool/object_pool.h"
 #include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_root.h"
 #include "tests/src/contact/contact_world.h"
 #include "web_container/handler/ajax_handler_factory.h"
 #include "web_container/handler/common_ajax_util.h"
@@ -636,6 +639,55 @@ TEST_F(ContactWebHandlersTest, RecentRecipientsAnswerOnceOrLiveWithTheirEventNam
     });
     EXPECT_EQ(request(1, "r1", "page2").dump(), R"({"dataList": [], "resultCode": "success"})");
     wan::NotificationCenter::defaultCenter()->removeObserver(registration);
+}
+
+// Holds the contact kit's slot of the process without being the kit: the
+// process then has no contact module, as a build without the kit.
+class NotTheContactKit final : public wan::BaseObject {
+public:
+    int32_t GetObjectID() override { return wan::kRootSlotContactModule; }
+};
+
+TEST_F(ContactWebHandlersTest, ListsAnswerTheEmptyListOnceWithoutTheContactKit) {
+    auto root = wan::SDKRoot::Process();
+    auto kit = wan::ContactModule::GetInstance();
+    ASSERT_TRUE(root && kit);
+    root->Set(std::make_shared<NotTheContactKit>());
+    struct PutBack {
+        std::shared_ptr<wan::SDKRoot> root;
+        std::shared_ptr<wan::ContactModule> kit;
+        ~PutBack() { root->Set(kit); }
+    } putBack{root, kit};
+    ASSERT_FALSE(wan::ContactModule::GetInstance());
+    struct Case {
+        const char* module;
+        const char* method;
+        json11::Json params;
+        int32_t type;  // 1: the live form, with an event name
+        const char* answer;
+    };
+    const json11::Json personal = json11::Json::object{{"storageType", "quenrak_mt_personalcontact"},
+                                                       {"query", "%7B%22tagId%22%3A%22p1%22%7D"}};
+    const std::vector<Case> cases = {
+        {"Contact", "/quenrak/openapi/mms/queryMimeItems.txt", personal, 1,
+         R"({"dataList": [], "resultCode": "success"})"},
+        {"Contact", "/quenrak/openapi/mms/queryMimeItems.txt", personal, 0,
+         R"({"dataList": [], "resultCode": "success", "total": 0})"},
+        {"recipient", "getRecentRecipientList", json11::Json::object{}, 1,
+         R"({"dataList": [], "resultCode": "success"})"},
+    };
+    for (const auto& c : cases) {
+        const auto& handler = table->GetHandler(c.module, c.method);
+        ASSERT_TRUE(handler) << c.method;
+        WebAnswers answers;
+        int32_t type = c.type;
+        handler->InterpectAjax(type, c.method, c.params, type == 1 ? "none" : "", "page", answers.fn());
+        EXPECT_TRUE(answers.waitFor(1)) << c.method << " " << c.type;
+        drainMain();
+        ASSERT_EQ(answers.count(), 1u) << c.method << " " << c.type;
+        EXPECT_EQ(answers.all[0].value.dump(), c.answer) << c.method << " " << c.type;
+        EXPECT_TRUE(answers.all[0].onMain);
+    }
 }
 
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
