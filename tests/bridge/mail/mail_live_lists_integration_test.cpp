@@ -171,7 +171,11 @@ protected:
         };
         const bool ok = runQtUntil(
             [&] {
-                const bool all = loaded(mails) & loaded(conversations) & loaded(sessions);
+                // Every list fetches each round, whether or not another is done.
+                const bool mailsLoaded = loaded(mails);
+                const bool conversationsLoaded = loaded(conversations);
+                const bool sessionsLoaded = loaded(sessions);
+                const bool all = mailsLoaded && conversationsLoaded && sessionsLoaded;
                 return all && mails.rowCount() == int(wantMails.size()) &&
                        conversations.rowCount() == int(wantSessions.size()) &&
                        sessions.rowCount() == int(wantSessions.size()) && showsMails(mails, wantMails, wantUnread);
