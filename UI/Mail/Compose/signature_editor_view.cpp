@@ -110,6 +110,7 @@ SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const 
         return WANAttachmentViewModel::GenerateCIDFromURL(asset.localUrl());
     };
     editorInlineImages().addImageProvider(controller_.get());
+    editor_->jsEditor().inlineImageRefused = [this](const QString&) { controller_->imageRefused(); };
 
     connect(create_, &QPushButton::clicked, this, [this] { controller_->createSignature(); });
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {

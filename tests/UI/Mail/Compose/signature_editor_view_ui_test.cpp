@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Zorvel/H5/wan_inline_image.h"
 #include "UI/Mail/Compose/signature_editor_view.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -135,6 +140,35 @@ TEST_F(SignatureEditorViewUiTest, WithTenSignaturesTheCreateButtonOnlyShowsTheTi
     view_->createButton()->click();
     EXPECT_EQ(signatures_.count(), 10);
     EXPECT_FALSE(view_->tipText().isEmpty());
+}
+
+TEST_F(SignatureEditorViewUiTest, APictureTooLargeToKeepIsRefusedWithATipWhetherDroppedOrPasted) {
+    make(1);
+    view_->list()->setCurrentRow(0);
+    ASSERT_TRUE(shows(QStringLiteral("body 0")));
+    view_->show();
+    quenrak::test::TempDir temp;
+    const QString path = QString::fromStdString(temp.file("huge.png"));
+    QFile huge(path);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(zorvel::WANInlineImage::kMaxKeptBytes + 1));
+    huge.close();
+    const QString refused = kvm::localized(QStringLiteral("signature.image.too_large"));
+
+    zorvel::KVBaseJSEditor& editor = view_->editor().jsEditor();
+    editor.didDropFile(path, false);
+    EXPECT_EQ(view_->tipText(), refused);
+
+    // A picture copied from another mail whose file is that one.
+    for (auto* tip : view_->findChildren<KVMProgressOverlay*>()) tip->hide();
+    ASSERT_TRUE(view_->tipText().isEmpty());
+    editor.cidSourceSet()->addSource(QStringLiteral("cid:huge"), QUrl::fromLocalFile(path));
+    editor.onPasteInlineAttachment({QVariantMap{{QStringLiteral("cid"), QStringLiteral("cid:huge")}}});
+    EXPECT_EQ(view_->tipText(), refused);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(evaluate(*view_->editor().page(), QStringLiteral("document.querySelectorAll('#editor img').length"))
+                  .toInt(),
+              0);
 }
 
 }  // namespace
