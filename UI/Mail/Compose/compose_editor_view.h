@@ -210,8 +210,9 @@ public:
     // This view's page token and the page address it loads.
     const QString& pageToken() const;
     QUrl pageUrl() const;
-    // The context menu for a point of the page (the caller owns it).
-    QMenu* createContextMenu();
+    // The context menu for a point of the page (the caller owns it), on
+    // `link` when the point is on one.
+    QMenu* createContextMenu(const QUrl& link);
     // Whether the drop zone is shown.
     bool isDropZoneShown() const;
     DropZoneOverlay* dropZone() const;

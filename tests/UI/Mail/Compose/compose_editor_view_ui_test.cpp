@@ -495,10 +495,16 @@ TEST_F(ComposeEditorViewUiTest, PasteWithoutFormatInsertsTheEscapedTextInTheComp
     EXPECT_TRUE(waitForScript(*view_->page(), QStringLiteral("document.getElementById('editor').innerHTML"
                                                              ".includes('key &gt; board')")));
 
-    // The context menu offers it first.
-    std::unique_ptr<QMenu> menu(view_->createContextMenu());
-    ASSERT_FALSE(menu->actions().isEmpty());
-    EXPECT_EQ(menu->actions().front()->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
+    // The context menu offers it first, on a link too, ahead of the page's
+    // own items.
+    for (const QUrl& link : {QUrl(), QUrl(QStringLiteral("https://example.test/"))}) {
+        std::unique_ptr<QMenu> menu(view_->createContextMenu(link));
+        const QList<QAction*> items = menu->actions();
+        ASSERT_GE(items.size(), 3);
+        EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
+        EXPECT_TRUE(items[1]->isSeparator());
+        EXPECT_EQ(items[2]->text() == kvm::localized(QStringLiteral("mail.compose.openLink")), !link.isEmpty());
+    }
 }
 
 TEST_F(ComposeEditorViewUiTest, PastedPicturesAreCountedAndFilesComeInOrder) {
