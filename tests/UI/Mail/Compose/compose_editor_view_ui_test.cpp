@@ -89,6 +89,7 @@ protected:
     Owner owner_;
     std::unique_ptr<ComposeEditorView> view_ = std::make_unique<ComposeEditorView>();
     QStringList madeImages_;
+    QList<bool> madeKept_;  // each picture's persist flag
 
     void SetUp() override {
         view_->resize(640, 480);
@@ -103,8 +104,9 @@ protected:
     // Pictures go to the test's folder, named as the editor names them.
     void useTestImages(ComposeEditorView& view) {
         view.jsEditor().inlineImageMaker = [this](const QByteArray& bytes, const QString& name, const QString&,
-                                                  bool) -> std::shared_ptr<zorvel::WANAsset> {
+                                                  bool persist) -> std::shared_ptr<zorvel::WANAsset> {
             madeImages_.push_back(name);
+            madeKept_.push_back(persist);
             const QString path = dir_.filePath(name + QStringLiteral(".png"));
             QFile file(path);
             file.open(QIODevice::WriteOnly);
@@ -112,8 +114,9 @@ protected:
             return std::make_shared<zorvel::WANWebKitFile>(name + QStringLiteral(".png"), bytes.size(), path);
         };
         view.pasteHandler().pdfImageMaker = [this](const QByteArray&, const QString& name,
-                                                   bool) -> std::shared_ptr<zorvel::WANAsset> {
+                                                   bool persist) -> std::shared_ptr<zorvel::WANAsset> {
             madeImages_.push_back(name);
+            madeKept_.push_back(persist);
             return std::make_shared<zorvel::WANWebKitFile>(name + QStringLiteral(".png"), 10,
                                                            dir_.filePath(name + QStringLiteral(".png")));
         };
@@ -509,6 +512,9 @@ TEST_F(ComposeEditorViewUiTest, PasteWithoutFormatInsertsTheEscapedTextInTheComp
 
 TEST_F(ComposeEditorViewUiTest, PastedPicturesAreCountedAndFilesComeInOrder) {
     ASSERT_TRUE(load());
+    // An editor that keeps its pictures (a signature's) keeps pasted
+    // picture bytes, but a picture of PDF content is a temporary one.
+    view_->setPersistInlineImage(true);
     auto* pdf = new QMimeData;
     pdf->setData(QStringLiteral("application/pdf"), "%PDF-1.4 stand-in");
     QGuiApplication::clipboard()->setMimeData(pdf);
@@ -522,6 +528,7 @@ TEST_F(ComposeEditorViewUiTest, PastedPicturesAreCountedAndFilesComeInOrder) {
                 madeImages_[0].endsWith(QLatin1String("_0")));
     EXPECT_TRUE(madeImages_[1].endsWith(QLatin1String("_1")));
     EXPECT_EQ(view_->pasteHandler().pastePhotoCount(), 2u);
+    EXPECT_EQ(madeKept_, (QList<bool>{false, true}));
     // Each picture is reported and put into the page under its content id.
     EXPECT_TRUE(QTest::qWaitFor([&] { return owner_.files.size() == 2; }, 5000));
     EXPECT_TRUE(waitForScript(*view_->page(), QStringLiteral("document.querySelectorAll('#editor img[src^=\"cid:\"]')"
