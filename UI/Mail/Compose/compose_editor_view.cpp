@@ -78,6 +78,7 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
         if (delegate_ && !cleared_) delegate_->atRecipientsChanged();
     };
     host_->bind(kClient, client_, wan::kGrantWebCompose);
+    connect(host_, &zorvel::BridgePageHost::attached, this, &ComposeEditorView::scriptContextCreated);
 
     paste_ = std::make_unique<PasteHandler>(*jsEditor_);
     useProgramInlineImages(*jsEditor_, *paste_);

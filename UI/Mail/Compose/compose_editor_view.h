@@ -232,6 +232,9 @@ signals:
     // The page's template finished loading (for tests and the owner's
     // timing); the content may still be on its way.
     void pageLoaded(bool ok);
+    // The page's script objects ("App", "client" and those bound by the
+    // owner) have reached a newly loaded page.
+    void scriptContextCreated();
 
 private:
     // KVBaseJSEditorDelegate

@@ -308,6 +308,8 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
             editor_->bindPageObject(QStringLiteral("AppInterceptor"), interceptor_);
         }
     }
+    connect(editor_, &ComposeEditorView::scriptContextCreated, this,
+            [] { qInfo("<KVMMailComposeWindowController> jsContextDidCreated !!!"); });
     editor_->jsEditor().inlineAttachmentMissed = [this](const QString& cid) {
         if (controller_) controller_->pictureNotCarried(cid);
     };

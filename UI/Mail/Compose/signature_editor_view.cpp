@@ -102,6 +102,9 @@ SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const 
     SignatureEditorPage& page = *this;
     SignatureEditorSurface& surface = *this;
     controller_ = std::make_unique<SignatureEditorController>(signatures_, page, surface);
+    // A picked picture is copied into the program's own inline-image folder:
+    // the signature's resource records the file's path, so pointing it at
+    // the user's file would lose the picture once that file moves or goes.
     controller_->imageAssetMaker = [](const QString& path) -> std::shared_ptr<zorvel::WANAsset> {
         return zorvel::WANInlineImage::fromPath(
             path, true, zorvel::WANInlineImage::defaultFolders(WANSDKEntrance::resources().bundleId));
