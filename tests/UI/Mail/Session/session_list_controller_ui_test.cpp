@@ -583,6 +583,7 @@ TEST_F(SessionListScreen, TheLoadingBarNeverLiesOverTheRows) {
     ASSERT_TRUE(faded);
     EXPECT_DOUBLE_EQ(faded->opacity(), 0.6);
     EXPECT_TRUE(spinner->isVisible() && spinner->isAnimating());
+    quenrak::test::saveScreenshot(list->grab().toImage(), QStringLiteral("session-list-loading.png"));
     ASSERT_TRUE(runUntil([&] {
         EXPECT_FALSE(overlaps());
         return list->rows()->rowCount() > 0 && list->searchLoadingView()->isHidden();
@@ -1176,6 +1177,7 @@ TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt
     const QImage drawn = dropDown->grab().toImage();
     EXPECT_NE(drawn.pixelColor(0, drawn.height() - 1), QColor(Qt::white));
     EXPECT_EQ(drawn.pixelColor(6, drawn.height() - 2), QColor(Qt::white));
+    quenrak::test::saveScreenshot(list->grab().toImage(), QStringLiteral("session-search-drop-down.png"));
 
     QTest::keyClick(field(), Qt::Key_Return);
     ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
