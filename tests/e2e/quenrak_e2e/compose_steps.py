@@ -238,14 +238,7 @@ class ComposeSteps:
         path = os.path.join(folder, "huge-photo.png")
         with open(path, "wb") as f:
             f.truncate(200 * 1024 * 1024 + 1)  # sparse: no blocks on disk
-        self.home()
-        self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
-        prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
-        self.check(prefs, "the preferences window did not open")
-        pane = next((n for n in self.screen.find_all(prefs, "check", max_rows=10) + self.screen.find_all(prefs, "toggle")
-                     + self.screen.find_all(prefs, "pagetab") if S.name_of(n) == "Signature"), None)
-        self.check(pane, "the preferences window has no Signature pane")
-        self.screen.click(pane)
+        prefs = self.preferences_pane("Signature")
         try:
             def signature_row():
                 # The panes' pop-ups hold list items too, placed nowhere on

@@ -120,17 +120,23 @@ class MailListSteps:
         self.picture("list-ctrl-click-keeps-last")
         self.check(chosen() == [S.name_of(kept)], f"a Ctrl+click on the only chosen row left {chosen()} chosen")
 
-    def choose_mail_list_mode(self, mode):
-        """Preferences > General > Mail list: `mode` ("Conversations" or
-        "Single mails"), chosen as a user chooses it."""
+    def preferences_pane(self, name):
+        """The preferences window opened from the menu bar and shown on the
+        pane `name`."""
         self.home()
         self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
         prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
         self.check(prefs, "the preferences window did not open")
-        general = next((n for n in self.screen.find_all(prefs, "check", max_rows=10) + self.screen.find_all(prefs, "toggle")
-                        + self.screen.find_all(prefs, "pagetab") if S.name_of(n) == "General"), None)
-        self.check(general, "the preferences window has no General pane")
-        self.screen.click(general)
+        pane = next((n for n in self.screen.find_all(prefs, "check", max_rows=10) + self.screen.find_all(prefs, "toggle")
+                     + self.screen.find_all(prefs, "pagetab") if S.name_of(n) == name), None)
+        self.check(pane, f"the preferences window has no {name} pane")
+        self.screen.click(pane)
+        return prefs
+
+    def choose_mail_list_mode(self, mode):
+        """Preferences > General > Mail list: `mode` ("Conversations" or
+        "Single mails"), chosen as a user chooses it."""
+        prefs = self.preferences_pane("General")
         modes = ("Conversations", "Single mails")
         box = self.screen.wait(lambda: next((n for n in self.screen.find_all(prefs, "combo")
                                              if S.name_of(n) in modes or "Mail list" in S.name_of(n)), None), 5)
