@@ -256,7 +256,7 @@ class ComposeSteps:
             row = self.screen.wait(signature_row, 15)
             self.check(row, "the Signature pane lists no signature")
             self.screen.click(row)
-            button = self.screen.wait(lambda: self.screen.find(prefs, "button", "nativeimageinsert"), 20)
+            button = self.screen.wait(lambda: self.screen.find(prefs, "button", "Picture"), 20)
             self.check(button, "the signature page shows no picture button")
             self.screen.click(button)
             dialog = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and

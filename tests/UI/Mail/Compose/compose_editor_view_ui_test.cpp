@@ -195,9 +195,24 @@ TEST_F(ComposeEditorViewUiTest, TheTemplatesSlotsReachThePage) {
     signature.setShowHtmlToolbar(true);
     signature.setEditorMode(1);
     ASSERT_TRUE(load(signature, QStringLiteral("<p>sig</p>"), EditorPageKind::Signature));
-    EXPECT_EQ(evaluate(*signature.page(), QStringLiteral("document.querySelectorAll('#pageToolbar button').length"))
+    EXPECT_EQ(evaluate(*signature.page(), QStringLiteral("document.querySelectorAll('#pageToolbar [data-tool]').length"))
                   .toInt(),
               ComposeEditorView::kSignatureToolbarDesc.split(QLatin1Char(' ')).size());
+    // Each tool is named for a person, not by its command's name.
+    EXPECT_EQ(evaluate(*signature.page(),
+                       QStringLiteral("Array.from(document.querySelectorAll('#pageToolbar [data-tool]')).filter("
+                                      "function (c) { var l = c.getAttribute('aria-label') || '';"
+                                      " return !l || l === c.getAttribute('data-tool'); }).length"))
+                  .toInt(),
+              0);
+    // The size pop-up sets the size of the chosen text.
+    evaluate(*signature.page(),
+             QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('editor'));"
+                            " getSelection().removeAllRanges(); getSelection().addRange(r);"
+                            " var s = document.querySelector('[data-tool=fontsize]'); s.value = '24px';"
+                            " s.dispatchEvent(new Event('change')); 1"));
+    EXPECT_TRUE(waitForScript(*signature.page(),
+                              QStringLiteral("document.getElementById('editor').innerHTML.includes('24px')")));
     // The page's image button asks the owner for a picture.
     evaluate(*signature.page(), QStringLiteral("document.querySelector('[data-tool=nativeimageinsert]').click(); 1"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return owner_.picks == 1; }, 5000));
