@@ -820,6 +820,8 @@
     function colourField(label, command) {
         var field = document.createElement('input');
         field.type = 'color';
+        // A highlight starts yellow, a text colour black.
+        field.value = command === 'backcolor' ? '#ffff00' : '#000000';
         field.setAttribute('aria-label', label);
         field.title = label;
         field.addEventListener('mousedown', keepCaret);
