@@ -153,6 +153,9 @@ void SignatureEditorView::reloadList() {
     }
     if (selected >= 0) list_->setCurrentRow(selected);
     reloading_ = false;
+    // The list never has no signature chosen: with none shown yet, the
+    // first is chosen, and so shown.
+    if (selected < 0 && list_->count() > 0) list_->setCurrentRow(0);
 }
 
 void SignatureEditorView::setCreateTitle(const QString& title) { create_->setText(title); }

@@ -70,10 +70,12 @@ protected:
     PaneCollection signatures_;
     std::unique_ptr<compose::SignatureEditorView> view_;
 
-    void make(int count) {
+    // `count` signatures, the one at `forNewRow` marked for new mails.
+    void make(int count, int forNewRow = -1) {
         for (int i = 0; i < count; ++i) {
             auto s = signatures_.create(i == 0 ? QString() : QStringLiteral("Sig %1").arg(i));
             std::static_pointer_cast<PaneSignature>(s)->bodyText = QStringLiteral("<p>body %1</p>").arg(i);
+            std::static_pointer_cast<PaneSignature>(s)->forNew = i == forNewRow;
         }
         view_ = std::make_unique<compose::SignatureEditorView>(signatures_, QStringList{QStringLiteral("mia@quenrak.test")});
         view_->resize(900, 500);
@@ -88,8 +90,7 @@ protected:
 };
 
 TEST_F(SignatureEditorViewUiTest, AnEditedSignatureIsSavedWhenAnotherIsChosenWithOneMarkForNewMails) {
-    make(2);
-    signatures_.list[1]->forNew = true;
+    make(2, 1);
     ASSERT_EQ(view_->list()->count(), 2);
     // Each row reads as its cell shows it, the untitled one too.
     for (int row = 0; row < 2; ++row) {
@@ -98,7 +99,8 @@ TEST_F(SignatureEditorViewUiTest, AnEditedSignatureIsSavedWhenAnotherIsChosenWit
         EXPECT_EQ(read, compose::SignatureEditorController::rowTitle(signatures_.list[row]->title()));
     }
     EXPECT_TRUE(view_->createButton()->text().endsWith(QStringLiteral(" (2/10)")));
-    view_->list()->setCurrentRow(0);
+    // The first signature is chosen and shown as the pane opens.
+    EXPECT_EQ(view_->list()->currentRow(), 0);
     ASSERT_TRUE(shows(QStringLiteral("body 0")));
     // The signature page shows its own toolbar.
     EXPECT_GT(evaluate(*view_->editor().page(), QStringLiteral("document.querySelectorAll('#pageToolbar button')"
