@@ -78,6 +78,7 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
         if (delegate_ && !cleared_) delegate_->atRecipientsChanged();
     };
     host_->bind(kClient, client_, wan::kGrantWebCompose);
+    connect(host_, &zorvel::BridgePageHost::attached, this, &ComposeEditorView::scriptContextCreated);
 
     paste_ = std::make_unique<PasteHandler>(*jsEditor_);
     useProgramInlineImages(*jsEditor_, *paste_);
@@ -103,7 +104,8 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
         emit pageLoaded(ok);
     });
     connect(webView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu* menu = createContextMenu();
+        const QWebEngineContextMenuRequest* request = webView_->lastContextMenuRequest();
+        QMenu* menu = createContextMenu(request ? request->linkUrl() : QUrl());
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(webView_->mapToGlobal(at));
     });
@@ -330,11 +332,15 @@ void ComposeEditorView::paste() {
     }
 }
 
-QMenu* ComposeEditorView::createContextMenu() {
+QMenu* ComposeEditorView::createContextMenu(const QUrl& link) {
     auto* menu = new QMenu(this);
-    // On a link: open it, as Ctrl+click does.
-    const QWebEngineContextMenuRequest* request = webView_ ? webView_->lastContextMenuRequest() : nullptr;
-    const QUrl link = request ? request->linkUrl() : QUrl();
+    QAction* plain = menu->addAction(kvm::localized(QStringLiteral("mail.compose.paste_without_format")));
+    // Ctrl+V is Paste here, so the plain paste takes Shift+Ctrl+V.
+    plain->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
+    connect(plain, &QAction::triggered, this, &ComposeEditorView::pasteWithoutFormat);
+    menu->addSeparator();
+    // The page's own items follow; on a link the first opens it, as
+    // Ctrl+click does.
     if (link.isValid() && !link.isEmpty()) {
         QAction* open = menu->addAction(kvm::localized(QStringLiteral("mail.compose.openLink")));
         connect(open, &QAction::triggered, this, [this, link] {
@@ -342,10 +348,6 @@ QMenu* ComposeEditorView::createContextMenu() {
         });
         menu->addSeparator();
     }
-    QAction* plain = menu->addAction(kvm::localized(QStringLiteral("mail.compose.paste_without_format")));
-    plain->setShortcut(QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
-    connect(plain, &QAction::triggered, this, &ComposeEditorView::pasteWithoutFormat);
-    menu->addSeparator();
     for (const auto action : {QWebEnginePage::Undo, QWebEnginePage::Redo}) menu->addAction(page_->action(action));
     menu->addSeparator();
     for (const auto action : {QWebEnginePage::Cut, QWebEnginePage::Copy}) menu->addAction(page_->action(action));

@@ -210,8 +210,9 @@ public:
     // This view's page token and the page address it loads.
     const QString& pageToken() const;
     QUrl pageUrl() const;
-    // The context menu for a point of the page (the caller owns it).
-    QMenu* createContextMenu();
+    // The context menu for a point of the page (the caller owns it), on
+    // `link` when the point is on one.
+    QMenu* createContextMenu(const QUrl& link);
     // Whether the drop zone is shown.
     bool isDropZoneShown() const;
     DropZoneOverlay* dropZone() const;
@@ -231,6 +232,9 @@ signals:
     // The page's template finished loading (for tests and the owner's
     // timing); the content may still be on its way.
     void pageLoaded(bool ok);
+    // The page's script objects ("App", "client" and those bound by the
+    // owner) have reached a newly loaded page.
+    void scriptContextCreated();
 
 private:
     // KVBaseJSEditorDelegate

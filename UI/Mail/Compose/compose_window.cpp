@@ -59,6 +59,8 @@ ComposeProgram& composeWindowProgram() {
 }
 
 constexpr const char* kSendShortcutSetting = "values.HotKey.Compose.Send";
+// The address fields' preferred width until the window is resized.
+constexpr int kFirstTokenFieldWidth = 660;
 
 // At most this many rows of chips show at once; more scroll.
 constexpr int kVisibleChipRows = 3;
@@ -239,6 +241,7 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     const ComposeProgram& program = composeProgram();
 
     header_ = new ComposeHeaderWidget(this);
+    header_->setPreferredTokenFieldWidth(kFirstTokenFieldWidth);
     FormatToolbarEnvironment barEnvironment;
     barEnvironment.settings = program.settings;
     barEnvironment.settingCenter = program.settingCenter;
@@ -305,6 +308,8 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
             editor_->bindPageObject(QStringLiteral("AppInterceptor"), interceptor_);
         }
     }
+    connect(editor_, &ComposeEditorView::scriptContextCreated, this,
+            [] { qInfo("<KVMMailComposeWindowController> jsContextDidCreated !!!"); });
     editor_->jsEditor().inlineAttachmentMissed = [this](const QString& cid) {
         if (controller_) controller_->pictureNotCarried(cid);
     };
@@ -717,7 +722,9 @@ void ComposeWindow::changeEvent(QEvent* event) {
 
 void ComposeWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    header_->setPreferredTokenFieldWidth(width() - 96);
+    // The window's first size (its first show) keeps the opening width;
+    // each later resize gives the fields the window's width less 96.
+    if (event->oldSize().isValid()) header_->setPreferredTokenFieldWidth(width() - 96);
     if (attachmentList_->controller().count() > 0) fitAttachmentArea();
     if (autoSendTip_->isVisible()) placeAutoSendTip();
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSet>
@@ -20,6 +21,8 @@
 #include "bridge/records/wan_calendar_instance.h"
 
 namespace compose {
+
+Q_LOGGING_CATEGORY(lcComposeWindow, "quenrak.compose.window")
 
 namespace {
 
@@ -301,6 +304,7 @@ ComposeWindowController::ComposeWindowController(ComposeSource source, Views vie
 }
 
 ComposeWindowController::~ComposeWindowController() {
+    qCInfo(lcComposeWindow) << "KVMMailComposeWindowController dealloc";
     *alive_ = false;
     // What this window still owed is answered: it has nothing more to say.
     for (const OwedAnswer& answer : std::exchange(owedAnswers_, {})) pay(answer, false);
@@ -587,6 +591,7 @@ void ComposeWindowController::pay(const OwedAnswer& answer, bool value) {
 
 void ComposeWindowController::decideClose(const std::optional<zorvel::KVMComposeBodyResult>& body) {
     if (closed_ || closing_ || !presenter_) return;
+    if (body && body->isChanged) qCInfo(lcComposeWindow) << "<Mail Compose> body changed";
     if (!changesToKeep(body)) {
         presenter_->Discard();
         closeNow();

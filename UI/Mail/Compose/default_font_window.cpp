@@ -195,21 +195,21 @@ void DefaultFontWindow::setColor(const QColor& colour) {
 void DefaultFontWindow::fontSelected(int index) {
     const QVariantMap item = fontButton_->itemData(index).toMap();
     setFontName(item.value(kFontNameKey).toString());
-    qDebug() << "font selected" << fontName_;
+    qDebug().noquote() << "font selected" << fontName_;
 }
 
 void DefaultFontWindow::sizeSelected(int index) {
     const QVariant value = sizeButton_->itemData(index);
     if (!value.isValid()) return;
     setSize(static_cast<double>(value.toFloat()));
-    qDebug() << "size selected" << value;
+    qDebug().noquote() << "size selected" << value.toString();
 }
 
 void DefaultFontWindow::colorSelected(int index) {
     const QVariant value = colorButton_->itemData(index);
     if (value.metaType() == QMetaType::fromType<QColor>()) {
         setColor(value.value<QColor>());
-        qDebug() << "color selected" << color_;
+        qDebug().noquote() << "color selected" << color_.name();
         return;
     }
     if (value.toString() != DefaultFontLists::choosePlaceholder()) return;

@@ -66,7 +66,9 @@ PasteHandler::Result PasteHandler::handle(const QMimeData* data) {
         case Kind::NotHandled: break;
         case Kind::PdfImage: {
             const QString name = nextName();
-            if (pdfImageMaker) result.image = pdfImageMaker(data->data(kPdfType), name, editor_.persistInlineImage);
+            // Never kept, whatever the editor keeps: a PDF's picture goes
+            // to the temporary inline-image folder.
+            if (pdfImageMaker) result.image = pdfImageMaker(data->data(kPdfType), name, false);
             if (result.image && result.image->byteSize() > 0) {
                 editor_.addInlineImage(result.image);
             } else {

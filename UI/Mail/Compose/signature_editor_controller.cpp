@@ -178,10 +178,17 @@ void SignatureEditorController::willPickImage() {
     surface_.pickImage([this, alive](const std::optional<QString>& path) {
         if (alive.expired() || !path || !imageAssetMaker) return;
         const auto asset = imageAssetMaker(*path);
-        if (!asset) return;
+        if (!asset) {
+            imageRefused();
+            return;
+        }
         page_.insertImage(asset);
         didAddFile(asset);
     });
+}
+
+void SignatureEditorController::imageRefused() {
+    surface_.showTip(kvm::localized(QStringLiteral("signature.image.too_large")));
 }
 
 bool SignatureEditorController::canProvide(const QString& contentId) {

@@ -102,7 +102,8 @@ class SignatureEditorController final : public zorvel::KVMInlineImageProvider {
 public:
     static constexpr int kMaxSignatures = 10;
 
-    // Makes a signature's inline asset from a picked image file.
+    // Makes a signature's inline asset from a picked image file; none when
+    // the picture is refused (too large to keep).
     using ImageAssetMaker = std::function<std::shared_ptr<zorvel::WANAsset>(const QString& path)>;
     // The content id of an asset (as the editor names it in the page).
     using AssetCid = std::function<QString(const zorvel::WANAsset& asset)>;
@@ -132,6 +133,8 @@ public:
     void contentDidLoaded() { contentLoaded_ = true; }
     void didAddFile(const std::shared_ptr<zorvel::WANAsset>& asset) { added_.push_back(asset); }
     void willPickImage();
+    // A picture the editor refused: the tip says why nothing was added.
+    void imageRefused();
 
     // KVMInlineImageProvider
     bool canProvide(const QString& contentId) override;

@@ -102,6 +102,9 @@ SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const 
     SignatureEditorPage& page = *this;
     SignatureEditorSurface& surface = *this;
     controller_ = std::make_unique<SignatureEditorController>(signatures_, page, surface);
+    // A picked picture is copied into the program's own inline-image folder:
+    // the signature's resource records the file's path, so pointing it at
+    // the user's file would lose the picture once that file moves or goes.
     controller_->imageAssetMaker = [](const QString& path) -> std::shared_ptr<zorvel::WANAsset> {
         return zorvel::WANInlineImage::fromPath(
             path, true, zorvel::WANInlineImage::defaultFolders(WANSDKEntrance::resources().bundleId));
@@ -110,6 +113,7 @@ SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const 
         return WANAttachmentViewModel::GenerateCIDFromURL(asset.localUrl());
     };
     editorInlineImages().addImageProvider(controller_.get());
+    editor_->jsEditor().inlineImageRefused = [this](const QString&) { controller_->imageRefused(); };
 
     connect(create_, &QPushButton::clicked, this, [this] { controller_->createSignature(); });
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -149,6 +153,9 @@ void SignatureEditorView::reloadList() {
     }
     if (selected >= 0) list_->setCurrentRow(selected);
     reloading_ = false;
+    // The list never has no signature chosen: with none shown yet, the
+    // first is chosen, and so shown.
+    if (selected < 0 && list_->count() > 0) list_->setCurrentRow(0);
 }
 
 void SignatureEditorView::setCreateTitle(const QString& title) { create_->setText(title); }

@@ -114,6 +114,9 @@ void FolderSidebarMenus::perform(SidebarCommand command) {
     }
 }
 
+// A name the service refuses is reported: the sheet closes as though the
+// folder or tag were made, so dropping the refusal would pass a failure
+// off as success.
 void FolderSidebarMenus::showRefusal(const char* key, const WANError& error) {
     if (!view_) return;
     QString text = kvm::localized(QString::fromLatin1(key));

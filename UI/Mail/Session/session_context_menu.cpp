@@ -17,8 +17,7 @@ namespace {
 // reported, and the entry is not offered.
 class UnsetSubmenus final : public SessionMenuSubmenus {
 public:
-    QMenu* foldersMenu(const QList<WANFolder>&, const WANFolder&, std::function<void(const WANFolder&)>,
-                       QWidget*) override {
+    QMenu* foldersMenu(const QList<WANFolder>&, std::function<void(const WANFolder&)>, QWidget*) override {
         reportUnsetSeam("session menu submenus (folders)");
         return nullptr;
     }
@@ -91,7 +90,7 @@ void WANSessionMenu::setupMenuItems() {
             const QList<WANFolder> folders = module && account ? module->mailFolders(*account) : QList<WANFolder>();
             QPointer<WANSessionMenu> self(this);
             QMenu* submenu = sessionMenuSubmenus().foldersMenu(
-                folders, viewModel_.folder(),
+                folders,
                 [self](const WANFolder& folder) {
                     if (self) self->foldersMenuDidSelectFolder(folder);
                 },

@@ -29,10 +29,10 @@ public:
 class SessionMenuSubmenus {
 public:
     virtual ~SessionMenuSubmenus() = default;
-    // A menu of the account's mail folders for rows that lie in `source`;
+    // A menu of the account's mail folders, the rows' own folder included;
     // a chosen folder calls `chosen`. Null: no move is offered.
-    virtual QMenu* foldersMenu(const QList<WANFolder>& folders, const WANFolder& source,
-                               std::function<void(const WANFolder&)> chosen, QWidget* parent) = 0;
+    virtual QMenu* foldersMenu(const QList<WANFolder>& folders, std::function<void(const WANFolder&)> chosen,
+                               QWidget* parent) = 0;
     // The tag chooser starting from `origin`: `commit` with the chosen tag
     // values, `sizeChanged` when it needs another size. Null: no chooser.
     virtual QWidget* tagChooser(const QStringList& origin, std::function<void(const QStringList&)> commit,

@@ -20,7 +20,9 @@ KVMSessionFilterView::KVMSessionFilterView(QWidget* parent) : QWidget(parent) {
     tableView_->setFont(KVMUIConfiguration::shared().r12Font());
     // The title keeps its colour on the chosen row.
     // Rounded by 6 px: the list paints its own rounded background over a
-    // transparent viewport, and the chosen row is rounded with it.
+    // transparent viewport. The chosen row is rounded with it: Qt does not
+    // clip a row to the list's corners, so a square first or last row would
+    // paint over them.
     tableView_->viewport()->setAutoFillBackground(false);
     tableView_->setStyleSheet(QStringLiteral(
         "QListWidget { background: white; border: none; border-radius: 6px; outline: none; }"

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -223,7 +222,7 @@ KVMMailSearchSuggestionController* KVMMailSessionViewController::suggestionContr
 }
 QWidget* KVMMailSessionViewController::searchLoadingView() const { return search_->coverView(); }
 QLabel* KVMMailSessionViewController::searchLoadingTipView() const { return search_->coverTip(); }
-QProgressBar* KVMMailSessionViewController::searchLoadingIndicatorView() const { return search_->coverSpinner(); }
+KVMSpinnerView* KVMMailSessionViewController::searchLoadingIndicatorView() const { return search_->coverSpinner(); }
 bool KVMMailSessionViewController::isSearching() const { return search_->isSearching(); }
 const QString& KVMMailSessionViewController::searchTerm() const { return search_->term(); }
 qint64 KVMMailSessionViewController::searchScope() const { return search_->scope(); }

@@ -48,9 +48,9 @@
 
 class KVMSessionFilterView;
 class KVMSessionHeaderView;
+class KVMSpinnerView;
 class QLabel;
 class QMimeData;
-class QProgressBar;
 
 namespace acd {
 class ACDVariant;
@@ -214,7 +214,7 @@ public:
     // (null until first needed).
     QWidget* searchLoadingView() const;
     QLabel* searchLoadingTipView() const;
-    QProgressBar* searchLoadingIndicatorView() const;
+    KVMSpinnerView* searchLoadingIndicatorView() const;
     void beginSearch();
     void endSearch();
     // The search's term and status go, and the conversations and the filter

@@ -214,14 +214,17 @@ QString mailSendErrorDesc(const WANMail& mail) {
 
 bool mailShouldShowSecurityTip(const WANMail& mail) {
     if (mail.isNull() || mailIsOutbox(mail) || mailIsDraft(mail)) return false;
-    // Only a named on-behalf sender other than the mail's own is worth a
-    // warning: an absent one (or the service's "NULL") is none.
+    // Warning of an absent on-behalf sender (empty, or the service's "NULL")
+    // would mark every ordinary mail as sent for "NULL", a plainly wrong
+    // warning: only a named one other than the mail's own warns.
     const QString& mailfrom = mail.mailfrom();
     if (mailfrom.isEmpty() || mailfrom.toUpper() == QLatin1String("NULL")) return false;
     return mailfrom != attendeeOf(mail.sender()).email();
 }
 
 namespace {
+// The texts go with the warning, which an absent sender never gets: such
+// a sender is left out rather than written as "NULL".
 QString withMailFrom(const WANMail& mail, const char* key) {
     const QString mailfrom = mail.isNull() ? QString() : mail.mailfrom();
     return localized(QString::fromLatin1(key)).arg(mailfrom.toUpper() == QLatin1String("NULL") ? QString() : mailfrom);

@@ -7,25 +7,12 @@
 
 namespace mailsession {
 
-namespace {
-
-// A move onto the folder the rows already lie in would change nothing.
-void disableFolder(QMenu* menu, const QString& folderId) {
-    for (QAction* action : menu->actions()) {
-        if (action->menu()) disableFolder(action->menu(), folderId);
-        else if (action->data().toString() == folderId) action->setEnabled(false);
-    }
-}
-
-}  // namespace
-
 MailSessionSubmenus::MailSessionSubmenus(std::shared_ptr<FolderSidebarCore> core)
     : core_(core ? std::move(core) : std::make_shared<FolderSidebarCore>()) {}
 
-QMenu* MailSessionSubmenus::foldersMenu(const QList<WANFolder>& folders, const WANFolder& source,
-                                        std::function<void(const WANFolder&)> chosen, QWidget* parent) {
+QMenu* MailSessionSubmenus::foldersMenu(const QList<WANFolder>& folders, std::function<void(const WANFolder&)> chosen,
+                                        QWidget* parent) {
     auto* menu = new WANFoldersMenu(folders, {}, parent);
-    if (!source.isNull()) disableFolder(menu, source.folderID());
     QObject::connect(menu, &WANFoldersMenu::didSelectFolder, menu,
                      [chosen](WANFoldersMenu*, const WANFolder& folder) { chosen(folder); });
     return menu;

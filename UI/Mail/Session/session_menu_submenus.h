@@ -1,7 +1,7 @@
 // The submenus of the session list's right-click menu as the program wires
 // them: the folder tree of the account's folders that can take moved mail
 // (`WANFoldersMenu`, shown by their display names, the folder the rows lie
-// in offered but disabled) and the tag chooser over the account's tags.
+// in offered too) and the tag chooser over the account's tags.
 // GUI thread.
 #pragma once
 
@@ -18,8 +18,8 @@ public:
     // Empty: the core of the running program.
     explicit MailSessionSubmenus(std::shared_ptr<FolderSidebarCore> core = nullptr);
 
-    QMenu* foldersMenu(const QList<WANFolder>& folders, const WANFolder& source,
-                       std::function<void(const WANFolder&)> chosen, QWidget* parent) override;
+    QMenu* foldersMenu(const QList<WANFolder>& folders, std::function<void(const WANFolder&)> chosen,
+                       QWidget* parent) override;
     QWidget* tagChooser(const QStringList& origin, std::function<void(const QStringList&)> commit,
                         std::function<void(const QSize&)> sizeChanged, QWidget* parent) override;
 

@@ -159,9 +159,9 @@ void SessionRowCommands::performAction(quint64 type, const QVariant& dao, const 
 
 void SessionRowCommands::open(QAbstractItemView* table) {
     if (!table) return;
-    const QModelIndex current = table->selectionModel()->currentIndex();
-    if (!current.isValid()) return;
-    const QVariant object = objectAtRow(*table, current.row());
+    const int row = chosenRow(*table);
+    if (row < 0) return;
+    const QVariant object = objectAtRow(*table, row);
     // A search result is a draft or an outbox mail by its own folder.
     const WANFolder folder = actionFolder(*table, object);
     const qint32 folderType = folder.isNull() ? 0 : folder.type();

@@ -60,6 +60,15 @@ void KVMSessionListView::startDrag(Qt::DropActions supportedActions) {
     qInfo() << "drag end with operation =" << static_cast<unsigned long>(done);
 }
 
+QItemSelectionModel::SelectionFlags KVMSessionListView::selectionCommand(const QModelIndex& index,
+                                                                         const QEvent* event) const {
+    const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+    if (!(command & (QItemSelectionModel::Toggle | QItemSelectionModel::Deselect)) || !index.isValid()) return command;
+    const QModelIndexList chosen = selectionModel()->selectedRows();
+    if (chosen.size() == 1 && chosen.front().row() == index.row()) return QItemSelectionModel::NoUpdate;
+    return command;
+}
+
 bool KVMSessionListView::viewportEvent(QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseMove:

@@ -25,6 +25,9 @@ class KVMMailSessionViewController;
 //
 // Its scroll bar lies over the rows and shows while it is used, so that
 // rows joining a long list below what is in view leave the list still.
+//
+// A list with rows never has none chosen: a Ctrl+click (or Ctrl+Space) on
+// the only chosen row keeps it.
 class KVMSessionListView final : public QListView {
 public:
     explicit KVMSessionListView(QWidget* parent = nullptr);
@@ -35,6 +38,8 @@ public:
 protected:
     QMimeData* mimeDataFor(const QModelIndexList& indexes) const;
     void startDrag(Qt::DropActions supportedActions) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     bool viewportEvent(QEvent* event) override;
     void verticalScrollbarValueChanged(int value) override;
 

@@ -8,6 +8,9 @@ namespace {
 
 QString noSubject() { return localized(QStringLiteral("mail.common.notitle")); }
 
+// The service's own words for a mail sent on another's behalf.
+QString securityWarningText(const QString& mailFrom) { return QStringLiteral("由%1代发").arg(mailFrom); }
+
 }  // namespace
 
 WANSessionViewModel::WANSessionViewModel(const QVariant& record, bool isSearching) : isSearching_(isSearching) {
@@ -78,7 +81,7 @@ SessionRowAnswers WANSessionViewModel::compute() const {
         a.mailCount = 1;
         a.sendDate = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(environment.now() * 1000.0));
         a.subject = noSubject();
-        a.securityWarning = localized(QStringLiteral("mail.detail.send_from_format")).arg(QString());
+        a.securityWarning = securityWarningText(QString());
         return a;
     }
     a.senderName = computeSenderName(a.sender);
@@ -86,9 +89,7 @@ SessionRowAnswers WANSessionViewModel::compute() const {
     a.tags = computeTags();
     a.senderEmail = a.sender.isNull() ? QString() : a.sender.email();
     a.showSecurityWarning = !a.mailFrom.isEmpty() && a.mailFrom != a.fromEmail;
-    // Looked up, not a fixed Chinese text: the tip speaks the interface's
-    // language.
-    a.securityWarning = localized(QStringLiteral("mail.detail.send_from_format")).arg(a.mailFrom);
+    a.securityWarning = securityWarningText(a.mailFrom);
     return a;
 }
 

@@ -1,14 +1,15 @@
 #include "UI/Mail/Session/session_search_mode.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_spinner_view.h"
 #include "UI/Components/Common/kvm_table_extensions.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Mail/Session/focus_ring.h"
@@ -134,6 +135,10 @@ void SessionSearchMode::attachField() {
         shadow->setBlurRadius(10);
         shadow->setColor(QColor(0, 0, 0, 153));
         dropDown->setGraphicsEffect(shadow);
+        // Rounded at 6: the list paints its own white behind a clear viewport,
+        // so that the corners stay clipped.
+        dropDown->viewport()->setAutoFillBackground(false);
+        dropDown->setStyleSheet(QStringLiteral("QListView { background: white; border: none; border-radius: 6px; }"));
     }
     display_->setDelegate(this);
     suggestions_->setDelegate(this);
@@ -292,10 +297,13 @@ QWidget* SessionSearchMode::cover() {
         auto* column = new QVBoxLayout(cover_);
         column->setContentsMargins(0, 48, 0, 0);
         column->setSpacing(16);
-        coverSpinner_ = new QProgressBar(cover_);
-        coverSpinner_->setRange(0, 0);
-        coverSpinner_->setTextVisible(false);
-        coverSpinner_->setFixedSize(48, 6);
+        coverSpinner_ = new KVMSpinnerView(cover_);
+        coverSpinner_->setStyle(KVMSpinnerView::Style::Spinning);
+        coverSpinner_->setColor(Qt::black);
+        coverSpinner_->setFixedSize(48, 48);
+        auto* faded = new QGraphicsOpacityEffect(coverSpinner_);
+        faded->setOpacity(0.6);
+        coverSpinner_->setGraphicsEffect(faded);
         column->addWidget(coverSpinner_, 0, Qt::AlignHCenter);
         coverTip_ = new QLabel(cover_);
         coverTip_->setTextFormat(Qt::PlainText);
@@ -320,6 +328,7 @@ void SessionSearchMode::placeCover() {
 void SessionSearchMode::showCoverTip(const QString& tip) {
     QWidget* view = cover();
     showTables(false);
+    coverSpinner_->stopAnimation();
     coverSpinner_->hide();
     coverTip_->setText(tip);
     view->raise();
@@ -330,6 +339,7 @@ void SessionSearchMode::hideCover() {
     if (!cover_) return;
     showTables(true);
     cover_->hide();
+    coverSpinner_->stopAnimation();
 }
 
 void SessionSearchMode::showLoading(const QString& text) {
@@ -339,6 +349,7 @@ void SessionSearchMode::showLoading(const QString& text) {
     view->raise();
     view->show();
     coverSpinner_->show();
+    coverSpinner_->startAnimation();
 }
 
 void SessionSearchMode::showNoResult() {

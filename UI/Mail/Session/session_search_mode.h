@@ -18,9 +18,9 @@
 #include "UI/Mail/Session/search_drop_down.h"
 #include "UI/Mail/Session/search_suggestion_list.h"
 
+class KVMSpinnerView;
 class QAbstractItemView;
 class QLabel;
-class QProgressBar;
 class QWidget;
 
 namespace bridge {
@@ -65,7 +65,7 @@ public:
     KVMMailSearchSuggestionController* suggestions() const { return suggestions_; }
     QWidget* coverView() const { return cover_; }
     QLabel* coverTip() const { return coverTip_; }
-    QProgressBar* coverSpinner() const { return coverSpinner_; }
+    KVMSpinnerView* coverSpinner() const { return coverSpinner_; }
     // The cover, made hidden on first use and placed over the list's top.
     QWidget* cover();
     void placeCover();
@@ -129,7 +129,7 @@ private:
     KVMMailSearchSuggestionController* suggestions_ = nullptr;
     QWidget* cover_ = nullptr;
     QLabel* coverTip_ = nullptr;
-    QProgressBar* coverSpinner_ = nullptr;
+    KVMSpinnerView* coverSpinner_ = nullptr;
     bool searching_ = false;
     bool listShown_ = false;
     // The running search found nothing: its tip stays until the next one.

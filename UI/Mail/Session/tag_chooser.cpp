@@ -64,16 +64,13 @@ QSize TagChooserController::commitSize(int tagCount) { return firstSize(tagCount
 
 void TagChooserController::clickTag(int row) {
     const WANTag tag = tagAt(row);
-    // Rows counted as the table shows them, the divider first; an ASCII
-    // comma, as every other log line writes it.
-    qInfo("<TagChooser> Tag Cell Selected rowid %d, number of rows %d", row + 1, tableRows(tagCount()));
     if (tag.isNull()) return;
     if (selected_.contains(tag.tagValue())) {
         selected_.removeAll(tag.tagValue());
-        qInfo("<TagChooser> Deselect Tag %s", qUtf8Printable(tag.tagName()));
+        qInfo("Deselect Tag %s", qUtf8Printable(tag.tagName()));
     } else {
         selected_.push_back(tag.tagValue());
-        qInfo("<TagChooser> Select Tag %s", qUtf8Printable(tag.tagName()));
+        qInfo("Select Tag %s", qUtf8Printable(tag.tagName()));
     }
     showCommitArea();
     emit changed();

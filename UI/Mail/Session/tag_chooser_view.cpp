@@ -279,13 +279,17 @@ QWidget* KVMMailTagSettingViewController::makeNameRow() {
 }
 
 void KVMMailTagSettingViewController::onClickRow(const QModelIndex& index) {
+    // Rows counted as the table shows them, the divider first; the number
+    // of rows is the divider and the tags.
+    qInfo("Tag Cell Selected rowid %d， number of rows %d", index.isValid() ? index.row() : -1,
+          TagChooserController::tableRows(controller_.tagCount()));
     if (!index.isValid()) return;
     switch (rows_->kindOf(index.row())) {
         case TagChooserRows::Kind::Tag:
             controller_.clickTag(rows_->tagRowOf(index.row()));
             break;
         case TagChooserRows::Kind::Name:
-            qInfo("<TagChooser> Create Tag Triggered");
+            qInfo("Create Tag Triggered");
             if (name_) name_->setFocus();
             break;
         case TagChooserRows::Kind::Divider:

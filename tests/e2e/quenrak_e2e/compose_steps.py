@@ -205,6 +205,78 @@ class ComposeSteps:
         self.check(shown == name, f"the dropped file did not name the mail (subject \"{shown}\")")
         self.discard(compose)
 
+    def compose_context_menu(self):
+        """A right click in the body of a new mail: the menu's first item is
+        Paste without formatting, ahead of the page's own items."""
+        self.need("sign in through the login window")
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        body = self.screen.find(compose, "document")
+        box = S.extents(body) if body is not None else None
+        self.check(box, "the new mail has no body")
+        self.screen.click_at(box[0] + 40, box[1] + 12)
+        self.screen.click_at(box[0] + 40, box[1] + 12, button=3)
+        self.screen.key("Down")
+        menu = self.screen.wait(lambda: self.screen.focused_menu(), 5)
+        self.picture("compose-body-menu")
+        self.check(menu, "a right click in the body opened no menu")
+        items = [S.name_of(n) for n in S.children(menu) if S.name_of(n)]
+        self.screen.key("Escape")
+        self.discard(compose)
+        self.check(items and items[0] == "Paste without formatting",
+                   f"the body's menu does not open with Paste without formatting: {items[:6]}")
+
+    def signature_huge_picture(self):
+        """Preferences > Signature: a picture file over 200 MB chosen with
+        the signature page's picture button is refused, and a tip says
+        so."""
+        import os
+
+        self.need("sign in through the login window")
+        folder = os.path.join(self.world.work, "pictures")
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, "huge-photo.png")
+        with open(path, "wb") as f:
+            f.truncate(200 * 1024 * 1024 + 1)  # sparse: no blocks on disk
+        prefs = self.preferences_pane("Signature")
+        try:
+            def signature_row():
+                # The panes' pop-ups hold list items too, placed nowhere on
+                # the screen while closed: a row lies inside the window.
+                win = S.extents(prefs)
+
+                def inside(r):
+                    box = S.extents(r)
+                    return box and win and box[0] > win[0] and box[1] > win[1] and \
+                        box[0] + box[2] < win[0] + win[2] and box[1] + box[3] < win[1] + win[3]
+
+                return next((r for r in self.screen.find_all(prefs, "listitem")
+                             if S.name_of(r) and "@" not in S.name_of(r) and inside(r)), None)
+
+            row = self.screen.wait(signature_row, 15)
+            self.check(row, "the Signature pane lists no signature")
+            self.screen.click(row)
+            button = self.screen.wait(lambda: self.screen.find(prefs, "button", "Picture"), 20)
+            self.check(button, "the signature page shows no picture button")
+            self.screen.click(button)
+            dialog = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                                    self.screen.find(w, "button", "Open")), None)
+                                      or self.screen.find(prefs, "dialog"), 10)
+            self.check(dialog, "the picture button opened no file dialog")
+            time.sleep(0.5)
+            self.screen.type(path)
+            self.screen.key("Return")
+            tip = self.screen.wait(lambda: self.screen.find(prefs, contains="larger than 200 MB"), 10)
+            self.picture("signature-huge-picture-refused")
+            self.check(tip, "the signature editor said nothing of the picture over 200 MB")
+            kept = [os.path.join(d, n) for d, _, names in os.walk(self.world.data_folder())
+                    for n in names if n.endswith("huge-photo.png")]
+            self.check(not kept, f"a copy of the refused picture was kept: {kept}")
+        finally:
+            self.screen.close_window(prefs)
+            self.screen.wait(lambda: self.screen.window(name="Preferences") is None, 10)
+            os.remove(path)
+
     def compose_keys_close(self):
         """Escape closes an unchanged new mail, and Ctrl+W another."""
         self.need("sign in through the login window")

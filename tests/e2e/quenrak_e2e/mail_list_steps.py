@@ -46,19 +46,97 @@ class MailListSteps:
              "leaves the program running", self.screen_reader_switches),
             ("with the mail list set to single mails, a flagged note to oneself chosen from Flagged shows alone "
              "with its body", self.single_mail_flagged_note),
+            ("after a Ctrl+click takes one of two chosen conversations off, Return opens the one still chosen, and a "
+             "Ctrl+click on the last one chosen keeps it", self.return_after_ctrl_click),
+            ("the list's search offers its suggestions in a rounded drop-down", self.search_drop_down),
         ]
 
-    def choose_mail_list_mode(self, mode):
-        """Preferences > General > Mail list: `mode` ("Conversations" or
-        "Single mails"), chosen as a user chooses it."""
+    def search_drop_down(self):
+        self.need("the inbox lists its conversations")
+        win = self.home()
+        self.select_folder("Inbox")
+        self.screen.wait(lambda: self.mail_list(win), 10)
+        field = self.search_field(win)
+        self.screen.click(field)
+        self.screen.key("ctrl+a")
+        self.screen.type("budget")
+        offered = self.screen.wait(lambda: self.screen.find(win, contains="budget",
+                                                            pred=lambda n: S.role_of(n) == pyatspi.ROLE_LIST_ITEM), 5)
+        time.sleep(0.5)
+        self.picture("list-search-drop-down")
+        self.check(offered, "typing in the search field offered no suggestion")
+        self.screen.key("Return")
+        found = self.screen.wait(lambda: self.screen.find(self.mail_list(win), contains="budget"), 15)
+        self.picture("list-search-results")
+        self.screen.click(field)
+        self.screen.key("ctrl+a", "BackSpace", "Escape")
+        self.check(found, "the search for budget listed nothing")
+
+    def ctrl_click(self, node):
+        self.screen.xdo("keydown", "ctrl")
+        try:
+            self.screen.click(node)
+        finally:
+            self.screen.xdo("keyup", "ctrl")
+
+    def return_after_ctrl_click(self):
+        self.need("the inbox lists its conversations")
+        win = self.home()
+        self.select_folder("Inbox")
+        listing = self.screen.wait(lambda: self.mail_list(win), 10)
+        known = self.known_subjects()
+        rows = [r for r in self.rows(listing)
+                if S.name_of(r) and not S.name_of(r).startswith(CALENDAR_ROW_PREFIX)][:2]
+        self.check(len(rows) == 2, "the inbox lists fewer than two conversations")
+        kept, dropped = rows
+        kept_subject = bare(self.row_subject(S.name_of(kept), known))
+        self.screen.click(kept)
+        self.ctrl_click(dropped)
+
+        def chosen():
+            return [S.name_of(r) for r in self.rows(self.mail_list(win))
+                    if S.has_state(r, pyatspi.STATE_SELECTED)]
+
+        both = self.screen.wait(lambda: len(chosen()) == 2, 5)
+        self.check(both, f"a Ctrl+click chose no second conversation; chosen: {chosen()}")
+        self.ctrl_click(dropped)
+        one = self.screen.wait(lambda: chosen() == [S.name_of(kept)], 5)
+        self.check(one, f"a second Ctrl+click left {chosen()} chosen")
+        count = len(self.compose_windows())
+        self.screen.key("Return")
+        reader = self.new_window(count)
+        self.check(reader, "Return opened no reading window")
+        title = S.name_of(reader)
+        self.screen.wait(lambda: self.reading_documents(reader), 15)
+        self.picture("list-return-after-ctrl-click")
+        self.screen.focus_window(reader)
+        self.screen.key("ctrl+w")
+        self.check(kept_subject in title, f"Return opened \"{title}\", not the conversation still chosen "
+                                          f"(\"{kept_subject}\")")
+        # The one chosen row stays chosen through a Ctrl+click on it.
+        self.screen.focus_window(win)
+        self.ctrl_click(kept)
+        time.sleep(0.5)
+        self.picture("list-ctrl-click-keeps-last")
+        self.check(chosen() == [S.name_of(kept)], f"a Ctrl+click on the only chosen row left {chosen()} chosen")
+
+    def preferences_pane(self, name):
+        """The preferences window opened from the menu bar and shown on the
+        pane `name`."""
         self.home()
         self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
         prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
         self.check(prefs, "the preferences window did not open")
-        general = next((n for n in self.screen.find_all(prefs, "check", max_rows=10) + self.screen.find_all(prefs, "toggle")
-                        + self.screen.find_all(prefs, "pagetab") if S.name_of(n) == "General"), None)
-        self.check(general, "the preferences window has no General pane")
-        self.screen.click(general)
+        pane = next((n for n in self.screen.find_all(prefs, "check", max_rows=10) + self.screen.find_all(prefs, "toggle")
+                     + self.screen.find_all(prefs, "pagetab") if S.name_of(n) == name), None)
+        self.check(pane, f"the preferences window has no {name} pane")
+        self.screen.click(pane)
+        return prefs
+
+    def choose_mail_list_mode(self, mode):
+        """Preferences > General > Mail list: `mode` ("Conversations" or
+        "Single mails"), chosen as a user chooses it."""
+        prefs = self.preferences_pane("General")
         modes = ("Conversations", "Single mails")
         box = self.screen.wait(lambda: next((n for n in self.screen.find_all(prefs, "combo")
                                              if S.name_of(n) in modes or "Mail list" in S.name_of(n)), None), 5)

@@ -779,6 +779,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.compose_drop_file),
             ("a Ctrl-click chooses a second attachment, Delete takes both off, and Space previews the one left",
              self.compose_attachment_keys),
+            ("the compose body's context menu opens with Paste without formatting", self.compose_context_menu),
+            ("a picture over 200 MB chosen for a signature is refused with a tip and no copy of it is kept",
+             self.signature_huge_picture),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
             ("a paste into To splits at semicolons into tokens and keeps a comma in a name", self.token_field_paste),
             *self.shell_compose_steps(),
@@ -1897,6 +1900,12 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
         self.screen.key("Right")
         work = self.screen.wait(lambda: self.screen.find(self.screen.focused_menu(), name="Work"), 5)
         self.check(work, "Move to offers no folder Work")
+        # The conversation's own folder is offered too, and may be chosen.
+        own = self.screen.find(self.screen.focused_menu(), name="Inbox")
+        self.picture("list-move-offers-own-folder")
+        self.check(own, "Move to does not offer the conversation's own folder, Inbox")
+        self.check(S.has_state(own, pyatspi.STATE_ENABLED) or S.has_state(own, pyatspi.STATE_SENSITIVE),
+                   "Move to offers Inbox, the conversation's own folder, greyed out")
         self.screen.click(work)
         moved = self.screen.wait(lambda: self.mail_folder_of(subject) == "Work", 10)
         self.check(moved, f"\"{subject}\" is in \"{self.mail_folder_of(subject)}\" on the service, not in Work")

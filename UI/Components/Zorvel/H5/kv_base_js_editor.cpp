@@ -486,8 +486,10 @@ void KVBaseJSEditor::onPasteInlineAttachment(const QVariantList& attachments) {
             qCInfo(lcEditor).noquote() << "<Paste> did find source url"
                                        << source.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo).toString();
             if (!source.isLocalFile() || !inlineImageFromPath) continue;
-            if (auto image = inlineImageFromPath(source.toLocalFile(), persistInlineImage); image && delegate) {
-                delegate->didAddFileFromWebView(image, false);
+            if (auto image = inlineImageFromPath(source.toLocalFile(), persistInlineImage)) {
+                if (delegate) delegate->didAddFileFromWebView(image, false);
+            } else if (inlineImageRefused) {
+                inlineImageRefused(source.toLocalFile());
             }
             continue;
         }
@@ -527,7 +529,11 @@ void KVBaseJSEditor::didDropFile(const QString& path, bool isBigAttachment) {
         if (delegate) delegate->didAddFileFromWebView(file, isBigAttachment);
         return;
     }
-    addInlineImage(inlineImageFromPath(path, persistInlineImage));
+    if (auto picture = inlineImageFromPath(path, persistInlineImage)) {
+        addInlineImage(picture);
+    } else if (inlineImageRefused) {
+        inlineImageRefused(path);
+    }
 }
 
 }  // namespace zorvel

@@ -90,7 +90,8 @@ public:
     // the given name and extension); none when it cannot.
     using InlineImageMaker = std::function<std::shared_ptr<WANAsset>(const QByteArray& bytes, const QString& name,
                                                                      const QString& extension, bool persist)>;
-    // The inline image of a picture file that already exists.
+    // The inline image of a picture file that already exists; none when the
+    // picture is refused (too large to keep).
     using InlineImageFromPath = std::function<std::shared_ptr<WANAsset>(const QString& path, bool persist)>;
 
     explicit KVBaseJSEditor(BridgePageHost* context = nullptr, QObject* parent = nullptr);
@@ -159,6 +160,9 @@ public:
     // A pasted picture of another mail that could not be found (content id
     // with "cid:"): the mail would leave with a picture no part carries.
     std::function<void(const QString& cid)> inlineAttachmentMissed;
+    // A dropped or pasted picture file that `inlineImageFromPath` refused:
+    // nothing was added, and the user is told why.
+    std::function<void(const QString& path)> inlineImageRefused;
     std::function<biz::DisplayFontSetting()> composeFont = [] { return biz::DisplayFontSetting::defaultComposeFont(); };
 
     bool isEditorLoaded() const { return isEditorLoaded_; }

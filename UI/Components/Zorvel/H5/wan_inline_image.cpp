@@ -15,7 +15,6 @@ namespace zorvel {
 namespace {
 
 constexpr char kFolder[] = "inlineImage";
-constexpr qint64 kMaxCopyBytes = 200LL * 1024 * 1024;
 
 QByteArray encodePng(const QImage& image) {
     if (image.isNull()) return {};
@@ -88,8 +87,13 @@ std::shared_ptr<WANInlineImage> WANInlineImage::fromPath(const QString& path, bo
     image->size_ = info.exists() ? static_cast<qint32>(info.size()) : 0;
     image->fileName_ = info.fileName();
     if (!persist) return image;
+    // A copy cut short at the limit would be a broken picture kept under a
+    // size it does not have, so a larger file is refused whole. Reading one
+    // byte past the limit also catches a file that grew since it was sized.
+    if (info.size() > kMaxKeptBytes) return nullptr;
     QFile source(path);
-    const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.read(kMaxCopyBytes) : QByteArray();
+    const QByteArray bytes = source.open(QIODevice::ReadOnly) ? source.read(kMaxKeptBytes + 1) : QByteArray();
+    if (bytes.size() > kMaxKeptBytes) return nullptr;
     image->localPath_ = folders.persistent + QLatin1Char('/') + persistedName(bytes, image->fileName_);
     if (!bytes.isEmpty()) WANWebKitFile::writePrivateFile(image->localPath_, bytes);
     return image;

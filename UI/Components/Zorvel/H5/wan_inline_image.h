@@ -37,8 +37,12 @@ public:
     static std::shared_ptr<WANInlineImage> fromPDFData(const QByteArray& data, const QString& baseName,
                                                        const QString& extension, bool persist,
                                                        const Folders& folders);
+    // The largest picture file `fromPath` copies into the persistent folder.
+    static constexpr qint64 kMaxKeptBytes = 200LL * 1024 * 1024;
+
     // An existing file: used where it is, or, with `persist`, copied into
-    // the persistent folder.
+    // the persistent folder; none when `persist` and the file is larger
+    // than `kMaxKeptBytes` (the picture is refused, not kept in part).
     static std::shared_ptr<WANInlineImage> fromPath(const QString& path, bool persist, const Folders& folders);
 
     QString localUrl() const override;

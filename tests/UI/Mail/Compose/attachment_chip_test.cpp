@@ -1,4 +1,5 @@
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
+#include "UI/Mail/Compose/wan_photo_library_asset.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,25 @@ TEST(FileAsset, AnswersFromTheFileAndItsUrl) {
     EXPECT_TRUE(image->isEmbedded());
     EXPECT_EQ(image->byteSize(), 0);
     EXPECT_TRUE(image->contentData().isEmpty());
+
+    // A file past 2 GiB (sparse: no blocks on disk) reports its whole size.
+    const QString big = dir.filePath(QStringLiteral("big.iso"));
+    QFile bigFile(big);
+    ASSERT_TRUE(bigFile.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(bigFile.resize(3LL << 30));
+    bigFile.close();
+    EXPECT_EQ(zorvel::WANFileAsset::withFilePathURL(QUrl::fromLocalFile(big))->byteSize(), 3LL << 30);
+}
+
+TEST(PhotoLibraryAsset, HasNoContent) {
+    const zorvel::WANPhotoLibraryAsset asset;
+    EXPECT_TRUE(asset.localUrl().isEmpty() && asset.thumbnailUrl().isEmpty() && asset.resourceName().isEmpty());
+    EXPECT_TRUE(asset.localPath().isEmpty() && asset.thumbnailPath().isEmpty());
+    EXPECT_TRUE(asset.contentData().isEmpty() && asset.thumbnail().isEmpty());
+    EXPECT_EQ(asset.byteSize(), 0);
+    EXPECT_EQ(asset.width(), 0);
+    EXPECT_EQ(asset.height(), 0);
+    EXPECT_FALSE(asset.isEmbedded());
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ protected:
     Owner owner_;
     std::unique_ptr<ComposeEditorView> view_ = std::make_unique<ComposeEditorView>();
     QStringList madeImages_;
+    QList<bool> madeKept_;  // each picture's persist flag
 
     void SetUp() override {
         view_->resize(640, 480);
@@ -103,8 +104,9 @@ protected:
     // Pictures go to the test's folder, named as the editor names them.
     void useTestImages(ComposeEditorView& view) {
         view.jsEditor().inlineImageMaker = [this](const QByteArray& bytes, const QString& name, const QString&,
-                                                  bool) -> std::shared_ptr<zorvel::WANAsset> {
+                                                  bool persist) -> std::shared_ptr<zorvel::WANAsset> {
             madeImages_.push_back(name);
+            madeKept_.push_back(persist);
             const QString path = dir_.filePath(name + QStringLiteral(".png"));
             QFile file(path);
             file.open(QIODevice::WriteOnly);
@@ -112,8 +114,9 @@ protected:
             return std::make_shared<zorvel::WANWebKitFile>(name + QStringLiteral(".png"), bytes.size(), path);
         };
         view.pasteHandler().pdfImageMaker = [this](const QByteArray&, const QString& name,
-                                                   bool) -> std::shared_ptr<zorvel::WANAsset> {
+                                                   bool persist) -> std::shared_ptr<zorvel::WANAsset> {
             madeImages_.push_back(name);
+            madeKept_.push_back(persist);
             return std::make_shared<zorvel::WANWebKitFile>(name + QStringLiteral(".png"), 10,
                                                            dir_.filePath(name + QStringLiteral(".png")));
         };
@@ -192,9 +195,24 @@ TEST_F(ComposeEditorViewUiTest, TheTemplatesSlotsReachThePage) {
     signature.setShowHtmlToolbar(true);
     signature.setEditorMode(1);
     ASSERT_TRUE(load(signature, QStringLiteral("<p>sig</p>"), EditorPageKind::Signature));
-    EXPECT_EQ(evaluate(*signature.page(), QStringLiteral("document.querySelectorAll('#pageToolbar button').length"))
+    EXPECT_EQ(evaluate(*signature.page(), QStringLiteral("document.querySelectorAll('#pageToolbar [data-tool]').length"))
                   .toInt(),
               ComposeEditorView::kSignatureToolbarDesc.split(QLatin1Char(' ')).size());
+    // Each tool is named for a person, not by its command's name.
+    EXPECT_EQ(evaluate(*signature.page(),
+                       QStringLiteral("Array.from(document.querySelectorAll('#pageToolbar [data-tool]')).filter("
+                                      "function (c) { var l = c.getAttribute('aria-label') || '';"
+                                      " return !l || l === c.getAttribute('data-tool'); }).length"))
+                  .toInt(),
+              0);
+    // The size pop-up sets the size of the chosen text.
+    evaluate(*signature.page(),
+             QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('editor'));"
+                            " getSelection().removeAllRanges(); getSelection().addRange(r);"
+                            " var s = document.querySelector('[data-tool=fontsize]'); s.value = '24px';"
+                            " s.dispatchEvent(new Event('change')); 1"));
+    EXPECT_TRUE(waitForScript(*signature.page(),
+                              QStringLiteral("document.getElementById('editor').innerHTML.includes('24px')")));
     // The page's image button asks the owner for a picture.
     evaluate(*signature.page(), QStringLiteral("document.querySelector('[data-tool=nativeimageinsert]').click(); 1"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return owner_.picks == 1; }, 5000));
@@ -495,14 +513,23 @@ TEST_F(ComposeEditorViewUiTest, PasteWithoutFormatInsertsTheEscapedTextInTheComp
     EXPECT_TRUE(waitForScript(*view_->page(), QStringLiteral("document.getElementById('editor').innerHTML"
                                                              ".includes('key &gt; board')")));
 
-    // The context menu offers it first.
-    std::unique_ptr<QMenu> menu(view_->createContextMenu());
-    ASSERT_FALSE(menu->actions().isEmpty());
-    EXPECT_EQ(menu->actions().front()->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
+    // The context menu offers it first, on a link too, ahead of the page's
+    // own items.
+    for (const QUrl& link : {QUrl(), QUrl(QStringLiteral("https://example.test/"))}) {
+        std::unique_ptr<QMenu> menu(view_->createContextMenu(link));
+        const QList<QAction*> items = menu->actions();
+        ASSERT_GE(items.size(), 3);
+        EXPECT_EQ(items[0]->shortcut(), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_V));
+        EXPECT_TRUE(items[1]->isSeparator());
+        EXPECT_EQ(items[2]->text() == kvm::localized(QStringLiteral("mail.compose.openLink")), !link.isEmpty());
+    }
 }
 
 TEST_F(ComposeEditorViewUiTest, PastedPicturesAreCountedAndFilesComeInOrder) {
     ASSERT_TRUE(load());
+    // An editor that keeps its pictures (a signature's) keeps pasted
+    // picture bytes, but a picture of PDF content is a temporary one.
+    view_->setPersistInlineImage(true);
     auto* pdf = new QMimeData;
     pdf->setData(QStringLiteral("application/pdf"), "%PDF-1.4 stand-in");
     QGuiApplication::clipboard()->setMimeData(pdf);
@@ -516,6 +543,7 @@ TEST_F(ComposeEditorViewUiTest, PastedPicturesAreCountedAndFilesComeInOrder) {
                 madeImages_[0].endsWith(QLatin1String("_0")));
     EXPECT_TRUE(madeImages_[1].endsWith(QLatin1String("_1")));
     EXPECT_EQ(view_->pasteHandler().pastePhotoCount(), 2u);
+    EXPECT_EQ(madeKept_, (QList<bool>{false, true}));
     // Each picture is reported and put into the page under its content id.
     EXPECT_TRUE(QTest::qWaitFor([&] { return owner_.files.size() == 2; }, 5000));
     EXPECT_TRUE(waitForScript(*view_->page(), QStringLiteral("document.querySelectorAll('#editor img[src^=\"cid:\"]')"

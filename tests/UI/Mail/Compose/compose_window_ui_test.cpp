@@ -98,6 +98,12 @@ TEST_F(ComposeWindowTest, ThePartsReachTheControllerAndBack) {
                                        QKeySequence::PortableText),
               QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
     EXPECT_TRUE(window->sendButton()->isEnabled());
+    // The address fields open 660 wide, and follow the window once resized.
+    QApplication::processEvents();
+    EXPECT_EQ(window->header()->toTokenField()->preferredMaxWidth(), 660);
+    window->resize(window->width() + 100, window->height());
+    QApplication::processEvents();
+    EXPECT_EQ(window->header()->toTokenField()->preferredMaxWidth(), window->width() - 96);
 
     window->header()->subjectTextField()->setText(QStringLiteral("Quarterly numbers"));
     QApplication::processEvents();

@@ -3,6 +3,7 @@
 // save keeps of the page and which pictures the editor serves.
 #include <gtest/gtest.h>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Compose/signature_editor_controller.h"
 
 namespace {
@@ -95,7 +96,8 @@ struct FakePage final : compose::SignatureEditorPage {
         done(result);
     }
     void signatureCids(std::function<void(const QStringList&)> done) override { done(cids); }
-    void insertImage(const std::shared_ptr<zorvel::WANAsset>&) override {}
+    void insertImage(const std::shared_ptr<zorvel::WANAsset>&) override { ++inserted; }
+    int inserted = 0;
 };
 
 struct FakeSurface final : compose::SignatureEditorSurface {
@@ -118,7 +120,8 @@ struct FakeSurface final : compose::SignatureEditorSurface {
         done(answer);
     }
     void setBusy(bool) override {}
-    void pickImage(std::function<void(const std::optional<QString>&)> done) override { done(std::nullopt); }
+    std::optional<QString> picked;
+    void pickImage(std::function<void(const std::optional<QString>&)> done) override { done(picked); }
 };
 
 class SignatureEditorControllerTest : public ::testing::Test {
@@ -158,6 +161,16 @@ TEST_F(SignatureEditorControllerTest, ATenthSignatureCanBeMadeAndAnEleventhCanno
     EXPECT_EQ(signatures_.count(), 10);
     EXPECT_EQ(surface_.asked, 1);
     EXPECT_EQ(surface_.tips.size(), 1);
+}
+
+TEST_F(SignatureEditorControllerTest, APickedPictureTheEditorRefusesIsNotInsertedAndTheTipSaysWhy) {
+    add(1);
+    show(0);
+    surface_.picked = QStringLiteral("/pictures/huge.png");
+    controller_.imageAssetMaker = [](const QString&) { return std::shared_ptr<zorvel::WANAsset>(); };
+    controller_.willPickImage();
+    EXPECT_EQ(page_.inserted, 0);
+    EXPECT_EQ(surface_.tips, QStringList{kvm::localized(QStringLiteral("signature.image.too_large"))});
 }
 
 TEST_F(SignatureEditorControllerTest, CancellingTheDialogMakesNothing) {

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Zorvel/H5/wan_inline_image.h"
 #include "UI/Mail/Compose/signature_editor_view.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -65,10 +70,12 @@ protected:
     PaneCollection signatures_;
     std::unique_ptr<compose::SignatureEditorView> view_;
 
-    void make(int count) {
+    // `count` signatures, the one at `forNewRow` marked for new mails.
+    void make(int count, int forNewRow = -1) {
         for (int i = 0; i < count; ++i) {
             auto s = signatures_.create(i == 0 ? QString() : QStringLiteral("Sig %1").arg(i));
             std::static_pointer_cast<PaneSignature>(s)->bodyText = QStringLiteral("<p>body %1</p>").arg(i);
+            std::static_pointer_cast<PaneSignature>(s)->forNew = i == forNewRow;
         }
         view_ = std::make_unique<compose::SignatureEditorView>(signatures_, QStringList{QStringLiteral("mia@quenrak.test")});
         view_->resize(900, 500);
@@ -83,8 +90,7 @@ protected:
 };
 
 TEST_F(SignatureEditorViewUiTest, AnEditedSignatureIsSavedWhenAnotherIsChosenWithOneMarkForNewMails) {
-    make(2);
-    signatures_.list[1]->forNew = true;
+    make(2, 1);
     ASSERT_EQ(view_->list()->count(), 2);
     // Each row reads as its cell shows it, the untitled one too.
     for (int row = 0; row < 2; ++row) {
@@ -93,7 +99,8 @@ TEST_F(SignatureEditorViewUiTest, AnEditedSignatureIsSavedWhenAnotherIsChosenWit
         EXPECT_EQ(read, compose::SignatureEditorController::rowTitle(signatures_.list[row]->title()));
     }
     EXPECT_TRUE(view_->createButton()->text().endsWith(QStringLiteral(" (2/10)")));
-    view_->list()->setCurrentRow(0);
+    // The first signature is chosen and shown as the pane opens.
+    EXPECT_EQ(view_->list()->currentRow(), 0);
     ASSERT_TRUE(shows(QStringLiteral("body 0")));
     // The signature page shows its own toolbar.
     EXPECT_GT(evaluate(*view_->editor().page(), QStringLiteral("document.querySelectorAll('#pageToolbar button')"
@@ -135,6 +142,35 @@ TEST_F(SignatureEditorViewUiTest, WithTenSignaturesTheCreateButtonOnlyShowsTheTi
     view_->createButton()->click();
     EXPECT_EQ(signatures_.count(), 10);
     EXPECT_FALSE(view_->tipText().isEmpty());
+}
+
+TEST_F(SignatureEditorViewUiTest, APictureTooLargeToKeepIsRefusedWithATipWhetherDroppedOrPasted) {
+    make(1);
+    view_->list()->setCurrentRow(0);
+    ASSERT_TRUE(shows(QStringLiteral("body 0")));
+    view_->show();
+    quenrak::test::TempDir temp;
+    const QString path = QString::fromStdString(temp.file("huge.png"));
+    QFile huge(path);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(zorvel::WANInlineImage::kMaxKeptBytes + 1));
+    huge.close();
+    const QString refused = kvm::localized(QStringLiteral("signature.image.too_large"));
+
+    zorvel::KVBaseJSEditor& editor = view_->editor().jsEditor();
+    editor.didDropFile(path, false);
+    EXPECT_EQ(view_->tipText(), refused);
+
+    // A picture copied from another mail whose file is that one.
+    for (auto* tip : view_->findChildren<KVMProgressOverlay*>()) tip->hide();
+    ASSERT_TRUE(view_->tipText().isEmpty());
+    editor.cidSourceSet()->addSource(QStringLiteral("cid:huge"), QUrl::fromLocalFile(path));
+    editor.onPasteInlineAttachment({QVariantMap{{QStringLiteral("cid"), QStringLiteral("cid:huge")}}});
+    EXPECT_EQ(view_->tipText(), refused);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(evaluate(*view_->editor().page(), QStringLiteral("document.querySelectorAll('#editor img').length"))
+                  .toInt(),
+              0);
 }
 
 }  // namespace

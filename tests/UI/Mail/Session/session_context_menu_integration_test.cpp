@@ -23,8 +23,7 @@ struct Heard final : kvm::WANSessionMenuDelegate {
 
 // Keeps the tag chooser's commit.
 struct TagSubmenu final : kvm::SessionMenuSubmenus {
-    QMenu* foldersMenu(const QList<WANFolder>&, const WANFolder&, std::function<void(const WANFolder&)>,
-                       QWidget* parent) override {
+    QMenu* foldersMenu(const QList<WANFolder>&, std::function<void(const WANFolder&)>, QWidget* parent) override {
         return new QMenu(parent);
     }
     QWidget* tagChooser(const QStringList&, std::function<void(const QStringList&)> commitTags,
@@ -61,8 +60,8 @@ TEST(SessionContextMenuService, TheMoveSubmenuListsTheAccountsFoldersAndTagsReac
     };
     {
         // The folder tree by display names: the local views (outbox,
-        // flagged) are no place to move to, and the folder the rows lie in
-        // is shown but cannot be chosen.
+        // flagged) are no place to move to; the folder the rows lie in is
+        // offered, and choosing it is heard as a move there.
         WANSessionMenu menu({QVariant::fromValue(s.sessionOf(ids[0]))}, s.folder("1"));
         menu.setSessionMenuDelegate(&delegate);
         QMenu* move = moveMenu(menu);
@@ -77,11 +76,13 @@ TEST(SessionContextMenuService, TheMoveSubmenuListsTheAccountsFoldersAndTagsReac
             EXPECT_TRUE(offered.contains(QLatin1String(name))) << name << ": " << offered.join(u',').toStdString();
         }
         for (const QString& name : offered) EXPECT_FALSE(name.startsWith(QLatin1String("local"))) << name.toStdString();
-        EXPECT_EQ(disabled, QStringList{"Inbox"});
-        for (QAction* item : move->actions()) {
-            if (item->text() == QLatin1String("Projects")) item->trigger();
+        EXPECT_TRUE(disabled.isEmpty()) << disabled.join(u',').toStdString();
+        for (const char* name : {"Projects", "Inbox"}) {
+            for (QAction* item : move->actions()) {
+                if (item->text() == QLatin1String(name)) item->trigger();
+            }
         }
-        EXPECT_EQ(delegate.heard, QStringList{"10:5"});
+        EXPECT_EQ(delegate.heard, (QStringList{"10:5", "10:1"}));
     }
     {
         // The program's tag chooser over the account's tags.

@@ -111,7 +111,7 @@ struct Heard final : kvm::WANSessionMenuDelegate {
 // The submenus as a test drives them: the last folder callback and tag
 // chooser are kept.
 struct DrivenSubmenus final : kvm::SessionMenuSubmenus {
-    QMenu* foldersMenu(const QList<WANFolder>&, const WANFolder&, std::function<void(const WANFolder&)> chosen,
+    QMenu* foldersMenu(const QList<WANFolder>&, std::function<void(const WANFolder&)> chosen,
                        QWidget* parent) override {
         choose = std::move(chosen);
         return new QMenu(parent);

@@ -267,6 +267,38 @@ TEST_F(SessionListCommands, ReturnOpensWhatTheFolderAndRowCallFor) {
     EXPECT_EQ(compose->calls().front().kind, kvm::SessionComposeWindows::Kind::EditDraft);
 }
 
+// Return opens the chosen row, not the row a Ctrl+click last touched, and a
+// Ctrl+click never leaves the list with no row chosen.
+TEST_F(SessionListCommands, ReturnOpensTheRowStillChosenAfterACtrlClickAndNoneWithoutOne) {
+    show(inbox);
+    QListView* table = list->sessionTableView();
+    const auto ctrlClick = [&](const QString& subject) {
+        const QRect rect = table->visualRect(list->viewIndex(rowOf(subject)));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+    };
+    const auto chosen = [&] {
+        QStringList subjects;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+            subjects << shownSubjects().value(index.row());
+        }
+        return subjects;
+    };
+    table->selectionModel()->setCurrentIndex(list->viewIndex(rowOf("Plan")), QItemSelectionModel::ClearAndSelect);
+    ctrlClick("Loose");
+    ASSERT_EQ(table->selectionModel()->selectedRows().size(), 2);
+    ctrlClick("Loose");
+    ASSERT_EQ(chosen(), QStringList{"Plan"});
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(reading->calls(), (QStringList{"open:1001:s-Plan", "show:1001:s-Plan"}));
+
+    ctrlClick("Plan");
+    EXPECT_EQ(chosen(), QStringList{"Plan"});
+
+    table->selectionModel()->clearSelection();
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(reading->calls().size(), 2);
+}
+
 TEST_F(SessionListCommands, TheAvatarShowsThePersonAndTheReadDotTogglesRead) {
     const struct {
         WANFolder folder;

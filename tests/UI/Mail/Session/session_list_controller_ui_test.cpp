@@ -20,7 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QProgressBar>
+#include <QGraphicsOpacityEffect>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -39,6 +39,7 @@
 #include "UI/Mail/Session/session_filter_view.h"
 #include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_actions.h"
+#include "UI/Components/Common/kvm_spinner_view.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_list_paging.h"
 #include "UI/Mail/Session/session_row_delegate.h"
@@ -573,11 +574,22 @@ TEST_F(SessionListScreen, TheLoadingBarNeverLiesOverTheRows) {
     biz::NotificationBus::shared().post(QStringLiteral("kFolderSelected"), {{"folder", QVariant::fromValue(inbox)}});
     ASSERT_TRUE(list->searchLoadingView() && list->searchLoadingView()->isVisible()) << "the list did not show it loads";
     EXPECT_FALSE(overlaps());
+    // A turning spinner of 48 by 48, faded to 0.6, stopped once the rows are in.
+    KVMSpinnerView* spinner = list->searchLoadingIndicatorView();
+    ASSERT_TRUE(spinner);
+    EXPECT_EQ(spinner->style(), KVMSpinnerView::Style::Spinning);
+    EXPECT_EQ(spinner->size(), QSize(48, 48));
+    auto* faded = qobject_cast<QGraphicsOpacityEffect*>(spinner->graphicsEffect());
+    ASSERT_TRUE(faded);
+    EXPECT_DOUBLE_EQ(faded->opacity(), 0.6);
+    EXPECT_TRUE(spinner->isVisible() && spinner->isAnimating());
+    quenrak::test::saveScreenshot(list->grab().toImage(), QStringLiteral("session-list-loading.png"));
     ASSERT_TRUE(runUntil([&] {
         EXPECT_FALSE(overlaps());
         return list->rows()->rowCount() > 0 && list->searchLoadingView()->isHidden();
     }));
     EXPECT_TRUE(list->sessionTableView()->isVisible());
+    EXPECT_FALSE(spinner->isAnimating());
 }
 
 TEST_F(SessionListScreen, TheNewMailTipNeedsRowsAtTheTopAndTheListScrolledPastThem) {
@@ -1160,6 +1172,12 @@ TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt
     QListView* dropDown = list->searchDisplayController()->tableView();
     ASSERT_TRUE(dropDown);
     ASSERT_FALSE(dropDown->selectionModel()->selectedRows().isEmpty());
+    // The drop-down's corners are rounded at 6: its corner pixel is not the
+    // white a row's edge two pixels in shows.
+    const QImage drawn = dropDown->grab().toImage();
+    EXPECT_NE(drawn.pixelColor(0, drawn.height() - 1), QColor(Qt::white));
+    EXPECT_EQ(drawn.pixelColor(6, drawn.height() - 2), QColor(Qt::white));
+    quenrak::test::saveScreenshot(list->grab().toImage(), QStringLiteral("session-search-drop-down.png"));
 
     QTest::keyClick(field(), Qt::Key_Return);
     ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));

@@ -91,7 +91,7 @@ private:
 // The folders by name, and an empty panel for the tag chooser.
 class PlainSubmenus final : public SessionMenuSubmenus {
 public:
-    QMenu* foldersMenu(const QList<WANFolder>& folders, const WANFolder&, std::function<void(const WANFolder&)> chosen,
+    QMenu* foldersMenu(const QList<WANFolder>& folders, std::function<void(const WANFolder&)> chosen,
                        QWidget* parent) override {
         auto* menu = new QMenu(parent);
         for (const WANFolder& folder : folders) {

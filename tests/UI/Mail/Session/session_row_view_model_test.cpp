@@ -133,6 +133,14 @@ TEST_F(SessionRowViewModel, RowAnswersTable) {
              EXPECT_TRUE(a.sender.isNull());
              EXPECT_EQ(a.subject, kvm::localized("mail.common.notitle"));
              EXPECT_EQ(a.sendDate.toSecsSinceEpoch(), static_cast<qint64>(kNow));
+             EXPECT_FALSE(a.showSecurityWarning);
+             EXPECT_EQ(a.securityWarning, QStringLiteral("由代发"));
+         }},
+        {"mail sent on another's behalf", QVariant::fromValue(mailOf({.folder = kInbox, .mailfrom = "relay@y.test"})),
+         false,
+         [](const kvm::SessionRowAnswers& a) {
+             EXPECT_TRUE(a.showSecurityWarning);
+             EXPECT_EQ(a.securityWarning, QStringLiteral("由relay@y.test代发"));
          }},
     };
     for (const Case& c : cases) {

@@ -114,6 +114,23 @@ TEST_F(InlineImageFileTest, FilesAreUsedInPlaceOrCopiedAndTwoOfOneNameStayApart)
     EXPECT_EQ(missing->byteSize(), 0);
 }
 
+TEST_F(InlineImageFileTest, APictureTooLargeToKeepIsRefusedWholeAndUsedInPlaceWhenNotKept) {
+    // A sparse file: its size is past the limit, its blocks are not on disk.
+    const QString path = QString::fromStdString(temp_.file("huge.png"));
+    QFile huge(path);
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(WANInlineImage::kMaxKeptBytes + 1));
+    huge.close();
+
+    EXPECT_EQ(WANInlineImage::fromPath(path, true, folders_), nullptr);
+    EXPECT_TRUE(QDir(folders_.persistent).entryList(QDir::Files).isEmpty());
+
+    const auto inPlace = WANInlineImage::fromPath(path, false, folders_);
+    ASSERT_TRUE(inPlace);
+    EXPECT_EQ(inPlace->localPath(), path);
+    EXPECT_EQ(inPlace->byteSize(), WANInlineImage::kMaxKeptBytes + 1);
+}
+
 TEST_F(InlineImageFileTest, TheLocalAddressOfAPathWithSpacesIsEscaped) {
     const QString path = QString::fromStdString(temp_.file("with space/my picture.png"));
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -745,27 +745,143 @@
 
     // The page toolbar ---------------------------------------------------------
 
+    // Each tool the page can do, with its label in the page's language;
+    // a tool of the list that the page cannot do is not offered.
+    var toolLabels = {
+        'en': {undo: 'Undo', redo: 'Redo', fontfamily: 'Font', fontsize: 'Size', forecolor: 'Text colour',
+               backcolor: 'Highlight', bold: 'Bold', italic: 'Italic', underline: 'Underline',
+               strikethrough: 'Strikethrough', removeformat: 'Clear formatting', link: 'Link',
+               nativeimageinsert: 'Picture', indent: 'Indent', textindent: 'Indent', alignleft: 'Align left',
+               aligncenter: 'Centre', alignright: 'Align right', lineheight: 'Line height'},
+        'zh-Hans': {undo: '撤销', redo: '重做', fontfamily: '字体', fontsize: '字号', forecolor: '文字颜色',
+                    backcolor: '背景色', bold: '粗体', italic: '斜体', underline: '下划线', strikethrough: '删除线',
+                    removeformat: '清除格式', link: '链接', nativeimageinsert: '图片', indent: '缩进',
+                    textindent: '缩进', alignleft: '左对齐', aligncenter: '居中', alignright: '右对齐',
+                    lineheight: '行高'},
+        'zh-Hant': {undo: '復原', redo: '重做', fontfamily: '字型', fontsize: '字級', forecolor: '文字顏色',
+                    backcolor: '背景色', bold: '粗體', italic: '斜體', underline: '底線', strikethrough: '刪除線',
+                    removeformat: '清除格式', link: '連結', nativeimageinsert: '圖片', indent: '縮排',
+                    textindent: '縮排', alignleft: '靠左', aligncenter: '置中', alignright: '靠右',
+                    lineheight: '行高'}
+    };
+    var toolFaces = {bold: 'B', italic: 'I', underline: 'U', strikethrough: 'S'};
+    var toolFonts = ['Helvetica Neue', 'Arial', 'DejaVu Sans', 'DejaVu Serif', 'Times New Roman', 'Courier New',
+                     'WenQuanYi Micro Hei'];
+    var toolSizes = [9, 10, 11, 12, 13, 14, 16, 18, 24, 36, 48, 64, 72, 96];
+    var toolHeights = ['1', '1.5', '1.75', '2', '3'];
+
+    function pageLanguage() {
+        var meta = document.querySelector('meta[name="quenrak-language"]');
+        var language = meta ? meta.getAttribute('content') : '';
+        return toolLabels[language] ? language : 'en';
+    }
+
+    // A pop-up or colour field takes the keyboard, and with it the caret:
+    // the caret in the text is kept as the control is pressed and put back
+    // before its command runs.
+    var keptRange = null;
+    function keepCaret() {
+        var selection = window.getSelection();
+        if (selection.rangeCount > 0 && editor.contains(selection.getRangeAt(0).commonAncestorContainer)) {
+            keptRange = selection.getRangeAt(0).cloneRange();
+        }
+    }
+    function runKept(name, value) {
+        if (keptRange) {
+            var selection = window.getSelection();
+            selection.removeAllRanges();
+            selection.addRange(keptRange);
+        }
+        window.execCommand(name, value);
+    }
+
+    function choice(label, values, shown, command) {
+        var select = document.createElement('select');
+        select.setAttribute('aria-label', label);
+        select.title = label;
+        var head = document.createElement('option');
+        head.textContent = label;
+        head.value = '';
+        select.appendChild(head);
+        values.forEach(function (value) {
+            var option = document.createElement('option');
+            option.value = String(value);
+            option.textContent = shown(value);
+            select.appendChild(option);
+        });
+        select.addEventListener('mousedown', keepCaret);
+        select.addEventListener('change', function () {
+            if (select.value) runKept(command, select.value);
+            select.value = '';
+        });
+        return select;
+    }
+
+    function colourField(label, command) {
+        var field = document.createElement('input');
+        field.type = 'color';
+        // A highlight starts yellow, a text colour black.
+        field.value = command === 'backcolor' ? '#ffff00' : '#000000';
+        field.setAttribute('aria-label', label);
+        field.title = label;
+        field.addEventListener('mousedown', keepCaret);
+        field.addEventListener('change', function () { runKept(command, field.value); });
+        return field;
+    }
+
+    function askLink() {
+        keepCaret();
+        var href = window.prompt(toolLabels[pageLanguage()].link, 'https://');
+        // As the link sheet of the compose window: a scheme, "://" and more.
+        if (href && /^[A-Za-z][A-Za-z0-9+.-]*:\/\/\S+$/.test(href)) runKept('link', JSON.stringify({href: href}));
+    }
+
+    var toolActions = {
+        bold: function () { window.execCommand('bold'); },
+        italic: function () { window.execCommand('italic'); },
+        underline: function () { window.execCommand('underline'); },
+        strikethrough: function () { document.execCommand('strikeThrough', false, null); contentChanged(); },
+        undo: function () { document.execCommand('undo', false, null); },
+        redo: function () { document.execCommand('redo', false, null); },
+        removeformat: function () { document.execCommand('removeFormat', false, null); contentChanged(); },
+        nativeimageinsert: function () { if (app()) app().onPickImages(); },
+        alignleft: function () { window.execCommand('justify', 'left'); },
+        aligncenter: function () { window.execCommand('justify', 'center'); },
+        alignright: function () { window.execCommand('justify', 'right'); },
+        indent: function () { document.execCommand('indent', false, null); contentChanged(); },
+        textindent: function () { document.execCommand('indent', false, null); contentChanged(); },
+        link: askLink
+    };
+
     function buildToolbar() {
         var bar = document.getElementById('pageToolbar');
         if (!bar) return;
+        var labels = toolLabels[pageLanguage()];
         var tools = (bar.getAttribute('data-tools') || '').split(/\s+/).filter(Boolean);
-        var simple = {bold: 1, italic: 1, underline: 1};
         tools.forEach(function (tool) {
-            var button = document.createElement('button');
-            button.type = 'button';
-            button.setAttribute('data-tool', tool);
-            button.textContent = tool;
-            button.addEventListener('mousedown', function (event) { event.preventDefault(); });
-            button.addEventListener('click', function () {
-                if (simple[tool]) window.execCommand(tool);
-                else if (tool === 'nativeimageinsert' && app()) app().onPickImages();
-                else if (tool === 'undo' || tool === 'redo') document.execCommand(tool, false, null);
-                else if (tool === 'alignleft') window.execCommand('justify', 'left');
-                else if (tool === 'aligncenter') window.execCommand('justify', 'center');
-                else if (tool === 'alignright') window.execCommand('justify', 'right');
-                else if (tool === 'removeformat') document.execCommand('removeFormat', false, null);
-            });
-            bar.appendChild(button);
+            var label = labels[tool];
+            var control = null;
+            if (tool === 'fontfamily') {
+                control = choice(label, toolFonts, function (v) { return v; }, 'fontfamily');
+            } else if (tool === 'fontsize') {
+                control = choice(label, toolSizes.map(function (v) { return v + 'px'; }),
+                                 function (v) { return v.replace('px', ' px'); }, 'fontsize');
+            } else if (tool === 'lineheight') {
+                control = choice(label, toolHeights, function (v) { return v; }, 'lineheight');
+            } else if (tool === 'forecolor' || tool === 'backcolor') {
+                control = colourField(label, tool);
+            } else if (toolActions[tool] && label) {
+                control = document.createElement('button');
+                control.type = 'button';
+                control.textContent = toolFaces[tool] || label;
+                control.setAttribute('aria-label', label);
+                control.title = label;
+                control.addEventListener('mousedown', function (event) { event.preventDefault(); });
+                control.addEventListener('click', toolActions[tool]);
+            }
+            if (!control) return;
+            control.setAttribute('data-tool', tool);
+            bar.appendChild(control);
         });
     }
 
