@@ -6,9 +6,10 @@
 // `groupRole` holds true, its title is the display text and a result's icon
 // the decoration. A selected result keeps its title's colour. GUI thread.
 //
-// A mail result with its sender and date is 44 high rather than 32: the
-// threads of a mailbox share subjects, and by the subject alone a user
-// cannot tell which mail a row is. The header and result cell views are
+// A mail result is 44 high rather than 32: it carries its sender and date
+// on a second line, as the program's users asked (the threads of a mailbox
+// share subjects, and by the subject alone a user cannot tell which mail a
+// row is), and two lines do not fit in 32. The header and result cell views are
 // one delegate: a list of painted rows has no cell objects to keep apart.
 #pragma once
 
