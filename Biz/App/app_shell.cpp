@@ -222,7 +222,7 @@ bool AppShell::createUILayer() {
     settings_->setDesktop(std::make_shared<DesktopIntegration>(
         DesktopIntegration::currentFolders(),
         QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--settings"),
-                    QFileInfo(options_.settingsFile).absoluteFilePath()}));
+                    options_.settingsFile}));
     settings_->loadAllSetting();
 
     // The shared controls' icons and avatars; the avatars are fetched
@@ -1126,7 +1126,7 @@ void AppShell::switchForm(bool navigator) {
     settings_->setSetting(QString::fromLatin1(navigator ? NavigatorPages::kNavigatorForm : "skeleton"),
                           QString::fromLatin1(NavigatorPages::kFormKey));
     options_.store->sync();
-    if (!relaunch({QStringLiteral("--settings"), QFileInfo(options_.settingsFile).absoluteFilePath()})) {
+    if (!relaunch({QStringLiteral("--settings"), options_.settingsFile})) {
         say(QStringLiteral("the program did not start again; the window form changes at the next start"));
         return;
     }
