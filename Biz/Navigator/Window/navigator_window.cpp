@@ -408,6 +408,8 @@ void NavigatorWindow::buildMenus() {
         const char* title;
         const char* key;
     } switches[] = {{"Show Layout Conflicts", kLayoutSwitchKey}};
+    // Only kept, as the other form keeps it: this toolkit has no such layout
+    // debugging to turn on.
     for (const auto& entry : switches) {
         QAction* action = developer_->addAction(QString::fromLatin1(entry.title));
         action->setCheckable(true);
