@@ -662,11 +662,30 @@ class ShellSteps:
         self.check(answer.get("filed") == 1 and len(answer.get("replied", [])) == 1, f"the service filed {answer}")
         return answer["replied"][0]
 
+    def program_started_ms(self):
+        """When the running program started, in milliseconds since 1970."""
+        with open(f"/proc/{self.world.app.pid}/stat") as f:
+            after_name = f.read().rsplit(")", 1)[1].split()
+        with open("/proc/stat") as f:
+            boot = next(int(line.split()[1]) for line in f if line.startswith("btime "))
+        return int((boot + int(after_name[19]) / os.sysconf("SC_CLK_TCK")) * 1000)
+
+    def wait_for_push(self):
+        """Waits until the running program has its push subscription open: a
+        mail filed before that may be older than the program's start, which
+        the program tells the desktop nothing of."""
+        started = self.program_started_ms()
+        opened = self.screen.wait(lambda: any(r.get("path") == "subscribe/v1" and r.get("ms", 0) >= started
+                                              for r in self.service.requests()), 30)
+        self.check(opened, "the program's push subscription did not open within 30 s of its start")
+        time.sleep(1)
+
     def notice_click_opens_conversation(self):
         self.need("the inbox lists its conversations")
         # Imported here: story imports this module for its mixin.
         from .story import document_text, plain_text, shown_documents, _same_body
         win = self.home()
+        self.wait_for_push()
         inbox = self.service.folder("Inbox")
         self.check(inbox, "the service holds no Inbox")
         server, path = self.start_clicking_notices()
