@@ -4,8 +4,11 @@
 # (quenrak-testservice, with its demo account) and opens quenrak against it,
 # signed in to the demo account (the password goes in on standard input).
 # With a display the window stays open until the user closes it; then the
-# service stops. Everything the run writes (settings, databases, key chain,
-# logs, the service's log) goes to a fresh folder that is removed at the end.
+# service stops. Sign Out, a change of the window's form and a new language
+# end the program and start it again with the same settings: the run lasts
+# until the last such copy has ended. Everything the run writes (settings,
+# databases, key chain, logs, the service's log) goes to a fresh folder
+# that is removed at the end.
 #
 # Without a display the whole-program driver (tests/e2e) runs instead: it
 # starts the same service and program under a display of its own, signs in
@@ -25,7 +28,26 @@ if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quenrak-run-XXXXXX")
+# Absolute: the program's copies are known by this path in their arguments.
+work=$(cd "$work" && pwd)
+settings="$work/settings.json"
 service_pid=""
+
+# The process ids of the program's copies of this run: each holds
+# "--settings" and this run's settings file in its arguments, as the first
+# has them and a relaunch passes them on (the service's "--write-settings"
+# names the same file and is not one).
+copies() {
+  grep -lzxF -- "$settings" /proc/[0-9]*/cmdline 2>/dev/null | while read -r file; do
+    # (The grep itself is listed too, and may be gone by now.)
+    if { tr '\0' '\n' < "$file"; } 2>/dev/null |
+      awk -v s="$settings" 'p == "--settings" && $0 == s { found = 1 } { p = $0 } END { exit !found }'; then
+      file=${file#/proc/}
+      echo "${file%/cmdline}"
+    fi
+  done
+}
+
 cleanup() {
   if [ -n "$service_pid" ]; then
     kill "$service_pid" 2>/dev/null || true
@@ -33,12 +55,19 @@ cleanup() {
   fi
   rm -rf "$work"
 }
-trap cleanup EXIT INT TERM
+trap cleanup EXIT
+# Interrupted: no copy is left against a service that stops and a folder
+# that goes.
+stop() {
+  for pid in $(copies); do kill "$pid" 2>/dev/null || true; done
+  exit 130
+}
+trap stop INT TERM
 
 # The shipped settings with the addresses, signing identity and password
 # certificate of this run's service (on a free port).
-cp config/quenrak-settings.json "$work/settings.json"
-"$bin/tests/service/quenrak-testservice" --port 0 --write-settings "$work/settings.json" \
+cp config/quenrak-settings.json "$settings"
+"$bin/tests/service/quenrak-testservice" --port 0 --write-settings "$settings" \
   > "$work/service.log" 2>&1 &
 service_pid=$!
 
@@ -75,4 +104,12 @@ fi
 
 # The password goes in on standard input, never on a command line.
 echo "opening quenrak signed in as $email (close its window to stop)"
-printf '%s\n' "$password" | "$bin/Biz/quenrak" --settings "$work/settings.json" --sign-in "$email" --password-stdin
+status=0
+printf '%s\n' "$password" | "$bin/Biz/quenrak" --settings "$settings" --sign-in "$email" --password-stdin ||
+  status=$?
+# A copy this one started (Sign Out, the form, the language) is already
+# running when this one ends, and starts the next before it ends itself.
+while [ -n "$(copies)" ]; do
+  sleep 0.5
+done
+exit "$status"

@@ -222,7 +222,7 @@ bool AppShell::createUILayer() {
     settings_->setDesktop(std::make_shared<DesktopIntegration>(
         DesktopIntegration::currentFolders(),
         QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--settings"),
-                    QFileInfo(options_.settingsFile).absoluteFilePath()}));
+                    options_.settingsFile}));
     settings_->loadAllSetting();
 
     // The shared controls' icons and avatars; the avatars are fetched
@@ -513,6 +513,10 @@ void AppShell::showLogin() {
         zorvel::Logger::info("login: environment " + std::to_string(environment));
     };
     hooks.store = options_.store;
+    // The window starts in the environment the core runs, not always in
+    // release: the shipped settings run the local test service ("testing"),
+    // and a window reset to release would name an environment the core
+    // does not serve.
     hooks.environment = startup_->rpc.environment;
     // The web step: the organisation's sign-in names and hosts are settings;
     // the page itself is under the account's "sso" base.
@@ -778,7 +782,11 @@ void AppShell::startCrashUploads() {
 
 upload::SenderConfiguration AppShell::crashConfiguration() const {
     upload::SenderConfiguration configuration;
-    configuration.appkey = startup_ ? startup_->appKey : std::string();
+    // The analytics service's key of this build (the settings' "analytics"
+    // "appKey"), which the service knows the program by; not the core's
+    // application key, nor the collection address's own "ak".
+    configuration.appkey =
+        readSettingsMember(options_.settingsFile, QStringLiteral("analytics")).value(QStringLiteral("appKey")).toString().toStdString();
     configuration.channel = "Default";
     configuration.appVersion = std::string(QUENRAK_SHORT_VERSION);
     configuration.usernick = account_.email().toStdString();
@@ -1121,7 +1129,7 @@ void AppShell::switchForm(bool navigator) {
     settings_->setSetting(QString::fromLatin1(navigator ? NavigatorPages::kNavigatorForm : "skeleton"),
                           QString::fromLatin1(NavigatorPages::kFormKey));
     options_.store->sync();
-    if (!relaunch({QStringLiteral("--settings"), QFileInfo(options_.settingsFile).absoluteFilePath()})) {
+    if (!relaunch({QStringLiteral("--settings"), options_.settingsFile})) {
         say(QStringLiteral("the program did not start again; the window form changes at the next start"));
         return;
     }

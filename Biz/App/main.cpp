@@ -133,7 +133,9 @@ public:
             std::fprintf(stderr, "quenrak: %s\n", qPrintable(settings.error));
             return false;
         }
-        shellOptions_.settingsFile = settings.path;
+        // Absolute: a relaunch hands it on, and whoever watches for the
+        // program's copies (scripts/run.sh) knows them by it.
+        shellOptions_.settingsFile = QFileInfo(settings.path).absoluteFilePath();
         shellOptions_.address = options_.signInAddress;
         shellOptions_.sessionEnded = options_.sessionEnded;
         if (options_.passwordStdin) {

@@ -165,7 +165,9 @@ private:
     // Shows what a recorder's key path holds; the send shortcut shows its
     // default when none is stored, since that default is what presses Send.
     void showStoredKeys(const QString& keyPath, QKeySequenceEdit* edit) const;
-    // What a key path holds (the send shortcut's default when none).
+    // What a key path holds (the send shortcut's default when none). A
+    // recorder stores portable key text, not a key code and modifier
+    // flags, for the reason `GlobalHotkeys` gives.
     QKeySequence storedKeys(const QString& keyPath) const;
     // The application's focus is in one of the recorders.
     bool recorderHasFocus() const;

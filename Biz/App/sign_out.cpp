@@ -6,7 +6,6 @@
 // decisions are `SignOutQuestion`'s; this file gives it the windows, the
 // core's counts and the shell's windows to close.
 #include <QApplication>
-#include <QFileInfo>
 #include <QHash>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -297,7 +296,7 @@ void AppShell::relaunchAfterSignOut() {
     // again: it starts once the data is cleared, and 0.5 s after this one
     // ends (the relaunch's own wait).
     whenDataCleared([this] {
-        QStringList arguments{QStringLiteral("--settings"), QFileInfo(options_.settingsFile).absoluteFilePath()};
+        QStringList arguments{QStringLiteral("--settings"), options_.settingsFile};
         if (relaunchSaysSessionEnded_) arguments << QStringLiteral("--session-ended");
         if (relaunch(arguments)) {
             zorvel::Logger::info("shell: signed out; the program starts again");

@@ -8,6 +8,12 @@
 // is off). `keyChanged` re-registers a key after the preferences changed
 // it; clearing the activation key turns it off. The keys themselves are
 // grabbed through a `Grabber` (the X server's, in the program).
+//
+// A combination is stored as `QKeySequence` portable text ("Ctrl+Shift+A";
+// Command reads Ctrl, Control Meta, Option Alt), not as a dictionary of a
+// virtual key code and modifier flags: those numbers are another desktop's
+// own, which neither X nor Qt can turn back into a key. The navigation keys
+// and the preferences' recorders store the same form.
 #pragma once
 
 #include <QKeySequence>
@@ -48,7 +54,9 @@ public:
 
     // The first-run debug key of each form of the main window: the
     // skeleton's, stored unless another program holds it, and the
-    // navigator's, stored as it is.
+    // navigator's, stored as it is. The navigator form answers the debug
+    // key too: its developer menu holds the one way back to the skeleton
+    // form, which no user could reach otherwise.
     struct FirstRun {
         const char* debugKeys;
         bool debugEvenIfTaken;

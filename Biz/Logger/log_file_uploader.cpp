@@ -74,6 +74,8 @@ QString LogFileUploader::reserveArchivePath(const QString& folder, qint64 second
     return {};
 }
 
+qint64 LogFileUploader::archiveSeconds() { return qRound64(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0); }
+
 QStringList LogFileUploader::logFilePaths() const {
     QStringList paths;
     if (!hooks_.loggerFiles) return paths;
@@ -90,8 +92,7 @@ bool LogFileUploader::compressWithPath(const QString& archivePath, const QString
 
 QString LogFileUploader::compressedLogFile() const {
     const QString folder = hooks_.temporaryFolder.isEmpty() ? QDir::tempPath() : hooks_.temporaryFolder;
-    const qint64 seconds = hooks_.nowSeconds ? hooks_.nowSeconds()
-                                             : qRound64(double(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
+    const qint64 seconds = hooks_.nowSeconds ? hooks_.nowSeconds() : archiveSeconds();
     const QString path = reserveArchivePath(folder, seconds);
     if (path.isEmpty()) {
         zorvel::Logger::error("log upload: no archive could be made in the temporary folder");

@@ -86,6 +86,9 @@ public:
     // file (empty), so that two archives of one second both survive; empty
     // when no file could be created.
     static QString reserveArchivePath(const QString& folder, qint64 seconds);
+    // The seconds an archive made now is named by: the time since 1970 to
+    // the nearest second.
+    static qint64 archiveSeconds();
 
 signals:
     // An archive was sent (and deleted) or given up; for those who wait.

@@ -10,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -43,11 +42,9 @@ void WANLoggerImp::flush() { logger_->flush(); }
 
 std::string WANLoggerImp::getLogArchive() {
     flush();
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     const std::string path =
         LogFileUploader::reserveArchivePath(QString::fromStdString(std::filesystem::temp_directory_path().string()),
-                                            seconds)
+                                            LogFileUploader::archiveSeconds())
             .toStdString();
     if (path.empty()) return {};
     QStringList files;

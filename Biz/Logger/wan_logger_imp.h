@@ -29,6 +29,10 @@ public:
     // $XDG_STATE_HOME/<bundle id>/logs (~/.local/state when unset).
     static std::string defaultFolder(const std::string& bundleId);
 
+    // Each line is written on the caller's thread: the core's front end
+    // already hands every line to its own "log" thread, so the callers of
+    // info and warning never wait for the file, and a queue of our own
+    // would only add a second hop.
     void debug(const std::string& message) override;
     void info(const std::string& message) override;
     void warning(const std::string& message) override;

@@ -3,7 +3,8 @@
 // navigation keys) is stored under "mainWindowSelectedPage"; a switch asked
 // by a notification (a pushed mail opened, a calendar result) is not. A
 // window load writes the navigation key combinations not stored yet
-// (portable `QKeySequence` text); the ones recorded in the preferences stay.
+// (portable `QKeySequence` text, for the reason `GlobalHotkeys` gives); the
+// ones recorded in the preferences stay.
 #pragma once
 
 #include <QObject>

@@ -1,12 +1,34 @@
 #include "Biz/Navigator/navigator_pages.h"
 
-#include <QHash>
+#include <algorithm>
+#include <limits>
 
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 
 namespace biz {
+
+namespace {
+
+// The number a text begins with, after white space and a sign; 0 without
+// digits, and the largest or smallest 64-bit number when it goes past them.
+qint64 leadingInteger(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) ++i;
+    const bool negative = i < text.size() && text[i] == u'-';
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) ++i;
+    quint64 value = 0;
+    constexpr quint64 kLimit = quint64(std::numeric_limits<qint64>::max());
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        const quint64 digit = text[i].unicode() - u'0';
+        value = value <= (kLimit + 1) / 10 ? std::min(value * 10 + digit, kLimit + 1) : kLimit + 1;
+    }
+    if (negative) return value > kLimit ? std::numeric_limits<qint64>::min() : -qint64(value);
+    return qint64(std::min(value, kLimit));
+}
+
+}  // namespace
 
 NavigatorPages::PaneWidth NavigatorPages::paneWidth(Pane pane) {
     switch (pane) {
@@ -37,27 +59,7 @@ bool NavigatorPages::wantsNavigator(const UISettingCenter& settings) {
     return settings.settingWithKey(QString::fromLatin1(kFormKey)).toString() == QLatin1String(kNavigatorForm);
 }
 
-QString NavigatorPages::text(const char* key) {
-    // English where a table lacks the key, rather than the bare key.
-    static const QHash<QString, QString> english{
-        {"mail.send.progress", "Sending"},
-        {"mail.send.success", "Mail sent"},
-        {"mail.draft.save.sucess", "Draft saved"},
-        {"mail.send.fail", "The mail was not sent"},
-        {"mail.draft.save.fail", "The draft was not saved"},
-        {"nav.help", "Help"},
-        {"nav.help.hotkeys", "Keyboard Shortcuts"},
-        {"nav.help.feedback", "Feedback"},
-        {"mail.compose", "New Mail"},
-        {"calendar.compose", "New Event"},
-        {"contact.compose", "New Contact"},
-        {"contact.create", "New Contact"},
-    };
-    const QString name = QString::fromLatin1(key);
-    const QString found = kvm::localized(name);
-    if (found.isEmpty() || found == name) return english.value(name, name);
-    return found;
-}
+QString NavigatorPages::text(const char* key) { return kvm::localized(QString::fromLatin1(key)); }
 
 NavigatorPages::NavigatorPages(NavigatorView& view, std::shared_ptr<QSettings> store, Hooks hooks, QObject* parent)
     : QObject(parent), view_(view), store_(std::move(store)), hooks_(std::move(hooks)) {}
@@ -75,10 +77,11 @@ void NavigatorPages::restore() {
         showPage(Mail);
         return;
     }
-    bool ok = false;
-    const quint64 stored = store_->value(key).toString().toULongLong(&ok);
-    current_ = ok ? stored : Mail;
-    if (ok && stored <= WebContacts) showPage(stored);
+    // Read as far as the text is a number, and as 0 without one: a text the
+    // window cannot read shows the mail page, never a window without a page.
+    // A negative number is kept as the unsigned page it makes, no page.
+    current_ = static_cast<quint64>(leadingInteger(store_->value(key).toString()));
+    if (current_ <= WebContacts) showPage(current_);
 }
 
 double NavigatorPages::storedWidth(Pane pane) const {

@@ -83,7 +83,8 @@ public:
         const char* keyPath;
         const char* sequence;
     };
-    // New, search, mail, calendar, contacts: the order they are written.
+    // New, search, mail, calendar, contacts: the order they are written,
+    // as portable key text for the reason `GlobalHotkeys` gives.
     static const QList<NavigationKey>& navigationKeys();
 
     static bool wantsNavigator(const UISettingCenter& settings);

@@ -8,37 +8,35 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QIcon>
-#include <QPixmap>
 #include <QVBoxLayout>
 #include <map>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
-#include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Session/quick_search_rows.h"
 #include "UI/Mail/Session/session_windows.h"
+#include "bridge/records/wan_contact.h"
 #include "bridge/records/wan_mail.h"
 
 namespace biz {
 
 namespace {
 
-// A result's icon by its type (mail, event, contact), in the type's colour.
-QIcon resultIcon(int type) {
-    static const QIcon icons[] = {
-        QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(QStringLiteral("mail"), 20, QColor(0x2f, 0x80, 0xed)))),
-        QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(QStringLiteral("calendar"), 20, QColor(0xe7, 0x49, 0x36)))),
-        QIcon(QPixmap::fromImage(
-            kvm::icon::imageWithIconName(QStringLiteral("desktop_nav_contact"), 20, QColor(0x01, 0xb2, 0xb4)))),
-    };
-    return icons[qBound(0, type, 2)];
+// A mail's or an event's image, by the name its row uses.
+QIcon resultImage(int type) {
+    static const QIcon mail(QStringLiteral(":/images/search_mail_24.svg"));
+    static const QIcon event(QStringLiteral(":/images/search_calendar_24.svg"));
+    return type == QuickSearchRow::Event ? event : mail;
 }
 
 }  // namespace
 
 QuickSearchModel::QuickSearchModel(const QuickSearchController& controller, QObject* parent)
-    : QAbstractListModel(parent), controller_(controller) {}
+    : QAbstractListModel(parent), controller_(controller), photos_(kImageSide, [this] {
+          // A contact's picture came: its rows paint it.
+          if (rowCount() > 0) emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+      }) {}
 
 int QuickSearchModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(controller_.rows().size());
@@ -54,7 +52,12 @@ QVariant QuickSearchModel::data(const QModelIndex& index, int role) const {
             return row.detail.isEmpty() ? row.title : row.title + QStringLiteral(", ") + row.detail;
         case DetailRole: return row.detail;
         case Qt::ToolTipRole: return row.isGroup ? QVariant() : QVariant(row.title);
-        case Qt::DecorationRole: return row.isGroup ? QVariant() : QVariant(resultIcon(row.type));
+        case Qt::DecorationRole: {
+            if (row.isGroup) return {};
+            if (row.type != QuickSearchRow::Contact) return resultImage(row.type);
+            const WANContact contact = row.object.value<WANContact>();
+            return photos_.avatar(contact.email(), contact.name());
+        }
         case IsGroupRole: return row.isGroup;
         case TypeRole: return row.type;
         default: return {};

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "Biz/Windows/quick_search_controller.h"
+#include "UI/Mail/Session/row_photos.h"
 #include "bridge/records/wan_account.h"
 
 class QHBoxLayout;
@@ -22,11 +23,16 @@ class QListView;
 
 namespace biz {
 
+// The result list's rows. A mail shows the image "search_mail_24", an event
+// "search_calendar_24", a contact its avatar: the letter avatar of its name
+// until the service's picture of its address has come.
 class QuickSearchModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
     enum Roles { IsGroupRole = Qt::UserRole + 1, TypeRole, DetailRole };
+    // The side of a result's image, as the row's delegate draws it.
+    static constexpr int kImageSide = 18;
     explicit QuickSearchModel(const QuickSearchController& controller, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -35,6 +41,8 @@ public:
 
 private:
     const QuickSearchController& controller_;
+    // Asked from `data`, which starts a picture's load at most once.
+    mutable kvm::RowPhotos photos_;
 };
 
 class QuickSearchWindow : public QWidget {

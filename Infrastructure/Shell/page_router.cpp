@@ -9,11 +9,7 @@ namespace biz {
 
 namespace {
 
-QString contactCreateTitle() {
-    const QString key = QStringLiteral("contact.create");
-    const QString text = kvm::localized(key);
-    return text.isEmpty() || text == key ? QStringLiteral("New Contact") : text;
-}
+QString contactCreateTitle() { return kvm::localized(QStringLiteral("contact.create")); }
 
 }  // namespace
 

@@ -33,13 +33,8 @@
 
 namespace {
 
-// A text of the strings table, or the English text while the table has
-// none for the key.
-QString loginText(const char* key, const char* english) {
-    const QString name = QString::fromLatin1(key);
-    const QString text = kvm::localized(name);
-    return text.isEmpty() || text == name ? QString::fromUtf8(english) : text;
-}
+// A text of the strings table (a missing key is logged and shown as it is).
+QString loginText(const char* key) { return kvm::localized(QString::fromLatin1(key)); }
 
 QString loginErrorMessage(const std::shared_ptr<zorvel_gen::Error>& error) {
     return error ? QString::fromStdString(error->error_msg()) : QString();
@@ -124,7 +119,7 @@ private:
 
 KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
     : QWidget(parent), hooks_(std::move(hooks)) {
-    setWindowTitle(loginText("login.title", "Sign In to Quenrak"));
+    setWindowTitle(loginText("login.title"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::white);
@@ -144,8 +139,8 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
     auto* links = new QWidget(mainView_);
     auto* linkRow = new QHBoxLayout(links);
     linkRow->setContentsMargins(40, 0, 40, 16);
-    forgot_ = new QPushButton(loginText("login.forgetpassword", "Forgot Password?"), links);
-    signUp_ = new QPushButton(loginText("login.register", "Sign Up"), links);
+    forgot_ = new QPushButton(loginText("login.forgetpassword"), links);
+    signUp_ = new QPushButton(loginText("login.register"), links);
     for (QPushButton* link : {forgot_, signUp_}) {
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
@@ -159,7 +154,7 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
     expand_->setCursor(Qt::PointingHandCursor);
     expand_->setStyleSheet(QStringLiteral("border: none;"));
     expand_->setFixedSize(24, 24);
-    expand_->setToolTip(loginText("login.expand", "More"));
+    expand_->setToolTip(loginText("login.expand"));
     expand_->setAccessibleName(expand_->toolTip());
     kvm::button::setImageWithIconName(expand_, QStringLiteral("line_arrow_down"), QColor(0xCC, 0xCC, 0xCC));
     connect(expand_, &QPushButton::clicked, this, [this] { extendWindowPressed(); });
@@ -319,6 +314,9 @@ void KVMLoginWindowController::updateCaptcha() {
 
 void KVMLoginWindowController::switchAccount() {
     if (presenter_) presenter_->SwitchAccount();
+    // The located type goes with its address: kept, the next address would
+    // be sent to the organisation's password page for the last one's type,
+    // a plainly wrong page for an address nobody has located.
     locateType_ = -1;
     scene1_->prepareForReuse();
     scene2_->prepareForReuse();
@@ -445,7 +443,7 @@ void KVMLoginWindowController::onCaptcha(const QByteArray& image) { scene2_->sho
 void KVMLoginWindowController::showAlert(qint64 code, const QString& message) {
     if (code == kLoginSilentCode || code == KVMLoginChallengeOutputIMP::kOAuthCancelCode) return;
     // The service may refuse without a text (a refused binding does).
-    const QString shown = message.isEmpty() ? loginText("login.error.default", "Sign-in failed.") : message;
+    const QString shown = message.isEmpty() ? loginText("login.error.default") : message;
     alerts_.push_back(shown);
     auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), shown, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -511,10 +509,10 @@ KVMSpinnerView* loginSpinner(const QString& name, QWidget* parent) {
 }  // namespace
 
 KVMLoginScene1::KVMLoginScene1(KVMLoginWindowController* window) : window_(window) {
-    welcome_ = loginLabel(loginText("login.welcome", "Sign in to your mailbox"), loginStyle().r24Font(), kLoginGrey, this);
-    field_ = loginField(loginText("login.placeholder.username", "Email address"), kLoginGrey, this, this);
+    welcome_ = loginLabel(loginText("login.welcome"), loginStyle().r24Font(), kLoginGrey, this);
+    field_ = loginField(loginText("login.placeholder.username"), kLoginGrey, this, this);
     button_ = new KVMButton1(this);
-    button_->setText(loginText("login.button.continue", "Continue"));
+    button_->setText(loginText("login.button.continue"));
     button_->setFont(loginStyle().r18Font());
     button_->backgroundColor = kLoginBlue;
     button_->highlightColor = kLoginSystemBlue;
@@ -527,7 +525,7 @@ KVMLoginScene1::KVMLoginScene1(KVMLoginWindowController* window) : window_(windo
     button_->setFixedHeight(kLoginButtonHeight);
     button_->setCursor(Qt::PointingHandCursor);
     button_->setEnabled(false);
-    loading_ = loginSpinner(loginText("login.loading", "Looking up the account ..."), this);
+    loading_ = loginSpinner(loginText("login.loading"), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 80, 40, 60);
     layout->setSpacing(20);
@@ -590,7 +588,7 @@ bool KVMLoginScene1::eventFilter(QObject* watched, QEvent* event) {
 void KVMLoginScene1::textFieldHasFocus(KVMTextField* field, bool focus) {
     if (field != field_) return;
     // The field's editing ends when it loses the focus.
-    field_->setPlaceholderText(focus ? QString() : loginText("login.placeholder.username", "Email address"));
+    field_->setPlaceholderText(focus ? QString() : loginText("login.placeholder.username"));
 }
 
 void KVMLoginScene1::setFormEnable(bool enabled) {
@@ -629,17 +627,17 @@ KVMLoginScene2::KVMLoginScene2(KVMLoginWindowController* window) : window_(windo
     kvm::button::setImageWithIconName(avatar_, QStringLiteral("defalut_anantar"), kLoginGrey);
     nick_ = loginLabel(QString(), loginStyle().r18Font(), kLoginTitle, this);
     email_ = loginLabel(QString(), loginStyle().r14Font(), kLoginTitle, this);
-    password_ = loginField(loginText("login.placeholder.password", "Password"), kLoginFieldGrey, this, this);
+    password_ = loginField(loginText("login.placeholder.password"), kLoginFieldGrey, this, this);
     password_->setEchoMode(QLineEdit::Password);
     captchaRow_ = new QWidget(this);
-    captcha_ = loginField(loginText("login.placeholder.captcha", "Verification code"), kLoginFieldGrey, this, captchaRow_);
+    captcha_ = loginField(loginText("login.placeholder.captcha"), kLoginFieldGrey, this, captchaRow_);
     captchaImage_ = new QPushButton(captchaRow_);
     captchaImage_->setFixedSize(100, 36);
     captchaImage_->setFlat(true);
     captchaImage_->setCursor(Qt::PointingHandCursor);
     captchaImage_->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid #AAAAAA; }"));
     // Both ask for a new captcha: the picture itself, and the refresh mark.
-    const QString newCaptcha = loginText("login.captcha.refresh", "New verification code");
+    const QString newCaptcha = loginText("login.captcha.refresh");
     captchaImage_->setToolTip(newCaptcha);
     captchaImage_->setAccessibleName(newCaptcha);
     refreshCaptcha_ = new QPushButton(captchaRow_);
@@ -657,7 +655,7 @@ KVMLoginScene2::KVMLoginScene2(KVMLoginWindowController* window) : window_(windo
     captchaLayout->addWidget(refreshCaptcha_);
     captchaRow_->hide();
     button_ = new KVMButton(kLoginSystemBlue, this);
-    button_->setText(loginText("login.button.login", "Sign In"));
+    button_->setText(loginText("login.button.login"));
     button_->setFont(loginStyle().r18Font());
     button_->colors.background = kLoginBlue;
     button_->textColor = Qt::white;
@@ -666,11 +664,11 @@ KVMLoginScene2::KVMLoginScene2(KVMLoginWindowController* window) : window_(windo
     button_->setFixedHeight(kLoginButtonHeight);
     button_->setCursor(Qt::PointingHandCursor);
     button_->setEnabled(false);
-    loading_ = loginSpinner(loginText("login.signing", "Signing in ..."), this);
+    loading_ = loginSpinner(loginText("login.signing"), this);
     line_ = new QWidget(this);
     line_->setFixedHeight(1);
     kvm::view::setBackgroundColor(line_, QColor(0xDA, 0xDC, 0xDF));
-    switch_ = loginLinkButton(loginText("login.button.switch", "Use another account"), this);
+    switch_ = loginLinkButton(loginText("login.button.switch"), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 48, 40, 24);
     layout->setSpacing(16);
@@ -700,9 +698,9 @@ void KVMLoginScene2::textFieldHasFocus(KVMTextField* field, bool focus) {
     if (focus) {
         field->setPlaceholderText(QString());
     } else if (field == password_) {
-        password_->setPlaceholderText(loginText("login.placeholder.password", "Password"));
+        password_->setPlaceholderText(loginText("login.placeholder.password"));
     } else {
-        captcha_->setPlaceholderText(loginText("login.placeholder.captcha", "Verification code"));
+        captcha_->setPlaceholderText(loginText("login.placeholder.captcha"));
     }
 }
 
@@ -742,12 +740,11 @@ void KVMLoginScene2::prepareForReuse() {
 }
 
 KVMLoginScene3::KVMLoginScene3(KVMLoginWindowController* window) : window_(window) {
-    title_ = loginLabel(loginText("login.oauth.title", "Sign in with your organisation"), loginStyle().r24Font(),
-                        kLoginGrey, this);
+    title_ = loginLabel(loginText("login.oauth.title"), loginStyle().r24Font(), kLoginGrey, this);
     note_ = loginLabel(QString(), loginStyle().r14Font(), kLoginTitle, this);
     note_->setWordWrap(true);
-    loading_ = loginSpinner(loginText("login.loading.page", "Loading ..."), this);
-    switch_ = loginLinkButton(loginText("login.button.switch", "Use another account"), this);
+    loading_ = loginSpinner(loginText("login.loading.page"), this);
+    switch_ = loginLinkButton(loginText("login.button.switch"), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->addWidget(title_);
@@ -798,9 +795,7 @@ void KVMLoginScene3::startLoading(Kind kind, const QString& email) {
         page_->widget()->hide();
         showLoading();
     } else {
-        note_->setText(loginText("login.web.unavailable",
-                                 "%1 signs in on the organisation's web page, which this build cannot show.")
-                           .arg(email));
+        note_->setText(loginText("login.web.unavailable").arg(email));
     }
 }
 
@@ -818,7 +813,7 @@ void KVMLoginScene3::loadTwoFactorVerifyPage(const QString& baseUrl, const QStri
 
 void KVMLoginScene3::loadOAuth2Page(const QString& url, const QString& email) {
     url_ = url;
-    title_->setText(loginText("login.oauth.title", "Sign in with your organisation"));
+    title_->setText(loginText("login.oauth.title"));
     startLoading(Kind::OAuth, email);
     if (page_) page_->loadOAuth2Page(url, email);
 }

@@ -408,6 +408,8 @@ void NavigatorWindow::buildMenus() {
         const char* title;
         const char* key;
     } switches[] = {{"Show Layout Conflicts", kLayoutSwitchKey}};
+    // Only kept, as the other form keeps it: this toolkit has no such layout
+    // debugging to turn on.
     for (const auto& entry : switches) {
         QAction* action = developer_->addAction(QString::fromLatin1(entry.title));
         action->setCheckable(true);
@@ -487,8 +489,10 @@ QWidget* NavigatorWindow::pane(Pane which) {
     }
     widget->setParent(holder_);
     widget->setObjectName(QStringLiteral("pane%1").arg(int(which)));
-    // The preset is where a pane starts; it may narrow below it, so that
-    // every page fits a 1024-pixel screen.
+    // The preset is where a pane starts, not its minimum: as minimums the
+    // presets (160 + 300 + 560 on the mail page, 1020 for web contacts)
+    // and the navigator column would hold the window wider than its own
+    // 960 minimum and than a 1024-pixel screen.
     widget->setMinimumWidth(minimumPaneWidth(which));
     kvm::frame::setWan_width(widget, pages_->storedWidth(which));
     panes_.insert(int(which), widget);

@@ -54,7 +54,10 @@ TEST(CrashLogin, AReportLeftBeforeIsSentOnceAfterTheSignIn) {
         nlohmann::json settings = ts::clientSettings(
             *shipped, {service.baseUrls(), service.clientId(), service.clientSecret(), service.certificateBase64()});
         settings["loginRouting"]["internalDomains"] = nlohmann::json::array({"quenrak.test"});
-        settings["application"]["key"] = "24681357";
+        // The session header names the program by the analytics key, not by
+        // the core's application key.
+        settings["application"]["key"] = "13572468";
+        settings["analytics"] = {{"appKey", "24681357"}};
         if (configured) {
             settings["collection"] = {
                 {"host", service.baseUrl("collection")},

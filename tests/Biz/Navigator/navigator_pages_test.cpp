@@ -99,6 +99,10 @@ TEST_F(NavigatorPagesTest, TheStoredPageIsShownAndTheNewItemCommandFollowsIt) {
     } cases[] = {
         {nullptr, 3, 0, "mail"}, {"0", 3, 0, "mail"},       {"1", 2, 1, "event"},
         {"2", 3, 2, "contact"},  {"3", 1, 3, "contact"},    {"7", -1, 7, ""},
+        // A stored text is read as far as it is a number, and one without
+        // digits as 0: never a window without a page for a text it cannot
+        // read. A negative number is no page.
+        {"mail", 3, 0, "mail"},  {" 1 (calendar)", 2, 1, "event"}, {"-1", -1, quint64(-1), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "none");

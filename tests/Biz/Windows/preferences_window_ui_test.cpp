@@ -58,7 +58,7 @@ protected:
         std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     biz::UISettingCenter settings{store, QStringLiteral("60")};
     std::shared_ptr<biz::DesktopIntegration> entries = std::make_shared<biz::DesktopIntegration>(
-        biz::DesktopIntegration::Folders{dir.filePath("config"), dir.filePath("data")}, QStringList{"/usr/bin/quenrak"});
+        biz::DesktopIntegration::Folders{dir.filePath("config"), dir.filePath("data"), {}}, QStringList{"/usr/bin/quenrak"});
     biz::DesktopIntegration& desktop = *entries;
     void SetUp() override {
         settings.loadAllSetting();

@@ -4,7 +4,9 @@
 // preview follow; Escape clears the keyword, then closes; a new keyword
 // cancels the search before it, whose late answer is dropped; an empty
 // answer collapses the window and says there are no results; Return opens
-// the selected result, else the first, a mail in a reading window.
+// the selected result, else the first, a mail in a reading window. A mail
+// row shows the image "search_mail_24", an event row "search_calendar_24",
+// a contact row the letter avatar of its name.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -21,7 +23,11 @@
 #include "Biz/Windows/quick_search_window.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/session_list_actions.h"
+#include "UI/Components/Common/wan_avatar_draw_util.h"
+#include "bridge/records/wan_contact.h"
 #include "bridge/records/wan_mail.h"
+#include "contact.h"
+#include "gem/context.h"
 #include "tests/UI/Mail/Session/session_recorders.h"
 #include "Infrastructure/Category/ui_env.h"
 #include "tests/Infrastructure/Category/ui_test_env.h"
@@ -244,6 +250,40 @@ TEST_F(QuickSearchWindowTest, ARowSpeaksItsSenderAndDate) {
     window.show();
     EXPECT_GT(window.resultList()->visualRect(model->index(1, 0)).height(),
               window.resultList()->visualRect(model->index(2, 0)).height());
+}
+
+TEST_F(QuickSearchWindowTest, AMailShowsItsImageAnEventItsOwnAndAContactItsAvatar) {
+    static const auto context = [] {
+        auto made = std::make_shared<gem::Context>();
+        wan::Contact::registerClass(made);
+        return made;
+    }();
+    WANMutableContact ann = WANMutableContact::withContext(GemContext(context));
+    ann.setName(QStringLiteral("Ann Lee"));
+    ann.setDisplayName(QStringLiteral("Ann Lee"));
+    ann.setEmail(QStringLiteral("ann@x.org"));
+    const QList<QuickSearchRow> contacts{
+        QuickSearchRow{false, QuickSearchRow::Contact, QStringLiteral("Ann Lee"), QString(), QVariant::fromValue(WANContact(ann)), QString()}};
+    type(QStringLiteral("a"), {results(1, "Budget"), results(1, "Review"), contacts});
+    const QAbstractItemModel* model = window.resultList()->model();
+    const auto shown = [&](int row) {
+        const QVariant decoration = model->index(row, 0).data(Qt::DecorationRole);
+        return decoration.value<QIcon>().pixmap(biz::QuickSearchModel::kImageSide).toImage();
+    };
+    const auto named = [](const char* name) {
+        return QIcon(QStringLiteral(":/images/%1.svg").arg(QLatin1String(name)))
+            .pixmap(biz::QuickSearchModel::kImageSide)
+            .toImage();
+    };
+    ASSERT_FALSE(named("search_mail_24").isNull());
+    ASSERT_FALSE(named("search_calendar_24").isNull());
+    // Rows: header, mail, header, event, header, contact.
+    EXPECT_EQ(shown(1), named("search_mail_24"));
+    EXPECT_EQ(shown(3), named("search_calendar_24"));
+    EXPECT_EQ(model->index(5, 0).data(Qt::DecorationRole).value<QImage>(),
+              WANAvatarDrawUtil::placeHolderWithEmail(QStringLiteral("ann@x.org"), QStringLiteral("Ann Lee"),
+                                                      biz::QuickSearchModel::kImageSide));
+    for (int header : {0, 2, 4}) EXPECT_FALSE(model->index(header, 0).data(Qt::DecorationRole).isValid()) << header;
 }
 
 TEST_F(QuickSearchWindowTest, Screenshot) {

@@ -3,18 +3,92 @@ reply opened by keys alone and left untouched, Escape over the address
 suggestions, Sign Out with a mail being written (also with the service out
 of reach), with a mail waiting in the Outbox or a draft kept while the
 service was out of reach, the navigator form's
-calendar after another account signs in, and an occurrence's detail window
-at Sign Out."""
+calendar after another account signs in, an occurrence's detail window
+at Sign Out, and a desktop notice of a new mail clicked as a desktop does."""
+import json
+import os
+import subprocess
 import time
+import urllib.parse
 import urllib.request
 
 import pyatspi
 
 from . import screen as S
+from .world import DEMO
 
 SAVE_QUESTION = "Save this mail as a draft?"
 # The main window's title in either form (the bundle's name).
 MAIN_TITLE = "Quenrak"
+
+# A desktop's notification server on the run's session bus, as far as a
+# click goes: each Notify is written as a JSON line to the file named by its
+# argument, and a line "click ID KEY" on its standard input invokes action
+# KEY of notice ID ("default": a click on the notice's body) and closes the
+# notice as dismissed by the user, the two signals a desktop sends.
+CLICKING_NOTICE_SERVER = r"""
+import json, sys
+import dbus, dbus.service, dbus.mainloop.glib
+from gi.repository import GLib
+
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+BUS_NAME = "org.freedesktop.Notifications"
+LOG = open(sys.argv[1], "a")
+
+
+class Desktop(dbus.service.Object):
+    def __init__(self, bus):
+        super().__init__(dbus.service.BusName(BUS_NAME, bus), "/org/freedesktop/Notifications")
+        self.count = 0
+
+    @dbus.service.method(BUS_NAME, in_signature="", out_signature="as")
+    def GetCapabilities(self):
+        return ["actions", "body"]
+
+    @dbus.service.method(BUS_NAME, in_signature="susssasa{sv}i", out_signature="u")
+    def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout):
+        self.count += 1
+        LOG.write(json.dumps({"id": self.count, "app": str(app), "summary": str(summary), "body": str(body),
+                              "actions": [str(a) for a in actions]}) + "\n")
+        LOG.flush()
+        return self.count
+
+    @dbus.service.method(BUS_NAME, in_signature="u", out_signature="")
+    def CloseNotification(self, id):
+        self.NotificationClosed(id, 3)
+
+    @dbus.service.method(BUS_NAME, in_signature="", out_signature="ssss")
+    def GetServerInformation(self):
+        return ("driver", "quenrak", "1", "1.2")
+
+    @dbus.service.signal(BUS_NAME, signature="us")
+    def ActionInvoked(self, id, key):
+        pass
+
+    @dbus.service.signal(BUS_NAME, signature="uu")
+    def NotificationClosed(self, id, reason):
+        pass
+
+
+desktop = Desktop(dbus.SessionBus())
+
+
+def command(source, condition):
+    line = source.readline()
+    if not line:
+        GLib.MainLoop().quit()
+        return False
+    words = line.split()
+    if len(words) == 3 and words[0] == "click":
+        desktop.ActionInvoked(int(words[1]), words[2])
+        desktop.NotificationClosed(int(words[1]), 2)
+    return True
+
+
+GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, command)
+print("ready", flush=True)
+GLib.MainLoop().run()
+"""
 
 
 class ShellSteps:
@@ -36,6 +110,12 @@ class ShellSteps:
             ("an occurrence's read-only detail window is gone after Sign Out", self.detail_gone_after_sign_out),
             ("in the navigator form, after Sign Out and signing in as bob, the Calendar page shows bob's calendars",
              self.navigator_calendar_follows_bob),
+        ]
+
+    def shell_notice_steps(self):
+        return [
+            ("a click on the desktop notice of a new reply opens a reading window with its whole conversation",
+             self.notice_click_opens_conversation),
         ]
 
     def shell_compose_steps(self):
@@ -555,3 +635,115 @@ class ShellSteps:
         self.check(self.screen.wait(lambda: self.screen.find(win, "button", "Compose"), 10),
                    "Ctrl+1 did not go back to the mail page")
         self.check(self.screen.window(name=MAIN_TITLE), "the main window is gone")
+
+    # ---- a desktop notice clicked
+    def start_clicking_notices(self):
+        """The clicking notification server on the run's session bus; its
+        process and the file of the notices it was given."""
+        path = os.path.join(self.world.work, "notices.jsonl")
+        open(path, "w").close()
+        server = subprocess.Popen(["/usr/bin/python3", "-c", CLICKING_NOTICE_SERVER, path], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=dict(self.world.env),
+                                  text=True)
+        self.check(server.stdout.readline().strip() == "ready", "the stand-in notification server did not start")
+        return server, path
+
+    @staticmethod
+    def notices(path):
+        with open(path, errors="replace") as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def deliver_reply(self, folder_id):
+        """One new reply filed in the folder, joining its conversation whose
+        newest mail is oldest; the conversation's id."""
+        query = urllib.parse.urlencode({"account": DEMO, "folder": folder_id, "count": 1, "replies": 1})
+        with urllib.request.urlopen(f"{self.world.service_url}/api/_test/deliver_mails?{query}", timeout=30) as r:
+            answer = json.loads(r.read())
+        self.check(answer.get("filed") == 1 and len(answer.get("replied", [])) == 1, f"the service filed {answer}")
+        return answer["replied"][0]
+
+    def program_started_ms(self):
+        """When the running program started, in milliseconds since 1970."""
+        with open(f"/proc/{self.world.app.pid}/stat") as f:
+            after_name = f.read().rsplit(")", 1)[1].split()
+        with open("/proc/stat") as f:
+            boot = next(int(line.split()[1]) for line in f if line.startswith("btime "))
+        return int((boot + int(after_name[19]) / os.sysconf("SC_CLK_TCK")) * 1000)
+
+    def wait_for_push(self):
+        """Waits until the running program has its push subscription open: a
+        mail filed before that may be older than the program's start, which
+        the program tells the desktop nothing of."""
+        started = self.program_started_ms()
+        opened = self.screen.wait(lambda: any(r.get("path") == "subscribe/v1" and r.get("ms", 0) >= started
+                                              for r in self.service.requests()), 30)
+        self.check(opened, "the program's push subscription did not open within 30 s of its start")
+        time.sleep(1)
+
+    def notice_click_opens_conversation(self):
+        self.need("the inbox lists its conversations")
+        # Imported here: story imports this module for its mixin.
+        from .story import document_text, plain_text, shown_documents, _same_body
+        win = self.home()
+        self.wait_for_push()
+        inbox = self.service.folder("Inbox")
+        self.check(inbox, "the service holds no Inbox")
+        server, path = self.start_clicking_notices()
+        reader = None
+        try:
+            before = set(id(w) for w in self.compose_windows())
+            conversation = self.deliver_reply(inbox["id"])
+            mails = [m for m in self.service.folder("Inbox", bodies=True)["mails"] if m.get("sessionId") == conversation]
+            reply = max(mails, key=lambda m: m.get("date", 0))
+            subject = reply.get("subject", "")
+            self.check(len(mails) >= 2, f"the reply's conversation holds {len(mails)} inbox mail(s), not two or more")
+
+            def noticed():
+                return next((n for n in self.notices(path) if subject in n["body"]), None)
+
+            # The service's notice of the change starts the sync; while the
+            # push stream is not open Refresh does.
+            notice = self.screen.wait(noticed, 30)
+            if notice is None:
+                refresh = self.screen.find(win, "button", "Refresh")
+                if refresh is not None:
+                    self.screen.press(refresh)
+                notice = self.screen.wait(noticed, 30)
+            self.check(notice, f"no desktop notice names \"{subject}\": {self.notices(path)[-3:]}")
+            self.figure(f"notice {notice['id']}: {notice['summary']!r} / {notice['body']!r}, "
+                        f"actions {notice['actions']}")
+            self.check("default" in notice["actions"][::2], f"the notice offers no default action: {notice['actions']}")
+            # Clicked where the desktop shows it, on its body.
+            server.stdin.write(f"click {notice['id']} default\n")
+            server.stdin.flush()
+            reader = self.screen.wait(lambda: next(
+                (w for w in self.compose_windows() if id(w) not in before), None), 20)
+            self.check(reader, "the click on the notice opened no reading window")
+            expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain")) for m in mails})
+
+            def read():
+                return [t for t in (document_text(d) for d in shown_documents(reader)) if t]
+
+            def whole():
+                texts = read()
+                return texts if all(any(_same_body(e, t) for t in texts) for e in expected) else None
+
+            texts = self.screen.wait(whole, 30) or read()
+            time.sleep(1.5)
+            self.picture("notice-conversation-window")
+            missing = [e for e in expected if not any(_same_body(e, t) for t in texts)]
+            self.figure(f"the reading window shows {len(texts)} bodies of the conversation's {len(expected)}")
+            self.check(not missing, f"the reading window leaves out {len(missing)} of the conversation's "
+                                    f"{len(expected)} mails: it shows {texts}; missing {missing}")
+        finally:
+            if reader is not None:
+                self.screen.close_window(reader)
+            try:
+                server.stdin.close()
+            except OSError:
+                pass
+            server.terminate()
+            try:
+                server.wait(5)
+            except subprocess.TimeoutExpired:
+                server.kill()

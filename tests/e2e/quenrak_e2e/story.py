@@ -904,6 +904,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
             *self.big_change_steps(),
+            *self.shell_notice_steps(),
             # After the others: another account's session and the recovery
             # change what the mailbox shows.
             *self.session_steps(),

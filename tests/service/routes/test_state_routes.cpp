@@ -33,7 +33,8 @@
 //
 // GET api/_test/deliver_mails?account=A&folder=F&count=N[&replies=K]
 // [&subject=S][&html=H] files N new mails in folder F, dated after every
-// mail the account holds, a second apart: the first K each join one of the
+// mail the account holds and after now (mail arrives when it is filed), a
+// second apart: the first K each join one of the
 // K conversations of the folder whose newest mail is oldest ("Re: " and its
 // subject), the others start conversations of their own ("Delivered 0" ...,
 // or S, and S with its number when there are several), with the body H
@@ -48,6 +49,7 @@
 // and the reply's sent copy is filed in A's sent folder, whose change
 // notice is queued for A's subscription. {"mailId": the sent copy's id}.
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -350,7 +352,9 @@ void addTestStateRoutes(Router& router) {
                          const std::string title = request.request.param("subject").value_or("");
                          const std::string html = request.request.param("html").value_or("");
                          nlohmann::json answer = state.with([&](StateData& d) {
-                             int64_t newest = 0;
+                             int64_t newest = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                                  .count();
                              for (const nlohmann::json& mail : d.mailbox.allMails(account)) {
                                  newest = std::max(newest, mail.value("date", int64_t{0}));
                              }
