@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSettings>
+#include <QToolButton>
 #include <functional>
 #include <memory>
 
@@ -26,7 +27,6 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QSplitter;
-class QToolButton;
 class WANMailSendStatusListener;
 namespace calendarui {
 class KVMCalendarOutlineViewController;
