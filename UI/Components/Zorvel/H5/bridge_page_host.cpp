@@ -149,13 +149,18 @@ void BridgePageHost::attach() {
     if (previous) previous->deleteLater();
 
     // The page's scripts run once per document: a same-document navigation
-    // attaches again but keeps the document and its globals.
+    // attaches again but keeps the document and its globals. The engine may
+    // report a load finished while the document is still being parsed, and
+    // the scripts look for its elements: they wait until it is.
     QString script = bridgeBootstrapScript() + QStringLiteral("\nQSHBridgeUtil.start();\n") +
-                     QStringLiteral("if (!QSHBridgeUtil.pageScriptsRan) {\nQSHBridgeUtil.pageScriptsRan = true;\n");
+                     QStringLiteral("if (!QSHBridgeUtil.pageScriptsRan) {\nQSHBridgeUtil.pageScriptsRan = true;\n"
+                                    "(function () {\nvar run = function () {\n");
     for (const QString& source : pageScripts_) {
         script += QStringLiteral(";(function () {\n") + source + QStringLiteral("\n})();\n");
     }
-    script += QStringLiteral("}\n");
+    script += QStringLiteral("};\nif (document.readyState === 'loading') {\n"
+                             "document.addEventListener('DOMContentLoaded', run, {once: true});\n"
+                             "} else {\nrun();\n}\n})();\n}\n");
     page_->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     emit attached();
 }

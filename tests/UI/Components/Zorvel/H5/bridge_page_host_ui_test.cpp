@@ -4,7 +4,11 @@
 // granted page takes the objects away.
 #include <gtest/gtest.h>
 
+#include <QIODevice>
+#include <QPointer>
 #include <QWebEnginePage>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -152,6 +156,70 @@ TEST_F(BridgePageHostTest, PageScriptsRunOncePerDocument) {
     // A new document runs them again.
     ASSERT_TRUE(loadContacts());
     ASSERT_TRUE(waitForScript(page_, QStringLiteral("window.runs === 1")));
+}
+
+// A page body that arrives in two parts: the second only once released.
+class TwoPartBody : public QIODevice {
+public:
+    explicit TwoPartBody(QByteArray first, QObject* parent) : QIODevice(parent), buffer_(std::move(first)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return buffer_.size() + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return finished_ && buffer_.isEmpty(); }
+    void finish(const QByteArray& rest) {
+        buffer_ += rest;
+        finished_ = true;
+        emit readyRead();
+        emit readChannelFinished();
+    }
+
+protected:
+    qint64 readData(char* data, qint64 size) override {
+        if (buffer_.isEmpty()) return finished_ ? -1 : 0;
+        const qint64 n = qMin<qint64>(size, buffer_.size());
+        memcpy(data, buffer_.constData(), size_t(n));
+        buffer_.remove(0, n);
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray buffer_;
+    bool finished_ = false;
+};
+
+class TwoPartPageHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        body = new TwoPartBody("<!DOCTYPE html><html><body><p id=\"first\">first</p>", job);
+        job->reply("text/html", body);
+    }
+    QPointer<TwoPartBody> body;
+};
+
+TEST_F(BridgePageHostTest, PageScriptsWaitForTheDocumentAFinishedLoadStillParses) {
+    // The engine may report a load finished before the document is parsed:
+    // the page's scripts then run once the rest of it is there.
+    QWebEngineProfile profile;
+    TwoPartPageHandler handler;
+    profile.installUrlSchemeHandler(zorvel::kQuenrakScheme, &handler);
+    QWebEnginePage page(&profile);
+    zorvel::BridgePageHost host(&page, wan::PageView::ServicePage, *wan::PagePolicy::Make({}, "quenrak"));
+    host.addPageScript(QStringLiteral("window.sawLast = document.getElementById('last') !== null;"));
+
+    page.load(kContacts);
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("document.getElementById('first') !== null")));
+    ASSERT_EQ(evaluate(page, QStringLiteral("document.readyState")).toString(), QStringLiteral("loading"));
+    emit page.loadFinished(true);
+    ASSERT_TRUE(host.isAttached());
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("typeof QSHBridgeUtil === 'object'")));
+
+    ASSERT_TRUE(handler.body);
+    handler.body->finish("<p id=\"last\">last</p></body></html>");
+    ASSERT_TRUE(waitForScript(page, QStringLiteral("window.sawLast === true")));
+    profile.removeAllUrlSchemeHandlers();
 }
 
 TEST_F(BridgePageHostTest, UnbindingTakesTheNameAway) {
