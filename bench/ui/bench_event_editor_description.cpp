@@ -148,7 +148,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     quenrak::bench::useBenchFont();
     auto source = std::make_shared<quenrak::bench::MemoryReaderMails>();
-    for (int i = 0; i < 2; ++i) source->mails[mailOf(i).itemId] = zorvel::ReaderMail{description(i), {}};
+    for (int i = 0; i < 2; ++i) {
+        source->mails[mailOf(i).itemId] =
+            zorvel::ReaderMail{.bodyHtml = description(i), .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}};
+    }
     zorvel::readerSchemeHandler().setMailSource(source);
 
     benchmark::Initialize(&argc, argv);

@@ -41,7 +41,13 @@ TEST(BridgeLoginValues, RecordsCrossBothWaysFieldByField) {
     zorvel_gen::LoginChallengeInput negative;
     negative.challengeType = -2;
     EXPECT_EQ(WANLoginChallengeInput::fromCore(negative).challengeType, qint64(-2));
-    EXPECT_EQ(WANLoginChallengeInput{(qint64(1) << 32) | 3}.toCore().challengeType, 3);
+    const WANLoginChallengeInput wide{.challengeType = (qint64(1) << 32) | 3,
+                                      .email = {},
+                                      .sessionId = {},
+                                      .phoneNumber = {},
+                                      .oauth2Url = {},
+                                      .questions = {}};
+    EXPECT_EQ(wide.toCore().challengeType, 3);
 
     // Null texts and lists arrive as empty values, never null.
     const WANLoginChallengeInput back = WANLoginChallengeInput::fromCore(zorvel_gen::LoginChallengeInput{});

@@ -308,7 +308,7 @@ TEST(SecondEventEditorView, TheAttendeeFieldSuggestsContactsNotYetInIt) {
     ASSERT_TRUE(view.editor().account());
     EXPECT_EQ(completion.account(), *view.editor().account());
     completion.loadWithSearchString("o", view.recipientTokenField()->tokenArray(), [] {});
-    QTest::qWaitFor([&] { return completion.searchResultsCount() > 0; }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completion.searchResultsCount() > 0; }, 2000));
     EXPECT_EQ(searches->mailSearches, 0) << "the mail attendees are not searched";
     EXPECT_EQ(searches->terms, QStringList{"o"});
     ASSERT_EQ(completion.searchResultsCount(), 2) << "demo is already an attendee";

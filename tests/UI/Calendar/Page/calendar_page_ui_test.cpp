@@ -1056,7 +1056,8 @@ TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
     EXPECT_TRUE(chooser.isNull()) << "Escape closes the chooser, and it goes";
     EXPECT_EQ(colours[8], QColor(0xE7, 0x49, 0x36)) << "and chooses nothing";
     // A right-click on a group opens none.
-    QContextMenuEvent onGroup(QContextMenuEvent::Mouse, tree->visualRect(rows->index(1, 0)).center());
+    const QPoint groupPoint = tree->visualRect(rows->index(1, 0)).center();
+    QContextMenuEvent onGroup(QContextMenuEvent::Mouse, groupPoint, tree->viewport()->mapToGlobal(groupPoint));
     QApplication::sendEvent(tree->viewport(), &onGroup);
     EXPECT_TRUE(!folders->colorChooser() || !folders->colorChooser()->isVisible());
 

@@ -483,7 +483,7 @@ TEST(ComposeSending, ADraftWithALocalAddressStaysOffTheService) {
 // mail comes back as it was; once handed over the editor's own saves go on.
 TEST(ComposeSending, TheFirstLocalSaveKeepsWhatTheEditorShows) {
     ComposeRig rig;
-    auto& controller = rig.open();
+    rig.open();
     rig.editor.draftHtml = QStringLiteral("<div id=\"defaultArea\"><br></div><div id=\"mailSignature\">Ann</div>");
     rig.editor.events->contentDidLoaded();
     rig.composer->interface->onAutoSaveBegin();

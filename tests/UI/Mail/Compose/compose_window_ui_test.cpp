@@ -73,8 +73,10 @@ protected:
     }
     ~ComposeWindowTest() override {
         // A window asked to close fades out first: the next case counts
-        // open windows only once this case's are gone.
-        QTest::qWaitFor([] { return ComposeWindowController::openWindowCount() == 0; }, 5000);
+        // open windows only once this case's are gone. Some cases end with a
+        // window still open (its close waits on a page or a held clock), so
+        // the wait may run out; it is a grace period, not a check.
+        (void)QTest::qWaitFor([] { return ComposeWindowController::openWindowCount() == 0; }, 5000);
         setComposeProgram({});
         kvm::defaults::standardUserDefaults().remove(kFrameKey);
     }
@@ -355,10 +357,10 @@ TEST_F(ComposeWindowTest, AddressFieldsPassedThroughLeaveTheMailUnchanged) {
     QApplication::processEvents();
     typed->close();
     QMessageBox* sheet = nullptr;
-    QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         sheet = typed ? qobject_cast<QMessageBox*>(typed->prompts().currentSheet()) : nullptr;
         return sheet || !typed;
-    }, 3000);
+    }, 3000));
     ASSERT_TRUE(typed) << "a mail with a typed address closed without asking";
     ASSERT_TRUE(sheet);
     for (QAbstractButton* b : sheet->buttons())
@@ -511,7 +513,7 @@ TEST_F(ComposeWindowTest, TheSenderPopUpShowsWithTwoSignedInAccounts) {
         ASSERT_TRUE(popup);
         EXPECT_EQ(popup->isHidden(), signedIn < 2) << signedIn;
         window->controller().requestClose();
-        QTest::qWaitFor([&] { return window.isNull(); }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000)) << signedIn;
     }
 }
 
@@ -605,7 +607,7 @@ TEST_F(ComposeWindowTest, ManyAttachmentsWrapInsideTheWindow) {
         }
         if (count >= 7) EXPECT_GT(chips.back()->y(), chips.front()->y()) << "the chips wrap";
         window->controller().requestClose();
-        QTest::qWaitFor([&] { return window.isNull(); }, 3000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 3000)) << count;
     }
 }
 
@@ -1080,7 +1082,7 @@ TEST_F(ComposeWindowTest, AReplyClosedBeforeItsPageSettledAsksOnlyWhenTypedIn) {
     QPointer<ComposeWindow> untouched = ComposeWindow::open(ComposeSource::defaultSource());
     ASSERT_TRUE(QTest::qWaitForWindowActive(untouched));
     QTest::keyClick(untouched, Qt::Key_Escape);
-    QTest::qWaitFor([&] { return sheetOf(untouched) || composer->has("discard"); }, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheetOf(untouched) || composer->has("discard"); }, 20000));
     EXPECT_EQ(sheetOf(untouched), nullptr) << "the untouched reply asked whether to save it";
     EXPECT_TRUE(composer->has("discard"));
     if (QMessageBox* sheet = sheetOf(untouched)) {
@@ -1100,7 +1102,7 @@ TEST_F(ComposeWindowTest, AReplyClosedBeforeItsPageSettledAsksOnlyWhenTypedIn) {
         "document.execCommand('insertText', false, 'x'); 1"));
     QTest::keyClick(typed, Qt::Key_Escape);
     QMessageBox* asked = nullptr;
-    QTest::qWaitFor([&] { return (asked = sheetOf(typed)) || composer->has("discard"); }, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (asked = sheetOf(typed)) || composer->has("discard"); }, 20000));
     ASSERT_TRUE(asked) << "a reply with a typed letter closed without asking";
     for (QAbstractButton* b : asked->buttons())
         if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();

@@ -30,9 +30,10 @@ std::optional<InlineAttachmentAddress> parseInlineAttachmentAddress(const QUrl& 
     const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     const QJsonObject object = document.object();
-    return InlineAttachmentAddress{object.value(QLatin1String("mailId")).toString(),
-                                   object.value(QLatin1String("fileId")).toString(),
-                                   object.value(QLatin1String("fileType")).toString()};
+    return InlineAttachmentAddress{.mailId = object.value(QLatin1String("mailId")).toString(),
+                                   .fileId = object.value(QLatin1String("fileId")).toString(),
+                                   .fileType = object.value(QLatin1String("fileType")).toString(),
+                                   .account = {}};
 }
 
 QString imageKeyForInlineAttachment(const QUrl& url, const QString& account) {

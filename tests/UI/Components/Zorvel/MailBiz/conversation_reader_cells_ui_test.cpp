@@ -56,7 +56,8 @@ public:
         QPointer<QObject> to(receiver);
         auto answer = [to, done, itemId = mail.itemId] {
             if (!to) return;
-            done(zorvel::ReaderMail{QStringLiteral("<p>%1</p>").arg(bodyText(itemId.toStdString())), {}});
+            done(zorvel::ReaderMail{.bodyHtml = QStringLiteral("<p>%1</p>").arg(bodyText(itemId.toStdString())),
+                                    .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
         };
         if (held.contains(mail.itemId)) {
             waiting.push_back(answer);

@@ -97,7 +97,10 @@ protected:
     }
 
     void bind(kvm::KVMMailComplexCellView& cell, const WANMail& mail, int width = 640) {
-        source->put(mail.itemID(), {QStringLiteral("<p>Plan</p>"), {}});
+        source->put(mail.itemID(), {.bodyHtml = QStringLiteral("<p>Plan</p>"),
+                                    .inlineSources = {},
+                                    .forwardedBody = {},
+                                    .forwardHeader = {}});
         cell.resize(width, 300);
         cell.show();
         cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mail), 0, width, 1);

@@ -97,12 +97,13 @@ TEST_F(MailCellViewTest, TheBodyViewGrowsToItsPageAndTheCellReportsItsHeight) {
         SCOPED_TRACE(c.name);
         reports.clear();
         const std::string id = "m" + std::to_string(++mail);
-        source->put(QString::fromStdString(id), {paragraphs(c.lines), {}});
+        source->put(QString::fromStdString(id),
+                    {.bodyHtml = paragraphs(c.lines), .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
         kvm::KVMMailComplexCellView cell;
         ASSERT_TRUE(show(cell, id));
         // On a loaded machine the page-load wait can run out first and give
         // the template's height; the body's own report follows.
-        QTest::qWaitFor([&] { return cell.controller().messageBodyHeight() >= c.atLeast; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cell.controller().messageBodyHeight() >= c.atLeast; }, 10000));
         const double body = cell.controller().messageBodyHeight();
         EXPECT_GE(body, c.atLeast);
         EXPECT_LE(body, c.atMost);
@@ -121,7 +122,7 @@ TEST_F(MailCellViewTest, TheBodyViewGrowsToItsPageAndTheCellReportsItsHeight) {
 // A text selection made in the body is told to the table as the page's
 // rectangle of it; a selection gone tells nothing.
 TEST_F(MailCellViewTest, ASelectionInTheBodyIsToldWithItsArea) {
-    source->put("sel", {paragraphs(6), {}});
+    source->put("sel", {.bodyHtml = paragraphs(6), .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
     kvm::KVMMailComplexCellView cell;
     std::vector<QRectF> told;
     cell.setSelectionAreaCallback([&](const QRectF& area) { told.push_back(area); });
@@ -186,9 +187,9 @@ TEST_F(MailCellViewTest, TheCardIsBoxedOrFlatByItsViewMode) {
 }
 
 TEST_F(MailCellViewTest, TheBodyIsPaintedInTheCell) {
-    source->put("m9", {QStringLiteral("<p><img src=\"data:image/png;base64,%1\" width=\"80\" height=\"80\"></p>")
-                           .arg(QString::fromLatin1(readertest::solidImage(QColor(40, 180, 60)).toBase64())),
-                       {}});
+    source->put("m9", {.bodyHtml = QStringLiteral("<p><img src=\"data:image/png;base64,%1\" width=\"80\" height=\"80\"></p>")
+                                       .arg(QString::fromLatin1(readertest::solidImage(QColor(40, 180, 60)).toBase64())),
+                       .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
     kvm::KVMMailComplexCellView cell;
     ASSERT_TRUE(show(cell, "m9"));
     bool painted = QTest::qWaitFor(
@@ -204,7 +205,8 @@ TEST_F(MailCellViewTest, TheBodyIsPaintedInTheCell) {
 }
 
 TEST_F(MailCellViewTest, TheRemoteNoticeTakesItsRoomAndGivesItBackOnceAllowed) {
-    source->put("m11", {paragraphs(3) + QStringLiteral("<p><img src=\"http://remote.invalid/banner.png\"></p>"), {}});
+    source->put("m11", {.bodyHtml = paragraphs(3) + QStringLiteral("<p><img src=\"http://remote.invalid/banner.png\"></p>"),
+                       .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
     kvm::KVMMailComplexCellView cell;
     ASSERT_TRUE(show(cell, "m11")) << cell.controller().isInitialed() << cell.controller().isLoading()
                                    << cell.controller().messageBodyHeight();
@@ -225,7 +227,8 @@ TEST_F(MailCellViewTest, TheRemoteNoticeTakesItsRoomAndGivesItBackOnceAllowed) {
 // In a narrow reading pane the notice wraps and the cell counts its lines:
 // nothing of its text is cut off.
 TEST_F(MailCellViewTest, ANarrowPaneWrapsTheNoticeAndCountsItsLines) {
-    source->put("m14", {paragraphs(3) + QStringLiteral("<p><img src=\"http://remote.invalid/banner.png\"></p>"), {}});
+    source->put("m14", {.bodyHtml = paragraphs(3) + QStringLiteral("<p><img src=\"http://remote.invalid/banner.png\"></p>"),
+                       .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
     kvm::KVMMailComplexCellView cell;
     cell.controller().heightReported = [this](uint32_t row, double height) { reports.emplace_back(row, height); };
     cell.resize(300, 200);
@@ -245,7 +248,7 @@ TEST_F(MailCellViewTest, ANarrowPaneWrapsTheNoticeAndCountsItsLines) {
 }
 
 TEST_F(MailCellViewTest, ANoticeShownAfterTheHeightWasToldAddsItsRoomOnce) {
-    source->put("m13", {paragraphs(3), {}});
+    source->put("m13", {.bodyHtml = paragraphs(3), .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
     kvm::KVMMailComplexCellView cell;
     ASSERT_TRUE(show(cell, "m13"));
     zorvel::KVMMailReaderView& reader = *cell.readerView();
@@ -266,7 +269,7 @@ TEST_F(MailCellViewTest, ANoticeShownAfterTheHeightWasToldAddsItsRoomOnce) {
 }
 
 TEST_F(MailCellViewTest, ARowShorterThanTheCardCutsTheBodyNotTheHeader) {
-    source->put("m12", {paragraphs(3), {}});
+    source->put("m12", {.bodyHtml = paragraphs(3), .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
     kvm::KVMMailComplexCellView cell;
     ASSERT_TRUE(show(cell, "m12"));
     cell.setFixedHeight(static_cast<int>(cell.controller().cellHeight()));
@@ -292,7 +295,7 @@ TEST_F(MailCellViewTest, ARowShorterThanTheCardCutsTheBodyNotTheHeader) {
 }
 
 TEST_F(MailCellViewTest, WhileTheBodyLoadsTheRowHoldsTheRecipientLineTheLoadingTextAndANotice) {
-    source->put("m14", {paragraphs(3), {}});
+    source->put("m14", {.bodyHtml = paragraphs(3), .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
     // The spinner's delay runs when the test says; no event is handled, so
     // the body stays loading throughout.
     std::vector<std::function<void()>> timers;
@@ -332,7 +335,7 @@ TEST_F(MailCellViewTest, WhileTheBodyLoadsTheRowHoldsTheRecipientLineTheLoadingT
 // it, and nothing it started (the page's answers, the spinner's delay)
 // reports a height for its row afterwards.
 TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {
-    source->put("m10", {paragraphs(30), {}});
+    source->put("m10", {.bodyHtml = paragraphs(30), .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}});
     for (int waitMs : {0, 30, 200}) {
         SCOPED_TRACE(waitMs);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -79,7 +79,8 @@ struct StandInMailModule {
         };
         m.loadMail = [this](const WANMail& asked, QObject* receiver, zorvel::ReaderMailSource::Done done) {
             loaded << asked.subject();
-            const ReaderMail body{QStringLiteral("<p>Body of %1</p>").arg(asked.subject()), {}};
+            const ReaderMail body{.bodyHtml = QStringLiteral("<p>Body of %1</p>").arg(asked.subject()),
+                                  .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}};
             QTimer::singleShot(0, receiver, [done, body] { done(body); });
         };
         return m;
@@ -101,7 +102,8 @@ class RecoveryViewTest : public ::testing::Test, public quenrak::test::WebAppFir
 protected:
     void SetUp() override {
         reader_ = std::make_shared<StandInReaderSource>();
-        reader_->mails[QStringLiteral("inbox-1")] = ReaderMail{QStringLiteral("<p>An inbox mail</p>"), {}};
+        reader_->mails[QStringLiteral("inbox-1")] =
+            ReaderMail{.bodyHtml = QStringLiteral("<p>An inbox mail</p>"), .inlineSources = {}, .forwardedBody = {}, .forwardHeader = {}};
         zorvel::readerSchemeHandler().setMailSource(reader_);
     }
     void TearDown() override { zorvel::readerSchemeHandler().setMailSource(nullptr); }
