@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPixmap>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
@@ -19,7 +20,7 @@ KVMSignatureCellView::KVMSignatureCellView(QWidget* parent)
     delete_->setAutoRaise(true);
     delete_->setIcon(QPixmap::fromImage(
         kvm::icon::iconWithInfo(QXCityIconInfo(QStringLiteral("delete_h"), 14, QColor(kDeleteColour)))));
-    delete_->setToolTip(tr("Delete"));
+    delete_->setToolTip(kvm::localized(QStringLiteral("common.delete")));
     delete_->hide();
     connect(delete_, &QToolButton::clicked, this, [this] { onDelete(); });
     auto* layout = new QHBoxLayout(this);
