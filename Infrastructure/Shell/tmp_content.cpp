@@ -18,6 +18,7 @@ namespace {
 QThreadPool& tmpContentQueue() {
     static QThreadPool* const pool = [] {
         auto* made = new QThreadPool;
+        made->setObjectName(QStringLiteral("com.marvex.quenrak.tmp.content.queue"));
         made->setMaxThreadCount(1);
         return made;
     }();
