@@ -86,6 +86,8 @@ std::string multipartBody(const std::vector<std::pair<std::string, std::vector<u
         body += "Content-Type: application/octet-stream\r\n\r\n";
         body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
+    // One closing delimiter after the last part: a close after each would
+    // end the form at the first, and a conforming reader drops the others.
     if (!parts.empty()) body += std::string("\r\n--") + kBoundary + "--\r\n";
     return body;
 }
@@ -157,7 +159,9 @@ SendResult EventSender::send(const std::optional<std::string>& page, int32_t eve
     const std::string header = sessionHeader(device_(), *configuration);
     const auto package = packEvent(header, trace, settings_.dictionary);
     if (!package) {
-        // An empty form would be refused by the service anyway.
+        // Not posted as an empty form: the service refuses it, and a refusal
+        // would have the crash reports retry the same file at every run; the
+        // caller trims the text until it packs instead.
         zorvel::Logger::warning("event upload: the event does not fit a package");
         return SendResult::Unpackable;
     }
