@@ -57,7 +57,13 @@ TEST(MailModuleSendCrashChild, DISABLED_Run) {
         ASSERT_NE(module->sendMail(mail, account, false, nullptr, nullptr, nullptr, true), nullptr);
         if (toSelf) {
             auto db = child.database();
-            ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredSends) != "0"; }));
+            // A quick answer can file the send and drop its stored task
+            // between two looks: a mail already in Sent was stored too.
+            const std::string sent = "SELECT COUNT(*) FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE "
+                                     "m.subject = '" + subject + "' AND f.type IN (4, 12)";
+            ASSERT_TRUE(runMainUntil([&] {
+                return MailWorld::ValueOf(db, kStoredSends) != "0" || MailWorld::ValueOf(db, sent) != "0";
+            }));
             std::ofstream(child.dir + "/scheduled") << "1";
         }
         runMainUntil([] { return false; }, std::chrono::seconds(60));
