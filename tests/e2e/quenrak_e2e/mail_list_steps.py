@@ -99,6 +99,10 @@ class MailListSteps:
 
         both = self.screen.wait(lambda: len(chosen()) == 2, 5)
         self.check(both, f"a Ctrl+click chose no second conversation; chosen: {chosen()}")
+        # A second press on the same row within the double-click time is a
+        # double-click, which opens the row: a user's second Ctrl+click
+        # comes later.
+        time.sleep(0.8)
         self.ctrl_click(dropped)
         one = self.screen.wait(lambda: chosen() == [S.name_of(kept)], 5)
         self.check(one, f"a second Ctrl+click left {chosen()} chosen")
