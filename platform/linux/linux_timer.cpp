@@ -27,11 +27,11 @@ int32_t LinuxTimer::CreateTimer(double seconds, bool repeat, const std::function
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     auto fire = [weak = std::weak_ptr<State>(state_), id, repeat, callback] {
-        if (!repeat) {
-            if (auto state = weak.lock()) {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->timers.erase(id);
-            }
+        if (auto state = weak.lock()) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            // Invalidated on another thread, its stop still on the way here.
+            if (state->timers.count(id) == 0) return;
+            if (!repeat) state->timers.erase(id);
         }
         if (callback) callback();
     };
@@ -51,11 +51,18 @@ void LinuxTimer::InvalidateTimer(int32_t timer_id) {
         started = it->second;
         state_->timers.erase(it);
     }
-    // Stopped where it was started; a dispatcher that is gone took its
-    // timers with it.
+    // Stopped where it was started, on that dispatcher's thread (a worker
+    // that lets go of an object with a timer invalidates it from there); a
+    // dispatcher that is gone took its timers with it. The entry is gone
+    // already, so the timer does not fire meanwhile.
     if (auto dispatcher = started.dispatcher.lock()) {
-        ZORVEL_DCHECK(dispatcher->isCurrentThread(), "timers are invalidated on the main thread");
-        dispatcher->stopTimer(started.handle);
+        if (dispatcher->isCurrentThread()) {
+            dispatcher->stopTimer(started.handle);
+        } else {
+            dispatcher->post([weak = started.dispatcher, handle = started.handle] {
+                if (auto owner = weak.lock()) owner->stopTimer(handle);
+            });
+        }
     }
 }
 

@@ -14,8 +14,9 @@ class MainDispatcher;
 // Timers on the main dispatcher. Ids start at 1 and only grow; a one-shot
 // timer's entry is forgotten once it has fired. Each timer stays with the
 // dispatcher that started it: InvalidateTimer stops it there even after
-// another dispatcher has been installed. Timers are made and invalidated on
-// the main thread (checked in debug builds); with no main dispatcher
+// another dispatcher has been installed. Timers are made on the main thread
+// (checked in debug builds); one invalidated on another thread never fires
+// from then on and is stopped on its dispatcher's thread. With no main dispatcher
 // installed a timer is refused with an error log line and its id never
 // fires.
 class ZORVEL_EXPORT LinuxTimer final : public zorvel_gen::PlatformTimer {

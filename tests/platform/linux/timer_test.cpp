@@ -103,6 +103,19 @@ TEST_F(TimerTest, ATimerIsStoppedByTheDispatcherThatStartedIt) {
     EXPECT_EQ(fired_new, 3);
 }
 
+TEST_F(TimerTest, ATimerInvalidatedOnAnotherThreadNeverFiresAgain) {
+    // A worker that lets go of the last hold of an object with a running
+    // timer invalidates it from there.
+    int fired = 0;
+    const int32_t id = timer_->CreateTimer(1, true, [&] { ++fired; });
+    loop_->runFor(2s);
+    EXPECT_EQ(fired, 2);
+    std::thread worker([&] { timer_->InvalidateTimer(id); });
+    worker.join();
+    loop_->runFor(10s);
+    EXPECT_EQ(fired, 2);
+}
+
 class TimerDebugCheck : public TimerTest {
 protected:
     void SetUp() override {
