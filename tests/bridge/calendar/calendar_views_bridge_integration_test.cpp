@@ -154,7 +154,10 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
         // The schedule has taken the occurrence in (told to nobody yet):
         // what the listener hears below is the first pass of the reset.
         auto schedule = w.service->GetRemindDataSource();
-        ASSERT_TRUE(runQtUntil([&] { return schedule->scheduled().size() == 1; }));
+        ASSERT_TRUE(runQtUntil([&] {
+            const auto taken = schedule->scheduled();
+            return taken.size() == 1 && taken[0].notificationId == "n-review";
+        }));
         drainQt();
 
         auto listener = std::make_unique<Listener>();
