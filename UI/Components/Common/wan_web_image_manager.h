@@ -17,8 +17,8 @@
 struct AvatarDownloadParam {
     std::optional<WANAccount> account;
     QString email;
-    // The core's `specification`, named for what it is: the picture's side
-    // in pixels (30, 40, 60, 80, 120, 240 or 300).
+    // The picture's side in pixels (30, 40, 60, 80, 120, 240 or 300), the
+    // size the avatar service is asked for.
     int32_t pixelSize = 0;
     int64_t quality = 0;
 };
