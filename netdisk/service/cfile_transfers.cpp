@@ -235,7 +235,8 @@ std::shared_ptr<AMBaseTask> CFileTransfers::RunUploadFileTask(const std::shared_
         auto sdk = context_ ? context_ : SDKContext::sharedInstance();
         auto database = sdk ? sdk->GetContext(email_) : nullptr;
         RunDriveWrite(
-            database, [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },
+            database,
+            [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },
             [ended, error](bool) {
                 if (ended) ended(error);
             });
