@@ -95,8 +95,8 @@ Standard members, written when the table names them:
       lines: its body);
   "destructor": the declared destructor, defaulted;
   "cache": the static that gives the one proxy of a live core object
-      (`bridge::ProxyCache`), by its name ("fromCore", "of");
-  "shared_of": the static that gives a new shared proxy (null for null);
+      (`bridge::proxyOf`, the cache every proxy of the class comes from),
+      by its name ("fromCore", "fromCoreOpt", "of");
   "list_of": the static that wraps a vector of core objects (or the core's
       list type under its own name), nulls left out;
   "list_class": {"name", "row"[, "unwrap": false]}: `registerListClass`,
@@ -625,17 +625,10 @@ def standard_members(table):
         out.append("%s::~%s() = default;" % (cls, cls))
     if table.get("cache"):
         decl = declared(table, table["cache"], "std::shared_ptr<")
-        core = bare_type(decl["params"][0]["type"])
         param = decl["params"][0]["name"]
-        out.append("\n".join([
-            head_of(table, decl),
-            "    static auto* const proxies = new bridge::ProxyCache<%s, %s>;" % (cls, core[len("std::shared_ptr<"):-1]),
-            "    return proxies->get(%s, [](const %s& made) { return std::make_shared<%s>(made); });" % (param, core, cls),
-            "}"]))
+        out.append("%s\n    return bridge::proxyOf<%s>(%s);\n}" % (head_of(table, decl), cls, param))
     if table.get("shared_of"):
-        decl = declared(table, table["shared_of"], "std::shared_ptr<")
-        param = decl["params"][0]["name"]
-        out.append("%s\n    return %s ? std::make_shared<%s>(%s) : nullptr;\n}" % (head_of(table, decl), param, cls, param))
+        raise TableError("%s: \"shared_of\" is gone: a proxy of a core object comes from its cache (\"cache\")" % cls)
     if table.get("list_of"):
         try:
             decl = declared(table, table["list_of"], "std::vector<")

@@ -60,7 +60,11 @@ SIGNED_64 = {
 }
 
 # Tables whose core reads the writable rows of a query itself: the header
-# and function the wrapper forwards to.
+# and function the wrapper forwards to. The reader is a free function of
+# the kit (the drive's `MutableOpenFilesFromQuery`), not a member of the
+# row class: the row classes come from the table generator, which gives
+# every table the same members, and one table's reader would be its only
+# exception.
 CORE_MUTABLE_READER = {
     "OpenFile": ("netdisk/path/cfile_rows.h", "wan::MutableOpenFilesFromQuery"),
 }

@@ -103,7 +103,9 @@ struct WANLoginChallengeInput {
 
 // The screen's answer to a challenge: the result text (for the OAuth
 // sign-in the address the page redirected to), answers to security
-// questions, or a non-zero error code when the user gave up.
+// questions, or a non-zero error code when the user gave up. A value, not
+// an interface the screen implements: the core reads the four values once,
+// and an object of four getters over them gives it nothing a value does not.
 struct WANLoginChallengeOutput {
     QString resultStr;
     QVariantMap answers;

@@ -10,6 +10,7 @@
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
+#include "bridge/foundation/proxy_cache.h"
 #include "driver/zorvel_gen/i_cancel.h"
 #include "src/skeleton/account/account_module.h"
 
@@ -23,11 +24,11 @@ using namespace bridge::account_proxy;
 
 namespace {
 
-// The host's sign-in hooks as the core calls them; the host's object is
-// held weakly.
+// The host's sign-in hooks as the core calls them; one adapter per host
+// object, which it keeps alive while the core holds the adapter.
 class AuthProxyAdapter final : public zorvel_gen::AuthProxy {
 public:
-    explicit AuthProxyAdapter(std::weak_ptr<WANAuthProxy> proxy) : proxy_(std::move(proxy)) {}
+    explicit AuthProxyAdapter(std::shared_ptr<WANAuthProxy> proxy) : proxy_(std::move(proxy)) {}
 
     void Login(const std::string& address, const std::string& password,
                const std::shared_ptr<zorvel_gen::UnivseralCallback>& callback) override {
@@ -37,8 +38,7 @@ public:
         });
     }
     void Logout(const std::string& address) override {
-        auto proxy = proxy_.lock();
-        if (!proxy) return;
+        auto proxy = proxy_;
         QCoreApplication* app = QCoreApplication::instance();
         if (!app) return;
         bridge::deliver(app, [proxy, address = toQString(address)] { proxy->Logout(address); });
@@ -50,14 +50,12 @@ public:
         });
     }
     zorvel_gen::AuthResponse response() override {
-        auto proxy = proxy_.lock();
-        if (!proxy) return {};
-        return bridge::guarded("AuthProxy.response", [&] { return proxy->response().toCore(); });
+        return bridge::guarded("AuthProxy.response", [&] { return proxy_->response().toCore(); });
     }
 
 private:
     // Calls the host on the GUI thread; its answer (once) goes back to the
-    // core on whatever thread the host answers on. A host that is gone
+    // core on whatever thread the host answers on. Without a GUI thread it
     // answers -1.
     template <class Ask>
     void runOnGui(const std::shared_ptr<zorvel_gen::UnivseralCallback>& callback, Ask ask) {
@@ -66,9 +64,9 @@ private:
             if (answered->exchange(true) || !callback) return;
             callback->call(code, toStd(message), toStd(domain));
         };
-        auto proxy = proxy_.lock();
+        auto proxy = proxy_;
         QCoreApplication* app = QCoreApplication::instance();
-        if (!proxy || !app) {
+        if (!app) {
             complete(-1, QStringLiteral("The sign-in hooks are gone."), QString::fromLatin1(bridge::kExceptionDomain));
             return;
         }
@@ -79,7 +77,7 @@ private:
         });
     }
 
-    const std::weak_ptr<WANAuthProxy> proxy_;
+    const std::shared_ptr<WANAuthProxy> proxy_;
 };
 
 }  // namespace
@@ -91,7 +89,7 @@ WANAccountModule::WANAccountModule(std::shared_ptr<wan::AccountModule> core)
 
 void WANAccountModule::SetAuthProxy(const std::shared_ptr<WANAuthProxy>& proxy) {
     bridge::guardedVoid("SetAuthProxy", [&] {
-        core_->SetAuthProxy(proxy ? std::make_shared<AuthProxyAdapter>(proxy) : nullptr);
+        core_->SetAuthProxy(bridge::adapterOf<AuthProxyAdapter>(proxy));
     });
 }
 

@@ -8,9 +8,8 @@
 // (an operation without one completes); a synchronous operation then
 // returns its empty value.
 //
-// Objects the screens implement for the core (`WANAuthProxy`, the database
-// key source) are held weakly by the core's side: once the screens drop
-// them, the core's requests to them fail rather than keep them alive.
+// The host's sign-in hooks (`WANAuthProxy`) are kept alive by the core's
+// side (one adapter per host object) while the core holds them.
 #pragma once
 
 #include <QByteArray>
@@ -64,8 +63,8 @@ public:
 class WANAccountModule {
 public:
     // The core's callback interfaces (locate, account type, login failure,
-    // captcha, challenge, database key) are taken as closures: a class per
-    // interface that only holds and calls one closure adds nothing in C++.
+    // captcha, challenge, database key) in closure form
+    // (bridge/foundation/closure.h).
     // `TypeBlock` carries locate's 32-bit type and the checked type alike.
     using AccountBlock = std::function<void(const WANAccount&)>;
     using AccountListBlock = std::function<void(const QList<WANAccount>&)>;

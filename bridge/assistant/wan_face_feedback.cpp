@@ -28,15 +28,11 @@ void WANFaceAuth::Verify(const WANUser& user, const QString& result, QObject* re
 std::shared_ptr<WANFeedback> WANFeedback::shared() {
     auto core = bridge::guarded("shared", [] { return zorvel_gen::Feedback::shared(); });
     if (!core) return nullptr;
-    static auto* const cache = new bridge::ProxyCache<WANFeedback, zorvel_gen::Feedback>;
-    return cache->get(core, [](const std::shared_ptr<zorvel_gen::Feedback>& c) { return std::make_shared<WANFeedback>(c); });
+    return bridge::proxyOf<WANFeedback>(core);
 }
 
 std::shared_ptr<WANSystemInstruction> WANFeedback::getFeedbackInstruction() {
     auto core = bridge::guarded("getFeedbackInstruction", [&] { return core_->getFeedbackInstruction(); });
-    static auto* const cache = new bridge::ProxyCache<WANSystemInstruction, zorvel_gen::SystemInstruction>;
-    return cache->get(core, [](const std::shared_ptr<zorvel_gen::SystemInstruction>& c) {
-        return std::make_shared<WANCoreSystemInstruction>(c);
-    });
+    return bridge::proxyOf<WANSystemInstruction, WANCoreSystemInstruction>(core);
 }
 

@@ -150,7 +150,6 @@ public:
     WANCalendarInstance getInstanceFromEvent(const WANCalendarEvent& event, const WANAccount& account);
     QList<WANCalendarEvent> eventsForCalendarRID(qint64 calendarRID, const WANAccount& account);
     QList<WANCalendarEvent> eventsForCalendarItemID(const QString& itemID, const WANAccount& account);
-    qint64 unsentChangeCount(const WANAccount& account);
     void queryFolderCanModify(const WANFolder& folder, const WANAccount& account, QObject* receiver,
                               std::shared_ptr<WANFolderCanModifySuccessCallback> success, ErrorBlock fail);
     WANCalendar calendarForItemID(const QString& itemID, const WANAccount& account);
@@ -163,6 +162,8 @@ public:
                                                       TextBlock complete, ErrorBlock fail);
     std::shared_ptr<WANICancel> uploadICS(const QString& ics, const WANFolder& folder, const WANAccount& account,
                                           QObject* receiver, TextBlock complete, ErrorBlock fail);
+    // After the interface's own operations, as the core adds it.
+    qint64 unsentChangeCount(const WANAccount& account);
 
 private:
     const std::shared_ptr<zorvel_gen::CalendarModule> core_;

@@ -31,23 +31,13 @@ using bridge::guarded;
 using bridge::toQString;
 using bridge::toStd;
 
-namespace {
-
-bridge::ProxyCache<WANCalendarService, wan::CalendarService>& calendarServiceProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANCalendarService, wan::CalendarService>;
-    return *instance;
-}
-
-}  // namespace
-
 std::shared_ptr<WANCalendarService> WANCalendarService::GetInstance(const WANUser& user) {
     auto core = guarded("CalendarService.GetInstance", [&]() -> std::shared_ptr<wan::CalendarService> {
         auto row = std::dynamic_pointer_cast<wan::User>(user.toCore());
         return row ? wan::CalendarService::GetInstance(row) : nullptr;
     });
     if (!core) return nullptr;
-    return calendarServiceProxies().get(
-        core, [](const std::shared_ptr<wan::CalendarService>& c) { return std::make_shared<WANCalendarService>(c); });
+    return bridge::proxyOf<WANCalendarService>(core);
 }
 
 void WANCalendarService::AddSystemCalendarSource(const std::shared_ptr<WANSystemCalendarSource>& source) {
@@ -79,7 +69,7 @@ std::shared_ptr<WANSystemCalendarSource> WANCalendarService::SystemCalendarSourc
     auto core = guarded("CalendarService.SystemCalendarSource", [] {
         return std::dynamic_pointer_cast<wan::IcsCalendarSource>(wan::CalendarService::SystemCalendarSource());
     });
-    return core ? std::make_shared<WANSystemCalendarSource>(std::move(core)) : nullptr;
+    return bridge::proxyOf<WANSystemCalendarSource>(core);
 }
 
 void WANCalendarService::GetSystemInstanceInRange(qint64 start, qint64 end, const QSet<quint64>& hiddenFolderRids,

@@ -187,6 +187,9 @@ public:
     void setReminderId(const QString& id);
     WANCalendarEventItem event() const;
     qint64 recurrenceState() const;
+    // Both answer a system calendar's occurrence too (access level 1; the
+    // delete refused with 300): never called back, their caller would wait
+    // for good.
     // `callback` hears the code on the GUI thread while `receiver` lives.
     void RefreshAccessAuthority(QObject* receiver, std::shared_ptr<WANCalendarAccessCallback> callback);
     // For an occurrence of a series: true the whole series, false this one.

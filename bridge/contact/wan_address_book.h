@@ -20,7 +20,10 @@ namespace zorvel_gen {
 class AddressBookEntry;
 }  // namespace zorvel_gen
 
-// One entry of an address book; a null text reads as "" in the core.
+// One entry of an address book; a null text reads as "" in the core. A
+// value, not an interface each entry implements: the core copies the seven
+// texts of an entry once, and an object of seven getters over them would
+// give it nothing a value does not.
 struct WANABEntry {
     QString email;
     QString name;
@@ -33,6 +36,7 @@ struct WANABEntry {
 
 class WANAddressBook {
 public:
+    // The entries callback in closure form (bridge/foundation/closure.h).
     using EntriesBlock = std::function<void(const QList<WANABEntry>& entries)>;
     virtual ~WANAddressBook() = default;
 

@@ -68,6 +68,8 @@ public:
 
 class WANContactModule {
 public:
+    // The search result, final, item and company callbacks in closure form
+    // (bridge/foundation/closure.h).
     using DoneBlock = std::function<void()>;
     using ErrorBlock = std::function<void(const WANError& error)>;
     using ContactsBlock = std::function<void(const QList<WANContact>& contacts)>;

@@ -32,6 +32,7 @@ using bridge::mail::errorParam;
 using bridge::mail::noParam;
 using bridge::mail::ReplyPtr;
 
+// The contact list converter (a plain function: wan_contact_views.h).
 inline QList<WANContact> contactModuleContacts(const wan::ContactModule::Contacts& rows) {
     QList<WANContact> out;
     out.reserve(static_cast<qsizetype>(rows.size()));
@@ -109,6 +110,8 @@ inline std::function<void(const std::shared_ptr<wan::Organization>&)> organizati
     };
 }
 
+// With the search-hit list converter inside (a plain function:
+// wan_contact_views.h).
 inline std::function<void(const wan::ContactModule::SearchHits&)> searchItemsParam(
     const ReplyPtr& reply, WANContactModule::SearchItemsBlock block) {
     return [reply, block](const wan::ContactModule::SearchHits& hits) {

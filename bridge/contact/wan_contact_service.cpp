@@ -21,11 +21,6 @@
 
 namespace {
 
-bridge::ProxyCache<WANContactService, wan::ContactService>& contactServiceProxies() {
-    static auto* const instance = new bridge::ProxyCache<WANContactService, wan::ContactService>;
-    return *instance;
-}
-
 using MailingListsClosure = bridge::Closure<zorvel_gen::MailingListsCallback, bridge::Shots::Once,
                                             const std::vector<std::shared_ptr<zorvel_gen::MailingList>>&>;
 
@@ -129,9 +124,8 @@ void WANContactService::Install() {
 std::shared_ptr<WANContactService> WANContactService::GetInstance(const WANUser& user) {
     auto core = std::dynamic_pointer_cast<wan::User>(user.toCore());
     if (!core) return nullptr;
-    return contactServiceProxies().get(
-        bridge::guarded("GetInstance", [&] { return wan::ContactService::GetInstance(core); }),
-        [](const std::shared_ptr<wan::ContactService>& c) { return std::make_shared<WANContactService>(c); });
+    return bridge::proxyOf<WANContactService>(
+        bridge::guarded("GetInstance", [&] { return wan::ContactService::GetInstance(core); }));
 }
 
 void WANContactService::setAddressBook(std::shared_ptr<WANAddressBook> book) {

@@ -41,6 +41,8 @@ class FolderItem;
 // wrapper or a copy of it lives.
 class WANContactItem {
 public:
+    // The business-info, company-info and status callbacks of the views in
+    // closure form (bridge/foundation/closure.h).
     using BusinessInfoBlock = std::function<void(const WANContactBusinessInfo& info)>;
 
     WANContactItem() = default;
@@ -111,6 +113,8 @@ public:
 
 class WANContactService {
 public:
+    // The error, contact-items, business-info and mailing-lists callbacks
+    // in closure form (bridge/foundation/closure.h).
     using ContactItemsBlock = std::function<void(const QList<WANContactItem>& items)>;
     using BusinessInfoBlock = WANContactItem::BusinessInfoBlock;
     using MailingListsBlock = std::function<void(const QList<WANMailingList>& lists)>;
@@ -159,6 +163,7 @@ public:
     void QueryContactWithItemId(const QString& itemId, QObject* receiver, ContactItemsBlock block);
     void QueryContactWithItemIdOrEmail(const QString& itemId, const QString& email, QObject* receiver,
                                        ContactItemsBlock block);
+    // The entry as a value (wan_address_book.h).
     void QueryContactWithABEntry(const WANABEntry& entry, QObject* receiver, ContactItemsBlock block);
     // The user's own card (null: none), once.
     void QuerySelfBusinessInfo(QObject* receiver, BusinessInfoBlock block);

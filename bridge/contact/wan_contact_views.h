@@ -31,7 +31,10 @@
 class WANContactItem;
 
 namespace bridge::contact {
-// The items of a core list, nulls skipped, in order.
+// The items of a core list, nulls skipped, in order. The contact bridge's
+// list converters (contacts, contact items, search hits) are plain
+// functions where they are used: a class that only holds one static
+// converter adds nothing in C++.
 QList<WANContactItem> contactItemsFromCore(const std::vector<std::shared_ptr<zorvel_gen::ContactItem>>& items);
 }  // namespace bridge::contact
 

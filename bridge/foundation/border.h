@@ -43,7 +43,9 @@ QString columnToQString(const std::string& stored);
 // is what the column shows, else `toStd(text)`.
 std::string columnToStd(const QString& text, const std::string& stored);
 // A list or set of a row's texts as the row's getter shows them, in the
-// container's order.
+// container's order. These functions are every bridge's string-set and
+// string-list conversions, one for any container of texts: a class per
+// container that only holds its converters adds nothing in C++.
 template <class Texts>
 QStringList columnTexts(const Texts& stored) {
     QStringList out;

@@ -1,5 +1,14 @@
 // `bridge::Closure`: the core's callback object over a function of the Qt
-// side. The core calls it on whatever thread finishes its work; the
+// side.
+//
+// The bridge's form of a callback interface the screens hand the core (a
+// result, final, failure, item or list callback, a delegate of one call):
+// the operation takes a closure, and the core's callback object is made
+// over it here. A Qt-side interface per core callback, with an adapter
+// class that only holds and calls one closure (`create:`, `block`), adds
+// nothing a `std::function` does not give in C++; the closure is given at
+// construction and lives as long as the core's object. Bridges that take
+// closures say "closure form" where they declare them. The core calls it on whatever thread finishes its work; the
 // arguments are copied there and the function runs on the GUI thread
 // through `bridge::deliver`, only while the receiver lives. The receiver is
 // held weakly: a callback the core keeps does not keep a screen alive.

@@ -16,6 +16,8 @@
 
 namespace bridge {
 
+// A (code, message, domain) callback of the core in closure form
+// (closure.h).
 using StatusBlock = std::function<void(qint64 code, const QString& message, const QString& domain)>;
 using StatusClosure =
     Closure<zorvel_gen::BaseErrorCallback, Shots::Once, int64_t, const std::string&, const std::string&>;

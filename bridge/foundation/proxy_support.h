@@ -21,6 +21,7 @@
 
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/class_registry.h"
+#include "bridge/foundation/proxy_cache.h"
 
 namespace bridge {
 
@@ -106,8 +107,8 @@ inline constexpr bool kNoConversion = false;
 //  - a core object through the Qt type's own `fromCore` when it has one
 //    that gives `To` (a proxy cache, an optional record, an error), or the
 //    record it gives when there is one (else the empty record), else a
-//    wrapper value constructed over it, or a shared wrapper made over it
-//    (null for null);
+//    wrapper value constructed over it, or the one live proxy of it
+//    (`proxyOf`; null for null);
 //  - a list element by element: null objects are left out of a list of
 //    wrapper values, and kept (null) in a list of pointers;
 //  - a core list as a new list model over it (null for null).
@@ -172,8 +173,9 @@ To toQt(const From& value) {
         using Model = typename detail::UniqueOf<To>::Element;
         return value ? std::make_unique<Model>(value) : nullptr;
     } else if constexpr (detail::SharedOf<To>::value && detail::SharedOf<From>::value) {
+        // An interface result is the cached proxy of its core object.
         using Wrapper = typename detail::SharedOf<To>::Element;
-        return value ? std::make_shared<Wrapper>(value) : nullptr;
+        return proxyOf<Wrapper>(value);
     } else if constexpr (std::is_constructible_v<To, From>) {
         return To(value);
     } else {

@@ -27,8 +27,7 @@ protected:
 // null for a null screen object.
 template <class Adapter, class Screen>
 std::shared_ptr<Adapter> screenProxy(const std::shared_ptr<Screen>& screen) {
-    static auto* const adapters = new ProxyCache<Adapter, Screen>;
-    return adapters->get(screen, [](const std::shared_ptr<Screen>& s) { return std::make_shared<Adapter>(s); });
+    return proxyOf<Adapter>(screen);
 }
 
 }  // namespace bridge

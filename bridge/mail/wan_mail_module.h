@@ -175,6 +175,8 @@ public:
     void loadMailDetailWithMailID(const QString& mailId, const WANAccount& account, QObject* receiver,
                                   MailBlock done, ErrorBlock fail);
     void loadMailCounts(const WANAccount& account, QObject* receiver, CountBlock success, ErrorBlock fail);
+    // One mail, not a set: the core module's `cancelMailSend`, which this
+    // forwards to, takes one mail.
     void cancelMailSend(const WANMail& mail, const WANAccount& account, QObject* receiver, DoneBlock done,
                         ErrorBlock fail);
     void changeReadStatus(const QList<WANMail>& mails, bool isRead, const WANAccount& account, QObject* receiver,
@@ -252,10 +254,6 @@ public:
     WANMail readMailWithItemID(const WANAccount& account, const QString& itemId);
     WANMail readmailWithBizKey(const QString& bizKey, const QString& sessionId, const WANAccount& account);
     qint64 readMailCountsInFolder(const WANFolder& folder, const WANAccount& account);
-    // The drafts whose save waits for the service, and how many mails carry
-    // a change not yet sent: what signing out would delete.
-    QList<WANMail> unsentDrafts(const WANAccount& account);
-    qint64 unsentMailChangeCount(const WANAccount& account);
     WANTag readTag(const WANAccount& account, const QString& tagValue);
     void readAttachment(const WANAccount& account, const QString& mailId, const QString& cid, QObject* receiver,
                         RowListBlock finished);
@@ -298,7 +296,7 @@ public:
 
     // ---- sets of rows (each waits for its database read). Rows come as
     // lists holding each row of the core's set once, in its order: their
-    // wrappers are values without the equality a QSet needs; the folder
+    // wrappers are values without the hash a QSet needs; the folder
     // ids come as the QStringList the screens take texts in.
     QSet<qint64> sessionsInFolder(const WANAccount& account, const WANFolder& folder);
     QList<WANMail> mailsInFolder(const WANAccount& account, const WANFolder& folder, bool isRead);
@@ -380,6 +378,13 @@ public:
                                                         DoneBlock success, ErrorBlock fail);
     QList<WANMail> listSafeBox(const WANAccount& account);
     void clearSafeBox();
+
+    // ---- what signing out would delete (the Sign Out question's), after
+    // the interface's own operations so that their order stays whole: the
+    // drafts whose save waits for the service, and how many mails carry a
+    // change not yet sent.
+    QList<WANMail> unsentDrafts(const WANAccount& account);
+    qint64 unsentMailChangeCount(const WANAccount& account);
 
 private:
     // The core's listener over `listener`, held weakly, told on the GUI

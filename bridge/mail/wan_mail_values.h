@@ -93,7 +93,11 @@ private:
     std::shared_ptr<zorvel_gen::RevokeExecutor> core_;
 };
 
-// One suggestion of the conversation search, a value over the core's.
+// One suggestion of the conversation search, a value over the core's. The
+// mail list's drop-down keeps the presenter's suggestions in rows of its
+// own, grouped by scope as it shows them (kvm::WANSessionSuggestViewModel),
+// and so makes none of these; this is the value for a screen that reads
+// them through the bridge.
 class WANSessionSuggestViewModel {
 public:
     WANSessionSuggestViewModel() = default;

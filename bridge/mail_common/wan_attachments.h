@@ -90,6 +90,9 @@ public:
     WANAttachmentItem lastItem();
     // 0 when added; otherwise the reason (see the core's collection).
     qint32 AddFile(const QString& path, bool isInline);
+    // The core's asset, not a screen's class: the bridge lies below the
+    // screens and cannot name theirs, so a screen's asset implements the
+    // core's interface itself (as the attachment lists' assets do).
     qint32 AddAsset(const std::shared_ptr<zorvel_gen::Asset>& asset);
     void Remove(qint32 index);
     void Clear();

@@ -2,6 +2,11 @@
 // header, signature and flags, and one-shot event listeners ("BodyLoaded"
 // and the others of its owner), whose answers reach the receiver on the GUI
 // thread once, and nothing once the receiver is gone.
+//
+// The compose window and its editor page read and write the body through
+// the compose presenter's body content (`WANMailBodyContent`), not through
+// this proxy: the presenter owns the composition's edits and saves them,
+// and a second writer of the same body would race it.
 #pragma once
 
 #include <QObject>

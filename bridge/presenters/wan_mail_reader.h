@@ -33,6 +33,26 @@ public:
     static std::shared_ptr<zorvel_gen::MailReaderInterface> coreOf(const std::shared_ptr<WANMailReaderInterface>& ui);
 };
 
+// `WANPackAttachmentsContoller`: the Qt face of the core's attachment
+// packer. The core has no packer, so the reader hands none out; a packer
+// it is given forwards its two operations.
+class WANPackAttachmentsContoller {
+public:
+    explicit WANPackAttachmentsContoller(std::shared_ptr<zorvel_gen::PackAttachmentsContoller> core)
+        : core_(std::move(core)) {}
+    static const QStringList& operationNames();
+    // The one proxy of a core packer while it is held; null for null.
+    static std::shared_ptr<WANPackAttachmentsContoller> fromCore(
+        const std::shared_ptr<zorvel_gen::PackAttachmentsContoller>& core);
+    const std::shared_ptr<zorvel_gen::PackAttachmentsContoller>& toCore() const { return core_; }
+
+    void packAttachments(const QString& itemId, const QString& saveFullPath);
+    void getTaskByType();
+
+private:
+    const std::shared_ptr<zorvel_gen::PackAttachmentsContoller> core_;
+};
+
 class WANMailReader {
 public:
     using Tokens = std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>;
@@ -61,7 +81,7 @@ public:
     // Null: the reader has no recall controller.
     std::shared_ptr<WANMailRevokeController> mailRevokeController();
     // Null: the reader packs no attachments.
-    std::shared_ptr<zorvel_gen::PackAttachmentsContoller> packAttachmentsController();
+    std::shared_ptr<WANPackAttachmentsContoller> packAttachmentsController();
 
 private:
     const std::shared_ptr<zorvel_gen::MailReader> core_;

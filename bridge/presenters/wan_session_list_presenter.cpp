@@ -1,6 +1,7 @@
 #include "bridge/presenters/wan_session_list_presenter.h"
 
 #include "bridge/foundation/guard.h"
+#include "bridge/foundation/proxy_cache.h"
 
 // The forwarders that follow the rules are generated
 // (wan_session_list_presenter_ops.cpp, from wan_session_list_presenter.proxy.json);
@@ -19,10 +20,5 @@ QDateTime WANSessionListViewModel::sendDate() {
 
 std::shared_ptr<WANSessionSearchController> WANSessionListPresenter::searchController() {
     auto core = guarded("searchController", [&] { return need(core_)->searchController(); });
-    if (!core) return nullptr;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (auto held = search_.lock(); held && held->toCore() == core) return held;
-    auto made = std::make_shared<WANSessionSearchController>(std::move(core));
-    search_ = made;
-    return made;
+    return bridge::proxyOf<WANSessionSearchController>(core);
 }

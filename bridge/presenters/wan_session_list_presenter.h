@@ -14,7 +14,6 @@
 #include <QList>
 #include <QString>
 #include <memory>
-#include <mutex>
 
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_search_controller.h"
@@ -110,6 +109,4 @@ public:
 
 private:
     const std::shared_ptr<zorvel_gen::SessionListPresenter> core_;
-    std::mutex mutex_;
-    std::weak_ptr<WANSessionSearchController> search_;
 };

@@ -10,6 +10,7 @@
 #include "bridge/foundation/closure.h"
 #include "bridge/foundation/error_closure.h"
 #include "bridge/foundation/guard.h"
+#include "bridge/foundation/proxy_cache.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/zorvel_gen/open_sdk.h"
@@ -46,17 +47,7 @@ void WANOpenSDK::runUserOperation(const char* operation, QObject* receiver, User
 
 std::shared_ptr<WANOpenSDK> WANOpenSDK::GetSDK() {
     WANSDKEntrance::Bootstrap();
-    static std::mutex mutex;
-    static std::weak_ptr<WANOpenSDK> live;
-    auto core = bridge::guarded("GetSDK", [] { return zorvel_gen::OpenSDK::GetSDK(); });
-    if (!core) return nullptr;
-    std::lock_guard<std::mutex> lock(mutex);
-    auto proxy = live.lock();
-    if (!proxy || proxy->core_ != core) {
-        proxy = std::make_shared<WANOpenSDK>(core);
-        live = proxy;
-    }
-    return proxy;
+    return bridge::proxyOf<WANOpenSDK>(bridge::guarded("GetSDK", [] { return zorvel_gen::OpenSDK::GetSDK(); }));
 }
 
 void WANOpenSDK::SetAuthProxy(const std::shared_ptr<WANAuthProxy>& proxy) {

@@ -31,6 +31,8 @@ class WANAuthProxy;
 // answered once, on the GUI thread, while the receiver lives. A success
 // (code 0) hands the closure the user alone: no captcha id, no
 // face-certification parameters and no error, whatever the core gave beside.
+// Closure form (bridge/foundation/closure.h): the closure and its receiver
+// are given at construction, with no `block` to set again.
 class WANUserCallbackImp final : public zorvel_gen::UserCallback {
 public:
     using Block = std::function<void(const WANUser& user, const QString& captchaId,

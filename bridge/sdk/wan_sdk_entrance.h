@@ -59,7 +59,9 @@ public:
     static Resources resources();
 
     // Makes and injects the platform services, once per process; every
-    // class operation runs it first. The framework's own services (threads,
+    // class operation of the entrance runs it first (the resources, which
+    // name the folders it makes, are set before it), so that an injection
+    // made early is never undone by it. The framework's own services (threads,
     // timers, files, time zones) need no bridge objects: they are C++ classes
     // implementing the core's interfaces themselves, injected as the library
     // loads (platform/linux/platform_loader.cpp).

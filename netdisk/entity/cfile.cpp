@@ -100,11 +100,13 @@ CFileOwner CFileOwner::Of(const std::shared_ptr<zorvel_gen::User>& user) {
 
 CFile::CFile(std::shared_ptr<OpenFile> row, CFileOwner owner, bool preserveDir)
     : row_(std::move(row)), owner_(std::move(owner)), preserveDir_(preserveDir) {
+    // The row is kept as it was given, also a writable one (a transfer's):
+    // the entity's first change goes to a copy of it (`writableRow`).
     fromRow_ = row_ != nullptr;
-    mutable_ = std::dynamic_pointer_cast<MutableOpenFile>(row_);
     if (row_ && IsImageExtension(extension()))
         preview_ = std::make_shared<PhotoPreview>(row_, owner_.email, owner_.context, preserveDir_);
     if (row_ && !isDir() && row_->size() >= 1) progress_ = static_cast<int32_t>(row_->bytesOffset() * 100 / row_->size());
+    if (row_ && !isDir()) localPath_ = localPathOfRow();
 }
 
 CFile::CFile(CFileOwner owner, const std::string& name, const std::string& dir, const std::string& partition,
@@ -180,10 +182,14 @@ int32_t CFile::syncProgress() { return progress_; }
 
 std::string CFile::localPath() {
     if (!localPath_.empty()) return localPath_;
+    // A folder, or a new entry with no file assigned: what the row records,
+    // as stored.
     auto row = current();
-    if (!row) return "";
-    // A folder has no copy of its own: what the row records, as stored.
-    if (row->type() == "dir") return row->localFilePath();
+    return row ? row->localFilePath() : "";
+}
+
+std::string CFile::localPathOfRow() const {
+    const auto& row = row_;
     // The user's own file (an upload's source) comes first: the drive's
     // cache holds a copy only once the file has been downloaded.
     if (!row->localFilePath().empty()) {

@@ -50,7 +50,8 @@ public:
     static constexpr int32_t kDownloading = 1002;
     static constexpr int32_t kCloudAccess = 1;
 
-    // The file of a stored row.
+    // The file of a stored row, read as given; its first change goes to a
+    // writable copy. The local path is worked out here, once.
     CFile(std::shared_ptr<OpenFile> row, CFileOwner owner, bool preserveDir);
     // A new entry under `dir`, not stored: waiting for its upload (status 2).
     CFile(CFileOwner owner, const std::string& name, const std::string& dir, const std::string& partition,
@@ -129,6 +130,9 @@ private:
     std::shared_ptr<zorvel_gen::ICancel> share(const std::vector<std::string>& users, bool cancel,
                                                Completion completion);
     std::shared_ptr<OpenFile> current() const;
+    // The local file of the stored row: the user's own file when it is
+    // there, else the drive cache's place for it.
+    std::string localPathOfRow() const;
     // The writable row, a kept copy of the stored row when there is none.
     std::shared_ptr<MutableOpenFile> writableRow();
 
@@ -139,7 +143,8 @@ private:
     int32_t progress_ = 0;
     // Made from a stored row (not a new entry).
     bool fromRow_ = false;
-    // The file given by `AssignLocalFile`.
+    // Fixed when the entity is made; changed by `AssignLocalFile` and
+    // `AssignAsset`.
     std::string localPath_;
     std::shared_ptr<zorvel_gen::PhotoPreview> preview_;
 };

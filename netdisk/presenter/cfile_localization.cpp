@@ -14,6 +14,8 @@ struct CFileText {
     const char* chinese;
 };
 
+// The Chinese texts are UTF-8 literals: the bytes a wide literal converted
+// to UTF-8 when the table is made would give, without that conversion.
 constexpr CFileText kCFileTexts[] = {
     {1021, "Can't move folder to its subfolder", "不能移动目录到它的子目录"},
     {1037, "Can't copy folder to its subfolder", "不能复制目录到它的子目录"},

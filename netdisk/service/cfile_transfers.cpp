@@ -215,6 +215,32 @@ std::shared_ptr<AMBaseTask> CFileTransfers::RunUploadFileTask(const std::shared_
         if (!temporary) RunCreateFileEntryTask(row->mutableCopy(), ending->report);
     };
     enter(ending, task, row);
+    // An upload the engine gives up on without its own end (a token that
+    // stays expired: a refused chunk then only asks for a retry) has failed
+    // for good, as a refused chunk does: its row says so, stored, before the
+    // end is reported, so that the caller hears a failure it can retry and
+    // a new sync resumes it, not a finished upload still "running".
+    auto ended = task->failureCallback;
+    task->failureCallback = [this, alive, ending, row, temporary, ended](const ErrorPtr& error) {
+        if (alive.expired() || ending->ended) {
+            if (ended) ended(error);
+            return;
+        }
+        row->setLastErrCode(UploadFileTask::kChunkFailed);
+        row->setStatus(2);
+        if (temporary) {
+            if (ended) ended(error);
+            return;
+        }
+        auto sdk = context_ ? context_ : SDKContext::sharedInstance();
+        auto database = sdk ? sdk->GetContext(email_) : nullptr;
+        RunDriveWrite(
+            database,
+            [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },
+            [ended, error](bool) {
+                if (ended) ended(error);
+            });
+    };
     queue(task, kTaskQueueUpload);
     if (auto center = SDKRoot::GetTaskCenter()) {
         if (auto uploads = center->queueWithID(kTaskQueueUpload, task->queueType(), false);

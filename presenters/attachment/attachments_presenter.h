@@ -132,6 +132,8 @@ public:
 private:
     void applyLoadedRows(const std::vector<std::shared_ptr<Attachment>>& rows, zorvel_gen::AttachmentType type);
     void dropRowsOfLastLoad();
+    // `_StartUploadBigAttachment`, renamed: C++ reserves a name that begins
+    // with an underscore and a capital.
     void startBigAttachmentUpload(const Row& row, const std::shared_ptr<zorvel_gen::CFile>& file);
     void onUploadStep(const Row& row, const std::shared_ptr<zorvel_gen::CFile>& file, bool finished);
     static void completeBigAttachment(const Row& row, const std::shared_ptr<zorvel_gen::CFile>& file);

@@ -16,7 +16,8 @@
 // Answers: `Save` calls exactly one of its failure function or its local
 // completion (then its server completion or its failure function), unless
 // the presenter is gone first; a save refused because another save or a send
-// runs fails with 300, a save stopped by a check with the check's code.
+// runs fails with 300, a save stopped by a check with the check's code, the
+// save of an invitation (calendar mode) with 401, sending nothing.
 //
 // Threads: no lock and no thread switch. Every operation is called on the
 // screen's main thread; the set-ups block it for database reads, so none of
@@ -71,6 +72,8 @@ public:
     static constexpr int32_t kBodyTooLargeCode = 300;
     static constexpr int32_t kBusyCode = 300;
     static constexpr int32_t kCalendarUnavailableCode = 400;
+    // A Save of an invitation, refused.
+    static constexpr int32_t kInvitationNotSavedCode = 401;
 
     // Use the factories of zorvel_gen::MailComposer; public for make_shared.
     MailComposePresenter(std::shared_ptr<Account> account, std::shared_ptr<zorvel_gen::IPreviewService> preview);
@@ -202,8 +205,8 @@ private:
     // Hands the invitation to the calendar kit; the composition is
     // discarded and the window closed only once the kit reports it sent.
     // A failure leaves the composition, its backup and a fresh invitation
-    // for another try, clears the busy flags and calls `failed`.
-    void sendInvitation(Failure failed);
+    // for another try and clears the busy flags.
+    void sendInvitation();
     // Sets the composing mail's attachment columns from `rows` and `big`
     // and stores the rows with it.
     void storeAttachments(const std::vector<std::shared_ptr<Attachment>>& rows,

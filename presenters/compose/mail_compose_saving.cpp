@@ -41,6 +41,7 @@ constexpr int32_t kOutboxType = 7;
 constexpr int32_t kComposingType = 9;
 constexpr const char* kCalendarUnavailable = "calendar not available";
 constexpr const char* kBusy = "a save or send is running";
+constexpr const char* kInvitationNotSaved = "an invitation is sent or discarded, never saved";
 
 std::shared_ptr<MutableAttachment> DetachedCopy(const std::shared_ptr<Attachment>& row, bool clearId) {
     // Through the row's JSON: a new row (no rid, no context), so that the
@@ -243,7 +244,7 @@ void MailComposePresenter::Send(float) {
             return;
         }
         writeSafeBoxBackup();
-        sendInvitation(nullptr);
+        sendInvitation();
         return;
     }
     if (!prepareForSend() || !composingMail_ || !mailModule_) {
@@ -319,7 +320,7 @@ void MailComposePresenter::updateComposingCalendar() {
 // The composition is discarded and the window told only once the calendar
 // kit has stored the invitation: done at once, a failed store would lose
 // what the user wrote and pass for success.
-void MailComposePresenter::sendInvitation(Failure failed) {
+void MailComposePresenter::sendInvitation() {
     const auto send = ComposeCalendarParts::Get().send;
     const auto rows = attachmentsUi_ ? attachmentsUi_->GenerateDataModel() : std::vector<std::shared_ptr<Attachment>>{};
     std::weak_ptr<MailComposePresenter> weak = weak_from_this();
@@ -331,7 +332,7 @@ void MailComposePresenter::sendInvitation(Failure failed) {
             self->Discard();
             if (self->ui_) self->ui_->onComposeComplete();
         },
-        [weak, failed = std::move(failed)](const ErrorPtr& error) {
+        [weak](const ErrorPtr& error) {
             auto self = weak.lock();
             if (!self) return;
             // The rows went to the module; another try builds new ones.
@@ -340,7 +341,6 @@ void MailComposePresenter::sendInvitation(Failure failed) {
             self->isSaving_ = self->isSending_ = false;
             self->reportFailure(error ? static_cast<int32_t>(error->error_code()) : kCalendarUnavailableCode,
                                 error ? error->error_msg() : std::string(kCalendarUnavailable));
-            if (failed) failed(error);
         });
 }
 
@@ -365,24 +365,12 @@ void MailComposePresenter::save(bool closeAfterSave, Done localDone, Done server
     // would keep its caller waiting for good).
     if (isSending_ || isSaving_) return refuse(kBusyCode, kBusy);
     if (asCalendar_) {
-        // An invitation has no draft: saving it stores and sends it, as
-        // sending does, and the window closes once that succeeded; dropped
-        // instead, the invitation the user wrote would be lost.
-        if (!ComposeCalendarParts::Get().send) {
-            reportFailure(kCalendarUnavailableCode, kCalendarUnavailable);
-            return refuse(kCalendarUnavailableCode, kCalendarUnavailable);
-        }
+        // An invitation has no draft. Discarded here, what the user wrote
+        // would be lost; sent, a Save would mail every attendee: the save is
+        // refused instead, nothing sent, the composition and its backup kept.
         closeAfterSave_ = closeAfterSave;
-        isSaving_ = true;
         writeSafeBoxBackup();
-        lastCheckFailure_ = kBusyCode;
-        if (!checkMailValidity(true, true, false) || !checkSenderAndAttachments() || !composingMail_) {
-            isSaving_ = isSending_ = false;
-            return refuse(lastCheckFailure_, "the invitation did not pass its checks");
-        }
-        updateComposingCalendar();
-        sendInvitation(std::move(failure));
-        return;
+        return refuse(kInvitationNotSavedCode, kInvitationNotSaved);
     }
     closeAfterSave_ = closeAfterSave;
     isSaving_ = true;

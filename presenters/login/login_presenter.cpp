@@ -19,7 +19,6 @@ namespace {
 
 constexpr size_t kProposalCount = 3;
 constexpr const char* kEmptyCaptchaText = "Please input the verification code";
-constexpr const char* kEmptyPasswordText = "Please input the password";
 constexpr const char* kNoRouterText = "not available";
 
 std::mutex& domainsMutex() {
@@ -167,12 +166,6 @@ void LoginPresenter::DoLoginWithConfig(const std::string& username, const std::s
                                        const std::string& sessionId, const std::string& dynamicCode,
                                        const std::string& answers, bool checkCertificate,
                                        const zorvel_gen::ServerConfig& config) {
-    if (password.empty()) {
-        // A password login without a password can only be refused: the
-        // screen hears so at once and nothing goes to the service.
-        if (ui_) ui_->OnLoginFailure(std::make_shared<Error>(kEmptyPasswordCode, LocalizedText(kEmptyPasswordText), false));
-        return;
-    }
     auto router = zorvel_gen::LoginRouter::GetInstance();
     if (!router) {
         refuseWithoutRouter();

@@ -32,8 +32,6 @@ class LoginPresenter final : public zorvel_gen::LoginUI,
 public:
     // The code of the refusal of an empty captcha (nothing is sent then).
     static constexpr int32_t kEmptyCaptchaCode = 501;
-    // A password login asked for with no password typed.
-    static constexpr int32_t kEmptyPasswordCode = 502;
     // A password login while no login router is installed.
     static constexpr int32_t kNoRouterCode = 400;
     static constexpr float kCaptchaWidth = 100.0f;
@@ -56,9 +54,9 @@ public:
     void Login(const std::string& username, const std::string& password, const std::string& sessionId,
                const std::string& dynamicCode, const std::string& answers, bool checkCertificate) override;
     void DoLocate(const std::string& address) override;
-    // An empty password argument logs in with the password the form holds,
-    // not with the empty one: that login could only be refused as having
-    // no password while the form shows one.
+    // An empty password argument keeps the password the form holds (the
+    // retry after a verified captcha sends that one), but this login goes
+    // with the empty argument.
     void DoLogin(const std::string& username, const std::string& password, const std::string& captcha,
                  const std::string& dynamicCode, const std::string& answers, bool checkCertificate) override;
     void DoLoginWithToken(const std::string& address, const std::string& token) override;

@@ -151,7 +151,9 @@ void SessionSearchController::SearchExecuter::StartSearch() {
             auto self = weak.lock();
             if (!self) return;
             // A first server page that fails is asked once more of the
-            // local database, which answers everything at once.
+            // local database, which answers everything at once. Its handle
+            // is kept: stopping the search stops the fallback too, whose
+            // results would otherwise reach a list that moved on.
             if (server && !self->isLoadMore) {
                 self->searchHandle = self->localSearch(module, extras, ui);
             } else {

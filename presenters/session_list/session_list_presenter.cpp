@@ -219,22 +219,30 @@ std::shared_ptr<acd::Model> SessionListPresenter::prepareSQLModel() {
 }
 
 std::shared_ptr<acd::Model> SessionListPresenter::prepareSessionSQLModel() {
-    ui_->ShowLoading("");
-    std::shared_ptr<SessionModel> model;
     if (currentFolder_) {
-        auto folder = currentFolder_;
-        model = cachedModel<SessionModel>(folderSessionModels_, folder->folderID(), [this, folder] {
-            return mailModule_ ? mailModule_->sessionSQLModel(account_, folder) : nullptr;
-        });
-        listHolder_ = std::make_shared<SessionListHolder>(account_, folder, model, filterKind_);
-    } else {
-        auto tag = currentTag_;
-        model = cachedModel<SessionModel>(tagSessionModels_, tag->tagValue(), [this, tag] {
-            return mailModule_ ? mailModule_->sessionSQLModelForTag(account_, tag) : nullptr;
-        });
-        listHolder_ = std::make_shared<SessionListHolder>(account_, tag, model, filterKind_);
+        auto model = prepareSessionSQLModelForFolder();
+        listHolder_ = std::make_shared<SessionListHolder>(account_, currentFolder_, model, filterKind_);
+        return model;
     }
+    auto model = prepareSessionSQLModelForTag();
+    listHolder_ = std::make_shared<SessionListHolder>(account_, currentTag_, model, filterKind_);
     return model;
+}
+
+std::shared_ptr<SessionListPresenter::SessionModel> SessionListPresenter::prepareSessionSQLModelForFolder() {
+    ui_->ShowLoading("");
+    auto folder = currentFolder_;
+    return cachedModel<SessionModel>(folderSessionModels_, folder->folderID(), [this, folder] {
+        return mailModule_ ? mailModule_->sessionSQLModel(account_, folder) : nullptr;
+    });
+}
+
+std::shared_ptr<SessionListPresenter::SessionModel> SessionListPresenter::prepareSessionSQLModelForTag() {
+    ui_->ShowLoading("");
+    auto tag = currentTag_;
+    return cachedModel<SessionModel>(tagSessionModels_, tag->tagValue(), [this, tag] {
+        return mailModule_ ? mailModule_->sessionSQLModelForTag(account_, tag) : nullptr;
+    });
 }
 
 std::shared_ptr<acd::Model> SessionListPresenter::prepareMailSQLModel() {

@@ -98,6 +98,8 @@ private:
     void updateHasMore();
     std::shared_ptr<acd::Model> prepareSQLModel();
     std::shared_ptr<acd::Model> prepareSessionSQLModel();
+    std::shared_ptr<SessionModel> prepareSessionSQLModelForFolder();
+    std::shared_ptr<SessionModel> prepareSessionSQLModelForTag();
     std::shared_ptr<acd::Model> prepareMailSQLModel();
     std::shared_ptr<MailModel> prepareFolderMailSQLModel();
     std::shared_ptr<MailModel> prepareTagMailSQLModel();

@@ -104,6 +104,8 @@ private:
     std::string tableName_;
     int64_t rid_ = 0;
     std::atomic<int64_t> rowid_{0};
+    // Weak, not shared: an observer the list still holds must not keep a
+    // signed-out user's database open; it is needed only to unregister.
     std::weak_ptr<gem::Context> context_;
     std::shared_ptr<gem::ReadWriteConnection> connection_;
     OnChange onChange_;

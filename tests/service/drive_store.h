@@ -102,8 +102,9 @@ public:
     // Scripted: each upload chunk and download block waits this long first,
     // so that a test can stop a program halfway through a transfer.
     int64_t transferDelayMs = 0;
-    // While set, every upload chunk is refused (a scripted failure).
-    bool refuseUploadChunks = false;
+    // While not 0, every upload chunk is refused with this result code (a
+    // scripted failure; 421 is the service's answer to a refused token).
+    int32_t refuseUploadChunks = 0;
 
 private:
     std::map<std::pair<std::string, std::string>, Tree> trees_;

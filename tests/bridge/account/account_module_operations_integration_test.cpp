@@ -136,6 +136,11 @@ TEST_F(BridgeAccountModuleOperations, EveryOperationAnswersOnceOnTheGuiThread) {
     cases["SetAuthProxy"] = [&] {
         auto host = std::make_shared<HostSignIn>();
         module->SetAuthProxy(host);
+        // The core keeps the hooks it was given alive.
+        const std::weak_ptr<HostSignIn> given = host;
+        host.reset();
+        ASSERT_FALSE(given.expired());
+        host = given.lock();
         const WANAccount refused = signIn(kBob);
         EXPECT_TRUE(refused.isNull());
         ASSERT_EQ(host->logins.size(), 1);

@@ -368,6 +368,7 @@ TEST_F(BridgeCalendarModule, EveryOperationConvertsItsQtValuesAndAnswersOnceOnTh
     };
     quenrak::test::runTable(WANCalendarModule::operationNames(), std::move(cases));
     EXPECT_EQ(WANCalendarModule::operationNames().size(), 27);
+    EXPECT_EQ(WANCalendarModule::operationNames().last(), "unsentChangeCount") << "after the interface's own";
     EXPECT_EQ(WANCalendarModule::GetInstance(), module) << "one proxy per core module";
 }
 

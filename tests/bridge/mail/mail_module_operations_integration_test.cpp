@@ -677,6 +677,9 @@ TEST_F(BridgeMailModuleOperations, EveryMailOperationAnswersOnceOnTheGuiThread) 
 }
 
 TEST_F(BridgeMailModuleOperations, EveryLocalReadListTagAndSettingCrossesFromQtTypes) {
+    // The two reads of the Sign Out question come after the interface's own.
+    EXPECT_EQ(WANMailModule::operationNames().mid(WANMailModule::operationNames().size() - 2),
+              (QStringList{"unsentDrafts", "unsentMailChangeCount"}));
     runTable(localCases(), kMailOperations, WANMailModule::operationNames().size());
 }
 

@@ -149,6 +149,7 @@ TEST_F(BridgeAttachments, TheCollectionAddsFilesWithItsCodes) {
 TEST_F(BridgeAttachments, TheFileModuleDownloadsWithProgressOnTheGuiThreadOnly) {
     auto module = WANFileModule::GetInstance();
     ASSERT_TRUE(module);
+    EXPECT_EQ(WANFileModule::GetInstance(), module) << "one proxy of the one module while held";
     auto row = world.storeRow("big", "big.bin");
     world.serveGenerated("mail-1", "big", 4u << 20);
     const WANAccount account(world.account);

@@ -143,6 +143,7 @@ TEST_F(BridgeFolderItem, EveryOperationAnswersFromQtTypes) {
 TEST_F(BridgeFolderItem, EveryOperationOfTheFolderModuleAnswersFromQtTypes) {
     auto module = WANFolderModule::GetInstance();
     ASSERT_TRUE(module);
+    EXPECT_EQ(WANFolderModule::GetInstance(), module) << "one proxy of the one module while held";
     const WANAccount account(world.account);
     auto inbox = world.stored("inbox-1", 0);
     auto work = world.stored("work-1", 8, [](wan::MutableFolder& r) { r.setName("Work"); });

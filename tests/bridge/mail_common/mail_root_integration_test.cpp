@@ -75,7 +75,13 @@ TEST_F(BridgeMailRoot, EveryOperationOfThePlatformAndTheMailRoot) {
     };
     platformCases["GetRootByEmail"] = [&] { EXPECT_TRUE(platform->GetRootByEmail("nobody@quenrak.test").isNull()); };
     platformCases["AddressEntriesForSend"] = [&] { (void)platform->AddressEntriesForSend(); };
-    platformCases["pushService"] = [&] { EXPECT_TRUE(platform->pushService()); };
+    // Interface results are the one proxy of their core object while held.
+    platformCases["pushService"] = [&] {
+        auto held = platform->pushService();
+        EXPECT_TRUE(held);
+        EXPECT_EQ(platform->pushService(), held);
+        EXPECT_EQ(WANPlatform::GetPlatform(), platform);
+    };
     runTable(WANPlatform::operationNames(), std::move(platformCases));
 
     std::map<QString, std::function<void()>> cases;
@@ -92,7 +98,11 @@ TEST_F(BridgeMailRoot, EveryOperationOfThePlatformAndTheMailRoot) {
     };
     // The signature kit is not installed in this world: none, and no crash.
     cases["allSignatures"] = [&] { (void)root.allSignatures(); };
-    cases["pushSetting"] = [&] { EXPECT_TRUE(root.pushSetting()); };
+    cases["pushSetting"] = [&] {
+        auto held = root.pushSetting();
+        EXPECT_TRUE(held);
+        EXPECT_EQ(root.pushSetting(), held);
+    };
     cases["setMailboxName"] = [&] { root.setMailboxName(QString::fromUtf8("艾达的邮箱")); };
     cases["mailboxName"] = [&] { EXPECT_EQ(root.mailboxName(), QString::fromUtf8("艾达的邮箱")); };
     cases["unreadCount"] = [&] { EXPECT_GE(root.unreadCount(), 0); };

@@ -120,6 +120,7 @@ TEST_F(BridgeSignatures, EveryOperationOfOneSignatureReadsAndWritesItsRow) {
     cases["resources"] = [&] {
         auto resources = signature.resources();
         if (resources) EXPECT_EQ(resources->count(), 0);
+        if (resources) EXPECT_EQ(signature.resources(), resources) << "one proxy of the list while held";
     };
     cases["Save"] = [&] {
         signature.Save();

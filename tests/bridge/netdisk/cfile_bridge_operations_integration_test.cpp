@@ -474,11 +474,16 @@ TEST_F(BridgeCFileOperations, EveryOperationOfAFileAnswersFromQtTypesOnTheGuiThr
         EXPECT_EQ(preview->sourceFile(), png);
         EXPECT_EQ(WANPhotoPreview::operationNames().size(), 4);
     };
+    // The entity the drive hands over once the download ended, which shows
+    // the row as it now is (`a` goes on reading the row it was made from).
+    std::shared_ptr<WANCFile> downloaded;
     cases["Sync"] = [&] {
         Updates updates;
         a->Sync(&receiver, updates.block());
         updates.expectFinished("Sync");
         EXPECT_TRUE(std::filesystem::exists(updates.last->localPath().toStdString()));
+        EXPECT_EQ(a->syncStatus(), 1) << "the row as it was read";
+        downloaded = updates.last;
     };
     cases["Pause"] = [&] {
         fresh->Pause();
@@ -499,7 +504,9 @@ TEST_F(BridgeCFileOperations, EveryOperationOfAFileAnswersFromQtTypesOnTheGuiThr
         int answers = 0;
         bool offGui = false;
         QByteArray bytes;
-        EXPECT_EQ(a->Read(&receiver,
+        ASSERT_TRUE(downloaded);
+        EXPECT_EQ(a->Read(&receiver, [](const QByteArray&, const QString&) {}), 1002) << "listed, not downloaded";
+        EXPECT_EQ(downloaded->Read(&receiver,
                               [&](const QByteArray& got, const QString&) {
                                   ++answers;
                                   offGui = !onGui();

@@ -259,4 +259,32 @@ TEST(ApplicationReaderProxies, AReaderOfTheCoreHasNoRecallNorPackingAndNoThirdKi
     EXPECT_TRUE(reader->attachmentsUi());
 }
 
+// A packer, were the core to hand one out, forwards its two operations in
+// their order as texts of the core.
+class RecordingPacker final : public zorvel_gen::PackAttachmentsContoller {
+public:
+    explicit RecordingPacker(Calls& calls) : calls_(calls) {}
+    void packAttachments(const std::string& itemId, const std::string& path) override {
+        calls_.note("pack:" + itemId + ":" + path);
+    }
+    void getTaskByType() override { calls_.note("tasks"); }
+
+private:
+    Calls& calls_;
+};
+
+TEST(ApplicationReaderProxies, APackerForwardsItsOperationsInOrder) {
+    quenrak::test::qtApp();
+    Calls calls;
+    EXPECT_FALSE(WANPackAttachmentsContoller::fromCore(nullptr));
+    auto core = std::make_shared<RecordingPacker>(calls);
+    auto packer = WANPackAttachmentsContoller::fromCore(core);
+    ASSERT_TRUE(packer);
+    EXPECT_EQ(WANPackAttachmentsContoller::fromCore(core), packer);
+    EXPECT_EQ(WANPackAttachmentsContoller::operationNames(), (QStringList{"packAttachments", "getTaskByType"}));
+    packer->packAttachments("mail-7", QString::fromUtf8("/tmp/附件.zip"));
+    packer->getTaskByType();
+    EXPECT_EQ(calls.names, (std::vector<std::string>{"pack:mail-7:/tmp/附件.zip", "tasks"}));
+}
+
 }  // namespace application_reader_proxies

@@ -475,6 +475,60 @@ private:
     std::shared_ptr<wan::Account> account_ = std::make_shared<wan::MutableAccount>();
 };
 
+// A core object crosses as its one proxy for as long as someone holds that
+// proxy: the editor's body content asked for at each load, the login
+// screen handed out twice, the senders offered again.
+class NoBody final : public zorvel_gen::MailBodyContent {
+public:
+    std::string body() override { return ""; }
+    std::string quotedBody() override { return ""; }
+    std::string quotedBodyHeader() override { return ""; }
+    std::string signature() override { return ""; }
+    bool isDraft() override { return false; }
+    bool isFullBody() override { return true; }
+    bool isQuotedBodyLoading() override { return false; }
+};
+
+class OneSender final : public zorvel_gen::MailProposeSender {
+public:
+    std::string email() override { return "ops@quenrak.test"; }
+    std::shared_ptr<zorvel_gen::User> belongTo() override { return nullptr; }
+    int32_t type() override { return 0; }
+};
+
+template <class Proxy, class Core>
+void expectOneProxyWhileHeld(const std::shared_ptr<Core>& core, const char* what) {
+    auto held = Proxy::fromCore(core);
+    ASSERT_TRUE(held) << what;
+    EXPECT_EQ(Proxy::fromCore(core), held) << what;
+    std::weak_ptr<Proxy> gone = held;
+    held.reset();
+    EXPECT_TRUE(gone.expired()) << what << ": the cache does not keep a proxy alive";
+    EXPECT_TRUE(Proxy::fromCore(core)) << what;
+}
+
+TEST(PresenterProxies, ACoreObjectCrossesAsItsOneProxyWhileItIsHeld) {
+    Calls calls;
+    expectOneProxyWhileHeld<WANLoginUI>(std::shared_ptr<zorvel_gen::LoginUI>(std::make_shared<RecordingLogin>(calls)),
+                                        "login");
+    expectOneProxyWhileHeld<WANMailComposer>(
+        std::shared_ptr<zorvel_gen::MailComposer>(std::make_shared<RecordingComposer>(calls)), "composer");
+    expectOneProxyWhileHeld<WANMailBodyContent>(std::shared_ptr<zorvel_gen::MailBodyContent>(std::make_shared<NoBody>()),
+                                                "body content");
+    expectOneProxyWhileHeld<WANMailProposeSender>(
+        std::shared_ptr<zorvel_gen::MailProposeSender>(std::make_shared<OneSender>()), "sender");
+    expectOneProxyWhileHeld<WANFolderListPresenter>(
+        std::shared_ptr<zorvel_gen::FolderListPresenter>(std::make_shared<RecordingFolderList>(calls)), "folder list");
+
+    // A list of senders gives the same proxies as one sender does.
+    auto sender = std::make_shared<OneSender>();
+    auto one = WANMailProposeSender::fromCore(std::shared_ptr<zorvel_gen::MailProposeSender>(sender));
+    const auto senders =
+        WANMailProposeSender::fromCore(std::vector<std::shared_ptr<zorvel_gen::MailProposeSender>>{sender});
+    ASSERT_EQ(senders.size(), 1);
+    EXPECT_EQ(senders[0], one);
+}
+
 class PlainError final : public zorvel_gen::Error {
 public:
     int64_t error_code() override { return 7; }

@@ -276,11 +276,13 @@ TEST_F(BridgeOpenSDK, EveryOperationOfAUserAndItsProfileReadsTheAccount) {
     cases["observer"] = [&] {
         auto observer = ada.observer();
         ASSERT_TRUE(observer);
+        EXPECT_EQ(ada.observer(), observer) << "one proxy of the user's observer while held";
         observer->OnRrefresh("renewed-access-QSECRET", "renewed-refresh-QSECRET");
     };
     cases["localCache"] = [&] {
         auto cache = ada.localCache("previews");
         ASSERT_TRUE(cache);
+        EXPECT_EQ(ada.localCache("previews"), cache);
         EXPECT_EQ(cache->name(), QStringLiteral("previews"));
     };
     cases["allLocalCaches"] = [&] { EXPECT_FALSE(ada.allLocalCaches().isEmpty()); };

@@ -68,6 +68,7 @@ RELEASE_BUILD_ONLY = (
     "Save to Downloads of the big attachment",
     "a big attachment's upload cut by SIGKILL",
     "a refused big attachment upload shows retry",
+    "a big attachment upload whose token the drive keeps refusing",
 )
 DEMO_FOLDERS = ["Inbox", "Drafts", "Sent", "Trash", "Spam", "Work", "Projects", "Archive 2025"]
 DEMO_TAGS = ["Work", "Family", "Travel"]
@@ -903,6 +904,9 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # Last: its mail would stand between the steps' own in the Sent folder.
             ("a refused big attachment upload shows retry on its chip, and retry sends the mail",
              self.big_attachment_retry),
+            ("a big attachment upload whose token the drive keeps refusing shows retry on its chip, "
+             "and retry sends the mail",
+             lambda: self.big_attachment_retry(421, "big-attachment-token-refused")),
             *self.big_change_steps(),
             *self.shell_notice_steps(),
             # After the others: another account's session and the recovery
@@ -3208,19 +3212,22 @@ class BigAttachmentSteps:
         self.picture("big-attachment-menu")
         self.screen.click(item)
 
-    def refuse_drive_uploads(self, on):
+    def refuse_drive_uploads(self, on, code=500):
         import urllib.request
-        urllib.request.urlopen(f"{self.world.service_url}/api/_test/drive_refuse_uploads?on={1 if on else 0}",
-                               timeout=10).read()
+        urllib.request.urlopen(
+            f"{self.world.service_url}/api/_test/drive_refuse_uploads?on={1 if on else 0}&code={code}",
+            timeout=10).read()
 
-    def big_attachment_retry(self):
-        """The service refuses a big attachment's upload: its chip shows
-        retry with the pointer away from it, and retry, once the service
-        takes uploads again, uploads the file whole and the mail goes once."""
+    def big_attachment_retry(self, code=500, picture="big-attachment-refused"):
+        """The service refuses a big attachment's upload (with `code`; 421:
+        the token, refreshed or not, until the program gives the upload up):
+        its chip shows retry with the pointer away from it, and retry, once
+        the service takes uploads again, uploads the file whole and the mail
+        goes once."""
         self.need("sign in through the login window")
         path, name, sha = self.make_big_file()
         before = {u["id"] for u in self.drive_uploads()}
-        self.refuse_drive_uploads(True)
+        self.refuse_drive_uploads(True, code)
         try:
             win = self.ensure_running()
             self.home()
@@ -3237,7 +3244,7 @@ class BigAttachmentSteps:
             self.screen.xdo("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] + 120))
             retry_name = f"Retry Upload {name}"
             retry = self.screen.wait(lambda: self.screen.find(compose, "button", name=retry_name), 90)
-            self.picture("big-attachment-refused")
+            self.picture(picture)
             self.check(retry, "the refused upload's chip shows no retry button")
             refused = [u for u in self.drive_uploads() if u["id"] not in before and u["sha256"]]
             self.check(not refused, "the service took the upload it was told to refuse")
@@ -3251,7 +3258,7 @@ class BigAttachmentSteps:
         self.check(self.screen.wait(whole, 120), "retry did not upload the file whole")
         self.check(not self.screen.find(compose, "button", name=retry_name),
                    "the chip still offers retry after its upload ended")
-        self.picture("big-attachment-retried")
+        self.picture(picture.replace("refused", "retried"))
         self.screen.focus_window(compose)
         self.screen.key("ctrl+shift+Return")
 

@@ -409,6 +409,31 @@ TEST_F(DriveEntities, TheStoredRowIsReadWhileAWritableCopyHoldsTheChange) {
     EXPECT_EQ(drive->FileOf(w.row("name = 'waiting.bin'"))->size(), 3);
 }
 
+// A transfer reports its task's own writable row: an entity made from it
+// reads it as given, and no change of the entity goes into it, nor into
+// the stored row.
+TEST_F(DriveEntities, AnEntityOfAWritableRowTakesNoChangeIntoIt) {
+    ASSERT_TRUE(storedEntry(w, *drive, "report.bin"));
+    auto given = w.row("name = 'report.bin'")->mutableCopy();
+    given->setStatus(0);
+    const std::string own = doc + "/mine.bin";
+    std::ofstream(own, std::ios::binary) << "abc";
+    given->setLocalFilePath("mine.bin");
+    wan::CFile entity(given, wan::CFileOwner::Of(user), false);
+    EXPECT_EQ(entity.AssignLocalFile(pickedFile(w, "abcd")), wan::CFile::kNoWritableRow);
+    entity.AssignAsset(std::make_shared<netdisktest::FileAsset>(pickedFile(w, "abcde"), 5));
+    EXPECT_EQ(given->status(), 0);
+    EXPECT_EQ(given->size(), 0);
+    EXPECT_EQ(entity.syncStatus(), 0);
+    EXPECT_NE(entity.mutableOpenFile(), given) << "a copy is handed out, not the task's row";
+    quenrak::test::flushWrites(w.database);
+    EXPECT_EQ(w.row("name = 'report.bin'")->status(), 2);
+    // The local path is the one found when the entity was made.
+    EXPECT_EQ(entity.localPath(), own);
+    std::filesystem::remove(own);
+    EXPECT_EQ(entity.localPath(), own);
+}
+
 TEST_F(DriveEntities, AWritableCopyHandedOutIsNotKept) {
     auto file = storedEntry(w, *drive, "kept.bin");
     ASSERT_TRUE(file);

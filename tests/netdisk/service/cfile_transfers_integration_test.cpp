@@ -202,9 +202,16 @@ TEST_F(Transfers, ATokenThatStaysExpiredEndsTheUploadAndANewSyncResumes) {
     EXPECT_EQ(reports.finished, 1);
     EXPECT_EQ(transfers.UploadingFilesCount(), 0);
     EXPECT_EQ(requests("content", "v1/openfile/uploadchunk"), 4u);
+    // Given up, the upload is reported as failed for good, not finished,
+    // and the stored row says so before the report.
+    ASSERT_TRUE(reports.last);
+    EXPECT_EQ(reports.last->lastErrCode(), 1007);
+    EXPECT_EQ(reports.last->status(), 2);
     auto saved = w.row("rid = " + std::to_string(row->rid()));
-    EXPECT_EQ(saved->status(), 4);
+    EXPECT_EQ(saved->status(), 2);
+    EXPECT_EQ(saved->lastErrCode(), 1007);
     EXPECT_EQ(saved->bytesOffset(), 0);
+    EXPECT_FALSE(saved->uploadId().empty());
 
     w.world.service.clearScripts("content", "v1/openfile/uploadchunk");
     reports = {};

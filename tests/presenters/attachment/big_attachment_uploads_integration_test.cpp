@@ -2,13 +2,17 @@
 // reporting their uploads, completing their records (which is what lets the
 // mail be sent), restarting and pausing, and rebuilding the rows of a
 // stored mail's records.
+#include <algorithm>
 #include <filesystem>
 
+#include "driver/rpc/rpc_task_queue.h"
 #include "netdisk/entity/cfile.h"
 #include "netdisk/queue/cfile_message_queue.h"
 #include "netdisk/service/cfile_service_imp.h"
 #include "open_file.h"
 #include "presenters/attachment/attachments_presenter.h"
+#include "src/skeleton/biz/biz_base_task.h"
+#include "src/skeleton/sdk/sdk_task_queue_factory.h"
 #include "tests/presenters/attachment/attachments_presenter_world.h"
 #include "tests/presenters/attachment/fake_cloud_drive.h"
 
@@ -285,6 +289,72 @@ TEST_F(BigAttachments, ARebuildRestartsPendingFilesCompletesFinishedOnesAndPutsF
     list->BuildBigAttachmentViewModel({});
     drainMain();
     EXPECT_TRUE(world.screen->take().empty());
+}
+
+// A token expiry (421) is retried after each "refresh" up to three times,
+// as the accounts kit's queue does; after that the engine gives the task up.
+class RefreshingQueue : public wan::RPCTaskQueue {
+public:
+    using RPCTaskQueue::RPCTaskQueue;
+    bool onTaskFailedWithError(const wan::AMTaskPtr& task, const wan::ErrorPtr& error,
+                               wan::KVTaskRetryType retryType) override {
+        auto biz = std::dynamic_pointer_cast<wan::BizBaseTask>(task);
+        if (biz && wan::Error::IsTokenExpired(error) && biz->tokenRetryCount.load() < 3) {
+            biz->tokenRetryCount++;
+            return RPCTaskQueue::onTaskFailedWithError(task, error, wan::KVTaskRetryTypeRetry);
+        }
+        return RPCTaskQueue::onTaskFailedWithError(task, error, retryType);
+    }
+};
+
+TEST_F(BigAttachments, AnUploadTheDriveGivesUpOnIsAFailureTheRowCanRetry) {
+    wan::SDKTaskQueueFactory::SetAuthQueueMaker(
+        [](const std::string& id, const std::shared_ptr<wan::AccountRepository>&) {
+            return std::make_shared<RefreshingQueue>(id);
+        });
+    // The user's real drive over the local test service.
+    wan::InstallDriveQueueRegistries();
+    auto database = wan::SDKContext::sharedInstance()->GetContext(world.account->email());
+    ASSERT_TRUE(database);
+    wan::OpenFile::registerClass(database);
+    database->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(wan::OpenFile::setupTable(database, c)); });
+    auto cloud = std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), world.account,
+                                                        world.account->email());
+    cloud->Setup();
+    user->pool()->Set(cloud);
+    // The content service keeps refusing the token, refreshed or not.
+    world.service().script("content", "v1/openfile/uploadchunk",
+                           attachmenttest::faults::sticky(attachmenttest::faults::status(421)));
+
+    auto list = world.makeList(true);
+    world.screen->take();
+    list->AddAssetsAsBigAttachment(
+        {std::make_shared<FakeAsset>(world.fileUrl("slides.pdf", std::string(600000, 's')), 600000, false,
+                                     "slides.pdf")});
+    ASSERT_EQ(list->bigAttachments().size(), 1u);
+    auto row = list->bigAttachments().front();
+    auto heardEnd = [&](const std::vector<std::string>& heard) {
+        for (const auto& entry : heard) {
+            if (entry.rfind("failed", 0) == 0 || entry == "finished") return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(runMainUntil([&] { return heardEnd(world.screen->heard); }, 60s));
+    const auto heard = world.screen->take();
+    std::string all;
+    for (const auto& entry : heard) all += entry + ";";
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "failed 1007"), 1) << all;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "finished"), 0) << all;
+    EXPECT_FALSE(row->isBigAttachmentCompleted());
+    EXPECT_TRUE(list->HasUnfinishedBigAttachment());
+
+    // The retry the row offers uploads it once the service takes it again.
+    world.service().clearScripts("content", "v1/openfile/uploadchunk");
+    row->restartBigAttachmentUpload();
+    ASSERT_TRUE(runMainUntil([&] { return row->isBigAttachmentCompleted(); }, 60s));
+    EXPECT_FALSE(list->HasUnfinishedBigAttachment());
+    wan::SDKTaskQueueFactory::SetAuthQueueMaker(nullptr);
+    drainMain();
 }
 
 TEST_F(BigAttachments, WithoutADriveAStoredMailsFileRecordsAreLeftOut) {

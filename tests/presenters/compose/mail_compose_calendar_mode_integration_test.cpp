@@ -2,7 +2,8 @@
 // kit: the account's own calendar folders are offered first, the invitation
 // carries the composition's fields, and the window is closed (composition
 // discarded, backup removed) only once the kit reports the invitation sent;
-// a failed send is reported and leaves everything for another try.
+// a failed send is reported and leaves everything for another try, and a
+// save sends nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -140,43 +141,54 @@ TEST_F(ComposeCalendarMode, SendClosesTheWindowOnlyAfterTheInvitationWasSent) {
     EXPECT_EQ(c.lists.front()->discards, 1);
 }
 
-TEST_F(ComposeCalendarMode, AFailedSendOrSaveKeepsTheInvitationForAnotherTry) {
+TEST_F(ComposeCalendarMode, AFailedSendKeepsTheInvitationForAnotherTry) {
     ASSERT_TRUE(p);
     compose();
-    struct Case {
-        const char* name;
-        bool save;
-    };
-    for (const Case& step : {Case{"send", false}, Case{"save", true}}) {
-        const size_t before = kit.sent.size();
-        std::vector<int64_t> failures;
-        if (step.save) {
-            p->Save(true, nullptr, nullptr,
-                    [&](const std::shared_ptr<zorvel_gen::Error>& e) { failures.push_back(e ? e->error_code() : -1); },
-                    nullptr);
-        } else {
-            p->Send(0);
-        }
-        ASSERT_EQ(kit.sent.size(), before + 1) << step.name;
-        kit.sent.back().failure(std::make_shared<wan::Error>(232, "refused", false));
-        c.settle();
-        EXPECT_EQ(screen->count("onComposeFailure 232 refused"), before + 1) << step.name;
-        EXPECT_EQ(screen->count("onComposeComplete"), 0u) << step.name;
-        EXPECT_FALSE(p->isSending()) << step.name;
-        EXPECT_FALSE(p->isSaving()) << step.name;
-        EXPECT_EQ(c.backups().size(), 1u) << step.name << ": the backup stays";
-        EXPECT_EQ(c.lists.front()->discards, 0) << step.name;
-        if (step.save) EXPECT_EQ(failures, std::vector<int64_t>{232});
-    }
+    p->Send(0);
+    ASSERT_EQ(kit.sent.size(), 1u);
+    kit.sent.back().failure(std::make_shared<wan::Error>(232, "refused", false));
+    c.settle();
+    EXPECT_EQ(screen->count("onComposeFailure 232 refused"), 1u);
+    EXPECT_EQ(screen->count("onComposeComplete"), 0u);
+    EXPECT_FALSE(p->isSending());
+    EXPECT_FALSE(p->isSaving());
+    EXPECT_EQ(c.backups().size(), 1u) << "the backup stays";
+    EXPECT_EQ(c.lists.front()->discards, 0);
     // Another try sends new rows with the same content.
     p->Send(0);
-    ASSERT_EQ(kit.sent.size(), 3u);
-    EXPECT_NE(kit.sent[2].event, kit.sent[0].event);
-    EXPECT_EQ(kit.sent[2].event->subject(), "Team review");
-    kit.sent[2].success();
+    ASSERT_EQ(kit.sent.size(), 2u);
+    EXPECT_NE(kit.sent[1].event, kit.sent[0].event);
+    EXPECT_EQ(kit.sent[1].event->subject(), "Team review");
+    kit.sent[1].success();
     c.settle();
     EXPECT_EQ(screen->count("onComposeComplete"), 1u);
     EXPECT_TRUE(c.backups().empty());
+}
+
+// An invitation has no draft: a Save neither mails the attendees nor drops
+// what the user wrote. It is refused, its backup kept, and Send still sends.
+TEST_F(ComposeCalendarMode, SavingAnInvitationSendsNothingAndKeepsIt) {
+    ASSERT_TRUE(p);
+    compose();
+    for (const bool closeAfterSave : {false, true}) {
+        std::vector<int64_t> failures;
+        int done = 0;
+        p->Save(closeAfterSave, [&] { ++done; }, [&] { ++done; },
+                [&](const std::shared_ptr<zorvel_gen::Error>& e) { failures.push_back(e ? e->error_code() : -1); },
+                nullptr);
+        c.settle();
+        EXPECT_TRUE(kit.sent.empty()) << "a save sends nothing";
+        EXPECT_EQ(failures, std::vector<int64_t>{wan::MailComposePresenter::kInvitationNotSavedCode});
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(screen->count("onComposeComplete"), 0u);
+        EXPECT_FALSE(p->isSaving());
+        EXPECT_FALSE(p->isSending());
+        EXPECT_EQ(c.lists.front()->discards, 0) << "the invitation is kept";
+        EXPECT_EQ(c.backups().size(), 1u);
+    }
+    p->Send(0);
+    ASSERT_EQ(kit.sent.size(), 1u);
+    EXPECT_EQ(kit.sent[0].event->subject(), "Team review");
 }
 
 }  // namespace compose_calendar_mode_test

@@ -279,8 +279,8 @@ TEST_F(ComposeSaveSendTest, CalendarModeCannotBeSentOrSavedYet) {
     p->Send(0);
     SaveEnds ends;
     save(ends);
-    EXPECT_EQ(ends.failures, std::vector<int64_t>{400});
-    EXPECT_EQ(screen->count("onComposeFailure 400 calendar not available"), 2u);
+    EXPECT_EQ(ends.failures, std::vector<int64_t>{wan::MailComposePresenter::kInvitationNotSavedCode});
+    EXPECT_EQ(screen->count("onComposeFailure 400 calendar not available"), 1u);
     EXPECT_FALSE(p->isSending());
     EXPECT_FALSE(p->isSaving());
     auto rule = p->GetEditableRecurrenceRule();

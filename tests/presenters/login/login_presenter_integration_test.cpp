@@ -216,25 +216,24 @@ TEST_F(LoginPresenterTest, AnImapDomainFailsOnceWithOrWithoutAccountsAndSendsNoL
     EXPECT_EQ(logins().size(), before);
 }
 
-TEST_F(LoginPresenterTest, NoPasswordIsRefusedWithoutARequestAndAnEmptyArgumentIsTheOneSent) {
-    presenter->UpdateUsername(kAlice);
-    presenter->DoLogin(kAlice, "", "", "", "", true);
-    waitFor("loginFailure:");
-    EXPECT_EQ(screen->log.starting("login"), (std::vector<std::string>{"loginFailure:502"}));
-    EXPECT_EQ(screen->lastError->error_msg(), "Please input the password");
-    EXPECT_TRUE(logins().empty());
-
+TEST_F(LoginPresenterTest, AnEmptyPasswordArgumentIsTheOneSentAndTheServiceAnswersIt) {
     // A password typed before is kept, but the login goes with the empty
-    // argument it was given, and is refused again.
+    // argument it was given: to the service, which refuses it.
+    presenter->UpdateUsername(kAlice);
     presenter->UpdatePassword(AccountWorld::passwordOf(kAlice));
     presenter->DoLogin(kAlice, "", "", "", "", true);
+    waitFor("loginFailure:");
+    EXPECT_EQ(screen->log.count("loginSuccess:" + kAlice), 0u);
+    EXPECT_EQ(logins().size(), 1u);
+    // Nothing typed at all goes the same way.
+    auto fresh = zorvel_gen::LoginUI::CreateInstance(nullptr, screen);
+    fresh->DoLoginWithConfig(kAlice, "", "", "", "", true, zorvel_gen::ServerConfig{});
     waitFor("loginFailure:", 2);
-    EXPECT_EQ(screen->log.count("loginFailure:502"), 2u);
-    EXPECT_TRUE(logins().empty());
+    EXPECT_EQ(logins().size(), 2u);
     presenter->DoLogin(kAlice, AccountWorld::passwordOf(kAlice), "", "", "", true);
     waitFor("loginSuccess:");
     EXPECT_EQ(screen->log.count("loginSuccess:" + kAlice), 1u);
-    EXPECT_EQ(logins().size(), 1u);
+    EXPECT_EQ(logins().size(), 3u);
 }
 
 TEST_F(LoginPresenterTest, ASecurityChallengeShowsItsQuestionsAndPhoneFetchesACaptchaAndTakesTheCode) {

@@ -320,7 +320,9 @@ void addDriveRoutes(Router& router) {
             const auto header = r.request.header("NDPartition");
             waitScriptedDelay(s);
             return s.with([&](StateData& d) {
-                if (d.drive.refuseUploadChunks) return Reply::result(500, "uploads refused for a test");
+                if (d.drive.refuseUploadChunks != 0) {
+                    return Reply::result(d.drive.refuseUploadChunks, "uploads refused for a test");
+                }
                 auto it = d.drive.uploads.find(id);
                 if (it == d.drive.uploads.end()) return Reply::result(kNotExist, "no upload");
                 DriveUpload& upload = it->second;

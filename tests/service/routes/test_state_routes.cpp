@@ -216,8 +216,8 @@ void addTestStateRoutes(Router& router) {
                          state.with([&](StateData& d) { d.unreachable = on; });
                          return Reply::json(nlohmann::json{{"on", on}});
                      }});
-    // GET api/_test/drive_refuse_uploads?on=1|0: every drive upload chunk is
-    // refused with 500 while on.
+    // GET api/_test/drive_refuse_uploads?on=1|0[&code=N]: every drive upload
+    // chunk is refused with result code N (500 unless given) while on.
     router.add(Route{.name = "test_drive_refuse_uploads",
                      .service = "api",
                      .method = "GET",
@@ -225,7 +225,13 @@ void addTestStateRoutes(Router& router) {
                      .policy = kOpenTestRoute,
                      .handler = [](const RouteRequest& request, ServiceState& state) {
                          const bool on = request.request.param("on").value_or("0") == "1";
-                         state.with([&](StateData& d) { d.drive.refuseUploadChunks = on; });
+                         int32_t code = 500;
+                         try {
+                             code = std::stoi(request.request.param("code").value_or("500"));
+                         } catch (...) {
+                             return Reply::result(400, "code is not a number");
+                         }
+                         state.with([&](StateData& d) { d.drive.refuseUploadChunks = on ? code : 0; });
                          return Reply::json(nlohmann::json{{"on", on}});
                      }});
     // GET api/_test/calendar_refuse_sends?code=N: every calendar send is
