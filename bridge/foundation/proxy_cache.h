@@ -9,6 +9,8 @@
 // handed over as, so one cache per proxy class gives the one proxy.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,15 +38,20 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         auto& slot = proxies_[key];
         if (auto live = slot.lock()) return live;
-        // Entries of proxies that are gone are dropped as the cache is used.
-        // A proxy holds its core object, so an address in the cache is never
-        // that of another object while its proxy lives.
-        for (auto it = proxies_.begin(); it != proxies_.end();) {
-            if (it->first != key && it->second.expired()) {
-                it = proxies_.erase(it);
-            } else {
-                ++it;
+        // Entries of proxies that are gone are dropped once the cache has
+        // doubled since the last sweep, so that a miss costs amortised
+        // constant time however many proxies live. A proxy holds its core
+        // object, so an address in the cache is never that of another object
+        // while its proxy lives.
+        if (proxies_.size() >= sweepAt_) {
+            for (auto it = proxies_.begin(); it != proxies_.end();) {
+                if (it->first != key && it->second.expired()) {
+                    it = proxies_.erase(it);
+                } else {
+                    ++it;
+                }
             }
+            sweepAt_ = std::max<std::size_t>(kFirstSweep, 2 * proxies_.size());
         }
         std::shared_ptr<Proxy> made = make(core);
         proxies_[key] = made;
@@ -52,8 +59,10 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFirstSweep = 16;
     std::mutex mutex_;
     std::map<const void*, std::weak_ptr<Proxy>> proxies_;
+    std::size_t sweepAt_ = kFirstSweep;
 };
 
 // The one cache of a proxy class.
