@@ -20,6 +20,24 @@
 
 namespace mailsession {
 
+namespace {
+
+// The sidebar always has its folder or tag chosen: a Ctrl+click (or
+// Ctrl+Space) on the chosen row, which deselects it in the item view, keeps it.
+class FolderList final : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override {
+        const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+        return (command & QItemSelectionModel::Deselect) ? QItemSelectionModel::NoUpdate : command;
+    }
+};
+
+}  // namespace
+
 FolderSidebarWidget::FolderSidebarWidget(FolderSidebarController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setAutoFillBackground(true);
@@ -42,7 +60,7 @@ FolderSidebarWidget::FolderSidebarWidget(FolderSidebarController& controller, QW
     buttonRow->addWidget(compose_);
     layout->addLayout(buttonRow);
 
-    list_ = new QListView(this);
+    list_ = new FolderList(this);
     delegate_ = new FolderSidebarDelegate(list_);
     delegate_->setSpinnerView(list_->viewport());
     delegate_->setBadgeCountMode([this] { return controller_.core().badgeCountMode(); });

@@ -140,6 +140,25 @@ TEST_F(SidebarFixture, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
     EXPECT_EQ(controller->currentFolder().folderID(), "22");
 }
 
+// A Ctrl+click (or Ctrl+Space) on the chosen folder leaves it chosen; the
+// next click on another folder posts and fetches that one once.
+TEST_F(SidebarFixture, TheChosenFolderStaysChosenThroughCtrl) {
+    open();
+    click(rowOf("f:Projects"));
+    ASSERT_EQ(widget->selectedRow(), rowOf("f:Projects"));
+    drain();
+    QTest::mouseClick(widget->list()->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(rowOf("f:Projects")));
+    EXPECT_EQ(widget->selectedRow(), rowOf("f:Projects"));
+    QTest::keyClick(widget->list(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(widget->selectedRow(), rowOf("f:Projects"));
+    EXPECT_EQ(controller->currentFolder().folderID(), "21");
+    core.calls.clear();
+    const int work = rowOf("f:Work");
+    const std::string workId = controller->rows()->entry(work)->folder.folderID().toStdString();
+    click(work);
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "refresh " + workId}));
+}
+
 TEST_F(SidebarFixture, ARowClickedBeforeOrAfterTheInboxIsChosenKeepsItsSelection) {
     world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE type = 0");
     open([&] { return rowOf("f:Inbox") >= 0 && rowOf("f:Inbox") < rowOf("#1") && hasRow("f:Projects"); });
