@@ -774,8 +774,22 @@ void AppShell::startCrashUploads() {
         // The language chosen in the preferences, else the desktop's first.
         const QString chosen = options_.store ? interface_language::stored(*options_.store) : QString();
         display.language = (chosen.isEmpty() ? QLocale::system().uiLanguages().value(0) : chosen).toStdString();
-        crashUploads_ = std::make_unique<upload::SignedInCrashUploads>(std::make_shared<upload::EventSender>(
-            *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); }));
+        // The date of the newest report sent is kept in the user's defaults;
+        // the queue's thread hands each one to this thread, which owns them.
+        std::optional<qint64> lastUploaded;
+        std::function<void(std::int64_t)> uploaded;
+        if (const std::shared_ptr<QSettings> store = options_.store) {
+            lastUploaded = CrashReporter::lastCrashReportDate(*store);
+            uploaded = [store](std::int64_t modified) {
+                QMetaObject::invokeMethod(
+                    qApp, [store, modified] { CrashReporter::updateLastCrashReportDate(*store, modified); },
+                    Qt::QueuedConnection);
+            };
+        }
+        crashUploads_ = std::make_unique<upload::SignedInCrashUploads>(
+            std::make_shared<upload::EventSender>(
+                *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); }),
+            lastUploaded, std::move(uploaded));
     }
     crashUploads_->submitNewCrashes(crashConfiguration(), folder);
 }
