@@ -294,7 +294,7 @@ bool AppShell::createUILayer() {
     hooks.clearData = [this] { endSession(); };
     hooks.relaunch = [this] { relaunchAfterSignOut(); };
     hooks.alert = [this](const QString& text) {
-        QMessageBox::warning(shownWindow(), QStringLiteral("Sign Out"), text);
+        QMessageBox::warning(shownWindow(), kvm::localized(QStringLiteral("alert.logout.title")), text);
     };
     // A session the service ended says so over the login window it left,
     // in the process that starts next.
