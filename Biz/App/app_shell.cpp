@@ -367,8 +367,10 @@ bool AppShell::createUILayer() {
     ui_ = std::make_unique<UILayer>(std::move(hooks));
     NewMailNotices::relayPushedNotices(ui_.get(), [this](const QByteArray& json) { ui_->handlePushMailReceived(json); });
     update_ = std::make_unique<UpdateCheck>(systemModuleVersionCheck(this), [this](const QString& version) {
+        // The update notice's form is ours to choose (packages update the
+        // program): one line in the shown window's status bar.
         if (QMainWindow* window = shownWindow())
-            window->statusBar()->showMessage(QStringLiteral("Version %1 is available").arg(version));
+            window->statusBar()->showMessage(kvm::localized(QStringLiteral("shell.update.available")).arg(version));
     });
     dayNotifier_ = std::make_unique<SignificantTimeChangeNotifier>();
     connect(&NotificationBus::shared(), &NotificationBus::posted, dayNotifier_.get(), [this](const QString& name) {
@@ -656,7 +658,7 @@ void AppShell::showMain(const WANAccount& account) {
         if (auto revoke = sdkContext_->revokeController()) revoke->getTaskByType();
     });
     statusItem_->start();
-    update_->checkUpdate(account.email(), true);
+    // The version check is the start's and each reopen's, not a sign-in's.
     startCrashUploads();
 }
 
