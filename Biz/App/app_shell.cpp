@@ -836,7 +836,8 @@ void AppShell::createMainWindow() {
     }
     const WANAccount& account = account_;
     mailsession::MailPageSeams mailSeams = mailPageSeams();
-    window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
+    window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams),
+                             account.nickname());
     // Closing the window hides it: the program goes on (its notices, the
     // tray), and the tray, the hot key and a second start show it again.
     // Quit ends the program.
