@@ -1316,8 +1316,7 @@ void AppShell::showPreferences() {
         return;
     }
     delete preferences_.data();
-    const QString nickname = account_.nickname().isEmpty() ? account_.email().section(u'@', 0, 0) : account_.nickname();
-    preferences_ = new PreferencesWindow(*settings_, options_.store, account_.email(), nickname);
+    preferences_ = new PreferencesWindow(*settings_, options_.store, account_.email(), account_.nickname());
     preferences_->setAttribute(Qt::WA_DeleteOnClose);
     SignaturePane signatures = makeSignaturePane(account_.email());
     // What the pane saved is the account's signature from now on: its
