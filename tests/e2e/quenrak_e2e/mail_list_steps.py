@@ -116,9 +116,12 @@ class MailListSteps:
         self.screen.click(field)
         self.screen.key("ctrl+a")
         self.screen.type("budget")
+        # The drop-down's first row, which searches the whole mail for the
+        # text typed (the results below it name their mails).
+        suggestion = "Search all mail for “budget”"
         offered = self.screen.wait(lambda: self.screen.find(
-            win, contains="budget", pred=lambda n: S.role_of(n) == pyatspi.ROLE_LIST_ITEM), 5)
-        self.check(offered, "typing in the search field offered no suggestion")
+            win, name=suggestion, pred=lambda n: S.role_of(n) == pyatspi.ROLE_LIST_ITEM), 5)
+        self.check(offered, f"typing in the search field offered no {suggestion!r}")
         # The suggestions' own lookups settle first.
         time.sleep(1.5)
         searches = lambda: sum(1 for r in self.service.requests() if r.get("path") == "v1/items/search")
@@ -139,7 +142,6 @@ class MailListSteps:
                                          "searches")
         # Back in the main window the suggestions stay hidden until the
         # field's text changes again.
-        suggestion = S.name_of(offered)
         self.screen.focus_window(win)
         time.sleep(0.5)
         self.picture("drop-down-gone-after-window-switch")
