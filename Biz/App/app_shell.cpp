@@ -381,6 +381,8 @@ bool AppShell::createUILayer() {
 
 void AppShell::createBizLayer(std::function<void()> ready) {
     core_ = std::make_unique<RealCore>(*startup_, logger_);
+    // Each sign-in's business layer sends the new crash reports.
+    core_->setCrashCheck([this] { startCrashUploads(); });
     if (settings_) installSystemCalendars(*settings_);
     const QJsonObject application = readSettingsMember(options_.settingsFile, QStringLiteral("application"));
     const QJsonObject robot = readSettingsMember(options_.settingsFile, QStringLiteral("robot"));
@@ -659,7 +661,6 @@ void AppShell::showMain(const WANAccount& account) {
     });
     statusItem_->start();
     // The version check is the start's and each reopen's, not a sign-in's.
-    startCrashUploads();
 }
 
 void AppShell::startCompose() {
