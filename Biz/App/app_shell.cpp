@@ -116,6 +116,7 @@
 #include "Biz/Desktop/sound_manager.h"
 #include "Biz/Desktop/status_item.h"
 #include "Biz/App/tray_icon.h"
+#include "Biz/App/window_activation.h"
 #include "bridge/sdk/notification_relay.h"
 #include "Biz/Desktop/xcb_hotkey_grabber.h"
 #include "Biz/Feedback/feedback_window.h"
@@ -1387,9 +1388,7 @@ void AppShell::startHotkeys() {
     keyGrabber_->setPressed([this](const QString& id) {
         if (hotkeys_) hotkeys_->pressed(id);
     });
-    connect(hotkeys_.get(), &GlobalHotkeys::activeToggled, this, [this] {
-        raiseShownWindow();
-    });
+    connect(hotkeys_.get(), &GlobalHotkeys::activeToggled, this, [this] { activateAllWindows(shownWindow()); });
     connect(hotkeys_.get(), &GlobalHotkeys::debugToggled, this, [this] {
         if (window_) window_->developerMenu()->menuAction()->setVisible(true);
         if (navigator_) navigator_->toggleDebug();
