@@ -116,6 +116,7 @@
 #include "Biz/Desktop/sound_manager.h"
 #include "Biz/Desktop/status_item.h"
 #include "Biz/App/tray_icon.h"
+#include "Biz/App/window_activation.h"
 #include "bridge/sdk/notification_relay.h"
 #include "Biz/Desktop/xcb_hotkey_grabber.h"
 #include "Biz/Feedback/feedback_window.h"
@@ -294,7 +295,7 @@ bool AppShell::createUILayer() {
     hooks.clearData = [this] { endSession(); };
     hooks.relaunch = [this] { relaunchAfterSignOut(); };
     hooks.alert = [this](const QString& text) {
-        QMessageBox::warning(shownWindow(), QStringLiteral("Sign Out"), text);
+        QMessageBox::warning(shownWindow(), kvm::localized(QStringLiteral("alert.logout.title")), text);
     };
     // A session the service ended says so over the login window it left,
     // in the process that starts next.
@@ -367,8 +368,10 @@ bool AppShell::createUILayer() {
     ui_ = std::make_unique<UILayer>(std::move(hooks));
     NewMailNotices::relayPushedNotices(ui_.get(), [this](const QByteArray& json) { ui_->handlePushMailReceived(json); });
     update_ = std::make_unique<UpdateCheck>(systemModuleVersionCheck(this), [this](const QString& version) {
+        // The update notice's form is ours to choose (packages update the
+        // program): one line in the shown window's status bar.
         if (QMainWindow* window = shownWindow())
-            window->statusBar()->showMessage(QStringLiteral("Version %1 is available").arg(version));
+            window->statusBar()->showMessage(kvm::localized(QStringLiteral("shell.update.available")).arg(version));
     });
     dayNotifier_ = std::make_unique<SignificantTimeChangeNotifier>();
     connect(&NotificationBus::shared(), &NotificationBus::posted, dayNotifier_.get(), [this](const QString& name) {
@@ -379,6 +382,8 @@ bool AppShell::createUILayer() {
 
 void AppShell::createBizLayer(std::function<void()> ready) {
     core_ = std::make_unique<RealCore>(*startup_, logger_);
+    // Each sign-in's business layer sends the new crash reports.
+    core_->setCrashCheck([this] { startCrashUploads(); });
     if (settings_) installSystemCalendars(*settings_);
     const QJsonObject application = readSettingsMember(options_.settingsFile, QStringLiteral("application"));
     const QJsonObject robot = readSettingsMember(options_.settingsFile, QStringLiteral("robot"));
@@ -656,8 +661,7 @@ void AppShell::showMain(const WANAccount& account) {
         if (auto revoke = sdkContext_->revokeController()) revoke->getTaskByType();
     });
     statusItem_->start();
-    update_->checkUpdate(account.email(), true);
-    startCrashUploads();
+    // The version check is the start's and each reopen's, not a sign-in's.
 }
 
 void AppShell::startCompose() {
@@ -774,8 +778,22 @@ void AppShell::startCrashUploads() {
         // The language chosen in the preferences, else the desktop's first.
         const QString chosen = options_.store ? interface_language::stored(*options_.store) : QString();
         display.language = (chosen.isEmpty() ? QLocale::system().uiLanguages().value(0) : chosen).toStdString();
-        crashUploads_ = std::make_unique<upload::SignedInCrashUploads>(std::make_shared<upload::EventSender>(
-            *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); }));
+        // The date of the newest report sent is kept in the user's defaults;
+        // the queue's thread hands each one to this thread, which owns them.
+        std::optional<qint64> lastUploaded;
+        std::function<void(std::int64_t)> uploaded;
+        if (const std::shared_ptr<QSettings> store = options_.store) {
+            lastUploaded = CrashReporter::lastCrashReportDate(*store);
+            uploaded = [store](std::int64_t modified) {
+                QMetaObject::invokeMethod(
+                    qApp, [store, modified] { CrashReporter::updateLastCrashReportDate(*store, modified); },
+                    Qt::QueuedConnection);
+            };
+        }
+        crashUploads_ = std::make_unique<upload::SignedInCrashUploads>(
+            std::make_shared<upload::EventSender>(
+                *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); }),
+            lastUploaded, std::move(uploaded));
     }
     crashUploads_->submitNewCrashes(crashConfiguration(), folder);
 }
@@ -820,7 +838,8 @@ void AppShell::createMainWindow() {
     }
     const WANAccount& account = account_;
     mailsession::MailPageSeams mailSeams = mailPageSeams();
-    window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
+    window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams),
+                             account.nickname());
     // Closing the window hides it: the program goes on (its notices, the
     // tray), and the tray, the hot key and a second start show it again.
     // Quit ends the program.
@@ -1299,8 +1318,7 @@ void AppShell::showPreferences() {
         return;
     }
     delete preferences_.data();
-    const QString nickname = account_.nickname().isEmpty() ? account_.email().section(u'@', 0, 0) : account_.nickname();
-    preferences_ = new PreferencesWindow(*settings_, options_.store, account_.email(), nickname);
+    preferences_ = new PreferencesWindow(*settings_, options_.store, account_.email(), account_.nickname());
     preferences_->setAttribute(Qt::WA_DeleteOnClose);
     SignaturePane signatures = makeSignaturePane(account_.email());
     // What the pane saved is the account's signature from now on: its
@@ -1370,9 +1388,7 @@ void AppShell::startHotkeys() {
     keyGrabber_->setPressed([this](const QString& id) {
         if (hotkeys_) hotkeys_->pressed(id);
     });
-    connect(hotkeys_.get(), &GlobalHotkeys::activeToggled, this, [this] {
-        raiseShownWindow();
-    });
+    connect(hotkeys_.get(), &GlobalHotkeys::activeToggled, this, [this] { activateAllWindows(shownWindow()); });
     connect(hotkeys_.get(), &GlobalHotkeys::debugToggled, this, [this] {
         if (window_) window_->developerMenu()->menuAction()->setVisible(true);
         if (navigator_) navigator_->toggleDebug();

@@ -149,7 +149,7 @@ QWidget* notePage(const QString& text, QWidget* parent) {
 }  // namespace
 
 MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
-                       QWidget* parent, mailsession::MailPageSeams mailSeams)
+                       QWidget* parent, mailsession::MailPageSeams mailSeams, const QString& nickname)
     : QMainWindow(parent), store_(std::move(store)) {
     // The bundle's name; the account is the avatar's, at the header's left.
     setWindowTitle(bundleName());
@@ -173,13 +173,14 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     avatar->setAutoRaise(true);
     avatar->setIconSize(QSize(32, 32));
     avatar->setToolTip(account);
-    kvm::avatar::wan_setImageWithEmail(avatar, account, account.section(QLatin1Char('@'), 0, 0));
+    kvm::avatar::wan_setImageWithEmail(avatar, account, nickname);
     avatar->setAccessibleName(account);
     connect(avatar, &QToolButton::clicked, this, &MainWindow::accountPreferencesRequested);
     avatarButton_ = avatar;
     headerLayout->addWidget(avatar);
     headerLayout->addStretch();
-    const char* dockerPages[] = {"Mail", "Calendar", "Contacts"};
+    // The pages' names: the strings table's keys of the quick search's groups.
+    const char* dockerPages[] = {"邮件", "日历", "联系人"};
     auto* group = new QButtonGroup(this);
     for (int page = 0; page < 3; ++page) {
         // Each shows its page's own icons (set below, once the pages are
@@ -189,7 +190,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
         button->setAutoRaise(true);
         button->setFixedSize(50, 50);
         button->setIconSize(QSize(kDockerIconSide, kDockerIconSide));
-        button->setToolTip(QString::fromLatin1(dockerPages[page]));
+        button->setToolTip(kvm::localized(QString::fromUtf8(dockerPages[page])));
         group->addButton(button, page);
         docker_.push_back(button);
         headerLayout->addWidget(button);
@@ -208,7 +209,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     sendingIcon_->hide();
     headerLayout->addWidget(sendingIcon_);
     headerLayout->addWidget(progress_);
-    feedbackButton_ = headerButton("feedback", 20, QStringLiteral("Feedback"), header);
+    feedbackButton_ = headerButton("feedback", 20, kvm::localized(QStringLiteral("feedback.title")), header);
     kvm::object::setKVMTrackKey(feedbackButton_, QStringLiteral("MainPageFeedback"));
     connect(feedbackButton_, &QAbstractButton::clicked, this, [this] {
         kvm::object::trackClick(feedbackButton_);
@@ -216,8 +217,8 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     });
     headerLayout->addWidget(feedbackButton_);
     auto* refresh = new SkeletonRefreshButton(header);
-    refresh->setToolTip(QStringLiteral("Refresh"));
-    refresh->setAccessibleName(QStringLiteral("Refresh"));
+    refresh->setToolTip(kvm::localized(QStringLiteral("shell.header.refresh")));
+    refresh->setAccessibleName(kvm::localized(QStringLiteral("shell.header.refresh")));
     kvm::object::setKVMTrackKey(refresh, QStringLiteral("KVMRefreshButton"));
     refreshButton_ = refresh;
     headerLayout->addWidget(refreshButton_);
@@ -266,26 +267,30 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     connect(group, &QButtonGroup::idClicked, pages_, &SkeletonPages::pressPage);
     pages_->load();
 
-    QMenu* application = menuBar()->addMenu(QStringLiteral("&Quenrak"));
-    QAction* preferences = application->addAction(QStringLiteral("Preferences..."));
+    QMenu* application = menuBar()->addMenu(kvm::localized(QStringLiteral("shell.menu.application")));
+    QAction* preferences = application->addAction(kvm::localized(QStringLiteral("shell.menu.preferences")));
     preferences->setShortcut(QKeySequence::Preferences);
     connect(preferences, &QAction::triggered, this, &MainWindow::preferencesRequested);
     application->addSeparator();
-    QAction* signOut = application->addAction(QStringLiteral("Sign Out"));
+    QAction* signOut = application->addAction(kvm::localized(QStringLiteral("shell.menu.signOut")));
     connect(signOut, &QAction::triggered, this, &MainWindow::signOutRequested);
-    QAction* quit = application->addAction(QStringLiteral("Quit"));
+    QAction* quit = application->addAction(kvm::localized(QStringLiteral("shell.menu.quit")));
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
     // The window's actions; the navigation keys are the ones just stored.
-    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    QMenu* window = menuBar()->addMenu(kvm::localized(QStringLiteral("shell.menu.window")));
     const char* navigation[] = {"values.HotKey.Nav.Mail", "values.HotKey.Nav.Calendar", "values.HotKey.Nav.Contact"};
     for (int page = 0; page < 3; ++page) {
-        QAction* action = window->addAction(QString::fromLatin1(dockerPages[page]));
+        QAction* action = window->addAction(kvm::localized(QString::fromUtf8(dockerPages[page])));
         connect(action, &QAction::triggered, pages_, [this, page] { pages_->pressPage(page); });
         navigationActions_.push_back({action, navigation[page]});
     }
-    QAction* find = window->addAction(QStringLiteral("Find..."));
-    connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
+    QAction* find = window->addAction(kvm::localized(QStringLiteral("shell.menu.find")));
+    kvm::object::setKVMTrackKey(find, QStringLiteral("KVMGlobalSearch"));
+    connect(find, &QAction::triggered, this, [this, find] {
+        kvm::object::trackClick(find);
+        toggleQuickSearch();
+    });
     navigationActions_.push_back({find, "values.HotKey.Nav.Search"});
     // Beside the quick search, the mail list's own search field.
     QAction* findInList = window->addAction(kvm::localized(QStringLiteral("mail.session.find")));
@@ -293,17 +298,17 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     connect(findInList, &QAction::triggered, this, &MainWindow::findInMailList);
     // A new item of the shown page's kind (the mail page: a new mail);
     // offered only over a page that makes one.
-    newAction_ = window->addAction(QStringLiteral("New"));
+    newAction_ = window->addAction(kvm::localized(QStringLiteral("shell.menu.new")));
     connect(newAction_, &QAction::triggered, this, &MainWindow::createNew);
     newAction_->setEnabled(canCreateNew());
     navigationActions_.push_back({newAction_, "values.HotKey.Nav.New"});
     navigationKeysChanged();
     window->addSeparator();
-    closeAction_ = window->addAction(QStringLiteral("Close"));
+    closeAction_ = window->addAction(kvm::localized(QStringLiteral("shell.menu.close")));
     closeAction_->setShortcut(QKeySequence::Close);
     connect(closeAction_, &QAction::triggered, this, &MainWindow::closeWindow);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* feedback = help->addAction(QStringLiteral("Feedback..."));
+    QMenu* help = menuBar()->addMenu(kvm::localized(QStringLiteral("shell.menu.help")));
+    QAction* feedback = help->addAction(kvm::localized(QStringLiteral("shell.menu.feedback")));
     connect(feedback, &QAction::triggered, this, &MainWindow::feedbackRequested);
     connect(help->addAction(kvm::localized(QStringLiteral("service.webmail"))), &QAction::triggered, this,
             [this] { emit servicePageRequested(QStringLiteral("webmail")); });
@@ -415,7 +420,7 @@ void MainWindow::onRecovery() {
         delete recoveryView_.data();
     }
     auto* view = new zorvel::KVMRecoveryViewController(recoveryReaderSource_);
-    view->setWindowTitle(QStringLiteral("Recovery"));
+    view->setWindowTitle(kvm::localized(QStringLiteral("recovery.view.title")));
     recoveryView_ = view;
     kvm::popover::popover(view, QSize(900, 600));
     // The popover only lets go of its content when it closes: the view, and

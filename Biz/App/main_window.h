@@ -64,8 +64,10 @@ class MainWindow : public QMainWindow, public SkeletonPageDelegate {
 public:
     // `mailSeams` fill the mail page's columns; one left unset is reported
     // as an unset seam and its column stays empty.
+    // `nickname`: the account's, whose letters the header avatar shows
+    // until its picture comes (none: the address's).
     MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
-               QWidget* parent = nullptr, mailsession::MailPageSeams mailSeams = {});
+               QWidget* parent = nullptr, mailsession::MailPageSeams mailSeams = {}, const QString& nickname = {});
     ~MainWindow() override;
     SkeletonPages& pages() { return *pages_; }
     QAbstractButton* dockerButton(int page) const;
@@ -77,6 +79,7 @@ public:
     // The account's avatar in the header: opens the preferences on the
     // Account pane.
     QAbstractButton* avatarButton() const { return avatarButton_; }
+
     // The create routes of the screens, held for the window's life; the
     // mail page's compose requests go through it.
     void setPageRouter(std::unique_ptr<PageRouter> router);

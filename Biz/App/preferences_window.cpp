@@ -295,15 +295,23 @@ QWidget* PreferencesWindow::generalPane() {
         static_cast<compose::DefaultFontWindow*>(fontWindow_.data())->showWindow();
     });
     connect(language_, &QComboBox::activated, this, &PreferencesWindow::languageChosen);
-    askLanguage_ = [](QWidget* window) {
-        QMessageBox box(QMessageBox::Question, kvm::localized(QStringLiteral("language.setting.title")),
-                        kvm::localized(QStringLiteral("language.setting.change.prompt")), QMessageBox::NoButton,
-                        window);
+    askLanguage_ = [](QWidget* window, std::function<void(bool)> answered) {
+        // A sheet on the preferences window: the title is its message, the
+        // prompt its informative text.
+        auto* box = new QMessageBox(QMessageBox::Question, window->windowTitle(),
+                                    kvm::localized(QStringLiteral("language.setting.title")), QMessageBox::NoButton,
+                                    window);
+        box->setObjectName(QStringLiteral("languageChangeAlert"));
+        box->setInformativeText(kvm::localized(QStringLiteral("language.setting.change.prompt")));
         QPushButton* ok =
-            box.addButton(kvm::localized(QStringLiteral("language.setting.change.ok")), QMessageBox::AcceptRole);
-        box.addButton(kvm::localized(QStringLiteral("language.setting.change.cancel")), QMessageBox::RejectRole);
-        box.exec();
-        return box.clickedButton() == ok;
+            box->addButton(kvm::localized(QStringLiteral("language.setting.change.ok")), QMessageBox::AcceptRole);
+        box->addButton(kvm::localized(QStringLiteral("language.setting.change.cancel")), QMessageBox::RejectRole);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        QObject::connect(box, &QMessageBox::finished, box, [box, ok, answered = std::move(answered)] {
+            answered(box->clickedButton() == ok);
+        });
+        box->open();
     };
     return pane;
 }
@@ -333,14 +341,22 @@ void PreferencesWindow::selectCurrentLanguage() {
 
 void PreferencesWindow::languageChosen(int index) {
     const QString chosen = interface_language::languageAt(index);
-    if (chosen == kvm::wan_preferredLanguage()) return;
-    if (!askLanguage_ || !askLanguage_(this)) {
-        // Back on the language in force, not on the one just chosen.
+    if (!askLanguage_) {
         selectCurrentLanguage();
         return;
     }
-    if (store_) interface_language::store(*store_, chosen);
-    if (relaunch_) relaunch_();
+    // The answer may come after this window has gone.
+    const QPointer<PreferencesWindow> self(this);
+    askLanguage_(this, [self, chosen](bool yes) {
+        if (!self) return;
+        if (!yes) {
+            // Back on the language in force, not on the one just chosen.
+            self->selectCurrentLanguage();
+            return;
+        }
+        if (self->store_) interface_language::store(*self->store_, chosen);
+        if (self->relaunch_) self->relaunch_();
+    });
 }
 
 void PreferencesWindow::setNotificationFolders(NotificationFolders folders) {
@@ -551,7 +567,7 @@ std::optional<QString> PreferencesWindow::refusal(const char* keyPath, const QKe
     for (const auto& [path, edit] : recorders_) {
         if (path == QLatin1String(keyPath)) continue;
         if (storedKeys(path) == keys || edit->keySequence() == keys)
-            return kvm::localized(QStringLiteral("preferences.shortcut.used")).arg(shown);
+            return kvm::localized(QStringLiteral("preferences.shortcut.used"));
     }
     // A menu item's key is refused too, except the one this recorder set
     // itself: the navigation items take their keys from the recorders.

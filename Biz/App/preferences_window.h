@@ -45,6 +45,9 @@ namespace biz {
 
 class UISettingCenter;
 
+// No compose web view reports to this window (the signature pane's editor
+// keeps its own files and inline images), so its delegate half, the
+// `attachments` it collects and `inlineResources`, is not built.
 class PreferencesWindow : public QWidget {
     Q_OBJECT
 
@@ -96,9 +99,11 @@ public:
     QWidget* defaultFontWindow() const { return fontWindow_.data(); }
     // The interface language: "en", "zh-Hans", "zh-Hant", in that order.
     QComboBox* languageBox() const { return language_; }
-    // Asks before the language changes (a question on this window unless
-    // replaced); yes stores the language and relaunches.
-    void setLanguageQuestion(std::function<bool(QWidget* window)> ask) { askLanguage_ = std::move(ask); }
+    // Asks before the language changes (a sheet on this window unless
+    // replaced), also for the language in force; the question answers
+    // later through `answered`, and yes stores the language and relaunches.
+    using LanguageQuestion = std::function<void(QWidget* window, std::function<void(bool yes)> answered)>;
+    void setLanguageQuestion(LanguageQuestion ask) { askLanguage_ = std::move(ask); }
     // Starts the program again and ends this one.
     void setRelaunch(std::function<void()> relaunch) { relaunch_ = std::move(relaunch); }
 
@@ -212,7 +217,7 @@ private:
     QPushButton* fontButton_ = nullptr;
     QPointer<QWidget> fontWindow_;
     QComboBox* language_ = nullptr;
-    std::function<bool(QWidget*)> askLanguage_;
+    LanguageQuestion askLanguage_;
     std::function<void()> relaunch_;
     NotificationFolders notificationFolders_;
     QList<QPair<QKeySequence, QString>> menuShortcuts_;

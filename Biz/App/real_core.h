@@ -2,6 +2,8 @@
 // services of this process.
 #pragma once
 
+#include <functional>
+
 #include <memory>
 
 #include "Biz/Layer/biz_layer.h"
@@ -36,7 +38,12 @@ public:
     void setCrawlPolicy(const BizLayer::CrawlPolicy& policy) override;
     void setupUserData(std::function<void()> done) override;
     void crawlOnFolderSync(bool on) override;
-    void checkForNewCrashes() override {}
+    // Sends the crash reports new since the last one sent, through the
+    // check the shell gives.
+    void checkForNewCrashes() override {
+        if (crashCheck_) crashCheck_();
+    }
+    void setCrashCheck(std::function<void()> check) { crashCheck_ = std::move(check); }
 
     const std::shared_ptr<WANSDKEntrance>& entrance() const { return entrance_; }
     // Whether the network can be reached, as the reachability service the
@@ -51,6 +58,7 @@ public:
     void setRobotSettings(const WANRobotImp::Settings& settings) { robotSettings_ = settings; }
 
 private:
+    std::function<void()> crashCheck_;
     const wan::StartupSettings& settings_;
     std::shared_ptr<zorvel_gen::Logger> logger_;
     std::shared_ptr<WANSDKEntrance> entrance_;

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "Infrastructure/Category/kvm_localized.h"
+
 namespace biz {
 
 TrayIcon::TrayIcon(std::function<void()> showWindow, std::function<bool()> available, QObject* parent)
@@ -14,7 +16,7 @@ TrayIcon::TrayIcon(std::function<void()> showWindow, std::function<bool()> avail
       showWindow_(std::move(showWindow)),
       available_(available ? std::move(available) : [] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
       menu_(std::make_unique<QMenu>()) {
-    menu_->addAction(tr("Show Quenrak"), this, [this] { raiseLater(); });
+    menu_->addAction(kvm::localized(QStringLiteral("shell.tray.show")), this, [this] { raiseLater(); });
     recountTimer_.setSingleShot(true);
     recountTimer_.setInterval(kRecountMs);
     connect(&recountTimer_, &QTimer::timeout, this, [this] {
@@ -26,6 +28,11 @@ TrayIcon::TrayIcon(std::function<void()> showWindow, std::function<bool()> avail
 
 TrayIcon::~TrayIcon() = default;
 
+QString TrayIcon::toolTip() const {
+    return badge_.isEmpty() ? kvm::localized(QStringLiteral("shell.tray.title"))
+                            : kvm::localized(QStringLiteral("shell.tray.unread")).arg(badge_);
+}
+
 void TrayIcon::setShown(bool shown) {
     wanted_ = shown;
     if (!shown) {
@@ -35,7 +42,7 @@ void TrayIcon::setShown(bool shown) {
     if (tray_ || !available_()) return;
     tray_ = std::make_unique<QSystemTrayIcon>(iconWith(badge_));
     tray_->setContextMenu(menu_.get());
-    tray_->setToolTip(badge_.isEmpty() ? tr("Quenrak") : tr("Quenrak: %1 unread").arg(badge_));
+    tray_->setToolTip(toolTip());
     connect(tray_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::activate);
     tray_->show();
 }
@@ -47,7 +54,7 @@ void TrayIcon::setBadge(const QString& text) {
     badge_ = text;
     if (!tray_) return;
     tray_->setIcon(iconWith(badge_));
-    tray_->setToolTip(badge_.isEmpty() ? tr("Quenrak") : tr("Quenrak: %1 unread").arg(badge_));
+    tray_->setToolTip(toolTip());
 }
 
 void TrayIcon::unreadCountsChanged() {

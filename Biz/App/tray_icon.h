@@ -56,6 +56,8 @@ public:
     void activate(QSystemTrayIcon::ActivationReason reason);
     // The icon with a count drawn on it.
     static QIcon iconWith(const QString& badge);
+    // The program's name, with the badge's unread count when there is one.
+    QString toolTip() const;
 
 private:
     void raiseLater();

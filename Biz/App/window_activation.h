@@ -1,6 +1,6 @@
 // Either form of the main window tells the page tracker when it becomes and
-// stops being the active window, and keeps its frame when it stops. GUI
-// thread.
+// stops being the active window, and keeps its frame when it stops; the
+// activation key brings every window of the program forward. GUI thread.
 #pragma once
 
 #include <QEvent>
@@ -22,5 +22,11 @@ inline void reportWindowActivation(QWidget* window, const QEvent* event, const s
         if (left) left();
     }
 }
+
+// The activation hot key's answer: the program comes forward with all its
+// windows (compose, reading, editor and preferences windows alike): every
+// shown, not minimised window but `key` is raised, then `key` is shown in
+// front and takes the keyboard (nothing of it when null).
+void activateAllWindows(QWidget* key);
 
 }  // namespace biz

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDateTime>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +17,7 @@ namespace biz {
 namespace {
 
 constexpr char kCrashLastRecovery[] = "KVMCrashReporterLastRecoveryTimeStampKey";
+constexpr char kCrashLastReportDate[] = "KVMCrashReporterLastCrashReportDateKey";
 constexpr char kCrashReportPrefix[] = "Quenrak";
 
 }  // namespace
@@ -73,6 +76,17 @@ int CrashReporter::recentReports(double now) const {
 }
 
 bool CrashReporter::shouldTriggerRecoveryMode(double now) const { return recentReports(now) > 2; }
+
+std::optional<qint64> CrashReporter::lastCrashReportDate(QSettings& settings) {
+    const QDateTime date = settings.value(QString::fromLatin1(kCrashLastReportDate)).toDateTime();
+    if (!date.isValid()) return std::nullopt;
+    return date.toMSecsSinceEpoch();
+}
+
+void CrashReporter::updateLastCrashReportDate(QSettings& settings, qint64 modified) {
+    settings.setValue(QString::fromLatin1(kCrashLastReportDate), QDateTime::fromMSecsSinceEpoch(modified, Qt::UTC));
+    settings.sync();
+}
 
 void CrashReporter::recordRecovery(double now) {
     settings_->setValue(QString::fromLatin1(kCrashLastRecovery), now);

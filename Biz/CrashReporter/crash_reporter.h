@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace biz {
@@ -33,6 +34,11 @@ public:
     int recentReports(double now) const;
 
     static constexpr double kWindowSeconds = 300;
+
+    // "KVMCrashReporterLastCrashReportDateKey": the modification date of the
+    // newest report sent so far (ms since 1970), none before the first.
+    static std::optional<qint64> lastCrashReportDate(QSettings& settings);
+    static void updateLastCrashReportDate(QSettings& settings, qint64 modified);
 
 private:
     std::string markerPath() const;

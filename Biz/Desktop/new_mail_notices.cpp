@@ -62,7 +62,7 @@ std::optional<bool> NewMailNotices::folderNotifies(const QString& itemId) const 
 
 bool NewMailNotices::mailNotifies(const QString& itemId) const {
     const WANMail mail = read(itemId);
-    if (mail.isNull() || mail.isRead()) return false;
+    if (mail.isNull()) return false;
     if (!hooks_.mailShouldNotify) {
         unset("mailShouldNotify");
         return false;

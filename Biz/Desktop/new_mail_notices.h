@@ -53,8 +53,7 @@ public:
     // Whether the mail's folder notifies; nullopt for no such mail or a
     // mail without a folder.
     std::optional<bool> folderNotifies(const QString& itemId) const;
-    // Whether the mail's own rule lets it notify; a mail already read (read
-    // elsewhere before it reached us) is not news either.
+    // Whether the mail's own rule lets it notify.
     bool mailNotifies(const QString& itemId) const;
     // Posts the mail's notification; nothing for a mail no longer there.
     void deliver(const QString& itemId);

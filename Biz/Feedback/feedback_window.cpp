@@ -89,7 +89,9 @@ void FeedbackWindow::setupUI() {
     commitButton_->setFont(systemFont(16));
     commitButton_->colors.background = QColor(58, 145, 252);
     commitButton_->colors.borderColor = QColor(58, 145, 252);
-    commitButton_->colors.highlightColor = palette().color(QPalette::Highlight);
+    // The system blue (0, 122, 255), as the login window's button has it,
+    // whatever the desktop's theme highlights in.
+    commitButton_->colors.highlightColor = QColor(0, 122, 255);
     commitButton_->colors.highlightBorderColor = commitButton_->colors.highlightColor;
     commitButton_->cornerRadius = 4;
     // Clicked fires on the left button's release only.

@@ -79,9 +79,10 @@ void UILayer::loginSucceed() {
 
 void UILayer::syncSignatures() {
     if (hooks_.editingPreferences && hooks_.editingPreferences()) {
-        qInfo("the signatures are not synced while the preferences are edited");
+        qInfo("isEditing Preferences skip signature sync");
         return;
     }
+    qInfo("try to sync signatures");
     if (hooks_.syncSignatures) hooks_.syncSignatures();
 }
 
@@ -147,6 +148,8 @@ void UILayer::logout(bool forceClean) {
             if (std::exchange(endedByService_, false) && hooks_.sessionEnded) hooks_.sessionEnded();
             return;
         }
+        // A text the user sees comes from the strings table, whose Chinese
+        // entry is "暂时无法登出".
         if (hooks_.alert) hooks_.alert(kvm::localized(QStringLiteral("logout.refused")));
         loggingOut_ = false;
     });

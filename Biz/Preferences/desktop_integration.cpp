@@ -1,5 +1,7 @@
 #include "Biz/Preferences/desktop_integration.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThreadPool>
@@ -233,11 +235,22 @@ void DesktopIntegration::queryDefaultMailClient(QObject* context, std::function<
 }
 
 bool DesktopIntegration::setDefaultMailClient(bool on) {
+    // Every failure, in either direction, is logged with its status:
+    // xdg-mime's exit code, or the file's error (-1 for a file that could
+    // not be written whole).
+    const auto failed = [](int status) {
+        zorvel::Logger::error(QStringLiteral("setDefaultMailClient failed: %1").arg(status).toStdString());
+        return false;
+    };
+    const auto removeEntry = [this] {
+        QFile entry(applicationPath());
+        return !entry.exists() || entry.remove() ? 0 : std::max(1, static_cast<int>(entry.error()));
+    };
     if (on) {
         if (!installedEntryPath().isEmpty()) {
-            if (QFileInfo::exists(applicationPath()) && !QFile::remove(applicationPath())) return false;
+            if (const int status = removeEntry()) return failed(status);
         } else if (!writeWhole(applicationPath(), entryText(false).toUtf8())) {
-            return false;
+            return failed(-1);
         }
         QDir().mkpath(folders_.configHome);
         int status = 0;
@@ -245,14 +258,13 @@ bool DesktopIntegration::setDefaultMailClient(bool on) {
             runXdgMime(folders_, {QStringLiteral("default"), QLatin1String(kEntryName), QLatin1String(kMailtoType)},
                        &status)
                 .has_value();
-        if (!registered) zorvel::Logger::error(QStringLiteral("setDefaultMailClient failed: %1").arg(status).toStdString());
-        return registered;
+        return registered || failed(status);
     }
     // Our entry goes too, or the desktop would still find it as a handler.
-    if (QFileInfo::exists(applicationPath()) && !QFile::remove(applicationPath())) return false;
+    if (const int status = removeEntry()) return failed(status);
     QFile file(mimeAppsPath());
     if (!file.exists()) return true;
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly)) return failed(std::max(1, static_cast<int>(file.error())));
     const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
     file.close();
     QStringList kept;
@@ -266,7 +278,7 @@ bool DesktopIntegration::setDefaultMailClient(bool on) {
         handlers.removeAll(QLatin1String(kEntryName));
         if (!handlers.isEmpty()) kept << prefix + handlers.join(u';') + u';';
     }
-    return writeWhole(mimeAppsPath(), kept.join(u'\n').toUtf8());
+    return writeWhole(mimeAppsPath(), kept.join(u'\n').toUtf8()) || failed(-1);
 }
 
 }  // namespace biz

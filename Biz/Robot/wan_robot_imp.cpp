@@ -23,7 +23,8 @@ bool isLoopbackHost(const QString& host) {
 }  // namespace
 
 std::shared_ptr<WANRobotImp> WANRobotImp::make(const Settings& settings) {
-    if (settings.webhook.isEmpty() || settings.accessToken.isEmpty() || settings.mentions.isEmpty()) return nullptr;
+    // The mention list may be empty: the alarm then mentions nobody.
+    if (settings.webhook.isEmpty() || settings.accessToken.isEmpty()) return nullptr;
     QUrl url(settings.webhook, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) return nullptr;
     const bool safe = url.scheme() == QLatin1String("https") ||

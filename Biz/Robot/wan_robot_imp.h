@@ -2,9 +2,9 @@
 // robot: POST <webhook>?access_token=<token> with
 //   {"msgtype":"text","text":{"content":...},"at":{"atMobiles":[...],"isAtAll":"false"}}
 // and nothing read from the answer. It runs only when the settings give a
-// webhook (HTTPS, or HTTP on a loopback host), an access token and the
-// mention list; otherwise `make` answers null and the core keeps its own
-// log robot. The token is never logged.
+// webhook (HTTPS, or HTTP on a loopback host) and an access token (the
+// mention list may be empty, "atMobiles" then []); otherwise `make` answers
+// null and the core keeps its own log robot. The token is never logged.
 #pragma once
 
 #include <QByteArray>

@@ -29,8 +29,9 @@ struct QuickSearchRow {
     // The record (`WANMail`, `WANCalendarEvent`, `WANContact`); none for a
     // header.
     QVariant object;
-    // The line under the title: a mail's sender and date, an event's date;
-    // may be empty.
+    // What tells the result apart beside its title: a mail's sender and
+    // date (its line under the title), an event's date, a contact's
+    // address (spoken with the title); may be empty.
     QString detail;
 };
 

@@ -50,7 +50,9 @@ QVariant QuickSearchModel::data(const QModelIndex& index, int role) const {
         // A screen reader speaks the line under the title too.
         case Qt::AccessibleTextRole:
             return row.detail.isEmpty() ? row.title : row.title + QStringLiteral(", ") + row.detail;
-        case DetailRole: return row.detail;
+        // Only a mail's detail is a second line: an event's or a contact's
+        // row is a one-line, 32-high result, its detail spoken only.
+        case DetailRole: return row.type == QuickSearchRow::Mail ? row.detail : QString();
         case Qt::ToolTipRole: return row.isGroup ? QVariant() : QVariant(row.title);
         case Qt::DecorationRole: {
             if (row.isGroup) return {};

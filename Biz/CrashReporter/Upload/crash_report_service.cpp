@@ -1,5 +1,6 @@
 #include "Biz/CrashReporter/Upload/crash_report_service.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <QByteArray>
@@ -148,20 +149,31 @@ UploadVerdict CrashReportService::uploadCrashReport(const std::string& path) {
     return result == SendResult::Accepted ? UploadVerdict::Done : UploadVerdict::Retry;
 }
 
-int CrashReportService::submitNewCrashes(const std::string& folder) {
-    std::vector<std::string> reports;
+std::optional<std::int64_t> CrashReportService::modificationTime(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+int CrashReportService::submitNewCrashes(const std::string& folder, std::optional<std::int64_t> after,
+                                         const std::function<void(std::int64_t)>& uploaded) {
+    std::vector<std::pair<std::int64_t, std::string>> reports;
     std::error_code error;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind("Quenrak_", 0) == 0 && name.size() > 6 && name.compare(name.size() - 6, 6, ".crash") == 0) {
-            reports.push_back(it->path().string());
+        if (name.rfind("Quenrak_", 0) != 0 || name.size() <= 6 || name.compare(name.size() - 6, 6, ".crash") != 0) {
+            continue;
         }
+        // Milliseconds, as the date of the last one sent is kept.
+        const auto modified = modificationTime(it->path().string());
+        if (!modified || (after && *modified <= *after)) continue;
+        reports.emplace_back(*modified, it->path().string());
     }
     std::sort(reports.begin(), reports.end());
     int done = 0;
-    for (const auto& report : reports) {
+    for (const auto& [modified, report] : reports) {
         if (uploadCrashReport(report) == UploadVerdict::Retry) break;
-        std::filesystem::rename(report, report + ".sent", error);
+        if (uploaded) uploaded(modified);
         ++done;
     }
     return done;

@@ -11,7 +11,10 @@
 // after another.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Biz/CrashReporter/Upload/event_sender.h"
@@ -32,10 +35,15 @@ public:
 
     UploadVerdict uploadCrashReport(const std::string& path);
 
-    // Sends the reports "Quenrak_*.crash" of `folder`, oldest name first,
-    // renaming each done one to "<name>.sent"; stops at the first that
-    // must be retried. Answers how many were marked done.
-    int submitNewCrashes(const std::string& folder);
+    // Sends the reports "Quenrak_*.crash" of `folder` modified after
+    // `after` (milliseconds since 1970; none: every one), oldest first by
+    // modification time, and leaves them in place; after each one done,
+    // `uploaded` (optional) is told its modification time. Stops at the
+    // first that must be retried. Answers how many were done.
+    int submitNewCrashes(const std::string& folder, std::optional<std::int64_t> after = std::nullopt,
+                         const std::function<void(std::int64_t modified)>& uploaded = nullptr);
+    // A file's modification time in milliseconds since 1970 (none: unreadable).
+    static std::optional<std::int64_t> modificationTime(const std::string& path);
 
     static std::string trimLogString(const std::string& text);
     // The Base64 (no line breaks) of the gzip of `text`.

@@ -1,9 +1,15 @@
 #include "Biz/CrashReporter/Upload/crash_upload_queue.h"
 
+#include <pthread.h>
+
 namespace biz::upload {
 
-CrashUploadQueue::CrashUploadQueue(std::shared_ptr<CrashReportService> service)
-    : service_(std::move(service)), thread_([this] { run(); }) {}
+CrashUploadQueue::CrashUploadQueue(std::shared_ptr<CrashReportService> service,
+                                   std::optional<std::int64_t> lastUploaded, std::function<void(std::int64_t)> uploaded)
+    : service_(std::move(service)),
+      lastUploaded_(lastUploaded),
+      uploaded_(std::move(uploaded)),
+      thread_([this] { run(); }) {}
 
 CrashUploadQueue::~CrashUploadQueue() {
     {
@@ -18,7 +24,10 @@ void CrashUploadQueue::submitNewCrashes(std::string folder, std::function<void(i
     {
         std::lock_guard lock(mutex_);
         work_.push_back([this, folder = std::move(folder), done = std::move(done)] {
-            const int count = service_->submitNewCrashes(folder);
+            const int count = service_->submitNewCrashes(folder, lastUploaded_, [this](std::int64_t modified) {
+                lastUploaded_ = modified;
+                if (uploaded_) uploaded_(modified);
+            });
             if (done) done(count);
         });
     }
@@ -26,6 +35,7 @@ void CrashUploadQueue::submitNewCrashes(std::string folder, std::function<void(i
 }
 
 void CrashUploadQueue::run() {
+    pthread_setname_np(pthread_self(), std::string(kLabel).substr(0, 15).c_str());
     for (;;) {
         std::function<void()> task;
         {

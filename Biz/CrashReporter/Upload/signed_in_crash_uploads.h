@@ -8,7 +8,9 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Biz/CrashReporter/Upload/crash_upload_queue.h"
@@ -18,7 +20,10 @@ namespace biz::upload {
 
 class SignedInCrashUploads {
 public:
-    explicit SignedInCrashUploads(std::shared_ptr<EventSender> sender);
+    // `lastUploaded` and `uploaded` as the queue takes them.
+    explicit SignedInCrashUploads(std::shared_ptr<EventSender> sender,
+                                  std::optional<std::int64_t> lastUploaded = std::nullopt,
+                                  std::function<void(std::int64_t)> uploaded = nullptr);
 
     // Sends the new reports of `folder` as `signedIn` (the account signed in
     // now); `done` (optional) is called on the queue's thread with the
@@ -28,6 +33,8 @@ public:
 
 private:
     const std::shared_ptr<EventSender> sender_;
+    const std::optional<std::int64_t> lastUploaded_;
+    const std::function<void(std::int64_t)> uploaded_;
     std::unique_ptr<CrashUploadQueue> queue_;
 };
 

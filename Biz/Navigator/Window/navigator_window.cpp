@@ -469,7 +469,10 @@ QImage NavigatorWindow::calendarIcon(int day, bool highlighted) {
     const QString text = QString::number(day);
     const double w = std::ceil(metrics.horizontalAdvance(text));
     const double h = std::ceil(metrics.height());
-    painter.drawText(QRectF((size.width() - w) * 0.5, (size.height() - h) * 0.5 - 1, w, h), Qt::AlignCenter, text);
+    // The day sits at (H - h) * 0.5 - 1 from the bottom, measured upwards as
+    // an image is drawn into there: from the top of Qt's image that is
+    // (H - h) * 0.5 + 1, one pixel below the centre.
+    painter.drawText(QRectF((size.width() - w) * 0.5, (size.height() - h) * 0.5 + 1, w, h), Qt::AlignCenter, text);
     return image;
 }
 

@@ -5,6 +5,7 @@
 
 #include "Biz/Navigator/navigator_pages.h"
 #include "UI/Components/Common/kvm_button1.h"
+#include "UI/Components/Common/kvm_drop_shadow.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/kvm_view_kinds.h"
 #include "UI/Components/Common/nsview_wanex.h"
@@ -26,6 +27,13 @@ NewHoverWindow::NewHoverWindow(NewHover& hover, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), hover_(hover) {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
+    // Not opaque, with a clear background: the rounded panel's corners show
+    // what lies below. A desktop that does not composite would show them
+    // black, so there the window stays opaque.
+    if (kvmTranslucentWindowsShow()) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAutoFillBackground(false);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     content_ = new KVMMouseTrackView(this);

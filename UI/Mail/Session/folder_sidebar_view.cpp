@@ -11,14 +11,34 @@
 #include <QPushButton>
 #include <QListView>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_button1.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/kvm_view_kinds.h"
 #include "UI/Mail/Session/folder_sidebar_delegate.h"
 
 namespace mailsession {
+
+namespace {
+
+// The sidebar always has its folder or tag chosen: a Ctrl+click (or
+// Ctrl+Space) on the chosen row, which deselects it in the item view, keeps it.
+class FolderList final : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override {
+        const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
+        return (command & QItemSelectionModel::Deselect) ? QItemSelectionModel::NoUpdate : command;
+    }
+};
+
+}  // namespace
 
 FolderSidebarWidget::FolderSidebarWidget(FolderSidebarController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
@@ -42,7 +62,7 @@ FolderSidebarWidget::FolderSidebarWidget(FolderSidebarController& controller, QW
     buttonRow->addWidget(compose_);
     layout->addLayout(buttonRow);
 
-    list_ = new QListView(this);
+    list_ = new FolderList(this);
     delegate_ = new FolderSidebarDelegate(list_);
     delegate_->setSpinnerView(list_->viewport());
     delegate_->setBadgeCountMode([this] { return controller_.core().badgeCountMode(); });
@@ -202,6 +222,12 @@ void FolderSidebarWidget::pressAt(const QPoint& point) {
     controller_.tableViewDidClickRow();
 }
 
+bool FolderSidebarWidget::isHeaderAt(const QPoint& point) const {
+    const QModelIndex index = list_->indexAt(point);
+    const auto* entry = index.isValid() ? controller_.rows()->entry(index.row()) : nullptr;
+    return entry && entry->header;
+}
+
 bool FolderSidebarWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_->viewport()) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
@@ -211,8 +237,27 @@ bool FolderSidebarWidget::eventFilter(QObject* watched, QEvent* event) {
                 eatRelease_ = true;
                 return true;
             }
-        } else if (event->type() == QEvent::MouseButtonRelease && eatRelease_) {
+            // A header is the window's to drag, as its title strip is,
+            // and takes no click of the list.
+            if (mouse->button() == Qt::LeftButton && isHeaderAt(mouse->position().toPoint())) {
+                headerDrag_ = mouse->globalPosition().toPoint();
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseMove && headerDrag_) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->buttons() & Qt::LeftButton) {
+                const QPoint global = mouse->globalPosition().toPoint();
+                QWidget* win = window();
+                const QScreen* screen = win->screen();
+                const QRect screenRect =
+                    screen ? screen->geometry() : QRect(QPoint(-100000, -100000), QSize(200000, 200000));
+                win->move(KVMMoveableView::draggedOrigin(win->frameGeometry(), global - *headerDrag_, screenRect));
+                headerDrag_ = global;
+            }
+            return true;
+        } else if (event->type() == QEvent::MouseButtonRelease && (eatRelease_ || headerDrag_)) {
             eatRelease_ = false;
+            headerDrag_.reset();
             return true;
         }
     }

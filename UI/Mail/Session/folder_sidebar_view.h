@@ -1,12 +1,14 @@
 // The folder sidebar's widget: the compose button over one list of the
 // sidebar's rows, painted by the sidebar delegate. It forwards selections,
 // clicks and presses on the rows' buttons to the controller and does what
-// the controller asks of its view. GUI thread.
+// the controller asks of its view. Dragging a section header moves the
+// window, as a moveable view over each header would. GUI thread.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 #include "UI/Mail/Session/folder_sidebar_controller.h"
 
@@ -53,12 +55,15 @@ protected:
 private:
     // Handles a press on a row's button; false when the point has none.
     bool pressButton(const QPoint& point);
+    bool isHeaderAt(const QPoint& point) const;
 
     FolderSidebarController& controller_;
     QListView* list_ = nullptr;
     FolderSidebarDelegate* delegate_ = nullptr;
     KVMButton1* compose_ = nullptr;
     bool eatRelease_ = false;
+    // Where the pointer was last seen while a header drags the window.
+    std::optional<QPoint> headerDrag_;
 };
 
 }  // namespace mailsession

@@ -8,7 +8,7 @@
 
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
-#include "UI/Components/Common/qxcity_icon_font.h"
+#include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "acd/filter_sort_proxy_model.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -92,6 +92,11 @@ QRect NotificationFolderDelegate::tickRect(const QRect& row, qint64 level) {
     return QRect(row.left() + 8 + 10 * static_cast<int>(level), row.center().y() - 7, 16, 16);
 }
 
+QImage NotificationFolderDelegate::tickImage(bool selected) {
+    return kvm::string::namedImage(selected ? QStringLiteral("selected-indicator-highlighted")
+                                            : QStringLiteral("selected-indicator-normal"));
+}
+
 bool NotificationFolderDelegate::ticked(const WANFolder& folder) {
     return !folder.isNull() && (isInbox(folder) || folder.shouldPush());
 }
@@ -104,7 +109,7 @@ void NotificationFolderDelegate::paint(QPainter* painter, const QStyleOptionView
     if (!folder.isNull()) {
         const QRect tick = tickRect(option.rect, folder.level());
         if (ticked(folder)) {
-            painter->drawImage(tick, kvm::icon::imageWithIconName(QStringLiteral("accept"), 16, selected ? Qt::white : kChooserText));
+            painter->drawImage(tick, tickImage(selected));
         }
         painter->setPen(selected ? QColor(Qt::white) : kChooserText);
         painter->setFont(KVMUIConfiguration::systemFont(12));

@@ -8,6 +8,7 @@
 // GUI thread.
 #pragma once
 
+#include <QImage>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -35,7 +36,14 @@ public:
     static QRect tickRect(const QRect& row, qint64 level);
     // Whether a folder shows its tick.
     static bool ticked(const WANFolder& folder);
+    // The tick's picture: "selected-indicator-highlighted" on a chosen row,
+    // "selected-indicator-normal" on the others.
+    static QImage tickImage(bool selected);
 };
+
+// The sections' group-header cell (`KVMFolderGroupCell`) is not built: no
+// list makes it, and the lists here are painted by delegates, not made of
+// cell views from interface files.
 
 class KVMMailFolderSubscribeSettingView : public QWidget {
     Q_OBJECT

@@ -273,20 +273,50 @@ bool KVMMailSearchSuggestionController::eventFilter(QObject* watched, QEvent* ev
     // The application's filter sees every event of every object, posted
     // ones included, which may reach an object while it is being torn
     // down: nothing is asked of the receiver before the event is known to
-    // be a press.
+    // be one the list cares about, and the field and its window are told
+    // apart by address.
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress) return false;
+    if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress && type != QEvent::FocusOut &&
+        type != QEvent::WindowDeactivate) {
+        return false;
+    }
     if (!display_ || !display_->isShown() || !display_->tableView()) return false;
+    QLineEdit* field = display_->searchField();
+    QWidget* fieldWindow = field ? field->window() : nullptr;
+    // The list completes the field's typing: once the field or its window
+    // is left, nothing is aimed at the list any more. A pop-up over the
+    // field (its context menu) comes back to it and keeps the list; a click
+    // takes the focus before its press arrives, and the press decides.
+    if (type == QEvent::FocusOut) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (watched == field && reason != Qt::PopupFocusReason && reason != Qt::MouseFocusReason) {
+            display_->hideTableView();
+        }
+        return false;
+    }
+    if (type == QEvent::WindowDeactivate) {
+        if (watched == fieldWindow) display_->hideTableView();
+        return false;
+    }
     // Each event reaches the filter once per receiver on its way up; only
     // the first receiver's is handled.
     if (!watched->isWidgetType()) return false;
     switch (type) {
         case QEvent::MouseButtonPress: {
+            // A click in another window is that window's: it leaves the
+            // list and goes on.
+            if (static_cast<QWidget*>(watched)->window() != fieldWindow) {
+                display_->hideTableView();
+                return false;
+            }
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) break;
             return handleMousePress(mouse);
         }
         case QEvent::KeyPress:
+            // Only the field's own keys move and choose in its list: Return
+            // typed in another window or widget is that one's.
+            if (watched != field) return false;
             return handleKeyPress(static_cast<QKeyEvent*>(event));
         default:
             break;

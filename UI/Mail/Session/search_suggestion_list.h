@@ -3,10 +3,12 @@
 // of rows (header 40, search-all 86, person 60) and finds the check boxes
 // and segments under a point, and `KVMMailSearchSuggestionController`, the
 // list's owner. While the drop-down is shown the controller watches the
-// application's mouse and key presses: Up, Down and Return move and choose
-// in the list while the focus stays in the field, a click outside hides the
-// list and is eaten. A chosen row tells the delegate the keyword and scope
-// to search. GUI thread.
+// application's mouse and key presses: Up, Down and Return typed in the
+// field move and choose in the list while the focus stays there, a click
+// outside the list in the field's window hides it and is eaten; a click in
+// another window, the field losing the focus or its window left hides the
+// list and takes nothing. A chosen row tells the delegate the keyword and
+// scope to search. GUI thread.
 #pragma once
 
 #include <QAbstractListModel>

@@ -1,6 +1,9 @@
 #include "UI/Mail/Session/session_filter_view.h"
 
+#include <QEvent>
 #include <QListWidget>
+#include <QPainterPath>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
@@ -18,17 +21,17 @@ KVMSessionFilterView::KVMSessionFilterView(QWidget* parent) : QWidget(parent) {
     tableView_->setSelectionMode(QAbstractItemView::SingleSelection);
     tableView_->setFocusPolicy(Qt::NoFocus);
     tableView_->setFont(KVMUIConfiguration::shared().r12Font());
-    // The title keeps its colour on the chosen row.
+    // The title keeps its colour on the chosen row, which is square.
     // Rounded by 6 px: the list paints its own rounded background over a
-    // transparent viewport. The chosen row is rounded with it: Qt does not
-    // clip a row to the list's corners, so a square first or last row would
-    // paint over them.
+    // transparent viewport, and the viewport is cut to the same corners, so
+    // that a square first or last row stays inside them.
     tableView_->viewport()->setAutoFillBackground(false);
+    tableView_->viewport()->installEventFilter(this);
     tableView_->setStyleSheet(QStringLiteral(
         "QListWidget { background: white; border: none; border-radius: 6px; outline: none; }"
         "QListWidget::item { color: rgb(60,59,79); padding-left: 12px; border: none; }"
         "QListWidget::item:selected, QListWidget::item:selected:active {"
-        " background: rgb(238,238,238); color: rgb(60,59,79); border-radius: 6px; }"));
+        " background: rgb(238,238,238); color: rgb(60,59,79); border-radius: 0px; }"));
     for (const char* key : {"mail.filter.all", "mail.filter.unread"}) {
         auto* item = new QListWidgetItem(kvm::localized(QString::fromLatin1(key)), tableView_);
         item->setSizeHint(QSize(kWidth, kHeight / 2));
@@ -54,4 +57,13 @@ void KVMSessionFilterView::chooseRow(int row) {
 void KVMSessionFilterView::tableViewSelectionDidChange() {
     filterType_ = tableView_->currentRow() == 0 ? 0 : 1;
     if (filterTypeChangedBlock) filterTypeChangedBlock(filterType_);
+}
+
+bool KVMSessionFilterView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tableView_->viewport() && event->type() == QEvent::Resize) {
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(tableView_->viewport()->rect()), 6, 6);
+        tableView_->viewport()->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -30,6 +30,9 @@ public:
     // Chooses a row as a click on it would.
     void chooseRow(int row);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void tableViewSelectionDidChange();
 

@@ -276,6 +276,10 @@ void SessionRowDelegate::paintHeaderCell(QPainter* painter, const QRect& rect, b
     SessionRowPainter::paintHeaderCell(painter, rect, highlighted, title);
 }
 
+void SessionRowDelegate::paintMailTableRowSelection(QPainter* painter, const QRect& bounds) {
+    SessionRowPainter::paintMailTableRowSelection(painter, bounds);
+}
+
 void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QVariant record = index.data(objectRole_);
     if (isSessionGroupRow(record)) {

@@ -102,6 +102,10 @@ public:
     // The list's header cell: a white-to-light-grey gradient, a light line
     // at the bottom, darker when pressed, the title inside.
     static void paintHeaderCell(QPainter* painter, const QRect& rect, bool highlighted, const QString& title);
+    // The selection a mail table's row view (`KVMMailTableRowView`) draws:
+    // a white card of radius 8 lit by a blue shadow. The session list's own
+    // rows are chosen in t8Color; no list of the program takes this one.
+    static void paintMailTableRowSelection(QPainter* painter, const QRect& bounds);
 
     // The row of the calendar business conversation (`bizType` 1, no
     // parent) is drawn by the program's painter when one is set (the

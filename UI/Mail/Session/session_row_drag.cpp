@@ -63,7 +63,10 @@ void KVMSessionListView::startDrag(Qt::DropActions supportedActions) {
 QItemSelectionModel::SelectionFlags KVMSessionListView::selectionCommand(const QModelIndex& index,
                                                                          const QEvent* event) const {
     const QItemSelectionModel::SelectionFlags command = QListView::selectionCommand(index, event);
-    if (!(command & (QItemSelectionModel::Toggle | QItemSelectionModel::Deselect)) || !index.isValid()) return command;
+    // A click beside the rows (below the last one) clears the item view's
+    // selection on its release; here it keeps the chosen rows.
+    if (!index.isValid()) return (command & QItemSelectionModel::Clear) ? QItemSelectionModel::NoUpdate : command;
+    if (!(command & (QItemSelectionModel::Toggle | QItemSelectionModel::Deselect))) return command;
     const QModelIndexList chosen = selectionModel()->selectedRows();
     if (chosen.size() == 1 && chosen.front().row() == index.row()) return QItemSelectionModel::NoUpdate;
     return command;

@@ -27,7 +27,7 @@ class KVMMailSessionViewController;
 // rows joining a long list below what is in view leave the list still.
 //
 // A list with rows never has none chosen: a Ctrl+click (or Ctrl+Space) on
-// the only chosen row keeps it.
+// the only chosen row keeps it, and a click beside the rows changes nothing.
 class KVMSessionListView final : public QListView {
 public:
     explicit KVMSessionListView(QWidget* parent = nullptr);

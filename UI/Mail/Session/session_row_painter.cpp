@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
@@ -81,6 +83,74 @@ void SessionRowPainter::paintHeaderCell(QPainter* painter, const QRect& rect, bo
     painter->setPen(grey(0.2));
     painter->setFont(KVMUIConfiguration::shared().r12Font());
     painter->drawText(rest.adjusted(6, 1, -6, -1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    painter->restore();
+}
+
+namespace {
+
+// Three passes of a box blur over the picture's alpha (and its
+// premultiplied colour with it), which come close to the Gaussian blur of a
+// shadow whose blur radius is twice the box's.
+void boxBlur(QImage& image, int radius) {
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<QRgb> line(static_cast<size_t>(std::max(w, h)));
+    const auto pass = [&](bool horizontal) {
+        const int count = horizontal ? w : h;
+        const int lines = horizontal ? h : w;
+        for (int l = 0; l < lines; ++l) {
+            const auto at = [&](int i) -> QRgb& {
+                return reinterpret_cast<QRgb*>(image.scanLine(horizontal ? l : i))[horizontal ? i : l];
+            };
+            for (int i = 0; i < count; ++i) line[static_cast<size_t>(i)] = at(i);
+            for (int i = 0; i < count; ++i) {
+                int a = 0, r = 0, g = 0, b = 0;
+                for (int k = i - radius; k <= i + radius; ++k) {
+                    if (k < 0 || k >= count) continue;
+                    const QRgb p = line[static_cast<size_t>(k)];
+                    a += qAlpha(p);
+                    r += qRed(p);
+                    g += qGreen(p);
+                    b += qBlue(p);
+                }
+                const int n = 2 * radius + 1;
+                at(i) = qRgba(r / n, g / n, b / n, a / n);
+            }
+        }
+    };
+    for (int i = 0; i < 3; ++i) {
+        pass(true);
+        pass(false);
+    }
+}
+
+}  // namespace
+
+void SessionRowPainter::paintMailTableRowSelection(QPainter* painter, const QRect& bounds) {
+    constexpr double kBlur = 6;
+    constexpr double kRadius = 8;
+    const QRectF card(bounds.x() + 9, bounds.y() + 7, bounds.width() - 23, bounds.height() - 14);
+    if (card.width() <= 0 || card.height() <= 0) return;
+    QPainterPath shape;
+    shape.addRoundedRect(card, kRadius, kRadius);
+    // The shadow, opaque (58, 145, 252) blurred by 6 around the card, with
+    // no offset.
+    const int margin = int(kBlur) * 2;
+    QImage shadow((card.size() + QSizeF(2 * margin, 2 * margin)).toSize(), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    {
+        QPainter p(&shadow);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(margin - card.x(), margin - card.y());
+        p.fillPath(shape, QColor(58, 145, 252));
+    }
+    boxBlur(shadow, int(kBlur / 2));
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->drawImage(QPointF(card.x() - margin, card.y() - margin), shadow);
+    painter->setPen(Qt::white);
+    painter->setBrush(Qt::white);
+    painter->drawPath(shape);
     painter->restore();
 }
 

@@ -72,6 +72,10 @@ public:
     // The list's header cell: a white-to-light-grey gradient, a light line
     // at the bottom, darker when pressed, the title inside.
     static void paintHeaderCell(QPainter* painter, const QRect& rect, bool highlighted, const QString& title);
+    // The selection of a mail table's row view (`KVMMailTableRowView`): a
+    // white card of radius 8 inside the row (9 in from the left, 7 from the
+    // top, 14 from the right and 7 from the bottom) lit by a blue shadow.
+    static void paintMailTableRowSelection(QPainter* painter, const QRect& bounds);
 
 private:
     // The sender's picture once it has come, else the letter avatar.

@@ -4,6 +4,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
@@ -150,6 +151,8 @@ void SessionSearchMode::setFieldSilently(const QString& text) {
     KVMSessionHeaderView* header = list_.sessionHeaderView();
     if (!header) return;
     changeFieldSilently([header, &text] {
+        // Not typed: the drop-down of suggestions does not open for it.
+        const QSignalBlocker quiet(header->searchField());
         if (text.isEmpty()) {
             header->searchField()->clear();
         } else {

@@ -3,6 +3,7 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -19,6 +20,7 @@ namespace mailsession {
 namespace {
 const QColor kTagText(51, 51, 51);
 const QColor kDivider(240, 240, 240);
+const QColor kLabelBackground(240, 240, 240);
 const QColor kSeparatorLine(221, 221, 221);
 const QColor kNameRowGlyph(102, 102, 102);
 const QColor kHover(238, 238, 238);
@@ -122,6 +124,9 @@ void TagChooserDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(kTagText);
     painter->setFont(panelFont());
     const QRect text(swatch.right() + 9, row.top(), row.right() - swatch.right() - 9 - kSideInset, row.height());
+    // The name label draws its own background, one line high.
+    const int line = painter->fontMetrics().height();
+    painter->fillRect(QRect(text.left(), row.center().y() - line / 2, text.width(), line), kLabelBackground);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(displayName(tag), Qt::ElideRight, text.width()));
     painter->restore();
@@ -195,6 +200,7 @@ KVMMailTagSettingViewController::KVMMailTagSettingViewController(TagChooserContr
     table_->viewport()->setAutoFillBackground(false);
     layout->addWidget(table_);
     connect(table_, &QAbstractItemView::clicked, this, &KVMMailTagSettingViewController::onClickRow);
+    table_->viewport()->installEventFilter(this);
 
     layout->addWidget(separatorLine(this));
     create_ = new TagPanelButton(kvm::localized(QStringLiteral("mail.tag.create")), TagPanelButton::Look::Plain, this);
@@ -308,10 +314,16 @@ void KVMMailTagSettingViewController::layoutParts() {
     table_->setFixedHeight(TagChooserController::tableHeight(controller_.sizedTagCount()));
 }
 
-void KVMMailTagSettingViewController::paintEvent(QPaintEvent*) {
-    // The menu's own background, so the panel reads as part of it.
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
+bool KVMMailTagSettingViewController::eventFilter(QObject* watched, QEvent* event) {
+    // A click beside the rows is a click on no row (row -1), which the item
+    // view reports to nobody.
+    if (watched == table_->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && !table_->indexAt(mouse->position().toPoint()).isValid()) {
+            onClickRow(QModelIndex());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace mailsession

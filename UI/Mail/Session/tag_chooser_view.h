@@ -98,7 +98,9 @@ public:
     QLineEdit* tagNameTextField() const { return name_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    // The panel paints nothing of its own: the menu's background shows
+    // through it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sync();

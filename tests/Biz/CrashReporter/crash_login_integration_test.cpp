@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "quenrak_test_paths.h"
@@ -116,12 +117,21 @@ TEST(CrashLogin, AReportLeftBeforeIsSentOnceAfterTheSignIn) {
             },
             120000);
         bool sent = false;
-        // Sent, then marked sent: the program is stopped only once the
-        // report carries its mark.
+        // Sent, then its date stored: the program is stopped only once the
+        // user's defaults hold it.
+        const std::string defaults = dir.file("XDG_CONFIG_HOME");
+        const auto dateStored = [&] {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(defaults)) {
+                std::ifstream in(entry.path());
+                std::stringstream text;
+                text << in.rdbuf();
+                if (text.str().find("KVMCrashReporterLastCrashReportDateKey") != std::string::npos) return true;
+            }
+            return false;
+        };
         if (configured) {
             sent = quenrak::test::runBizUntil([&] { return !sentTrace().empty(); }, 60000);
-            quenrak::test::runBizUntil(
-                [&] { return std::filesystem::exists(crashes + "/" + kReportName + ".sent"); }, 30000);
+            quenrak::test::runBizUntil(dateStored, 30000);
         }
         else quenrak::test::runBizUntil([] { return false; }, 3000);
         program.terminate();
@@ -146,8 +156,9 @@ TEST(CrashLogin, AReportLeftBeforeIsSentOnceAfterTheSignIn) {
             ours += decodeArg(event.trace[4]) == kReport;
         }
         EXPECT_EQ(ours, 1u);
-        EXPECT_TRUE(std::filesystem::exists(crashes + "/" + kReportName + ".sent"));
-        EXPECT_FALSE(std::filesystem::exists(crashes + "/" + kReportName));
+        // The report stays; the date of the newest one sent says it went.
+        EXPECT_TRUE(std::filesystem::exists(crashes + "/" + kReportName));
+        EXPECT_TRUE(dateStored());
     }
 }
 

@@ -60,6 +60,16 @@ TEST_F(Crashes, ThreeRecentReportsOfferRecoveryAndAChosenRecoveryClearsThem) {
     EXPECT_FALSE(CrashReporter(folder(), settings).shouldTriggerRecoveryMode(now));
 }
 
+// The date of the newest report sent survives the store, to the millisecond
+// (a report is sent again only when modified later than it).
+TEST_F(Crashes, TheLastSentReportsDateIsKeptToTheMillisecond) {
+    EXPECT_FALSE(CrashReporter::lastCrashReportDate(*settings));
+    const qint64 modified = 1767225600123;
+    CrashReporter::updateLastCrashReportDate(*settings, modified);
+    QSettings again(QString::fromStdString(dir.file("settings.ini")), QSettings::IniFormat);
+    EXPECT_EQ(CrashReporter::lastCrashReportDate(again), modified);
+}
+
 TEST_F(Crashes, ARunKilledThreeTimesMakesTheFourthLaunchOfferRecovery) {
     for (int run = 0; run < 3; ++run) {
         const pid_t child = ::fork();

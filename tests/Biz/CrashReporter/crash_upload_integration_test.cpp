@@ -7,11 +7,15 @@
 // account signs in naming that account.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <optional>
 
 
 #include <QByteArray>
@@ -210,9 +214,12 @@ protected:
         std::filesystem::create_directories(folder());
     }
     std::string folder() const { return dir.file("crashes"); }
-    std::string write(const std::string& name, const std::string& text) {
+    // A report modified `age` seconds ago: the reports go oldest first by
+    // that time, not by name.
+    std::string write(const std::string& name, const std::string& text, int age = 0) {
         const std::string path = folder() + "/" + name;
         std::ofstream(path, std::ios::binary) << text;
+        if (age) std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(age));
         return path;
     }
     quenrak::test::TempDir dir;
@@ -222,11 +229,14 @@ TEST_F(CrashBatch, EachReportIsSentOnceAsItsEvent) {
     const std::string report =
         "Version: 1.2.3\nSignal: 11 (SIGSEGV)\n\nThread backtrace:\n/opt/quenrak(+0x10)[0x5555]\n\n"
         "Binary Images:\n0x1000 - 0x2000 /opt/quenrak\n";
-    write("Quenrak_2026-01-01-000000.crash", report);
+    const std::string path = write("Quenrak_2026-01-01-000000.crash", report);
     write("Other_2026.crash", "not ours");
     CrashReportService crashes(sender(), configuration());
-    EXPECT_EQ(crashes.submitNewCrashes(folder()), 1);
-    EXPECT_EQ(crashes.submitNewCrashes(folder()), 0);  // once
+    std::optional<std::int64_t> last;
+    const auto remember = [&](std::int64_t modified) { last = modified; };
+    EXPECT_EQ(crashes.submitNewCrashes(folder(), last, remember), 1);
+    EXPECT_EQ(last, CrashReportService::modificationTime(path));
+    EXPECT_EQ(crashes.submitNewCrashes(folder(), last, remember), 0);  // once
 
     const auto read = events();
     ASSERT_EQ(read.size(), 1u);
@@ -235,8 +245,34 @@ TEST_F(CrashBatch, EachReportIsSentOnceAsItsEvent) {
     EXPECT_EQ(trace[3], "61006");
     EXPECT_EQ(decodeArg(trace[4]), report);
     EXPECT_EQ(std::vector<std::string>(trace.begin() + 5, trace.end()), (std::vector<std::string>{"-", "-", "-"}));
-    EXPECT_TRUE(std::filesystem::exists(folder() + "/Quenrak_2026-01-01-000000.crash.sent"));
+    // Sent reports stay where they are.
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".sent"));
     EXPECT_TRUE(std::filesystem::exists(folder() + "/Other_2026.crash"));
+}
+
+// The reports go oldest first by their modification time, whatever their
+// names; after a stored date only the reports modified later go.
+TEST_F(CrashBatch, ReportsGoOldestFirstAndOnlyThoseAfterTheLastOneSent) {
+    write("Quenrak_a.crash", "newest", 10);
+    write("Quenrak_b.crash", "oldest", 30);
+    const std::string middle = write("Quenrak_c.crash", "middle", 20);
+    CrashReportService crashes(sender(), configuration());
+    const auto sent = [&] {
+        std::vector<std::string> out;
+        for (const auto& event : events()) out.push_back(decodeArg(event.trace[4]));
+        return out;
+    };
+    std::vector<std::int64_t> stored;
+    EXPECT_EQ(crashes.submitNewCrashes(folder(), CrashReportService::modificationTime(middle),
+                                       [&](std::int64_t modified) { stored.push_back(modified); }),
+              1);
+    EXPECT_EQ(sent(), std::vector<std::string>{"newest"});
+    EXPECT_EQ(crashes.submitNewCrashes(folder(), std::nullopt, [&](std::int64_t modified) { stored.push_back(modified); }),
+              3);
+    EXPECT_EQ(sent(), (std::vector<std::string>{"newest", "oldest", "middle", "newest"}));
+    ASSERT_EQ(stored.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(stored.begin() + 1, stored.end()));
 }
 
 TEST_F(CrashBatch, LongReportsLoseTheSystemLibrariesLines) {
@@ -281,13 +317,16 @@ TEST_F(CrashBatch, LongReportsLoseTheSystemLibrariesLines) {
 }
 
 TEST_F(CrashBatch, ARefusedReportStopsTheBatchAndIsSentNextTime) {
-    write("Quenrak_1.crash", "first");
-    write("Quenrak_2.crash", "second");
+    write("Quenrak_1.crash", "first", 20);
+    write("Quenrak_2.crash", "second", 10);
     CrashReportService crashes(sender(), configuration());
     script(ts::faults::answer(ts::Reply::text(200, R"({"success":"fail"})")));
-    EXPECT_EQ(crashes.submitNewCrashes(folder()), 0);
+    std::optional<std::int64_t> last;
+    const auto remember = [&](std::int64_t modified) { last = modified; };
+    EXPECT_EQ(crashes.submitNewCrashes(folder(), last, remember), 0);
     EXPECT_EQ(service.requestsTo("collection", "rest/ur").size(), 1u);  // the second was not tried
-    EXPECT_EQ(crashes.submitNewCrashes(folder()), 2);
+    EXPECT_FALSE(last);
+    EXPECT_EQ(crashes.submitNewCrashes(folder(), last, remember), 2);
     const auto read = events();
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(decodeArg(read[0].trace[4]), "first");
@@ -302,8 +341,8 @@ TEST_F(CrashBatch, AReportTooLongToPackIsCutAndDoesNotBlockTheNext) {
     while (head.size() < 90000) head += static_cast<char>('!' + random() % 90);
     std::string images = "\nBinary Images:\n";
     while (images.size() < 20000) images += "0x1000 - 0x2000 /opt/quenrak/lib" + std::to_string(random()) + ".so\n";
-    write("Quenrak_1.crash", head + images);
-    write("Quenrak_2.crash", "small");
+    write("Quenrak_1.crash", head + images, 20);
+    write("Quenrak_2.crash", "small", 10);
     CrashReportService crashes(sender(), configuration());
     EXPECT_EQ(crashes.submitNewCrashes(folder()), 2);
     const auto read = events();
@@ -322,8 +361,8 @@ TEST_F(CrashBatch, AReportThatNeverPacksIsMarkedDoneWithALogLine) {
         d.brand = std::string(40000, 'b');
         return d;
     });
-    write("Quenrak_1.crash", "one");
-    write("Quenrak_2.crash", "two");
+    write("Quenrak_1.crash", "one", 20);
+    write("Quenrak_2.crash", "two", 10);
     quenrak::test::ScopedCaptureLogger log;
     CrashReportService crashes(oversized, configuration());
     EXPECT_EQ(crashes.submitNewCrashes(folder()), 2);
@@ -359,19 +398,33 @@ TEST_F(CrashBatch, MissingPathsAndFoldersCountAsDone) {
 }
 
 TEST_F(CrashBatch, TheQueueSendsOffTheCallersThreadOneBatchAfterAnother) {
-    write("Quenrak_1.crash", "first");
+    write("Quenrak_old.crash", "sent in an earlier run", 20);
+    const std::string report = write("Quenrak_1.crash", "first", 10);
     std::promise<std::pair<int, std::thread::id>> first;
+    std::string threadName;
     std::promise<int> second;
+    std::vector<std::int64_t> stored;
     {
-        CrashUploadQueue queue(std::make_shared<CrashReportService>(sender(), configuration()));
-        queue.submitNewCrashes(folder(), [&](int done) { first.set_value({done, std::this_thread::get_id()}); });
+        // The date of the report an earlier run sent; the queue keeps the
+        // newest it sends itself, and tells each.
+        CrashUploadQueue queue(std::make_shared<CrashReportService>(sender(), configuration()),
+                               CrashReportService::modificationTime(folder() + "/Quenrak_old.crash"),
+                               [&](std::int64_t modified) { stored.push_back(modified); });
+        queue.submitNewCrashes(folder(), [&](int done) {
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            threadName = name;
+            first.set_value({done, std::this_thread::get_id()});
+        });
         queue.submitNewCrashes(folder(), [&](int done) { second.set_value(done); });
     }  // queued work is finished before the queue goes
     const auto [done, thread] = first.get_future().get();
     EXPECT_EQ(done, 1);
     EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(threadName, "com.marovex.cra");  // the queue's label, as much as Linux keeps
     EXPECT_EQ(second.get_future().get(), 0);  // the report went once
     EXPECT_EQ(events().size(), 1u);
+    EXPECT_EQ(stored, std::vector<std::int64_t>{*CrashReportService::modificationTime(report)});
 }
 
 // Alice signs in, signs out, and Bob signs in in the same run: the report
@@ -388,9 +441,9 @@ TEST_F(CrashBatch, ReportsSentAfterAnotherAccountSignsInNameThatAccount) {
         uploads.submitNewCrashes(signedIn(address), folder(), [&](int done) { sent.set_value(done); });
         return sent.get_future().get();
     };
-    write("Quenrak_1.crash", "alice's crash");
+    write("Quenrak_1.crash", "alice's crash", 20);
     EXPECT_EQ(submit("alice@example.com"), 1);
-    write("Quenrak_2.crash", "bob's crash");
+    write("Quenrak_2.crash", "bob's crash", 10);
     EXPECT_EQ(submit("bob@example.com"), 1);
     std::map<std::string, std::string> named;
     for (const auto& event : events()) named[decodeArg(event.trace[4])] = event.header[15];

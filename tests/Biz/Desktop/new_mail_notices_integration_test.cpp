@@ -1,7 +1,7 @@
 // New mail reaches the desktop, over a private bus with a stub notification
 // server and the local test service: mails the global mail service
 // announces after a sync go through the core's forwarded notice and the UI
-// layer's filter to one notification each (a mail already read to none);
+// layer's filter to one notification each (a mail read elsewhere too);
 // the server's "mark-read" marks that mail read on the service, the same
 // signal forged by another bus client marks nothing, and "default" asks for
 // the mail's reader; a mail gone since its notification takes no action.
@@ -165,7 +165,7 @@ protected:
     QStringList mailRules;
 };
 
-TEST_F(NewMailNotices, EachNewUnreadMailNotifiesOnceAndOnlyTheServersMarkReadMarksIt) {
+TEST_F(NewMailNotices, EachNewMailNotifiesOnceAndOnlyTheServersMarkReadMarksIt) {
     QDBusConnection server = serve();
 
     // The shell's wiring: the forwarded notice, the UI layer's filter, the
@@ -186,27 +186,27 @@ TEST_F(NewMailNotices, EachNewUnreadMailNotifiesOnceAndOnlyTheServersMarkReadMar
     biz::NewMailNotices::relayPushedNotices(&layer, [&](const QByteArray& json) { layer.handlePushMailReceived(json); });
 
     announce();
-    ASSERT_TRUE(runQtUntil([&] { return stub->shown().size() >= 2; }));
+    ASSERT_TRUE(runQtUntil([&] { return stub->shown().size() >= 3; }));
     drainQt();
     const auto shown = stub->shown();
-    ASSERT_EQ(shown.size(), 2) << "one notification for each unread mail";
-    // Each mail's folder (the inbox) was asked under the mode; the rule of
-    // the mail read elsewhere was not needed.
+    // The mail read elsewhere is new here too: its own rule and its
+    // folder's decide, not its read state.
+    ASSERT_EQ(shown.size(), 3) << "one notification for each new mail";
     EXPECT_EQ(folderRules, (QStringList{"1/0", "1/0", "1/0"}));
-    EXPECT_EQ(mailRules, (QStringList{"news 0", "news 2"}));
+    EXPECT_EQ(mailRules, (QStringList{"news 0", "news 1", "news 2"}));
     const QString sender = WANMailModule::GetInstance()
                                ->readMailWithItemID(account, QString::fromStdString(ids[0]))
                                .sender()
                                .value<WANAttendee>()
                                .name();
     EXPECT_FALSE(sender.isEmpty());
-    for (int i : {0, 1}) {
-        const std::string subject = "news " + std::to_string(i * 2);
+    for (int i : {0, 1, 2}) {
+        const std::string subject = "news " + std::to_string(i);
         EXPECT_EQ(shown[i].summary, sender);
         EXPECT_EQ(shown[i].body, QString::fromStdString(subject + "\nsummary of " + subject));
         EXPECT_EQ(shown[i].actions, (QStringList{"default", "Open", "mark-read", "Mark as Read"}));
     }
-    const uint first = 101, third = 102;
+    const uint first = 101, third = 103;
 
     // A forged "mark-read" for the first mail, broadcast and sent to us,
     // then the server's for the third; the forger's round trip puts its
@@ -283,7 +283,7 @@ TEST_F(NewMailNotices, TheFolderAndMailRulesDecideWhatNotifies) {
         QStringList shown;    // subjects notified
     };
     const std::vector<Case> cases{
-        {"the mail rule refuses the first", true, true, {"news 0"}, {"news 2"}},
+        {"the mail rule refuses the first", true, true, {"news 0"}, {"news 1", "news 2"}},
         {"the folder does not notify", true, false, {}, {}},
         {"no rules handed over", false, true, {}, {}},
     };

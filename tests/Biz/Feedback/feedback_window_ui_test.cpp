@@ -5,6 +5,7 @@
 // once it is closed; its texts are the tables' in each language.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +115,20 @@ TEST_F(FeedbackWindowTest, ItsTextsComeFromTheTablesInEachLanguage) {
         for (const auto& line : log->lines())
             EXPECT_EQ(line.message.find("Localized string for"), std::string::npos) << line.message;
     }
+}
+
+// The pressed send button is the system blue whatever the desktop's theme
+// highlights in.
+TEST_F(FeedbackWindowTest, ThePressedSendButtonIsTheSystemBlue) {
+    const QPalette before = QApplication::palette();
+    QPalette green = before;
+    green.setColor(QPalette::Highlight, QColor(0, 160, 0));
+    QApplication::setPalette(green);
+    {
+        FeedbackWindow window(upload());
+        EXPECT_EQ(window.commitButton()->colors.highlightColor, QColor(0, 122, 255));
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(FeedbackWindowTest, TheOpenerKeepsOneWindowAndMakesANewOneOnceItIsClosed) {

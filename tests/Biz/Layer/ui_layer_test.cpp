@@ -221,13 +221,25 @@ TEST(UILayer, SignInAndTheRefresherSyncTagsAndSignaturesAndSkipWhileOffline) {
     layer.refreshFoldersTick();
     EXPECT_TRUE(r.calls.isEmpty());
     r.online = true;
+    static QStringList* logged = nullptr;
+    QStringList lines;
+    logged = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        if (logged) logged->push_back(text);
+    });
     layer.refreshFoldersTick();
     EXPECT_EQ(r.calls, (QStringList{"refresh", "tags", "signatures"}));
     // The user's signature edits are not overwritten under their hands.
     r.calls.clear();
     r.editingPreferences = true;
     layer.refreshFoldersTick();
+    qInstallMessageHandler(previous);
+    logged = nullptr;
     EXPECT_EQ(r.calls, (QStringList{"refresh", "tags"}));
+    // Each tick says in the log which it was.
+    EXPECT_TRUE(lines.contains("try to sync signatures")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("isEditing Preferences skip signature sync")) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.indexOf("try to sync signatures"), lines.lastIndexOf("try to sync signatures"));
 }
 
 // After a sign-in the mail root is set up and the push setting asked for

@@ -272,6 +272,11 @@ TEST_F(NavigatorWindowTest, TheHoverWindowOpensBesideTheNewButtonWithoutTakingTh
     EXPECT_TRUE(hover->windowFlags() & Qt::WindowDoesNotAcceptFocus);
     const QRect button(w.newItemButton()->mapToGlobal(QPoint(0, 0)), w.newItemButton()->size());
     EXPECT_EQ(hover->pos(), biz::NewHover::origin(button, hover->size()));
+    // Clear around its rounded panel: a corner shows what lies below.
+    EXPECT_TRUE(hover->testAttribute(Qt::WA_TranslucentBackground));
+    const QImage shown = hover->grab().toImage();
+    EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(shown.pixel(shown.width() / 2, shown.height() / 2)), 255);
 
     // The highlight follows the pointer; an edge leaves it where it was.
     const QRect event = hover->button(biz::NewHover::NewEvent)->geometry();

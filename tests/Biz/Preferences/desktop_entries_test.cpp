@@ -137,6 +137,26 @@ TEST(DesktopIntegrationTest, ARefusedMailHandlerRegistrationIsLoggedWithItsStatu
     EXPECT_TRUE(log->contains("setDefaultMailClient failed: 3"));
 }
 
+// A desktop entry that cannot be written, or a mimeapps.list that cannot be
+// read back, fails the registration in either direction, each with a line.
+TEST(DesktopIntegrationTest, FilesThatCannotBeWrittenFailTheRegistrationWithALine) {
+    quenrak::test::bizApp();
+    QTemporaryDir dir;
+    const FakeXdgMime accepting(dir, "#!/bin/sh\nexit 0\n");
+    // A file where the folders should be: nothing can be made under them.
+    QFile blocker(dir.filePath("data"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QDir().mkpath(dir.filePath("config/mimeapps.list"));
+    quenrak::test::ScopedCaptureLogger on;
+    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"), {}}, {"/usr/bin/quenrak"});
+    EXPECT_FALSE(desktop.setDefaultMailClient(true));
+    EXPECT_TRUE(on->contains("setDefaultMailClient failed: -1"));
+    quenrak::test::ScopedCaptureLogger off;
+    EXPECT_FALSE(desktop.setDefaultMailClient(false));
+    EXPECT_TRUE(off->contains("setDefaultMailClient failed: "));
+}
+
 // The preferences ask without waiting: a desktop whose xdg-mime takes a
 // second answers later, once, and the caller was never held up.
 TEST(DesktopIntegrationTest, AskingForTheMailClientDoesNotWaitForXdgMime) {

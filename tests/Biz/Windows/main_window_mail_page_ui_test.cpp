@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <mutex>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 
 #include "Biz/App/main_window.h"
@@ -33,6 +36,7 @@
 #include "UI/Mail/Session/mail_page_controller.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/ui_env.h"
 #include "Infrastructure/Category/unset_seam.h"
 #include "UI/Mail/Session/session_filter_view.h"
 #include "UI/Mail/Session/session_header_view.h"
@@ -453,13 +457,58 @@ TEST_F(MainWindowMailPage, SearchMailListGoesToTheListsSearchFieldAndFindStillTo
         EXPECT_FALSE(quickShown()) << "Search Mail List opened the quick search";
     }
 
+    // Find reports its click under "KVMGlobalSearch".
+    struct Sink final : kvm::Analytics {
+        std::mutex mutex;
+        QStringList hits;
+        void sendControlHit(const QString& name) override {
+            std::lock_guard<std::mutex> lock(mutex);
+            hits << name;
+        }
+        QStringList taken() {
+            std::lock_guard<std::mutex> lock(mutex);
+            return hits;
+        }
+    };
+    auto sink = std::make_shared<Sink>();
+    kvm::setAnalytics(sink);
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     rows->setFocus(Qt::MouseFocusReason);
     press(Qt::ControlModifier);
     EXPECT_TRUE(quickShown()) << "Find in the list opened no quick search";
     EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sink->taken().contains("KVMGlobalSearch"); }, 5000)) << sink->taken().join(',').toStdString();
+    kvm::setAnalytics(nullptr);
     window.toggleQuickSearch();
+}
+
+// The menus and the header's tips are the strings table's: in a Chinese
+// interface they read in Chinese.
+TEST_F(MainWindowMailPage, TheMenusAndTheHeaderSpeakTheInterfacesLanguage) {
+    kvm::UiEnv chinese = kvm::uiEnv();
+    chinese.languages = QStringList{QStringLiteral("zh-Hans")};
+    kvm::ScopedUiEnv scoped(chinese);
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    QStringList menus;
+    QStringList items;
+    for (QAction* menu : window.menuBar()->actions()) {
+        menus << menu->text();
+        if (menu->menu()) {
+            for (QAction* item : menu->menu()->actions()) items << item->text();
+        }
+    }
+    for (const char* title : {"窗口(&W)", "帮助(&H)"}) EXPECT_TRUE(menus.contains(QString::fromUtf8(title))) << title;
+    for (const char* item : {"偏好设置…", "登出", "退出", "查找…", "新建", "关闭", "反馈…", "邮件", "日历", "联系人"}) {
+        EXPECT_TRUE(items.contains(QString::fromUtf8(item))) << item << " in " << items.join('|').toStdString();
+    }
+    QStringList tips;
+    for (int page = 0; page < 3; ++page) tips << window.dockerButton(page)->toolTip();
+    EXPECT_EQ(tips, (QStringList{QString::fromUtf8("邮件"), QString::fromUtf8("日历"), QString::fromUtf8("联系人")}));
+    QStringList named;
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) named << button->toolTip();
+    EXPECT_TRUE(named.contains(QString::fromUtf8("刷新")));
+    EXPECT_TRUE(named.contains(QString::fromUtf8("意见反馈")));
 }
 
 }  // namespace

@@ -199,19 +199,44 @@ TEST_F(ShellWindowsTest, ALanguageChoiceIsKeptAndRelaunchesOnlyAfterAYes) {
     auto window = makePreferences();
     EXPECT_EQ(window->languageBox()->count(), 3);
     EXPECT_EQ(window->languageBox()->currentIndex(), 0);
-    bool answer = false;
     int relaunches = 0;
-    window->setLanguageQuestion([&](QWidget*) { return answer; });
     window->setRelaunch([&] { ++relaunches; });
+    // The question is a sheet on the window: the title is its message.
+    window->show();
     window->languageBox()->setCurrentIndex(2);
     emit window->languageBox()->activated(2);
+    auto* sheet = window->findChild<QMessageBox*>(QStringLiteral("languageChangeAlert"));
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->text(), kvm::localized(QStringLiteral("language.setting.title")));
+    EXPECT_EQ(sheet->informativeText(), kvm::localized(QStringLiteral("language.setting.change.prompt")));
+    ASSERT_EQ(sheet->buttons().size(), 2);
+    QAbstractButton* cancel = nullptr;
+    for (QAbstractButton* button : sheet->buttons()) {
+        if (button->text() == kvm::localized(QStringLiteral("language.setting.change.cancel"))) cancel = button;
+    }
+    ASSERT_TRUE(cancel);
+    cancel->click();
     EXPECT_EQ(window->languageBox()->currentIndex(), 0);
     EXPECT_EQ(relaunches, 0);
     EXPECT_FALSE(store->contains(QStringLiteral("AppleLanguages")));
 
+    bool answer = false;
+    int asked = 0;
+    window->setLanguageQuestion([&](QWidget*, std::function<void(bool)> answered) {
+        ++asked;
+        answered(answer);
+    });
+    // The language in force is asked about too.
+    emit window->languageBox()->activated(0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(relaunches, 0);
+
     answer = true;
     window->languageBox()->setCurrentIndex(1);
     emit window->languageBox()->activated(1);
+    EXPECT_EQ(asked, 2);
     EXPECT_EQ(relaunches, 1);
     EXPECT_EQ(store->value(QStringLiteral("AppleLanguages")).toStringList(), QStringList{QStringLiteral("zh-Hans")});
     // In force at the next start, before the desktop's languages.

@@ -238,18 +238,46 @@ TEST_F(QuickSearchWindowTest, ReturnOpensTheSelectedResultElseTheFirst) {
     EXPECT_EQ(window.searchField()->text(), QStringLiteral("ann")) << "Return types nothing";
 }
 
-TEST_F(QuickSearchWindowTest, ARowSpeaksItsSenderAndDate) {
+// A mail's sender and date make its row's second line, 44 high; an event's
+// date and a contact's address are spoken, their rows one line of 32.
+TEST_F(QuickSearchWindowTest, ARowSpeaksItsDetailAndOnlyAMailShowsItOnASecondLine) {
     QList<QuickSearchRow> mails = results(2, "Quarterly planning");
     mails[0].detail = QStringLiteral("Olivia Brown · Dec 3");
-    type(QStringLiteral("planning"), {mails, {}, {}});
-    const QAbstractItemModel* model = window.resultList()->model();
-    EXPECT_EQ(model->index(1, 0).data(Qt::AccessibleTextRole).toString(),
-              QStringLiteral("Quarterly planning 1, Olivia Brown · Dec 3"));
-    EXPECT_EQ(model->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Quarterly planning 2"));
-    // The row with a second line is the taller one.
+    QList<QuickSearchRow> events = results(1, "Planning");
+    events[0].type = QuickSearchRow::Event;
+    events[0].detail = QStringLiteral("2027-01-07 10:00");
+    static const auto context = [] {
+        auto made = std::make_shared<gem::Context>();
+        wan::Contact::registerClass(made);
+        return made;
+    }();
+    WANMutableContact ann = WANMutableContact::withContext(GemContext(context));
+    ann.setName(QStringLiteral("Ann Lee"));
+    ann.setEmail(QStringLiteral("ann@x.org"));
+    QList<QuickSearchRow> contacts = results(1, "Ann Lee");
+    contacts[0].type = QuickSearchRow::Contact;
+    contacts[0].object = QVariant::fromValue(WANContact(ann));
+    contacts[0].detail = QStringLiteral("ann@x.org");
+    type(QStringLiteral("planning"), {mails, events, contacts});
     window.show();
-    EXPECT_GT(window.resultList()->visualRect(model->index(1, 0)).height(),
-              window.resultList()->visualRect(model->index(2, 0)).height());
+    const QAbstractItemModel* model = window.resultList()->model();
+    // Rows: header, two mails, header, the event, header, the contact.
+    const struct {
+        int row;
+        const char* spoken;
+        int height;
+    } rows[] = {
+        {0, nullptr, 24},
+        {1, "Quarterly planning 1, Olivia Brown · Dec 3", 44},
+        {2, "Quarterly planning 2", 32},
+        {4, "Planning 1, 2027-01-07 10:00", 32},
+        {6, "Ann Lee 1, ann@x.org", 32},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        if (r.spoken) EXPECT_EQ(model->index(r.row, 0).data(Qt::AccessibleTextRole).toString(), QString::fromUtf8(r.spoken));
+        EXPECT_EQ(window.resultList()->visualRect(model->index(r.row, 0)).height(), r.height);
+    }
 }
 
 TEST_F(QuickSearchWindowTest, AMailShowsItsImageAnEventItsOwnAndAContactItsAvatar) {

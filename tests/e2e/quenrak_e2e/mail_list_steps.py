@@ -49,6 +49,8 @@ class MailListSteps:
             ("after a Ctrl+click takes one of two chosen conversations off, Return opens the one still chosen, and a "
              "Ctrl+click on the last one chosen keeps it", self.return_after_ctrl_click),
             ("the list's search offers its suggestions in a rounded drop-down", self.search_drop_down),
+            ("with the search drop-down shown, Return in a compose window breaks the body's line and starts no "
+             "search", self.drop_down_return_in_compose),
         ]
 
     def search_drop_down(self):
@@ -71,6 +73,80 @@ class MailListSteps:
         self.screen.click(field)
         self.screen.key("ctrl+a", "BackSpace", "Escape")
         self.check(found, "the search for budget listed nothing")
+
+    def drop_down_return_in_compose(self):
+        """The drop-down's keys are its field's: a user who leaves the field
+        with the suggestions shown for a mail being written, and presses
+        Return there, gets a new line in the body and no mail search."""
+        self.need("the list's search offers its suggestions in a rounded drop-down")
+        compose = self.open_new_mail()
+        win = self.main_window()
+
+        def tidy():
+            # The later steps start from a cleared search and no mail being
+            # written.
+            self.discard(compose)
+            self.screen.focus_window(win)
+            self.screen.click(self.search_field(win))
+            self.screen.key("ctrl+a", "BackSpace", "Escape")
+
+        try:
+            self.return_in_compose_with_drop_down(compose, win)
+        except Exception:
+            # The failed check is the step's outcome, not the tidying after it.
+            try:
+                tidy()
+            except Exception as error:
+                self.log(f"  after the failure: {error}")
+            raise
+        tidy()
+
+    def return_in_compose_with_drop_down(self, compose, win):
+        self.screen.focus_window(compose)
+        subject = self.field_named(compose, "Subject")
+        self.check(subject, "the subject field has no name")
+        self.screen.click(subject)
+        self.screen.type("Drop-down keys")
+        self.screen.key("Tab")
+        self.screen.type("Line one")
+        self.check(self.screen.wait(lambda: "Line one" in self.compose_text(compose), 10),
+                   f"the body does not read Line one: {self.compose_text(compose)[:200]!r}")
+        self.screen.focus_window(win)
+        field = self.search_field(win)
+        self.screen.click(field)
+        self.screen.key("ctrl+a")
+        self.screen.type("budget")
+        # The drop-down's first row, which searches the whole mail for the
+        # text typed (the results below it name their mails).
+        suggestion = "Search all mail for “budget”"
+        offered = self.screen.wait(lambda: self.screen.find(
+            win, name=suggestion, pred=lambda n: S.role_of(n) == pyatspi.ROLE_LIST_ITEM), 5)
+        self.check(offered, f"typing in the search field offered no {suggestion!r}")
+        # The suggestions' own lookups settle first.
+        time.sleep(1.5)
+        searches = lambda: sum(1 for r in self.service.requests() if r.get("path") == "v1/items/search")
+        before = searches()
+        self.picture("drop-down-before-window-switch")
+        self.screen.focus_window(compose)
+        time.sleep(0.5)
+        self.screen.key("Return")
+        self.screen.type("Line two")
+        typed = self.screen.wait(lambda: "Line two" in self.compose_text(compose), 10)
+        time.sleep(2)
+        self.picture("drop-down-return-in-compose")
+        text = self.compose_text(compose)
+        self.check(typed, f"the body does not read Line two: {text[:200]!r}")
+        self.check("Line one Line two" in text and "Line oneLine two" not in text,
+                   f"Return in the body broke no line: it reads {text[:200]!r}")
+        self.check(searches() == before, f"Return in the compose window started {searches() - before} mail "
+                                         "searches")
+        # Back in the main window the suggestions stay hidden until the
+        # field's text changes again.
+        self.screen.focus_window(win)
+        time.sleep(0.5)
+        self.picture("drop-down-gone-after-window-switch")
+        left = self.screen.find(win, name=suggestion, pred=lambda n: S.role_of(n) == pyatspi.ROLE_LIST_ITEM)
+        self.check(left is None, f"the drop-down still offers {suggestion!r} once its window was left")
 
     def ctrl_click(self, node):
         self.screen.xdo("keydown", "ctrl")

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 
 namespace zorvel {
@@ -23,9 +24,9 @@ KVMRecoveryViewController::KVMRecoveryViewController(std::shared_ptr<ReaderMailS
     table_->setTextElideMode(Qt::ElideRight);
     table_->setMinimumWidth(220);
     textField_ = new QLineEdit(this);
-    textField_->setPlaceholderText(QStringLiteral("Body row id"));
+    textField_->setPlaceholderText(kvm::localized(QStringLiteral("recovery.view.bodyRowId")));
     textField_->setValidator(new QIntValidator(1, std::numeric_limits<qint32>::max(), textField_));
-    button_ = new QPushButton(QStringLiteral("Recover"), this);
+    button_ = new QPushButton(kvm::localized(QStringLiteral("recovery.view.recover")), this);
     webview_ = new KVMMailReaderView(this);
 
     auto* field = new QHBoxLayout;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -138,6 +140,60 @@ TEST_F(SidebarFixture, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
     EXPECT_EQ(core.infos.back().value("tag").value<WANTag>().tagName(), "Family");
     EXPECT_EQ(controller->currentTag().tagName(), "Family");
     EXPECT_EQ(controller->currentFolder().folderID(), "22");
+}
+
+// A Ctrl+click (or Ctrl+Space) on the chosen folder leaves it chosen; the
+// next click on another folder posts and fetches that one once.
+TEST_F(SidebarFixture, TheChosenFolderStaysChosenThroughCtrl) {
+    open();
+    click(rowOf("f:Projects"));
+    ASSERT_EQ(widget->selectedRow(), rowOf("f:Projects"));
+    drain();
+    QTest::mouseClick(widget->list()->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(rowOf("f:Projects")));
+    EXPECT_EQ(widget->selectedRow(), rowOf("f:Projects"));
+    QTest::keyClick(widget->list(), Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(widget->selectedRow(), rowOf("f:Projects"));
+    EXPECT_EQ(controller->currentFolder().folderID(), "21");
+    core.calls.clear();
+    const int work = rowOf("f:Work");
+    const std::string workId = controller->rows()->entry(work)->folder.folderID().toStdString();
+    click(work);
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "refresh " + workId}));
+}
+
+// A section header drags the window, as its title strip does, and its
+// press is no click of the list: the chosen folder is not posted again.
+TEST_F(SidebarFixture, DraggingAHeaderMovesTheWindow) {
+    open();
+    click(rowOf("f:Projects"));
+    drain();
+    core.calls.clear();
+    QWidget* viewport = widget->list()->viewport();
+    const QRect header = widget->list()->visualRect(controller->rows()->index(rowOf("#1")));
+    const QPoint at(header.center().x() - 30, header.center().y());
+    ASSERT_EQ(widget->delegate()->hitTest(header, controller->rows()->index(rowOf("#1")), at, true),
+              FolderSidebarDelegate::Hit::None);
+    widget->move(100, 100);
+    const QPoint before = widget->pos();
+    // The pointer's place on the screen stays where the hand puts it while
+    // the window moves under it.
+    const QPoint screenAt = viewport->mapToGlobal(at);
+    const auto send = [&](QEvent::Type type, QPoint point, Qt::MouseButtons buttons) {
+        const QPoint global = screenAt + (point - at);
+        QMouseEvent event(type, viewport->mapFromGlobal(global), global,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(10, 5), Qt::LeftButton);
+    send(QEvent::MouseMove, at + QPoint(30, 20), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(30, 20), Qt::NoButton);
+    EXPECT_EQ(widget->pos(), before + QPoint(30, 20));
+    EXPECT_TRUE(core.calls.empty());
+    EXPECT_EQ(widget->selectedRow(), rowOf("f:Projects"));
+    // Once let go, moving the pointer moves nothing.
+    send(QEvent::MouseMove, at + QPoint(60, 60), Qt::NoButton);
+    EXPECT_EQ(widget->pos(), before + QPoint(30, 20));
 }
 
 TEST_F(SidebarFixture, ARowClickedBeforeOrAfterTheInboxIsChosenKeepsItsSelection) {

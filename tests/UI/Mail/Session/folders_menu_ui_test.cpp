@@ -164,6 +164,19 @@ TEST_F(NotificationChooser, ListsServerFoldersAndSwitchesAPushFlag) {
     EXPECT_EQ(NotificationFolderDelegate::tickRect(row, 2).left(), 28);
     EXPECT_EQ(NotificationFolderDelegate::tickRect(row, 2).size(), QSize(16, 16));
     quenrak::test::saveScreenshot(chooser.grab().toImage(), "notification-folder-chooser.png");
+    // The ticks are the library's named pictures: dark on a plain row, white
+    // on a chosen one.
+    const QImage plain = NotificationFolderDelegate::tickImage(false);
+    const QImage chosen = NotificationFolderDelegate::tickImage(true);
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(chosen.isNull());
+    const QImage inboxRowPicture = chooser.tableView()->viewport()->grab(
+        NotificationFolderDelegate::tickRect(chooser.tableView()->visualRect(rows->index(inboxRow, 0)), 0)).toImage();
+    int dark = 0;
+    for (int y = 0; y < inboxRowPicture.height(); ++y) {
+        for (int x = 0; x < inboxRowPicture.width(); ++x) dark += inboxRowPicture.pixelColor(x, y).lightness() < 100;
+    }
+    EXPECT_GT(dark, 5);  // the inbox's tick is drawn
 }
 
 }  // namespace

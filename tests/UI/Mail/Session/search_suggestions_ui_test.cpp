@@ -1,12 +1,14 @@
 // The mail search's suggestions in the drop-down, fed by the search
 // presenter from the local test service (the demo mailbox's
 // correspondents): the rows, the sent folder's order of scopes, the keys
-// and clicks while the list is shown, and the scope a chosen row searches.
+// and clicks while the list is shown (and those of another window, which
+// are that window's), and the scope a chosen row searches.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
@@ -122,6 +124,16 @@ protected:
         suggestions.updateSuggestionList(suggestionsFor(text));
         clock->advance(100);  // the first row is offered
     }
+    // Shows the other window behind the list's own, which stays active.
+    void showOther() {
+        other.resize(300, 200);
+        editor->setGeometry(0, 0, 300, 200);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+        field->setFocus();
+    }
     int selected() const {
         const auto rows = display.tableView()->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
@@ -144,6 +156,9 @@ protected:
     KVMMailSearchSuggestionController suggestions{&display};
     Chosen chosen;
     int outsideClicks = 0;
+    // Another window of the program, as a compose window is.
+    QWidget other;
+    QPlainTextEdit* editor = new QPlainTextEdit(&other);
 };
 
 TEST_F(SearchSuggestions, APartOfANameOffersTheWholeMailTheHeaderAndThePerson) {
@@ -274,6 +289,57 @@ TEST_F(SearchSuggestions, AClickOutsideHidesTheListAndDoesNothingElse) {
     // Hidden, the same click does what it always does.
     QTest::mouseClick(outside, Qt::LeftButton);
     EXPECT_EQ(outsideClicks, 1);
+}
+
+// Return and the arrows typed in another window are that window's: the
+// body gets its line break, no search starts, the list keeps its row; and
+// once that window is the active one, the list is gone.
+TEST_F(SearchSuggestions, AnotherWindowsKeysAreItsOwn) {
+    showOther();
+    type("ol");
+    ASSERT_TRUE(display.isShown());
+    ASSERT_EQ(selected(), 0);
+    QTest::keyClicks(editor, QStringLiteral("Hi"));
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(editor, Qt::Key_Enter);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi\n\n"));
+    EXPECT_TRUE(chosen.heard.isEmpty());
+    EXPECT_EQ(selected(), 0);
+    EXPECT_EQ(field->text(), QStringLiteral("ol"));
+
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    editor->setFocus();
+    EXPECT_FALSE(display.isShown());
+    EXPECT_FALSE(suggestions.isWatchingPresses());
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(editor->toPlainText(), QStringLiteral("Hi\n\n\n"));
+    EXPECT_TRUE(chosen.heard.isEmpty());
+}
+
+// The list is left with its field: the focus moving on in the same window
+// hides it, and a click in another window hides it and does what it does.
+TEST_F(SearchSuggestions, LeavingTheFieldHidesTheList) {
+    type("ol");
+    ASSERT_TRUE(display.isShown());
+    outside->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(display.isShown());
+    EXPECT_FALSE(suggestions.isWatchingPresses());
+    QTest::keyClick(outside, Qt::Key_Space);
+    EXPECT_EQ(outsideClicks, 1);
+
+    auto* button = new QPushButton(QStringLiteral("send"), &other);
+    int otherClicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&otherClicks] { otherClicks++; });
+    showOther();
+    button->setGeometry(0, 0, 80, 30);
+    type("oli");
+    ASSERT_TRUE(display.isShown());
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_FALSE(display.isShown());
+    EXPECT_EQ(otherClicks, 1);
+    EXPECT_TRUE(chosen.heard.isEmpty());
 }
 
 }  // namespace search_suggestions

@@ -88,6 +88,13 @@ TEST(SessionFilterView, ShowsTwoTitledRowsInItsSizeAndAClickChooses) {
     EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
     EXPECT_EQ(qAlpha(picture.pixel(view.width() - 1, view.height() - 1)), 0);
     EXPECT_EQ(qAlpha(picture.pixel(view.width() / 2, 15)), 255);
+    // The chosen row is square: its corners against the other row are
+    // grey 238; the list's own corners still round it off below.
+    const QColor chosen(238, 238, 238);
+    EXPECT_EQ(picture.pixelColor(0, second.top()), chosen);
+    EXPECT_EQ(picture.pixelColor(view.width() - 1, second.top()), chosen);
+    EXPECT_EQ(picture.pixelColor(view.width() / 2, second.bottom() - 1), chosen);
+    EXPECT_NE(picture.pixelColor(1, view.height() - 1), chosen);
 }
 
 TEST(SessionHeaderView, TheFolderButtonFlipsItsIconAndReportsEachPress) {

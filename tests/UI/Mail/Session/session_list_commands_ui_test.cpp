@@ -299,6 +299,41 @@ TEST_F(SessionListCommands, ReturnOpensTheRowStillChosenAfterACtrlClickAndNoneWi
     EXPECT_EQ(reading->calls().size(), 2);
 }
 
+// A click on the blank part below the rows, with or without Ctrl or Shift,
+// leaves the chosen rows chosen, and Return opens the one chosen.
+TEST_F(SessionListCommands, AClickBelowTheRowsLeavesTheChoiceAlone) {
+    show(inbox);
+    QListView* table = list->sessionTableView();
+    const QRect last = table->visualRect(list->viewIndex(list->rows()->rowCount() - 1));
+    const QPoint below(last.center().x(), last.bottom() + 40);
+    ASSERT_LT(below.y(), table->viewport()->height());
+    ASSERT_FALSE(table->indexAt(below).isValid());
+    const auto chosen = [&] {
+        QStringList subjects;
+        for (const QModelIndex& index : table->selectionModel()->selectedRows()) {
+            subjects << shownSubjects().value(index.row());
+        }
+        subjects.sort();
+        return subjects;
+    };
+    const QRect loose = table->visualRect(list->viewIndex(rowOf("Loose")));
+    for (const bool two : {false, true}) {
+        table->selectionModel()->setCurrentIndex(list->viewIndex(rowOf("Plan")), QItemSelectionModel::ClearAndSelect);
+        if (two) QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, loose.center());
+        const QStringList before = chosen();
+        ASSERT_EQ(before.size(), two ? 2 : 1);
+        for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                                      Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, modifiers, below);
+            EXPECT_EQ(chosen(), before) << two << " " << modifiers.toInt();
+        }
+    }
+    table->selectionModel()->setCurrentIndex(list->viewIndex(rowOf("Plan")), QItemSelectionModel::ClearAndSelect);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, below);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_EQ(reading->calls(), (QStringList{"open:1001:s-Plan", "show:1001:s-Plan"}));
+}
+
 TEST_F(SessionListCommands, TheAvatarShowsThePersonAndTheReadDotTogglesRead) {
     const struct {
         WANFolder folder;

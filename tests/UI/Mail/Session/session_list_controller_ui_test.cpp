@@ -1279,6 +1279,9 @@ TEST_F(SearchingList, AContactCardsRequestSearchesTheMailsExchangedWithTheAddres
     EXPECT_TRUE(list->isSearching());
     EXPECT_EQ(list->searchScope(), 6);
     EXPECT_EQ(field()->text(), "olivia.brown@example.com");
+    // The address was not typed: no drop-down of suggestions covers the
+    // results.
+    EXPECT_FALSE(list->searchDisplayController()->isShown());
     // The header stays as it was.
     EXPECT_TRUE(header->isFilterViewShown());
     ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));

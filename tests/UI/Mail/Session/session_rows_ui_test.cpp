@@ -280,6 +280,36 @@ TEST_F(SessionRows, HeaderCell) {
     EXPECT_GT(inked(plain, QRect(4, 4, 60, 16)), 10);  // the title
 }
 
+// A mail table's chosen row: a white card inside the row, inset 9/7 and
+// 14/7, rounded by 8, in a blue glow that fades within a few pixels.
+TEST_F(SessionRows, MailTableRowSelection) {
+    const QRect row(20, 20, 200, 86);
+    QImage image(240, 126, QImage::Format_ARGB32);
+    const QColor grey(128, 128, 128);
+    image.fill(grey);
+    {
+        QPainter painter(&image);
+        SessionRowDelegate::paintMailTableRowSelection(&painter, row);
+    }
+    quenrak::test::saveScreenshot(image, QStringLiteral("mail-table-row-selection.png"));
+    const QColor white(Qt::white);
+    const int middle = row.top() + 43;
+    EXPECT_EQ(image.pixelColor(row.left() + 100, middle), white);
+    EXPECT_EQ(image.pixelColor(row.left() + 9, middle), white);       // 9 in from the left
+    EXPECT_NE(image.pixelColor(row.left() + 7, middle), white);
+    EXPECT_EQ(image.pixelColor(row.right() - 14, middle), white);     // 14 in from the right
+    EXPECT_NE(image.pixelColor(row.right() - 12, middle), white);
+    EXPECT_EQ(image.pixelColor(row.left() + 100, row.top() + 7), white);     // 7 down
+    EXPECT_EQ(image.pixelColor(row.left() + 100, row.bottom() - 7), white);  // 7 up from the bottom
+    // Rounded: the card's corner pixel is not white.
+    EXPECT_NE(image.pixelColor(row.left() + 9, row.top() + 7), white);
+    // The glow beside the card is blue; far from it the row is untouched.
+    const QColor glow = image.pixelColor(row.left() + 6, middle);
+    EXPECT_GT(glow.blue(), glow.red() + 20) << glow.name().toStdString();
+    EXPECT_EQ(image.pixelColor(0, 0), grey);
+    EXPECT_EQ(image.pixelColor(row.left() + 100, 0), grey);
+}
+
 TEST_F(SessionRows, AnswersAreKeptUntilTheRowChangesOrANameArrives) {
     auto row = std::make_shared<wan::MutableMail>();
     row->setSubject("Before");

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLineEdit>
+#include <QListView>
 #include <QTest>
 
 #include "UI/Mail/Session/tag_chooser.h"
@@ -16,6 +18,13 @@ namespace {
 
 using namespace mailsession;
 using sidebarworld::runUntil;
+
+QtMessageHandler previousTagHandler = nullptr;
+QStringList* loggedTagLines = nullptr;
+void recordTagLine(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (loggedTagLines) loggedTagLines->push_back(text);
+    if (previousTagHandler) previousTagHandler(type, context, text);
+}
 
 TEST(TagChooserSizes, ByNumberOfTags) {
     const struct {
@@ -123,6 +132,40 @@ TEST_F(TagChooser, LaysOutTheTableAndButtonsInTheSizesItAsksFor) {
     EXPECT_EQ(panel->sizeHint().height(), TagChooserController::commitSize(tags).height());
     EXPECT_GT(panel->commitButton()->geometry().top() + panel->commitButton()->parentWidget()->y(),
               panel->createTagButton()->geometry().bottom());
+}
+
+// The panel paints no background of its own (the menu's shows through),
+// each tag's name sits on its label's light grey, and a click beside the
+// rows is logged as a click on row -1 and ticks nothing.
+TEST_F(TagChooser, ShowsTheMenuThroughAndLogsAClickBesideTheRows) {
+    load({});
+    clock->advance(300);
+    QListView* table = panel->tableView();
+    const QRect last = table->visualRect(panel->rows()->index(panel->rows()->rowCount() - 1));
+    const QPoint below(last.center().x(), last.bottom() + 2);
+    ASSERT_LT(below.y(), table->viewport()->height());
+    ASSERT_FALSE(table->indexAt(below).isValid());
+
+    QImage picture(panel->size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    panel->render(&picture, {}, {}, QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(picture.pixel(table->mapTo(panel.get(), below))), 0);
+    EXPECT_EQ(qAlpha(picture.pixel(2, 2)), 0);
+    // The label's background right of the name's text.
+    const QRect travel = table->visualRect(panel->rows()->index(panel->rows()->rowOfTag(rowOf("Travel"))));
+    EXPECT_EQ(picture.pixelColor(table->mapTo(panel.get(), QPoint(travel.right() - 20, travel.center().y()))),
+              QColor(240, 240, 240));
+
+    QStringList lines;
+    loggedTagLines = &lines;
+    previousTagHandler = qInstallMessageHandler(recordTagLine);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, below);
+    qInstallMessageHandler(previousTagHandler);
+    loggedTagLines = nullptr;
+    EXPECT_EQ(lines, QStringList{QStringLiteral("Tag Cell Selected rowid -1， number of rows %1")
+                                     .arg(panel->rows()->rowCount())});
+    EXPECT_TRUE(chooser->selectedTagValues().isEmpty());
+    EXPECT_FALSE(chooser->commitAreaShown());
 }
 
 TEST_F(TagChooser, TheNameRowIsTheTablesLastRowAndANewTagIsScrolledTo) {
