@@ -840,10 +840,23 @@ void MTTokenTextView::focusInEvent(QFocusEvent* event) {
 void MTTokenTextView::focusOutEvent(QFocusEvent* event) {
     QTextEdit::focusOutEvent(event);
     updateCaret();
-    // A menu over the field keeps the editing going, and so does the
-    // completion list where showing it moves the window activation.
-    if (event->reason() == Qt::PopupFocusReason) return;
-    if (event->reason() == Qt::ActiveWindowFocusReason && controller().isDisplayingCompletions()) return;
+    // A menu over the field keeps the editing going, and so does a switch
+    // to another window (the completion list's showing included): the
+    // window keeps this editor as its focused widget, and the user comes
+    // back to the text as typed.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
+    resignEditing();
+}
+
+bool MTTokenTextView::event(QEvent* event) {
+    const bool handled = QTextEdit::event(event);
+    // The focus moved on inside the window while it was inactive: this
+    // editor heard no focus-out then, and resigns as the window comes back.
+    if (event->type() == QEvent::WindowActivate && isVisible() && window()->focusWidget() != this) resignEditing();
+    return handled;
+}
+
+void MTTokenTextView::resignEditing() {
     forgetPendingCompletion();
     tokenizeRemainingText();
     field_->editorDidEndEditing();

@@ -135,6 +135,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -160,6 +161,9 @@ private:
     // Switches between Qt's caret and the tall one, and shows the tall one
     // at its place after a move or an edit.
     void updateCaret();
+    // Editing ends: the remaining text becomes tokens and the field shows
+    // its own tokens again.
+    void resignEditing();
 
     MTTokenField* field_;
     QList<MTTokenTextAttachmentPtr> selectedAttachments_;

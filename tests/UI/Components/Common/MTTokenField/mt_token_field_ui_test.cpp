@@ -375,6 +375,48 @@ TEST_F(TokenFieldTest, LeavingAFieldWithNothingTypedChangesNoToken) {
     EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"ann@x.com", "cy@x.com"}));
 }
 
+// Switching to another window (to look an address up) and back keeps the
+// field editing with what was typed, even text no address is made of; a
+// window keeps its focused field while inactive. Once the focus moved on
+// inside the window meanwhile, the field's editing ends on the way back.
+TEST_F(TokenFieldTest, AWindowSwitchKeepsTheTypedTextAndTheEditing) {
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    field->setObjectValue({address("ann@x.com")});
+    MTTokenTextView* view = edit();
+    type("bad");
+    delegate.log.clear();
+    delegate.asked.clear();
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(typed(), "bad");
+    EXPECT_TRUE(field->isEditing());
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(typed(), "bad");
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_TRUE(delegate.asked.isEmpty()) << delegate.asked.join(u',').toStdString();
+    EXPECT_TRUE(delegate.log.isEmpty()) << delegate.log.join(u',').toStdString();
+    // Typing goes on where it was.
+    EXPECT_EQ(view->textCursor().position(), 4);
+    view->setSelectedRange(MTRange{1, 3});
+    type("bob@y.com");
+    key(Qt::Key_Return);
+    EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"ann@x.com", "bob@y.com"}));
+
+    type("cy@x.com");
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    next->setFocus(Qt::OtherFocusReason);
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"ann@x.com", "bob@y.com", "cy@x.com"}));
+}
+
 // A quick typist ends an address before its list has come: the answers
 // still on their way show no list (which would cover the next field and
 // take its click) and write nothing after the token.
