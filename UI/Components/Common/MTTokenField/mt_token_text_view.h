@@ -106,9 +106,9 @@ public:
     QMimeData* createMimeDataFromSelection() const override;
 
     // Where the caret is drawn. While the field holds no token it is taller
-    // than the line by twice the title margin's height, as tall as a token
-    // (centred on the line as the tokens are); Qt's own caret is hidden then
-    // and this one blinks at the desktop's rate.
+    // than the line by twice the title margin's height, its top kept, as
+    // tall as a token; Qt's own caret is hidden then and this one blinks at
+    // the desktop's rate.
     QRect insertionPointRect() const;
     bool drawsTallCaret() const { return tallCaret_; }
 
@@ -142,6 +142,8 @@ protected:
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -171,6 +173,9 @@ private:
     MTTokenTextAttachmentPtr lastHightAttachment_;
     qsizetype lastHighlightCharIndex_ = -1;
     QString markedText_;
+    // The selected token a press fell on, chosen alone if the press ends
+    // as a click rather than a drag.
+    std::optional<qsizetype> pressedToken_;
     bool adjustingSelection_ = false;
     mutable std::optional<QList<MTTokenTextAttachmentPtr>> attachmentsCache_;
     mutable QTextCharFormat plainFormat_;
