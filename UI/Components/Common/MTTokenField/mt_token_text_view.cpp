@@ -488,6 +488,7 @@ bool mtTextViewCanTakeFocus(QWidget* w, QWidget* field) {
 }  // namespace
 
 void MTTokenTextView::insertTab() {
+    // the next widget of the focus chain, tokens selected or not: this chain holds no view between the field and the next one to step over, so the one after it would skip the next field (Cc after To).
     for (QWidget* w = field_->nextInFocusChain(); w && w != field_; w = w->nextInFocusChain()) {
         if (mtTextViewCanTakeFocus(w, field_)) {
             w->setFocus(Qt::TabFocusReason);

@@ -39,6 +39,7 @@ QStringList mtSplitPastedText(const QString& text);
 // rest as they stand.
 QStringList mtSplitDroppedText(const QString& text, const QString& tokenizingCharacters);
 
+// `_MTTokenTextView`; C++ reserves a name of an underscore and a capital.
 class MTTokenTextView final : public QTextEdit, public MTTokenCompletionTextView {
     Q_OBJECT
 
