@@ -754,7 +754,7 @@ QString stringForDisplayFromDate(const Date& d, bool prefixed) {
     if (d > beginningOfDay(current)) {
         pattern = prefixed ? QStringLiteral("'at' h:mm a") : QStringLiteral("h:mm a");
     } else {
-        if (d > current.addSecs(-7 * kDaySeconds)) pattern = QStringLiteral("EEEE");
+        if (d > dateByAddingDays(current, -7)) pattern = QStringLiteral("EEEE");
         else if (getYear(d) < getYear(current)) pattern = QStringLiteral("MMM d, yyyy");
         else pattern = QStringLiteral("MMM d");
         if (prefixed) pattern.prepend(QLatin1String("'on' "));

@@ -437,10 +437,12 @@ void ContactEditor::rebuildRows() {
             remark->setFont(KVMUIConfiguration::systemFont(14));
             remark->setFrameShape(QFrame::NoFrame);
             remark->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            remark->placeHolderString = localized(QStringLiteral("contact.edit.add.remark"));
+            remark->placeHolderString =
+                attributed::fromString(localized(QStringLiteral("contact.edit.add.remark")), QColor(153, 153, 153),
+                                       KVMUIConfiguration::systemFont(14), Qt::AlignLeft)
+                    .value_or(KVMAttributedString{});
             QPalette colours = remark->palette();
             colours.setColor(QPalette::Text, kContactEditTextColor);
-            colours.setColor(QPalette::PlaceholderText, QColor(153, 153, 153));
             remark->setPalette(colours);
             remark->setAccessibleName(KVMContactLocalization::label(QStringLiteral("remark")));
             remark->setTabChangesFocus(true);

@@ -90,7 +90,7 @@ AvatarDownloadParam request(const QString& email, int32_t size) {
     AvatarDownloadParam param;
     param.account = kvm::sdkContext().firstAccount();
     param.email = email;
-    param.pixelSize = size;
+    param.specification = size;
     param.quality = 1;
     return param;
 }
@@ -110,7 +110,7 @@ void startLoad(View* view, const std::shared_ptr<WANWebImageManager>& manager, c
     };
     std::shared_ptr<WANImageLoadOperation> operation = manager->downloadImageWithParam(
         param, WANWebImageManager::kRetryFailed,
-        [land](const QImage& image, const QString&, int, bool) {
+        [land](const QImage& image, const std::optional<WANError>&, int, bool) {
             if (QThread::currentThread() == qApp->thread()) {
                 land(image);
             } else {
@@ -142,7 +142,8 @@ std::shared_ptr<WANImageLoadOperation> startAvatarImageLoad(const std::shared_pt
         landed(image);
     };
     return manager->downloadImageWithParam(
-        param, WANWebImageManager::kRetryFailed, [land](const QImage& image, const QString&, int, bool finished) {
+        param, WANWebImageManager::kRetryFailed,
+        [land](const QImage& image, const std::optional<WANError>&, int, bool finished) {
             if (!finished && image.isNull()) return;
             // The picture lands on the GUI thread, whichever thread the
             // loader answers on.
@@ -185,6 +186,10 @@ void sd_cancelImageLoadOperationWithKey(QWidget* view, const QString& key) {
     ImageLoadOperations* operations = view ? operationsOf(view, false) : nullptr;
     if (!operations) return;
     if (auto operation = operations->byKey.take(key).operation) operation->cancel();
+}
+
+void sd_removeImageLoadOperationWithKey(QWidget* view, const QString& key) {
+    if (ImageLoadOperations* operations = view ? operationsOf(view, false) : nullptr) operations->byKey.remove(key);
 }
 
 void sd_cancelCurrentImageLoad(QWidget* view) { sd_cancelImageLoadOperationWithKey(view, kLoadKey); }

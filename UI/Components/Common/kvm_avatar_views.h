@@ -62,6 +62,9 @@ std::optional<std::shared_ptr<WANImageLoadOperation>> loadAvatarImage(const QStr
 
 void sd_setImageLoadOperation(QWidget* view, std::shared_ptr<WANImageLoadOperation> operation, const QString& key);
 void sd_cancelImageLoadOperationWithKey(QWidget* view, const QString& key);
+// Forgets the view's load under the key without cancelling it: what it
+// answers later sets nothing.
+void sd_removeImageLoadOperationWithKey(QWidget* view, const QString& key);
 void sd_cancelCurrentImageLoad(QWidget* view);
 
 }  // namespace kvm::avatar

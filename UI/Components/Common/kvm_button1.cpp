@@ -84,7 +84,7 @@ void KVMButton1::paintEvent(QPaintEvent*) {
     else if (pressed) color = highlightTextColor.isValid() ? highlightTextColor : textColor.isValid() ? textColor : Qt::white;
     else color = palette().color(QPalette::ButtonText);
     painter.setPen(color);
-    painter.setFont(font());
+    painter.setFont(titleFont());
     // Image and title both keep their paddings from the top edge, so that a
     // button taller than its content keeps them side by side.
     painter.drawText(parts.titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());

@@ -14,6 +14,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include "UI/Components/Common/kvm_buttons.h"
+
 // The layout of an image of one size and a title of another inside a
 // button `boundsWidth` wide. A padding counts as zero when its content has
 // no width. Rectangles are top-down.
@@ -41,8 +43,10 @@ public:
     double cornerRadius = 0;
     double borderWidth = 0;
     bool bordered = true;
+    bool subpixelAntialiasing = false;
 
     bool hovered() const { return hovered_; }
+    QFont titleFont() const { return kvmButtonTitleFont(font(), subpixelAntialiasing); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
     KVMButton1Layout layout() const;

@@ -35,6 +35,13 @@ void kvmDrawButtonBezel(QPainter& painter, const QRectF& frame, double radius, c
 
 QColor kvmDisabledButtonFill() { return QColor(232, 232, 232); }
 
+QFont kvmButtonTitleFont(const QFont& font, bool subpixelAntialiasing) {
+    if (subpixelAntialiasing) return font;
+    QFont smooth = font;
+    smooth.setStyleStrategy(QFont::StyleStrategy(smooth.styleStrategy() | QFont::NoSubpixelAntialias));
+    return smooth;
+}
+
 KVMButton::KVMButton(QWidget* parent) : QAbstractButton(parent) {
     colors.background = QColor::fromRgbF(0, 0, 0, 0.3);
     colors.highlightColor = colors.background;
@@ -86,7 +93,7 @@ void KVMButton::paintEvent(QPaintEvent*) {
     else if (textColor.isValid() && !pressed) color = textColor;
     else if (pressed) color = highlightTextColor.isValid() ? highlightTextColor : textColor;
     painter.setPen(color);
-    painter.setFont(font());
+    painter.setFont(titleFont());
     painter.drawText(QRectF(rect()).marginsRemoved(padding), Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 

@@ -33,6 +33,9 @@ void kvmDrawButtonBezel(QPainter& painter, const QRectF& frame, double radius, c
 // the focus. The desktop's own colour for that, the palette's inactive
 // highlight, is the blue of a pressed button in many styles.
 QColor kvmDisabledButtonFill();
+// The font a title is drawn in: the button's, with subpixel smoothing only
+// where the button asks for it.
+QFont kvmButtonTitleFont(const QFont& font, bool subpixelAntialiasing);
 
 class KVMButton : public QAbstractButton {
     Q_OBJECT
@@ -47,9 +50,11 @@ public:
     QColor textColor, highlightTextColor, hoverTextColor;
     QMarginsF padding;  // left, top, right, bottom
     bool bordered = true;
+    bool subpixelAntialiasing = true;
 
     bool hovered() const { return hovered_; }
     QSize sizeHint() const override;
+    QFont titleFont() const { return kvmButtonTitleFont(font(), subpixelAntialiasing); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "UI/Components/Common/kvm_base_window.h"
@@ -61,6 +62,42 @@ void releasePopoverContent(QWidget* presenter) {
         if (child->property(kDeleteOnCloseProperty).toBool()) child->deleteLater();
     }
 }
+
+// Ends the association of a content with a window of another controller
+// once the window has closed (a refused close keeps it) or is gone.
+class KVMPresenterWatch final : public QObject {
+public:
+    KVMPresenterWatch(QWidget* window, QWidget* content)
+        : QObject(window), window_(window), shown_(window), content_(content) {
+        window->installEventFilter(this);
+    }
+    ~KVMPresenterWatch() override { release(); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            QTimer::singleShot(0, this, [this] {
+                if (window_ && !window_->isVisible()) {
+                    release();
+                    deleteLater();
+                }
+            });
+        }
+        return false;
+    }
+
+private:
+    // Compared by address only: the window may be on its way out.
+    void release() {
+        if (content_ && content_->property(kPresenterProperty).value<QObject*>() == shown_) {
+            setPopoverPresenter(content_, nullptr);
+        }
+        content_ = nullptr;
+    }
+    QPointer<QWidget> window_;
+    const QObject* const shown_;
+    QPointer<QWidget> content_;
+};
 
 void hostPopoverContent(QWidget* host, QWidget* content) {
     auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
@@ -403,6 +440,15 @@ WANBaseWindowController* popover(QWidget* content, std::optional<QSize> size) {
     window->setGeometry(frame);
     window->show();
     return controller;
+}
+
+void popoverWindowController(QWidget* content, WANBaseWindowController* controller) {
+    if (!content || !controller || !controller->window()) return;
+    QWidget* window = controller->window();
+    setPopoverPresenter(content, window);
+    content->setProperty(kIsPopoverProperty, true);
+    new KVMPresenterWatch(window, content);
+    window->show();
 }
 
 void close(QWidget* content) {

@@ -96,6 +96,9 @@ void popoverWithPositioningView(QWidget* content, QWidget* anchor, QRect rect = 
 // Shows `content` in a window of its own (a base window run by a base
 // controller), optionally of the given size; its controller.
 WANBaseWindowController* popover(QWidget* content, std::optional<QSize> size = std::nullopt);
+// Shows the controller's window as what presents `content` (marked a
+// popover); the window's close ends that, as a popover's does.
+void popoverWindowController(QWidget* content, WANBaseWindowController* controller);
 // Closes whatever presents `content`.
 void close(QWidget* content);
 // Has whatever presents `content` delete it once it closes, as

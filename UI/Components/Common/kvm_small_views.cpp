@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTextLayout>
 #include <algorithm>
 
 KVMSeperatorLineView::KVMSeperatorLineView(QWidget* parent) : QWidget(parent) {
@@ -32,14 +33,23 @@ bool KVTextView::showsPlaceholder() const { return toPlainText().isEmpty() && wi
 
 void KVTextView::paintEvent(QPaintEvent* event) {
     QTextEdit::paintEvent(event);
-    if (!showsPlaceholder() || placeHolderString.isEmpty()) return;
+    if (!showsPlaceholder() || placeHolderString.text.isEmpty()) return;
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::PlaceholderText));
-    // Plain text where the typed text would begin, the document margin in,
-    // rather than at the corner: a placeholder reads as the text to come.
-    const double margin = document()->documentMargin();
-    painter.drawText(QRectF(margin, margin, viewport()->width() - 2 * margin, viewport()->height() - 2 * margin),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, placeHolderString);
+    painter.setPen(palette().color(QPalette::Text));
+    QTextLayout layout(placeHolderString.text, font(), viewport());
+    layout.setFormats(placeHolderString.formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(viewport()->width());
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    layout.draw(&painter, QPointF(0, 0));
 }
 
 void KVTextView::focusInEvent(QFocusEvent* event) {

@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include "Infrastructure/Category/nsattributedstring_wanex.h"
+
 // A thin line in the separators' colour; its frame gives its extent.
 class KVMSeperatorLineView : public QWidget {
 public:
@@ -29,10 +31,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The placeholder is drawn at the view's corner with its own formats; a
+// part without a font or colour takes the view's.
 class KVTextView : public QTextEdit {
 public:
     using QTextEdit::QTextEdit;
-    QString placeHolderString;
+    kvm::KVMAttributedString placeHolderString;
     bool showsPlaceholder() const;
 
 protected:

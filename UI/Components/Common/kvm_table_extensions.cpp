@@ -336,9 +336,12 @@ void KVMLoadMoreFooter::placeFooterCell() {
         view_->setIndexWidget(footer, cell);
         cell_->setMinimumHeight(kFooterHeight);
     }
-    // The spinner follows the cell's size once the view has placed it.
+    // The spinner follows the cell's size once the view has placed it. A
+    // footer row placed anew starts with its spinner stopped; the next
+    // scroll update above the bottom, or a change of the loading state,
+    // sets it in step.
     cell->resize(view_->visualRect(footer).size());
-    updateLoadMoreCell(loading_);
+    updateLoadMoreCell(false);
 }
 
 void KVMLoadMoreFooter::setHasMore(bool hasMore) {

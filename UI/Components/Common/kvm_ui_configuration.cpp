@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include "UI/Components/Common/kvm_button1.h"
+#include "UI/Components/Common/wan_ui_util.h"
 
 namespace {
 
@@ -136,10 +137,7 @@ void KVMUIConfiguration::formatButton(KVMButton1* button, int style) const {
     button->updateGeometry();
 }
 
-void KVMUIConfiguration::formatstandardButton(KVMButton1* button, int style) const {
+void KVMUIConfiguration::formatstandardButton(QAbstractButton* button, int style) const {
     if (!button || style != 1) return;
-    button->textColor = kvmRgb(68, 68, 68);
-    button->setFont(r12_);
-    button->setText(button->text());
-    button->update();
+    kvm::button::setStringValue(button, button->text(), kvmRgb(68, 68, 68), r12_);
 }

@@ -20,6 +20,7 @@
 
 class QLabel;
 class KVMButton1;
+class QAbstractButton;
 
 class KVMUIConfiguration {
 public:
@@ -37,9 +38,9 @@ public:
     void formatTextField(QLabel* field, int style) const;
     // Style 0 (the add button); any other style leaves the button as it was.
     void formatButton(KVMButton1* button, int style) const;
-    // Style 1 re-sets the title in #444444 and `r12Font`; any other does
-    // nothing.
-    void formatstandardButton(KVMButton1* button, int style) const;
+    // Style 1 sets the button's title again in #444444 and `r12Font`, as
+    // `kvm::button::setStringValue` sets a title; any other does nothing.
+    void formatstandardButton(QAbstractButton* button, int style) const;
 
     // The icon-font glyph of a name at a width in a colour; until the icon
     // font is installed here, no image.

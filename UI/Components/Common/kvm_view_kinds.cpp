@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "UI/Components/Common/kvm_buttons.h"
+
 QPoint KVMMoveableView::draggedOrigin(const QRect& window, QPoint delta, const QRect& screen) {
     QPoint origin = window.topLeft() + delta;
     if (origin.y() < screen.top()) origin.setY(screen.top());
@@ -136,7 +138,9 @@ void KVMBrokenLineSeperator::paintEvent(QPaintEvent* event) {
     if (points.isEmpty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(seperatorColor.isValid() ? seperatorColor : palette().color(QPalette::Mid), 1.0));
+    // The system's secondary selected-control colour has the light grey of
+    // the buttons as its stand-in (kvmDisabledButtonFill says why).
+    p.setPen(QPen(seperatorColor.isValid() ? seperatorColor : kvmDisabledButtonFill(), 1.0));
     p.drawPolyline(points.data(), int(points.size()));
 }
 

@@ -209,7 +209,13 @@ QWidget* addUpperView(QWidget* v, const QColor& color, QWidget* sibling) {
 }
 
 void addSubviewController(QWidget* v, QWidget* child) {
-    removeAllSubviews(v);
+    // Removing a child here deletes it: a page already inside the view (the
+    // same page shown again) is kept out of that, or it would be used once
+    // deleted.
+    if (child && child != v && v->isAncestorOf(child) && child->parentWidget() != v) child->setParent(v);
+    for (QWidget* w : v->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w != child) delete w;
+    }
     delete v->layout();
     auto* layout = new QVBoxLayout(v);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -64,7 +64,7 @@ QWidget* insertColorView(QWidget* v, const QColor& color);
 QWidget* addUpperView(QWidget* v, const QColor& color);
 // The same, directly below `sibling`; answers the sibling.
 QWidget* addUpperView(QWidget* v, const QColor& color, QWidget* sibling);
-// Removes every child, then fills the view with `child`.
+// Removes (deletes) every child but `child`, then fills the view with it.
 void addSubviewController(QWidget* v, QWidget* child);
 // The view's width limits replaced by one: at least `width`, or exactly it.
 void setMinWidthConstraint(QWidget* v, int width);

@@ -19,9 +19,9 @@ const QString kIconFontFile = QStringLiteral(":/iconfont/IconFont.ttf");
 const QString kIconNameTable = QStringLiteral(":/iconfont/QuenrakIconFont.json");
 
 QString& iconFontName() {
-    // The family of the font file we ship (Debian's Fork Awesome), under
-    // which the font system knows it; another name would find no font.
-    static QString name = QStringLiteral("ForkAwesome");
+    // The family of the font file we ship (Debian's Fork Awesome), spelt as
+    // the font system knows it; another name would find no font.
+    static QString name = QStringLiteral("forkawesome");
     return name;
 }
 
@@ -54,10 +54,14 @@ QString QXCityIconFont::fontName() { return iconFontName(); }
 void QXCityIconFont::setFontName(const QString& name) { iconFontName() = name; }
 
 QString QXCityIconFont::registerFontWithURL(const QString& path) {
+    // A file registered before is not registered again, as the desktop's
+    // font manager refuses it; its family is answered.
+    static QHash<QString, QString> registered;
+    if (const auto it = registered.constFind(path); it != registered.constEnd()) return *it;
     const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0) return QString();
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    return families.isEmpty() ? QString() : families.first();
+    return registered[path] = families.isEmpty() ? QString() : families.first();
 }
 
 QFont QXCityIconFont::fontWithURL(const QString& path, double size) {
@@ -77,9 +81,9 @@ QFont QXCityIconFont::fontWithURL(const QString& path, double size) {
 QFont QXCityIconFont::fontWithSize(double size) {
     if (!iconFamilyKnown(fontName())) {
         ++iconBundleRegistrations();
-        const QString family = registerFontWithURL(kIconFontFile);
-        if (!iconFamilyKnown(fontName()) && !family.isEmpty()) setFontName(family);
+        registerFontWithURL(kIconFontFile);
     }
+    // Still unknown by its name: the font of the file, the name kept.
     if (!iconFamilyKnown(fontName())) return fontWithURL(kIconFontFile, size);
     QFont font(fontName());
     font.setPixelSize(std::max(1, int(std::lround(size))));
@@ -112,6 +116,7 @@ QImage iconWithInfo(const QXCityIconInfo& info) {
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(QXCityIconFont::fontWithSize(2.0 * s));
         p.setPen(info.color.isValid() ? info.color : QGuiApplication::palette().color(QPalette::Text));
+        // centred in the square, not at its corner: the glyphs of Fork Awesome, the icon font shipped, are narrower than their em square, and at the corner each would sit off its middle by its own width.
         p.drawText(QRect(0, 0, 2 * s, 2 * s), Qt::AlignCenter, info.text);
     }
     return kvm::image::resizeImageWithSize(big, QSize(s, s));

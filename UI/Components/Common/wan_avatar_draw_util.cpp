@@ -82,11 +82,16 @@ QImage WANAvatarDrawUtil::drawAvatar(const QSizeF& size, const QColor& backgroun
         p.setPen(Qt::white);
         const QFontMetricsF metrics(font, &image);
         const QSizeF text(metrics.horizontalAdvance(letter), metrics.height());
-        p.drawText(QRectF((size.width() - text.width()) / 2, (size.height() - text.height()) / 2, text.width(),
-                          text.height()),
-                   Qt::AlignCenter, letter);
+        p.drawText(letterRect(size, text), Qt::AlignHCenter | Qt::AlignTop, letter);
     }
     return image;
+}
+
+QRectF WANAvatarDrawUtil::letterRect(const QSizeF& size, const QSizeF& text) {
+    const double x = (size.width() - text.width()) / 2;
+    const double y = (size.height() - text.height()) / 2;
+    const double left = std::floor(x), top = std::floor(y);
+    return QRectF(left, top, std::ceil(x + text.width()) - left, std::ceil(y + text.height()) - top);
 }
 
 QImage WANAvatarDrawUtil::circledImage(const QImage& image, const QSize& size) {

@@ -25,6 +25,10 @@ public:
     static QString lettersFromNickName(const QString& name);
     // The letter's size in pixels for an avatar's width.
     static double fontPixelSizeForWidth(double width);
+    // Where a letter of `text` size is drawn, from its top, in an avatar of
+    // `size`: the centred rectangle made integral (origin floored, far
+    // edges rounded up).
+    static QRectF letterRect(const QSizeF& size, const QSizeF& text);
     // A picture of a person cut to a disc of `size`, as the letter avatars
     // are.
     static QImage circledImage(const QImage& image, const QSize& size);

@@ -75,6 +75,20 @@ private:
     bool key_ = false;
 };
 
+// A window's controller that adds nothing of its own: the object the frame
+// memory and the business key below hang on. It goes with its window.
+class KVMViewContainerWindowController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit KVMViewContainerWindowController(QWidget* window) : QObject(window), window_(window) {}
+    QWidget* window() const { return window_; }
+    void windowDidLoad() {}
+
+private:
+    QPointer<QWidget> window_;
+};
+
 namespace kvm::windowctl {
 // There is no moving of a window's title-bar buttons here: on this desktop
 // the window manager draws and places them, out of the program's reach.

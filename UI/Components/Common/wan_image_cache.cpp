@@ -1,5 +1,7 @@
 #include "UI/Components/Common/wan_image_cache.h"
 
+#include <pthread.h>
+
 #include <QBuffer>
 #include <QCache>
 #include <QCoreApplication>
@@ -24,6 +26,7 @@
 namespace {
 
 const QString kImageCacheNamespacePrefix = QStringLiteral("com.marovex.WANWebImageCache.");
+const QString kIoQueueLabel = QStringLiteral("com.marovex.WANWebImageCache");
 
 void postImageCacheWork(std::function<void()> work) {
     if (QCoreApplication* app = QCoreApplication::instance())
@@ -86,6 +89,9 @@ struct WANImageCache::State {
         queueWake.notify_one();
     }
     void runIo() {
+        // The io queue's label, as far as Linux keeps a thread's name (15
+        // characters).
+        pthread_setname_np(pthread_self(), kIoQueueLabel.left(15).toLatin1().constData());
         for (;;) {
             std::function<void()> work;
             {

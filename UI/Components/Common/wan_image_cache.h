@@ -62,6 +62,9 @@ public:
         storeImage(image, true, {}, key, toDisk);
     }
 
+    // The image as the cache keeps it for a key: unchanged, there being one
+    // scale of every picture here.
+    QImage scaledImageForKey(const QString&, const QImage& image) const { return image; }
     QImage imageFromMemoryCacheForKey(const QString& key) const;
     // Memory, else disk (then entered into memory); calling thread.
     QImage imageFromDiskCacheForKey(const QString& key);

@@ -15,6 +15,7 @@ bool imageManagerOnMainThread() {
     return !app || QThread::currentThread() == app->thread();
 }
 
+// queued, not waited for, from another thread: a worker blocked on the GUI thread, which may be waiting on that worker, would never go on; on the GUI thread it runs at once.
 void runImageManagerOnMain(std::function<void()> work) {
     if (imageManagerOnMainThread())
         work();
@@ -25,10 +26,6 @@ void runImageManagerOnMain(std::function<void()> work) {
 // Network-level failures (no connection, cancelled, timed out) say nothing
 // about the request itself.
 bool isTransientImageError(qint64 code) { return code == -1009 || code == -999 || code == -1001; }
-
-QString imageErrorText(const WANError& error) {
-    return error.message().isEmpty() ? QStringLiteral("image load failed (%1)").arg(error.code()) : error.message();
-}
 
 }  // namespace
 
@@ -145,7 +142,10 @@ std::shared_ptr<WANImageLoadOperation> WANImageManager::downloadImageWithParam(c
     const bool refused = param.email.isNull() || !downloader || (!(options & kRetryFailed) && isFailed(key));
     if (refused) {
         runImageManagerOnMain([completed] {
-            if (completed) completed(QImage(), QStringLiteral("bad image request (%1)").arg(kBadParameter), 0, true);
+            if (completed) {
+                completed(QImage(), WANError(kBadParameter, QStringLiteral("bad image request"), QStringLiteral("NSURLErrorDomain")),
+                          0, true);
+            }
         });
         return operation;
     }
@@ -155,7 +155,8 @@ std::shared_ptr<WANImageLoadOperation> WANImageManager::downloadImageWithParam(c
     }
     const std::weak_ptr<WANImageManager> weakSelf = weak_from_this();
     const std::weak_ptr<CombinedOperation> weakOp = operation;
-    auto report = [weakOp, completed](const QImage& image, const QString& error, int cacheType, bool finished) {
+    auto report = [weakOp, completed](const QImage& image, const std::optional<WANError>& error, int cacheType,
+                                      bool finished) {
         runImageManagerOnMain([weakOp, completed, image, error, cacheType, finished] {
             auto op = weakOp.lock();
             if (!op || op->cancelled || !completed) return;
@@ -171,7 +172,7 @@ std::shared_ptr<WANImageLoadOperation> WANImageManager::downloadImageWithParam(c
             return;
         }
         if (!cached.isNull()) {
-            report(cached, QString(), type, true);
+            report(cached, std::nullopt, type, true);
             if (!(options & kRefreshCached)) {
                 self->removeRunning(operation.get());
                 return;
@@ -186,12 +187,12 @@ std::shared_ptr<WANImageLoadOperation> WANImageManager::downloadImageWithParam(c
             if (!self || !op) return;
             if (!op->cancelled) {
                 if (error) {
-                    report(QImage(), imageErrorText(*error), WANImageCache::None, finished);
+                    report(QImage(), error, WANImageCache::None, finished);
                     if (!isTransientImageError(error->code())) self->markFailed(key);
                 } else if (!((options & kRefreshCached) && image.isNull() && reportedCached)) {
                     if (!image.isNull() && finished)
                         self->cache_.storeImage(image, false, data, key, !(options & kCacheMemoryOnly));
-                    report(image, QString(), WANImageCache::None, finished);
+                    report(image, std::nullopt, WANImageCache::None, finished);
                 }
             }
             if (finished) self->removeRunning(op.get());

@@ -12,14 +12,15 @@
 #include <memory>
 #include <optional>
 
+#include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_account.h"
 
 struct AvatarDownloadParam {
     std::optional<WANAccount> account;
     QString email;
-    // The picture's side in pixels (30, 40, 60, 80, 120, 240 or 300), the
-    // size the avatar service is asked for.
-    int32_t pixelSize = 0;
+    // The requested size class: the picture's side in pixels (30, 40, 60,
+    // 80, 120, 240 or 300), passed through to the core.
+    int32_t specification = 0;
     int64_t quality = 0;
 };
 
@@ -32,7 +33,9 @@ public:
 class WANWebImageManager {
 public:
     static constexpr unsigned kRetryFailed = 1;
-    using Completion = std::function<void(const QImage& image, const QString& error, int cacheKind, bool finished)>;
+    // The error as the downloader gave it, or the refusal's.
+    using Completion =
+        std::function<void(const QImage& image, const std::optional<WANError>& error, int cacheKind, bool finished)>;
 
     virtual ~WANWebImageManager() = default;
     virtual bool hasImageDownloader() const = 0;

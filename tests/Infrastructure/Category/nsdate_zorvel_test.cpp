@@ -165,6 +165,12 @@ TEST(DateDisplayTest, EnglishDisplayTextPrefixesTimeAndDay) {
     EXPECT_EQ(stringForDisplayFromDate(sevenDaysOneMinute, true), "on Mar 3");
     EXPECT_EQ(stringForDisplayFromDate(shanghai(2023, 3, 3, 12, 0), true), "on Mar 3, 2023");
     EXPECT_EQ(stringForDisplayFromDate(shanghai(2023, 3, 3, 12, 0), false), "Mar 3, 2023");
+    // Seven calendar days back from now, across the spring change of the
+    // clocks (a day of 23 hours): the same clock time a week ago.
+    const QDateTime newYorkNow = localTime("America/New_York", 2024, 3, 12, 12, 0, 0);
+    kvm::ScopedUiEnv newYork(fixedUiEnv(newYorkNow, "America/New_York", "en"));
+    EXPECT_EQ(stringForDisplayFromDate(localTime("America/New_York", 2024, 3, 5, 12, 30, 0), false), "Tuesday");
+    EXPECT_EQ(stringForDisplayFromDate(localTime("America/New_York", 2024, 3, 5, 11, 59, 0), false), "Mar 5");
 }
 
 TEST(DateArithmeticTest, SettingTheDayOfMonthCountsFromEitherEnd) {

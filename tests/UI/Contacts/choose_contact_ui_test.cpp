@@ -104,7 +104,7 @@ TEST(ChooseContact, RowsShowTheServicesPictureAndTheLetterWhileThereIsNone) {
 
     // The later picture comes; the other address has none.
     manager->pending["later@example.org"](filled(Qt::blue), {}, 0, true);
-    manager->pending["never@example.org"](QImage(), QStringLiteral("no picture"), 0, true);
+    manager->pending["never@example.org"](QImage(), WANError(1, QStringLiteral("no picture"), QString()), 0, true);
     QCoreApplication::processEvents();
     EXPECT_EQ(avatarColour(chooser, 0), QColor(Qt::green));
     EXPECT_EQ(avatarColour(chooser, 1), QColor(Qt::blue));

@@ -317,8 +317,10 @@ TEST(ContactEditor, TheHeaderAndFooterAreDrawnAsTheEditorLooks) {
     EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(51, 51, 51));
     const auto* remark = editor.findChild<KVTextView*>();
     ASSERT_NE(remark, nullptr);
-    EXPECT_EQ(remark->placeHolderString, localized(QStringLiteral("contact.edit.add.remark")));
-    EXPECT_EQ(remark->palette().color(QPalette::PlaceholderText), QColor(153, 153, 153));
+    EXPECT_EQ(remark->placeHolderString.text, localized(QStringLiteral("contact.edit.add.remark")));
+    EXPECT_EQ(remark->placeHolderString.foregroundAt(0), QColor(153, 153, 153));
+    ASSERT_FALSE(remark->placeHolderString.formats.isEmpty());
+    EXPECT_EQ(remark->placeHolderString.formats.front().format.font().pixelSize(), 14);
     EXPECT_EQ(remark->font().pixelSize(), 14);
 
     const QImage rows = editor.grab().toImage().convertToFormat(QImage::Format_RGB32);

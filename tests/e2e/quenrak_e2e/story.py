@@ -785,6 +785,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.signature_huge_picture),
             ("Escape and Ctrl+W close an unchanged new mail", self.compose_keys_close),
             ("a paste into To splits at semicolons into tokens and keeps a comma in a name", self.token_field_paste),
+            ("the text typed in To survives a switch to another window and back", self.token_field_window_switch),
             *self.shell_compose_steps(),
             *self.reply_by_keys_steps(),
             # Big attachments: a file over the mail's limit goes through the drive.

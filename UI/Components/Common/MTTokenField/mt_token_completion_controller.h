@@ -156,6 +156,7 @@ struct MTKeyPress {
     QString text;
 };
 
+// `_MTTokenCompletionWindowController`; C++ reserves a name of an underscore and a capital.
 class MTTokenCompletionWindowController : public QObject {
     Q_OBJECT
 

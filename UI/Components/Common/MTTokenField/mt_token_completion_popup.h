@@ -15,6 +15,7 @@
 class MTTokenCompletionRows;
 class KVMShadowPlate;
 
+// `_MTTokenCompletionTableView` (a name C++ reserves) is this window's list view, no class of its own; its `reloadData` and `resetWindowFrame` are the controller's `reloadTable`.
 class MTTokenCompletionListPopup final : public QWidget, public MTTokenCompletionPopup {
     Q_OBJECT
 

@@ -4,9 +4,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -50,7 +52,6 @@ MTTokenField::MTTokenField(QWidget* parent) : QFrame(parent) {
         update();
         updateGeometry();
     };
-    tokens_.document().setDocumentMargin(kDocumentMargin);
 }
 
 MTTokenField::~MTTokenField() {
@@ -164,7 +165,6 @@ void MTTokenField::showTokensWithinWidth(double width) {
     all.attachmentCls = tokens_.attachmentCls;
     all.setTokenArray(originalTokens_, true);
     QTextDocument& document = all.document();
-    document.setDocumentMargin(kDocumentMargin);
     document.setTextWidth(width);
     document.documentLayout()->documentSize();
     const QTextBlock block = document.begin();
@@ -196,12 +196,15 @@ void MTTokenField::prepareForReuse() {
 QSize MTTokenField::sizeHint() const {
     auto* self = const_cast<MTTokenField*>(this);
     const QFontMetricsF metrics(tokens_.font);
+    // The system font at the field's size.
+    QFont system = QGuiApplication::font();
+    if (tokens_.font.pixelSize() > 0) system.setPixelSize(tokens_.font.pixelSize());
+    else if (tokens_.font.pointSizeF() > 0) system.setPointSizeF(tokens_.font.pointSizeF());
+    const QFontMetricsF systemMetrics(system);
     if (isEditing()) {
         QSizeF size = editor_->document()->size();
         if (editor_->document()->isEmpty()) {
-            QFont system = QGuiApplication::font();
-            system.setPixelSize(tokens_.font.pixelSize() > 0 ? tokens_.font.pixelSize() : 13);
-            size.rheight() += QFontMetricsF(system).height() + tokens_.tokenPadding.height() +
+            size.rheight() += systemMetrics.height() + tokens_.tokenPadding.height() +
                               2 * tokens_.titleMargin.height() - metrics.height();
         }
         self->lastIntrinsicSize_ = size;
@@ -210,9 +213,9 @@ QSize MTTokenField::sizeHint() const {
     }
     if (tokens_.lastIntrinsicSizeValid) return lastIntrinsicSize_.toSize();
     if (tokens_.tokenArray().isEmpty()) {
-        const double height = metrics.height() + 2 * tokens_.titleMargin.height() + 1 + tokens_.tokenPadding.height() +
-                              2 * kDocumentMargin;
-        return QSizeF(metrics.horizontalAdvance(QStringLiteral("Ag")) + 2 * kDocumentMargin, height).toSize();
+        const double height =
+            systemMetrics.height() + 2 * tokens_.titleMargin.height() + 1 + tokens_.tokenPadding.height();
+        return QSizeF(systemMetrics.horizontalAdvance(QStringLiteral("Ag")) + 2 * kDocumentMargin, height).toSize();
     }
     QTextDocument& document = self->tokens_.document();
     document.setTextWidth(layoutWidth());
@@ -286,7 +289,31 @@ void MTTokenField::hideToolTip() {
     if (shown) toolTipPresenter()(this, QPoint(), QString());
 }
 
+bool MTTokenField::forwardToEditor(QMouseEvent* event) {
+    if (!isEditing()) return false;
+    QWidget* viewport = editor_->viewport();
+    QMouseEvent forwarded(event->type(), viewport->mapFrom(this, event->position()), event->scenePosition(),
+                          event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                          event->pointingDevice());
+    QCoreApplication::sendEvent(viewport, &forwarded);
+    event->setAccepted(forwarded.isAccepted());
+    return true;
+}
+
+void MTTokenField::mousePressEvent(QMouseEvent* event) {
+    if (!forwardToEditor(event)) QFrame::mousePressEvent(event);
+}
+
+void MTTokenField::mouseReleaseEvent(QMouseEvent* event) {
+    if (!forwardToEditor(event)) QFrame::mouseReleaseEvent(event);
+}
+
+void MTTokenField::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (!forwardToEditor(event)) QFrame::mouseDoubleClickEvent(event);
+}
+
 void MTTokenField::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() != Qt::NoButton && forwardToEditor(event)) return;
     QFrame::mouseMoveEvent(event);
     hoverMoved(event->position(), event->globalPosition().toPoint());
 }

@@ -1,7 +1,8 @@
 // The text field that shows a list of objects as tokens: the recipients of
 // the compose header, attendees, and read-only sender and recipient lines.
 //
-// The field paints its document (margin 2). On focus its own editor, an
+// The field paints its document (2 px at each side of a line, none above
+// or below). On focus its own editor, an
 // MTTokenTextView child made once, shows over it with the tokens and the
 // caret at the end; losing focus turns the remaining text into tokens and
 // hides it. A width-limited field shows only the tokens that fit on one
@@ -27,6 +28,7 @@ class MTTokenField : public QFrame {
     Q_OBJECT
 
 public:
+    // The room at the left and the right of each line of tokens.
     static constexpr double kDocumentMargin = 2;
 
     explicit MTTokenField(QWidget* parent = nullptr);
@@ -94,12 +96,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    // The press that began the editing (and what follows it while the
+    // button is down) reaches the field, under its editor: it goes on to
+    // the editor. False when no editor shows.
+    bool forwardToEditor(QMouseEvent* event);
     void showToolTip(const MTTokenTextAttachmentPtr& token, QPoint global);
     void hideToolTip();
     void layoutEditor();

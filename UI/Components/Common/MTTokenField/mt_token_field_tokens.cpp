@@ -27,6 +27,7 @@ void MTTokenFieldTokens::setTokenArray(const QVariantList& tokens, bool forceUpd
     if (!forceUpdate && tokens.constData() == tokenArray_.constData() && tokens.size() == tokenArray_.size()) return;
     tokenArray_ = tokens;
     document_.clear();
+    MTTokenTextObject::setLineFragmentPadding(&document_);
     QTextCursor cursor(&document_);
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const MTTokenTextAttachmentPtr attachment = makeAttachment(tokens[i], i == tokens.size() - 1);

@@ -28,6 +28,7 @@ class MTTokenFieldTokens;
 
 // What a screen answers for its field. Every operation is optional: an
 // empty answer (or nothing done) means the delegate does not answer it.
+// the first argument is the field's token half, not the field: tokens are also built where no widget is (the width fitting's own list); screens tell their fields apart by `&field->tokens()`.
 class MTTokenFieldDelegate {
 public:
     virtual ~MTTokenFieldDelegate() = default;
@@ -89,6 +90,7 @@ public:
 
     // Takes the array and rebuilds the document; the array already held
     // (the same shared list) rebuilds nothing unless forced.
+    // `_setTokenArray:forceUpdate:`; C++ reserves a name of an underscore and a capital.
     void setTokenArray(const QVariantList& tokens, bool forceUpdate);
     // The token for an object with the field's and the delegate's values;
     // null (logged) when the delegate's title is no text.

@@ -28,6 +28,7 @@
 
 class MTTokenTextAttachment;
 
+// `_MTTokenTextAttachmentCell`; C++ reserves a name of an underscore and a capital.
 class MTTokenTextAttachmentCell {
 public:
     explicit MTTokenTextAttachmentCell(const MTTokenTextAttachment* attachment, QString title)
@@ -89,6 +90,7 @@ private:
     mutable SizeCache sizeCache_;
 };
 
+// `_MTTokenTextAttachment`, the tokens' default class; C++ reserves a name of an underscore and a capital.
 class MTTokenTextAttachment {
 public:
     explicit MTTokenTextAttachment(const QString& title);

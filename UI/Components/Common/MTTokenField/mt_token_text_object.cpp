@@ -3,19 +3,29 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextFrame>
 
 void MTTokenTextObject::install(QTextDocument* document) {
+    setLineFragmentPadding(document);
     QAbstractTextDocumentLayout* layout = document->documentLayout();
     if (layout->handlerForObject(kObjectType)) return;
     layout->registerHandler(kObjectType, new MTTokenTextObject(document));
+}
+
+void MTTokenTextObject::setLineFragmentPadding(QTextDocument* document) {
+    document->setDocumentMargin(kLineFragmentPadding);
+    QTextFrameFormat format = document->rootFrame()->frameFormat();
+    format.setTopMargin(0);
+    format.setBottomMargin(0);
+    document->rootFrame()->setFrameFormat(format);
 }
 
 QTextCharFormat MTTokenTextObject::formatFor(const MTTokenTextAttachmentPtr& attachment) {
     QTextCharFormat format;
     format.setObjectType(kObjectType);
     format.setProperty(kAttachmentProperty, QVariant::fromValue(attachment));
-    // The layout stands the token on the baseline; drawObject lowers it by
-    // the cell's baseline offset.
+    // Qt's layout gives an inline object no descent of its own (the cell's baseline offset has no place there), so a token stands at its line's bottom and the part below the baseline is the line's descent.
+    format.setVerticalAlignment(QTextCharFormat::AlignBottom);
     return format;
 }
 
@@ -33,6 +43,6 @@ void MTTokenTextObject::drawObject(QPainter* painter, const QRectF& rect, QTextD
                                    const QTextFormat& format) {
     const MTTokenTextAttachmentPtr attachment = attachmentOf(format);
     if (!attachment || !painter) return;
-    const MTTokenTextAttachmentCell& cell = attachment->attachmentCell();
-    cell.drawWithFrame(*painter, rect.translated(0, -cell.cellBaselineOffset().y()));
+    // Drawn where the layout put it: the line and the field's size hold it.
+    attachment->attachmentCell().drawWithFrame(*painter, rect);
 }

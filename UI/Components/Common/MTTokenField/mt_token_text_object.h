@@ -20,9 +20,16 @@ public:
     static constexpr int kObjectType = QTextFormat::UserObject + 1;
     static constexpr int kAttachmentProperty = QTextFormat::UserProperty + 1;
 
+    // The text container's line fragment padding: room at the left and the
+    // right of every line, none above or below it.
+    static constexpr double kLineFragmentPadding = 2;
+
     // Registers the handler with the document's layout (once; the document
-    // owns it).
+    // owns it) and gives the document the line fragment padding.
     static void install(QTextDocument* document);
+    // Gives the document its line fragment padding again (clearing a
+    // document makes its root frame anew).
+    static void setLineFragmentPadding(QTextDocument* document);
     // The character format of a token with that attachment.
     static QTextCharFormat formatFor(const MTTokenTextAttachmentPtr& attachment);
     // The attachment a format holds; null for any other format.

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_object.h"
@@ -53,7 +54,6 @@ QStringList mtSplitDroppedText(const QString& text, const QString& tokenizingCha
 
 MTTokenTextView::MTTokenTextView(MTTokenField* field) : QTextEdit(field), field_(field) {
     MTTokenTextObject::install(document());
-    document()->setDocumentMargin(MTTokenField::kDocumentMargin);
     setAcceptRichText(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -199,6 +199,7 @@ void MTTokenTextView::setTokenArray(const QVariantList& objects) {
     selectedAttachments_.clear();
     attachmentsCache_.reset();
     document()->clear();
+    MTTokenTextObject::setLineFragmentPadding(document());
     QTextCursor cursor(document());
     for (const QVariant& object : objects) {
         const MTTokenTextAttachmentPtr attachment = field_->tokens().makeAttachment(object, false);
@@ -487,6 +488,7 @@ bool mtTextViewCanTakeFocus(QWidget* w, QWidget* field) {
 }  // namespace
 
 void MTTokenTextView::insertTab() {
+    // the next widget of the focus chain, tokens selected or not: this chain holds no view between the field and the next one to step over, so the one after it would skip the next field (Cc after To).
     for (QWidget* w = field_->nextInFocusChain(); w && w != field_; w = w->nextInFocusChain()) {
         if (mtTextViewCanTakeFocus(w, field_)) {
             w->setFocus(Qt::TabFocusReason);
@@ -800,8 +802,7 @@ QRect MTTokenTextView::insertionPointRect() const {
     QRect caret = cursorRect();
     caret.setWidth(std::max(cursorWidth(), 1));
     if (!isEmpty()) return caret;
-    const int grow = int(std::lround(2 * field_->titleMargin().height()));
-    return caret.adjusted(0, -grow / 2, 0, grow - grow / 2);
+    return caret.adjusted(0, 0, 0, int(std::lround(2 * field_->titleMargin().height())));
 }
 
 void MTTokenTextView::updateCaret() {
@@ -840,25 +841,70 @@ void MTTokenTextView::focusInEvent(QFocusEvent* event) {
 void MTTokenTextView::focusOutEvent(QFocusEvent* event) {
     QTextEdit::focusOutEvent(event);
     updateCaret();
-    // A menu over the field keeps the editing going, and so does the
-    // completion list where showing it moves the window activation.
-    if (event->reason() == Qt::PopupFocusReason) return;
-    if (event->reason() == Qt::ActiveWindowFocusReason && controller().isDisplayingCompletions()) return;
+    // A menu over the field keeps the editing going, and so does a switch
+    // to another window (the completion list's showing included): the
+    // window keeps this editor as its focused widget, and the user comes
+    // back to the text as typed.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason) return;
+    resignEditing();
+}
+
+bool MTTokenTextView::event(QEvent* event) {
+    const bool handled = QTextEdit::event(event);
+    // The focus moved on inside the window while it was inactive: this
+    // editor heard no focus-out then, and resigns as the window comes back.
+    if (event->type() == QEvent::WindowActivate && isVisible() && window()->focusWidget() != this) resignEditing();
+    return handled;
+}
+
+void MTTokenTextView::resignEditing() {
     forgetPendingCompletion();
     tokenizeRemainingText();
     field_->editorDidEndEditing();
 }
 
 void MTTokenTextView::mousePressEvent(QMouseEvent* event) {
+    pressedToken_.reset();
     if (event->button() == Qt::LeftButton) {
         if (const std::optional<qsizetype> p = tokenUnder(event->position())) {
             const MTTokenTextAttachmentPtr token = tokenAt(*p);
             field_->tokens().textViewDidPressedToken(
                 token->representedObject.isValid() ? token->representedObject : QVariant(token->title()),
                 event->position());
+            // A click on a token selects its character. A press inside the
+            // selection may start dragging the selected tokens: it takes
+            // the ordinary way, and the token is chosen if it ends as a
+            // click.
+            const MTRange selection = selectedRange();
+            if (*p < selection.location || *p >= selection.end()) {
+                setSelectedRange(MTRange{*p, 1});
+                event->accept();
+                return;
+            }
+            pressedToken_ = *p;
         }
     }
     QTextEdit::mousePressEvent(event);
+}
+
+void MTTokenTextView::mouseReleaseEvent(QMouseEvent* event) {
+    QTextEdit::mouseReleaseEvent(event);
+    const std::optional<qsizetype> pressed = std::exchange(pressedToken_, std::nullopt);
+    if (pressed && event->button() == Qt::LeftButton && tokenUnder(event->position()) == pressed) {
+        setSelectedRange(MTRange{*pressed, 1});
+    }
+}
+
+void MTTokenTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A token is one character, not a word to widen the selection to.
+    if (event->button() == Qt::LeftButton) {
+        if (const std::optional<qsizetype> p = tokenUnder(event->position())) {
+            setSelectedRange(MTRange{*p, 1});
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::mouseDoubleClickEvent(event);
 }
 
 void MTTokenTextView::mouseMoveEvent(QMouseEvent* event) {

@@ -39,6 +39,7 @@ QStringList mtSplitPastedText(const QString& text);
 // rest as they stand.
 QStringList mtSplitDroppedText(const QString& text, const QString& tokenizingCharacters);
 
+// `_MTTokenTextView`; C++ reserves a name of an underscore and a capital.
 class MTTokenTextView final : public QTextEdit, public MTTokenCompletionTextView {
     Q_OBJECT
 
@@ -106,9 +107,9 @@ public:
     QMimeData* createMimeDataFromSelection() const override;
 
     // Where the caret is drawn. While the field holds no token it is taller
-    // than the line by twice the title margin's height, as tall as a token
-    // (centred on the line as the tokens are); Qt's own caret is hidden then
-    // and this one blinks at the desktop's rate.
+    // than the line by twice the title margin's height, its top kept, as
+    // tall as a token; Qt's own caret is hidden then and this one blinks at
+    // the desktop's rate.
     QRect insertionPointRect() const;
     bool drawsTallCaret() const { return tallCaret_; }
 
@@ -135,12 +136,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
@@ -160,6 +164,9 @@ private:
     // Switches between Qt's caret and the tall one, and shows the tall one
     // at its place after a move or an edit.
     void updateCaret();
+    // Editing ends: the remaining text becomes tokens and the field shows
+    // its own tokens again.
+    void resignEditing();
 
     MTTokenField* field_;
     QList<MTTokenTextAttachmentPtr> selectedAttachments_;
@@ -167,6 +174,9 @@ private:
     MTTokenTextAttachmentPtr lastHightAttachment_;
     qsizetype lastHighlightCharIndex_ = -1;
     QString markedText_;
+    // The selected token a press fell on, chosen alone if the press ends
+    // as a click rather than a drag.
+    std::optional<qsizetype> pressedToken_;
     bool adjustingSelection_ = false;
     mutable std::optional<QList<MTTokenTextAttachmentPtr>> attachmentsCache_;
     mutable QTextCharFormat plainFormat_;

@@ -82,7 +82,7 @@ TEST_F(AvatarTest, PlaceholderAtOnceAndOnlyTheNewestPictureLands) {
     // A's load finishing anyway sets nothing; B's lands.
     manager->loads[0].completed(filled(Qt::red), {}, 0, true);
     EXPECT_EQ(shownColour(view), QColor(Qt::gray));
-    manager->loads[1].completed(QImage(), "failed", 0, true);
+    manager->loads[1].completed(QImage(), WANError(1, QStringLiteral("failed"), QString()), 0, true);
     EXPECT_EQ(shownColour(view), QColor(Qt::gray));
     manager->loads[1].completed(filled(Qt::blue), {}, 0, true);
     EXPECT_EQ(shownColour(view), QColor(Qt::blue));
@@ -90,6 +90,25 @@ TEST_F(AvatarTest, PlaceholderAtOnceAndOnlyTheNewestPictureLands) {
     // An empty address still shows the placeholder and asks.
     kvm::avatar::setImageWithEmail(&view, "", "");
     EXPECT_EQ(manager->loads.size(), 3u);
+}
+
+// A view's load under a key is replaced (the old one cancelled), cancelled,
+// or only forgotten: a forgotten one runs on, and a new load under the key
+// no longer cancels it.
+TEST_F(AvatarTest, ALoadIsCancelledWhenReplacedAndLeftRunningWhenForgotten) {
+    QWidget view;
+    auto first = std::make_shared<FakeOperation>();
+    auto second = std::make_shared<FakeOperation>();
+    auto third = std::make_shared<FakeOperation>();
+    kvm::avatar::sd_setImageLoadOperation(&view, first, "photo");
+    kvm::avatar::sd_setImageLoadOperation(&view, second, "photo");
+    EXPECT_TRUE(first->cancelled);
+    kvm::avatar::sd_removeImageLoadOperationWithKey(&view, "photo");
+    EXPECT_FALSE(second->cancelled);
+    kvm::avatar::sd_setImageLoadOperation(&view, third, "photo");
+    EXPECT_FALSE(second->cancelled);
+    kvm::avatar::sd_cancelImageLoadOperationWithKey(&view, "photo");
+    EXPECT_TRUE(third->cancelled);
 }
 
 TEST_F(AvatarTest, APictureAnsweredBeforeTheLoadReturnsLands) {
@@ -124,7 +143,7 @@ TEST_F(AvatarTest, APagesPictureComesFromTheAvatarManagerOnce) {
     ASSERT_EQ(manager->loads.size(), 1u);
     EXPECT_EQ(*load, manager->loads[0].operation);
     EXPECT_EQ(manager->loads[0].param.email, "a@x.example");
-    EXPECT_EQ(manager->loads[0].param.pixelSize, 80);
+    EXPECT_EQ(manager->loads[0].param.specification, 80);
     manager->loads[0].completed(filled(Qt::red), {}, 0, true);
     manager->loads[0].completed(filled(Qt::blue), {}, 0, true);
     QCoreApplication::processEvents();
@@ -147,8 +166,8 @@ TEST_F(AvatarTest, RequestedSizesFollowTheViewWidth) {
         push.resize(width, 20);
         kvm::avatar::wan_setImageWithEmail(&push, "a@x.example", "A");
         ASSERT_EQ(manager->loads.size(), 2u);
-        EXPECT_EQ(manager->loads[0].param.pixelSize, label);
-        EXPECT_EQ(manager->loads[1].param.pixelSize, button);
+        EXPECT_EQ(manager->loads[0].param.specification, label);
+        EXPECT_EQ(manager->loads[1].param.specification, button);
     }
 }
 

@@ -103,6 +103,23 @@ TEST_F(ControlsTest, ATallButtonKeepsItsTitleAtItsTopPadding) {
     EXPECT_EQ(inkRows(content, shot.height()), 0);
 }
 
+// Subpixel smoothing of the title: on for the first family, off for the
+// second until a screen asks for it.
+TEST_F(ControlsTest, TitlesAreSmoothedBySubpixelsOnlyWhereTheButtonAsks) {
+    KVMButton first;
+    KVMButton1 second;
+    EXPECT_TRUE(first.subpixelAntialiasing);
+    EXPECT_FALSE(second.subpixelAntialiasing);
+    const auto subpixel = [](const QFont& f) { return !(f.styleStrategy() & QFont::NoSubpixelAntialias); };
+    EXPECT_TRUE(subpixel(first.titleFont()));
+    EXPECT_FALSE(subpixel(second.titleFont()));
+    first.subpixelAntialiasing = false;
+    second.subpixelAntialiasing = true;
+    EXPECT_FALSE(subpixel(first.titleFont()));
+    EXPECT_TRUE(subpixel(second.titleFont()));
+    EXPECT_EQ(second.titleFont().pointSizeF(), second.font().pointSizeF());
+}
+
 TEST_F(ControlsTest, TrackingButtonReportsEachEntryOnce) {
     KVMTrackingMouseButton button;
     EnterCounter counter;

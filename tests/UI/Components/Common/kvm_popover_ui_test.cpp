@@ -4,6 +4,7 @@
 // capped and centred; overlays show, hide and remove themselves.
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QTest>
@@ -98,6 +99,41 @@ TEST_F(PopoverTest, PopoverIsMadeOnceAndAWindowTakesOver) {
     EXPECT_NE(kvm::popover::presenter(content), nullptr);  // a fresh popover
     kvm::popover::close(content);
     advance(0);
+    delete content.data();
+}
+
+// A window of a controller made elsewhere presents the content like a
+// popover until it closes; a refused close keeps it presenting.
+TEST_F(PopoverTest, AGivenWindowControllerPresentsTheContentUntilItsWindowCloses) {
+    class Refusing final : public QWidget {
+    public:
+        bool refuse = false;
+
+    protected:
+        void closeEvent(QCloseEvent* event) override { event->setAccepted(!refuse); }
+    };
+    QPointer<QWidget> content = new QWidget;
+    auto* window = new Refusing;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* controller = new WANBaseWindowController(window);
+    kvm::popover::popoverWindowController(content, controller);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(kvm::popover::isPopover(content));
+    EXPECT_TRUE(kvm::popover::isPopoverShowing(content));
+    EXPECT_EQ(kvm::popover::presenter(content), window);
+    window->refuse = true;
+    kvm::popover::close(content);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kvm::popover::presenter(content), window);
+    window->refuse = false;
+    QPointer<QWidget> gone = window;
+    kvm::popover::close(content);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(gone);
+    ASSERT_TRUE(content);
+    EXPECT_FALSE(kvm::popover::isPopoverShowing(content));
+    EXPECT_EQ(kvm::popover::presenter(content), nullptr);
     delete content.data();
 }
 

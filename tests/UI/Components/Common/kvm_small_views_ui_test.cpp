@@ -2,6 +2,7 @@
 // and a screenshot of them together.
 #include <gtest/gtest.h>
 
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
@@ -57,7 +58,12 @@ TEST(SmallViewsTest, PlaceholderShowsWhileEmptyAndUnfocused) {
     cell->setAlignment(Qt::AlignHCenter);
     cell->setFixedHeight(30);
     auto* text = new KVTextView;
-    text->placeHolderString = QStringLiteral("Write a note");
+    text->placeHolderString = kvm::KVMAttributedString{QStringLiteral("Write a note"), {}};
+    QTextLayout::FormatRange red;
+    red.start = 0;
+    red.length = int(text->placeHolderString.text.size());
+    red.format.setForeground(QColor(220, 0, 0));
+    text->placeHolderString.formats = {red};
     auto* other = new KVTextView;
     auto* dashes = new KVMDashBorderView;
     dashes->setFixedSize(100, 50);
@@ -83,6 +89,17 @@ TEST(SmallViewsTest, PlaceholderShowsWhileEmptyAndUnfocused) {
     ASSERT_GE(right, left);
     EXPECT_NEAR(left, title.width() - 1 - right, 2);
     EXPECT_NEAR(top, title.height() - 1 - bottom, 4);
+    // Drawn at the view's corner in its own colour.
+    const QImage placeholder = text->viewport()->grab().toImage();
+    int inkLeft = placeholder.width(), inkTop = placeholder.height();
+    for (int y = 0; y < placeholder.height(); ++y)
+        for (int x = 0; x < placeholder.width(); ++x) {
+            const QColor c = placeholder.pixelColor(x, y);
+            if (c.red() < 200 || c.green() > 150) continue;
+            inkLeft = std::min(inkLeft, x), inkTop = std::min(inkTop, y);
+        }
+    EXPECT_LT(inkLeft, 3);
+    EXPECT_LT(inkTop, 5);
     text->setPlainText("typed");
     EXPECT_FALSE(text->showsPlaceholder());
     text->clear();

@@ -118,6 +118,30 @@ TEST_F(FooterTest, ALayoutChangeOfTheSourceKeepsTheSelectionOnItsRows) {
     EXPECT_EQ(view.indexWidget(footer->index(20, 0)), cell.data());
 }
 
+// The list reloaded while a page loads: the footer row placed anew shows a
+// stopped spinner until the next scroll update above the bottom, or a new
+// loading state, sets it in step.
+TEST_F(FooterTest, AFooterRowPlacedAnewStopsItsSpinnerUntilTheNextScrollUpdate) {
+    footer->setHasMore(true);
+    settle();
+    view.scrollToBottom();
+    settle();
+    ASSERT_TRUE(footer->loadMoreLoading());
+    ASSERT_TRUE(footer->spinnerRunning());
+    model.setStringList(rows(20));
+    EXPECT_FALSE(footer->spinnerRunning());
+    EXPECT_TRUE(footer->loadMoreLoading());
+    view.scrollToTop();
+    settle();
+    EXPECT_TRUE(footer->spinnerRunning());
+
+    model.setStringList(rows(20));
+    ASSERT_FALSE(footer->spinnerRunning());
+    footer->setLoadMoreLoading(false);
+    footer->setLoadMoreLoading(true);
+    EXPECT_TRUE(footer->spinnerRunning());
+}
+
 TEST_F(FooterTest, OneRequestPerIdleArrivalAtTheBottom) {
     footer->setHasMore(true);
     settle();

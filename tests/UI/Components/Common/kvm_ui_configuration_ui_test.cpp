@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QLabel>
+#include <QPushButton>
 #include <memory>
 
 #include "UI/Components/Common/kvm_button1.h"
@@ -124,12 +125,23 @@ TEST_F(UiConfigurationTest, AddButtonStyleAndStylesThatChangeNothing) {
     // An image alone: its paddings, no title gap.
     EXPECT_EQ(add.sizeHint(), QSize(0 + 12 + 8, 8 + 12 + 8));
 
+    // Any button: its own title again, in #444444 and r12.
     KVMButton1 standard;
-    standard.setText(QStringLiteral("OK"));
-    s.formatstandardButton(&standard, 1);
-    EXPECT_EQ(standard.text(), QStringLiteral("OK"));
-    EXPECT_EQ(standard.textColor.rgba(), QColor(68, 68, 68).rgba());
-    EXPECT_EQ(standard.font(), s.r12Font());
+    QPushButton push;
+    for (QAbstractButton* button : {static_cast<QAbstractButton*>(&standard), static_cast<QAbstractButton*>(&push)}) {
+        button->setText(QStringLiteral("OK"));
+        s.formatstandardButton(button, 1);
+        EXPECT_EQ(button->text(), QStringLiteral("OK"));
+        EXPECT_EQ(button->palette().color(QPalette::ButtonText).rgba(), QColor(68, 68, 68).rgba());
+        EXPECT_EQ(button->font(), s.r12Font());
+    }
+    // Drawn in that colour.
+    standard.resize(60, 24);
+    const QImage drawn = standard.grab().toImage();
+    bool inked = false;
+    for (int y = 0; y < drawn.height() && !inked; ++y)
+        for (int x = 0; x < drawn.width() && !inked; ++x) inked = drawn.pixelColor(x, y).rgb() == QColor(68, 68, 68).rgb();
+    EXPECT_TRUE(inked);
 }
 
 TEST_F(UiConfigurationTest, Button1LayoutRule) {

@@ -3,6 +3,8 @@
 // rounded-rectangle path, and a screenshot of the separators.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QTest>
 
@@ -86,6 +88,22 @@ TEST(SmallViewKindsTest, SeparatorPointsAndRoundedPaths) {
     KVMUIUtil::addRoundedRectToPath(round, QRectF(0, 0, 40, 20), 6, 6);
     EXPECT_FALSE(round.contains(QPointF(0.5, 0.5)));
     EXPECT_TRUE(round.contains(QPointF(20, 10)));
+
+    // Without a colour of its own, the line is the light grey of a
+    // secondary selection: nothing darker is drawn.
+    {
+        KVMBrokenLineSeperator plainLine;
+        plainLine.setStyle(0);
+        plainLine.resize(30, 30);
+        QImage drawn(30, 30, QImage::Format_ARGB32);
+        drawn.fill(Qt::white);
+        plainLine.render(&drawn);
+        int darkest = 255;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) darkest = std::min(darkest, drawn.pixelColor(x, y).red());
+        EXPECT_GE(darkest, 232);
+        EXPECT_LT(darkest, 250);
+    }
 
     // The six styles side by side.
     QImage sheet(6 * 40, 40, QImage::Format_ARGB32);

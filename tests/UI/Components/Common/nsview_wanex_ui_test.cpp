@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 
 #include "UI/Components/Common/kvm_spinner_view.h"
@@ -169,6 +170,31 @@ TEST(ViewCategoriesTest, WidthConstraintsReplaceTheViewsLimits) {
     kvm::view::setMinWidthConstraint(&v, 80);
     EXPECT_EQ(v.minimumWidth(), 80);
     EXPECT_EQ(v.maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+// A page is shown in a view in place of what the view held; a page already
+// inside it (shown again, or within one of its children) stays alive and
+// fills the view alone.
+TEST(ViewCategoriesTest, AnAddedPageReplacesTheChildrenAndMayBeOneOfThem) {
+    quenrak::test::uiApp();
+    enum Where { New, Child, Grandchild };
+    for (Where where : {New, Child, Grandchild}) {
+        QWidget v;
+        v.resize(200, 100);
+        QPointer<QWidget> other = new QWidget(&v);
+        QPointer<QWidget> holder = new QWidget(&v);
+        QPointer<QWidget> page = where == New ? new QWidget : where == Child ? new QWidget(&v) : new QWidget(holder);
+        v.show();
+        kvm::view::addSubviewController(&v, page);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(page) << where;
+        EXPECT_FALSE(other) << where;
+        EXPECT_FALSE(holder) << where;
+        EXPECT_EQ(page->parentWidget(), &v) << where;
+        EXPECT_EQ(v.findChildren<QWidget*>(Qt::FindDirectChildrenOnly), QList<QWidget*>{page.data()}) << where;
+        EXPECT_TRUE(page->isVisible()) << where;
+        EXPECT_EQ(page->geometry(), v.rect()) << where;
+    }
 }
 
 }  // namespace

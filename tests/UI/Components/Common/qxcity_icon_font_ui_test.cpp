@@ -43,6 +43,21 @@ TEST(IconFontTest, EveryInterfaceNameIsAGlyphOfTheFont) {
     EXPECT_EQ(QXCityIconFont::iconNames().size(), kInterfaceIconNames.size());
 }
 
+// A font name the font system does not know (a name set for another font
+// file) stays the process's icon font name: the font of the file answers.
+TEST(IconFontTest, AnUnknownFontNameIsKeptAndTheFilesFontAnswers) {
+    quenrak::test::uiApp();
+    const QString shipped = QXCityIconFont::fontName();
+    QXCityIconFont::setFontName(QStringLiteral("iconfont-quenrak-mac"));
+    const QFont font = QXCityIconFont::fontWithSize(16);
+    EXPECT_EQ(QXCityIconFont::fontName(), "iconfont-quenrak-mac");
+    EXPECT_EQ(QRawFont::fromFont(font).familyName(), shipped);
+    EXPECT_EQ(font.pixelSize(), 16);
+    QXCityIconFont::fontWithSize(20);
+    EXPECT_EQ(QXCityIconFont::fontName(), "iconfont-quenrak-mac");
+    QXCityIconFont::setFontName(shipped);
+}
+
 TEST(IconFontTest, UnknownNamesDrawThemselvesAndSizesAreWhole) {
     quenrak::test::uiApp();
     EXPECT_EQ(QXCityIconInfo("no_such_icon", 12).text, "no_such_icon");

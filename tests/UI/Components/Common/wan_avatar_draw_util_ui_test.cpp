@@ -32,6 +32,16 @@ TEST(LetterAvatarTest, FirstWholeCharacterAndFontSizes) {
     for (const auto& [width, px] : sizes) EXPECT_DOUBLE_EQ(WANAvatarDrawUtil::fontPixelSizeForWidth(width), px);
     EXPECT_EQ(WANAvatarDrawUtil::placeHolderCacheKey("a@x.com", 40), "placeHolderCacheKeya@x.com:40");
     EXPECT_EQ(WANAvatarDrawUtil::placeHolderCacheKey("a@x.com", 40.5), "placeHolderCacheKeya@x.com:40.5");
+    // The letter's rectangle: centred, then made integral.
+    const struct {
+        QSizeF size, text;
+        QRectF rect;
+    } rects[] = {
+        {{30, 30}, {9.3, 14.2}, {10, 7, 10, 16}},
+        {{40, 40}, {10, 20}, {15, 10, 10, 20}},
+        {{41, 41}, {11.5, 19.5}, {14, 10, 13, 21}},
+    };
+    for (const auto& r : rects) EXPECT_EQ(WANAvatarDrawUtil::letterRect(r.size, r.text), r.rect) << r.size.width();
 }
 
 TEST(LetterAvatarTest, PlaceholdersAreCachedPerAddressAndWidthAndDrawnAsDiscs) {

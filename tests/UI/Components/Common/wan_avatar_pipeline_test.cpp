@@ -55,7 +55,7 @@ public:
 AvatarDownloadParam avatarParam(const QString& email) {
     AvatarDownloadParam param;
     param.email = email;
-    param.pixelSize = 80;
+    param.specification = 80;
     param.quality = 1;
     return param;
 }
@@ -208,13 +208,15 @@ protected:
     }();
     struct Result {
         bool image;
-        QString error;
+        std::optional<WANError> error;
         int type;
         bool finished;
     };
     std::vector<Result> results;
     WANWebImageManager::Completion listener() {
-        return [this](const QImage& i, const QString& e, int t, bool f) { results.push_back({!i.isNull(), e, t, f}); };
+        return [this](const QImage& i, const std::optional<WANError>& e, int t, bool f) {
+            results.push_back({!i.isNull(), e, t, f});
+        };
     }
     void settle() {
         cache.waitForIoQueue();
@@ -308,20 +310,27 @@ TEST_F(ImageManagerTest, FailuresAreRememberedButNotNetworkOnes) {
     settle();
     core->fetches[0].failure(WANError(-1009, "offline", "net"));
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].error, "offline");
+    // The downloader's error as it gave it.
+    ASSERT_TRUE(results[0].error);
+    EXPECT_EQ(results[0].error->code(), -1009);
+    EXPECT_EQ(results[0].error->message(), "offline");
+    EXPECT_EQ(results[0].error->domain(), "net");
     manager->downloadImageWithParam(avatarParam("f@quenrak.test"), 0, listener());
     settle();
     ASSERT_EQ(core->fetches.size(), 2u);  // asked again
     core->fetches[1].failure(WANError(500, "server", "core"));
     manager->downloadImageWithParam(avatarParam("f@quenrak.test"), 0, listener());
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_TRUE(results[2].error.contains("-1100"));  // refused at once
+    ASSERT_TRUE(results[2].error);  // refused at once
+    EXPECT_EQ(results[2].error->code(), -1100);
+    EXPECT_EQ(results[2].error->domain(), "NSURLErrorDomain");
     EXPECT_TRUE(results[2].finished);
     manager->downloadImageWithParam(avatarParam("f@quenrak.test"), WANWebImageManager::kRetryFailed, listener());
     settle();
     EXPECT_EQ(core->fetches.size(), 3u);
     manager->downloadImageWithParam(avatarParam(QString()), 0, listener());
-    EXPECT_TRUE(results.back().error.contains("-1100"));
+    ASSERT_TRUE(results.back().error);
+    EXPECT_EQ(results.back().error->code(), -1100);
     EXPECT_EQ(WANImageManager::managerWithName("avatar"), WANImageManager::managerWithName("avatar"));
 }
 

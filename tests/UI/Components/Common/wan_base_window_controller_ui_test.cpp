@@ -89,7 +89,10 @@ TEST_F(WindowControllerTest, FrameIsRememberedPerControllerClassAndTheLastSaveWi
 
 TEST_F(WindowControllerTest, FreeFunctionsCentreWithoutAFrameAndKeepABizKey) {
     QWidget window;
-    QObject controller;
+    KVMViewContainerWindowController& controller = *new KVMViewContainerWindowController(&window);
+    controller.windowDidLoad();
+    EXPECT_EQ(controller.window(), &window);
+    EXPECT_EQ(kvm::windowctl::windowStateKey(&controller), "quenrak_window_state_KVMViewContainerWindowController");
     window.resize(300, 200);
     EXPECT_FALSE(kvm::windowctl::restoreWindowState(&controller, &window));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();

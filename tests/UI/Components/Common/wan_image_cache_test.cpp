@@ -44,6 +44,20 @@ protected:
     }
 };
 
+// The disk work runs on a thread named after the io queue (as much of the
+// label as Linux keeps), and a picture is kept at its one scale.
+TEST_F(ImageCacheTest, TheIoThreadBearsTheQueuesLabelAndImagesKeepTheirScale) {
+    cache.waitForIoQueue();
+    QStringList names;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly)) names << QString::fromLatin1(comm.readAll()).trimmed();
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("com.marovex.WAN"))) << names.join(u',').toStdString();
+    const QImage picture = square(Qt::red, 7);
+    EXPECT_EQ(cache.scaledImageForKey(QStringLiteral("k"), picture), picture);
+}
+
 TEST_F(ImageCacheTest, FileNamesAndStoreToMemoryAndDisk) {
     EXPECT_EQ(cache.diskCachePath(), root.path() + "/com.marovex.WANWebImageCache.test");
     const QString lower = WANImageCache::cachedFileNameForKey("https://a/x");

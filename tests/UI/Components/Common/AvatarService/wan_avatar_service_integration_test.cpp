@@ -60,7 +60,7 @@ protected:
     static AvatarDownloadParam param(const QString& email) {
         AvatarDownloadParam p;
         p.email = email;
-        p.pixelSize = 80;
+        p.specification = 80;
         p.quality = 1;
         return p;
     }
@@ -142,9 +142,10 @@ TEST_F(AvatarServiceTest, AddressesAskedTwiceReachTheServiceOnce) {
         int answered = 0;
         for (int i = 0; i < kAddresses; ++i)
             manager->downloadImageWithParam(param(address(i)), WANWebImageManager::kRetryFailed,
-                                            [&](const QImage& image, const QString& error, int type, bool finished) {
+                                            [&](const QImage& image, const std::optional<WANError>& error, int type,
+                                                bool finished) {
                                                 EXPECT_FALSE(image.isNull());
-                                                EXPECT_TRUE(error.isEmpty());
+                                                EXPECT_FALSE(error);
                                                 EXPECT_EQ(type, expectedType);
                                                 answered += finished;
                                             });

@@ -3,6 +3,7 @@
 // array turned into the field's document with the delegate's values.
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -114,37 +115,58 @@ TEST_F(TokenCellTest, BaselineOffsetTitleRoomAndDescription) {
         << address.description().toStdString();
 }
 
-// In the field's document the token is drawn with its bottom edge the
-// baseline offset below the typed text's baseline.
-TEST_F(TokenCellTest, TheDocumentDrawsATokenBelowTheBaselineByItsOffset) {
+// In the field's document a token is laid out whole in its line: the line
+// is as tall as the token, which stands on the line's bottom, so that the
+// part of it below the typed text's baseline is the line's descent, and
+// the document (2 px at each side of a line, none above or below) is as
+// tall as its lines. Its bubble is drawn inside the line.
+TEST_F(TokenCellTest, ATokenIsLaidOutWholeInItsLine) {
     QTextDocument document;
-    document.setDocumentMargin(2);
     QFont font = document.defaultFont();
     font.setPixelSize(13);
     document.setDefaultFont(font);
     MTTokenTextObject::install(&document);
     auto t = token("Ann", 2);
-    t->titleMargin = QSizeF(9.5, 3);  // offset -4
+    t->titleMargin = QSizeF(9.5, 3);
+    const double height = t->attachmentCell().cellSize().height();
     QTextCursor cursor(&document);
-    cursor.insertText(QStringLiteral("to "));
+    cursor.insertText(QStringLiteral("to gy "));
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), MTTokenTextObject::formatFor(t));
+    document.setTextWidth(300);
     QImage canvas(300, 60, QImage::Format_ARGB32_Premultiplied);
     canvas.fill(Qt::white);
     QPainter painter(&canvas);
     document.drawContents(&painter);
     painter.end();
     const QTextLine line = document.begin().layout()->lineAt(0);
-    const double baseline = document.documentMargin() + line.y() + line.ascent();
-    // The bubble's lowest row: frame bottom less 2 plus the padding height.
-    int lowest = -1;
+    EXPECT_EQ(line.height(), height);
+    EXPECT_GT(line.descent(), QFontMetricsF(font).descent());
+    EXPECT_EQ(document.size().height(), height);
+    EXPECT_EQ(document.begin().layout()->position(), QPointF(2, 0));
+    // The bubble's rows: from the padding height, 2 px shorter than the token.
+    int highest = -1, lowest = -1;
     const QRgb fill = t->attachmentCell().color().rgb();
     for (int y = 0; y < canvas.height(); ++y) {
         for (int x = 0; x < canvas.width(); ++x) {
-            if (canvas.pixel(x, y) == fill) lowest = y;
+            if (canvas.pixel(x, y) != fill) continue;
+            if (highest < 0) highest = y;
+            lowest = y;
         }
     }
     ASSERT_GE(lowest, 0);
-    EXPECT_NEAR(lowest + 1, baseline + 4 + 1 - 2, 1.0);
+    EXPECT_EQ(highest, 1);
+    EXPECT_EQ(lowest + 1, height - 2 + 1);
+
+    // A field's document, made anew for every token array, keeps no room
+    // above or below either.
+    MTTokenFieldTokens field;
+    field.font = font;
+    field.titleMargin = QSizeF(9.5, 3);
+    for (const QVariantList& tokens : {QVariantList{QStringLiteral("Ann")}, QVariantList{QStringLiteral("Bob")}}) {
+        field.setTokenArray(tokens, true);
+        field.document().setTextWidth(300);
+        EXPECT_EQ(field.document().size().height(), field.attachments()[0]->attachmentCell().cellSize().height());
+    }
 }
 
 // Four styles, three tokens each: the first hovered, the second selected,

@@ -375,6 +375,48 @@ TEST_F(TokenFieldTest, LeavingAFieldWithNothingTypedChangesNoToken) {
     EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"ann@x.com", "cy@x.com"}));
 }
 
+// Switching to another window (to look an address up) and back keeps the
+// field editing with what was typed, even text no address is made of; a
+// window keeps its focused field while inactive. Once the focus moved on
+// inside the window meanwhile, the field's editing ends on the way back.
+TEST_F(TokenFieldTest, AWindowSwitchKeepsTheTypedTextAndTheEditing) {
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    field->setObjectValue({address("ann@x.com")});
+    MTTokenTextView* view = edit();
+    type("bad");
+    delegate.log.clear();
+    delegate.asked.clear();
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(typed(), "bad");
+    EXPECT_TRUE(field->isEditing());
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(typed(), "bad");
+    EXPECT_TRUE(field->isEditing());
+    EXPECT_TRUE(view->hasFocus());
+    EXPECT_TRUE(delegate.asked.isEmpty()) << delegate.asked.join(u',').toStdString();
+    EXPECT_TRUE(delegate.log.isEmpty()) << delegate.log.join(u',').toStdString();
+    // Typing goes on where it was.
+    EXPECT_EQ(view->textCursor().position(), 4);
+    view->setSelectedRange(MTRange{1, 3});
+    type("bob@y.com");
+    key(Qt::Key_Return);
+    EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"ann@x.com", "bob@y.com"}));
+
+    type("cy@x.com");
+    QApplication::setActiveWindow(&other);
+    QCoreApplication::processEvents();
+    next->setFocus(Qt::OtherFocusReason);
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_FALSE(field->isEditing());
+    EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"ann@x.com", "bob@y.com", "cy@x.com"}));
+}
+
 // A quick typist ends an address before its list has come: the answers
 // still on their way show no list (which would cover the next field and
 // take its click) and write nothing after the token.
@@ -644,12 +686,12 @@ TEST_F(TokenFieldTest, OnlyStyleThreeSelectsAndAnEmptyFieldIsOneLineHigh) {
     empty.setTitleMargin(QSizeF(0, 3));
     empty.setTokenPadding(QSizeF(0, 2));
     const double line = QFontMetricsF(empty.tokens().font).height();
-    EXPECT_EQ(empty.sizeHint().height(),
-              QSizeF(0, line + 2 * 3 + 1 + 2 + 2 * MTTokenField::kDocumentMargin).toSize().height());
+    EXPECT_EQ(empty.sizeHint().height(), QSizeF(0, line + 2 * 3 + 1 + 2).toSize().height());
 }
 
 // The caret of a field without tokens is as tall as a token: the line's
-// height and twice the title margin's height; once a token is there, and
+// height and twice the title margin's height, from the line's top; once a
+// token is there, and
 // after the field is left, Qt's own caret is back.
 TEST_F(TokenFieldTest, AnEmptyFieldsCaretIsAsTallAsAToken) {
     field->setTitleMargin(QSizeF(0, 3));
@@ -660,7 +702,7 @@ TEST_F(TokenFieldTest, AnEmptyFieldsCaretIsAsTallAsAToken) {
     const QRect line = view->cursorRect();
     const QRect caret = view->insertionPointRect();
     EXPECT_EQ(caret.height(), line.height() + 6);
-    EXPECT_EQ(caret.center().y(), line.center().y());
+    EXPECT_EQ(caret.top(), line.top());
     // Drawn: the caret's colour above the line's own caret rectangle.
     view->viewport()->repaint();
     const QImage shown = view->viewport()->grab().toImage();
@@ -700,6 +742,54 @@ TEST_F(TokenFieldTest, PressesOnTokensAndTheVeryArrayAgain) {
     delegate.log.clear();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() - 5, token.center().y()));
     EXPECT_TRUE(delegate.log.isEmpty());
+}
+
+// A click on a token selects that token alone: in a field being edited, on
+// a token of a selection of several, and the click that starts the editing.
+TEST_F(TokenFieldTest, AClickOnATokenSelectsIt) {
+    field->setObjectValue({address("a@x.com"), address("b@y.com")});
+    const QList<MTTokenTextAttachmentPtr> shown = field->tokens().attachments();
+    const double first = shown[0]->attachmentCell().cellSize().width();
+    const double second = shown[1]->attachmentCell().cellSize().width();
+    const int y = int(shown[0]->attachmentCell().cellSize().height() / 2);
+    const QPoint onFirst(int(MTTokenField::kDocumentMargin + first / 2), y);
+    const QPoint onSecond(int(MTTokenField::kDocumentMargin + first + second / 2), y);
+    const auto selected = [this] {
+        QStringList out;
+        for (const MTTokenTextAttachmentPtr& t : field->textView()->selectedAttachments()) out << t->value;
+        return out;
+    };
+    // The press that starts the editing reaches the token under it.
+    next->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(field->isEditing());
+    QTest::mouseClick(field, Qt::LeftButton, {}, onSecond);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->isEditing());
+    MTTokenTextView* view = field->textView();
+    EXPECT_EQ(view->selectedRange(), (MTRange{1, 1}));
+    EXPECT_EQ(selected(), QStringList{"b@y.com"});
+    // In the editor.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onFirst);
+    EXPECT_EQ(view->selectedRange(), (MTRange{0, 1}));
+    EXPECT_EQ(selected(), QStringList{"a@x.com"});
+    EXPECT_TRUE(view->attachments()[0]->selected());
+    EXPECT_FALSE(view->attachments()[1]->selected());
+    // Within a selection of both, a click chooses the one clicked.
+    view->setSelectedRange(MTRange{0, 2});
+    ASSERT_EQ(view->selectedAttachments().size(), 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, onSecond);
+    EXPECT_EQ(view->selectedRange(), (MTRange{1, 1}));
+    EXPECT_EQ(view->selectedAttachments().size(), 1);
+    // A double click is one token too (sent alone: QTest's double click
+    // upsets the pointer state the tests after it start from).
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(onFirst), QPointF(view->viewport()->mapToGlobal(onFirst)),
+                      Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &twice);
+    EXPECT_EQ(view->selectedRange(), (MTRange{0, 1}));
+    // The selected token goes with Backspace.
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(addressesOf(field->tokenArray()), QStringList{"b@y.com"});
 }
 
 TEST_F(TokenFieldTest, InputMethodTextIsTypedWithAQuery) {

@@ -388,6 +388,43 @@ TEST_F(FloatingHeaderWidgetTest, ShowsTheMailAndPassesPressesOn) {
     EXPECT_EQ(header.unreadDotView()->borderColor, QColor(230, 230, 230));
 }
 
+// The sender's token fits the field whole, its hover box too: a name
+// with descenders, read and unread.
+TEST_F(FloatingHeaderWidgetTest, TheSendersTokenAndItsHoverBoxFitTheField) {
+    for (bool read : {false, true}) {
+        KVMFloatingDetailHeaderView header;
+        header.resize(720, KVMFloatingDetailHeaderView::kHeight);
+        MailFields f;
+        f.sender = person("Peggy Jay", "peggy@x.test");
+        f.isRead = read;
+        header.setMail(mailOf(f));
+        header.show();
+        QCoreApplication::processEvents();
+        MTTokenField* sender = header.senderTokenField();
+        ASSERT_EQ(sender->tokens().attachments().size(), 1);
+        const double height = sender->tokens().attachments()[0]->attachmentCell().cellSize().height();
+        EXPECT_LE(height, sender->height()) << read;
+        EXPECT_LE(sender->sizeHint().height(), sender->height()) << read;
+        QTest::mouseMove(sender, QPoint(4, 4));
+        QTest::mouseMove(sender, QPoint(20, sender->height() / 2));
+        ASSERT_NE(sender->highlightedToken(), nullptr) << read;
+        const QImage shown = sender->grab().toImage();
+        // The box's rows: from the padding height (2), as tall as the token
+        // less 2, all of them inside the field.
+        const QRgb hover = QColor(191, 225, 255).rgb();
+        int first = -1, rows = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            bool boxed = false;
+            for (int x = 0; x < shown.width() && !boxed; ++x) boxed = shown.pixel(x, y) == hover;
+            if (!boxed) continue;
+            if (first < 0) first = y;
+            ++rows;
+        }
+        EXPECT_EQ(first, 2) << read;
+        EXPECT_EQ(rows, int(height) - 2) << read;
+    }
+}
+
 // A cell bound again to its mail asks for the same buttons: those shown
 // stay, while other actions still get buttons of their own.
 TEST_F(FloatingHeaderWidgetTest, TheSameActionsAgainKeepTheirButtons) {
