@@ -90,7 +90,7 @@ AvatarDownloadParam request(const QString& email, int32_t size) {
     AvatarDownloadParam param;
     param.account = kvm::sdkContext().firstAccount();
     param.email = email;
-    param.specification = size;
+    param.pixelSize = size;
     param.quality = 1;
     return param;
 }

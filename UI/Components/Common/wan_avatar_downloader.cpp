@@ -22,7 +22,7 @@ std::mutex& sharedAvatarRootLock() {
 QString WANBridgeAvatarCore::avatarURL(const AvatarDownloadParam& param) {
     const WANMailRoot root = root_ ? root_() : WANMailRoot();
     if (root.isNull()) return QString();
-    return WANMailRoot(root).GetAvatarURL(param.email.isNull() ? QStringLiteral("") : param.email, param.specification,
+    return WANMailRoot(root).GetAvatarURL(param.email.isNull() ? QStringLiteral("") : param.email, param.pixelSize,
                                           qint32(param.quality));
 }
 
@@ -31,7 +31,7 @@ std::optional<std::function<void()>> WANBridgeAvatarCore::fetch(const AvatarDown
     WANMailRoot root = root_ ? root_() : WANMailRoot();
     if (root.isNull()) return std::nullopt;
     const std::shared_ptr<WANICancel> handle = root.DownloadAvatar(
-        param.email, param.specification, qint32(param.quality), QCoreApplication::instance(),
+        param.email, param.pixelSize, qint32(param.quality), QCoreApplication::instance(),
         [data](const QByteArray& bytes, const QString&) { data(bytes); },
         [failure](qint64 code, const QString& message, const QString& domain) {
             failure(WANError(code, message, domain));

@@ -18,9 +18,10 @@
 struct AvatarDownloadParam {
     std::optional<WANAccount> account;
     QString email;
-    // The requested size class: the picture's side in pixels (30, 40, 60,
-    // 80, 120, 240 or 300), passed through to the core.
-    int32_t specification = 0;
+    // The requested size class, passed through to the core: the picture's
+    // side in pixels (30, 40, 60, 80, 120, 240 or 300). Named for its unit,
+    // which the core's own name for it does not say.
+    int32_t pixelSize = 0;
     int64_t quality = 0;
 };
 

@@ -301,7 +301,7 @@ void KVMInlineImageURLProtocol::serveAvatar(QWebEngineUrlRequestJob* job) {
     auto avatars = avatars_ ? avatars_ : WANAvatarDownloader::shared();
     AvatarDownloadParam param;
     param.email = email;
-    param.specification = pixelSize;
+    param.pixelSize = pixelSize;
     param.quality = 1;
     // The downloader answers on the core's thread: back to ours.
     auto operation = avatars->downloadImageWithParam(

@@ -143,7 +143,7 @@ TEST_F(AvatarTest, APagesPictureComesFromTheAvatarManagerOnce) {
     ASSERT_EQ(manager->loads.size(), 1u);
     EXPECT_EQ(*load, manager->loads[0].operation);
     EXPECT_EQ(manager->loads[0].param.email, "a@x.example");
-    EXPECT_EQ(manager->loads[0].param.specification, 80);
+    EXPECT_EQ(manager->loads[0].param.pixelSize, 80);
     manager->loads[0].completed(filled(Qt::red), {}, 0, true);
     manager->loads[0].completed(filled(Qt::blue), {}, 0, true);
     QCoreApplication::processEvents();
@@ -166,8 +166,8 @@ TEST_F(AvatarTest, RequestedSizesFollowTheViewWidth) {
         push.resize(width, 20);
         kvm::avatar::wan_setImageWithEmail(&push, "a@x.example", "A");
         ASSERT_EQ(manager->loads.size(), 2u);
-        EXPECT_EQ(manager->loads[0].param.specification, label);
-        EXPECT_EQ(manager->loads[1].param.specification, button);
+        EXPECT_EQ(manager->loads[0].param.pixelSize, label);
+        EXPECT_EQ(manager->loads[1].param.pixelSize, button);
     }
 }
 

@@ -55,7 +55,7 @@ public:
 AvatarDownloadParam avatarParam(const QString& email) {
     AvatarDownloadParam param;
     param.email = email;
-    param.specification = 80;
+    param.pixelSize = 80;
     param.quality = 1;
     return param;
 }

@@ -60,7 +60,7 @@ protected:
     static AvatarDownloadParam param(const QString& email) {
         AvatarDownloadParam p;
         p.email = email;
-        p.specification = 80;
+        p.pixelSize = 80;
         p.quality = 1;
         return p;
     }

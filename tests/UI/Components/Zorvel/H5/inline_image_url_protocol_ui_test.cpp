@@ -33,7 +33,7 @@ public:
     QString avatarURL(const AvatarDownloadParam& param) override { return QStringLiteral("avatar:") + param.email; }
     std::optional<std::function<void()>> fetch(const AvatarDownloadParam& param, DataBlock,
                                                FailureBlock failure) override {
-        asked.push_back(param.specification);
+        asked.push_back(param.pixelSize);
         failure(WANError(WANAvatarDownloader::kAvatarNotFound, QStringLiteral("no avatar"), QStringLiteral("avatar")));
         return std::function<void()>([] {});
     }
