@@ -327,14 +327,14 @@ void KVMCalendarWeeklyViewController::contextMenuFor(const WANCalendarInstance& 
 void KVMCalendarWeeklyViewController::onDeleteCalendar() {
     const WANCalendarInstance instance = selectedInstance();
     if (instance.isNull() || !delegate_ || isSystemOccurrence(instance)) return;
-    const WANCalendarEvent& event = selected_.front().event;
+    const WANCalendarEvent event = selected_.front().event;
     delegate_->didDeleteCalendar(calendarOfEvent(env_, event), event, instance, false);
 }
 
 void KVMCalendarWeeklyViewController::onForwardCalendar() {
     const WANCalendarInstance instance = selectedInstance();
     if (instance.isNull() || !delegate_ || isSystemOccurrence(instance)) return;
-    const WANCalendarEvent& event = selected_.front().event;
+    const WANCalendarEvent event = selected_.front().event;
     delegate_->didForwardCalendar(calendarOfEvent(env_, event), event, instance);
 }
 
@@ -342,7 +342,7 @@ void KVMCalendarWeeklyViewController::keyPressEvent(QKeyEvent* event) {
     const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
     const WANCalendarInstance instance = selectedInstance();
     if (deleteKey && !instance.isNull() && delegate_ && !isSystemOccurrence(instance)) {
-        const WANCalendarEvent& selectedEvent = selected_.front().event;
+        const WANCalendarEvent selectedEvent = selected_.front().event;
         delegate_->didDeleteCalendar(calendarOfEvent(env_, selectedEvent), selectedEvent, instance, true);
         return;
     }
