@@ -761,7 +761,13 @@ void EventEditorWidget::askScope(const QString& subject, std::function<void(int 
 }
 
 void EventEditorWidget::closeEditor() {
-    if (onClose) onClose();
+    if (onClose) {
+        onClose();
+        return;
+    }
+    // A Save has handed the event over and the editor sends nothing more:
+    // a window left open would offer a Save that does nothing.
+    window()->close();
 }
 
 void EventEditorWidget::addFiles(const QStringList& paths) {

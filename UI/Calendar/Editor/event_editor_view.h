@@ -89,7 +89,8 @@ public:
     bool shouldCloseWindowWhenResignActive() const { return controller_->shouldCloseWindowWhenResignActive(); }
     bool shouldSave() const { return controller_->shouldSave(); }
     void setSendShortcut(const QKeySequence& keys);
-    // What closes the editor's host (the window, a preview pane).
+    // What closes the editor's host; unset, the window the editor stands
+    // in closes (the quick search's, for its preview).
     std::function<void()> onClose;
 
     // EventEditorView.

@@ -23,6 +23,7 @@ from .q1b_steps import EventEditorSteps
 from .calendar_readonly_steps import CalendarReadOnlySteps
 from .q1c_steps import EventAttachmentSteps
 from .q1d_steps import EventDescriptionSteps
+from .event_preview_save_steps import EventPreviewSaveSteps
 from .q2b_steps import CalendarPageSteps
 from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service, recovery_offer_due
 from .q3b_steps import InvitationSteps
@@ -409,7 +410,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
             MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
-            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps):
+            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps, EventPreviewSaveSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -753,6 +754,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a new event with a subject and bob is sent to demo's calendar and bob's", self.event_send),
             ("the quick search previews bob's invitation with its answers", self.event_attendee_preview),
             ("the quick search previews demo's review in organizer mode", self.event_organizer_preview),
+            ("a change of demo's review saved in the quick search closes it, and a second one found again is sent too",
+             self.event_preview_saves_twice),
             # Before the series' subject is changed below, under its first name.
             ("the quick search previews demo's series made on the web with its inline chart painted",
              self.event_preview_inline_chart),

@@ -546,6 +546,45 @@ TEST(EventEditorWidget, APreviewsPageGoesWithThePreview) {
     EXPECT_EQ(zorvel::readerSchemeHandler().keptMailCount(), keptBefore);
 }
 
+// A Save in a preview ends the preview's work as a Save in the editor's
+// window does: the window holding the preview closes, so that no Save is
+// left on the screen that the editor would no longer send. An unchanged
+// event closes it as well, and sends nothing.
+TEST(EventEditorWidget, ASaveInAPreviewClosesTheWindowItStandsIn) {
+    WindowWorld w;
+    w.services->changes = [](const WANCalendarEvent& edited, const WANCalendarEvent& loaded) {
+        return edited.subject() == loaded.subject() ? 0 : 1;
+    };
+    WANMutableCalendarEvent own;
+    own.setSubject("Plan");
+    own.setStartTime(kWindowNow.toSecsSinceEpoch());
+    own.setEndTime(kWindowNow.toSecsSinceEpoch() + 3600);
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed);
+        w.services->calls.clear();
+        QWidget host;
+        host.resize(420, 460);
+        QPointer<EventEditorWidget> view = w.windows->makeEventView(own, WANMutableCalendarInstance(), &host);
+        ASSERT_EQ(view->controller().mode(), EventEditorController::OrganizerMode);
+        view->setGeometry(0, 0, 420, 460);
+        host.show();
+        if (changed) {
+            view->subjectField()->selectAll();
+            QTest::keyClicks(view->subjectField(), "Plan B");
+        }
+        ASSERT_TRUE(view->sendButton()->isVisible());
+        view->sendButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.isVisible(); }, 10000)) << "the preview's window stayed open";
+        if (changed) {
+            ASSERT_EQ(w.services->calls.size(), 1);
+            EXPECT_EQ(w.services->calls[0].name, "update");
+            EXPECT_EQ(w.services->calls[0].event.subject(), "Plan B");
+        } else {
+            EXPECT_TRUE(w.services->calls.isEmpty());
+        }
+    }
+}
+
 // The organizer's own description shows its stored inline picture, found
 // through the event's calendar item as the reader finds it.
 TEST(EventEditorWidget, AnOwnEventsDescriptionShowsItsStoredPicture) {
