@@ -369,6 +369,44 @@ TEST(EventDateView, ARefusedEndIsPutBack) {
     EXPECT_EQ(view.summaryLabel()->palette().color(QPalette::WindowText), ui.t3Color());
 }
 
+// Collapsed, the block's last line ends 16 above its bottom when it is the
+// summary or the repetition's line, and 10 when it is the reminder's.
+TEST(EventDateView, TheCollapsedBlocksLastLineKeepsItsRoomBelow) {
+    quenrak::test::webApp();
+    struct Case {
+        const char* name;
+        bool repeats, reminds;
+        int below;
+    };
+    for (const Case& c : {Case{"neither", false, false, 16}, Case{"repetition only", true, false, 16},
+                          Case{"reminder only", false, true, 10}, Case{"both", true, true, 10}}) {
+        SCOPED_TRACE(c.name);
+        WANMutableCalendarEvent event;
+        const qint64 start = QDateTime(QDate(2024, 3, 5), QTime(9, 0)).toSecsSinceEpoch();
+        event.setStartTime(start);
+        event.setEndTime(start + 3600);
+        if (c.reminds) event.setAlarm(900);
+        if (c.repeats) {
+            WANMutableCalendarRecurrence rule;
+            rule.setFreq(1);
+            bridge::calendar::setRecurrenceRule(event, rule);
+        }
+        WANMutableCalendarInstance instance;
+        instance.setStartTime(start);
+        instance.setEndTime(start + 3600);
+        kvm::EventDateModel model;
+        model.setupWithEvent(event, instance);
+        kvm::EventDateView view(model);
+        view.refresh();
+        view.resize(420, view.sizeHint().height());
+        view.show();
+        QCoreApplication::processEvents();
+        QLabel* last = c.reminds ? view.reminderDescLabel() : c.repeats ? view.repeatDescLabel() : view.summaryLabel();
+        ASSERT_TRUE(last->isVisibleTo(&view));
+        EXPECT_EQ(view.height() - last->mapTo(&view, QPoint(0, last->height())).y(), c.below);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -1098,7 +1136,11 @@ TEST(CalendarInstanceHeader, OnlyTheCurrentAnswerShowsUntilThePointerReachesTheR
         const QList<QAbstractButton*> all{header.acceptButton(), header.tentativeButton(), header.declineButton()};
         EXPECT_EQ(visibleAnswers(header), QList<QAbstractButton*>{all[c.shown]}) << c.status;
     }
-    EXPECT_TRUE(header.fromDescriptionTextField()->text().contains("Bob"));
+    const QString from = kvm::localized("来自").trimmed(), invitation = kvm::localized("的邀请").trimmed();
+    EXPECT_EQ(header.fromDescriptionTextField()->text(), from + " Bob " + invitation);
+    // The name as given, a space on each side, even when it is empty.
+    header.setupWithEmail("bob@quenrak.test", "", 1);
+    EXPECT_EQ(header.fromDescriptionTextField()->text(), from + "  " + invitation);
 
     header.setupWithEmail("bob@quenrak.test", "Bob", 1);
     header.pointerAt(200);
