@@ -147,6 +147,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // MTTokenFieldDelegate.
@@ -197,7 +198,6 @@ private:
     EventDateView* dateView_ = nullptr;
     MTTokenField* attendees_ = nullptr;
     void afterTokenChange();
-    QLabel* attendeeCaption_ = nullptr;
     attachment::WANAttachmentsListView* attachmentList_ = nullptr;
     compose::ComposeEditorView* body_ = nullptr;
     // The description of an invitation or a preview, and what its page is

@@ -245,6 +245,16 @@ TEST(EventEditorWindow, FoldersListedWithTheEditorsChosen) {
     emit folders->activated(1);
     EXPECT_EQ(window->editor()->controller().folder().rid(), 201u);
 
+    // An event kept in a folder the list does not hold: the pop-up selects
+    // the first folder and its face names the event's own.
+    WANMutableCalendarEvent elsewhere;
+    elsewhere.setSubject("Review");
+    w.services->eventFolder = folderOf(202, 200, "Archive");
+    QPointer<EventEditorWindow> own = w.windows->openOccurrence(elsewhere, WANMutableCalendarInstance());
+    EXPECT_EQ(own->editor()->folderButton()->currentIndex(), 0);
+    EXPECT_EQ(own->editor()->controller().folder().rid(), 202u);
+    EXPECT_EQ(own->editor()->chosenFolderView()->folder().rid(), 202u);
+
     WindowWorld none;
     none.services->folders.clear();
     QPointer<EventEditorWindow> empty = none.windows->openNew();
@@ -1430,6 +1440,56 @@ TEST(EventEditorWidget, FieldsRowsCornersAndButtonsLookAsTheEditorSets) {
             QEvent leave(QEvent::Leave);
             QCoreApplication::sendEvent(send, &leave);
         }
+        window->closeDirectly();
+    }
+}
+
+// The attendee field says in itself what it takes, with no caption beside
+// it; an invitation's tokens stand 4 from the row's start where an editor's
+// field stands 16, and an existing event's tokens wrap within 448. The
+// answer pop-up shows as a pull-down.
+TEST(EventEditorWidget, TheAttendeeFieldHoldsItsPlaceholderAndStandsWhereItsModePutsIt) {
+    WindowWorld w;
+    const struct {
+        const char* what;
+        std::function<EventEditorWindow*()> open;
+        int left;
+        bool wrapsAt448;
+    } cases[] = {
+        {"new", [&] { return w.windows->openNew(); }, 16, false},
+        {"own", [&] { return w.windows->openOccurrence(ownReview(), WANMutableCalendarInstance()); }, 16, true},
+        {"invitation", [&] { return w.windows->openOccurrence(invitationFromBob(), WANMutableCalendarInstance()); }, 4,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<EventEditorWindow> window = c.open();
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+        EventEditorWidget* editor = window->editor();
+        MTTokenField* field = editor->attendeeField();
+        EXPECT_EQ(field->placeholderString(), kvm::localized("calendar.compose.recipient.placeholder"));
+        QWidget* row = editor->areaWidget(EventEditorController::AttendeesArea);
+        EXPECT_EQ(field->x(), c.left);
+        for (QLabel* label : row->findChildren<QLabel*>()) EXPECT_FALSE(label->isVisibleTo(row)) << "a caption";
+        if (c.wrapsAt448) {
+            EXPECT_EQ(field->preferredMaxWidth(), 448);
+        } else {
+            // The view's width less its sides, within the field.
+            EXPECT_GT(field->preferredMaxWidth(), 0);
+            EXPECT_LE(field->preferredMaxWidth(), field->width());
+            // The empty field paints its placeholder.
+            const QImage shown = field->grab().toImage();
+            const QString placeholder = field->placeholderString();
+            field->setPlaceholderString(QString());
+            EXPECT_NE(shown, field->grab().toImage());
+            field->setPlaceholderString(placeholder);
+        }
+        auto* answers = qobject_cast<KVMPopUpButton*>(editor->responsePopUp());
+        ASSERT_TRUE(answers);
+        EXPECT_TRUE(answers->forcePulldown);
         window->closeDirectly();
     }
 }
