@@ -756,6 +756,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("the quick search previews demo's review in organizer mode", self.event_organizer_preview),
             ("a change of demo's review saved in the quick search closes it, and a second one found again is sent too",
              self.event_preview_saves_twice),
+            ("a series' Save in the quick search asks its question there, and the window stays to edit on",
+             self.event_preview_series_question),
             # Before the series' subject is changed below, under its first name.
             ("the quick search previews demo's series made on the web with its inline chart painted",
              self.event_preview_inline_chart),
