@@ -24,6 +24,7 @@ from .calendar_readonly_steps import CalendarReadOnlySteps
 from .q1c_steps import EventAttachmentSteps
 from .q1d_steps import EventDescriptionSteps
 from .event_preview_save_steps import EventPreviewSaveSteps
+from .week_delete_question_steps import WeekDeleteQuestionSteps
 from .q2b_steps import CalendarPageSteps
 from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service, recovery_offer_due
 from .q3b_steps import InvitationSteps
@@ -410,7 +411,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
             MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
-            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps, EventPreviewSaveSteps):
+            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps, EventPreviewSaveSteps,
+            WeekDeleteQuestionSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -880,6 +882,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.reader_invitation_keys),
             ("Show in Calendar on bob's invitation shows its week on the calendar page",
              self.invitation_in_calendar),
+            ("a series' delete answered after a reading window moved the week deletes the occurrence asked about",
+             self.calendar_delete_while_moved),
             ("the calendar conversation shows bob's invitation as a card", self.calendar_conversation),
             ("Show Mail on bob's card opens its conversation in a reading window", self.calendar_card_show_mail),
             ("Accept on the Budget review card reaches the service once and the card then shows it accepted",
