@@ -1084,10 +1084,10 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             self.screen.press(self.calendar_button(win, "Next"))
             time.sleep(1)
         today = time.localtime()
-        # Days to next week's Tuesday from today (weeks start on Sunday here,
-        # on Monday in the service: its "next Tuesday" is the Tuesday after
-        # the coming Monday).
-        days_to_monday = (7 - today.tm_wday) % 7 or 7
+        # Days to next week's Tuesday from today: the Tuesday after the next
+        # week's Monday (weeks start on Sunday, a Sunday's Monday the next
+        # day).
+        days_to_monday = ((7 - today.tm_wday) % 7 or 7) + (7 if today.tm_wday == 6 else 0)
         tuesday = time.localtime(time.mktime(today) + (days_to_monday + 1) * 86400)
         sunday = time.strftime("%Y-%m-%d", time.localtime(time.mktime(tuesday) - 2 * 86400))
         shown_month = self.calendar_shown(self.calendar_node(win, "Month grid") or win)
