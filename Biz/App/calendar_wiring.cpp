@@ -4,6 +4,8 @@
 #include <QFileDialog>
 
 #include "Biz/Context/sdk_context.h"
+#include "Infrastructure/Shell/page_router.h"
+#include "Infrastructure/Shell/url_router.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Calendar/Shared/calendar_sql_model_cache.h"
@@ -62,7 +64,12 @@ calendarui::CalendarPageSeams makeCalendarSeams(std::function<WANAccount()> sign
         KVMCalendarSQLModelCache::sharedCache().setFilteredCalendarFolderRIDs(rids, account);
     };
     seams.assignColor = [](const QColor& color, quint64 rid) { mailsession::FolderColorCache::shared().assignColor(color, rid); };
-    seams.createNew = [&windows] { windows.openNew(std::nullopt); };
+    // The page's and the folder list's New open the create address; the
+    // shell's page router answers it with a new event's window.
+    seams.createNew = [] {
+        seamSet(UrlRouter::shared().openURL(QString::fromLatin1(PageRouter::kCalendarCreate)),
+                "the route of quenrak://calendar/create");
+    };
     seams.grid.newEventAt = [&windows](const QDateTime& start) { windows.openNew(start); };
     seams.grid.openOccurrence = [&windows](const WANCalendarEvent& event, const WANCalendarInstance& instance) {
         windows.openFromCalendar(event, instance);

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QIcon>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "Infrastructure/Category/kvm_localized.h"
@@ -272,6 +273,13 @@ bool QuickSearchWindow::eventFilter(QObject* watched, QEvent* event) {
 void QuickSearchWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+        // A question of its own (the event preview's series question) is
+        // part of it: closed under it, it would take the question and the
+        // Save it asks about along. (The window the keyboard goes to is not
+        // known yet when this one loses it.)
+        const QList<QWidget*> own = findChildren<QWidget*>();
+        if (std::any_of(own.begin(), own.end(), [](const QWidget* w) { return w->isWindow() && w->isVisible(); }))
+            return;
         NotificationBus::shared().post(QStringLiteral("kKVMSpotlightDidResignKeyNotification"));
         emit resignedKey();
     }

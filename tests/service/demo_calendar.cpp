@@ -39,6 +39,9 @@ int64_t DemoCalendar::weekStartMs(int64_t nowMs) {
     const int64_t days = (nowMs >= 0 ? nowMs : nowMs - kDayMs + 1) / kDayMs;
     // 1970-01-01 was a Thursday: three days after a Monday.
     const int64_t sinceMonday = ((days + 3) % 7 + 7) % 7;
+    // The calendar's weeks start on Sunday: a Sunday's week is the one whose
+    // Monday comes the next day, so that "this week" is the week it shows.
+    if (sinceMonday == 6) return (days + 1) * kDayMs;
     return (days - sinceMonday) * kDayMs;
 }
 

@@ -59,7 +59,8 @@ struct DemoCalendar {
     static constexpr int kSharedServiceType = 13;
     static constexpr const char* kWebSeriesId = "demo-web-series";
 
-    // 00:00 UTC of the Monday of the week that holds `nowMs`, in ms.
+    // 00:00 UTC of the Monday of the week (Sunday to Saturday, as the
+    // calendar shows it) that holds `nowMs`, in ms.
     static int64_t weekStartMs(int64_t nowMs);
 };
 

@@ -145,11 +145,12 @@ QAbstractButton* KVMCalendarInstanceHeaderView::tentativeButton() const { return
 QAbstractButton* KVMCalendarInstanceHeaderView::declineButton() const { return decline_; }
 
 void KVMCalendarInstanceHeaderView::setupWithEmail(const QString& email, const QString& name, qint64 status) {
-    avatar::wan_setImageWithEmail(avatar_, email, name.isEmpty() ? email : name);
+    avatar::wan_setImageWithEmail(avatar_, email, name);
+    // The texts trimmed: "的邀请" also ends the series question, whose
+    // English needs the space before it; the name stands as given.
     from_->setText(QStringLiteral("%1 %2 %3")
-                       .arg(localized(QStringLiteral("来自")), name.isEmpty() ? email : name,
-                            localized(QStringLiteral("的邀请")))
-                       .simplified());
+                       .arg(localized(QStringLiteral("来自")).trimmed(), name,
+                            localized(QStringLiteral("的邀请")).trimmed()));
     status_ = status;
     refreshView();
 }
@@ -234,7 +235,9 @@ KVMCalendarInstanceDetailWindow::KVMCalendarInstanceDetailWindow(const WANCalend
     layout->setSpacing(0);
     if (header) {
         header_ = new KVMCalendarInstanceHeaderView(this);
-        header_->setupWithEmail(event.organizerEmail(), event.organizerName(), status);
+        // An organiser without a name is named by the address.
+        const QString name = event.organizerName().isEmpty() ? event.organizerEmail() : event.organizerName();
+        header_->setupWithEmail(event.organizerEmail(), name, status);
         layout->addWidget(header_);
     }
     detail_ = new KVMCalendarInstanceDetailViewController(this);

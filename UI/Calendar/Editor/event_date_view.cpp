@@ -244,6 +244,9 @@ void EventDateView::layOut() {
     expanded_->setVisible(expanded);
     repeatDesc_->setVisible(model_.hasRecurrence() && !model_.repeatDescription().isEmpty());
     reminderDesc_->setVisible(model_.hasReminder());
+    // Without the reminder's line the last line (the repetition's, or the
+    // summary) ends 16 above the bottom; the reminder's keeps its 10.
+    collapsed_->layout()->setContentsMargins(16, 10, 16, model_.hasReminder() ? 10 : 16);
     // The time of an all-day event is not asked.
     startTime_->setVisible(!model_.isAllDayEvent());
     endTime_->setVisible(!model_.isAllDayEvent());

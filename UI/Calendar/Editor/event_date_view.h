@@ -48,6 +48,8 @@ public:
     QLineEdit* countField() const { return count_; }
     QComboBox* reminderPopUp() const { return reminder_; }
     QLabel* summaryLabel() const { return summary_; }
+    QLabel* repeatDescLabel() const { return repeatDesc_; }
+    QLabel* reminderDescLabel() const { return reminderDesc_; }
 
 signals:
     void heightChanged();

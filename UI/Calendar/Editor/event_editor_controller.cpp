@@ -61,6 +61,19 @@ std::unique_ptr<EventEditorController> EventEditorController::existing(std::shar
         const WANCalendarInstance first = s.instanceOfEvent(event, *editor->account_);
         if (!first.isNull()) editor->instance_ = first.mutableCopy();
     }
+    if (editor->instance_.isNull() && !event.isNull()) {
+        // A series whose months no view has shown yet (one the quick search
+        // found) has no occurrence row: its first occurrence is the event's
+        // own time. Without one the change test sees no change, and a Save
+        // would close the editor with nothing sent.
+        WANMutableCalendarInstance first;
+        first.setStartTime(event.startTime());
+        first.setEndTime(event.endTime());
+        first.setEventRID(event.rid());
+        first.setFolderRID(event.folderRID());
+        first.setCalendarRID(event.calendarRID());
+        editor->instance_ = first;
+    }
     editor->event_ = event.isNull() ? WANCalendarEvent() : WANCalendarEvent(event.mutableCopy());
     const WANCalendar calendar = s.calendarOfEvent(event);
     if (!calendar.isNull()) editor->calendar_ = calendar.mutableCopy();

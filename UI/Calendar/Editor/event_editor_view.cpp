@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
@@ -139,6 +140,12 @@ constexpr int kLocationTop = 14;
 constexpr int kAttendeesTop = 12;
 constexpr int kAttachmentsBottom = 8;
 constexpr int kOwnerAvatarSide = 32;
+// The attendees' tokens wrap within this width in an existing event.
+constexpr double kAttendeesMaxWidth = 448;
+// The areas' room at the editor's sides, and the attendee field's within
+// its row.
+constexpr int kColumnSide = 16;
+constexpr int kAttendeesLeft = 16;
 
 // A row of the area table holding one field, with room above and below.
 QWidget* editorAreaRow(QWidget* field, int top, int bottom, QWidget* parent) {
@@ -215,7 +222,7 @@ void EventEditorWidget::build() {
     auto* content = new QWidget(scroll_);
     column_ = new QVBoxLayout(content);
     // The areas follow each other at their own heights.
-    column_->setContentsMargins(16, 0, 16, 0);
+    column_->setContentsMargins(kColumnSide, 0, kColumnSide, 0);
     column_->setSpacing(0);
     scroll_->setWidget(content);
     // After `setWidget`, which turns the fill on.
@@ -278,21 +285,16 @@ void EventEditorWidget::build() {
     attendees_->setCornerRadius(12);
     attendees_->setTokenStyle(attendeeMode ? 2 : 3);
     attendees_->completionSource = completion_.get();
-    attendees_->setAccessibleName(localized(controller_->hasAttendees() || !attendeeMode
-                                                ? QStringLiteral("calendar.compose.recipient.placeholder")
-                                                : QStringLiteral("calendar.compose.norecipient.placeholder")));
-    attendees_->setToolTip(attendees_->accessibleName());
+    if (controller_->mode() != EventEditorController::CreateMode) attendees_->setPreferredMaxWidth(kAttendeesMaxWidth);
     attendees_->installEventFilter(this);
     attendees_->setFrameShape(QFrame::StyledPanel);
     attendees_->setMinimumHeight(30);
-    // The field says what it takes on its left.
     auto* attendeeRow = new QWidget(content);
     auto* attendeeLayout = new QHBoxLayout(attendeeRow);
-    attendeeLayout->setContentsMargins(0, kAttendeesTop, 0, 24 - kAttendeesTop);
-    attendeeCaption_ = new QLabel(attendees_->accessibleName(), attendeeRow);
-    QLabel* attendeeCaption = attendeeCaption_;
-    attendeeCaption->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
-    attendeeLayout->addWidget(attendeeCaption);
+    // Until the fields are filled (`refresh`).
+    attendeeLayout->setContentsMargins(kAttendeesLeft, kAttendeesTop, 0, 24 - kAttendeesTop);
+    attendees_->setPlaceholderString(localized(QStringLiteral("calendar.compose.recipient.placeholder")));
+    attendees_->setAccessibleName(attendees_->placeholderString());
     attendees_->setParent(attendeeRow);
     attendeeLayout->addWidget(attendees_, 1);
     // 5 attachments.
@@ -383,7 +385,12 @@ void EventEditorWidget::build() {
     connect(accept_, &QAbstractButton::clicked, this, [this] { controller_->respond(1); });
     connect(tentative_, &QAbstractButton::clicked, this, [this] { controller_->respond(3); });
     connect(decline_, &QAbstractButton::clicked, this, [this] { controller_->respond(2); });
-    response_ = new QComboBox(buttons);
+    auto* response = new KVMPopUpButton(buttons);
+    // A pop-up that shows as a pull-down: its flat frame and 8-pixel arrow.
+    response->forcePulldown = true;
+    response->setFont(KVMUIConfiguration::systemFont(12));
+    response->textColor = QColor(99, 99, 99);
+    response_ = response;
     response_->addItem(QIcon(QStringLiteral(":/calendar/Calendar_accept_16.png")),
                        localized(QStringLiteral("calendar.response.popup.accept")), 1);
     response_->addItem(QIcon(QStringLiteral(":/calendar/Calendar_undetermined_16.png")),
@@ -523,14 +530,18 @@ void EventEditorWidget::refresh() {
     QVariantList tokens;
     for (const WANAttendeeToken& token : c.tokens()) tokens.push_back(token.toVariant());
     if (attendees_->tokenArray() != tokens) attendees_->setObjectValue(tokens);
-    // An invitation says whether it has attendees; an editor asks for them.
-    const QString caption =
-        c.mode() != EventEditorController::AttendeeMode ? localized(QStringLiteral("calendar.compose.recipient.placeholder"))
-        : tokens.isEmpty() ? localized(QStringLiteral("calendar.compose.norecipient.placeholder"))
-                           : localized(QStringLiteral("calendar.compose.attendees"));
-    attendeeCaption_->setText(caption);
-    attendees_->setAccessibleName(caption);
-    attendees_->setToolTip(caption);
+    // An invitation's tokens stand further left than an editor's field
+    // (4 in place of 16), and an invitation without attendees says so.
+    const bool attendeeMode = c.mode() == EventEditorController::AttendeeMode;
+    const bool listed = attendeeMode && c.hasAttendees();
+    areas_[EventEditorController::AttendeesArea]->layout()->setContentsMargins(listed ? 4 : kAttendeesLeft, kAttendeesTop,
+                                                                                0, 24 - kAttendeesTop);
+    attendees_->setPlaceholderString(localized(attendeeMode && !listed
+                                                   ? QStringLiteral("calendar.compose.norecipient.placeholder")
+                                                   : QStringLiteral("calendar.compose.recipient.placeholder")));
+    attendees_->setAccessibleName(listed ? localized(QStringLiteral("calendar.compose.attendees"))
+                                         : attendees_->placeholderString());
+    attendees_->setToolTip(attendees_->accessibleName());
     dateView_->refresh();
     if (c.mode() == EventEditorController::AttendeeMode) {
         const bool answered = c.answered();
@@ -556,10 +567,12 @@ void EventEditorWidget::refreshFolders() {
         folder_->setItemData(folder_->count() - 1, mailsession::calendarFolderName(folder), Qt::AccessibleTextRole);
     }
     if (!folders_.isEmpty()) folder_->setCurrentIndex(controller_->selectedFolderIndex(folders_));
-    // The signals were held: the chosen folder's view follows here.
-    const int shown = folder_->currentIndex();
-    chosenFolder_->setVisible(shown >= 0 && shown < folders_.size());
-    if (chosenFolder_->isVisibleTo(folder_)) chosenFolder_->setFolder(folders_[shown]);
+    // The signals were held: the chosen folder's view follows here. It
+    // names the folder the event is saved to, also when that folder is not
+    // among the listed ones and the pop-up selects the first.
+    const WANFolder saved = controller_->folder();
+    chosenFolder_->setVisible(!folders_.isEmpty() && !saved.isNull());
+    if (chosenFolder_->isVisibleTo(folder_)) chosenFolder_->setFolder(saved);
     static_cast<KVMCalendarPopUpButton*>(folder_)->itemWidth = folderItemWidth();
     fitFolderButton();
 }
@@ -664,6 +677,15 @@ double EventEditorWidget::viewHeight() const {
     return EventEditorController::viewHeight(heights, screenHeight);
 }
 
+void EventEditorWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A new event's tokens wrap at the view's width less its sides, and less
+    // the row's own room: the view's width less 32 alone would lay them out
+    // 16 past the field's right edge, where they are cut off.
+    if (controller_->mode() == EventEditorController::CreateMode)
+        attendees_->setPreferredMaxWidth(std::max(1, width() - 2 * kColumnSide - kAttendeesLeft));
+}
+
 void EventEditorWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -761,7 +783,13 @@ void EventEditorWidget::askScope(const QString& subject, std::function<void(int 
 }
 
 void EventEditorWidget::closeEditor() {
-    if (onClose) onClose();
+    if (onClose) {
+        onClose();
+        return;
+    }
+    // A Save has handed the event over and the editor sends nothing more:
+    // a window left open would offer a Save that does nothing.
+    window()->close();
 }
 
 void EventEditorWidget::addFiles(const QStringList& paths) {

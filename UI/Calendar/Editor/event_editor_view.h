@@ -89,7 +89,8 @@ public:
     bool shouldCloseWindowWhenResignActive() const { return controller_->shouldCloseWindowWhenResignActive(); }
     bool shouldSave() const { return controller_->shouldSave(); }
     void setSendShortcut(const QKeySequence& keys);
-    // What closes the editor's host (the window, a preview pane).
+    // What closes the editor's host; unset, the window the editor stands
+    // in closes (the quick search's, for its preview).
     std::function<void()> onClose;
 
     // EventEditorView.
@@ -146,6 +147,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // MTTokenFieldDelegate.
@@ -196,7 +198,6 @@ private:
     EventDateView* dateView_ = nullptr;
     MTTokenField* attendees_ = nullptr;
     void afterTokenChange();
-    QLabel* attendeeCaption_ = nullptr;
     attachment::WANAttachmentsListView* attachmentList_ = nullptr;
     compose::ComposeEditorView* body_ = nullptr;
     // The description of an invitation or a preview, and what its page is

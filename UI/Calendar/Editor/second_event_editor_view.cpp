@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_popup_button.h"
 #include "UI/Calendar/Editor/event_date_view.h"
 #include "UI/Calendar/Editor/event_description_reader.h"
 #include "UI/Calendar/Editor/event_editor_view.h"
@@ -125,6 +126,7 @@ void KVMCalendarComposeViewController::setupUI() {
     connect(location_, &QLineEdit::textEdited, this, [this](const QString& text) { editor_->setLocation(text); });
 
     auto* attendees = new QHBoxLayout;
+    attendeeRow_ = attendees;
     recipientLabel_ = new QLabel(localized("calendar.compose.attendees"), this);
     ui.formatTextField(recipientLabel_, 13);
     tokens_ = new MTTokenField(this);
@@ -204,7 +206,10 @@ void KVMCalendarComposeViewController::setupUI() {
     connect(tentative_, &QPushButton::clicked, this, [this] { editor_->respond(kStatusTentative); });
     connect(decline_, &QPushButton::clicked, this, [this] { editor_->respond(kStatusDeclined); });
 
-    changeResponse_ = new QComboBox(this);
+    auto* changeResponse = new KVMPopUpButton(this);
+    // A pop-up that shows as a pull-down.
+    changeResponse->forcePulldown = true;
+    changeResponse_ = changeResponse;
     changeResponse_->setAccessibleName(QStringLiteral("Your answer"));
     foot->addWidget(changeResponse_);
     connect(changeResponse_, &QComboBox::activated, this, [this](int index) {
@@ -240,7 +245,10 @@ void KVMCalendarComposeViewController::setupUIStatus() {
     desc_->setVisible(attendee);
     topSeperator_->setVisible(attendee);
     const bool withAttendees = !editor_->tokens().isEmpty();
-    column_->setContentsMargins(attendee && withAttendees ? 4 : 16, mode == SecondEventEditor::CreateMode ? 36 : 25, 16, 16);
+    column_->setContentsMargins(16, mode == SecondEventEditor::CreateMode ? 36 : 25, 16, 16);
+    // The field's distance from its caption: less beside an invitation's
+    // tokens, which carry their answer pictures.
+    attendeeRow_->setSpacing(attendee && withAttendees ? 4 : 16);
     if (mode != SecondEventEditor::CreateMode) tokens_->setPreferredMaxWidth(448);
     if (attendee) {
         tokens_->setEnabled(false);
@@ -347,10 +355,19 @@ void KVMCalendarComposeViewController::close() {
     }
 }
 
+QFileDialog* KVMCalendarComposeViewController::chooseFilePanel() const { return chooseFilePanel_.data(); }
+
 void KVMCalendarComposeViewController::addAttachment() {
-    // Turning files into attachments is not settled for this editor: the
-    // choice is taken and nothing is added.
-    QFileDialog::getOpenFileNames(this, localized("choose files as attachments"));
+    // A sheet on the editor's window, made once and kept. Turning files into
+    // attachments is not settled for this editor: the choice is taken and
+    // nothing is added.
+    if (!chooseFilePanel_) {
+        chooseFilePanel_ = new QFileDialog(window());
+        chooseFilePanel_->setWindowModality(Qt::WindowModal);
+        chooseFilePanel_->setFileMode(QFileDialog::ExistingFiles);
+        chooseFilePanel_->setLabelText(QFileDialog::Accept, localized("choose files as attachments"));
+    }
+    chooseFilePanel_->open();
 }
 
 std::optional<QString> KVMCalendarComposeViewController::displayStringForRepresentedObject(MTTokenFieldTokens&,

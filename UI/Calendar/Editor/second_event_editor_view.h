@@ -20,6 +20,8 @@
 #include "UI/Mail/Compose/attendee_completion.h"
 
 class QComboBox;
+class QFileDialog;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -79,6 +81,8 @@ public:
     QPushButton* declineButton() const { return decline_; }
     QPushButton* sendButton() const { return send_; }
     QPushButton* addAttachmentButton() const { return addAttachment_; }
+    // The file panel, made on the first add.
+    QFileDialog* chooseFilePanel() const;
     QLabel* descLabel() const { return desc_; }
     // The token menu's entries for a token (test and keyboard access).
     QMenu* menuForTokenAt(int index);
@@ -133,6 +137,8 @@ private:
     QPushButton* decline_ = nullptr;
     QPushButton* send_ = nullptr;
     QPushButton* addAttachment_ = nullptr;
+    QPointer<QFileDialog> chooseFilePanel_;
+    QHBoxLayout* attendeeRow_ = nullptr;
     QPointer<QScrollArea> wrapped_;
     QPointer<QMenu> tokenMenu_;
     WANAttendeeToken attendeeOnMenu_;

@@ -107,7 +107,10 @@ void paintInstance(QPainter& p, const QRectF& rect, const BarLook& look, const W
     p.setFont(font);
     p.setPen(text);
     if (look.crossDayLen <= 0) {
-        r.adjust(4, 0, 0, 0);
+        // The text box moves 4 right and keeps its width; what runs past
+        // the block's right edge is cut there, as a view cuts its drawing.
+        r.translate(4, 0);
+        p.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
         if (r.height() > look.maxDisplayHeight) r.setHeight(look.maxDisplayHeight);
         if (look.maxDisplayHeight >= 44 && !allDay) {
             p.drawText(QRectF(r.x(), r.y(), r.width(), 18), Qt::AlignLeft | Qt::AlignVCenter, hm(instance.startTime()));

@@ -327,14 +327,14 @@ void KVMCalendarWeeklyViewController::contextMenuFor(const WANCalendarInstance& 
 void KVMCalendarWeeklyViewController::onDeleteCalendar() {
     const WANCalendarInstance instance = selectedInstance();
     if (instance.isNull() || !delegate_ || isSystemOccurrence(instance)) return;
-    const WANCalendarEvent& event = selected_.front().event;
+    const WANCalendarEvent event = selected_.front().event;
     delegate_->didDeleteCalendar(calendarOfEvent(env_, event), event, instance, false);
 }
 
 void KVMCalendarWeeklyViewController::onForwardCalendar() {
     const WANCalendarInstance instance = selectedInstance();
     if (instance.isNull() || !delegate_ || isSystemOccurrence(instance)) return;
-    const WANCalendarEvent& event = selected_.front().event;
+    const WANCalendarEvent event = selected_.front().event;
     delegate_->didForwardCalendar(calendarOfEvent(env_, event), event, instance);
 }
 
@@ -342,7 +342,7 @@ void KVMCalendarWeeklyViewController::keyPressEvent(QKeyEvent* event) {
     const bool deleteKey = event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace;
     const WANCalendarInstance instance = selectedInstance();
     if (deleteKey && !instance.isNull() && delegate_ && !isSystemOccurrence(instance)) {
-        const WANCalendarEvent& selectedEvent = selected_.front().event;
+        const WANCalendarEvent selectedEvent = selected_.front().event;
         delegate_->didDeleteCalendar(calendarOfEvent(env_, selectedEvent), selectedEvent, instance, true);
         return;
     }
@@ -564,7 +564,10 @@ void WeekStripView::paintRow(QPainter& p, const QRect& rect, const WeekRowLayout
         p.setFont(font);
         for (int i = 0; i < 7; ++i) {
             const QDate day = options.weekStart.date().addDays(i);
-            const QRectF label(options.leftMargin + i * column, 8, column - 11, 35 - 8);
+            // The number and the month name hang from 8 below the row's top
+            // in a band 35 high, right aligned: the number 11 and the name 45
+            // before the column's right edge.
+            const QRectF label(options.leftMargin + i * column, 8, column - 11, 35);
             const QString text = QString::number(day.day());
             if (day == today) {
                 const double w = QFontMetricsF(font).horizontalAdvance(text);
@@ -577,11 +580,11 @@ void WeekStripView::paintRow(QPainter& p, const QRect& rect, const WeekRowLayout
             if (day.day() == 1) {
                 QPen keep = p.pen();
                 p.setPen(day < today ? t2() : t3());
-                p.drawText(QRectF(options.leftMargin + i * column, 4, column - 45, 28), Qt::AlignRight | Qt::AlignVCenter,
+                p.drawText(QRectF(label.x(), label.y(), column - 45, label.height()), Qt::AlignRight | Qt::AlignTop,
                            kvm::date::getMonthName(day.startOfDay()));
                 p.setPen(keep);
             }
-            p.drawText(QRectF(label.x(), 4, label.width(), 28), Qt::AlignRight | Qt::AlignVCenter, text);
+            p.drawText(label, Qt::AlignRight | Qt::AlignTop, text);
         }
     }
     for (const auto& bar : layout.bars()) {

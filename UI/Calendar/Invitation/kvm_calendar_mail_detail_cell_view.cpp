@@ -141,7 +141,8 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
       attachmentBg_(new QWidget(this)),
       attachments_(new attachment::WANAttachmentsListView(attachmentBg_)),
       reader_(new zorvel::KVMMailReaderView(this)),
-      answerRow_(new QWidget(this)) {
+      answerRow_(new QWidget(this)),
+      cellSeparator_(new QWidget(this)) {
     const auto& ui = KVMUIConfiguration::shared();
     setObjectName(QStringLiteral("KVMCalendarMailDetailCellView"));
     setAccessibleName(localized(QStringLiteral("mail.calendar.invitation")));
@@ -296,6 +297,11 @@ KVMCalendarMailDetailCellView::KVMCalendarMailDetailCellView(InvitationCellEnvir
     column->addStretch(1);
     setTabOrder(popup_, viewCalendar_);
     placeBodyBelowSeparator(false);
+    // Outside the layout: it runs along the cell's bottom edge, below the
+    // column's margin (`resizeEvent`).
+    cellSeparator_->setObjectName(QStringLiteral("cellSeparatorView"));
+    view::setBackgroundColor(cellSeparator_, QColor(238, 238, 238));
+    cellSeparator_->show();
 }
 
 KVMCalendarMailDetailCellView::~KVMCalendarMailDetailCellView() {
@@ -533,6 +539,8 @@ void KVMCalendarMailDetailCellView::leaveEvent(QEvent* event) {
 
 void KVMCalendarMailDetailCellView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    cellSeparator_->setGeometry(0, height() - 1, width(), 1);
+    cellSeparator_->raise();
     fitRequiredLine();
 }
 

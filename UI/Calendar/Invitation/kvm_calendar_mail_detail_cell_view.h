@@ -72,6 +72,8 @@ public:
     attachment::WANAttachmentsListView* attachmentView() const { return attachments_; }
     zorvel::KVMMailReaderView* readerView() const { return reader_; }
     QWidget* separatorLine() const { return separator_; }
+    // The line along the cell's bottom edge, under the next cell's top.
+    QWidget* cellSeparatorView() const { return cellSeparator_; }
     // The layout's constants that the filling changes.
     int showCalendarButtonLeftMargin() const { return calendarMargin_; }
     int responseStatusButtonWidth() const { return popupWidth_; }
@@ -175,6 +177,7 @@ private:
     attachment::WANAttachmentsListView* attachments_;
     zorvel::KVMMailReaderView* reader_;
     QWidget* answerRow_;
+    QWidget* cellSeparator_;
     int calendarMargin_ = 0;
     int popupWidth_ = 0;
     int optionalHeight_ = 0;

@@ -73,6 +73,16 @@ QPushButton* answerButton(const QString& key, QWidget* parent) {
     return button;
 }
 
+// The show-mail button's title 3 above and below and 8 each side; beside
+// the unread dot (drawn 4 inside its 16-pixel picture, so 12 from the
+// button's edge with 4 after it) the title keeps 4 before it and 12 after.
+QString showMailStyle(bool read) {
+    return QStringLiteral("QPushButton { color: rgb(99,99,99); border: 1px solid rgb(221,221,221);"
+                          " border-radius: 4px; padding: %1; background: white; }"
+                          "QPushButton:focus { border-color: rgb(58,145,252); }")
+        .arg(read ? QStringLiteral("3px 8px") : QStringLiteral("3px 12px 3px 8px"));
+}
+
 void setupField(MTTokenField* field, MTTokenFieldDelegate* delegate) {
     field->editable = false;
     field->setFrameShape(QFrame::NoFrame);
@@ -177,9 +187,7 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
     showMail_->setObjectName(QStringLiteral("showOriginMailButton"));
     showMail_->setFont(ui.r12Font());
     showMail_->setCursor(Qt::PointingHandCursor);
-    showMail_->setStyleSheet(QStringLiteral("QPushButton { color: rgb(99,99,99); border: 1px solid rgb(221,221,221);"
-                                            " border-radius: 4px; padding: 3px 8px; background: white; }"
-                                            "QPushButton:focus { border-color: rgb(58,145,252); }"));
+    showMail_->setStyleSheet(showMailStyle(true));
     connect(showMail_, &QPushButton::clicked, this, [this] {
         if (viewModel_ && environment_.openSession) environment_.openSession(viewModel_->session());
     });
@@ -197,6 +205,8 @@ KVMCalendarSessionCell::KVMCalendarSessionCell(const CalendarSessionEnvironment&
                           Qt::BottomEdge);
     });
     reader_ = new zorvel::KVMMailReaderView(box);
+    // The invitation's body stands in the card without the reader's padding.
+    reader_->setBodyInset(zorvel::BodyInset{0, 0, 0, 0});
     reader_->webView().setFixedHeight(static_cast<int>(bodyHeight_));
     reader_->setLinkDispatch(readerLinkDispatch());
     connect(reader_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
@@ -365,6 +375,7 @@ void KVMCalendarSessionCell::setupWithViewModel(std::shared_ptr<KVMCalendarSessi
     reader_->setGraphicsEffect(fade);
 
     // An unread conversation's show-mail button carries a blue dot.
+    showMail_->setStyleSheet(showMailStyle(m.isRead()));
     if (m.isRead()) {
         showMail_->setIcon(QIcon());
     } else {
@@ -395,6 +406,7 @@ void KVMCalendarSessionCell::setupWithViewModel(std::shared_ptr<KVMCalendarSessi
                           : MailDetailViewModel::viewModelWithMail(mail);
     const zorvel::ReaderMailAddress address = MailDetailReaderMailSource::addressOf(*page);
     if (address.isValid()) sharedReaderMailSource()->registerViewModel(address, page);
+    reader_->setBodyInset(zorvel::BodyInset{0, 0, 0, 0});
     reader_->showMail(address);
 }
 

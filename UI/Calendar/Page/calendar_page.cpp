@@ -200,8 +200,13 @@ void KVMCalendarDetailViewController::stepDay(int segment) {
     else if (mode_ == 1) manager.changeAppViewDate(from.addMonths(sign));
 }
 
-void KVMCalendarDetailViewController::didDeleteCalendar(const WANCalendar&, const WANCalendarEvent& event,
-                                                        const WANCalendarInstance& instance, bool shouldConfirm) {
+void KVMCalendarDetailViewController::didDeleteCalendar(const WANCalendar&, const WANCalendarEvent& asked,
+                                                        const WANCalendarInstance& askedInstance, bool shouldConfirm) {
+    // Copies: the views hand in their selection, which a selection made in
+    // another window while the question is open replaces, and the answer
+    // would then delete that other event.
+    const WANCalendarEvent event = asked;
+    const WANCalendarInstance instance = askedInstance;
     const qint64 kind = event.isNull() ? 0 : kvm::eventType(event);
     const int plain = kind == 2 ? 1 : 0;
     if (kind == 1) {

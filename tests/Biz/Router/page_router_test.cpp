@@ -10,7 +10,10 @@
 #include <QPointer>
 
 #include "Infrastructure/Shell/dissociate_window_manager.h"
+#include "Biz/App/calendar_wiring.h"
 #include "Biz/Layer/ui_layer.h"
+#include "UI/Calendar/Editor/event_editor_window.h"
+#include "UI/Calendar/Page/calendar_page.h"
 #include "Infrastructure/Shell/page_router.h"
 #include "Infrastructure/Shell/url_router.h"
 #include "tests/Biz/biz_test_app.h"
@@ -134,6 +137,26 @@ TEST(PageRouter, TheUiLayersRouterOpensTheShellsSeams) {
     QCoreApplication::sendEvent(event, &close);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(event);
+}
+
+// The calendar page's New, as the program wires it, opens the create
+// address, and the shell's router answers it with a new event's editor.
+TEST(PageRouter, TheCalendarsNewOpensTheCreateAddress) {
+    quenrak::test::bizApp();
+    int made = 0;
+    biz::UILayer::Hooks hooks;
+    hooks.newCalendarEvent = [&]() -> QObject* {
+        ++made;
+        return nullptr;
+    };
+    biz::UILayer layer(std::move(hooks));
+    // The program's router answers the shared table's routes.
+    auto router = layer.createPageRouter();
+    kvm::EventEditorWindows windows{kvm::EventEditorWindows::Environment{}};
+    const calendarui::CalendarPageSeams seams = biz::makeCalendarSeams(nullptr, nullptr, nullptr, windows);
+    ASSERT_TRUE(seams.createNew);
+    seams.createNew();
+    EXPECT_EQ(made, 1);
 }
 
 }  // namespace biz_page_router_test

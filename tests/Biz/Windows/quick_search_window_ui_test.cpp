@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QTest>
 
 #include <QPointer>
@@ -383,6 +384,34 @@ TEST(QuickSearchFind, TheFindKeyTogglesOneWindow) {
     ASSERT_TRUE(window.quickSearch());
     EXPECT_TRUE(window.quickSearch()->isVisible());
     EXPECT_EQ(receivers.size(), 3);
+}
+
+// The window stays while a question of its own is open (the event
+// preview's series question, which a Save asks), and has the keyboard back
+// once it is answered.
+TEST(QuickSearchFind, AQuestionOfItsOwnKeepsTheWindowOpen) {
+    quenrak::test::uiApp();
+    QTemporaryDir dir;
+    auto store = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    biz::UISettingCenter settings(store, QStringLiteral("60"));
+    settings.loadAllSetting();
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.toggleQuickSearch();
+    QPointer<QuickSearchWindow> search = window.quickSearch();
+    ASSERT_TRUE(search);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(search));
+    QPointer<QMessageBox> question = new QMessageBox(search);
+    question->setWindowModality(Qt::WindowModal);
+    question->setText(QStringLiteral("Change the whole series?"));
+    question->open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(search) << "closed under its own question";
+    EXPECT_TRUE(search->isVisible());
+    question->accept();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(search)) << "the keyboard back in the search once answered";
 }
 
 // A mail result opens in a reading window of its own, through the reading

@@ -143,7 +143,8 @@ class CalendarPageSteps:
         self.check(question, "Delete on a stand-up asked nothing")
         self.check(self.screen.find(question, "button", "Delete All"), "the question offers no Delete All")
         self.screen.press(self.screen.find(question, "button", "Delete This One"))
-        monday = time.strftime("%Y-%m-%d", time.localtime(time.time() - time.localtime().tm_wday * 86400))
+        # The service's Monday of the shown week (Sunday to Saturday).
+        monday = time.strftime("%Y-%m-%d", time.localtime(time.time() - ((time.localtime().tm_wday + 1) % 7 - 1) * 86400))
 
         def gone():
             item = self.stand_up_occurrences()

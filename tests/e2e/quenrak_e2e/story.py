@@ -23,6 +23,8 @@ from .q1b_steps import EventEditorSteps
 from .calendar_readonly_steps import CalendarReadOnlySteps
 from .q1c_steps import EventAttachmentSteps
 from .q1d_steps import EventDescriptionSteps
+from .event_preview_save_steps import EventPreviewSaveSteps
+from .week_delete_question_steps import WeekDeleteQuestionSteps
 from .q2b_steps import CalendarPageSteps
 from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service, recovery_offer_due
 from .q3b_steps import InvitationSteps
@@ -410,7 +412,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
             MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
-            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps):
+            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps, EventPreviewSaveSteps,
+            WeekDeleteQuestionSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -754,6 +757,10 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ("a new event with a subject and bob is sent to demo's calendar and bob's", self.event_send),
             ("the quick search previews bob's invitation with its answers", self.event_attendee_preview),
             ("the quick search previews demo's review in organizer mode", self.event_organizer_preview),
+            ("a change of demo's review saved in the quick search closes it, and a second one found again is sent too",
+             self.event_preview_saves_twice),
+            ("a series' Save in the quick search asks its question there, and the window stays to edit on",
+             self.event_preview_series_question),
             # Before the series' subject is changed below, under its first name.
             ("the quick search previews demo's series made on the web with its inline chart painted",
              self.event_preview_inline_chart),
@@ -877,6 +884,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              self.reader_invitation_keys),
             ("Show in Calendar on bob's invitation shows its week on the calendar page",
              self.invitation_in_calendar),
+            ("a series' delete answered after a reading window moved the week deletes the occurrence asked about",
+             self.calendar_delete_while_moved),
             ("the calendar conversation shows bob's invitation as a card", self.calendar_conversation),
             ("Show Mail on bob's card opens its conversation in a reading window", self.calendar_card_show_mail),
             ("Accept on the Budget review card reaches the service once and the card then shows it accepted",
@@ -1080,10 +1089,10 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             self.screen.press(self.calendar_button(win, "Next"))
             time.sleep(1)
         today = time.localtime()
-        # Days to next week's Tuesday from today (weeks start on Sunday here,
-        # on Monday in the service: its "next Tuesday" is the Tuesday after
-        # the coming Monday).
-        days_to_monday = (7 - today.tm_wday) % 7 or 7
+        # Days to next week's Tuesday from today: the Tuesday after the next
+        # week's Monday (weeks start on Sunday, a Sunday's Monday the next
+        # day).
+        days_to_monday = ((7 - today.tm_wday) % 7 or 7) + (7 if today.tm_wday == 6 else 0)
         tuesday = time.localtime(time.mktime(today) + (days_to_monday + 1) * 86400)
         sunday = time.strftime("%Y-%m-%d", time.localtime(time.mktime(tuesday) - 2 * 86400))
         shown_month = self.calendar_shown(self.calendar_node(win, "Month grid") or win)

@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QTextDocument>
 #include <QPointer>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -346,10 +347,27 @@ void MTTokenField::contextMenuEvent(QContextMenuEvent* event) {
     QFrame::contextMenuEvent(event);
 }
 
+void MTTokenField::setPlaceholderString(const QString& text) {
+    if (text == placeholderString_) return;
+    placeholderString_ = text;
+    if (editor_) editor_->setPlaceholderText(text);
+    update();
+}
+
 void MTTokenField::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (isEditing()) return;
     QPainter painter(this);
+    if (tokens_.tokenArray().isEmpty() && !placeholderString_.isEmpty()) {
+        // Where the editor's own placeholder stands once the field is focused.
+        const double inset = kDocumentMargin + tokens_.titleMargin.width();
+        painter.setFont(tokens_.font);
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const QRectF line(inset, 0, std::max(0.0, width() - 2 * inset), height());
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetricsF(tokens_.font).elidedText(placeholderString_, Qt::ElideRight, line.width()));
+        return;
+    }
     QTextDocument& document = tokens_.document();
     document.setTextWidth(layoutWidth());
     document.drawContents(&painter, QRectF(rect()));
@@ -372,6 +390,7 @@ void MTTokenField::focusInEvent(QFocusEvent* event) {
         connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
     }
     editor_->setFont(tokens_.font);
+    editor_->setPlaceholderText(placeholderString_);
     editor_->setTokenArray(tokens_.tokenArray());
     layoutEditor();
     editor_->show();

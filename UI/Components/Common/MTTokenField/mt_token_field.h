@@ -61,6 +61,11 @@ public:
     double cornerRadius() const { return tokens_.cornerRadius; }
     void setTokenFont(const QFont& font);
 
+    // Shown in the placeholder colour while the field holds no token and
+    // no typed text.
+    void setPlaceholderString(const QString& text);
+    const QString& placeholderString() const { return placeholderString_; }
+
     void setPreferredMaxWidth(double width);
     double preferredMaxWidth() const { return preferredMaxWidth_; }
     void setSingleLine(bool on);
@@ -117,6 +122,7 @@ private:
     MTTokenFieldTokens tokens_;
     QVariantList originalTokens_;
     MTTokenTextView* editor_ = nullptr;
+    QString placeholderString_;
     double preferredMaxWidth_ = 0;
     bool singleLine_ = false;
     int visibleTokens_ = 0;

@@ -297,6 +297,28 @@ TEST(EventEditorController, ASeriesSubjectChangeAsksTheScope) {
     }
 }
 
+// An event with no occurrence row yet (a series whose months no view has
+// shown, found by the quick search) is changed as its first occurrence, at
+// the event's own time: the change is sent, not dropped as no change.
+TEST(EventEditorController, AnEventWithoutAnOccurrenceRowIsSavedAsItsFirstOccurrence) {
+    for (const bool series : {false, true}) {
+        SCOPED_TRACE(series);
+        EditorWorld w;
+        w.services->firstInstance = WANCalendarInstance();
+        WANMutableCalendarEvent event = eventOf(kDemo, {attendeeOf(kBob, "Bob", 1)});
+        if (series) bridge::calendar::setRecurrenceRule(event, weekly());
+        auto& editor = w.open(event);
+        editor.setLocation("Room 2");
+        EXPECT_TRUE(editor.hasChanged());
+        w.view.scopeAnswer = 1001;
+        editor.send();
+        ASSERT_EQ(w.services->calls.size(), 1);
+        EXPECT_EQ(w.services->calls[0].event.location(), "Room 2");
+        EXPECT_EQ(w.services->calls[0].mode, series ? 1 : 2);
+        if (series) EXPECT_EQ(kvm::recurrenceOf(w.services->calls[0].event).recurIDForException(), event.startTime());
+    }
+}
+
 TEST(EventEditorController, ASeriesMadeElsewhereKeepsItsRuleAfterASubjectChange) {
     EditorWorld w;
     WANMutableCalendarEvent event = eventOf(kDemo, {attendeeOf(kBob, "Bob", 1)});

@@ -65,9 +65,12 @@ public:
         return type == 1 ? stored : type == 0 ? storedInline : QList<WANAttachment>();
     }
     qint32 attendeeStatus(const WANCalendarEvent&, const WANAccount&) override { return ownStatus; }
-    qint32 calculateChanges(const WANCalendarEvent& event, const WANFolder&, const WANCalendarInstance&,
+    qint32 calculateChanges(const WANCalendarEvent& event, const WANFolder&, const WANCalendarInstance& instance,
                             const WANCalendarEvent& original, const WANFolder&) override {
         ++comparisons;
+        // As the calendar module answers: nothing to compare without the
+        // occurrence.
+        if (instance.isNull()) return 0;
         if (changes) return changes(event, original);
         return 0;
     }

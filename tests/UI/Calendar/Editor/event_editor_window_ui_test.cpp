@@ -245,6 +245,16 @@ TEST(EventEditorWindow, FoldersListedWithTheEditorsChosen) {
     emit folders->activated(1);
     EXPECT_EQ(window->editor()->controller().folder().rid(), 201u);
 
+    // An event kept in a folder the list does not hold: the pop-up selects
+    // the first folder and its face names the event's own.
+    WANMutableCalendarEvent elsewhere;
+    elsewhere.setSubject("Review");
+    w.services->eventFolder = folderOf(202, 200, "Archive");
+    QPointer<EventEditorWindow> own = w.windows->openOccurrence(elsewhere, WANMutableCalendarInstance());
+    EXPECT_EQ(own->editor()->folderButton()->currentIndex(), 0);
+    EXPECT_EQ(own->editor()->controller().folder().rid(), 202u);
+    EXPECT_EQ(own->editor()->chosenFolderView()->folder().rid(), 202u);
+
     WindowWorld none;
     none.services->folders.clear();
     QPointer<EventEditorWindow> empty = none.windows->openNew();
@@ -367,6 +377,44 @@ TEST(EventDateView, ARefusedEndIsPutBack) {
     EXPECT_EQ(dark, 1);
     EXPECT_EQ(grey, 2);
     EXPECT_EQ(view.summaryLabel()->palette().color(QPalette::WindowText), ui.t3Color());
+}
+
+// Collapsed, the block's last line ends 16 above its bottom when it is the
+// summary or the repetition's line, and 10 when it is the reminder's.
+TEST(EventDateView, TheCollapsedBlocksLastLineKeepsItsRoomBelow) {
+    quenrak::test::webApp();
+    struct Case {
+        const char* name;
+        bool repeats, reminds;
+        int below;
+    };
+    for (const Case& c : {Case{"neither", false, false, 16}, Case{"repetition only", true, false, 16},
+                          Case{"reminder only", false, true, 10}, Case{"both", true, true, 10}}) {
+        SCOPED_TRACE(c.name);
+        WANMutableCalendarEvent event;
+        const qint64 start = QDateTime(QDate(2024, 3, 5), QTime(9, 0)).toSecsSinceEpoch();
+        event.setStartTime(start);
+        event.setEndTime(start + 3600);
+        if (c.reminds) event.setAlarm(900);
+        if (c.repeats) {
+            WANMutableCalendarRecurrence rule;
+            rule.setFreq(1);
+            bridge::calendar::setRecurrenceRule(event, rule);
+        }
+        WANMutableCalendarInstance instance;
+        instance.setStartTime(start);
+        instance.setEndTime(start + 3600);
+        kvm::EventDateModel model;
+        model.setupWithEvent(event, instance);
+        kvm::EventDateView view(model);
+        view.refresh();
+        view.resize(420, view.sizeHint().height());
+        view.show();
+        QCoreApplication::processEvents();
+        QLabel* last = c.reminds ? view.reminderDescLabel() : c.repeats ? view.repeatDescLabel() : view.summaryLabel();
+        ASSERT_TRUE(last->isVisibleTo(&view));
+        EXPECT_EQ(view.height() - last->mapTo(&view, QPoint(0, last->height())).y(), c.below);
+    }
 }
 
 }  // namespace
@@ -544,6 +592,45 @@ TEST(EventEditorWidget, APreviewsPageGoesWithThePreview) {
     EXPECT_FALSE(page);
     EXPECT_EQ(webViews(), viewsBefore);
     EXPECT_EQ(zorvel::readerSchemeHandler().keptMailCount(), keptBefore);
+}
+
+// A Save in a preview ends the preview's work as a Save in the editor's
+// window does: the window holding the preview closes, so that no Save is
+// left on the screen that the editor would no longer send. An unchanged
+// event closes it as well, and sends nothing.
+TEST(EventEditorWidget, ASaveInAPreviewClosesTheWindowItStandsIn) {
+    WindowWorld w;
+    w.services->changes = [](const WANCalendarEvent& edited, const WANCalendarEvent& loaded) {
+        return edited.subject() == loaded.subject() ? 0 : 1;
+    };
+    WANMutableCalendarEvent own;
+    own.setSubject("Plan");
+    own.setStartTime(kWindowNow.toSecsSinceEpoch());
+    own.setEndTime(kWindowNow.toSecsSinceEpoch() + 3600);
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed);
+        w.services->calls.clear();
+        QWidget host;
+        host.resize(420, 460);
+        QPointer<EventEditorWidget> view = w.windows->makeEventView(own, WANMutableCalendarInstance(), &host);
+        ASSERT_EQ(view->controller().mode(), EventEditorController::OrganizerMode);
+        view->setGeometry(0, 0, 420, 460);
+        host.show();
+        if (changed) {
+            view->subjectField()->selectAll();
+            QTest::keyClicks(view->subjectField(), "Plan B");
+        }
+        ASSERT_TRUE(view->sendButton()->isVisible());
+        view->sendButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !host.isVisible(); }, 10000)) << "the preview's window stayed open";
+        if (changed) {
+            ASSERT_EQ(w.services->calls.size(), 1);
+            EXPECT_EQ(w.services->calls[0].name, "update");
+            EXPECT_EQ(w.services->calls[0].event.subject(), "Plan B");
+        } else {
+            EXPECT_TRUE(w.services->calls.isEmpty());
+        }
+    }
 }
 
 // The organizer's own description shows its stored inline picture, found
@@ -1059,7 +1146,11 @@ TEST(CalendarInstanceHeader, OnlyTheCurrentAnswerShowsUntilThePointerReachesTheR
         const QList<QAbstractButton*> all{header.acceptButton(), header.tentativeButton(), header.declineButton()};
         EXPECT_EQ(visibleAnswers(header), QList<QAbstractButton*>{all[c.shown]}) << c.status;
     }
-    EXPECT_TRUE(header.fromDescriptionTextField()->text().contains("Bob"));
+    const QString from = kvm::localized("来自").trimmed(), invitation = kvm::localized("的邀请").trimmed();
+    EXPECT_EQ(header.fromDescriptionTextField()->text(), from + " Bob " + invitation);
+    // The name as given, a space on each side, even when it is empty.
+    header.setupWithEmail("bob@quenrak.test", "", 1);
+    EXPECT_EQ(header.fromDescriptionTextField()->text(), from + "  " + invitation);
 
     header.setupWithEmail("bob@quenrak.test", "Bob", 1);
     header.pointerAt(200);
@@ -1349,6 +1440,56 @@ TEST(EventEditorWidget, FieldsRowsCornersAndButtonsLookAsTheEditorSets) {
             QEvent leave(QEvent::Leave);
             QCoreApplication::sendEvent(send, &leave);
         }
+        window->closeDirectly();
+    }
+}
+
+// The attendee field says in itself what it takes, with no caption beside
+// it; an invitation's tokens stand 4 from the row's start where an editor's
+// field stands 16, and an existing event's tokens wrap within 448. The
+// answer pop-up shows as a pull-down.
+TEST(EventEditorWidget, TheAttendeeFieldHoldsItsPlaceholderAndStandsWhereItsModePutsIt) {
+    WindowWorld w;
+    const struct {
+        const char* what;
+        std::function<EventEditorWindow*()> open;
+        int left;
+        bool wrapsAt448;
+    } cases[] = {
+        {"new", [&] { return w.windows->openNew(); }, 16, false},
+        {"own", [&] { return w.windows->openOccurrence(ownReview(), WANMutableCalendarInstance()); }, 16, true},
+        {"invitation", [&] { return w.windows->openOccurrence(invitationFromBob(), WANMutableCalendarInstance()); }, 4,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QPointer<EventEditorWindow> window = c.open();
+        ASSERT_TRUE(window);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+        EventEditorWidget* editor = window->editor();
+        MTTokenField* field = editor->attendeeField();
+        EXPECT_EQ(field->placeholderString(), kvm::localized("calendar.compose.recipient.placeholder"));
+        QWidget* row = editor->areaWidget(EventEditorController::AttendeesArea);
+        EXPECT_EQ(field->x(), c.left);
+        for (QLabel* label : row->findChildren<QLabel*>()) EXPECT_FALSE(label->isVisibleTo(row)) << "a caption";
+        if (c.wrapsAt448) {
+            EXPECT_EQ(field->preferredMaxWidth(), 448);
+        } else {
+            // The view's width less its sides, within the field.
+            EXPECT_GT(field->preferredMaxWidth(), 0);
+            EXPECT_LE(field->preferredMaxWidth(), field->width());
+            // The empty field paints its placeholder.
+            const QImage shown = field->grab().toImage();
+            const QString placeholder = field->placeholderString();
+            field->setPlaceholderString(QString());
+            EXPECT_NE(shown, field->grab().toImage());
+            field->setPlaceholderString(placeholder);
+        }
+        auto* answers = qobject_cast<KVMPopUpButton*>(editor->responsePopUp());
+        ASSERT_TRUE(answers);
+        EXPECT_TRUE(answers->forcePulldown);
         window->closeDirectly();
     }
 }

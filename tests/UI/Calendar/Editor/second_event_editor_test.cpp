@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "UI/Components/Common/kvm_popup_button.h"
 #include "UI/Calendar/Editor/event_date_view.h"
 #include "UI/Calendar/Editor/event_editor_view.h"
 #include "UI/Calendar/Editor/second_event_editor_view.h"
@@ -172,6 +174,14 @@ TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEdito
     }
     EXPECT_FALSE(visible(invited.recipientPlaceholder())) << "attendees are shown";
     EXPECT_EQ(invited.recipientLabel()->text(), kvm::localized("calendar.compose.attendees"));
+    // The tokens 4 after their caption; the column keeps its 16 at the left.
+    const auto gap = [](KVMCalendarComposeViewController& editor) {
+        const QWidget* label = editor.recipientLabel();
+        return editor.recipientTokenField()->x() - (label->x() + label->width());
+    };
+    EXPECT_EQ(gap(invited), 4);
+    EXPECT_EQ(invited.titleTextField()->x(), 16);
+    EXPECT_EQ(invited.recipientLabel()->x(), 16);
     EXPECT_FALSE(invited.folderButton()->isEnabled()) << "the folder is shown, not chosen";
     ASSERT_EQ(invited.recipientTokenField()->tokenArray().size(), 2);
     quenrak::test::saveScreenshot(invited.grab().toImage(), "second-editor-invited.png");
@@ -208,6 +218,9 @@ TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEdito
     EXPECT_TRUE(visible(answered.changeResponseButton()));
     EXPECT_EQ(answered.changeResponseButton()->count(), 3);
     EXPECT_EQ(answered.changeResponseButton()->currentIndex(), 1) << "tentative";
+    auto* pulldown = qobject_cast<KVMPopUpButton*>(answered.changeResponseButton());
+    ASSERT_TRUE(pulldown);
+    EXPECT_TRUE(pulldown->forcePulldown);
     answered.changeResponseButton()->activated(0);
     ASSERT_EQ(services->calls.size(), 2);
     EXPECT_EQ(services->calls[1].status, 1);
@@ -229,6 +242,10 @@ TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEdito
     EXPECT_EQ(alone.recipientPlaceholder()->text(), kvm::localized("calendar.compose.norecipient.placeholder"));
     EXPECT_EQ(alone.recipientPlaceholder()->parentWidget(), alone.recipientTokenField());
     EXPECT_EQ(alone.recipientLabel()->text(), kvm::localized("calendar.compose.attendees"));
+    alone.resize(480, 420);
+    alone.show();
+    QApplication::processEvents();
+    EXPECT_EQ(gap(alone), 16);
 
     // Creating: no icons on tokens; typed fields go to the own calendar
     // and the window closes.
@@ -260,6 +277,20 @@ TEST(SecondEventEditorView, EachModeShowsItsControlsAndTheirActionsReachTheEdito
     EXPECT_TRUE(created->recipientTokenField()->delegate()->attachImageForToken(created->recipientTokenField()->tokens(), typed)->isNull());
     QTest::keyClicks(created->titleTextField(), "Plan");
     quenrak::test::saveScreenshot(host.grab().toImage(), "second-editor-new.png");
+    // Add attachment: a sheet on the editor's window whose button says what
+    // it takes, made once.
+    created->addAttachmentButton()->click();
+    QFileDialog* panel = created->chooseFilePanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(panel->parentWidget(), &host);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(panel->labelText(QFileDialog::Accept), kvm::localized("choose files as attachments"));
+    panel->reject();
+    created->addAttachmentButton()->click();
+    EXPECT_EQ(created->chooseFilePanel(), panel);
+    panel->reject();
     QTest::mouseClick(created->sendButton(), Qt::LeftButton);
     ASSERT_EQ(services->calls.size(), 3);
     EXPECT_EQ(services->calls[2].event.subject(), "Plan");

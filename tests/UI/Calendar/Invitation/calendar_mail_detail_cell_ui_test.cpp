@@ -140,6 +140,11 @@ TEST_F(CalendarMailDetailCell, TheDateIsGreyAndTheBodyKeepsItsDistanceFromTheLin
     c->setBodyLoaded(true);
     c->layout()->activate();
     EXPECT_EQ(c->readerView()->y() + c->readerView()->contentsMargins().top() - line, 12);
+    // The cell ends with its own light line along its whole bottom edge.
+    QWidget* bottom = c->cellSeparatorView();
+    ASSERT_TRUE(bottom->isVisibleTo(c.get()));
+    EXPECT_EQ(bottom->geometry(), QRect(0, c->height() - 1, c->width(), 1));
+    EXPECT_EQ(c->grab().toImage().pixelColor(c->width() / 2, c->height() - 1), QColor(238, 238, 238));
 }
 
 TEST_F(CalendarMailDetailCell, TheOptionalRowShowsOnlyWithOptionalAttendees) {

@@ -480,6 +480,43 @@ TEST(CalendarSessionCard, AnEndedInvitationOffersNoAnswer) {
     quenrak::test::saveScreenshot(card.grab().toImage(), QStringLiteral("invitation-expired.png"));
 }
 
+// The invitation's mail stands in the card without the reader's padding
+// around it, and the show-mail button of an unread conversation carries its
+// dot with more room after its title than a read one's.
+TEST(CalendarSessionCard, TheBodyHasNoPaddingAndAnUnreadShowMailButtonCarriesItsDot) {
+    quenrak::test::webApp();
+    bridge::mail::loadMailClassMap();
+    kvm::UiEnv ui = kvm::uiEnv();
+    ui.zone = "Asia/Shanghai";
+    ui.now = [] { return QDateTime::fromSecsSinceEpoch(invitation_fakes::at(2017, 3, 1, 8, 0)); };
+    kvm::ScopedUiEnv scoped(ui);
+    invitation_fakes::FakeInvitation fake;
+    fake.event.setStartTime(invitation_fakes::at(2017, 3, 5, 9, 0));
+    fake.event.setEndTime(invitation_fakes::at(2017, 3, 5, 10, 30));
+    kvm::calendar::CalendarSessionEnvironment env;
+    env.services = fake.services();
+    QWidget list;
+    kvm::calendar::KVMCalendarSessionCell card(env, &list);
+    int readWidth = 0;
+    for (const bool read : {true, false}) {
+        auto row = std::make_shared<wan::MutableSession>();
+        row->setSessionID("child-1");
+        row->setBizType(1);
+        row->setBizKey("item-1");
+        row->setIsRead(read);
+        card.setupWithViewModel(std::make_shared<kvm::calendar::KVMCalendarSessionViewModel>(WANSession(row), env.services), 0);
+        EXPECT_EQ(card.readerView()->bodyInset(), (zorvel::BodyInset{0, 0, 0, 0}));
+        QPushButton* showMail = card.showOriginMailButton();
+        EXPECT_EQ(showMail->icon().isNull(), read);
+        if (read) {
+            readWidth = showMail->sizeHint().width();
+        } else {
+            // The dot's 16-pixel picture with 4 after it, and 4 more after the title.
+            EXPECT_EQ(showMail->sizeHint().width() - readWidth, 16 + 4 + 4);
+        }
+    }
+}
+
 // By keyboard alone: Tab goes Accept, Tentative, Decline, Show Mail, and
 // Space on an answer sends it once.
 TEST(CalendarSessionCard, TabGoesThroughTheAnswersToShowMailAndSpaceAnswers) {

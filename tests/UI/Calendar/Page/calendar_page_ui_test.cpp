@@ -620,6 +620,63 @@ TEST_F(CalendarScreens, TheDetailStepsByWeekOrMonthAndAsksAsTheKindNeeds) {
     EXPECT_EQ(restored.currentMode(), 1) << "the month mode was stored";
 }
 
+// The delete question is open while other windows still take input: an
+// event shown from a reading window meanwhile moves the week's selection.
+// The answer deletes what was selected when the user pressed Delete.
+TEST_F(CalendarScreens, ADeleteAnsweredAfterTheSelectionMovedDeletesWhatWasAskedAbout) {
+    QTemporaryDir dir;
+    biz::UISettingCenter settings(std::make_shared<QSettings>(dir.filePath("s.ini"), QSettings::IniFormat), "1");
+    events[1] = makeEvent("Series", false, 1);
+    // A detached event has row id 0: its occurrence names event 0.
+    WANMutableCalendarEvent made;
+    made.setSubject(QStringLiteral("Other"));
+    made.setStartTime(secs(2026, 3, 12, 14));
+    made.setEndTime(secs(2026, 3, 12, 15));
+    const WANCalendarEvent other(made.toCore());
+    events[0] = other;
+    list->appendObjects({variant(storedOccurrence(31, secs(2026, 3, 11, 9), secs(2026, 3, 11, 10), 1)),
+                         variant(storedOccurrence(32, secs(2026, 3, 12, 14), secs(2026, 3, 12, 15), 0))});
+    CalendarPageSeams seams;
+    seams.grid = env;
+    seams.settings = &settings;
+    struct Removed {
+        int scope;
+        QString subject;
+        quint64 instance;
+    };
+    std::vector<Removed> removed;
+    seams.remove = [&](int scope, const WANCalendarEvent& event, const WANCalendarInstance& instance,
+                       std::function<void()>) { removed.push_back({scope, event.subject(), instance.rid()}); };
+    KVMCalendarPageViewController page(seams);
+    page.resize(1280, 760);
+    page.show();
+    QApplication::processEvents();
+    auto* detail = page.detailViewController();
+    auto* week = detail->weeklyViewController();
+    ASSERT_NE(week, nullptr);
+
+    for (const int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        removed.clear();
+        const auto series = std::find_if(week->instances().begin(), week->instances().end(),
+                                         [](const WANCalendarInstance& i) { return i.rid() == 31; });
+        ASSERT_NE(series, week->instances().end());
+        week->selectInstance(*series, events[1]);
+        detail->setAsk([&](QWidget*, const QString&, const QString&, const QStringList&) {
+            biz::NotificationBus::shared().post(QStringLiteral("KVMSpotlightEventClick"),
+                                                {{QStringLiteral("event"), QVariant::fromValue(other)}});
+            EXPECT_EQ(week->selectedInstance().rid(), 32u) << "the shown event took the selection";
+            return answer;
+        });
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(week, &press);
+        ASSERT_EQ(removed.size(), 1u);
+        EXPECT_EQ(removed[0].scope, answer == 0 ? 0 : 2);
+        EXPECT_EQ(removed[0].subject, "Series") << "the event asked about, not the one selected since";
+        EXPECT_EQ(removed[0].instance, 31u);
+    }
+}
+
 TEST_F(CalendarScreens, TheMonthGridHasTheWeeksOfItsMonthAndPagesPastAThreshold) {
     auto clock = std::make_shared<kvm::ManualUiClock>();
     kvm::setUiClock(clock);
