@@ -136,6 +136,50 @@ TEST_F(MailModuleChanges, ReadFlagMoveAndDeleteOf120MailsReachTheServiceWithOneA
     }
 }
 
+// A mail marked complete, then flagged red: the old flag is taken off and
+// the new one set on the service in two batches that are both stored before
+// either is sent, so that neither the clear's refusal nor a restart while
+// it is in flight loses the new flag.
+TEST_F(MailModuleChanges, AFlagSwitchIsStoredWholeAndItsNewFlagReachesTheServiceWhateverTheClearMeets) {
+    const std::string stored = "SELECT content FROM PayloadDAO WHERE collection = 'OfflineTask' ORDER BY rid";
+    struct Case {
+        const char* name;
+        quenrak::testservice::FaultScript clear;
+        bool refused;
+    };
+    for (auto& c : {Case{"the clear in flight", faults::stall(), false},
+                    Case{"the clear refused", faults::resultCode(1500, "busy"), true}}) {
+        auto mail = json(mailworld::serverMail(std::string("complete ") + c.name, "a@example.com", 1700000000000));
+        mail["tags"] = json::array({"2"});
+        const auto id = w.world.file("1", mail);
+        ASSERT_TRUE(w.world.sync("1").ok) << c.name;
+        w.world.world.service.script("api", "v1/items/update", c.clear);
+
+        Outcome flag;
+        w.module->changeFlagStatus({w.world.mail(id)}, zorvel_gen::FlagType::Red, w.world.account, flag.success(),
+                                   flag.failure());
+        if (!c.refused) {
+            // Held at the clear's request: the new flag's batch is stored too.
+            ASSERT_TRUE(runMainUntil([&] { return w.world.rows(stored).size() == 2; })) << c.name;
+            const auto rows = w.world.rows(stored);
+            const auto first = json::parse(rows[0][0], nullptr, false).dump();
+            const auto second = json::parse(rows[1][0], nullptr, false).dump();
+            EXPECT_NE(first.find(R"("action":12)"), std::string::npos) << first;
+            EXPECT_NE(first.find(R"("tagsToChange":["2"])"), std::string::npos) << first;
+            EXPECT_NE(second.find(R"("action":11)"), std::string::npos) << second;
+            w.world.world.service.releaseStalled();
+        }
+        w.wait(flag);
+        EXPECT_EQ(flag.calls(), 1) << c.name;
+        EXPECT_EQ(flag.failures, c.refused ? 1 : 0) << c.name;
+        EXPECT_EQ(w.world.mail(id)->flagType(), 1) << c.name;
+        // The service shows the flag the program shows.
+        EXPECT_EQ(tagsOf(w.serviceMail(id)).count("1"), 1u) << c.name;
+        if (!c.refused) EXPECT_EQ(tagsOf(w.serviceMail(id)), (std::set<std::string>{"1"})) << c.name;
+        EXPECT_TRUE(w.world.rows(stored).empty()) << c.name;
+    }
+}
+
 TEST_F(MailModuleChanges, RowsChangeBeforeTheRequestAndStayWhenTheServiceFails) {
     const auto ids = w.seed("1", 6);
     struct FaultCase {
