@@ -49,7 +49,11 @@ MailRows distinct(const MailRows& mails) {
 }
 
 // The mail's tag relations follow its `tags`: one row per value, and the
-// local important tag beside the service's important mark.
+// local important tag beside the service's important mark. A flag change
+// keeps that rule as well: every other writer of these rows (the mail and
+// tag syncs, the tag operations) adds "11" with "6", and without it
+// flagging a mail the service marked important would drop it from the
+// important list.
 bool rebuildTagRelations(const Connection& c, const Mail& mail) {
     const auto rid = static_cast<int64_t>(mail.rid());
     // The row's own rid, an integer of ours, goes into the text.

@@ -224,6 +224,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMails(
             });
         if (handle) result->Add(handle);
     };
+    // A server-only search answers the call's list, not the agent's handle
+    // unchanged: the list also holds the flag that keeps a cancelled call's
+    // functions quiet once the agent's request has ended.
     if (param->mode == 2) {
         server();
         return result;

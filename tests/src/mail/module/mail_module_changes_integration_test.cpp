@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/task/am_task_center.h"
+#include "driver/task/am_task_queue.h"
 #include "src/mail/tag/tags_globle_cache.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "tests/service/fault_script.h"
@@ -142,41 +144,59 @@ TEST_F(MailModuleChanges, ReadFlagMoveAndDeleteOf120MailsReachTheServiceWithOneA
 // it is in flight loses the new flag.
 TEST_F(MailModuleChanges, AFlagSwitchIsStoredWholeAndItsNewFlagReachesTheServiceWhateverTheClearMeets) {
     const std::string stored = "SELECT content FROM PayloadDAO WHERE collection = 'OfflineTask' ORDER BY rid";
-    struct Case {
-        const char* name;
-        quenrak::testservice::FaultScript clear;
-        bool refused;
-    };
-    for (auto& c : {Case{"the clear in flight", faults::stall(), false},
-                    Case{"the clear refused", faults::resultCode(1500, "busy"), true}}) {
-        auto mail = json(mailworld::serverMail(std::string("complete ") + c.name, "a@example.com", 1700000000000));
+    auto completeMail = [&](const std::string& name) {
+        auto mail = json(mailworld::serverMail(name, "a@example.com", 1700000000000));
         mail["tags"] = json::array({"2"});
         const auto id = w.world.file("1", mail);
-        ASSERT_TRUE(w.world.sync("1").ok) << c.name;
-        w.world.world.service.script("api", "v1/items/update", c.clear);
-
+        EXPECT_TRUE(w.world.sync("1").ok) << name;
+        return id;
+    };
+    {
+        // Both requests held at the service: neither batch has ended, and
+        // both are stored.
+        const auto id = completeMail("in flight");
+        w.world.world.service.script("api", "v1/items/update", faults::sticky(faults::stall()));
         Outcome flag;
         w.module->changeFlagStatus({w.world.mail(id)}, zorvel_gen::FlagType::Red, w.world.account, flag.success(),
                                    flag.failure());
-        if (!c.refused) {
-            // Held at the clear's request: the new flag's batch is stored too.
-            ASSERT_TRUE(runMainUntil([&] { return w.world.rows(stored).size() == 2; })) << c.name;
-            const auto rows = w.world.rows(stored);
-            const auto first = json::parse(rows[0][0], nullptr, false).dump();
-            const auto second = json::parse(rows[1][0], nullptr, false).dump();
-            EXPECT_NE(first.find(R"("action":12)"), std::string::npos) << first;
-            EXPECT_NE(first.find(R"("tagsToChange":["2"])"), std::string::npos) << first;
-            EXPECT_NE(second.find(R"("action":11)"), std::string::npos) << second;
-            w.world.world.service.releaseStalled();
-        }
+        ASSERT_TRUE(runMainUntil([&] {
+            return w.world.world.service.waitForInFlight("api", "v1/items/update", 2, std::chrono::milliseconds(0));
+        }));
+        const auto rows = w.world.rows(stored);
+        ASSERT_EQ(rows.size(), 2u);
+        const auto clear = json::parse(rows[0][0], nullptr, false).dump();
+        const auto set = json::parse(rows[1][0], nullptr, false).dump();
+        EXPECT_NE(clear.find(R"("action":12)"), std::string::npos) << clear;
+        EXPECT_NE(clear.find(R"("tagsToChange":["2"])"), std::string::npos) << clear;
+        EXPECT_NE(set.find(R"("action":11)"), std::string::npos) << set;
+        w.world.world.service.clearScripts("api", "v1/items/update");
+        w.world.world.service.releaseStalled();
         w.wait(flag);
-        EXPECT_EQ(flag.calls(), 1) << c.name;
-        EXPECT_EQ(flag.failures, c.refused ? 1 : 0) << c.name;
-        EXPECT_EQ(w.world.mail(id)->flagType(), 1) << c.name;
+        EXPECT_EQ(flag.successes, 1);
+        EXPECT_EQ(flag.calls(), 1);
+        EXPECT_EQ(tagsOf(w.serviceMail(id)), (std::set<std::string>{"1"}));
+        EXPECT_TRUE(w.world.rows(stored).empty());
+    }
+    {
+        // The clear goes first and is refused (one batch at a time, so that
+        // the refusal meets the clear): the new flag still goes out.
+        const auto id = completeMail("clear refused");
+        auto queue = wan::SDKRoot::GetTaskCenter()->queueWithID("mail_task_queue", 3, true);
+        ASSERT_TRUE(queue);
+        const int32_t concurrent = queue->maxConcurrentCount;
+        queue->maxConcurrentCount = 1;
+        w.world.world.service.script("api", "v1/items/update", faults::resultCode(1500, "busy"));
+        Outcome flag;
+        w.module->changeFlagStatus({w.world.mail(id)}, zorvel_gen::FlagType::Red, w.world.account, flag.success(),
+                                   flag.failure());
+        w.wait(flag);
+        queue->maxConcurrentCount = concurrent;
+        EXPECT_EQ(flag.calls(), 1);
+        EXPECT_EQ(flag.failures, 1);
+        EXPECT_EQ(w.world.mail(id)->flagType(), 1);
         // The service shows the flag the program shows.
-        EXPECT_EQ(tagsOf(w.serviceMail(id)).count("1"), 1u) << c.name;
-        if (!c.refused) EXPECT_EQ(tagsOf(w.serviceMail(id)), (std::set<std::string>{"1"})) << c.name;
-        EXPECT_TRUE(w.world.rows(stored).empty()) << c.name;
+        EXPECT_EQ(tagsOf(w.serviceMail(id)).count("1"), 1u);
+        EXPECT_TRUE(w.world.rows(stored).empty());
     }
 }
 
