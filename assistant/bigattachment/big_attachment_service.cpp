@@ -76,6 +76,8 @@ std::string bigAttachLink(const std::shared_ptr<Account>& account, const std::st
     auto config = account ? RPCClientFactory::sharedInstance()->GetConfig(account->email()) : nullptr;
     if (!config) config = RPCConfig::EnvironmentConfig();
     std::string base = config ? config->getUrl("webmail") : "";
+    // A base kept with its closing "/" would give "//quenrak/...", a path
+    // the web mail does not serve.
     while (!base.empty() && base.back() == '/') base.pop_back();
     return base + "/quenrak/openLinks/downloadMimeMetaDiskBigAttach?id=" + zorvel::StringUtils::url_encode(attachId);
 }
@@ -131,10 +133,10 @@ GenerateBigAttachFileTask::GenerateBigAttachFileTask(std::shared_ptr<SDKContext>
 
 void GenerateBigAttachFileTask::process() {
     tries_ = 0;
-    ask();
+    doGenerateAttachId();
 }
 
-void GenerateBigAttachFileTask::ask() {
+void GenerateBigAttachFileTask::doGenerateAttachId() {
     auto request = std::make_shared<GenerateBigAttachFileRequest>(netDiskId);
     std::weak_ptr<GenerateBigAttachFileTask> weak = weak_from_this();
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
@@ -153,9 +155,9 @@ void GenerateBigAttachFileTask::ask() {
         const double wait = bigAttachRetryDelay() * static_cast<double>(1 << self->tries_);
         self->tries_++;
         auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
-        if (!timer) return self->ask();
+        if (!timer) return self->doGenerateAttachId();
         timer->CreateTimer(wait, false, [weak] {
-            if (auto me = weak.lock()) me->ask();
+            if (auto me = weak.lock()) me->doGenerateAttachId();
         });
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {

@@ -58,7 +58,8 @@ public:
     std::string downloadLink;
 
 private:
-    void ask();
+    // One request for the attachment id; the retry timer asks again.
+    void doGenerateAttachId();
     int tries_ = 0;
 };
 

@@ -43,6 +43,8 @@ public:
 class WANWebIntCallback {
 public:
     virtual ~WANWebIntCallback() = default;
+    // qint32, not the qint64 other numbers cross as: the core's callback
+    // carries a 32-bit count, which this passes on unchanged.
     virtual void call(qint32 value) = 0;
     static std::shared_ptr<zorvel_gen::WebIntCallback> coreOf(const std::shared_ptr<WANWebIntCallback>& callback);
 };

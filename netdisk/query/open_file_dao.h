@@ -19,7 +19,9 @@ namespace wan {
 class OpenFile;
 class MutableOpenFile;
 
-// Stops a read that has not started yet.
+// Stops a read that has not started yet. Its own small type, not a
+// `wan::Cancelable`: only the read asks it, and the service answers its
+// callers handles of its own.
 class OpenFileQueryHandle {
 public:
     void cancel() { cancelled_ = true; }
@@ -29,6 +31,10 @@ private:
     std::atomic<bool> cancelled_{false};
 };
 
+// No `IOpenFileDAO` interface: this is its one implementation. It holds its
+// database only, so the service makes one for the database it finds at each
+// call (`database()`, by the account's address) rather than keeping one
+// made at set-up.
 class OpenFileDAOImp {
 public:
     using RowsCallback = std::function<void(const std::vector<std::shared_ptr<OpenFile>>&)>;

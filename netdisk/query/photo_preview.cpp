@@ -59,8 +59,9 @@ PhotoPreview::PhotoPreview(const std::shared_ptr<OpenFile>& row, const std::stri
         download_ = zorvel::StringUtils::URLFromFilePath(local);
         return;
     }
+    // The account's configuration as the client factory gives it, which is
+    // the one every request of the account goes by.
     auto config = RPCClientFactory::sharedInstance()->GetConfig(email);
-    if (!config) config = RPCConfig::EnvironmentConfig();
     const std::string preview = config ? config->getUrl("preview") : "";
     const std::string content = config ? config->getUrl("content") : "";
     auto client = RPCClientFactory::sharedInstance()->get_client(email);

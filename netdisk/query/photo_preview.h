@@ -16,6 +16,8 @@ class SDKContext;
 
 class PhotoPreview final : public zorvel_gen::PhotoPreview {
 public:
+    // The account's address, not its row: the caches and the client are
+    // found by it, and it is all of the account the preview reads.
     PhotoPreview(const std::shared_ptr<OpenFile>& row, const std::string& email,
                  const std::shared_ptr<SDKContext>& context, bool preserveDir);
 

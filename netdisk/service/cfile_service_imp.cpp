@@ -218,6 +218,11 @@ void CFileServiceImp::QueryFiles(const std::string& condition, std::function<voi
     }
     std::weak_ptr<CFileServiceImp> weak = weak_from_this();
     OpenFileDAOImp(db).read(condition, std::move(bind), [weak, callback](const Rows& rows) {
+        // Answered on "main", not on the read queue (here, for the
+        // downloaded files and for the offline search): the answer's files
+        // are made with `preserveDir` and the file cache, which
+        // `SetLocalStorePath` writes on "main", and a search's caller makes
+        // them itself.
         postToMain([weak, callback, rows] {
             auto self = weak.lock();
             if (!self || !callback) return;
@@ -237,6 +242,7 @@ std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::QueryDownloadedFiles(Files
     std::weak_ptr<CFileServiceImp> weak = weak_from_this();
     auto handle = std::make_shared<Cancelable>();
     OpenFileDAOImp(db).QuerySyncedFiles([weak, callback, handle](const Rows& rows) {
+        // On "main", as `QueryFiles` says.
         postToMain([weak, callback, rows, handle] {
             auto self = weak.lock();
             if (!self || !callback) return;
@@ -291,6 +297,7 @@ std::shared_ptr<zorvel_gen::ICancel> CFileServiceImp::SearchFiles(const std::str
         // Offline: the table by name, whatever the partition and page.
         auto handle = std::make_shared<Cancelable>();
         OpenFileDAOImp(db).QueryFilesByKeyword(keyword, [callback, handle](const Rows& rows) {
+            // On "main", as `QueryFiles` says.
             postToMain([callback, rows, handle] {
                 if (!callback) return;
                 if (handle->isCancel()) return answerError(callback, MakeError(kErrorCanceled));
@@ -411,6 +418,8 @@ std::shared_ptr<AMBaseTask> CFileServiceImp::UploadTempFileWithAsset(
     row->setBytesOffset(0);
     row->setStatus(3);
     std::string local = asset ? asset->localUrl() : "";
+    // Only an address is converted: a plain path would be decoded as one,
+    // and a name holding "%" would then name another file.
     if (!local.empty() && local.find("://") != std::string::npos) local = zorvel::StringUtils::FilePathFromURL(local);
     if (local.empty()) {
         // An asset not on the disk yet is looked for in the user's

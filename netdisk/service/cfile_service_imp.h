@@ -74,7 +74,9 @@ public:
     void QueryFiles(const std::string& condition, std::function<void(gem::SQLQuery&)> bind, FilesCallback callback);
     // The completed files whose local copy is on the disk.
     std::shared_ptr<zorvel_gen::ICancel> QueryDownloadedFiles(FilesCallback callback);
-    // Starts or resumes each file's transfer, reported to `callback`.
+    // Starts or resumes each file's transfer, reported to `callback`. No
+    // cancel handle, where an empty one would stand for nothing: a transfer
+    // is stopped with `PauseSyncFiles`.
     void SyncFiles(const Files& files, const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback);
     // Cancels the running transfers of the files (a file without one is
     // left as it is).
@@ -113,7 +115,10 @@ public:
                                                    bool copy, ResultsCallback callback);
     void EnableAutoRename(bool enabled) { autoRename_ = enabled; }
 
-    // Temporary files: rows that are never stored.
+    // Temporary files: rows that are never stored. The path and download
+    // forms take a report function, not a `CFileUpdateCallback`: the
+    // transfer table reports through one, and the bridge hands its update
+    // block in as one rather than in an object to be unwrapped here.
     std::shared_ptr<AMBaseTask> UploadTempFileWithPath(const std::string& appOuterId, const std::string& mt,
                                                        const std::string& name, const std::string& path,
                                                        const TransferReport& report);

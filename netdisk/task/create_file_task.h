@@ -42,6 +42,11 @@ public:
     TransferHandlers handlers;
 
 private:
+    // The steps work on the task's own row, so none takes it; one `Create`
+    // with its two answers serves a folder and a file, whose requests alone
+    // differ, and `Save` stores or removes the row. The constructor takes
+    // the file cache and `preserveDir` as the other drive tasks do but keeps
+    // neither: making an entry touches no local file.
     void LinkParentIfNeed(std::function<void()> next);
     void Create(bool folder);
     void OnCreated(bool folder, const std::string& itemId);

@@ -109,6 +109,8 @@ void DownloadFileTask::DoBlockDownload(int64_t have) {
     }
     const int64_t offset = std::max<int64_t>(have, 0);
     const int64_t length = size > 0 ? std::min<int64_t>(size - offset, kCFileChunkSize) : 0;
+    // Checked before "downloading" is written: a row without an item could
+    // never be downloaded, and would otherwise be left stored as running.
     if (row_->itemId().empty()) return stopWith(std::make_shared<CFileError>(kNoItem));
     if (row_->status() == 1 || !persist_) {
         if (row_->status() != 1) row_->setStatus(1);
@@ -120,7 +122,9 @@ void DownloadFileTask::DoBlockDownload(int64_t have) {
     auto row = row_;
     // "Downloading" needs not outlive a power cut (the partial is the
     // progress record and a lost status only shows the file as waiting), so
-    // the first block does not wait for the disk; the final state does.
+    // the first block does not wait for the disk; the final state does. The
+    // write is queued, not waited for: this runs on "main", which a wait for
+    // the write queue would hold, and the block follows from its completion.
     RunDriveWrite(
         database,
         [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },

@@ -64,6 +64,10 @@ public:
     TransferHandlers handlers;
 
 private:
+    // The steps take the values they use, not the answer or the row: the
+    // partial's size, measured once by the caller; a failure's code and
+    // message, with whether the partial stays valid (this also stores the
+    // code on the row, so there is no separate `UpdateErrorCode`).
     // `have`: the partial's size, -1 without one.
     void DoBlockDownload(int64_t have);
     void SendBlock(int64_t offset, int64_t length);

@@ -42,8 +42,8 @@ MoveFilesTask::MoveFilesTask(std::shared_ptr<SDKContext> context, std::shared_pt
       destPath_(std::move(destPath)),
       destPartition_(std::move(destPartition)),
       preserveDir_(preserveDir),
-      autoRename_(autoRename),
-      isCopy_(isCopy) {}
+      isCopy_(isCopy),
+      autoRename_(autoRename) {}
 
 void MoveFilesTask::process() {
     if (files_.empty()) return complete(MakeError(300));

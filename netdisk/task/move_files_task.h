@@ -45,6 +45,9 @@ public:
 
 private:
     void MoveToFolder(const std::shared_ptr<MutableOpenFile>& dest);
+    // Both answer forms, the older list of refused ids and the newer codes
+    // by id, in one step: they share the walk over the files and the local
+    // move that follows.
     void HandleAnswer(const ApiCopyMoveFilesResponse& answer, const std::shared_ptr<MutableOpenFile>& dest);
 
     const std::vector<std::shared_ptr<MutableOpenFile>> files_;
@@ -52,8 +55,8 @@ private:
     const std::string destPath_;
     const std::string destPartition_;
     const bool preserveDir_;
-    const bool autoRename_;
     const bool isCopy_;
+    const bool autoRename_;
 };
 
 }  // namespace wan

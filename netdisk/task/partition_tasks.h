@@ -16,6 +16,9 @@
 
 namespace wan {
 
+// A value of three fields, not a `zorvel_gen::CPartition` interface: this
+// is its one form, which the service, the folder view and the bridge read
+// as it is.
 class CPartition {
 public:
     CPartition(std::string partition, int64_t capacity, int64_t usage)

@@ -28,12 +28,18 @@ public:
     std::function<void(const std::shared_ptr<OpenFile>&)> onRemoved;
 
 private:
+    // The steps read what they need at the point they run: the answer is
+    // judged in the request's continuation, so `HandleResponse` takes none,
+    // and the local deletion ends the task itself, so it takes a flag for
+    // its log line in place of a completion function.
     // The row removed here once the service has removed the item (or never
     // had it): "delete file %s" is logged for it.
     void HandleResponse();
     // The row removed for an item the service no longer had; no log line.
     void DeleteFileFromDB(bool logged = false);
 
+    // The file cache and `preserveDir` the constructor takes are not kept:
+    // the removal reads neither.
     const std::shared_ptr<MutableOpenFile> row_;
 };
 

@@ -19,8 +19,8 @@ RenameFileTask::RenameFileTask(std::shared_ptr<SDKContext> context, std::shared_
                                std::shared_ptr<zorvel_gen::LocalCache> fileCache, bool preserveDir)
     : BizBaseTask(std::move(context), std::move(account)),
       row_(std::move(row)),
-      newName_(std::move(newName)),
       fileCache_(std::move(fileCache)),
+      newName_(std::move(newName)),
       preserveDir_(preserveDir) {}
 
 void RenameFileTask::process() {

@@ -28,15 +28,19 @@ public:
     const char* className() override { return "RenameFileTask"; }
     void process() override;
 
+    // Set by the service, so it stands with the public members.
     std::function<void(const std::shared_ptr<OpenFile>&)> onRenamed;
 
 private:
+    // The same-name check is the first step of `process`, and the rename's
+    // local writes are part of `HandleResponse`, each used once; the step
+    // takes the answer's two values it reads, checked by the continuation.
     void SendRename();
     void HandleResponse(const std::string& itemId, const std::string& fileName);
 
     const std::shared_ptr<MutableOpenFile> row_;
-    const std::string newName_;
     const std::shared_ptr<zorvel_gen::LocalCache> fileCache_;
+    const std::string newName_;
     const bool preserveDir_;
 };
 

@@ -36,12 +36,29 @@ std::shared_ptr<MutableOpenFile> storedRow(const std::shared_ptr<gem::Connection
 
 }  // namespace
 
+std::shared_ptr<NetDiskShareObject> NetDiskShareObject::FromJson(const json11::Json& json) {
+    return std::make_shared<NetDiskShareObject>(json["itemId"].string_value());
+}
+
 void NetDiskShareObject::serialize(const std::shared_ptr<ISerializer>& serializer) {
     serializer->setString("itemId", itemId);
 }
 
+json11::Json NetDiskShareObject::ToJson() const { return json11::Json::object{{"itemId", itemId}}; }
+
+std::shared_ptr<ShareObjectUnion> ShareObjectUnion::FromJson(const json11::Json& json) {
+    const auto& object = json["netDiskShareObject"];
+    return std::make_shared<ShareObjectUnion>(object.is_object() ? NetDiskShareObject::FromJson(object) : nullptr);
+}
+
 void ShareObjectUnion::serialize(const std::shared_ptr<ISerializer>& serializer) {
     if (netDiskShareObject) serializer->setObject("netDiskShareObject", netDiskShareObject);
+}
+
+json11::Json ShareObjectUnion::ToJson() const {
+    json11::Json::object out;
+    if (netDiskShareObject) out["netDiskShareObject"] = netDiskShareObject->ToJson();
+    return out;
 }
 
 void ShareToInfo::serialize(const std::shared_ptr<ISerializer>& serializer) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ZorvelSDK-Depends/json11/json11.h"
 #include "driver/serializer/i_serializer.h"
 #include "src/skeleton/biz/biz_base_task.h"
 
@@ -18,19 +19,26 @@ namespace wan {
 
 class MutableOpenFile;
 
-// {"itemId"}
+// {"itemId"}. Read back from that form (a missing or non-text "itemId"
+// reads as ""), and given as a JSON object value with the same key.
 class NetDiskShareObject final : public ISerializable {
 public:
     explicit NetDiskShareObject(std::string itemId) : itemId(std::move(itemId)) {}
+    static std::shared_ptr<NetDiskShareObject> FromJson(const json11::Json& json);
     void serialize(const std::shared_ptr<ISerializer>& serializer) override;
+    json11::Json ToJson() const;
     const std::string itemId;
 };
 
-// {"netDiskShareObject": {...}} when set; nothing otherwise.
+// {"netDiskShareObject": {...}} when set; nothing otherwise. Read back from
+// that form (an object under "netDiskShareObject" sets it), and given as a
+// JSON object value with the same key.
 class ShareObjectUnion final : public ISerializable {
 public:
     explicit ShareObjectUnion(std::shared_ptr<NetDiskShareObject> object) : netDiskShareObject(std::move(object)) {}
+    static std::shared_ptr<ShareObjectUnion> FromJson(const json11::Json& json);
     void serialize(const std::shared_ptr<ISerializer>& serializer) override;
+    json11::Json ToJson() const;
     const std::shared_ptr<NetDiskShareObject> netDiskShareObject;
 };
 
@@ -52,6 +60,8 @@ public:
                     std::vector<std::string> users, std::string itemId, std::string accessTarget, int32_t mtType,
                     bool cancel);
     const char* className() override { return "ShareUpdateTask"; }
+    // Sends "append_share" or "cancel_share" itself: the two differ in one
+    // request and one flag, so there is no `AppendShared`/`CancelShared`.
     void process() override;
 
 private:
@@ -59,6 +69,8 @@ private:
 
     const std::string itemId_;
     const std::string accessTarget_;
+    // The row's mimeType as it is stored, not a `CFileType`: `MtTypeName`
+    // reads any other value as the personal drive.
     const int32_t mtType_;
     const std::vector<std::string> users_;
     const bool cancel_;
@@ -69,6 +81,8 @@ public:
     SearchFilesTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account, std::string accessTarget,
                     std::string keyword, int32_t offset, int32_t count);
     const char* className() override { return "SearchFilesTask"; }
+    // Handles its answer in the request's continuation: no separate
+    // `HandleReponse` step, as nothing else calls it.
     void process() override;
 
     // Read after success, on "main".

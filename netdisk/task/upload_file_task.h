@@ -55,6 +55,8 @@ private:
     void DoUpload();
     void OnChunkAnswer(int64_t start, const std::string& itemId, const std::string& fileInfo);
     void OnChunkFailure(int64_t start, int32_t code, const std::string& message);
+    // Writes the task's own row (so it takes none) and then runs `next`;
+    // the durability lets a chunk's position skip the wait for the disk.
     void SaveFileStatus(std::function<void()> next, gem::WriteDurability durability = gem::WriteDurability::kDisk);
     // The row's local file: a path relative to the document folder.
     std::string localPath() const;

@@ -26,6 +26,10 @@ class Account;
 // Writes one answer value to the page (as JSON text).
 using AjaxAnswer = std::function<void(const json11::Json& answer)>;
 
+// Shares itself once, here, rather than each handler class deriving from
+// `std::enable_shared_from_this` of its own type: one base of it per object
+// (a second would leave one of them unset), and `weakSelf` hands each
+// handler its own type.
 class IAjaxHandler : public std::enable_shared_from_this<IAjaxHandler> {
 public:
     explicit IAjaxHandler(std::shared_ptr<Account> account) : account_(std::move(account)) {}

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "driver/queue/cancel_items.h"
 #include "driver/rpc/api_base_response.h"
 #include "driver/rpc/rpc_web_proxy_request.h"
 #include "driver/task/am_task_center.h"
@@ -139,12 +138,30 @@ MailingList::MailingList(std::shared_ptr<User> user, std::shared_ptr<MailingList
       thread_(std::move(thread)),
       applicant_(std::make_shared<AddressEntry>(entity_->applicantEmail, entity_->applicantName, nullptr)) {}
 
+void MailingList::Caller::cancel() {
+    if (cancelled_.exchange(true)) return;
+    runOnMain([self = shared_from_this()] {
+        auto load = self->load.lock();
+        // An answered load has no callers left to ask.
+        if (!load || load->waiting.empty()) return;
+        for (const auto& caller : load->waiting) {
+            if (!caller->isCancel()) return;
+        }
+        if (auto task = load->task.lock()) task->cancel();
+    });
+}
+
 void MailingList::answer(Waiting& waiting, int64_t code, const std::string& message, const std::string& domain) {
     auto callers = std::move(waiting);
     waiting.clear();
-    for (const auto& callback : callers) {
-        if (callback) callback->call(code, message, domain);
+    for (const auto& caller : callers) {
+        if (caller->callback && !caller->isCancel()) caller->callback->call(code, message, domain);
     }
+}
+
+void MailingList::join(const std::shared_ptr<Load>& load, const std::shared_ptr<Caller>& caller) {
+    caller->load = load;
+    load->waiting.push_back(caller);
 }
 
 std::vector<std::shared_ptr<zorvel_gen::ContactItem>> MailingList::itemsOf(
@@ -179,10 +196,8 @@ std::function<void(const ErrorPtr&)> MailingList::failureOf(const std::weak_ptr<
                                                             std::shared_ptr<Load> MailingList::*slot) {
     return [list, load, slot](const ErrorPtr& error) {
         if (auto self = list.lock()) ended((*self).*slot, load);
-        if (error && error->error_code() == kErrorCanceled) {
-            load->waiting.clear();
-            return;
-        }
+        // A task its callers cancelled has none left to tell; one the task
+        // centre stopped is told to every caller still waiting.
         answer(load->waiting, error ? error->error_code() : -1, error ? error->error_msg() : std::string(),
                error ? error->domain() : std::string());
     };
@@ -190,23 +205,20 @@ std::function<void(const ErrorPtr&)> MailingList::failureOf(const std::weak_ptr<
 
 std::shared_ptr<zorvel_gen::ICancel> MailingList::LoadApproversAndAdmins(
     const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    auto handle = std::make_shared<CancelItems>();
     // Cancelled before the load is queued (a call from another thread), it
     // queues nothing.
-    auto step = std::make_shared<Cancelable>();
-    handle->Add(step);
+    auto caller = std::make_shared<Caller>(callback);
     std::weak_ptr<MailingList> weak = weak_from_this();
-    runOnMain([weak, callback, handle, step] {
+    runOnMain([weak, caller] {
         auto self = weak.lock();
-        if (!self || step->isCancel()) return;
+        if (!self || caller->isCancel()) return;
         if (auto load = joinable(self->peopleLoad_)) {
             // A null callback still joins the load.
-            load->waiting.push_back(callback);
-            handle->Add(load->task);
+            join(load, caller);
             return;
         }
         auto load = std::make_shared<Load>();
-        load->waiting.push_back(callback);
+        join(load, caller);
         self->peopleLoad_ = load;
         auto task = std::make_shared<GetMailingListAdminsAndApproversTask>(
             SDKContext::sharedInstance(), self->user_ ? self->user_->email() : "", self->thread_, self->entity_->email);
@@ -223,30 +235,26 @@ std::shared_ptr<zorvel_gen::ICancel> MailingList::LoadApproversAndAdmins(
             answer(load->waiting, 0, "", "");
         };
         task->failureCallback = failureOf(weak, load, &MailingList::peopleLoad_);
-        handle->Add(task);
         start(load, task);
     });
-    return handle;
+    return caller;
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailingList::LoadMembers(
     const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    auto handle = std::make_shared<CancelItems>();
-    auto step = std::make_shared<Cancelable>();
-    handle->Add(step);
+    auto caller = std::make_shared<Caller>(callback);
     std::weak_ptr<MailingList> weak = weak_from_this();
-    runOnMain([weak, callback, handle, step] {
+    runOnMain([weak, caller] {
         auto self = weak.lock();
-        if (!self || step->isCancel()) return;
+        if (!self || caller->isCancel()) return;
         // The offset moves only when a page is merged: a second request now
         // would ask for the same page.
         if (auto load = joinable(self->membersLoad_)) {
-            load->waiting.push_back(callback);
-            handle->Add(load->task);
+            join(load, caller);
             return;
         }
         auto load = std::make_shared<Load>();
-        load->waiting.push_back(callback);
+        join(load, caller);
         self->membersLoad_ = load;
         auto task = std::make_shared<GetMailingListMembersTask>(SDKContext::sharedInstance(),
                                                                 self->user_ ? self->user_->email() : "",
@@ -265,10 +273,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailingList::LoadMembers(
             answer(load->waiting, 0, "", "");
         };
         task->failureCallback = failureOf(weak, load, &MailingList::membersLoad_);
-        handle->Add(task);
         start(load, task);
     });
-    return handle;
+    return caller;
 }
 
 }  // namespace wan

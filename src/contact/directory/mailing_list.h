@@ -10,11 +10,15 @@
 // A list's people change only on "main". While a load is in flight a
 // further call of the same load sends nothing and hears that load's
 // outcome; a new administrators-and-approvers load replaces both lists.
-// Each call answers a cancel handle of the queued load; a cancelled load is
-// not reported. A failure reaches the callers even once the list is gone; a
-// success then has nothing to fill and is not reported.
+// Each call answers a cancel handle of its own, not the queued task, since
+// callers share a load: a cancel silences that caller only, and the task is
+// cancelled once none of its callers is left. Every caller that did not
+// cancel hears once, also a cancel of the task by the task centre. A
+// failure reaches the callers even once the list is gone; a success then
+// has nothing to fill and is not reported.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -147,14 +151,34 @@ public:
     int32_t loadedMembers() const { return loadedMembers_; }
 
 private:
-    using Waiting = std::vector<std::shared_ptr<zorvel_gen::BaseErrorCallback>>;
+    struct Load;
+    // One call of a load, and the handle its caller gets.
+    class Caller final : public zorvel_gen::ICancel, public std::enable_shared_from_this<Caller> {
+    public:
+        explicit Caller(std::shared_ptr<zorvel_gen::BaseErrorCallback> callback) : callback(std::move(callback)) {}
+        // Silences this caller; on "main", cancels the load's task when no
+        // caller of it is left.
+        void cancel() override;
+        bool isCancel() override { return cancelled_.load(); }
+
+        const std::shared_ptr<zorvel_gen::BaseErrorCallback> callback;
+        // The load it joined; set and read on "main".
+        std::weak_ptr<Load> load;
+
+    private:
+        std::atomic<bool> cancelled_{false};
+    };
+    using Waiting = std::vector<std::shared_ptr<Caller>>;
     // One load in flight: its callers, and its task. Its failure holds it
     // strongly, so that the callers hear the failure of a released list.
     struct Load {
         Waiting waiting;
         std::weak_ptr<BizBaseTask> task;
     };
+    // Calls every caller that did not cancel, once.
     static void answer(Waiting& waiting, int64_t code, const std::string& message, const std::string& domain);
+    // Adds the caller to the load.
+    static void join(const std::shared_ptr<Load>& load, const std::shared_ptr<Caller>& caller);
     // The load to join, or null when none is in flight (a cancelled one is
     // not joined).
     static std::shared_ptr<Load> joinable(const std::shared_ptr<Load>& load);
@@ -163,7 +187,7 @@ private:
     static void start(const std::shared_ptr<Load>& load, const std::shared_ptr<BizBaseTask>& task);
     // Ends the load: clears it from `slot` when it is still the list's.
     static void ended(std::shared_ptr<Load>& slot, const std::shared_ptr<Load>& load);
-    // The failure continuation of a load: a cancel is not reported.
+    // The failure continuation of a load.
     static std::function<void(const ErrorPtr&)> failureOf(const std::weak_ptr<MailingList>& list,
                                                           const std::shared_ptr<Load>& load,
                                                           std::shared_ptr<Load> MailingList::*slot);

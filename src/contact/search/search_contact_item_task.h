@@ -89,6 +89,9 @@ public:
     void process() override;
     Results getResults() const { return results_; }
 
+    // Static, not a `mergeResults` member that answers false until both
+    // replies are in: the task calls it once both are, with both, so it
+    // keeps no state and can be tried alone; `MatchKeyword` likewise.
     // The merge of the two parsed replies.
     static Results MergeResults(const json11::Json& resolveReply, const json11::Json& recentReply,
                                 const std::string& keyword, bool accountOnly, int32_t maxCount);

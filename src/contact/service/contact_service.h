@@ -206,6 +206,8 @@ private:
                       const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
 
     const std::shared_ptr<SDKContext> sdkContext_;
+    // Weak: the user's pool holds this service, and a strong reference back
+    // would keep both alive after the user is released.
     const std::weak_ptr<User> user_;
     const std::shared_ptr<Account> account_;
     const std::string email_;

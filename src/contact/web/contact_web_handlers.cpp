@@ -346,10 +346,10 @@ void SyncContactHandler::InterpectAjax(const std::string&, const json11::Json& p
             if (answer) answer(CommonAjaxUtil::NotAvailableResult("contacts"));
             return;
         }
-        // A number that is no 32-bit integer (1e12, 2.5) names no kind, as
-        // a value of another kind does not.
-        int32_t bits = 0;
-        if (!readInt32(type, bits)) bits = 0;
+        // Read as a signed 32-bit number: a fraction is cut off (2.5 is 2),
+        // a wider integer keeps its low 32 bits (2^32 + 16 is 16), and a
+        // value that is no number is 0.
+        const int32_t bits = type.int_value();
         ContactModule::Folders chosen;
         if (auto folders = CommonAjaxUtil::GetFolderModule()) {
             for (const auto& [bit, types] : kKinds) {
@@ -592,7 +592,9 @@ void GetRecentRecipientListHandler::InterpectAjax(int32_t& type, const std::stri
 void QueryAddressBookHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
     const auto& thread = workerThread(kAddressBookThread);
     const bool validEmail = params["validEmail"].is_null() ? false : params["validEmail"].bool_value();
-    const bool flat = params["flat"].is_null() ? true : params["flat"].bool_value();
+    // Present, "flat" is its boolean value (null or another kind is false);
+    // only an absent one is true.
+    const bool flat = params.object_items().count("flat") ? params["flat"].bool_value() : true;
     std::weak_ptr<QueryAddressBookHandler> weak = weakSelf<QueryAddressBookHandler>();
     auto account = this->account();
     auto build = [weak, thread, account, answer](

@@ -177,24 +177,30 @@ void QuenRakSyncAgent::RunLoadMailDetailTask(const std::shared_ptr<LoadMailDetai
 
 std::shared_ptr<CancelItems> QuenRakSyncAgent::MoveMails(const std::vector<std::shared_ptr<Mail>>& mails,
                                                          MailSuccess success, MailFailure failure) {
-    return updateMails(mails, kUpdateActionMove, std::move(success), std::move(failure));
+    return updateMails(mails, kUpdateActionMove, nullptr, std::move(success), std::move(failure));
 }
 
 std::shared_ptr<CancelItems> QuenRakSyncAgent::DeleteMails(const std::vector<std::shared_ptr<Mail>>& mails,
                                                            MailSuccess success, MailFailure failure) {
-    return updateMails(mails, kUpdateActionDelete, std::move(success), std::move(failure));
+    return updateMails(mails, kUpdateActionDelete, nullptr, std::move(success), std::move(failure));
 }
 
 std::shared_ptr<CancelItems> QuenRakSyncAgent::ChangeReadStatus(const std::vector<std::shared_ptr<Mail>>& mails,
                                                                 MailSuccess success, MailFailure failure) {
-    return updateMails(mails, kUpdateActionRead, std::move(success), std::move(failure));
+    return updateMails(mails, kUpdateActionRead, nullptr, std::move(success), std::move(failure));
 }
 
 std::shared_ptr<CancelItems> QuenRakSyncAgent::ChangeFlagStatus(const std::vector<std::shared_ptr<Mail>>& mails,
                                                                 int32_t flag, MailSuccess success,
                                                                 MailFailure failure) {
-    return updateMails(mails, flag != 0 ? kUpdateActionFlagSet : kUpdateActionFlagCleared, std::move(success),
-                       std::move(failure));
+    return updateMails(mails, flag != 0 ? kUpdateActionFlagSet : kUpdateActionFlagCleared,
+                       flag != 0 ? nullptr : &FlagTags(), std::move(success), std::move(failure));
+}
+
+std::shared_ptr<CancelItems> QuenRakSyncAgent::ClearFlagTags(const std::vector<std::shared_ptr<Mail>>& mails,
+                                                             const std::unordered_set<std::string>& tags,
+                                                             MailSuccess success, MailFailure failure) {
+    return updateMails(mails, kUpdateActionFlagCleared, &tags, std::move(success), std::move(failure));
 }
 
 std::vector<std::pair<size_t, size_t>> QuenRakSyncAgent::UpdateBatches(size_t count, int32_t limit) {
@@ -211,7 +217,8 @@ std::vector<std::pair<size_t, size_t>> QuenRakSyncAgent::UpdateBatches(size_t co
 }
 
 std::shared_ptr<CancelItems> QuenRakSyncAgent::updateMails(const std::vector<std::shared_ptr<Mail>>& mails,
-                                                           int32_t action, MailSuccess success, MailFailure failure) {
+                                                           int32_t action, const std::unordered_set<std::string>* tags,
+                                                           MailSuccess success, MailFailure failure) {
     auto result = std::make_shared<CancelItems>();
     const int32_t limit = zorvel::Singleton<SDKConfigData>::sharedInstance()->mailUpdateBatchCount();
     const auto batches = UpdateBatches(mails.size(), limit);
@@ -255,17 +262,16 @@ std::shared_ptr<CancelItems> QuenRakSyncAgent::updateMails(const std::vector<std
     for (const auto& [start, end] : batches) {
         scheduleBatch(std::vector<std::shared_ptr<Mail>>(mails.begin() + static_cast<std::ptrdiff_t>(start),
                                                          mails.begin() + static_cast<std::ptrdiff_t>(end)),
-                      action, batchSuccess, batchFailure, result);
+                      action, tags, batchSuccess, batchFailure, result);
     }
     return result;
 }
 
 void QuenRakSyncAgent::scheduleBatch(std::vector<std::shared_ptr<Mail>> batch, int32_t action,
-                                     const MailSuccess& success, const MailFailure& failure,
-                                     const std::shared_ptr<CancelItems>& result) {
-    auto handler = action == kUpdateActionFlagCleared
-                       ? std::make_shared<MailUpdateHandler>(std::move(batch), action, FlagTags())
-                       : std::make_shared<MailUpdateHandler>(std::move(batch), action);
+                                     const std::unordered_set<std::string>* tags, const MailSuccess& success,
+                                     const MailFailure& failure, const std::shared_ptr<CancelItems>& result) {
+    auto handler = tags ? std::make_shared<MailUpdateHandler>(std::move(batch), action, *tags)
+                        : std::make_shared<MailUpdateHandler>(std::move(batch), action);
     auto handle = std::make_shared<CancelItems>();
     auto flag = std::make_shared<Cancelable>();
     handle->Add(flag);

@@ -74,6 +74,13 @@ public:
     virtual std::shared_ptr<CancelItems> ChangeFlagStatus(const std::vector<std::shared_ptr<Mail>>& mails,
                                                           int32_t flag, MailSuccess success,
                                                           MailFailure failure) = 0;
+    // Takes `tags` off the mails on the service in stored batches of code 12.
+    // Not among the agent's operations elsewhere: a mail switched from one
+    // flag to the other loses only the old flag's tag here, so that this
+    // batch and the new flag's hold in whichever order they run.
+    virtual std::shared_ptr<CancelItems> ClearFlagTags(const std::vector<std::shared_ptr<Mail>>& mails,
+                                                       const std::unordered_set<std::string>& tags,
+                                                       MailSuccess success, MailFailure failure) = 0;
     virtual std::shared_ptr<BizBaseTask> SaveDraft(const std::shared_ptr<Mail>& mail,
                                                    const std::shared_ptr<BigAttachmentPlugin>& plugin) = 0;
     virtual std::shared_ptr<zorvel_gen::ICancel> SearchMails(const std::string& keyword,
@@ -186,6 +193,9 @@ public:
                                                   MailFailure failure) override;
     std::shared_ptr<CancelItems> ChangeFlagStatus(const std::vector<std::shared_ptr<Mail>>& mails, int32_t flag,
                                                   MailSuccess success, MailFailure failure) override;
+    std::shared_ptr<CancelItems> ClearFlagTags(const std::vector<std::shared_ptr<Mail>>& mails,
+                                               const std::unordered_set<std::string>& tags, MailSuccess success,
+                                               MailFailure failure) override;
     std::shared_ptr<BizBaseTask> SaveDraft(const std::shared_ptr<Mail>& mail,
                                            const std::shared_ptr<BigAttachmentPlugin>& plugin) override;
     std::shared_ptr<zorvel_gen::ICancel> SearchMails(const std::string& keyword, const MailSearchOption& option,
@@ -204,9 +214,13 @@ public:
 private:
     // Not "_UpdateMails": a name of an underscore and a capital is the
     // compiler's own.
+    // `tags`, when given, are the tags a batch of code 11 or 12 sends for
+    // every mail.
     std::shared_ptr<CancelItems> updateMails(const std::vector<std::shared_ptr<Mail>>& mails, int32_t action,
-                                             MailSuccess success, MailFailure failure);
-    void scheduleBatch(std::vector<std::shared_ptr<Mail>> batch, int32_t action, const MailSuccess& success,
+                                             const std::unordered_set<std::string>* tags, MailSuccess success,
+                                             MailFailure failure);
+    void scheduleBatch(std::vector<std::shared_ptr<Mail>> batch, int32_t action,
+                       const std::unordered_set<std::string>* tags, const MailSuccess& success,
                        const MailFailure& failure, const std::shared_ptr<CancelItems>& result);
     void RunLoadMailDetailTask(const std::shared_ptr<LoadMailDetailTask>& task, const zorvel_gen::BizConfig& config,
                                std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure);

@@ -92,6 +92,8 @@ public:
     std::string ListKey() const { return "mailList"; }
     std::shared_ptr<Mail> Item() const { return item_; }
     // Stores a search result (inserted only when its folder is known here).
+    // The connection and its database come as two arguments, not as a
+    // `SearchContextWithConnection` record made for this one call.
     void CreateFromSearch(const std::shared_ptr<gem::ReadWriteConnection>& connection,
                           const std::shared_ptr<gem::Context>& context);
 

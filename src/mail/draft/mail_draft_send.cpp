@@ -209,8 +209,8 @@ void MailDraft::Delete() {
         if (folder && folder->type() == kOutboxFolderType) return;
         LogInfo(kMailDraftSendLifecycle, "Delete", "", "(itemid = %s, localid = %s, rid = %lld) from discard mail",
                 mail->itemID().c_str(), mail->localID().c_str(), static_cast<long long>(mail->rid()));
-        const auto rid = static_cast<int64_t>(mail->rid());
-        Mail::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
+        // The row's own rid, an integer of ours, goes into the text.
+        Mail::deleteWithCondition("rid = " + std::to_string(static_cast<int64_t>(mail->rid())), c);
     });
 }
 

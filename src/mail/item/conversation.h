@@ -49,7 +49,9 @@ public:
     // `mail` null: an empty mail row stands in.
     Conversation(std::shared_ptr<User> user, std::shared_ptr<Session> session, std::shared_ptr<Mail> mail);
 
-    int64_t rid() override;
+    // The Session row id, the identity of the conversation in the lists; not
+    // one of the interface's operations.
+    int64_t rid();
     std::string entry_id() override;
     bool is_conversation() override { return true; }
     std::string conversation_id() override;

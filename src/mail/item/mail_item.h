@@ -89,7 +89,9 @@ public:
     // once, right after construction, with the same row.
     void InitWithMail(const std::shared_ptr<Mail>& mail);
 
-    int64_t rid() override;
+    // The row id, the identity of the item in the lists; not one of the
+    // interface's operations.
+    int64_t rid();
 
     // ---- getters
     std::shared_ptr<zorvel_gen::User> user() override;

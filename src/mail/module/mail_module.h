@@ -13,6 +13,12 @@
 // without an account database or an agent it fails with 300; with nothing to
 // change it succeeds at once; work split into parts answers after the last.
 //
+// Callbacks: an answer called once is a closure (`std::function`), not one
+// of the single-operation callback interfaces (`MailSuccessCallback`, the
+// between-mails and chat-mails success and failure callbacks): a closure is
+// C++'s form of a one-call callback, and the bridge wraps its callback
+// objects in closures. The uses say "closures".
+//
 // Threads: operations may be called from any thread; the ones documented as
 // waiting block their caller for a write job and must not be called on the
 // database's write queue. The send-status listeners, the sending map and the
@@ -359,7 +365,7 @@ public:
                                             int32_t* likeCount);
     // Makes the agents' server search the account's engine.
     static void InstallServerSearch();
-    // Not supported: fails with 300 rather than never answering.
+    // Not supported: fails with 300 rather than never answering. Closures.
     std::shared_ptr<zorvel_gen::ICancel> searchChatMails(const std::string& keyword,
                                                          const std::shared_ptr<Account>& account,
                                                          MailsSuccess success, MailFailure failure);
@@ -372,6 +378,7 @@ public:
     std::shared_ptr<zorvel_gen::ICancel> loadMailDetailWithMailID(
         const std::string& itemId, const std::shared_ptr<Account>& account,
         std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure) override;
+    // Closures.
     std::shared_ptr<zorvel_gen::ICancel> searchMailsBetweenWith(
         const std::string& address, const std::shared_ptr<Account>& account, int32_t offset, int32_t limit,
         std::function<void(const std::string&, const MailRows&)> success,
@@ -381,6 +388,7 @@ public:
         std::function<void(const std::vector<std::shared_ptr<Attendee>>&)> success, MailFailure failure) override;
     void queryComposingMails(const std::shared_ptr<Account>& account, bool async,
                              std::function<void(const MailRows&)> done) override;
+    // Closures.
     std::shared_ptr<zorvel_gen::ICancel> importAttachmentEML(
         const std::shared_ptr<Account>& account, const std::string& attachmentName, const std::string& attachmentId,
         const std::string& mailId, std::function<void(const std::shared_ptr<Mail>&)> success,
@@ -527,6 +535,7 @@ public:
     // The EML service of the account's protocol (no fallback), or null:
     // then each EML operation fails with 300 and returns no handle.
     std::shared_ptr<EmlConvertService> GetEmlConvertService(const std::shared_ptr<Account>& account);
+    // Closures.
     std::shared_ptr<zorvel_gen::ICancel> importFileEML(const std::shared_ptr<Account>& account,
                                                        const std::string& filePath,
                                                        std::function<void(const std::shared_ptr<Mail>&)> success,

@@ -49,7 +49,11 @@ MailRows distinct(const MailRows& mails) {
 }
 
 // The mail's tag relations follow its `tags`: one row per value, and the
-// local important tag beside the service's important mark.
+// local important tag beside the service's important mark. A flag change
+// keeps that rule as well: every other writer of these rows (the mail and
+// tag syncs, the tag operations) adds "11" with "6", and without it
+// flagging a mail the service marked important would drop it from the
+// important list.
 bool rebuildTagRelations(const Connection& c, const Mail& mail) {
     const auto rid = static_cast<int64_t>(mail.rid());
     // The row's own rid, an integer of ours, goes into the text.
@@ -158,8 +162,13 @@ void MailModule::changeFlagStatus(const MailRows& mails, zorvel_gen::FlagType fl
     auto db = database(account);
     if (!db) return answer->Fail(kUnsupportedCode, "wrong param");
     auto changed = std::make_shared<MailRows>();
-    // Mails that carried the other flag: the service adds flag tags, so the
-    // old one is cleared there before the new one is set.
+    // Mails that carried the other flag. A code-11 batch only adds tags on
+    // the service, so one batch of the new tags would leave the old flag there
+    // too: the old flag's tag goes in a stored batch of its own, queued with
+    // the new flag's. Each survives a restart, the new flag goes out also
+    // when the clear is refused, and as each touches only its own tag, the
+    // service ends with the new flag in whichever order they run (a parked
+    // batch may run after a later one).
     auto switched = std::make_shared<MailRows>();
     const auto wanted = static_cast<int32_t>(flag);
     std::weak_ptr<MailModule> weakSelf = weak_from_this();
@@ -189,11 +198,17 @@ void MailModule::changeFlagStatus(const MailRows& mails, zorvel_gen::FlagType fl
             if (changed->empty()) return answer->Succeed();
             auto agent = self->syncAgent(account, "changeFlagStatus");
             if (!agent) return answer->Fail(kUnsupportedCode, "sync agent not found");
-            auto set = [agent, changed, wanted, answer] {
-                agent->ChangeFlagStatus(*changed, wanted, answer->successFunction(), answer->failureFunction());
-            };
-            if (switched->empty()) return set();
-            agent->ChangeFlagStatus(*switched, 0, set, answer->failureFunction());
+            // The caller hears once, after both uploads: the first error, or success.
+            auto join = ModuleJoin::Make(answer);
+            if (!switched->empty()) {
+                const std::string oldFlag =
+                    wanted == MailUtil::kFlagRed ? MailUtil::kCompleteFlagTag : MailUtil::kRedFlagTag;
+                auto [cleared, refused] = join->Part();
+                agent->ClearFlagTags(*switched, {oldFlag}, cleared, refused);
+            }
+            auto [set, failed] = join->Part();
+            agent->ChangeFlagStatus(*changed, wanted, set, failed);
+            join->Seal();
         });
 }
 

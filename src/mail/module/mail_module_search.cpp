@@ -224,6 +224,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMails(
             });
         if (handle) result->Add(handle);
     };
+    // A server-only search answers the call's list, not the agent's handle
+    // unchanged: the list also holds the flag that keeps a cancelled call's
+    // functions quiet once the agent's request has ended.
     if (param->mode == 2) {
         server();
         return result;
@@ -244,7 +247,13 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::strin
                                                                 std::function<void(const MailRows&)> mails,
                                                                 MailFailure failure, MailSuccess done) {
     auto list = std::make_shared<CancelItems>();
+    // The list's own flag, held by every step of the search: the list holds
+    // its items weakly, and a page's request has ended (and left the list)
+    // while its mails are grouped and handed over.
+    auto stop = std::make_shared<Cancelable>();
+    list->Add(stop);
     auto db = database(account);
+    const bool toldOfFailures = static_cast<bool>(failure);
     auto answer = ModuleAnswer::Make(std::move(done), std::move(failure));
     if (!db) {
         answer->Fail(kUnsupportedCode, "wrong param");
@@ -263,8 +272,11 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::strin
     };
     auto pager = std::make_shared<Pager>();
     std::weak_ptr<Pager> weakPager = pager;
+    // A module gone meanwhile ends the search with a failure, as every
+    // module operation answers once.
     pager->next = [=](int32_t offset) {
-        if (list->isCancel() || weakSelf.expired()) return;
+        if (stop->isCancel()) return;
+        if (weakSelf.expired()) return answer->Fail(kUnsupportedCode, "module gone");
         // Each page's closures hold the pager until the next page starts.
         auto self = weakPager.lock();
         SearchParam param;
@@ -276,16 +288,17 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::strin
         auto handle = engine->SearchItemsFromServer(
             param, extend,
             [=](const MailRows& found, const std::string&, int32_t code, const std::string& message, int32_t total) {
-                if (list->isCancel()) return;
+                if (stop->isCancel()) return;
                 if (code != 0) {
-                    LogDebug(kModule, "searchSessions", "", "%s", message.c_str());
+                    if (toldOfFailures) LogDebug(kModule, "searchSessions", "", "%s", message.c_str());
                     return answer->Fail(std::make_shared<Error>(code, message, true));
                 }
                 if (found.empty()) LogDebug(kModule, "searchSessions", "", "%s", "zero mail found! -_-");
+                if (weakSelf.expired()) return answer->Fail(kUnsupportedCode, "module gone");
                 const int32_t end = offset + param.length;
                 const bool more = pageSize > 0 && end < total;
                 db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
-                    if (list->isCancel()) return;
+                    if (stop->isCancel()) return;
                     std::shared_ptr<Folder> drafts = GetFolderWithType(c, 3);
                     std::shared_ptr<Folder> trash = GetFolderWithType(c, 5);
                     std::shared_ptr<Folder> sent = GetFolderWithType(c, 4);
@@ -311,7 +324,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::strin
                         rows.push_back(row);
                     }
                     postToMain([=] {
-                        if (list->isCancel()) return;
+                        if (stop->isCancel()) return;
                         if (sessions) sessions(rows);
                         if (mails) mails(single);
                         if (more && self) return self->next(end);

@@ -55,12 +55,16 @@ struct SearchParam {
 template <class Item, class Codec, int Kind>
 class SearchEngineV1;
 
+// No `ISearchEngine<Mail>` base: this engine is its only implementer, and
+// every caller holds the engine itself.
 template <>
 class SearchEngineV1<Mail, MailSyncEntity, 0> final
     : public std::enable_shared_from_this<SearchEngineV1<Mail, MailSyncEntity, 0>> {
 public:
     using Mails = std::vector<std::shared_ptr<Mail>>;
-    // `total`: the number of matches the service reports (0 on failure).
+    // `total`: the number of matches the service reports (0 on failure), an
+    // argument beyond the search's own: the conversation search pages up to
+    // it, as the number of local mails says nothing of the server's matches.
     using Result = std::function<void(const Mails&, const std::string& keyword, int32_t code, const std::string&,
                                       int32_t total)>;
     using ItemsResult = std::function<void(const Mails&, const std::string& keyword)>;

@@ -4,7 +4,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "ZorvelSDK-Depends/common/util/monotonic_clock.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/task/am_task_center.h"
 #include "driver/util/log_line.h"
@@ -26,13 +25,6 @@ constexpr int32_t kRevokeStatusRefresherFinalStatus = 3;
 std::atomic<int64_t>& waitLimitMillis() {
     static std::atomic<int64_t> limit{std::chrono::milliseconds(std::chrono::minutes(10)).count()};
     return limit;
-}
-
-// A state for a mail the cache knows nothing of.
-std::shared_ptr<MailRevokeInfo> unknownState(const std::string& mailId) {
-    auto row = std::make_shared<MutableMailRevokeTaskInfo>();
-    row->setMailId(mailId);
-    return std::make_shared<MailRevokeInfo>(row);
 }
 
 }  // namespace
@@ -75,8 +67,8 @@ std::chrono::milliseconds RevokeStatusRefresher::WaitLimit() {
 void RevokeStatusRefresher::AddListener(const std::shared_ptr<RevokeStatusListener>& listener) {
     if (listener) {
         bool known = false;
-        for (const auto& waiting : listeners_) known = known || waiting.listener == listener;
-        if (!known) listeners_.push_back({listener, zorvel::MonotonicMillis()});
+        for (const auto& waiting : listeners_) known = known || waiting == listener;
+        if (!known) listeners_.push_back(listener);
     }
     if (!polling_ && !listeners_.empty()) Tick();
 }
@@ -86,8 +78,8 @@ void RevokeStatusRefresher::Tick() {
     auto user = user_.lock();
     auto center = SDKRoot::GetTaskCenter();
     if (!user || !center) {
-        // Nothing can be read for a user that is gone; the check still
-        // ends the wait of listeners past the limit.
+        // Nothing can be read for a user that is gone; the check still tells
+        // the listeners whose final state the cache holds.
         CheckRevokeStatus();
         return;
     }
@@ -106,22 +98,14 @@ void RevokeStatusRefresher::Tick() {
 
 void RevokeStatusRefresher::CheckRevokeStatus() {
     auto cache = MailRevokeTaskCache::GetInstance(user_.lock());
-    const int64_t now = zorvel::MonotonicMillis();
-    const int64_t limit = waitLimitMillis().load();
     for (size_t i = listeners_.size(); i-- > 0;) {
-        const std::string mailId = listeners_[i].listener->GetMailId();
-        auto info = cache ? cache->GetRevokeInfo(mailId) : nullptr;
-        const bool final = info && info->status() >= kRevokeStatusRefresherFinalStatus;
-        if (!final && now - listeners_[i].sinceMillis < limit) continue;
-        if (!final) {
-            LogWarning(kRevokeStatusRefresherModule, "CheckRevokeStatus", "", "mail(%s) recall not final after %lld ms, giving up",
-                       LogSafeText(mailId).c_str(), static_cast<long long>(limit));
-        }
-        auto listener = std::move(listeners_[i].listener);
+        auto info = cache ? cache->GetRevokeInfo(listeners_[i]->GetMailId()) : nullptr;
+        if (!info || info->status() < kRevokeStatusRefresherFinalStatus) continue;
+        auto listener = std::move(listeners_[i]);
         // Dropped before it is told, so that a listener that registers
         // again from its callback is kept.
         listeners_.erase(listeners_.begin() + static_cast<std::ptrdiff_t>(i));
-        listener->OnRevokeStatusChanged(info ? info : unknownState(mailId));
+        listener->OnRevokeStatusChanged(info);
     }
     if (listeners_.empty()) {
         LogInfo(kRevokeStatusRefresherModule, "CheckRevokeStatus", "", "polling stop");

@@ -9,13 +9,11 @@
 // (one one-shot timer per check). When none remain it logs "polling stop"
 // and idles until the next listener.
 //
-// Polling always ends, because a recall the service never finishes would
-// otherwise send a read every 2 seconds for as long as the program runs (an
-// endless loop that also keeps its executors alive): a listener still
-// waiting after the wait limit (`SetWaitLimit`, default 10 minutes) is told
-// the state the cache holds for its mail, or state 0, and dropped. A failed
-// read counts as a read that changed nothing (the next one follows 2
-// seconds later).
+// A listener hears only a final state: a recall the service has not
+// finished keeps polling running. A failed read counts as a read that
+// changed nothing (the next one follows 2 seconds later), since a passing
+// outage would otherwise stop polling for good with listeners still
+// waiting.
 //
 // Threads: "main" only; the timer fires there.
 #pragma once
@@ -40,7 +38,7 @@ public:
     virtual ~RevokeStatusListener() = default;
     // The server id of the mail the listener waits for.
     virtual std::string GetMailId() = 0;
-    // The mail's recall state once it is final (or once waiting gave up).
+    // The mail's recall state once it is final.
     virtual void OnRevokeStatusChanged(const std::shared_ptr<MailRevokeInfo>& info) = 0;
 };
 
@@ -73,7 +71,8 @@ public:
     // The refresher in the user's pool, or null.
     static std::shared_ptr<RevokeStatusRefresher> GetInstance(const std::shared_ptr<User>& user);
 
-    // How long a listener may wait for a final state (process-wide).
+    // How long the reader's own recall polling waits for a final state
+    // (process-wide); the refresher itself waits for as long as it takes.
     static void SetWaitLimit(std::chrono::milliseconds limit);
     static std::chrono::milliseconds WaitLimit();
 
@@ -90,13 +89,8 @@ public:
     size_t listenerCount() const { return listeners_.size(); }
 
 private:
-    struct Waiting {
-        std::shared_ptr<RevokeStatusListener> listener;
-        int64_t sinceMillis = 0;
-    };
-
     const std::weak_ptr<User> user_;
-    std::vector<Waiting> listeners_;
+    std::vector<std::shared_ptr<RevokeStatusListener>> listeners_;
     bool polling_ = false;
 };
 

@@ -133,8 +133,11 @@ public:
     void SetSuccess(Success success) { success_ = std::move(success); }
     void SetFailure(Failure failure) { failure_ = std::move(failure); }
 
-    // Runs the action once over the rows (when there are rows and an
-    // action), then forgets everything and empties the slot.
+    // Forgets everything and empties the slot, then runs the action once
+    // over the rows (when there are rows and an action). Cleared first, not
+    // after the action: an item operation started from a callback the
+    // action answers at once (an outbox delete answers synchronously) would
+    // otherwise join this batch and run its action a second time.
     void End() {
         auto keep = this->shared_from_this();
         Rows items = std::move(items_);

@@ -108,6 +108,8 @@ public:
     virtual void deleteSessions(const SessionRows& sessions, const std::shared_ptr<Account>& account,
                                 MailSuccess success, MailFailure failure) = 0;
 
+    // Answers the agent's cancel handle rather than dropping it, so that a
+    // caller that goes away can stop the load; a caller may drop it.
     virtual std::shared_ptr<zorvel_gen::ICancel> loadMailDetailWithMailID(
         const std::string& itemId, const std::shared_ptr<Account>& account,
         std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure) = 0;

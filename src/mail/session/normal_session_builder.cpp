@@ -143,8 +143,8 @@ void NormalSessionBuilder::BuildSession(const std::shared_ptr<gem::ReadWriteConn
         std::string text;
         for (const auto& tag : tags) text += tag + " ";
         zorvel::Logger::debug("--------- Rebuild Session Tag with " + LogSafeText(text));
-        SessionTagRelation::deleteWithCondition("sessionRid = ?", connection,
-                                                [rid](gem::SQLQuery& query) { query.bind(rid); });
+        // The row's own rid, an integer of ours, goes into the text.
+        SessionTagRelation::deleteWithCondition("sessionRid = " + std::to_string(rid), connection);
         for (const auto& tag : tags) {
             TagUtil::addTagToSession(connection, rid, tag);
             if (tag == TagUtil::kServerImportantTagValue) {

@@ -14,15 +14,15 @@ namespace {
 // look-up and the insert run on the one read-write connection of the
 // database, so no other writer can come between them.
 template <class Relation>
-bool addRelation(const std::shared_ptr<gem::ReadWriteConnection>& connection, const char* exists, int64_t rid,
+bool addRelation(const std::shared_ptr<gem::ReadWriteConnection>& connection, const char* condition, int64_t rid,
                  const std::string& value, bool* added) {
     if (added) *added = false;
     if (!connection) return false;
     // Cached: every stored mail or rebuilt conversation asks this per tag.
-    auto query = gem::SQLQuery::prepare(connection, exists, true);
+    auto query = Relation::queryWithCondition(condition, connection, true);
     if (!query) return false;
-    query->bind(rid);
     query->bind(value);
+    query->bind(rid);
     if (query->next()) return true;
     auto relation = std::make_shared<Relation>(connection->getContext());
     relation->setTagValue(value);
@@ -51,7 +51,7 @@ bool TagUtil::isReservedTagValue(const std::string& value) {
 std::shared_ptr<Tag> TagUtil::tagWithValue(const std::shared_ptr<gem::Connection>& connection,
                                            const std::string& value) {
     if (!connection) return nullptr;
-    auto query = Tag::queryWithCondition("tagValue = ? LIMIT 1", connection);
+    auto query = Tag::queryWithCondition("tagValue = ?", connection);
     if (!query) return nullptr;
     query->bind(value);
     return query->next() ? Tag::objectFromQuery(query, 0, true) : nullptr;
@@ -68,14 +68,13 @@ std::shared_ptr<Tag> TagUtil::tagWithValue(const std::shared_ptr<gem::Context>& 
 bool TagUtil::addTagToMail(const std::shared_ptr<gem::ReadWriteConnection>& connection, int64_t mailRid,
                            const std::string& value, bool* added) {
     return addRelation<MutableMailTagRelation>(
-        connection, "SELECT 1 FROM MailTagRelation WHERE mailRid = ? AND tagValue = ? LIMIT 1", mailRid, value, added);
+        connection, "tagValue = ? and mailRid = ?", mailRid, value, added);
 }
 
 bool TagUtil::addTagToSession(const std::shared_ptr<gem::ReadWriteConnection>& connection, int64_t sessionRid,
                               const std::string& value, bool* added) {
     return addRelation<MutableSessionTagRelation>(
-        connection, "SELECT 1 FROM SessionTagRelation WHERE sessionRid = ? AND tagValue = ? LIMIT 1", sessionRid,
-        value, added);
+        connection, "tagValue = ? and sessionRid = ?", sessionRid, value, added);
 }
 
 bool TagUtil::removeTagRelations(const std::shared_ptr<gem::ReadWriteConnection>& connection,

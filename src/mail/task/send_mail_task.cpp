@@ -506,11 +506,14 @@ void SendMailTask::processSendMailResponse(const std::shared_ptr<ApiBaseResponse
 }
 
 void SendMailTask::failWithErrorResponse(const std::shared_ptr<ApiBaseResponse>& answer) {
-    // A cancelled send ends with the cancel's own error and leaves the row
-    // as the cancel's owner wants it.
+    // A cancelled send records its end on the row and in the sending state
+    // as any failed request does (its stored task goes with it, so the mail
+    // left in the outbox shows that it did not go out), but with the
+    // cancel's own error, 213, not the answer's: the module's send path
+    // reads 213 as a cancel, which no send-status listener hears.
     if (isCancel()) {
         auto error = getError();
-        return failWithError(error ? error : MakeError(kErrorCanceled));
+        return failOnRow(error ? error : MakeError(kErrorCanceled));
     }
     failOnRow(errorOfAnswer(answer));
 }

@@ -109,6 +109,8 @@ private:
     void tryToSendMail();
     bool localFileExists(const std::shared_ptr<Attachment>& attachment, std::string& url) const;
     void uploadAttachment(const std::shared_ptr<Attachment>& attachment, size_t index);
+    // Takes the answer's location, the one value of the answer it uses: the
+    // upload's continuation has read and checked it already.
     void processUploadAttachmentResponse(const std::shared_ptr<Attachment>& attachment, const std::string& location,
                                          size_t index);
     void finishBigAttachment(const std::shared_ptr<MutableBigAttachment>& bigAttachment);

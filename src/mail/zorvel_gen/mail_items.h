@@ -78,9 +78,6 @@ public:
 class MailItem {
 public:
     virtual ~MailItem() = default;
-    // The row id, the identity of the item in the lists.
-    virtual int64_t rid() = 0;
-
     virtual std::shared_ptr<User> user() = 0;
     virtual std::string entry_id() = 0;
     virtual std::string item_id() = 0;
@@ -138,9 +135,6 @@ public:
 class Conversation {
 public:
     virtual ~Conversation() = default;
-    // The Session row id, the identity of the conversation in the lists.
-    virtual int64_t rid() = 0;
-
     virtual std::string entry_id() = 0;
     virtual bool is_conversation() = 0;
     virtual std::string conversation_id() = 0;

@@ -1,7 +1,8 @@
 // One-shot callbacks of the mail module, implemented by the user interface:
 // a list of texts (found addresses, called on "main") and a mail count
 // (called on the thread that completed the request) and a pass-through
-// request's text (on "main").
+// request's text (on "main"). A mail answered once (`MailSuccessCallback`
+// of an EML import) is a closure instead, as the module's header says.
 #pragma once
 
 #include <cstdint>

@@ -28,8 +28,6 @@ public:
     using Success = std::function<void()>;
     using Failure = std::function<void(const std::shared_ptr<zorvel_gen::Error>&)>;
 
-    virtual ~AttachmentSyncAgent() = default;
-
     virtual std::shared_ptr<zorvel_gen::ICancel> DownloadAttachment(
         const std::shared_ptr<Attachment>& row, const std::string& mailId, const std::string& spaceId,
         const std::string& ownerEmail, Success success, Failure failure,
@@ -39,12 +37,19 @@ public:
         const std::string& attachmentId, const std::string& mailId, const std::string& fileType,
         const std::string& ownerEmail, const std::shared_ptr<zorvel_gen::StringCallback>& success, Failure failure,
         const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) = 0;
+
+protected:
+    // Not virtual: nothing deletes an agent through this interface (shared
+    // pointers delete through the type they were made as).
+    ~AttachmentSyncAgent() = default;
 };
 
 class AttachmentSyncAgentFactory {
 public:
-    virtual ~AttachmentSyncAgentFactory() = default;
     virtual std::shared_ptr<AttachmentSyncAgent> CreateAgent(const std::shared_ptr<Account>& account) = 0;
+
+protected:
+    ~AttachmentSyncAgentFactory() = default;
 };
 
 class QuenrakAttachmentSyncAgent final : public AttachmentSyncAgent {

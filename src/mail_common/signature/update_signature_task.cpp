@@ -82,8 +82,8 @@ void UpdateSignatureTask::doUpload(const std::shared_ptr<Attachment>& row) {
         address = zorvel::StringUtils::URLFromFilePath(
             zorvel::StringUtils::fullPathFromRelativePath(row->relativePath(), documents));
     }
-    // The file's name only: its path names the user's folders.
-    LogInfo(kUpdateSignatureTaskModule, "uploadAttachment", identifier(), "initial upload request, file url = %s",
+    // The address less its query and fragment, which may carry a token.
+    LogInfo(kUpdateSignatureTaskModule, "uploadAttachment", "", "initial upload request, file url = %s",
             LogSafePath(address).c_str());
     auto request = std::make_shared<ApiUploadAttachmentRequest>(address);
     std::weak_ptr<UpdateSignatureTask> weak = weak_from_this();
@@ -164,7 +164,7 @@ void UpdateSignatureTask::doUpdateItems() {
 
 void UpdateSignatureTask::failWithError(const ErrorPtr& error) {
     if (error) {
-        LogError(kUpdateSignatureTaskModule, "Finish", identifier(), "upload failed %s(%lld)", LogSafeText(error->error_msg()).c_str(),
+        LogError(kUpdateSignatureTaskModule, "Finish", "", "upload failed %s(%lld)", LogSafeText(error->error_msg()).c_str(),
                  static_cast<long long>(error->error_code()));
     }
     std::weak_ptr<UpdateSignatureTask> weak = weak_from_this();

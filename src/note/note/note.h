@@ -43,11 +43,15 @@ public:
                                            const std::shared_ptr<gem::ReadConnection>& connection) override;
 
     private:
+        // The user weakly, as the notes hold it; the account and address are
+        // what a note needs beside it.
         const std::weak_ptr<User> user_;
         const std::shared_ptr<Account> account_;
         const std::string email_;
     };
 
+    // Factories in place of an `InitWithModel` on a made note: a note never
+    // exists without its row, and the notebook form spares the look-up.
     // A note over a stored row, in the notebook the notes service holds for
     // its folderRID.
     static std::shared_ptr<Note> FromRow(const std::shared_ptr<NoteModel>& row, const std::shared_ptr<User>& user,
@@ -80,7 +84,9 @@ public:
     int64_t modifyTime() override { return row_->modifyDate(); }
     // The row's creator, and its last modifier (the creator while none is
     // recorded), each with the signed-in user standing in where the row
-    // names nobody: a note another person wrote keeps its author.
+    // names nobody: a note another person wrote keeps its author. Made at
+    // each call, not kept from construction, so that they follow the row
+    // through a save or a detail load.
     std::shared_ptr<zorvel_gen::AddressEntry> creator() override;
     std::shared_ptr<zorvel_gen::AddressEntry> modifier() override;
     std::string Convert2Json() override;
@@ -106,6 +112,8 @@ private:
     bool firstImageUrl(std::string& url);
 
     std::shared_ptr<MutableNoteModel> row_;
+    // Weak: the user's pool holds the notes service, whose lists hold the
+    // notes.
     const std::weak_ptr<User> user_;
     const std::shared_ptr<Account> account_;
     const std::string email_;

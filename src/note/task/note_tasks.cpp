@@ -47,8 +47,12 @@ void NoteDeleteTask::process() {
         database->executeWrite(
             [localId](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback,
                       gem::TransactionCompletion&) {
-                // A row already gone is deleted; one whose read or delete
-                // failed is not, and the delete fails.
+                // Found again by its localId rather than deleted as the
+                // task's row object: a note made here is stored as a row of
+                // its own, which the note's object may not carry the rid of,
+                // and a delete by that rid would leave the deleted note
+                // listed. A row already gone is deleted; one whose read or
+                // delete failed is not, and the delete fails.
                 auto query = NoteModel::queryWithCondition("localId = ?", connection);
                 if (!query) {
                     rollback = true;

@@ -50,6 +50,8 @@ public:
     const char* className() override { return "NoteLoadDetailTask"; }
     void process() override;
     void saveNote(const std::shared_ptr<ApiSyncItemV2Response>& response);
+    // The loaded row itself, not a weak `getNote`: the task owns it, and the
+    // note entity takes it from here once the task has ended.
     std::shared_ptr<MutableNoteModel> note() const { return note_; }
 
     const std::string localId;

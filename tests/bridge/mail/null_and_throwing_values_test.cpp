@@ -366,7 +366,6 @@ public:
     // Delete answers success before it throws.
     bool answerFirst = false;
     [[noreturn]] static void broken() { throw std::runtime_error("broken core"); }
-    int64_t rid() override { broken(); }
     std::shared_ptr<zorvel_gen::User> user() override { broken(); }
     std::string entry_id() override { broken(); }
     std::string item_id() override { broken(); }

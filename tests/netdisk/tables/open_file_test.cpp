@@ -9,6 +9,27 @@ namespace {
 
 using netdisktest::DriveDatabase;
 
+const std::vector<std::string> kIndexes{"OpenFile_dir_name_idx", "OpenFile_itemId_idx", "OpenFile_parentItemId_idx",
+                                        "OpenFile_parentRid_idx"};
+
+std::vector<std::string> indexes(DriveDatabase& db) {
+    return db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'OpenFile' "
+                     "AND name LIKE 'OpenFile_%' ORDER BY name");
+}
+
+// How SQLite finds a folder by its place, as the listing asks for it.
+std::string folderLookupPlan(DriveDatabase& db) {
+    std::string plan;
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = gem::SQLQuery::prepare(c,
+                                        "EXPLAIN QUERY PLAN SELECT * FROM OpenFile WHERE partition = '' and dir = "
+                                        "'/#user/' and name = 'docs' and type = 'dir'",
+                                        false);
+        while (q && q->next()) plan += q->stringValueAtIndex(3) + "\n";
+    });
+    return plan;
+}
+
 TEST(OpenFileTable, IsCreatedWithItsTextAndItsIndexes) {
     DriveDatabase db;
     const auto sql = db.column("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = 'OpenFile'");
@@ -44,20 +65,22 @@ TEST(OpenFileTable, IsCreatedWithItsTextAndItsIndexes) {
     }
     expected += ", 'mimeType'\t\tINTEGER DEFAULT 0, 'tags'\t\tBLOB, 'shareList'\t\tBLOB);";
     EXPECT_EQ(wan::OpenFile::tableSchema(), expected);
-    EXPECT_EQ(db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'OpenFile' "
-                        "AND name LIKE 'OpenFile_%' ORDER BY name"),
-              (std::vector<std::string>{"OpenFile_itemId_idx", "OpenFile_parentItemId_idx", "OpenFile_parentRid_idx"}));
-    EXPECT_TRUE(wan::OpenFile::tableIndexes().empty());
+    EXPECT_EQ(indexes(db), kIndexes);
+    EXPECT_NE(folderLookupPlan(db).find("OpenFile_dir_name_idx"), std::string::npos) << folderLookupPlan(db);
     EXPECT_EQ(wan::OpenFile::kClassID, 40u);
 }
 
-TEST(OpenFileTable, AnIndexOfAnEarlierVersionIsDroppedFromAStoredDatabase) {
+// A database the previous version made has the single-column indexes only;
+// opened now, the listing's folder look-up gets its index there too.
+TEST(OpenFileTable, AStoredDatabaseWithoutTheFolderAndNameIndexGainsIt) {
     DriveDatabase db("ana@example.com",
                      "PRAGMA user_version = 1;CREATE TABLE OpenFile ('rid' INTEGER PRIMARY KEY AUTOINCREMENT, "
-                     "'dir' TEXT, 'name' TEXT);CREATE INDEX OpenFile_dir_name_idx ON OpenFile ('dir','name')");
-    EXPECT_EQ(db.column("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'OpenFile' "
-                        "AND name LIKE 'OpenFile_%' ORDER BY name"),
-              (std::vector<std::string>{"OpenFile_itemId_idx", "OpenFile_parentItemId_idx", "OpenFile_parentRid_idx"}));
+                     "'partition' TEXT, 'itemId' TEXT, 'parentItemId' TEXT, 'name' TEXT, 'type' TEXT, 'dir' TEXT, "
+                     "'parentRid' INTEGER);CREATE INDEX OpenFile_itemId_idx ON OpenFile ('itemId');"
+                     "CREATE INDEX OpenFile_parentItemId_idx ON OpenFile ('parentItemId');"
+                     "CREATE INDEX OpenFile_parentRid_idx ON OpenFile ('parentRid')");
+    EXPECT_EQ(indexes(db), kIndexes);
+    EXPECT_NE(folderLookupPlan(db).find("OpenFile_dir_name_idx"), std::string::npos) << folderLookupPlan(db);
 }
 
 TEST(OpenFileTable, AnOlderTableGainsMimeTypeAsZero) {

@@ -264,3 +264,75 @@ TEST_F(MailingListTest, LoadsAnswerACancelHandleAndAFailureReachesTheCallerOfARe
 }
 
 }  // namespace
+
+// Two callers share a load in flight: a cancel silences only the caller
+// that made it, the other hears the load once; with both cancelled the load
+// goes with them.
+TEST_F(MailingListTest, ACallerThatCancelsASharedLoadLeavesTheOtherAnswered) {
+    using Load = std::function<std::shared_ptr<zorvel_gen::ICancel>(zorvel_gen::MailingList&,
+                                                                    const std::shared_ptr<Heard>&)>;
+    struct Probe {
+        const char* name;
+        const char* path;
+        Load load;
+        std::function<size_t(zorvel_gen::MailingList&)> filled;
+    };
+    const Probe probes[] = {
+        {"members", "quenrak/openapi/mailGroup/getMailGroupMembers.txt",
+         [](zorvel_gen::MailingList& list, const std::shared_ptr<Heard>& heard) { return list.LoadMembers(heard); },
+         [](zorvel_gen::MailingList& list) { return list.members().size(); }},
+        {"administrators and approvers", "quenrak/openapi/mailGroup/getAllMailGroupAdminsAndApprovers.txt",
+         [](zorvel_gen::MailingList& list, const std::shared_ptr<Heard>& heard) {
+             return list.LoadApproversAndAdmins(heard);
+         },
+         [](zorvel_gen::MailingList& list) { return list.approvers().size(); }},
+    };
+    struct Case {
+        const char* name;
+        bool cancelFirst;
+        bool cancelSecond;
+    };
+    const Case cases[] = {{"the joining caller cancels", false, true},
+                          {"the caller that started it cancels", true, false},
+                          {"both cancel", true, true}};
+    for (const auto& probe : probes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(probe.name) + ", " + c.name);
+            auto team = lists(0)[0];
+            world.service().clearRequests();
+            world.service().script("webmail", probe.path, testservice::faults::stall());
+            auto first = std::make_shared<Heard>();
+            auto second = std::make_shared<Heard>();
+            auto firstHandle = probe.load(*team, first);
+            auto secondHandle = probe.load(*team, second);
+            ASSERT_TRUE(runMainUntil(
+                [&] { return world.service().waitForInFlight("webmail", probe.path, 1, std::chrono::milliseconds(0)); },
+                std::chrono::seconds(30)));
+            if (c.cancelFirst) firstHandle->cancel();
+            if (c.cancelSecond) secondHandle->cancel();
+            EXPECT_NE(firstHandle->isCancel(), !c.cancelFirst);
+            EXPECT_NE(secondHandle->isCancel(), !c.cancelSecond);
+            world.service().releaseStalled();
+            const bool anyWaits = !(c.cancelFirst && c.cancelSecond);
+            if (anyWaits) {
+                ASSERT_TRUE(runMainUntil([&] { return first->calls + second->calls > 0; }, std::chrono::seconds(30)));
+            } else {
+                ASSERT_TRUE(runMainUntil(
+                    [&] {
+                        return world.service().waitForInFlight("webmail", probe.path, 0, std::chrono::milliseconds(0));
+                    },
+                    std::chrono::seconds(30)));
+            }
+            drainMain();
+            EXPECT_EQ(first->calls, c.cancelFirst ? 0 : 1);
+            EXPECT_EQ(second->calls, c.cancelSecond ? 0 : 1);
+            if (!c.cancelFirst) EXPECT_EQ(first->code, 0);
+            if (!c.cancelSecond) EXPECT_EQ(second->code, 0);
+            EXPECT_EQ(sent(probe.path == probes[0].path ? "getMailGroupMembers" : "getAllMailGroupAdminsAndApprovers")
+                          .size(),
+                      1u);
+            EXPECT_EQ(probe.filled(*team) > 0, anyWaits);
+            world.service().clearScripts("webmail", probe.path);
+        }
+    }
+}

@@ -342,14 +342,25 @@ TEST_F(ContactWebHandlersTest, SyncContactsSyncsTheChosenKindsAndReportsAFailure
     std::sort(order.begin() + 1, order.end());
     EXPECT_EQ(order, (std::vector<std::string>{"f101", "f100", "f104"}));
 
-    // A number that is no 32-bit integer names no kind: nothing is synced
-    // (2^32 + 16 is not 16).
-    for (const json11::Json& type : {json11::Json(1e12), json11::Json(int64_t{4294967312}), json11::Json(-1e300),
-                                     json11::Json(2.5)}) {
-        SCOPED_TRACE(type.dump());
+    // Any other value is read as a signed 32-bit number: a fraction is cut
+    // off, a wider integer keeps its low 32 bits, and what is no number is 0.
+    struct TypeCase {
+        json11::Json type;
+        std::vector<std::string> folders;
+    };
+    for (const auto& c : {TypeCase{json11::Json(2.5), {"f100", "f104"}},
+                          TypeCase{json11::Json(int64_t{4294967312}), {"f102"}},
+                          TypeCase{json11::Json("16"), {}}, TypeCase{json11::Json(-1e300), {}}}) {
+        SCOPED_TRACE(c.type.dump());
         world.service().clearRequests();
-        sync(json11::Json::object{{"type", type}});
-        EXPECT_TRUE(world.service().requestsTo("api", "v1/items/sync").empty());
+        sync(json11::Json::object{{"type", c.type}});
+        std::vector<std::string> asked;
+        for (const auto& request : world.service().requestsTo("api", "v1/items/sync")) {
+            const auto sentData = nlohmann::json::parse(request.param("data").value_or("{}"));
+            for (const auto& entry : sentData["folders"]) asked.push_back(entry.value("folderId", ""));
+        }
+        std::sort(asked.begin(), asked.end());
+        EXPECT_EQ(asked, c.folders);
     }
 
     world.service().script("api", "v1/items/sync", testservice::faults::resultCode(500, "broken"));
@@ -722,7 +733,11 @@ TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
     WebAnswers defaults;
     ask("Contact", "queryAddressBook", json11::Json::object{}, defaults);
     ASSERT_TRUE(defaults.waitFor(1));
-    EXPECT_EQ(book->asked, (std::vector<std::string>{"1/whole", "0/flat"}));
+    // Present, "flat" is its boolean value, so null is not true.
+    WebAnswers nulls;
+    ask("Contact", "queryAddressBook", json11::Json::object{{"validEmail", nullptr}, {"flat", nullptr}}, nulls);
+    ASSERT_TRUE(nulls.waitFor(1));
+    EXPECT_EQ(book->asked, (std::vector<std::string>{"1/whole", "0/flat", "0/whole"}));
 }
 
 }  // namespace

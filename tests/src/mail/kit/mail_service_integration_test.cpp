@@ -54,6 +54,11 @@ protected:
         quenrak::test::drainMain();
     }
 
+    // The row id of an item made here: not one of the interface's operations.
+    static int64_t ridOf(const std::shared_ptr<zorvel_gen::MailItem>& item) {
+        return std::static_pointer_cast<wan::MailItem>(item)->rid();
+    }
+
     std::vector<std::shared_ptr<zorvel_gen::MailItem>> inboxItems(size_t count) {
         std::vector<std::string> ids;
         for (size_t i = 0; i < count; ++i) {
@@ -180,8 +185,8 @@ TEST_F(MailServiceTest, DeleteOverTrashOutboxAndInboxIsThreeCallsAnsweredOnce) {
     ASSERT_TRUE(runMainUntil([&] { return cache && cache->folderWithType(5) && cache->folderWithType(7); }));
     const int64_t trash = cache->folderWithType(5)->folderRid();
     const int64_t outbox = cache->folderWithType(7)->folderRid();
-    world.exec("UPDATE Mail SET folderRID = " + std::to_string(trash) + " WHERE rid = " + std::to_string(items[0]->rid()));
-    world.exec("UPDATE Mail SET folderRID = " + std::to_string(outbox) + " WHERE rid = " + std::to_string(items[1]->rid()));
+    world.exec("UPDATE Mail SET folderRID = " + std::to_string(trash) + " WHERE rid = " + std::to_string(ridOf(items[0])));
+    world.exec("UPDATE Mail SET folderRID = " + std::to_string(outbox) + " WHERE rid = " + std::to_string(ridOf(items[1])));
     std::vector<std::shared_ptr<zorvel_gen::MailItem>> fresh;
     for (const auto& item : items) fresh.push_back(std::make_shared<wan::MailItem>(user, world.mail(item->item_id())));
 
@@ -192,9 +197,9 @@ TEST_F(MailServiceTest, DeleteOverTrashOutboxAndInboxIsThreeCallsAnsweredOnce) {
     std::map<std::string, std::vector<int64_t>> byOp;
     for (const auto& call : module->calls()) byOp[call.op] = call.rids;
     EXPECT_EQ(module->calls().size(), 3u);
-    EXPECT_EQ(byOp["deleteMails"], std::vector<int64_t>{items[0]->rid()});
-    EXPECT_EQ(byOp["localDeleteMails"], std::vector<int64_t>{items[1]->rid()});
-    EXPECT_EQ(byOp["moveMails"], std::vector<int64_t>{items[2]->rid()});
+    EXPECT_EQ(byOp["deleteMails"], std::vector<int64_t>{ridOf(items[0])});
+    EXPECT_EQ(byOp["localDeleteMails"], std::vector<int64_t>{ridOf(items[1])});
+    EXPECT_EQ(byOp["moveMails"], std::vector<int64_t>{ridOf(items[2])});
     EXPECT_EQ(answers->codes(), std::vector<int64_t>{0});
 }
 

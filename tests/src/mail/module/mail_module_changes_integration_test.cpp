@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/task/am_task_center.h"
+#include "driver/task/am_task_queue.h"
 #include "src/mail/tag/tags_globle_cache.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "tests/service/fault_script.h"
@@ -133,6 +135,68 @@ TEST_F(MailModuleChanges, ReadFlagMoveAndDeleteOf120MailsReachTheServiceWithOneA
         EXPECT_EQ(gone.successes, 1);
         EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail"), "0");
         EXPECT_TRUE(w.serviceMail(ids[0] + "@5").is_null());
+    }
+}
+
+// A mail marked complete, then flagged red: the old flag is taken off and
+// the new one set on the service in two batches that are both stored before
+// either is sent, so that neither the clear's refusal nor a restart while
+// it is in flight loses the new flag.
+TEST_F(MailModuleChanges, AFlagSwitchIsStoredWholeAndItsNewFlagReachesTheServiceWhateverTheClearMeets) {
+    const std::string stored = "SELECT content FROM PayloadDAO WHERE collection = 'OfflineTask' ORDER BY rid";
+    auto completeMail = [&](const std::string& name) {
+        auto mail = json(mailworld::serverMail(name, "a@example.com", 1700000000000));
+        mail["tags"] = json::array({"2"});
+        const auto id = w.world.file("1", mail);
+        EXPECT_TRUE(w.world.sync("1").ok) << name;
+        return id;
+    };
+    {
+        // Both requests held at the service: neither batch has ended, and
+        // both are stored.
+        const auto id = completeMail("in flight");
+        w.world.world.service.script("api", "v1/items/update", faults::sticky(faults::stall()));
+        Outcome flag;
+        w.module->changeFlagStatus({w.world.mail(id)}, zorvel_gen::FlagType::Red, w.world.account, flag.success(),
+                                   flag.failure());
+        ASSERT_TRUE(runMainUntil([&] {
+            return w.world.world.service.waitForInFlight("api", "v1/items/update", 2, std::chrono::milliseconds(0));
+        }));
+        const auto rows = w.world.rows(stored);
+        ASSERT_EQ(rows.size(), 2u);
+        const auto clear = json::parse(rows[0][0], nullptr, false).dump();
+        const auto set = json::parse(rows[1][0], nullptr, false).dump();
+        EXPECT_NE(clear.find(R"("action":12)"), std::string::npos) << clear;
+        EXPECT_NE(clear.find(R"("tagsToChange":["2"])"), std::string::npos) << clear;
+        EXPECT_NE(set.find(R"("action":11)"), std::string::npos) << set;
+        w.world.world.service.clearScripts("api", "v1/items/update");
+        w.world.world.service.releaseStalled();
+        w.wait(flag);
+        EXPECT_EQ(flag.successes, 1);
+        EXPECT_EQ(flag.calls(), 1);
+        EXPECT_EQ(tagsOf(w.serviceMail(id)), (std::set<std::string>{"1"}));
+        EXPECT_TRUE(w.world.rows(stored).empty());
+    }
+    {
+        // The clear goes first and is refused (one batch at a time, so that
+        // the refusal meets the clear): the new flag still goes out.
+        const auto id = completeMail("clear refused");
+        auto queue = wan::SDKRoot::GetTaskCenter()->queueWithID("mail_task_queue", 3, true);
+        ASSERT_TRUE(queue);
+        const int32_t concurrent = queue->maxConcurrentCount;
+        queue->maxConcurrentCount = 1;
+        w.world.world.service.script("api", "v1/items/update", faults::resultCode(1500, "busy"));
+        Outcome flag;
+        w.module->changeFlagStatus({w.world.mail(id)}, zorvel_gen::FlagType::Red, w.world.account, flag.success(),
+                                   flag.failure());
+        w.wait(flag);
+        queue->maxConcurrentCount = concurrent;
+        EXPECT_EQ(flag.calls(), 1);
+        EXPECT_EQ(flag.failures, 1);
+        EXPECT_EQ(w.world.mail(id)->flagType(), 1);
+        // The service shows the flag the program shows.
+        EXPECT_EQ(tagsOf(w.serviceMail(id)).count("1"), 1u);
+        EXPECT_TRUE(w.world.rows(stored).empty());
     }
 }
 

@@ -264,4 +264,67 @@ TEST_F(MailModuleSearch, ConversationSearchPagesInSequenceUpToTheTotal) {
     EXPECT_EQ(oddPages, 1);
 }
 
+// The search ends where it is stopped, also between a page's request and
+// its hand-over: cancelled while a page's conversations are handed over, it
+// asks for no further page; with the module gone before a page is grouped,
+// the caller hears that failure instead of the page.
+TEST_F(MailModuleSearch, AConversationSearchEndsWhereItIsCancelledOrItsModuleGoes) {
+    for (int i = 0; i < 250; ++i) {
+        auto mail = mailworld::serverMail("topic " + std::to_string(i), "p@example.com", 1700000000000 + i * 1000);
+        mail["sessionId"] = "t" + std::to_string(i / 2);
+        w.world.file("1", mail);
+    }
+    // What a search's functions heard; held by them, as they may outlive a
+    // block of this test when the search goes on.
+    struct Heard {
+        int pages = 0;
+        Outcome outcome;
+    };
+    {
+        auto heard = std::make_shared<Heard>();
+        auto handle = std::make_shared<std::shared_ptr<zorvel_gen::ICancel>>();
+        auto heldAtCancel = std::make_shared<size_t>(0);
+        *handle = w.module->searchSessions(
+            "topic", 2, 100, w.world.account,
+            [heard, handle, heldAtCancel](const wan::SessionRows&) {
+                if (++heard->pages > 1) return;
+                // The page's request has ended: only the search's own parts
+                // are left to cancel.
+                (*handle)->cancel();
+                if (auto list = std::dynamic_pointer_cast<wan::CancelItems>(*handle)) *heldAtCancel = list->heldCount();
+            },
+            nullptr, heard->outcome.failure(), heard->outcome.success());
+        ASSERT_TRUE(runMainUntil([&] { return heard->pages > 0; }));
+        quenrak::test::flushWrites(w.world.database);
+        quenrak::test::drainMain();
+        // Another page would have put its request in the list.
+        auto list = std::dynamic_pointer_cast<wan::CancelItems>(*handle);
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->heldCount(), *heldAtCancel);
+        EXPECT_EQ(heard->pages, 1);
+        EXPECT_EQ(heard->outcome.calls(), 0);
+        EXPECT_TRUE(w.world.world.service.waitForInFlight("api", "v1/items/search", 0, std::chrono::seconds(30)));
+        EXPECT_EQ(w.requests("v1/items/search").size(), 1u);
+    }
+    {
+        w.world.world.service.script("api", "v1/items/search", faults::stall());
+        auto heard = std::make_shared<Heard>();
+        w.module->searchSessions(
+            "topic", 2, 100, w.world.account, [heard](const wan::SessionRows&) { heard->pages++; }, nullptr,
+            heard->outcome.failure(), heard->outcome.success());
+        ASSERT_TRUE(runMainUntil([&] {
+            return w.world.world.service.waitForInFlight("api", "v1/items/search", 1, std::chrono::milliseconds(0));
+        }));
+        // The module is let go (another takes its slot) while the page is out.
+        auto successor = wan::MailModule::Create(wan::SDKContext::sharedInstance());
+        wan::SDKRoot::Process()->Set(successor);
+        w.module = successor;
+        w.world.world.service.releaseStalled();
+        w.wait(heard->outcome);
+        EXPECT_EQ(heard->pages, 0);
+        EXPECT_EQ(heard->outcome.failures, 1);
+        EXPECT_EQ(heard->outcome.code, 300);
+    }
+}
+
 }  // namespace

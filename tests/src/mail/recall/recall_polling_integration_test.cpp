@@ -234,8 +234,14 @@ TEST_F(RecallPolling, AFailedReadIsReadAgain) {
     EXPECT_FALSE(refresher->polling());
 }
 
-TEST_F(RecallPolling, ARecallThatNeverEndsIsGivenUpAfterTheLimit) {
-    script({step("2")});
+// A recall the service takes long to finish keeps polling going: nobody
+// hears a state that is not final, however long it takes.
+TEST_F(RecallPolling, ARecallFinishedAfterElevenMinutesIsPolledUntilThenAndToldOnlyItsFinalState) {
+    // The create answer and reads 1 to 329 find the recall running; read 330,
+    // 11 minutes after the first, finds it final.
+    std::vector<RecallStep> steps(330, step("2"));
+    steps.push_back(step("3"));
+    script(steps);
     auto answers = std::make_shared<mailworld::Answers>();
     auto finished = std::make_shared<Finished>(nullptr, "");
     auto executor = run(answers, finished);
@@ -244,29 +250,28 @@ TEST_F(RecallPolling, ARecallThatNeverEndsIsGivenUpAfterTheLimit) {
     const auto started = zorvel::platform::MainLoop::instance()->now();
 
     awaitRead(1);
-    for (size_t n = 2; n <= 400 && refresher->polling(); ++n) {
+    size_t n = 1;
+    while (finished->infos.empty() && n < 400) {
         advance(std::chrono::seconds(2));
-        awaitRead(n);
+        awaitRead(++n);
+        EXPECT_TRUE(refresher->polling()) << "read " << n;
     }
-    EXPECT_FALSE(refresher->polling());
+    EXPECT_EQ(n, 330u);
     EXPECT_GE(zorvel::platform::MainLoop::instance()->now() - started, std::chrono::minutes(10));
-    EXPECT_LE(zorvel::platform::MainLoop::instance()->now() - started, std::chrono::minutes(10) + std::chrono::seconds(4));
-    // The executor hears the state it was left in, without recipient lists;
-    // the listener of a mail the list never named hears state 0.
     ASSERT_EQ(finished->infos.size(), 1u);
-    EXPECT_EQ(finished->infos[0]->status(), 2);
-    EXPECT_TRUE(finished->infos[0]->successRevokeRecipients().empty());
-    ASSERT_EQ(ghost->infos.size(), 1u);
-    EXPECT_EQ(ghost->infos[0]->status(), 0);
-    const size_t count = reads().size();
-    advance(std::chrono::minutes(1));
-    quenrak::test::drainMain();
-    EXPECT_EQ(reads().size(), count);
+    EXPECT_EQ(finished->infos[0]->status(), 3);
+    // The listener of a mail the list never names keeps waiting, and
+    // polling goes on for it.
+    EXPECT_TRUE(ghost->infos.empty());
+    EXPECT_TRUE(refresher->polling());
+    EXPECT_EQ(refresher->listenerCount(), 1u);
+    advance(std::chrono::seconds(2));
+    awaitRead(n + 1);
+    EXPECT_TRUE(ghost->infos.empty());
 }
 
-// The wall clock set forward past the limit (by the user, or by time
-// synchronisation) does not end the wait: it is measured on the main loop's
-// monotonic clock.
+// The wall clock set forward (by the user, or by time synchronisation)
+// does not end the wait.
 TEST_F(RecallPolling, AWallClockSetForwardDoesNotEndTheWait) {
     // The create answer takes the first state; reads 1 to 4 find the recall
     // running, read 5 final.

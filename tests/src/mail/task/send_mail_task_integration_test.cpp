@@ -288,6 +288,30 @@ TEST_F(SendMailTaskTest, RefusedOrUnusableAnswersLeaveTheMailInTheOutboxWithTheE
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Folder WHERE type = 12"), "0");
 }
 
+// A send cancelled while its request is out (the task centre's stop at
+// Sign Out or Quit does the same) records its end on its row and in the
+// sending state, as any failed request does, with the cancel's code.
+TEST_F(SendMailTaskTest, ASendCancelledInFlightRecordsItsFailedRequest) {
+    w.world.world.service.script("api", kUpdatePath, faults::stall());
+    auto mail = compose("cancelled in flight");
+    Outcome sent;
+    auto handle = send(mail, sent);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(runMainUntil(
+        [&] { return w.world.world.service.waitForInFlight("api", kUpdatePath, 1, std::chrono::milliseconds(0)); }));
+    handle->cancel();
+    w.wait(sent);
+    w.world.world.service.releaseStalled();
+    EXPECT_EQ(sent.calls(), 1);
+    EXPECT_EQ(sent.failures, 1);
+    EXPECT_EQ(sent.code, 213);
+    EXPECT_EQ(w.world.value("SELECT sendErrorCode FROM Mail WHERE rid = " + std::to_string(mail->rid())), "213");
+    auto state = wan::MailSendingStateCache::InstanceForEmail(mailworld::kEmail)->GetState(
+        static_cast<int64_t>(mail->rid()));
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->errCode(), sent.code.load());
+}
+
 TEST_F(SendMailTaskTest, TransportFaultsEndTheSendOnceOnMain) {
     const std::vector<std::pair<const char*, testservice::FaultScript>> cases = {
         {"server error", faults::sticky(faults::serverError())},
