@@ -252,7 +252,7 @@ public:
         dataLock_ = std::make_unique<QLockFile>(biz::dataLockFile(data));
         // Stale only when its process is gone, however long a run lasts.
         dataLock_->setStaleLockTime(0);
-        if (!dataLock_->tryLock(0)) {
+        if (!biz::lockDataFolder(*dataLock_)) {
             qint64 pid = 0;
             QString host;
             QString application;

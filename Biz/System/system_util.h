@@ -1,5 +1,6 @@
 // What the shell asks of the system: starting the program again, and,
-// in the new process, waiting for the old one to end.
+// in the new process, waiting for the old one to end; whether an earlier
+// copy still runs, and its data folder's lock.
 #pragma once
 
 #include <QString>
@@ -7,6 +8,8 @@
 #include <string>
 
 #include "Infrastructure/Shell/app_folders.h"
+
+class QLockFile;
 
 namespace biz {
 
@@ -32,8 +35,24 @@ void remakeFolder(const QString& folder, const QStringList& keep = {});
 bool wipeAndRelaunch(const QString& dataFolder, const QString& cacheFolder, const QStringList& arguments = {},
                      const QString& program = QString(), const QStringList& keep = {});
 
-// Waits until process `pid` has ended, and at least `minimumMs`; false when
-// it is still there after `timeoutMs`.
+// Whether process `pid` has ended: it is gone, or all its threads have
+// ended and only its parent has not collected it yet (a zombie, which holds
+// no file, socket or lock any more).
+bool processEnded(qint64 pid);
+// Whether process `pid` is on its way out or gone: its main thread has
+// ended (killed or crashed, the other threads follow), though those may
+// still hold its files for a moment.
+bool processEnding(qint64 pid);
+
+// Waits until process `pid` has ended (as `processEnded` tells it), and at
+// least `minimumMs`; false when it is still running after `timeoutMs`.
 bool waitForProcessEnd(qint64 pid, int minimumMs = 500, int timeoutMs = 10000);
+
+// Takes `lock` (its stale time set by the caller) as QLockFile does, a lock
+// left by a process of this machine that is gone taken over; one whose
+// process is on its way out (`processEnding`) is waited for up to
+// `endingWaitMs`. False when a running process holds it, or it cannot be
+// made.
+bool lockDataFolder(QLockFile& lock, int endingWaitMs = 10000);
 
 }  // namespace biz

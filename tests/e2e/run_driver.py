@@ -5,7 +5,7 @@ by pressing and typing what a user does. Prints each step, the figures, and
 "N passed, M failed" last; exits non-zero when a step failed that is not a
 listed known failure.
 
-  tests/e2e/run_driver.py --build build/release [--shots DIR] [--timing print]
+  tests/e2e/run_driver.py --build build/release [--shots DIR] [--timing print] [--only TEXT] [--until TEXT]
 """
 
 import argparse
@@ -28,6 +28,8 @@ def main():
                         help="check the timing steps (a release build) or only print them (a sanitizer build)")
     parser.add_argument("--work", help="the run's folder (default: a new one, removed unless a step failed)")
     parser.add_argument("--only", action="append", default=[], help="run only steps whose name holds this text")
+    parser.add_argument("--until", help="end the run with the first step whose name holds this text: the steps "
+                                        "before it are what a failure may need")
     parser.add_argument("--seed-mails", type=int, default=0,
                         help="the big-mailbox run: the service's inbox gets this many more mails, and the driver "
                              "measures the first rows and scrolling instead of telling the whole story")
@@ -65,6 +67,8 @@ def main():
             if args.only and not any(o in name for o in args.only):
                 continue
             story.run_step(name, step)
+            if args.until and args.until in name:
+                break
         seams = [line for line in world.program_log().splitlines() if "unset seam" in line]
         if seams:
             story.results.append(("the program calls through no unset seam", "failed", "; ".join(seams[:5])))

@@ -1,9 +1,11 @@
 // A relaunch starts the program's file by argument vector: from a folder
 // whose name holds shell syntax it starts the program with "--after-pid" and
 // this process's id, and no shell runs what the name says. The new process
-// waits for the old one to end, and at least half a second.
+// waits for the old one to end, and at least half a second; an old one that
+// has ended but that its parent has not collected yet has ended too.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +104,65 @@ TEST(Relaunch, TheNewProcessWaitsForTheOldOneAndHalfASecond) {
     EXPECT_TRUE(biz::waitForProcessEnd(gone));
     EXPECT_GE(clock.elapsed(), 500);
     EXPECT_FALSE(biz::waitForProcessEnd(::getpid(), 0, 100));
+}
+
+namespace {
+
+// A child that has ended and that nobody collects while it lives: a zombie
+// until the object goes.
+class EndedChild {
+public:
+    EndedChild() : pid_(::fork()) {
+        if (pid_ == 0) ::_exit(0);
+        // Waits for the end but leaves the child uncollected.
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    }
+    ~EndedChild() { ::waitpid(pid_, nullptr, 0); }
+    pid_t pid() const { return pid_; }
+    // Still there to be collected: the kernel keeps its pid taken.
+    bool uncollected() const {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
+               info.si_pid == pid_;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// A child that runs until the object goes.
+class RunningChild {
+public:
+    RunningChild() : pid_(::fork()) {
+        if (pid_ == 0) {
+            for (;;) ::pause();
+        }
+    }
+    ~RunningChild() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_;
+};
+
+}  // namespace
+
+TEST(Relaunch, TheNewProcessStartsAtOnceWhenTheOldOneHasEndedButIsNotCollected) {
+    EndedChild old;
+    ASSERT_TRUE(old.uncollected());
+    // As the new copy waits: half a second at least, and not into its ten
+    // seconds' time-out.
+    EXPECT_TRUE(biz::waitForProcessEnd(old.pid()));
+    EXPECT_TRUE(old.uncollected());
+    EXPECT_TRUE(biz::processEnded(old.pid()));
+
+    RunningChild running;
+    EXPECT_FALSE(biz::processEnded(running.pid()));
+    EXPECT_FALSE(biz::waitForProcessEnd(running.pid(), 0, 100));
 }
 
 }  // namespace biz_relaunch_test

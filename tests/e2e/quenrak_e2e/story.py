@@ -26,7 +26,7 @@ from .q1d_steps import EventDescriptionSteps
 from .event_preview_save_steps import EventPreviewSaveSteps
 from .week_delete_question_steps import WeekDeleteQuestionSteps
 from .q2b_steps import CalendarPageSteps
-from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service, recovery_offer_due
+from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service, clock_time, recovery_offer_due
 from .q3b_steps import InvitationSteps
 from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
@@ -560,7 +560,10 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
     def main_window(self, timeout=10):
         win = self.started_window(lambda: self.screen.window(name=MAIN_TITLE), timeout)
         if not win:
-            raise AssertionError("no main window is shown")
+            app = self.world.app
+            code = app.poll() if app is not None else None
+            raise AssertionError("no main window is shown" +
+                                 (f" (the program ended with {code})" if code is not None else ""))
         return win
 
     def named_list(self, win, name):
@@ -3146,7 +3149,7 @@ class BigAttachmentSteps:
         offer = recovery_offer_due(env)
         w.app_starts += 1
         log = open(w.app_log, "a")
-        log.write(f"\n===== start {w.app_starts} (bob): {' '.join(os.path.basename(a) for a in args)}\n")
+        log.write(f"\n===== start {w.app_starts} (bob) at {clock_time()}: {' '.join(os.path.basename(a) for a in args)}\n")
         log.flush()
         w.app = subprocess.Popen(args, stdin=subprocess.PIPE if first else subprocess.DEVNULL, stdout=log,
                                  stderr=subprocess.STDOUT, env=env, start_new_session=True)

@@ -81,6 +81,13 @@ def recovery_offer_due(env):
         time.sleep(1)
 
 
+def clock_time():
+    """The wall-clock time to the millisecond, as the program's own log
+    stamps its lines: a start in program.log is found there by it."""
+    now = time.time()
+    return time.strftime("%H:%M:%S", time.localtime(now)) + f".{int(now * 1000) % 1000:03d}"
+
+
 def _wait_for(predicate, timeout, step=0.1):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -91,21 +98,36 @@ def _wait_for(predicate, timeout, step=0.1):
     return predicate()
 
 
-def _running(pid):
-    """Whether process `pid` runs (a zombie no one reaped does not)."""
+def _state(stat_file):
+    """The state letter in a /proc stat file, "" when it is gone."""
     try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        with open(stat_file) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
     except (OSError, IndexError):
-        return False
+        return ""
+
+
+def _running(pid):
+    """Whether any thread of process `pid` runs. A zombie no one collected
+    does not; but the main thread of a killed program shows as a zombie
+    while its other threads still end, and the last of them closes its
+    files (its socket, its data folder's lock) only after giving back its
+    memory: until then it still runs, as a parent's wait would tell."""
+    if _state(f"/proc/{pid}/stat") in ("", "Z", "X"):
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            return False
+        return any(_state(f"/proc/{pid}/task/{task}/stat") not in ("", "Z", "X") for task in tasks)
+    return True
 
 
 class Relaunched:
     """A copy of the program that the program started itself (after a Sign
     Out), which the driver did not start and cannot reap: it answers as the
-    Popen of a started one does. Its exit is told by its pid going away, a
-    clean one by the run's mark being gone from its crash folder (a clean end
-    removes it)."""
+    Popen of a started one does. Its exit is told by its last thread ending,
+    a clean one by the run's mark being gone from its crash folder (a clean
+    end removes it)."""
 
     def __init__(self, pid, mark):
         self.pid = pid
@@ -320,7 +342,7 @@ class World:
         self.app_starts += 1
         log = open(self.app_log, "a")
         through = "".join(f"{a} " for a in launcher)
-        log.write(f"\n===== start {self.app_starts}: {through}{os.path.basename(self.program)} "
+        log.write(f"\n===== start {self.app_starts} at {clock_time()}: {through}{os.path.basename(self.program)} "
                   f"{' '.join(args[len(launcher) + 1:])}\n")
         log.flush()
         self.app = subprocess.Popen(args, stdin=stdin, stdout=log, stderr=subprocess.STDOUT,
@@ -387,6 +409,10 @@ class World:
             try:
                 os.killpg(self.app_group(), signal.SIGKILL)
             except ProcessLookupError:
+                pass
+            try:
+                self.app.wait(10)
+            except subprocess.TimeoutExpired:
                 pass
         for name in ("service", "atspi", "dbus", "xvfb"):
             proc = self.procs.get(name)
