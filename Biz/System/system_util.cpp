@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QLockFile>
 #include <QProcess>
@@ -84,6 +86,10 @@ bool wipeAndRelaunch(const QString& dataFolder, const QString& cacheFolder, cons
 
 namespace {
 
+// How long after its making a lock file that holds no owner is taken for one
+// its copy never wrote: a live copy writes its owner in the same call.
+constexpr qint64 kUnwrittenLockMs = 2000;
+
 // The state letter of a process or thread from its stat file ("pid (name)
 // state ..."; the name may hold spaces and ')'), '-' when it is gone, 0 when
 // it cannot be told.
@@ -158,8 +164,19 @@ bool lockDataFolder(QLockFile& lock, int endingWaitMs) {
         qint64 pid = 0;
         QString host;
         QString application;
-        // Removed meanwhile by the copy that held it.
-        if (!lock.getLockInfo(&pid, &host, &application)) return lock.tryLock(0);
+        if (!lock.getLockInfo(&pid, &host, &application)) {
+            // A copy killed between making the file and writing its owner
+            // leaves it empty, and with no stale time QLockFile would refuse
+            // it for good. A live copy writes its owner at once, so a file
+            // still unreadable a moment after it was made is left by one
+            // that is gone. (Removed meanwhile by the copy that held it, the
+            // next try takes it.)
+            const QFileInfo file(lock.fileName());
+            if (file.exists() && file.lastModified().msecsTo(QDateTime::currentDateTime()) > kUnwrittenLockMs) {
+                lock.removeStaleLockFile();
+            }
+            return lock.tryLock(0);
+        }
         if (host != QSysInfo::machineHostName() || !processEnding(pid) || clock.elapsed() >= endingWaitMs) {
             return false;
         }

@@ -131,4 +131,27 @@ TEST_F(StartAfterKill, TheDataFolderLockIsTakenOnceTheCopyOnItsWayOutHasEnded) {
     EXPECT_EQ(owner, QCoreApplication::applicationPid());
 }
 
+// A copy killed between making its lock file and writing its owner into it
+// leaves the file empty: a later start takes it over once it is clearly not
+// a live copy's that is still writing, and never a moment after it was made.
+TEST(DataFolderLock, AnEmptyLockFileLeftByAKilledCopyIsTakenOverButNotAFreshOne) {
+    quenrak::test::TempDir dir;
+    const std::string data = dir.file("data");
+    std::filesystem::create_directories(data);
+    const QString file = biz::dataLockFile(QString::fromStdString(data));
+    std::ofstream(file.toStdString()).flush();
+    QLockFile lock(file);
+    lock.setStaleLockTime(0);
+    EXPECT_FALSE(biz::lockDataFolder(lock, 0)) << "an empty lock file just made may be a live copy's";
+
+    std::filesystem::last_write_time(file.toStdString(),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+    ASSERT_TRUE(biz::lockDataFolder(lock, 0)) << "an empty lock file left a minute ago keeps every start out";
+    qint64 owner = 0;
+    QString host;
+    QString application;
+    ASSERT_TRUE(lock.getLockInfo(&owner, &host, &application));
+    EXPECT_EQ(owner, QCoreApplication::applicationPid());
+}
+
 }  // namespace biz_start_after_kill_test
