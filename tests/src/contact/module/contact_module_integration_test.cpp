@@ -170,6 +170,24 @@ TEST_F(ContactModuleTest, ARefreshWithTheProfileFolderAnnouncesItOnce) {
     EXPECT_EQ(refreshed.count, 1);
 }
 
+// An answer the sync cannot read a results list from is a failure with a
+// code, never the 0 that reads as success.
+TEST_F(ContactModuleTest, ARefreshWhoseAnswerHasNoResultsListFailsWithACode) {
+    auto personal = world.addContactFolder(100, "7a");
+    const struct {
+        const char* what;
+        nlohmann::json data;
+    } cases[] = {
+        {"no folders", nlohmann::json::object()},
+        {"folders of another kind", {{"folders", nlohmann::json::object()}}},
+    };
+    for (const auto& c : cases) {
+        world.service().script("api", "v1/items/sync",
+                               quenrak::testservice::faults::answer(quenrak::testservice::Reply::success(c.data)));
+        EXPECT_EQ(refresh({personal}), wan::SyncServiceV1::kMalformedAnswerCode) << c.what;
+    }
+}
+
 TEST_F(ContactModuleTest, AOneFolderRefreshAnnouncesTheFolderBeforeSucceeding) {
     bool nullSucceeded = false;
     EXPECT_EQ(module->refreshContactInFolder(nullptr, world.account, [&] { nullSucceeded = true; }, nullptr), nullptr);
