@@ -90,7 +90,8 @@ public:
     uint32_t sectionStart(uint32_t section) const;
     uint32_t rowsInSection(uint32_t section) const;
     // Rebuilds the index from scratch and tells whether it equals the index
-    // kept so far (the incremental updates' self-check).
+    // kept so far, up to the order of rows that compare equal (the
+    // incremental updates' self-check); the index kept so far stays.
     bool rebuildIndexAndCompare();
 
     void reset() override;
