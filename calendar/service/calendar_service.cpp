@@ -198,7 +198,7 @@ void CalendarService::SyncCalendarsIfNeeded(SyncDone done) {
         [weak](int64_t code, const std::string& message, const std::string&) {
             auto self = weak.lock();
             if (!self) return;
-            self->answerWaiters(std::make_shared<Error>(code, message, false));
+            self->answerWaiters(std::make_shared<Error>(code, message, true));
         }));
 }
 

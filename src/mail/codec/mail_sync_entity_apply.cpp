@@ -154,8 +154,8 @@ void MailSyncEntity::UpdateTags(const std::shared_ptr<SyncContext>& context) {
     working_ = local;
     if (!local->updateObject(store->connection)) return fail(context, "tags not stored");
     const auto rid = static_cast<int64_t>(local->rid());
-    if (!MailTagRelation::deleteWithCondition("mailRid = ?", store->connection,
-                                              [rid](gem::SQLQuery& query) { query.bind(rid); })) {
+    // The row's own rid, an integer of ours, goes into the text.
+    if (!MailTagRelation::deleteWithCondition("mailRid = " + std::to_string(rid), store->connection)) {
         return fail(context, "tag relations not cleared");
     }
     std::string text;

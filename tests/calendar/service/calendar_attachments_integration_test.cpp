@@ -123,7 +123,10 @@ TEST(CalendarAttachments, ASentEventKeepsItsFilesOnTheServiceAndHereAndAChangeNa
     quenrak::test::CaptureLogger::flush();
     EXPECT_TRUE(log->contains("send calendar (method = REQUEST, folder = cal)"));
     EXPECT_TRUE(log->contains("send calendar with attachment (normal count = 1, inline count = 1)"));
+    // Every line posted to the log thread so far is counted, the missing
+    // ones too.
     const auto lines = [&](const std::string& text) {
+        quenrak::test::CaptureLogger::flush();
         size_t n = 0;
         for (const auto& line : log->lines()) n += line.message.find(text) != std::string::npos ? 1 : 0;
         return n;
