@@ -75,6 +75,10 @@ public:
     bool setGroupKey(const std::string& key);
     void setGroupFunc(GroupFunc group) { groupFunc_ = std::move(group); }
     void setReservedGroupValues(const std::set<ACDVariant>& values) { reservedGroupValues_ = values; }
+    // A new row goes before the shown rows that compare equal to it; with
+    // this set it goes after them instead, keeping equal rows in source
+    // order, as a rebuild does.
+    void setTiesInSourceOrder(bool sourceOrder) { tiesInSourceOrder_ = sourceOrder; }
     void setFilterSortProvider(const std::shared_ptr<FilterSortProvider>& provider) { provider_ = provider; }
     // Chooses the modes and rebuilds the whole index, notifying nobody.
     void reindex();
@@ -161,6 +165,7 @@ private:
     std::vector<std::string> sortKeys_;
     std::vector<ACDVariant> groupValues_;
     std::set<ACDVariant> reservedGroupValues_;
+    bool tiesInSourceOrder_ = false;
 };
 
 }  // namespace acd

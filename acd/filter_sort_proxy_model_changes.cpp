@@ -301,10 +301,9 @@ void FilterSortProxyModel::removeProxyRows(const std::vector<uint32_t>& flat_row
 void FilterSortProxyModel::insertProxyRows(const std::vector<uint32_t>& source_rows, IndexPathDelta& out) {
     // Each new row goes where a search over the rows already shown puts it:
     // before the first one that does not compare before it, so before the
-    // rows that compare equal to it (a new conversation of the same date as
-    // one shown comes above it). New rows among themselves are ordered by
-    // `rowBefore` (equal ones in source order) and shift each other by their
-    // rank.
+    // rows that compare equal to it (after them with `tiesInSourceOrder_`).
+    // New rows among themselves are ordered by `rowBefore` (equal ones in
+    // source order) and shift each other by their rank.
     const auto before = [this](uint32_t a, uint32_t b) { return rowBefore(a, b); };
     std::vector<uint32_t> ordered = source_rows;
     // A loaded window arrives in order already.
@@ -321,7 +320,7 @@ void FilterSortProxyModel::insertProxyRows(const std::vector<uint32_t>& source_r
         const uint32_t x = ordered[rank];
         // Unsorted, the source's order is the order.
         const auto shownBefore = [&](uint32_t shown) {
-            return orderingFlags_ != 0 ? compareSourceRows(shown, x) < 0 : rowBefore(shown, x);
+            return orderingFlags_ != 0 && !tiesInSourceOrder_ ? compareSourceRows(shown, x) < 0 : rowBefore(shown, x);
         };
         // Every shown row before `from` sorts before x.
         size_t step = 1;
