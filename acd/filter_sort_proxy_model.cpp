@@ -191,8 +191,9 @@ void FilterSortProxyModel::rebuildIndex() {
 
     if (orderingFlags_ != 0) {
         // The rows enter in source order and the sort is stable, so rows that
-        // compare equal stay in source order: the same order `rowBefore`
-        // gives, which is what incremental insertion uses.
+        // compare equal stay in source order (`rowBefore`); incremental
+        // insertion puts a new row before its equals instead, which leaves
+        // the order of equal rows open between the two.
         std::stable_sort(proxyToSource_.begin(), proxyToSource_.end(),
                          [this](uint32_t a, uint32_t b) { return compareSourceRows(a, b) < 0; });
         std::fill(sourceToProxy_.begin(), sourceToProxy_.end(), kHidden);
@@ -262,20 +263,40 @@ void FilterSortProxyModel::recomputeRowSections(uint32_t from) {
 }
 
 bool FilterSortProxyModel::rebuildIndexAndCompare() {
-    const auto source_to_proxy = sourceToProxy_;
-    const auto proxy_to_source = proxyToSource_;
-    const auto row_section = rowSection_;
-    const auto section_ends = sectionEnds_;
-    const auto group_values = groupValues_;
+    auto source_to_proxy = sourceToProxy_;
+    auto proxy_to_source = proxyToSource_;
+    auto row_section = rowSection_;
+    auto section_ends = sectionEnds_;
+    auto group_values = groupValues_;
     rebuildIndex();
-    if (source_to_proxy != sourceToProxy_ || proxy_to_source != proxyToSource_ || row_section != rowSection_ ||
-        section_ends != sectionEnds_ || group_values.size() != groupValues_.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < group_values.size(); ++i) {
-        if (orderingCompare(group_values[i], groupValues_[i]) != 0) return false;
-    }
-    return true;
+    const auto equal = [&] {
+        if (source_to_proxy.size() != sourceToProxy_.size() || proxy_to_source.size() != proxyToSource_.size() ||
+            row_section != rowSection_ || section_ends != sectionEnds_ || group_values.size() != groupValues_.size()) {
+            return false;
+        }
+        // The same rows shown, each place holding a row equal to the
+        // rebuild's: the order among equal rows is open.
+        for (size_t r = 0; r < source_to_proxy.size(); ++r) {
+            if ((source_to_proxy[r] == kHidden) != (sourceToProxy_[r] == kHidden)) return false;
+        }
+        for (size_t p = 0; p < proxy_to_source.size(); ++p) {
+            if (proxy_to_source[p] != proxyToSource_[p] &&
+                (orderingFlags_ == 0 || compareSourceRows(proxy_to_source[p], proxyToSource_[p]) != 0)) {
+                return false;
+            }
+        }
+        for (size_t i = 0; i < group_values.size(); ++i) {
+            if (orderingCompare(group_values[i], groupValues_[i]) != 0) return false;
+        }
+        return true;
+    }();
+    // The index kept so far stays: what the delegates were told addresses it.
+    sourceToProxy_ = std::move(source_to_proxy);
+    proxyToSource_ = std::move(proxy_to_source);
+    rowSection_ = std::move(row_section);
+    sectionEnds_ = std::move(section_ends);
+    groupValues_ = std::move(group_values);
+    return equal;
 }
 
 // --- queries ----------------------------------------------------------------

@@ -75,6 +75,10 @@ public:
     bool setGroupKey(const std::string& key);
     void setGroupFunc(GroupFunc group) { groupFunc_ = std::move(group); }
     void setReservedGroupValues(const std::set<ACDVariant>& values) { reservedGroupValues_ = values; }
+    // A new row goes before the shown rows that compare equal to it; with
+    // this set it goes after them instead, keeping equal rows in source
+    // order, as a rebuild does.
+    void setTiesInSourceOrder(bool sourceOrder) { tiesInSourceOrder_ = sourceOrder; }
     void setFilterSortProvider(const std::shared_ptr<FilterSortProvider>& provider) { provider_ = provider; }
     // Chooses the modes and rebuilds the whole index, notifying nobody.
     void reindex();
@@ -90,7 +94,8 @@ public:
     uint32_t sectionStart(uint32_t section) const;
     uint32_t rowsInSection(uint32_t section) const;
     // Rebuilds the index from scratch and tells whether it equals the index
-    // kept so far (the incremental updates' self-check).
+    // kept so far, up to the order of rows that compare equal (the
+    // incremental updates' self-check); the index kept so far stays.
     bool rebuildIndexAndCompare();
 
     void reset() override;
@@ -160,6 +165,7 @@ private:
     std::vector<std::string> sortKeys_;
     std::vector<ACDVariant> groupValues_;
     std::set<ACDVariant> reservedGroupValues_;
+    bool tiesInSourceOrder_ = false;
 };
 
 }  // namespace acd

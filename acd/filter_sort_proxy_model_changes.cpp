@@ -299,12 +299,11 @@ void FilterSortProxyModel::removeProxyRows(const std::vector<uint32_t>& flat_row
 }
 
 void FilterSortProxyModel::insertProxyRows(const std::vector<uint32_t>& source_rows, IndexPathDelta& out) {
-    // Each new row goes where a search over the rows already shown puts it;
-    // rows that compare equal keep source order (`rowBefore`), so the result
-    // is the one a full rebuild gives. New rows among themselves are ordered
-    // the same way and shift each other by their rank. (Not always before the
-    // rows that compare equal: the next rebuild would then move the row
-    // elsewhere, a jump on screen without a change of its own.)
+    // Each new row goes where a search over the rows already shown puts it:
+    // before the first one that does not compare before it, so before the
+    // rows that compare equal to it (after them with `tiesInSourceOrder_`).
+    // New rows among themselves are ordered by `rowBefore` (equal ones in
+    // source order) and shift each other by their rank.
     const auto before = [this](uint32_t a, uint32_t b) { return rowBefore(a, b); };
     std::vector<uint32_t> ordered = source_rows;
     // A loaded window arrives in order already.
@@ -319,7 +318,10 @@ void FilterSortProxyModel::insertProxyRows(const std::vector<uint32_t>& source_r
     size_t from = 0;
     for (size_t rank = 0; rank < ordered.size(); ++rank) {
         const uint32_t x = ordered[rank];
-        const auto shownBefore = [&](uint32_t shown) { return rowBefore(shown, x); };
+        // Unsorted, the source's order is the order.
+        const auto shownBefore = [&](uint32_t shown) {
+            return orderingFlags_ != 0 && !tiesInSourceOrder_ ? compareSourceRows(shown, x) < 0 : rowBefore(shown, x);
+        };
         // Every shown row before `from` sorts before x.
         size_t step = 1;
         while (from + step - 1 < shown_count && shownBefore(proxyToSource_[from + step - 1])) {

@@ -144,6 +144,11 @@ bool FilterSortSQLModelImp::setup(const std::shared_ptr<gem::Context>& context, 
 
     proxy_->setSortTerms(sortTerms);
     proxy_->setGroupKey(groupKey);
+    // Equal rows stay in the source's order, the SQL order, where the row id
+    // breaks every tie: placed before its equals, as a proxy of its own
+    // places a new row, a row would stand out of the order the windows are
+    // read and paged in, and the window would no longer be the SQL's prefix.
+    proxy_->setTiesInSourceOrder(true);
     proxy_->reset();
 
     if (blockFirstLoad) {

@@ -694,9 +694,9 @@ bool ReadWriteConnection::restoreSynchronous() {
 
 TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction& fn, CompletionOnce& onDone,
                                                       const char* label, const Caller& caller,
-                                                      WriteDurability durability) {
+                                                      WriteDurability durability, int64_t start) {
     ZORVEL_DCHECK(isCurrentThread(), "write jobs run on the write queue");
-    const int64_t start = nowMilliseconds();
+    if (start < 0) start = nowMilliseconds();
     const int64_t changesBefore = handle_ != nullptr ? sqlite3_total_changes64(handle_) : 0;
     TransactionResult result;
     TransactionCompletion completion;
@@ -777,12 +777,16 @@ TransactionResult ReadWriteConnection::runWaiting(const TransactionFunction& fn,
     // job, on to the write queue; either hop is refused where the queue
     // waited on already waits on the one waiting.
     const bool relayed = runAndWait(queue_, [&] {
+        // Taken here, so that the wait for the write queue counts as the
+        // job's execution.
+        const int64_t start = nowMilliseconds();
         if (database_.expired()) {
             result = TransactionResult::notRun("database gone");
             return;
         }
         runAndWait(write_queue_, [&] {
-            result = self->runTransaction(fn, answer, "readWrite DB synchronous", caller);
+            result = self->runTransaction(fn, answer, "readWrite DB synchronous", caller, WriteDurability::kDisk,
+                                          start);
         });
     });
     if (!answer.answered()) {

@@ -368,8 +368,11 @@ private:
     ReadWriteConnection(const std::shared_ptr<Database>& database, const std::string& key);
 
     // The transaction job; runs on the write queue. Answers `onDone`.
+    // `start`: the moment the job reached the connection's queue, when it
+    // went through it (the waiting forms); otherwise the job's start here.
     TransactionResult runTransaction(const TransactionFunction& fn, CompletionOnce& onDone, const char* label,
-                                     const Caller& caller, WriteDurability durability = WriteDurability::kDisk);
+                                     const Caller& caller, WriteDurability durability = WriteDurability::kDisk,
+                                     int64_t start = -1);
     // Relaxes the synchronous level for kProcess jobs, outside a
     // transaction; false when nothing changed. `restoreSynchronous` puts the
     // connection's own level back before any other job; false when it could

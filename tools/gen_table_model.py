@@ -149,6 +149,9 @@ def parse_value(kind, namespace):
     m = re.fullmatch(r"(list|set)<(\w+)>", kind)
     if m and m.group(2) in ELEMENTS:
         element_cpp, element_proto = ELEMENTS[m.group(2)]
+        # An ordered set, not a hash set of load factor 1.0: its message
+        # then lists the same set in the same order, so an unchanged set
+        # stores the same bytes.
         container = "std::vector" if m.group(1) == "list" else "std::set"
         return dict(kind=m.group(1), element=m.group(2), cpp="%s<%s>" % (container, element_cpp),
                     proto="repeated " + element_proto, by_ref=True)

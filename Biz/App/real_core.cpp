@@ -27,6 +27,15 @@ RealCore::RealCore(const wan::StartupSettings& settings, std::shared_ptr<zorvel_
     : settings_(settings), logger_(std::move(logger)) {}
 
 void RealCore::installKits() {
+    // The network tools come first, before the SDK entrance injects its
+    // services. Until a reachability service is there the core counts the
+    // network as always reachable: parked tasks wait for their back-off, and
+    // the drive's search never falls back to its table while offline.
+    if (!reachability_) {
+        reachability_ = zorvel::platform::LinuxNetworkReachability::create();
+        zorvel_gen::NetworkTools::injectNetworkMsg(reachability_);
+        reachability_->startMonitoring();
+    }
     biz::installKits();
     wan::SystemModule::SetVersionCheckAccessToken(settings_.versionCheckAccessToken);
     bridge::Start();
@@ -37,14 +46,6 @@ void RealCore::createEntrance() { entrance_ = WANSDKEntrance::CreateEntrance(); 
 
 void RealCore::injectLoggerAndRobot() {
     WANSDKEntrance::injectLogger(logger_);
-    // Until a reachability service is there the core counts the network as
-    // always reachable: parked tasks wait for their back-off, and the
-    // drive's search never falls back to its table while offline.
-    if (!reachability_) {
-        reachability_ = zorvel::platform::LinuxNetworkReachability::create();
-        zorvel_gen::NetworkTools::injectNetworkMsg(reachability_);
-        reachability_->startMonitoring();
-    }
     if (auto robot = WANRobotImp::make(robotSettings_)) WANSDKEntrance::injectRobot(robot);
 }
 

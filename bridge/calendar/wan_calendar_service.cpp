@@ -12,7 +12,7 @@
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
 #include "calendar/draft/calendar_event_draft.h"
-#include "calendar/reminder/calendar_reminders.h"
+#include "calendar/reminder/calendar_remind_data_source.h"
 #include "calendar/service/calendar_service.h"
 #include "calendar_event.h"
 #include "calendar_instance.h"

@@ -28,10 +28,10 @@ class Folder;
 class FolderItem;
 }  // namespace wan
 
-// Hears the account's reminder schedule change: the occurrences that came
-// into it with a reminder ahead (never an empty list), those whose
-// reminder changed (never called) and the reminder ids of the user's
-// occurrences that left it. Called on the GUI thread while it lives.
+// Hears the account's reminder data source: the occurrences to remind that
+// came into its list (never an empty list), those whose reminder changed
+// (never called) and the reminder ids of the user's occurrences that left
+// it. Called on the GUI thread while it lives.
 class WANCalendarRemindDataListener : public QObject {
 public:
     using QObject::QObject;

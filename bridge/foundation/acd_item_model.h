@@ -81,6 +81,9 @@ public:
         std::function<void(std::function<void(uint64_t added)> done)> loadMore;
     };
 
+    // Flat by default, not with section rows: a Qt list model is flat, and
+    // only a view made for a tree shows one with sections. No switch to
+    // resize rows either: a Qt view measures a row again on its dataChanged.
     explicit ACDItemModel(Layout layout = Layout::Flat, QObject* parent = nullptr);
     ~ACDItemModel() override;
 

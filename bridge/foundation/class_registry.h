@@ -46,6 +46,7 @@ public:
 
     // Registers (or replaces) the wrapper of a class name.
     static void registerClassWithName(const std::string& className, Factory factory);
+    // In place of `classWithName`: a registered wrapper is a factory, not a class object to hand out.
     static bool isRegistered(const std::string& className);
     // An object of a registered class as its wrapper; a null object or one
     // of a class nobody registered gives an invalid QVariant (logged once per
@@ -85,6 +86,7 @@ public:
     const QVariant& object() const { return object_; }
 
     std::string className() const override { return kClassName; }
+    // Null for a missing property or entry: a proxy of nothing would compare by its address and scramble a sort.
     acd::ACDVariant valueForKey(const std::string& key) const override;
 
 private:

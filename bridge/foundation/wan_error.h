@@ -28,6 +28,7 @@ public:
     static WANError fromUnknownException();
 
     bool isValid() const { return valid_; }
+    // Named as Qt's value types name theirs (code, message) for the errorCode and errorMsg properties.
     qint64 code() const { return code_; }
     const QString& message() const { return message_; }
     const QString& domain() const { return domain_; }

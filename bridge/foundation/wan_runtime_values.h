@@ -28,7 +28,9 @@ public:
     const std::shared_ptr<zorvel_gen::EventBus>& toCore() const { return core_; }
 
     // The bus keeps its listeners for the life of the process; one whose
-    // receiver is gone hears nothing more. Added twice, heard twice.
+    // receiver is gone hears nothing more. Added twice, heard twice. A
+    // receiver and a function in place of a listener object: Qt's own form
+    // of a call-back that ends with its receiver.
     void addListener(const QString& name, QObject* receiver, Listener listener);
     void postEvent(const QString& name, const QString& userInfo);
 
@@ -37,7 +39,8 @@ private:
 };
 
 // Bytes `start` to `end`, both included; an `end` below `start` is open
-// (to the end of the file).
+// (to the end of the file). A value with fields, not a proxy with start()
+// and end(): the core's range never changes, so its two numbers are all of it.
 struct WANFileRange {
     qint64 start = 0;
     qint64 end = -1;
@@ -49,7 +52,8 @@ struct WANFileRange {
 
 // One change set of a list source: index paths (section in the high 32
 // bits, row in the low ones) of updated, deleted and inserted rows, the
-// deleted and inserted sections, and the predicate size.
+// deleted and inserted sections, and the predicate size. A value with
+// fields, not a proxy with updates() and the like, for the same reason.
 struct WANModelSourceDelta {
     QList<qint64> updates;
     QList<qint64> deletes;

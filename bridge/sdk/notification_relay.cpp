@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
+#include <QSet>
 
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/deliver.h"
-#include <QSet>
 
 #include "driver/zorvel_gen/event_bus.h"
 #include "driver/zorvel_gen/platform_notification_observer.h"
@@ -15,10 +16,16 @@ namespace bridge {
 
 namespace {
 
+// The console line of each notification relayed (QT_LOGGING_RULES can
+// silence it).
+Q_LOGGING_CATEGORY(notificationLines, "quenrak.notifications", QtInfoMsg)
+
 class RelayObserver final : public zorvel_gen::PlatformNotificationObserver {
 public:
     explicit RelayObserver(NotificationRelay* relay) : relay_(relay) {}
     void onNotification(const std::string& name, const std::string& payload) override {
+        // The name only: the payload may carry the user's own content.
+        qCInfo(notificationLines, "notification %s", name.c_str());
         deliver(relay_, [relay = relay_, name = toQString(name), payload = QByteArray::fromStdString(payload)] {
             const QJsonDocument document = QJsonDocument::fromJson(payload);
             emit static_cast<NotificationRelay*>(relay.data())->notified(name, document.object().toVariantMap());

@@ -24,7 +24,7 @@
 #include "gem/sql_query.h"
 #include "local_time.h"
 #include "src/calendar_min/codec/calendar_codec.h"
-#include "src/mail_common/tables/attachment_entity.h"
+#include "src/mail_common/file/file_module.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 
@@ -306,13 +306,14 @@ void CalendarModule::deleteInstance(const std::shared_ptr<Calendar>& calendar,
         dates.push_back(start);
         copy->setExceptionDateList(dates);
     }
+    // The series' attachments, all of them, as the file module lists them.
     std::vector<std::shared_ptr<MutableAttachment>> attachments;
-    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        for (const auto& attachment : AttachmentEntity::attachmentsInParentOnConnection(
-                 static_cast<int64_t>(copy->rid()), c, cd::kEventAttachment)) {
+    if (auto files = FileModule::GetInstance()) {
+        for (const auto& attachment : files->queryAttachments(account, static_cast<int64_t>(copy->rid()),
+                                                              cd::kEventAttachment, zorvel_gen::AttachmentType::All)) {
             attachments.push_back(attachment->mutableCopy());
         }
-    });
+    }
     auto task = maker(folder ? folder->folderID() : std::string(), calendar->mutableCopy(), {copy}, attachments,
                       context_, account);
     task->SetContinuations(std::move(success), std::move(failure));

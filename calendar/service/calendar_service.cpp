@@ -11,7 +11,7 @@
 #include "calendar/draft/calendar_event_draft.h"
 #include "calendar/item/calendar_instance_item.h"
 #include "calendar/module/calendar_module.h"
-#include "calendar/reminder/calendar_reminders.h"
+#include "calendar/reminder/calendar_remind_data_source.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "calendar/service/calendar_compose_seam.h"
 #include "calendar/service/calendar_search_seam.h"
@@ -198,7 +198,7 @@ void CalendarService::SyncCalendarsIfNeeded(SyncDone done) {
         [weak](int64_t code, const std::string& message, const std::string&) {
             auto self = weak.lock();
             if (!self) return;
-            self->answerWaiters(std::make_shared<Error>(code, message, false));
+            self->answerWaiters(std::make_shared<Error>(code, message, true));
         }));
 }
 
@@ -372,40 +372,33 @@ void CalendarService::QueryInstanceWithReminderId(
     if (!started) answer(nullptr);
 }
 
-std::shared_ptr<CalendarReminders> CalendarService::GetRemindDataSource() {
-    std::shared_ptr<CalendarReminders> made;
+std::shared_ptr<CalendarRemindDataSource> CalendarService::GetRemindDataSource() {
+    std::shared_ptr<CalendarRemindDataSource> made;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (reminders_) return reminders_;
-        auto threads = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
-        auto thread = threads ? threads->CreateThread("CalendarRemindDataSource", zorvel_gen::ThreadType::SERIAL) : nullptr;
-        if (!thread) return nullptr;
-        made = std::make_shared<CalendarReminders>(user_, thread);
+        made = std::make_shared<CalendarRemindDataSource>(SDKContext::sharedInstance(), user_);
         reminders_ = made;
     }
-    made->Start();
+    made->Reset();
     return made;
 }
 
 void CalendarService::setRemindFutureLimit(int64_t seconds) {
-    if (auto reminders = GetRemindDataSource()) {
-        reminders->SetFutureLimit(seconds);
-        reminders->Start();
-    }
+    if (auto reminders = GetRemindDataSource()) reminders->setRemindFutureLimit(seconds);
 }
 
 void CalendarService::setRemindDataSourceMode(bool onlyInserted) {
-    if (auto reminders = GetRemindDataSource()) reminders->SetMode(onlyInserted);
+    if (auto reminders = GetRemindDataSource()) reminders->setRemindDataSourceMode(onlyInserted);
 }
 
-void CalendarService::setRemindDataListener(std::shared_ptr<CalendarReminderListener> listener) {
-    if (auto reminders = GetRemindDataSource()) reminders->SetListener(std::move(listener));
+void CalendarService::setRemindDataListener(std::shared_ptr<zorvel_gen::CalendarRemindDataListener> listener) {
+    if (auto reminders = GetRemindDataSource()) reminders->setRemindDataListener(std::move(listener));
 }
 
 void CalendarService::ResetRemindDataSource() {
-    if (auto reminders = GetRemindDataSource()) reminders->Start();
+    if (auto reminders = GetRemindDataSource()) reminders->Reset();
 }
-
 
 std::shared_ptr<acd::Model> CalendarService::GetInstanceModel() {
     std::lock_guard<std::mutex> lock(mutex_);

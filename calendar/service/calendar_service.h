@@ -41,6 +41,7 @@
 
 namespace zorvel_gen {
 class CalendarInstanceItem;
+class CalendarRemindDataListener;
 class FolderItem;
 class PlatformThread;
 
@@ -54,8 +55,7 @@ public:
 namespace wan {
 
 class CalendarDataView;
-class CalendarReminders;
-class CalendarReminderListener;
+class CalendarRemindDataSource;
 class CalendarEventDraft;
 class CalendarInstance;
 class Folder;
@@ -124,15 +124,12 @@ public:
     void QueryInstanceWithReminderId(const std::string& reminderId,
                                      const std::shared_ptr<zorvel_gen::CalendarInstanceItemCallback>& callback);
 
-    // ---- reminders: the account's reminder schedule, made and started on
-    // first use (the factory does so at account load), on its own thread
-    // "CalendarRemindDataSource" (see CalendarReminders for its name). A
-    // new future limit restarts the schedule, so that it holds at once and
-    // not only from the next change of the occurrences.
-    std::shared_ptr<CalendarReminders> GetRemindDataSource();
+    // ---- reminders: the account's reminder data source, made on first use
+    // and reset at once; the settings are stored in it.
+    std::shared_ptr<CalendarRemindDataSource> GetRemindDataSource();
     void setRemindFutureLimit(int64_t seconds);
     void setRemindDataSourceMode(bool onlyInserted);
-    void setRemindDataListener(std::shared_ptr<CalendarReminderListener> listener);
+    void setRemindDataListener(std::shared_ptr<zorvel_gen::CalendarRemindDataListener> listener);
     void ResetRemindDataSource();
 
     // ---- system calendars. One source serves every account's service (null
@@ -175,7 +172,7 @@ private:
     std::mutex mutex_;
     std::shared_ptr<InstanceModelType> instanceModel_;
     std::shared_ptr<FolderModel> folderModel_;
-    std::shared_ptr<CalendarReminders> reminders_;
+    std::shared_ptr<CalendarRemindDataSource> reminders_;
     std::set<std::string> filteredFolderIds_;
     std::vector<SyncDone> waiters_;
     bool hasSynced_ = false;

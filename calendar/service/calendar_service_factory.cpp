@@ -59,8 +59,6 @@ void CalendarServiceFactory::CreateService(const std::shared_ptr<User>& user) {
     auto service = std::make_shared<CalendarService>(user, background);
     service->LoadSavedFilteredFolderIds();
     user->pool()->Set(service);
-    // The reminders are rebuilt from the stored occurrences at every load.
-    service->GetRemindDataSource();
     if (auto sync = calendar_factory_detail::dispatcherFor(user->root())) {
         sync->RegisterSyncWorker(SyncDispatcher::kWorkerCalendar, service);
     }

@@ -21,7 +21,7 @@ std::shared_ptr<zorvel_gen::AddressEntry> organizerOf(const std::shared_ptr<zorv
 SystemCalendarEvent::SystemCalendarEvent(std::shared_ptr<zorvel_gen::SystemEventInstance> event,
                                          const std::shared_ptr<Folder>& folder)
     : event_(std::move(event)),
-      body_(std::make_shared<SimpleBody>(event_->body())),
+      body_(std::make_shared<SimpleBody>(event_->body(), false)),
       organizer_(system_event_detail::organizerOf(event_)),
       folder_(folder ? std::make_shared<FolderItem>(nullptr, folder, false) : nullptr) {}
 

@@ -433,6 +433,8 @@ void CalendarItemTask::uploaded(size_t index, const std::string& location) {
             query->bind(copy->rid());
             query->execute();
         }
+        // The next step on "main", not on the write queue: the task's state
+        // is the queue's, which a cancel changes there meanwhile.
         done = [weak](const gem::TransactionResult&) {
             postToMain([weak] {
                 if (auto self = weak.lock()) self->uploadAttachmentsAndSend();
@@ -466,6 +468,8 @@ void CalendarItemTask::sendItem() {
     auto request = std::make_shared<FakeRequest>(name);
     request->requestId = identifier();
     std::weak_ptr<CalendarItemTask> weak = weak_from_this();
+    // The answers are checked on "main" whichever thread brings them: the
+    // task's state is its queue's, on "main".
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto fake = std::dynamic_pointer_cast<FakeResponse>(response);
         const json11::Json data = fake && fake->data ? *fake->data : json11::Json();
@@ -497,7 +501,7 @@ void CalendarItemTask::answered(const json11::Json& data) {
         finish(nullptr);
         return;
     }
-    if (data.is_object() && !data["calendars"].is_null()) {
+    if (data.is_object()) {
         LogDebug(calendar_task_detail::logModuleOf(kind), "processResponse", identifier(), "calendars response = %s",
                  calendar_task_detail::resultsForLog(data["calendars"]).c_str());
     }

@@ -221,6 +221,8 @@ int32_t SystemCalendarInstance::recurrence_state() {
 
 bool SystemCalendarInstance::is_expired() { return instance_.endTime < zorvel::date::now_time_interval(); }
 
+// Both answer, once, where the desktop's form calls nothing back: a caller
+// waiting on either would otherwise wait for good.
 void SystemCalendarInstance::RefreshAccessAuthority(const std::shared_ptr<zorvel_gen::CalendarAccessCallback>& callback) {
     if (callback) callback->call(1);
 }
@@ -374,7 +376,10 @@ void CalendarDataView::OnInstancesChange() {
 
 // The own occurrences are read and built on the read connection's queue
 // while the system calendar answers; whichever half comes last merges, and
-// the result goes to "main" from there.
+// the result goes to "main" from there. Asked at once rather than after the
+// items, as the desktop's order has it, a rebuild takes the longer of the two
+// halves instead of their sum; the merge gives the same result on either
+// thread.
 void CalendarDataView::rebuild() {
     namespace d = data_view_detail;
     auto source = source_.lock();

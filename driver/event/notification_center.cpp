@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "driver/util/log_line.h"
 
 namespace wan {
@@ -94,8 +95,7 @@ void NotificationCenter::removeObserver(const std::string& name,
 void NotificationCenter::postNotification(const std::string& name, const json11::Json::object& userInfo) {
     Entry entry = lookup(name, false);
     if (!entry.set) {
-        LogWarning("NotificationCenter", "postNotification", "", "postNotification %s can't find any Registration",
-                   name.c_str());
+        zorvel::Logger::warning(FormatText("postNotification %s can't find any Registration", LogSafeText(name).c_str()));
         return;
     }
     RegistrationSet snapshot;

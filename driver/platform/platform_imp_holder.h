@@ -34,6 +34,8 @@ public:
     zorvel::InjectedService<zorvel_gen::RpcClient> rpc_client;
     zorvel::InjectedService<zorvel_gen::RpcClient> push_client;
     zorvel::InjectedService<zorvel_gen::SecurityUtil> security_util;
+    // Always the do-nothing monitor here: the desktop's analytics monitor
+    // records into an analytics framework this platform does not have.
     zorvel::InjectedService<zorvel_gen::AppMonitor> app_monitor;
     zorvel::InjectedService<zorvel_gen::NetworkReachability> network_reachability;
     zorvel::InjectedService<zorvel_gen::PlatformNotificationObserver> notification_observer;

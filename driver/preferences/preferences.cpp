@@ -26,7 +26,7 @@ Preferences::~Preferences() {
     }
 }
 
-std::string Preferences::path() const { return directory_ + "/" + kFileName; }
+std::string Preferences::path(const Table& table) { return table.directory + "/" + kFileName; }
 
 void Preferences::keepAside(const std::string& file) {
     // The first free name, so that an earlier unreadable copy stays too.
@@ -49,9 +49,9 @@ void Preferences::Load(const std::string& directory) {
     auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
     std::string file;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        directory_ = directory;
-        file = path();
+        std::lock_guard<std::mutex> lock(table_->mutex);
+        table_->directory = directory;
+        file = path(*table_);
     }
     auto files = holder->file_manager.load();
     if (files && files->IsFileExist(file)) {
@@ -65,41 +65,44 @@ void Preferences::Load(const std::string& directory) {
             // over it, and the defaults are used: what it held can still be
             // recovered by hand.
             if (!parsed.is_object()) keepAside(file);
-            std::lock_guard<std::mutex> lock(mutex_);
-            values_.clear();
-            for (const auto& [key, value] : parsed.object_items()) values_.emplace(key, value);
+            std::lock_guard<std::mutex> lock(table_->mutex);
+            table_->values.clear();
+            for (const auto& [key, value] : parsed.object_items()) table_->values.emplace(key, value);
         }
     }
 
     auto timer = holder->timer.load();
     if (!autoSave_ || !timer) return;
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(table_->mutex);
     if (timerId_ >= 0) return;
-    // The tick reaches the table only while it is alive: the destructor
-    // stops the timer, and the token tells a tick already posted to "main".
-    std::weak_ptr<int> alive = aliveToken_;
-    timerId_ = timer->CreateTimer(kAutoSaveSeconds, true, [this, alive] {
+    // The tick reaches the table only while it is alive, and keeps it while
+    // it saves: the destructor stops the timer, but a tick already running,
+    // or posted to "main", may still come after it.
+    std::weak_ptr<Table> weak = table_;
+    timerId_ = timer->CreateTimer(kAutoSaveSeconds, true, [weak] {
         const auto& h = zorvel::GlobalNativeImpHolder::sharedInstance();
         auto factory = h->thread_factory.load();
         if (factory && factory->IsMainThread()) {
-            if (alive.lock()) Save();
+            if (auto table = weak.lock()) save(*table);
         } else if (auto main = h->main_thread.load()) {
-            main->DispatchAsync([this, alive] {
-                if (alive.lock()) Save();
+            main->DispatchAsync([weak] {
+                if (auto table = weak.lock()) save(*table);
             });
         }
     });
 }
 
-ErrorPtr Preferences::Save() {
+ErrorPtr Preferences::Save() { return save(*table_); }
+
+ErrorPtr Preferences::save(Table& table) {
     std::string text;
     std::string file;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        json11::Json::object object(values_.begin(), values_.end());
+        std::lock_guard<std::mutex> lock(table.mutex);
+        json11::Json::object object(table.values.begin(), table.values.end());
         text = json11::Json(object).dump();
-        file = path();
-        if (text.empty() || !dirty_) return nullptr;
+        file = path(table);
+        if (text.empty() || !table.dirty) return nullptr;
     }
     if (zorvel::FileUtils::writeFile(text.data(), static_cast<int64_t>(text.size()), file) != 0) {
         LogError("Preferences", "Save", "", "could not write %s", kFileName);
@@ -109,14 +112,14 @@ ErrorPtr Preferences::Save() {
 }
 
 void Preferences::set(const std::string& key, json11::Json value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    dirty_ = true;
-    values_[key] = std::move(value);
+    std::lock_guard<std::mutex> lock(table_->mutex);
+    table_->dirty = true;
+    table_->values[key] = std::move(value);
 }
 
 json11::Json Preferences::get(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return values_[key];
+    std::lock_guard<std::mutex> lock(table_->mutex);
+    return table_->values[key];
 }
 
 void Preferences::SetString(const std::string& value, const std::string& key) { set(key, json11::Json(value)); }
@@ -148,8 +151,8 @@ std::vector<int32_t> Preferences::GetIntList(const std::string& key) {
 }
 
 bool Preferences::HasKey(const std::string& key) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return values_.count(key) != 0;
+    std::lock_guard<std::mutex> lock(table_->mutex);
+    return table_->values.count(key) != 0;
 }
 
 }  // namespace wan

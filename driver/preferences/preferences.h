@@ -55,18 +55,25 @@ public:
     bool HasKey(const std::string& key);
 
 private:
+    // The table, apart from the object: the auto-save tick holds it while
+    // it saves, so that a table let go of on another thread meanwhile is
+    // freed only once that save is done.
+    struct Table {
+        std::mutex mutex;
+        std::map<std::string, json11::Json> values;
+        std::string directory;
+        bool dirty = false;
+    };
+
+    static ErrorPtr save(Table& table);
     void set(const std::string& key, json11::Json value);
     json11::Json get(const std::string& key);
-    std::string path() const;
+    static std::string path(const Table& table);
     static void keepAside(const std::string& file);
 
-    std::mutex mutex_;
-    std::map<std::string, json11::Json> values_;
-    std::string directory_;
+    const std::shared_ptr<Table> table_ = std::make_shared<Table>();
     int32_t timerId_ = -1;
     const bool autoSave_;
-    bool dirty_ = false;
-    const std::shared_ptr<int> aliveToken_ = std::make_shared<int>(0);
 };
 
 }  // namespace wan

@@ -26,6 +26,8 @@ public:
     // as an answer without either.
     explicit ApiBaseResponse(const json11::Json& answer);
     ApiBaseResponse(int32_t code, const std::string& message);
+    // Virtual: callers reach a request's own answer class from this base
+    // (dynamic_pointer_cast), which needs a polymorphic base.
     virtual ~ApiBaseResponse() = default;
 
     int32_t resultCode = 200;

@@ -16,6 +16,7 @@ class RPCWebProxyRequest;
 
 class IRPCClient {
 public:
+    // Virtual: the factory's clients are held and let go of through this interface.
     virtual ~IRPCClient() = default;
 
     virtual std::string getToken() = 0;

@@ -5,17 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "driver/util/clock.h"
-#include "driver/util/log_line.h"
 #include "driver/zorvel_gen/security_util.h"
 
 namespace wan {
 
 namespace {
-
-constexpr const char* kOauthRequestSignerModule = "OAuthRequestSigner";
 
 bool isSignedService(const std::string& service) {
     return service == "auth" || service == "sso" || service == "api" || service == "Locate" || service == "webmail";
@@ -112,7 +110,7 @@ void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
     // The key must not outlive this call in readable memory.
     std::fill(key.begin(), key.end(), '\0');
     if (!security) {
-        LogError(kOauthRequestSignerModule, "sign", "", "Encrypt Method Unimplemented");
+        zorvel::Logger::error("Encrypt Method Unimplemented");
         return;
     }
     if (!digest.empty()) request->setParam("sign", digest);

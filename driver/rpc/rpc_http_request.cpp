@@ -162,7 +162,7 @@ const std::string* RPCHttpRequest::findParam(const std::string& key) { return pa
 
 void RPCHttpRequest::setParam(const std::string& key, const std::string& value) { params.set(key, value); }
 
-bool RPCHttpRequest::removeParam(const std::string& key) { return params.erase(key); }
+void RPCHttpRequest::removeParam(const std::string& key) { params.erase(key); }
 
 void RPCHttpRequest::setHeader(const std::string& key, const std::string& value) { headers[key] = value; }
 

@@ -85,7 +85,7 @@ public:
     std::string getService() override;
     std::unordered_map<std::string, std::string> getParams() override;
     void setParam(const std::string& key, const std::string& value) override;
-    bool removeParam(const std::string& key) override;
+    void removeParam(const std::string& key) override;
     const std::string* findParam(const std::string& key) override;
 
     void setHeader(const std::string& key, const std::string& value);

@@ -143,7 +143,7 @@ std::unordered_map<std::string, std::string> RPCWebProxyRequest::getParams() { r
 
 void RPCWebProxyRequest::setParam(const std::string& key, const std::string& value) { params_[key] = value; }
 
-bool RPCWebProxyRequest::removeParam(const std::string& key) { return params_.erase(key) > 0; }
+void RPCWebProxyRequest::removeParam(const std::string& key) { params_.erase(key); }
 
 const std::string* RPCWebProxyRequest::findParam(const std::string& key) {
     auto it = params_.find(key);

@@ -73,7 +73,7 @@ public:
     std::string getService() override;
     std::unordered_map<std::string, std::string> getParams() override;
     void setParam(const std::string& key, const std::string& value) override;
-    bool removeParam(const std::string& key) override;
+    void removeParam(const std::string& key) override;
     const std::string* findParam(const std::string& key) override;
 
     const std::string& module() const { return module_; }

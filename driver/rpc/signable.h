@@ -19,8 +19,8 @@ public:
     virtual std::unordered_map<std::string, std::string> getParams() = 0;
     // Sets or replaces one parameter.
     virtual void setParam(const std::string& key, const std::string& value) = 0;
-    // Removes one parameter; answers whether it was present.
-    virtual bool removeParam(const std::string& key) = 0;
+    // Removes one parameter (nothing when it is not set).
+    virtual void removeParam(const std::string& key) = 0;
     // One parameter's value, or null when it is not set; valid until the
     // parameters change. Added after the four operations: the signer reads
     // the few values it signs without copying every parameter of a request.

@@ -24,6 +24,7 @@ public:
 
 class ISerializer {
 public:
+    // Virtual: serialisers are held and let go of through this interface.
     virtual ~ISerializer() = default;
 
     virtual void setBool(const std::string& name, bool value) = 0;

@@ -20,10 +20,10 @@ enum QueueCall { kPause, kResume, kCancel };
 // Marks where a stopping queue has drained. It succeeds as soon as its
 // queue starts it; a queue that starts nothing at all (an RPC queue while
 // the network is down) ends it at once instead, as it waits for nothing,
-// and that end counts just the same.
+// and that end counts just the same. Its class name stays the simple
+// task's ("AMXTask"), so the queue's lines name it as that task.
 class StopMarker final : public AMSimpleAsyncTask {
 public:
-    const char* className() override { return "StopMarker"; }
     bool waiting(const ErrorPtr&) override { return false; }
 };
 

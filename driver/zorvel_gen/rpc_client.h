@@ -75,25 +75,6 @@ public:
     virtual std::string getPath() = 0;
     // Query parameters for GET, HEAD and DELETE; a form body otherwise.
     virtual std::unordered_map<std::string, std::string> getParam() = 0;
-    // The same parameters as name/value pairs in name order, which is how
-    // the platform sends them. By default made from `getParam`; a request
-    // may make them straight from what it holds, without the map's copy.
-    virtual std::vector<std::pair<std::string, std::string>> getSortedParam() {
-        std::unordered_map<std::string, std::string> map = getParam();
-        std::vector<std::pair<std::string, std::string>> pairs;
-        pairs.reserve(map.size());
-        while (!map.empty()) {
-            auto node = map.extract(map.begin());
-            pairs.emplace_back(std::move(node.key()), std::move(node.mapped()));
-        }
-        std::sort(pairs.begin(), pairs.end());
-        return pairs;
-    }
-    // The same pairs as the request holds them, for a request that keeps
-    // them in name order: read during `send` only, where a copy of every
-    // value would be made just to be encoded. Null (the default): the
-    // platform asks `getSortedParam`.
-    virtual const std::vector<std::pair<std::string, std::string>>* sortedParamView() { return nullptr; }
     // The service key ("api", "push", "webmail", ...); the platform client
     // does not read it, the base URL comes with `send`.
     virtual std::string getServiceHost() = 0;
@@ -128,6 +109,34 @@ public:
     // The reply text, decoded by the charset of its content type (UTF-8 when
     // none is named); a body that is not valid in it arrives as "".
     virtual void OnSuccess(const std::string& body) = 0;
+    virtual void OnFailure(int32_t code, const std::string& msg) = 0;
+    // Bytes sent so far and bytes to send.
+    virtual void OnUpprogress(int64_t bytes, int64_t totalBytes) = 0;
+    // Bytes received so far and bytes expected (0 when unknown).
+    virtual void OnDownprogress(int64_t bytes, int64_t totalBytes) = 0;
+
+    // Added after the nineteen operations of the interface, so that theirs
+    // keep their places.
+
+    // The same parameters as name/value pairs in name order, which is how
+    // the platform sends them. By default made from `getParam`; a request
+    // may make them straight from what it holds, without the map's copy.
+    virtual std::vector<std::pair<std::string, std::string>> getSortedParam() {
+        std::unordered_map<std::string, std::string> map = getParam();
+        std::vector<std::pair<std::string, std::string>> pairs;
+        pairs.reserve(map.size());
+        while (!map.empty()) {
+            auto node = map.extract(map.begin());
+            pairs.emplace_back(std::move(node.key()), std::move(node.mapped()));
+        }
+        std::sort(pairs.begin(), pairs.end());
+        return pairs;
+    }
+    // The same pairs as the request holds them, for a request that keeps
+    // them in name order: read during `send` only, where a copy of every
+    // value would be made just to be encoded. Null (the default): the
+    // platform asks `getSortedParam`.
+    virtual const std::vector<std::pair<std::string, std::string>>* sortedParamView() { return nullptr; }
     // The same success, for a JSON reply that the platform has already read
     // while checking it: `answer` is that reading of `body`, so that the
     // request need not read the text a second time. Goes to `OnSuccess`
@@ -136,11 +145,6 @@ public:
         (void)answer;
         OnSuccess(body);
     }
-    virtual void OnFailure(int32_t code, const std::string& msg) = 0;
-    // Bytes sent so far and bytes to send.
-    virtual void OnUpprogress(int64_t bytes, int64_t totalBytes) = 0;
-    // Bytes received so far and bytes expected (0 when unknown).
-    virtual void OnDownprogress(int64_t bytes, int64_t totalBytes) = 0;
     // A partial-content download's "Content-Range": its first and last byte
     // and the whole file's size (-1 for a part it did not give). Called
     // just before `OnSuccess`, only for such a reply.

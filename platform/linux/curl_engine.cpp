@@ -62,8 +62,11 @@ void logFailure(const TransferPlan& plan, const ReplyOutcome& outcome, double co
     std::snprintf(cost, sizeof cost, "%f", costMillis);
     const std::string message = wan::LogSafeText(outcome.message);
     zorvel::Logger::info("reuquest " + wan::LogSafeText(plan.logName) + " (cost " + cost + ") failed with: " + message);
-    zorvel::Logger::debug("request " + wan::LogSafeText(plan.baseLogName) + "/" + wan::LogSafePath(plan.requestPath) +
-                          " error (" + std::to_string(outcome.code) + ", " + message + ")");
+    // The console line, on standard error.
+    const std::string console = "request " + wan::LogSafeText(plan.baseLogName) + "/" +
+                                wan::LogSafePath(plan.requestPath) + " error (" + std::to_string(outcome.code) + ", " +
+                                message + ")\n";
+    std::fputs(console.c_str(), stderr);
 }
 
 // One outcome on its way to "main", with everything its calls need.

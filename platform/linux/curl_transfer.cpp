@@ -97,13 +97,15 @@ bool CurlTransfer::prepare(CURLSH* share, HeaderListCache& headerLists, std::str
     if (plan.upload) {
         std::optional<UploadSource::Range> range;
         if (plan.upload->range) range = UploadSource::Range{plan.upload->range->first, plan.upload->range->second};
-        upload_ = UploadSource::open(plan.upload->path, range, error);
+        int code = 0;
+        upload_ = UploadSource::open(plan.upload->path, range, error, &code);
         if (!upload_) {
             if (range) {
                 zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body read range (" +
                                      std::to_string(range->start) + ", " + std::to_string(range->end) + ") error");
             } else {
-                zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body encount error " + error + " (0)");
+                zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body encount error " + error + " (" +
+                                     std::to_string(code) + ")");
             }
             return false;
         }

@@ -338,7 +338,7 @@ std::string LinuxFileManager::LogDir() {
 std::string LinuxFileManager::CacheDir() { return applicationFolder("XDG_CACHE_HOME", ".cache"); }
 
 std::string LinuxFileManager::TempDir() {
-    const std::string folder = CacheDir();
+    const std::string folder = HomeDir();
     return folder.empty() ? std::string() : folder + "/tmp";
 }
 

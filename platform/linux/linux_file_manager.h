@@ -22,11 +22,12 @@ inline constexpr char kApplicationId[] = "org.quenrak.Quenrak";
 //   HomeDir  $XDG_DATA_HOME/<id>          (~/.local/share/<id>)
 //   LogDir   $XDG_STATE_HOME/<id>/logs    (~/.local/state/<id>/logs)
 //   CacheDir $XDG_CACHE_HOME/<id>         (~/.cache/<id>)
-//   TempDir  CacheDir/tmp
-// Temporary files are caches in all but name, so they live with the caches,
-// never in a folder that other users' programs share (/tmp). Without any home
-// folder every one of them is "" (and so is every path built on them), never
-// a shared folder.
+//   TempDir  HomeDir/tmp
+// HomeDir is the application-support folder's Linux form and LogDir that of
+// its "Logs" folder (the logs' XDG folder of the platform mapping); TempDir
+// is HomeDir's "tmp", as on the desktop, so never a folder that other users'
+// programs share (/tmp). Without any home folder every one of them is ""
+// (and so is every path built on them), never a shared folder.
 class ZORVEL_EXPORT LinuxFileManager final : public zorvel_gen::PlatformFileManager {
 public:
     bool MakeDir(const std::string& path) override;

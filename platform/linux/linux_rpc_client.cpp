@@ -226,12 +226,14 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
         // the transfer starts, as the file may change while it waits.
         std::optional<UploadSource::Range> check;
         if (upload.range) check = UploadSource::Range{rangeStart, rangeEnd};
-        if (!UploadSource::open(upload.path, check, error)) {
+        int code = 0;
+        if (!UploadSource::open(upload.path, check, error, &code)) {
             if (check) {
                 zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body read range (" +
                                      std::to_string(rangeStart) + ", " + std::to_string(rangeEnd) + ") error");
             } else {
-                zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body encount error " + error + " (0)");
+                zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body encount error " + error + " (" +
+                                     std::to_string(code) + ")");
             }
             return refuse(error);
         }

@@ -1,10 +1,10 @@
 #include "platform/linux/rpc_reply.h"
 
-#include <cstdlib>
 #include <optional>
 #include <string_view>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
+#include "driver/rpc/api_base_response.h"
 #include "platform/linux/text_decoding.h"
 
 namespace zorvel::platform {
@@ -85,14 +85,9 @@ bool jsonErrorInsteadOfFile(const ReplyFacts& facts, ReplyOutcome& outcome) {
     std::string error;
     const json11::Json answer = json11::Json::parse(facts.downloadHead, error);
     if (!error.empty() || !answer.is_object() || answer["resultCode"].is_null()) return false;
-    const json11::Json& code = answer["resultCode"];
-    int32_t value = 0;
-    if (code.is_number()) {
-        value = code.int_value();
-    } else if (code.is_string()) {
-        if (code.string_value() == "success") return false;
-        value = static_cast<int32_t>(std::strtol(code.string_value().c_str(), nullptr, 10));
-    }
+    // Read as every other answer is ("RequestSignCheckFail" is -7), so that
+    // a rejected timestamp starts the clock correction here too.
+    const int32_t value = wan::parseResultCode(answer["resultCode"]);
     if (value == 200) return false;
     outcome = failure(value == 0 ? rpc_code::kFormatInvalid : value, answer["resultMsg"].string_value());
     return true;

@@ -77,14 +77,18 @@ std::optional<std::string> uploadPathFromUrl(const std::string& urlOrPath, std::
 }
 
 std::unique_ptr<UploadSource> UploadSource::open(const std::string& path, std::optional<Range> range,
-                                                 std::string& error) {
+                                                 std::string& error, int* code) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        error = std::string("cannot open the upload file: ") + std::strerror(errno);
+        const int failed = errno;
+        error = std::string("cannot open the upload file: ") + std::strerror(failed);
+        if (code) *code = failed;
         return nullptr;
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool statted = ::fstat(fd, &info) == 0;
+    if (!statted || !S_ISREG(info.st_mode)) {
+        if (code) *code = statted ? EINVAL : errno;
         ::close(fd);
         error = "the upload file is not a regular file";
         return nullptr;
@@ -92,6 +96,7 @@ std::unique_ptr<UploadSource> UploadSource::open(const std::string& path, std::o
     const int64_t fileSize = info.st_size;
     if (!range) return std::unique_ptr<UploadSource>(new UploadSource(fd, 0, fileSize));
     if (range->start < 0 || range->end < range->start || range->end >= fileSize) {
+        if (code) *code = EINVAL;
         ::close(fd);
         error = "the upload range " + std::to_string(range->start) + "-" + std::to_string(range->end) +
                 " lies outside the file (" + std::to_string(fileSize) + " bytes)";

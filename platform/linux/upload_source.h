@@ -26,9 +26,10 @@ public:
 
     // Opens `path` for reading. With a range, its bytes must lie inside the
     // file. None, with `error` set, when the file or the range cannot be
-    // read, so that nothing is sent.
+    // read, so that nothing is sent; `code`, when given, then holds the
+    // failure's errno (EINVAL for a file or range of the wrong kind).
     static std::unique_ptr<UploadSource> open(const std::string& path, std::optional<Range> range,
-                                              std::string& error);
+                                              std::string& error, int* code = nullptr);
     ~UploadSource();
     UploadSource(const UploadSource&) = delete;
     UploadSource& operator=(const UploadSource&) = delete;

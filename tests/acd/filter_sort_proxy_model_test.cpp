@@ -306,8 +306,10 @@ TEST(FilterSortProxyModelTest, TranslatesSourceChanges) {
              p.setReservedGroupValues({int32_t{1}});
          },
          {}, {}, {{1, item(2, 1, 5)}}, {{}, {}, {makeACDIP(1, 0)}, {}, {}}, {1, 2}},
-        {"equal rows keep source order", {item(1, 0, 5), item(2, 0, 5)}, sortByA, {}, {},
-         {{1, item(3, 0, 5)}}, {{}, {}, {1}, {}, {}}, {1, 3, 2}},
+        {"a new row goes before the rows equal to it", {item(1, 0, 5), item(2, 0, 5)}, sortByA, {}, {},
+         {{1, item(3, 0, 5)}}, {{}, {}, {0}, {}, {}}, {3, 1, 2}},
+        {"a new row appended goes before the rows equal to it", {item(1, 0, 4), item(2, 0, 5)}, sortByA, {}, {},
+         {{2, item(3, 0, 5)}}, {{}, {}, {1}, {}, {}}, {1, 3, 2}},
         {"equal row inserted first goes first", {item(1, 0, 5), item(2, 0, 5)}, sortByA, {}, {},
          {{0, item(3, 0, 5)}}, {{}, {}, {0}, {}, {}}, {3, 1, 2}},
         {"source order: before the next visible row", {item(2, 0, 0), item(3, 0, 0), item(4, 0, 0)},

@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "gem/engine.h"
 #include "gem_test_support.h"
 #include "tests/support/capture_logger.h"
@@ -118,6 +119,25 @@ TEST(ConnectionTest, SlowJobsLogTheLastStatementAndTheTimings) {
         EXPECT_EQ(log->contains("----->sql[SELECT count(*) FROM t]"), c.logged);
         EXPECT_EQ(log->contains("----->read DB synchronous wait["), c.logged);
     }
+}
+
+// A waiting write job starts its clock on the connection's queue: the time
+// it then spends waiting for the write queue counts as execution.
+TEST(ConnectionTest, AWaitingWriteJobCountsTheWriteQueuesWaitAsExecution) {
+    TestDatabase db;
+    ASSERT_TRUE(db.exec("CREATE TABLE t (a)"));
+    quenrak::test::ScopedCaptureLogger log;
+    // Every reading on the write queue is 60 ms later than any elsewhere.
+    gem::setMillisecondClock([]() -> int64_t {
+        auto threads = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
+        auto current = threads ? threads->current_thread() : nullptr;
+        return current && current->name().rfind("open_database_write_thread_", 0) == 0 ? 60 : 0;
+    });
+    db.context->executeReadWriteAndWait(
+        [](const std::shared_ptr<gem::ReadWriteConnection>& conn) { conn->query("INSERT INTO t VALUES (1)")->execute(); });
+    gem::setMillisecondClock(nullptr);
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("----->readWrite DB synchronous wait[0ms], execute[60ms]"));
 }
 
 // The report names at most the first 2047 bytes of a statement, cut before a

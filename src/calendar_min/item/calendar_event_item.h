@@ -43,7 +43,8 @@ class User;
 
 class SimpleBody final : public zorvel_gen::Body {
 public:
-    explicit SimpleBody(std::string body) : body_(std::move(body)) {}
+    // `html`: whether the text is HTML (a system calendar's notes are not).
+    explicit SimpleBody(std::string body, bool html = true) : body_(std::move(body)), html_(html) {}
 
     std::string body() override { return body_; }
     void set_body(const std::string& body) override { body_ = body; }
@@ -54,13 +55,14 @@ public:
     bool is_quoted_loading() override { return false; }
     bool is_full_body() override { return true; }
     void set_is_full_body(bool) override {}
-    bool is_html() override { return true; }
+    bool is_html() override { return html_; }
     void set_is_html(bool) override {}
     std::string signature() override { return {}; }
     void AddEventListener(const std::string&, const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
 
 private:
     std::string body_;
+    const bool html_;
 };
 
 class CalendarUpdateHandler {

@@ -204,12 +204,17 @@ std::shared_ptr<CancelItems> QuenRakSyncAgent::ClearFlagTags(const std::vector<s
 }
 
 std::vector<std::pair<size_t, size_t>> QuenRakSyncAgent::UpdateBatches(size_t count, int32_t limit) {
+    return UpdateBatches(count, [limit] { return limit; });
+}
+
+std::vector<std::pair<size_t, size_t>> QuenRakSyncAgent::UpdateBatches(size_t count,
+                                                                      const std::function<int32_t()>& limit) {
     std::vector<std::pair<size_t, size_t>> batches;
     if (count == 0) return batches;
-    const auto cap = static_cast<size_t>(std::max(limit, 2));
-    if (count <= cap) return {{0, count}};
+    const auto capOf = [&] { return static_cast<size_t>(std::max(limit(), 2)); };
+    if (count <= capOf()) return {{0, count}};
     for (size_t start = 0; start < count;) {
-        const size_t end = std::min(start + cap - 1, count);
+        const size_t end = std::min(start + capOf() - 1, count);
         batches.emplace_back(start, end);
         start = end;
     }
@@ -220,8 +225,8 @@ std::shared_ptr<CancelItems> QuenRakSyncAgent::updateMails(const std::vector<std
                                                            int32_t action, const std::unordered_set<std::string>* tags,
                                                            MailSuccess success, MailFailure failure) {
     auto result = std::make_shared<CancelItems>();
-    const int32_t limit = zorvel::Singleton<SDKConfigData>::sharedInstance()->mailUpdateBatchCount();
-    const auto batches = UpdateBatches(mails.size(), limit);
+    const auto batches = UpdateBatches(
+        mails.size(), [] { return zorvel::Singleton<SDKConfigData>::sharedInstance()->mailUpdateBatchCount(); });
     if (batches.empty()) return result;
 
     // The caller hears once, after the last batch: the first failure, a
@@ -290,8 +295,8 @@ void QuenRakSyncAgent::scheduleBatch(std::vector<std::shared_ptr<Mail>> batch, i
     });
 }
 
-std::shared_ptr<BizBaseTask> QuenRakSyncAgent::BatchSetMailRead(const std::shared_ptr<Folder>& folder,
-                                                                MailSuccess success, MailFailure failure) {
+std::shared_ptr<BatchSetMailReadTask> QuenRakSyncAgent::BatchSetMailRead(const std::shared_ptr<Folder>& folder,
+                                                                         MailSuccess success, MailFailure failure) {
     auto task = std::make_shared<BatchSetMailReadTask>(SDKContext::sharedInstance(), account_->email(), folder, true);
     setCallbacks(task, std::move(success), std::move(failure));
     queue(task, kMarkReadQueueId);

@@ -29,6 +29,7 @@
 #include "driver/queue/cancel_items.h"
 #include "folder.h"
 #include "mail.h"
+#include "src/mail/task/batch_set_mail_read_task.h"
 #include "src/mail/task/load_mail_detail_task.h"
 #include "src/mail/task/load_more_mails_task.h"
 #include "src/mail/zorvel_gen/biz_config.h"
@@ -69,8 +70,8 @@ public:
                                                      MailSuccess success, MailFailure failure) = 0;
     virtual std::shared_ptr<CancelItems> ChangeReadStatus(const std::vector<std::shared_ptr<Mail>>& mails,
                                                           MailSuccess success, MailFailure failure) = 0;
-    virtual std::shared_ptr<BizBaseTask> BatchSetMailRead(const std::shared_ptr<Folder>& folder, MailSuccess success,
-                                                          MailFailure failure) = 0;
+    virtual std::shared_ptr<BatchSetMailReadTask> BatchSetMailRead(const std::shared_ptr<Folder>& folder,
+                                                                   MailSuccess success, MailFailure failure) = 0;
     virtual std::shared_ptr<CancelItems> ChangeFlagStatus(const std::vector<std::shared_ptr<Mail>>& mails,
                                                           int32_t flag, MailSuccess success,
                                                           MailFailure failure) = 0;
@@ -189,8 +190,8 @@ public:
                                              MailFailure failure) override;
     std::shared_ptr<CancelItems> ChangeReadStatus(const std::vector<std::shared_ptr<Mail>>& mails,
                                                   MailSuccess success, MailFailure failure) override;
-    std::shared_ptr<BizBaseTask> BatchSetMailRead(const std::shared_ptr<Folder>& folder, MailSuccess success,
-                                                  MailFailure failure) override;
+    std::shared_ptr<BatchSetMailReadTask> BatchSetMailRead(const std::shared_ptr<Folder>& folder,
+                                                           MailSuccess success, MailFailure failure) override;
     std::shared_ptr<CancelItems> ChangeFlagStatus(const std::vector<std::shared_ptr<Mail>>& mails, int32_t flag,
                                                   MailSuccess success, MailFailure failure) override;
     std::shared_ptr<CancelItems> ClearFlagTags(const std::vector<std::shared_ptr<Mail>>& mails,
@@ -208,8 +209,10 @@ public:
 
     // The batches of an update of `count` mails under limit `limit`: each
     // holds at most limit - 1 mails (a limit below 2 counts as 2), and every
-    // mail is in exactly one.
+    // mail is in exactly one. The second form reads the limit again for
+    // every batch.
     static std::vector<std::pair<size_t, size_t>> UpdateBatches(size_t count, int32_t limit);
+    static std::vector<std::pair<size_t, size_t>> UpdateBatches(size_t count, const std::function<int32_t()>& limit);
 
 private:
     // Not "_UpdateMails": a name of an underscore and a capital is the

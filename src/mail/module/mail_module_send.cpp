@@ -99,10 +99,13 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::sendMail(
     task->endOnNetworkError = endOnNetworkError || syncConfig().sendCancelOnUnreachable;
     onBuildSendTask(task, copy->rid(), isDraft, std::move(success), std::move(failure), progress, needNotification);
     // Sends run one after the other.
-    if (auto queue = center->queueWithID(kSendQueueId, task->queueType(), true); queue && queue->maxConcurrentCount >= 2) {
-        queue->maxConcurrentCount = 1;
+    auto queue = center->queueWithID(kSendQueueId, task->queueType(), true);
+    if (queue && queue->maxConcurrentCount >= 2) queue->maxConcurrentCount = 1;
+    if (queue) {
+        OfflineTaskManager::ScheduleOfflineTask(task, account, queue);
+    } else {
+        OfflineTaskManager::ScheduleOfflineTask(task, account, kSendQueueId);
     }
-    OfflineTaskManager::ScheduleOfflineTask(task, account, kSendQueueId);
     return task;
 }
 

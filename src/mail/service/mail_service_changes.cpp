@@ -215,7 +215,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailService::ImportFromAttachment(
     auto handle = module->importAttachmentEML(
         account(), attachment->fileName(), attachment->attachmentId(), attachment->itemId(),
         [weak, answer](const std::shared_ptr<Mail>& mail) {
-            // An import that ends without a mail answers null, like a failure.
+            // An import that ends without a mail answers null, like a failure,
+            // where the desktop's form answers nothing: every asynchronous
+            // operation here ends exactly once, or its caller would wait for ever.
             auto self = weak.lock();
             answer(self && mail ? self->makeItem(mail) : nullptr);
         },

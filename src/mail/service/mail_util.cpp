@@ -29,7 +29,9 @@ std::vector<std::shared_ptr<Mail>> all(const std::shared_ptr<gem::SQLQuery>& que
     return Mail::objectsFromQuery(query);
 }
 
-// `readState`, when given, is bound after the folder's rid.
+// `readState`, when given, is bound after the folder's rid. The statement is
+// the connection's cached one (also beyond `mailsInSession`): the folder sync
+// counts every folder of an answer with it, in one transaction.
 int32_t count(const Conn& connection, const char* sql, int64_t folderRid, const int64_t* readState = nullptr) {
     if (!connection) return 0;
     auto query = gem::SQLQuery::prepare(connection, sql, true);
@@ -40,7 +42,7 @@ int32_t count(const Conn& connection, const char* sql, int64_t folderRid, const 
 }
 
 // Recounts a folder's unread mails sent after `visitDate`; `storeVisit` also
-// writes the date, in the same update.
+// writes the date, in the same update. Cached, as the counts are.
 void recountSinceVisit(const Conn& connection, int64_t folderRid, const int64_t* visitDate) {
     auto folder = Folder::objectWithRID(static_cast<uint64_t>(folderRid), connection);
     if (!folder) return;
@@ -65,6 +67,7 @@ void recountSinceVisit(const Conn& connection, int64_t folderRid, const int64_t*
 
 std::shared_ptr<Mail> MailUtil::mailWithItemId(const Conn& connection, const std::string& itemId) {
     if (itemId.empty()) return nullptr;
+    // Cached: the mail sync looks every item of an answer up with it.
     return first(mailQuery(connection, "itemID = ?", true, itemId));
 }
 
@@ -175,6 +178,8 @@ void MailUtil::updateFolderUnreadCount(const Conn& connection, int64_t folderRid
     if (!folder) return;
     auto copy = folder->mutableCopy();
     const int32_t unread = unreadMailCountInFolder(connection, folderRid);
+    // An unchanged count is not written again: the write would only send a
+    // Folder change notice that every live folder list re-reads for nothing.
     if (unread == folder->unreadCount()) return;
     copy->setUnreadCount(unread);
     copy->updateObject(connection);

@@ -257,10 +257,10 @@ void FolderSyncEntity::OnSyncPointV1Update(const std::shared_ptr<SyncV1Result>& 
     if (!result->oldestItemId.empty() && result->oldestItemId != row->oldestItemID()) {
         row->setOldestItemID(result->oldestItemId);
     }
-    // Always written, as in version 2: an answer that brings nothing new
-    // leaves every other column as it was, and an update with no column
-    // to write is refused (it would fail the whole answer).
-    row->setHasMore(result->more);
+    // Compared with the stored flag, not the parent's copy: a further pass
+    // of the same parent finds the flag its previous pass stored.
+    const auto stored = Folder::objectWithRID(row->rid(), store->connection);
+    if (result->more != (stored ? stored->hasMore() : row->hasMore())) row->setHasMore(result->more);
     OnAfterSyncPointV1Update(result, context, row);
     // An answer that moves nothing (no new changes: the same key again)
     // leaves the row as it is; only a failed write is a failure.

@@ -133,8 +133,8 @@ void ProfileSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) {
         CopyColumns(*row_, *bound);
         row_ = std::move(bound);
     }
-    zorvel::Logger::info(FormatText("<Sync> dbContext(%llx) = %s, Create Profile itemid = %s (rid = %llu)",
-                                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(store->database.get())),
+    zorvel::Logger::info(FormatText("<Sync> dbContext(%x) = %s, Create Profile itemid = %s (rid = %llu)",
+                                    static_cast<unsigned>(reinterpret_cast<uintptr_t>(store->database.get())),
                                     store->database ? store->database->name().c_str() : "",
                                     LogSafeText(row_->itemId()).c_str(),
                                     static_cast<unsigned long long>(row_->rid())));

@@ -22,6 +22,18 @@ ErrorPtr configWriteError(const gem::TransactionResult& result) {
     return std::make_shared<Error>(kLocalFailure, "the settings could not be stored: " + result.message, false);
 }
 
+// Sets on `into` the push columns that `from` has changed; whether it set any.
+bool copyPushColumns(const MutableAccountConfig& from, MutableAccountConfig& into) {
+    const uint64_t bits = from.changeBits();
+    if (bits & MutableAccountConfig::kEnablePushBit) into.setEnablePush(from.enablePush());
+    if (bits & MutableAccountConfig::kEnablePushDndBit) into.setEnablePushDnd(from.enablePushDnd());
+    if (bits & MutableAccountConfig::kDndStartTimeBit) into.setDndStartTime(from.dndStartTime());
+    if (bits & MutableAccountConfig::kDndDurationBit) into.setDndDuration(from.dndDuration());
+    if (bits & MutableAccountConfig::kTimeZoneBit) into.setTimeZone(from.timeZone());
+    if (bits & MutableAccountConfig::kShowBadgeBit) into.setShowBadge(from.showBadge());
+    return into.changeBits() != 0;
+}
+
 template <class Task>
 void completeOnMain(const std::weak_ptr<Task>& weak, ErrorPtr error) {
     postToMain([weak, error] {
@@ -154,12 +166,21 @@ void UploadConfigTask::storeRow() {
                                gem::TransactionCompletion&) {
             if (stored->rid() == 0) {
                 // Settings made before any row was stored: kept as the
-                // table's one row (unless a download stored one meanwhile, which
-                // brings these values next), or the device would show defaults
-                // while the service holds what the user set.
-                if (!AccountConfig::allObjects(c).empty()) return;
-                stored->addToContext(weakDatabase.lock());
-                if (stored->rid() == 0 || !stored->insertObject(c)) rollback = true;
+                // table's one row, or the device would show defaults while
+                // the service holds what the user set. Left unwritten, as an
+                // unbound row would be, the next restart shows stale values
+                // and the next change uploads them over the service's.
+                const auto rows = AccountConfig::allObjects(c);
+                if (rows.empty()) {
+                    stored->addToContext(weakDatabase.lock());
+                    if (stored->rid() == 0 || !stored->insertObject(c)) rollback = true;
+                    return;
+                }
+                // A row is there already (an earlier upload of the same
+                // unbound settings, a download, another kit's columns): it
+                // takes the push columns this upload sent and keeps the rest.
+                auto into = rows.front()->mutableCopy();
+                if (copyPushColumns(*stored, *into) && !into->updateObject(c)) rollback = true;
                 return;
             }
             // Only the folders' flags went up: the row has nothing new to

@@ -10,7 +10,8 @@
 // `UploadConfigTask` sends a settings row with the push flag of every mail
 // folder that is not local ("push_set") and, once the service took it,
 // writes the row (a row not stored yet is inserted as the table's one row,
-// unless a download stored one meanwhile, which brings these values next). It
+// or, when the table has its row by then, its push columns are written into
+// that row). It
 // works on its own copy of the row it was given: later edits of the
 // caller's row neither reach this upload nor race with it.
 //

@@ -51,7 +51,6 @@ bool BoolFromString(const std::string& text) {
     while (from < text.size() && std::isspace(static_cast<unsigned char>(text[from])) != 0) ++from;
     std::string word;
     for (size_t i = from; i < text.size(); ++i) word += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-    while (!word.empty() && std::isspace(static_cast<unsigned char>(word.back())) != 0) word.pop_back();
     return word == "true";
 }
 

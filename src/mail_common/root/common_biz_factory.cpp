@@ -164,8 +164,8 @@ void CommonBizFactory::CreateService(const std::shared_ptr<User>& user) {
     root->Init(user);
     user->pool()->Set(root);
     if (auto source = dataSourceOf(user->root())) source->AddObserver(root);
-    LogInfo(kCommonBizFactoryModule, "CreateService", "", "create new mail root(%llx) for email = %s",
-            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(root.get())), LogSafeText(user->email()).c_str());
+    LogInfo(kCommonBizFactoryModule, "CreateService", "", "create new mail root(%x) for email = %s",
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(root.get())), LogSafeText(user->email()).c_str());
 }
 
 void CommonBizFactory::ReleaseService(User& user) {

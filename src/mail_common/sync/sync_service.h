@@ -11,12 +11,17 @@
 // The callback (`SyncCallback`) takes, in order:
 //   1 bool   the parent's pass was applied (false on any failure);
 //   2 int    success: folder sync 1 for a pass without items, 0 with items,
-//            space sync 0; a failed request: the service's result code (a
-//            folder-sync answer without results: 0); a failed parent: 0;
-//   3 string success: empty; a failed request: the result message (a
-//            folder-sync answer without results: empty); a failed
-//            folder-sync parent: its "errorCode" text, never empty ("1" when
-//            the answer was dropped because the folder changed meanwhile);
+//            space sync 0; a failed request: the service's result code
+//            (300 for an answer without results or one that cannot be
+//            applied, and in the folder sync for a result code of 0: a
+//            failed request there is never 0, except for an answer that came
+//            after its service was released, 0 with `kSyncServiceGone`); a
+//            failed parent: 0;
+//   3 string success: empty; a failed request: the result message (an
+//            answer without results: "the sync answer has no results"); a
+//            failed folder-sync parent: its "errorCode" text, never empty
+//            ("1" when the answer was dropped because the folder changed
+//            meanwhile);
 //   4 list   folder sync: the entities made from created items of this
 //            pass; else empty;
 //   5 bool   folder sync: a further pass follows for this parent (more
@@ -40,6 +45,7 @@
 #include "driver/zorvel_gen/i_cancel.h"
 #include "src/mail_common/sync/sync_entity.h"
 #include "src/mail_common/sync/sync_params.h"
+#include "src/mail_common/sync/sync_service_common.h"
 #include "src/mail_common/sync/sync_parents.h"
 
 namespace wan {
@@ -50,6 +56,14 @@ class IncrementDataGroup;
 
 using SyncCallback = std::function<void(bool success, int32_t code, const std::string& message,
                                         const SyncEntityList& createdEntities, bool willContinue)>;
+
+// Whether a folder-sync report stands for its whole request rather than one
+// parent: a failure with a code, without a parent's "errorCode" text, or of
+// an answer that came after its service was released. Such a report is the
+// request's only one; its parents hear nothing more.
+inline bool SyncReportAnswersWholeRequest(bool success, int32_t code, const std::string& message) {
+    return !success && (code != 0 || message.empty() || message == kSyncServiceGone);
+}
 
 // The records that go with each parent interface.
 template <class P>

@@ -210,7 +210,9 @@ std::shared_ptr<ApiSyncItemV1Request> SyncServiceV1::DoSyncItemsInParents(const 
         self->ProcessApiResponse(parents, response, callback, std::make_shared<SyncContext>());
     };
     request->onFailure = [weak, description, callback](const std::shared_ptr<ApiBaseResponse>& answer) {
-        const int32_t code = answer ? answer->resultCode : -1;
+        // A failed request never reports 0: that is the code of a failed
+        // parent, and a caller that passes it on reads it as success.
+        const int32_t code = !answer ? -1 : answer->resultCode == 0 ? kMalformedAnswerCode : answer->resultCode;
         const std::string message = answer ? answer->resultMsg : std::string();
         if (auto self = weak.lock()) {
             LogError(kSyncServiceV1Module, "onFailure", "", "<Sync><User:%s> %s failure: %d, %s", LogSafeText(self->name).c_str(),
@@ -231,7 +233,9 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
         LogError(kSyncServiceV1Module, "ProcessApiResponse", "", "result size = 0");
         // Heard on "main" after the job, not on the write queue: callers
         // touch their own objects there, and the write queue would race them.
-        NotifyRequestFailure(callback, 0, std::string(), context);
+        // With the malformed-answer code, not (0, ""): a caller that passes the
+        // code on (an error of code 0) would read this failure as success.
+        NotifyRequestFailure(callback, kMalformedAnswerCode, kNoResultsMessage, context);
         return;
     }
     // Nothing of a malformed answer is applied, so every stored sync point

@@ -47,6 +47,8 @@ public:
     // `UnreadableItem` refuses), a further pass asked for without a new
     // sync key, or more than `kMaxPasses` passes in one sync.
     static constexpr int32_t kMalformedAnswerCode = 300;
+    // The text of that failure for an answer without results.
+    static constexpr const char* kNoResultsMessage = "the sync answer has no results";
     static constexpr int32_t kMaxPasses = 1000;
 
     // `name`: the account's e-mail address, the key of its RPC client.

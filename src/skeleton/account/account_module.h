@@ -89,17 +89,7 @@ public:
     static void SetPasswordCertificate(const std::string& certificate);
     static std::string PasswordCertificate();
 
-    virtual void Setup() = 0;
-    // Loads the stored accounts from the account database. Start-up calls it
-    // once the account database is open when the module was made before
-    // (its own set-up then found no database).
-    virtual void LoadStoredAccounts() {}
-    virtual void AddLoginObserver(const std::shared_ptr<ILoginObserver>& observer) = 0;
-    virtual void RemoveLoginObserver(const std::shared_ptr<ILoginObserver>& observer);
-    virtual void AddAccountDBObserver(const std::shared_ptr<IAccountDBObserver>& observer) = 0;
-    virtual void RemoveAccountDBObserver(const std::shared_ptr<IAccountDBObserver>& observer);
-    virtual void setDatabaseEncryptCallback(const std::shared_ptr<zorvel_gen::DatabaseEncryptCallback>& callback) = 0;
-
+    // The operations of the interface, in its order.
     virtual void SetAuthProxy(const std::shared_ptr<zorvel_gen::AuthProxy>& proxy) = 0;
     virtual void locate(const std::string& email, const std::shared_ptr<zorvel_gen::LocateSuccessCallback>& success,
                         ErrorFunction failure);
@@ -126,18 +116,8 @@ public:
                                    const std::shared_ptr<zorvel_gen::LoginChallengeBlock>& challenge,
                                    AccountFunction success, ErrorFunction failure);
     virtual void clearData(const AccountPtr& account, std::function<void()> completion);
-    // The tables of the address's user database were dropped: the module
-    // lets go of the database (its registration and its set-up mark), so
-    // that the next login of the address sets a complete one up again.
-    virtual void UserDatabaseCleared(const std::string& email);
     virtual void clearFolderSyncKey(const AccountPtr& account);
     virtual std::vector<AccountPtr> getAllAccounts() = 0;
-    // A count that moves each time what getAllAccounts answers changes (the
-    // list, a row of it replaced, or the accounts becoming loaded), once the
-    // change can be seen. An answer kept together with the count read
-    // before asking for it stays current while the count reads the same.
-    // 0 for a module that does not count: its callers ask every time.
-    uint64_t accountsGeneration() const { return accountsGeneration_.load(std::memory_order_acquire); }
     virtual void checkAccountType(const std::string& email,
                                   const std::shared_ptr<zorvel_gen::CheckAccountTypeCallback>& callback,
                                   ErrorFunction failure);
@@ -152,6 +132,7 @@ public:
     virtual std::shared_ptr<zorvel_gen::ICancel> verifyCaptcha(
         const std::string& sessionId, const std::string& code, std::function<void()> success,
         const std::shared_ptr<zorvel_gen::CaptchaFailedCallback>& failure) = 0;
+    virtual void setDatabaseEncryptCallback(const std::shared_ptr<zorvel_gen::DatabaseEncryptCallback>& callback) = 0;
     virtual void SetupUserData(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) = 0;
     virtual bool HasLogin(const AccountPtr& account) = 0;
     virtual void SetAccountAutoBinding(bool enabled);
@@ -167,17 +148,39 @@ public:
     virtual void Unbind(const AccountPtr& account, const std::string& originEmail, std::function<void()> success,
                         ErrorFunction failure);
     // The bound accounts as the service lists them (stored first), without
-    // master accounts. The two-function form hears failures too.
+    // master accounts.
     virtual void GetAttachedAccounts(const AccountPtr& account, std::function<void(const AccountList&)> done) = 0;
-    virtual void GetAttachedAccounts(const AccountPtr& account, std::function<void(const AccountList&)> success,
-                                     ErrorFunction failure);
 
+    // The module's own operations, after those of the interface, which keep
+    // the interface's order (the repository's three come with its base).
     // Completes a login whose tokens were obtained outside the core; with
     // `failure`, a login that cannot be completed is reported there.
     virtual void LoggedWithExResponse(const zorvel_gen::AuthResponse& response, const std::string& accountKey,
                                       AccountFunction success) = 0;
     virtual void LoggedWithExResponse(const zorvel_gen::AuthResponse& response, const std::string& accountKey,
                                       AccountFunction success, ErrorFunction failure);
+    virtual void Setup() = 0;
+    // Loads the stored accounts from the account database. Start-up calls it
+    // once the account database is open when the module was made before
+    // (its own set-up then found no database).
+    virtual void LoadStoredAccounts() {}
+    virtual void AddLoginObserver(const std::shared_ptr<ILoginObserver>& observer) = 0;
+    virtual void RemoveLoginObserver(const std::shared_ptr<ILoginObserver>& observer);
+    virtual void AddAccountDBObserver(const std::shared_ptr<IAccountDBObserver>& observer) = 0;
+    virtual void RemoveAccountDBObserver(const std::shared_ptr<IAccountDBObserver>& observer);
+    // The tables of the address's user database were dropped: the module
+    // lets go of the database (its registration and its set-up mark), so
+    // that the next login of the address sets a complete one up again.
+    virtual void UserDatabaseCleared(const std::string& email);
+    // A count that moves each time what getAllAccounts answers changes (the
+    // list, a row of it replaced, or the accounts becoming loaded), once the
+    // change can be seen. An answer kept together with the count read
+    // before asking for it stays current while the count reads the same.
+    // 0 for a module that does not count: its callers ask every time.
+    uint64_t accountsGeneration() const { return accountsGeneration_.load(std::memory_order_acquire); }
+    // GetAttachedAccounts that hears failures too.
+    virtual void GetAttachedAccounts(const AccountPtr& account, std::function<void(const AccountList&)> success,
+                                     ErrorFunction failure);
 
     // The error of an operation this module does not provide.
     static ErrorPtr NotAvailable(const std::string& operation);

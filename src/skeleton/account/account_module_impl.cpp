@@ -256,7 +256,8 @@ std::shared_ptr<zorvel_gen::ICancel> AccountModuleImpl::getAvatar(const AccountP
                                                                   const std::shared_ptr<zorvel_gen::DataCallback>&,
                                                                   ErrorFunction failure) {
     // Avatars are fetched by the user interface's avatar loader; the module
-    // has none to give, and says so once.
+    // has none to give. It says so once where the desktop's form calls back
+    // neither way, which would leave a caller waiting for good.
     postToMain([failure] {
         if (failure) failure(NotAvailable("getAvatar"));
     });

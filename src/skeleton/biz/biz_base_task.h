@@ -52,12 +52,13 @@ public:
 
     // The user database of the task's account, or null.
     std::shared_ptr<gem::Context> GetContext();
-    // After the persistence read of a stored task: false when its state
-    // could not be restored, so that the stored task is never run.
-    virtual bool rebuiltFromPayload() { return true; }
     // Moves a task that has not run yet to another account (context,
     // account, key and RPC client); the identifier and token count stay.
     virtual void SetAccount(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account);
+    // After the persistence read of a stored task: false when its state
+    // could not be restored, so that the stored task is never run. Added
+    // after `SetAccount`, the one operation the base adds of its own.
+    virtual bool rebuiltFromPayload() { return true; }
 
     std::shared_ptr<SDKContext> context;
     std::shared_ptr<Account> account;

@@ -306,6 +306,42 @@ std::vector<std::string> OfflineTask::cancelSlotNames() {
     return executor_ ? executor_->cancelSlotNames() : BizBaseTask::cancelSlotNames();
 }
 
+void OfflineTask::addSubTask(const AMTaskPtr& task) {
+    if (executor_) {
+        executor_->addSubTask(task);
+    } else {
+        BizBaseTask::addSubTask(task);
+    }
+}
+
+std::vector<AMTaskPtr> OfflineTask::subTasks(bool recursive) {
+    return executor_ ? executor_->subTasks(recursive) : BizBaseTask::subTasks(recursive);
+}
+
+void OfflineTask::clearSubTasks() {
+    if (executor_) {
+        executor_->clearSubTasks();
+    } else {
+        BizBaseTask::clearSubTasks();
+    }
+}
+
+void OfflineTask::removeSubTasks(const std::vector<AMTaskPtr>& tasks) {
+    if (executor_) {
+        executor_->removeSubTasks(tasks);
+    } else {
+        BizBaseTask::removeSubTasks(tasks);
+    }
+}
+
+void OfflineTask::onParentSucceeded(const AMTaskPtr& task) {
+    if (executor_) {
+        executor_->onParentSucceeded(task);
+    } else {
+        BizBaseTask::onParentSucceeded(task);
+    }
+}
+
 std::vector<std::string> OfflineTask::followSlotNames() {
     return executor_ ? executor_->followSlotNames() : BizBaseTask::followSlotNames();
 }

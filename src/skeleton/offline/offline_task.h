@@ -84,6 +84,11 @@ public:
     void mergeWithAnotherSelf(const AMTaskPtr& other) override;
     void onAnotherSelfSucceeded(const AMTaskPtr& task) override;
     bool absorbTask(const AMTaskPtr& other) override;
+    void addSubTask(const AMTaskPtr& task) override;
+    std::vector<AMTaskPtr> subTasks(bool recursive) override;
+    void clearSubTasks() override;
+    void removeSubTasks(const std::vector<AMTaskPtr>& tasks) override;
+    void onParentSucceeded(const AMTaskPtr& task) override;
     bool allowsStart() override;
     bool allowsStartAnyway() override;
     bool finishesAfterCancelling() override;

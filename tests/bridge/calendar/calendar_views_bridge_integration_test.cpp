@@ -24,7 +24,9 @@
 #include "driver/platform/platform_imp_holder.h"
 #include "bridge/mail/wan_mail_draft.h"
 #include "bridge/start.h"
-#include "calendar/reminder/calendar_reminders.h"
+#include "acd/model.h"
+#include "calendar/reminder/calendar_remind_data_source.h"
+#include "calendar_instance.h"
 #include "tests/bridge/bridge_test_support.h"
 #include "tests/calendar/service/calendar_service_world.h"
 
@@ -114,15 +116,15 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
         EXPECT_EQ(folders[0].folderId(), "cal");
     };
     cases["setRemindFutureLimit"] = [&] { s.setRemindFutureLimit(3600); };
-    // Any true value: the schedule's first pass after a reset tells of
-    // nothing new (the core's reminder test shows what it hears).
+    // Any true value: the source's first pass after a reset considers only
+    // what it inserted (the core's reminder test shows what it hears).
     cases["setRemindDataSourceMode"] = [&] {
         s.setRemindDataSourceMode(true);
         s.setRemindDataSourceMode(false);
     };
-    // The schedule runs on the wall clock: an occurrence half an hour ahead
-    // (within the hour set above) with a ten-minute alarm comes into it,
-    // and leaves by its reminder id when it is deleted.
+    // The source's window starts at its reset: an occurrence half an hour
+    // ahead with a ten-minute alarm comes into it, and leaves by its
+    // reminder id when it is deleted.
     cases["setRemindDataListener"] = [&] {
         struct Listener final : WANCalendarRemindDataListener {
             void OnNewRemindForInstannces(const QList<WANCalendarInstanceItem>& items) override {
@@ -151,12 +153,14 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
         w.service->ExpandInstancesInRange(start - kDay, start + kDay);
         quenrak::test::flushWrites(w.database);
         w.exec("UPDATE CalendarInstance SET notificationId = 'n-review' WHERE startTime = " + std::to_string(start));
-        // The schedule has taken the occurrence in (told to nobody yet):
-        // what the listener hears below is the first pass of the reset.
-        auto schedule = w.service->GetRemindDataSource();
+        // The source's list has taken the occurrence in (told to nobody
+        // yet): what the listener hears below is the first pass of the reset.
+        auto source = w.service->GetRemindDataSource();
         ASSERT_TRUE(runQtUntil([&] {
-            const auto taken = schedule->scheduled();
-            return taken.size() == 1 && taken[0].notificationId == "n-review";
+            auto list = source->model();
+            if (!list || list->numberOfRowsInSection(0) != 1) return false;
+            auto taken = std::dynamic_pointer_cast<wan::CalendarInstance>(list->objectAtACDIP(makeACDIP(0, 0)).objectValue());
+            return taken && taken->notificationId() == "n-review";
         }));
         drainQt();
 

@@ -19,6 +19,8 @@
 #include "calendar/module/calendar_module.h"
 #include "calendar_instance.h"
 #include "driver/rpc/rpc_client_factory.h"
+#include "src/mail_common/file/file_module.h"
+#include "src/mail_common/root/common_biz_factory.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/calendar/service/calendar_service_world.h"
 #include "tests/service/fault_script.h"
@@ -67,8 +69,18 @@ std::shared_ptr<wan::MutableCalendarEvent> CalAttEvent(const std::string& subjec
     return event;
 }
 
+// With the file module, through which the module reads a series'
+// attachments, as the program has it.
 class CalAttWorld : public CalendarModuleWorld {
 public:
+    CalAttWorld()
+        : CalendarModuleWorld([](quenrak::test::SdkWorld&) {
+              wan::CommonBizFactory::SetFileModuleMaker([](const std::shared_ptr<wan::SDKContext>& context) {
+                  return std::static_pointer_cast<wan::BaseObject>(std::make_shared<wan::FileModule>(context));
+              });
+          }) {}
+    ~CalAttWorld() { wan::CommonBizFactory::SetFileModuleMaker(nullptr); }
+
     std::vector<json> updates() {
         std::vector<json> out;
         for (const auto& sent : world.service.requestsTo("api", kCalAttUpdate)) {
@@ -123,7 +135,10 @@ TEST(CalendarAttachments, ASentEventKeepsItsFilesOnTheServiceAndHereAndAChangeNa
     quenrak::test::CaptureLogger::flush();
     EXPECT_TRUE(log->contains("send calendar (method = REQUEST, folder = cal)"));
     EXPECT_TRUE(log->contains("send calendar with attachment (normal count = 1, inline count = 1)"));
+    // Every line posted to the log thread so far is counted, the missing
+    // ones too.
     const auto lines = [&](const std::string& text) {
+        quenrak::test::CaptureLogger::flush();
         size_t n = 0;
         for (const auto& line : log->lines()) n += line.message.find(text) != std::string::npos ? 1 : 0;
         return n;

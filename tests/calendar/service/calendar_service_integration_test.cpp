@@ -329,4 +329,73 @@ TEST(CalendarServiceSync, AFolderTheServiceNoLongerKnowsFailsWithACode) {
     EXPECT_EQ(heard->code, wan::CalendarModule::kRefreshFailedCode);
 }
 
+// A refresh of several folders goes out as one request and is answered
+// once, after every folder's last report: a folder that fails fails the
+// refresh, whichever folder it is and whatever the others bring.
+TEST(CalendarServiceSync, ARefreshOfSeveralFoldersAnswersOnceAfterEveryFolderWithAnyFailure) {
+    const struct {
+        const char* what;
+        bool firstKnown;
+        bool secondKnown;
+    } cases[] = {
+        {"both known", true, true},
+        {"the second refused", true, false},
+        {"the first refused", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CalendarWorld w;
+        auto first = w.addCalendarFolder("first");
+        auto second = w.addCalendarFolder("second");
+        // More than one window of events, so that a known folder also
+        // reports a page with more to come before its last one.
+        for (const auto& [name, known] : {std::pair{"first", c.firstKnown}, std::pair{"second", c.secondKnown}}) {
+            const std::string folder = name;
+            for (int i = 0; i < 25; ++i) {
+                w.putItem(folder, CalendarItem(folder + std::to_string(i), "event", kMarch2025 + i * 3600));
+            }
+            if (!known) {
+                w.items([&](testservice::ItemStore& s) {
+                    s.removeFolder(kEmail, folder);
+                    return 0;
+                });
+            }
+        }
+
+        auto module = wan::CalendarModule::GetInstance();
+        ASSERT_TRUE(module);
+        int successes = 0;
+        std::vector<int64_t> failures;
+        size_t requestsWhenAnswered = 0;
+        auto requests = [&] { return w.world.service.requestsTo("api", "v1/items/sync").size(); };
+        module->refreshCalendarsWithFolders(
+            {w.reread(first), w.reread(second)}, 7, w.user->account(),
+            [&] {
+                ++successes;
+                requestsWhenAnswered = requests();
+            },
+            [&](const wan::ErrorPtr& e) {
+                failures.push_back(e ? e->error_code() : -1);
+                requestsWhenAnswered = requests();
+            });
+        ASSERT_TRUE(runMainUntil([&] { return successes + failures.size() > 0; }, std::chrono::seconds(60)));
+        // Every page has been asked for by then: the known folders' second
+        // pages went out before the answer.
+        ASSERT_TRUE(runMainUntil([&] { return w.world.service.trafficStats().requestsInFlight == 0; }));
+        flushWrites(w.database);
+        drainMain();
+        EXPECT_EQ(requestsWhenAnswered, requests());
+        EXPECT_EQ(requests(), 2u);
+        if (c.firstKnown && c.secondKnown) {
+            EXPECT_EQ(successes, 1);
+            EXPECT_TRUE(failures.empty());
+        } else {
+            EXPECT_EQ(successes, 0);
+            EXPECT_EQ(failures, (std::vector<int64_t>{wan::CalendarModule::kRefreshFailedCode}));
+        }
+        const int64_t stored = w.count("SELECT count(*) FROM CalendarEvent");
+        EXPECT_EQ(stored, 25 * ((c.firstKnown ? 1 : 0) + (c.secondKnown ? 1 : 0)));
+    }
+}
+
 }  // namespace

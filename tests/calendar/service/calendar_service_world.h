@@ -169,7 +169,8 @@ struct CalendarOutcome {
 // The calendar world with the module and the calendar folder "cal".
 class CalendarModuleWorld : public CalendarWorld {
 public:
-    CalendarModuleWorld() {
+    explicit CalendarModuleWorld(const std::function<void(quenrak::test::SdkWorld&)>& beforeStart = nullptr)
+        : CalendarWorld(beforeStart) {
         module = wan::CalendarModule::GetInstance();
         EXPECT_TRUE(module);
         folder = addCalendarFolder("cal");

@@ -174,6 +174,8 @@ TEST_F(SystemCalendars, TwoImportedFilesJoinAWeeksViewReadOnlyInTheirOwnFolders)
         EXPECT_EQ(event->folder()->folder_id(), event->subject() == "Sydney sync" ? sydney : team);
         EXPECT_EQ(event->alarm(), -1);
         EXPECT_FALSE(event->canRespond());
+        ASSERT_TRUE(event->body());
+        EXPECT_FALSE(event->body()->is_html()) << "a system calendar's notes are plain text";
         EXPECT_EQ(item->entry_id(), "");
         EXPECT_EQ(item->user(), nullptr);
         auto heard = std::make_shared<Heard>();

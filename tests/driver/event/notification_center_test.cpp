@@ -14,10 +14,11 @@ TEST(NotificationCenterTest, ANameNobodyRegisteredIsReportedOncePerPost) {
     NotificationCenter centre;
     centre.postNotification("NobodyListens", {});
     centre.postNotification("NobodyListens", {});
+    // The bare line, through the logging front end.
+    quenrak::test::CaptureLogger::flush();
     int warnings = 0;
     for (const auto& line : logs->lines()) {
-        if (line.message.find("postNotification NobodyListens can't find any Registration") != std::string::npos)
-            ++warnings;
+        if (line.message == "postNotification NobodyListens can't find any Registration") ++warnings;
     }
     EXPECT_EQ(warnings, 2);
 

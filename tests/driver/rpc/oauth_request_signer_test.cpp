@@ -22,7 +22,7 @@ public:
     std::string getService() override { return service_; }
     std::unordered_map<std::string, std::string> getParams() override { return params; }
     void setParam(const std::string& key, const std::string& value) override { params[key] = value; }
-    bool removeParam(const std::string& key) override { return params.erase(key) > 0; }
+    void removeParam(const std::string& key) override { params.erase(key); }
     const std::string* findParam(const std::string& key) override {
         auto it = params.find(key);
         return it == params.end() ? nullptr : &it->second;
@@ -207,7 +207,9 @@ TEST_F(SignerTest, WithoutASecurityUtilityTheRequestGoesWithoutSign) {
     EXPECT_EQ(request->params.count("sign"), 0u);
     EXPECT_EQ(request->at("clientId"), "client-1");
     quenrak::test::CaptureLogger::flush();
-    EXPECT_TRUE(log->contains("Encrypt Method Unimplemented"));
+    bool bare = false;
+    for (const auto& line : log->lines()) bare = bare || line.message == "Encrypt Method Unimplemented";
+    EXPECT_TRUE(bare) << "the bare error text";
     // The key is never logged.
     for (const auto& line : log->lines()) EXPECT_EQ(line.message.find("secret-1"), std::string::npos);
 }

@@ -1,6 +1,9 @@
 // RPC tasks on an RPC task queue against the local test service: the clock
 // correction after a rejected timestamp, waiting for the network, and
 // retries of network errors.
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "driver/rpc/rpc_base_task.h"
@@ -27,8 +30,9 @@ struct RpcQueueOwnerLog {
 
 class RequestTask : public wan::RPCBaseTask {
 public:
-    RequestTask(std::string requestName, bool endOnNetwork, std::shared_ptr<RpcQueueOwnerLog> log)
-        : RPCBaseTask(quenrak::test::kAccount), requestName_(std::move(requestName)) {
+    RequestTask(std::string requestName, bool endOnNetwork, std::shared_ptr<RpcQueueOwnerLog> log,
+                std::string output = "")
+        : RPCBaseTask(quenrak::test::kAccount), requestName_(std::move(requestName)), output_(std::move(output)) {
         endOnNetworkError = endOnNetwork;
         successCallback = [log] { ++log->successes; };
         failureCallback = [log](const wan::ErrorPtr& error) {
@@ -39,6 +43,7 @@ public:
     const char* className() override { return "RequestTask"; }
     void process() override {
         auto request = std::make_shared<FieldsRequest>(requestName_);
+        request->output = output_;
         request->onSuccess = [this](const std::shared_ptr<wan::ApiBaseResponse>&) { complete(nullptr); };
         request->onFailure = [this](const std::shared_ptr<wan::ApiBaseResponse>& response) {
             complete(std::make_shared<wan::Error>(response->resultCode, response->resultMsg, true));
@@ -48,11 +53,38 @@ public:
 
 private:
     std::string requestName_;
+    std::string output_;
 };
+
+// A file download under the same timestamp check as the clocked route.
+constexpr const char* kClockedFilePath = "v1/clocked/file";
+constexpr const char* kClockedFileBytes = "the file's own bytes";
+
+const wan::ApiDefinition& clockedFileDefinition() {
+    static const auto* definition = new wan::ApiDefinition("clocked_file", kClockedFilePath, "GET", "api", {}, {},
+                                                           "data", "", true, false, "");
+    return *definition;
+}
 
 class QueueIntegration : public quenrak::test::ServiceClientTest {
 protected:
-    QueueIntegration() { queue->Setup(); }
+    QueueIntegration() {
+        queue->Setup();
+        clockedFileDefinition();
+        service.router().add(quenrak::testservice::Route{
+            .name = "clocked_file",
+            .service = "api",
+            .method = "GET",
+            .pattern = kClockedFilePath,
+            .policy = {.signature = quenrak::testservice::SignaturePolicy::Required,
+                       .checkTimestamp = true,
+                       .tokenRequired = true,
+                       .tokenPlace = std::nullopt},
+            .handler = [](const quenrak::testservice::RouteRequest&, quenrak::testservice::ServiceState&) {
+                return quenrak::testservice::Reply::text(200, kClockedFileBytes, "application/octet-stream");
+            },
+        });
+    }
     ~QueueIntegration() override { queue->cancelAllTasks(); }
 
     std::shared_ptr<RequestTask> task(const std::string& name, bool endOnNetwork = true) {
@@ -79,6 +111,25 @@ TEST_F(QueueIntegration, ARejectedTimestampIsCorrectedByTheServiceClockAndTheTas
     EXPECT_EQ(attempts[0].param("fp"), "Quenrak_1.2.3.dizu-clock");
     EXPECT_EQ(attempts[1].param("fp"), "Quenrak_1.2.3.dizu-clock");
     EXPECT_EQ(service.requestsTo("auth", kProofRead).size(), 1u);
+}
+
+// The service answers a download it refuses with its JSON envelope in place
+// of the file; a rejected timestamp there is corrected like anywhere else.
+TEST_F(QueueIntegration, ADownloadWithARejectedTimestampIsCorrectedAndRetriedIntoItsFile) {
+    quenrak::test::TempDir files;
+    const std::string output = files.file("download.bin");
+    service.setClockOffset(std::chrono::hours(1));
+    queue->addTask(std::make_shared<RequestTask>("clocked_file", true, log, output));
+    ASSERT_TRUE(runMainUntil([&] { return log->total() > 0; }));
+    EXPECT_EQ(log->successes, 1) << (log->codes.empty() ? 0 : log->codes[0]);
+
+    const auto attempts = service.requestsTo("api", kClockedFilePath);
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_NE(attempts[0].replyBody.find("timestamp_is_error"), std::string::npos);
+    EXPECT_EQ(service.requestsTo("auth", kProofRead).size(), 1u);
+    std::ifstream file(output, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, kClockedFileBytes);
 }
 
 TEST_F(QueueIntegration, FourTimeErrorsWithinThreeSecondsGiveThreeSynchronisationsAndAFailure) {

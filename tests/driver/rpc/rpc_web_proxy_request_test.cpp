@@ -60,8 +60,10 @@ TEST(RPCWebProxyRequest, MembersOfTheParameterObjectBecomeParameters) {
         EXPECT_TRUE(wan::RPCWebProxyRequest("", "p", text).getParam().empty()) << text;
     }
     request.setParam("lang", "en");
-    EXPECT_TRUE(request.removeParam("lang"));
-    EXPECT_FALSE(request.removeParam("lang"));
+    request.removeParam("lang");
+    EXPECT_EQ(request.getParam().count("lang"), 0u);
+    request.removeParam("lang");
+    EXPECT_EQ(request.getParam().count("lang"), 0u);
 }
 
 TEST(RPCWebProxyRequest, RepliesAreParsedOnTheirOwnThreadAndAnsweredOnMain) {

@@ -153,12 +153,12 @@ TEST(FileManager, ApplicationFoldersLiveInTheXdgBaseFoldersUnderTheApplicationsI
         EXPECT_EQ(manager.HomeDir(), c.home_dir);
         EXPECT_EQ(manager.LogDir(), c.log_dir);
         EXPECT_EQ(manager.CacheDir(), c.cache_dir);
-        // Temporary files stay among the application's caches.
-        EXPECT_EQ(manager.TempDir(), c.cache_dir + "/tmp");
+        // Temporary files stay in the application's own folder.
+        EXPECT_EQ(manager.TempDir(), c.home_dir + "/tmp");
     }
     // The injected manager is this one, over the test run's folders.
     EXPECT_EQ(fm()->HomeDir(), std::string(std::getenv("XDG_DATA_HOME")) + "/" + id);
-    EXPECT_EQ(fm()->TempDir(), std::string(std::getenv("XDG_CACHE_HOME")) + "/" + id + "/tmp");
+    EXPECT_EQ(fm()->TempDir(), std::string(std::getenv("XDG_DATA_HOME")) + "/" + id + "/tmp");
 }
 
 mode_t modeOf(const std::string& path) {

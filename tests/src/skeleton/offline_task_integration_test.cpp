@@ -68,9 +68,11 @@ public:
         if (onProcess) onProcess(*this);
         if (!hold.load()) complete(nullptr);
     }
+    void onParentSucceeded(const wan::AMTaskPtr& task) override { parents.push_back(task); }
 
     std::vector<std::string> subjects;
     std::string slot;
+    std::vector<wan::AMTaskPtr> parents;
 };
 
 class NoteCreator : public wan::AbsTaskCreator {
@@ -303,6 +305,26 @@ TEST_F(OfflineTasks, AStoredRowThatCannotBeRebuiltStaysAndIsLoggedAsAnError) {
     EXPECT_TRUE(runMainUntil([&] { return ourErrors() >= 2; }));
     drainMain();
     EXPECT_EQ(payloadRows().size(), 2u) << "rows that cannot be rebuilt are kept";
+}
+
+// The sub-tasks a queue hangs on an offline task are its executor's, and
+// the executor hears its parent succeed.
+TEST_F(OfflineTasks, SubTasksAndTheParentsSuccessAreTheExecutors) {
+    auto executor = note(account, {"a"});
+    auto offline = std::make_shared<wan::OfflineTask>(0);
+    offline->set_executor(executor, kQueue);
+    auto follower = note(account, {"b"});
+    offline->addSubTask(follower);
+    EXPECT_EQ(executor->subTasks(false), std::vector<wan::AMTaskPtr>{follower});
+    EXPECT_EQ(offline->subTasks(true), std::vector<wan::AMTaskPtr>{follower});
+    auto parent = note(account, {"c"});
+    offline->onParentSucceeded(parent);
+    EXPECT_EQ(executor->parents, std::vector<wan::AMTaskPtr>{parent});
+    offline->removeSubTasks({follower});
+    EXPECT_TRUE(executor->subTasks(false).empty());
+    offline->addSubTask(follower);
+    offline->clearSubTasks();
+    EXPECT_TRUE(executor->subTasks(false).empty());
 }
 
 TEST_F(OfflineTasks, SchedulingWithoutAnAccountWritesNothingAndQueuesNothing) {

@@ -280,8 +280,9 @@ public:
     const std::string& GetErrorMsg() const { return errorMsg; }
 
     json11::Json data;
-    // Only a JSON true in "data"."success" is a bind: the service answers a
-    // refused bind with "success": false, which is no success at all.
+    // Any present "data"."success" but null and false is a bind: the
+    // service answers a refused bind with "success": false, which counted
+    // as present would report a refused bind as bound.
     bool success = false;
     // Of the last entry of "data"."fail".
     std::string errorCode;
@@ -305,6 +306,7 @@ public:
 
     std::string originEmail;
     std::string email;
+    // The "name" field: `name` is the base's operation naming the request.
     std::string accountName;
 };
 

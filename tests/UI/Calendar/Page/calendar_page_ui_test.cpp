@@ -1069,12 +1069,13 @@ TEST_F(CalendarScreens, TheFolderListShowsTheLiveRowsAndFollowsThemInPlace) {
     EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own}))
         << "the own calendar under its standard name, whatever it is stored as";
 
-    // A folder arriving while the page shows makes its group in place.
+    // A folder arriving while the page shows makes its group in place (this
+    // list's proxy puts a new row before the rows of its group).
     live.add(LiveFolders::folder(8, 203, "Bob's calendar"));
     live.add(LiveFolders::folder(9, 203, "Team"));
     QApplication::processEvents();
     EXPECT_EQ(rowTitles(*rows), (QStringList{kvm::localized("calendar.list.group.mycalendar"), "  " + own,
-                                             kvm::localized("calendar.list.group.sharedcalendar"), "  Bob's calendar", "  Team"}));
+                                             kvm::localized("calendar.list.group.sharedcalendar"), "  Team", "  Bob's calendar"}));
     QTreeView* tree = folders->tree();
     struct Height {
         QModelIndex row;

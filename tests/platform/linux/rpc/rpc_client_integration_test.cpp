@@ -439,19 +439,25 @@ TEST_F(RpcClient, ForcedUrlPayloadPutsParametersInTheQueryAndOnlyTheFileInTheBod
 TEST_F(RpcClient, UploadsThatCannotBeReadFailLocallyAndSendNothing) {
     TempDir dir;
     writeFile(dir.file("small.bin"), std::string(100, 'a'));
+    // The line of a file that cannot be attached ends with the error's code.
+    const std::string cannotAttach = "<ZorvelHTTPClient> Construct upload body encount error ";
     const struct {
         const char* what;
         std::string url;
         std::optional<std::pair<int64_t, int64_t>> range;
+        std::string line;
     } cases[] = {
-        {"missing file", dir.file("absent.bin"), std::nullopt},
-        {"a folder", dir.path(), std::nullopt},
-        {"range past the end", dir.file("small.bin"), std::make_pair(50, 100)},
-        {"reversed range", dir.file("small.bin"), std::make_pair(60, 50)},
-        {"negative start", dir.file("small.bin"), std::make_pair(-5, 10)},
-        {"remote URL", "https://example.com/small.bin", std::nullopt},
+        {"missing file", dir.file("absent.bin"), std::nullopt,
+         cannotAttach + "cannot open the upload file: No such file or directory (2)"},
+        {"a folder", dir.path(), std::nullopt, cannotAttach + "the upload file is not a regular file (22)"},
+        {"range past the end", dir.file("small.bin"), std::make_pair(50, 100),
+         "<ZorvelHTTPClient> Construct upload body read range (50, 100) error"},
+        {"reversed range", dir.file("small.bin"), std::make_pair(60, 50), ""},
+        {"negative start", dir.file("small.bin"), std::make_pair(-5, 10), ""},
+        {"remote URL", "https://example.com/small.bin", std::nullopt, ""},
     };
     for (const auto& c : cases) {
+        quenrak::test::ScopedCaptureLogger log;
         service.clearRequests();
         const Outcome outcome = call({.path = kEchoPath,
                                       .method = "POST",
@@ -463,6 +469,12 @@ TEST_F(RpcClient, UploadsThatCannotBeReadFailLocallyAndSendNothing) {
         EXPECT_EQ(outcome.code, -999) << c.what;
         EXPECT_TRUE(outcome.onMain) << c.what;
         EXPECT_EQ(service.requestCount(), 0u) << c.what;
+        if (!c.line.empty()) {
+            quenrak::test::CaptureLogger::flush();
+            bool logged = false;
+            for (const auto& line : log->lines()) logged = logged || line.message == c.line;
+            EXPECT_TRUE(logged) << c.what;
+        }
     }
 }
 
@@ -516,12 +528,18 @@ TEST_F(RpcClient, LogsNameHostAndPathButNeverTheQuery) {
     EXPECT_FALSE(log->contains("sig-secret"));
     EXPECT_FALSE(log->contains("tok-in-path"));
 
-    // A path a web page supplied stays on its line, whatever it holds.
+    // A path a web page supplied stays on its line, whatever it holds, in
+    // the log and on the console.
     log->clear();
+    testing::internal::CaptureStderr();
     ASSERT_FALSE(call({.path = std::string(kEchoPath) + "\n[moduleName:Forged]\r?inline=tok-in-path"}).success);
+    const std::string console = testing::internal::GetCapturedStderr();
     CaptureLogger::flush();
-    EXPECT_TRUE(log->contains("/api/v1/test/echo\\n[moduleName:Forged]\\r error ("));
     EXPECT_FALSE(log->contains("tok-in-path"));
+    EXPECT_NE(console.find("request 127.0.0.1/api/v1/test/echo\\n[moduleName:Forged]\\r error (-999, "),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(console.find("tok-in-path"), std::string::npos);
     for (const auto& line : log->lines()) {
         EXPECT_EQ(line.message.find_first_of("\r\n"), std::string::npos) << line.message;
     }

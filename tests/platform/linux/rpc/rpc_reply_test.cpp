@@ -171,22 +171,33 @@ TEST(RpcReply, ADownloadWhoseBodyIsAFailingResultEnvelopeFails) {
         ReplyFacts facts;
         bool success;
         int32_t code;
+        const char* message;
     } cases[] = {
         {"numeric code", download("application/json", R"({"resultCode":404,"resultMsg":"file not found"})"), false,
-         404},
+         404, "file not found"},
         {"text code", download("application/json; charset=utf-8", R"({"resultCode":"1001","resultMsg":"x"})"), false,
-         1001},
-        {"success envelope is a file like any", download("application/json", R"({"resultCode":200})"), true, 0},
-        {"JSON file without a result code", download("application/json", R"({"a":1})"), true, 0},
-        {"JSON text under another type", download("application/octet-stream", R"({"resultCode":404})"), true, 0},
-        {"too long to be looked at", download("application/json", ""), true, 0},
+         1001, "x"},
+        // Read as the JSON answers are, so that the queue's clock
+        // correction sees the rejected timestamp.
+        {"rejected timestamp",
+         download("application/json", R"({"resultCode":"RequestSignCheckFail","resultMsg":"timestamp_is_error"})"),
+         false, -7, "timestamp_is_error"},
+        {"text that is no number", download("application/json", R"({"resultCode":"busy","resultMsg":"x"})"), false,
+         -100, "x"},
+        {"code of no kind", download("application/json", R"({"resultCode":true,"resultMsg":"x"})"), false,
+         rpc_code::kFormatInvalid, "x"},
+        {"success envelope is a file like any", download("application/json", R"({"resultCode":200})"), true, 0, ""},
+        {"success text is a file like any", download("application/json", R"({"resultCode":"success"})"), true, 0, ""},
+        {"JSON file without a result code", download("application/json", R"({"a":1})"), true, 0, ""},
+        {"JSON text under another type", download("application/octet-stream", R"({"resultCode":404})"), true, 0, ""},
+        {"too long to be looked at", download("application/json", ""), true, 0, ""},
     };
     for (const auto& c : cases) {
         const ReplyOutcome outcome = classifyReply(c.facts);
         EXPECT_EQ(outcome.success, c.success) << c.what;
         if (!c.success) {
             EXPECT_EQ(outcome.code, c.code) << c.what;
-            EXPECT_EQ(outcome.message, c.code == 404 ? "file not found" : "x") << c.what;
+            EXPECT_EQ(outcome.message, c.message) << c.what;
         }
     }
 }

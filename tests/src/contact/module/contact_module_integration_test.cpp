@@ -170,6 +170,44 @@ TEST_F(ContactModuleTest, ARefreshWithTheProfileFolderAnnouncesItOnce) {
     EXPECT_EQ(refreshed.count, 1);
 }
 
+// An answer the sync cannot read a results list from is a failure with a
+// code, never the 0 that reads as success.
+TEST_F(ContactModuleTest, ARefreshWhoseAnswerHasNoResultsListFailsWithACode) {
+    auto personal = world.addContactFolder(100, "7a");
+    const struct {
+        const char* what;
+        nlohmann::json data;
+    } cases[] = {
+        {"no folders", nlohmann::json::object()},
+        {"folders of another kind", {{"folders", nlohmann::json::object()}}},
+    };
+    for (const auto& c : cases) {
+        world.service().script("api", "v1/items/sync",
+                               quenrak::testservice::faults::answer(quenrak::testservice::Reply::success(c.data)));
+        EXPECT_EQ(refresh({personal}), wan::SyncServiceV1::kMalformedAnswerCode) << c.what;
+    }
+}
+
+// A refresh of several folders ends once every folder has reported: a
+// folder the service refuses fails it, before or after one that succeeds.
+TEST_F(ContactModuleTest, ARefreshOfSeveralFoldersFailsWhenAnyFolderFails) {
+    auto first = world.addContactFolder(100, "7a");
+    auto second = world.addContactFolder(104, "7b");
+    EXPECT_EQ(refresh({first, second}), 0);
+    for (const auto& refused : {"7b", "7a"}) {
+        SCOPED_TRACE(refused);
+        world.items([&](quenrak::testservice::ItemStore& s) {
+            s.removeFolder(synctest::kEmail, refused);
+            return 0;
+        });
+        EXPECT_EQ(refresh({world.reread(first), world.reread(second)}), wan::SyncServiceV1::kMalformedAnswerCode);
+        world.items([&](quenrak::testservice::ItemStore& s) {
+            s.addFolder(synctest::kEmail, refused);
+            return 0;
+        });
+    }
+}
+
 TEST_F(ContactModuleTest, AOneFolderRefreshAnnouncesTheFolderBeforeSucceeding) {
     bool nullSucceeded = false;
     EXPECT_EQ(module->refreshContactInFolder(nullptr, world.account, [&] { nullSucceeded = true; }, nullptr), nullptr);

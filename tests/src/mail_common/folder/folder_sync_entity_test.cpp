@@ -261,8 +261,8 @@ TEST_F(FolderSyncEntityTest, AsAParentItKeepsTheFoldersSyncPoint) {
     EXPECT_EQ(db.value("SELECT syncKey || '|' || oldestItemID || '|' || hasMore FROM Folder WHERE rid = 1001"), "k1|o2|1");
     EXPECT_EQ(parent.SyncKey(), "k1");
 
-    // A pass that brings nothing new still stores its point (the flag is
-    // written again) and does not fail the answer.
+    // A pass that brings nothing new writes nothing and does not fail the
+    // answer.
     auto same = std::make_shared<wan::SyncV1Result>();
     same->syncKey = "k1";
     same->more = true;
@@ -273,7 +273,7 @@ TEST_F(FolderSyncEntityTest, AsAParentItKeepsTheFoldersSyncPoint) {
         failed = context->failed();
     });
     EXPECT_FALSE(failed);
-    EXPECT_EQ(writes, std::vector<std::string>{"UPDATE Folder SET [hasMore] = (:hasMore) WHERE rid = ?"});
+    EXPECT_TRUE(writes.empty()) << writes.front();
     EXPECT_EQ(db.value("SELECT syncKey || '|' || oldestItemID || '|' || hasMore FROM Folder WHERE rid = 1001"), "k1|o2|1");
 
     // Version 2 writes what the pass brought.

@@ -44,7 +44,7 @@ std::shared_ptr<wan::MutableAccountConfig> settingsRow(bool push, bool dnd, bool
 TEST(BoolFromString, ReadsDigitsAsANumberAndOtherwiseOnlyTrue) {
     const std::pair<const char*, bool> cases[] = {
         {"1", true},     {"0", false},    {"2", true},     {"007", true}, {"000", false},
-        {"TRUE", true},  {" true", true}, {"True\t", true}, {"yes", false}, {"false", false},
+        {"TRUE", true},  {" true", true}, {"True\t", false}, {"true ", false}, {"yes", false}, {"false", false},
         {"", false},     {"-1", false},   {"1x", false},   {"99999999999999999999999", true},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(wan::BoolFromString(text), expected) << '"' << text << '"';

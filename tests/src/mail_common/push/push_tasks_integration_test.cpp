@@ -3,6 +3,7 @@
 // upload gives the service back what it holds, and how a bound token is
 // remembered and named by the next bind.
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -343,6 +344,46 @@ TEST_F(PushTasks, ASettingSetBeforeAnyReadIsUploadedAndKeptAcrossARestart) {
     EXPECT_FALSE(folders->changed());
     folders->setPushFoldersChanged(true);
     EXPECT_TRUE(folders->changed());
+}
+
+// The facade keeps its unbound row after the first upload stored a copy of
+// it: a later upload of the same facade is stored too, into that row, and
+// leaves the columns other kits wrote there.
+TEST_F(PushTasks, ALaterUploadOfSettingsFirstSetBeforeAnyRowIsStoredIntoTheRowTheFirstMade) {
+    ASSERT_TRUE(settingsRows().empty());
+    auto config = std::make_shared<wan::PushConfig>(wan::SDKContext::sharedInstance(), account);
+    auto sync = [&] {
+        auto answer = std::make_shared<Answer>();
+        config->Sync(answer);
+        ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
+        EXPECT_EQ(answer->code.load(), 0) << answer->message;
+    };
+    config->setEnablePush(true);
+    config->setTimeZone(8);
+    sync();
+    ASSERT_EQ(settingsRows().size(), 1u);
+    // Another kit's column of the same row, written meanwhile.
+    db()->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto row = wan::AccountConfig::allObjects(c).front()->mutableCopy();
+        row->setCachedMonths({202501});
+        ASSERT_TRUE(row->updateObject(c));
+    });
+
+    config->setEnablePush(false);
+    config->setShowBadge(true);
+    sync();
+    EXPECT_FALSE(serviceSettings().enablePush);
+    const auto rows = settingsRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0]->enablePush());
+    EXPECT_TRUE(rows[0]->showBadge());
+    EXPECT_EQ(rows[0]->timeZone(), 8);
+    EXPECT_EQ(rows[0]->cachedMonths(), (std::set<int64_t>{202501}));
+
+    // What a new start of the program reads, and uploads with its next change.
+    auto restarted = std::make_shared<wan::PushConfig>(wan::SDKContext::sharedInstance(), account);
+    EXPECT_FALSE(restarted->enablePush());
+    EXPECT_TRUE(restarted->showBadge());
 }
 
 std::string boundToken(const std::string& email, std::string* fresh = nullptr) {

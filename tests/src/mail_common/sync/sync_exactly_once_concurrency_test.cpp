@@ -127,9 +127,9 @@ private:
 // One call's reports, weighed.
 struct CallReports {
     int weight = 0;       // parents accounted for by weighed reports
-    // (false, 0, "") reports (a folder-sync answer without results among
-    // them), and (false, 300, "the sync answer has no results") ones of the
-    // space sync, outside a transport outcome
+    // (false, 300, "the sync answer has no results") reports of either
+    // sync, and (false, 0, "") ones of a space the space sync's answer
+    // failed or left out, outside a transport outcome
     int blankReports = 0;
     int all = 0;
     bool offMain = false;

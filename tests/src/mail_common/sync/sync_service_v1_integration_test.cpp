@@ -263,13 +263,14 @@ TEST_F(FolderSync, MalformedAndFailedAnswersGiveEachParentOneReport) {
         int32_t code;
     };
     const std::vector<Case> cases = {
-        // No results: the request fails once, with no code and no text.
+        // No results: the request fails once, as an answer that cannot be
+        // applied (never with the 0 a caller would take for success).
         {"data not an object",
          [&] { world.items([](testservice::ItemStore& s) { s.shapeNext("v1", testservice::AnswerShape::DataNotObject); return 0; }); },
-         1, {false}, 0},
+         1, {false}, wan::SyncServiceV1::kMalformedAnswerCode},
         {"empty folders",
          [&] { world.items([](testservice::ItemStore& s) { s.shapeNext("v1", testservice::AnswerShape::EmptyList); return 0; }); },
-         1, {false}, 0},
+         1, {false}, wan::SyncServiceV1::kMalformedAnswerCode},
         {"folders short",
          [&] { world.items([](testservice::ItemStore& s) { s.shapeNext("v1", testservice::AnswerShape::ShortList); return 0; }); },
          2, {true, false}, 0},
@@ -296,7 +297,9 @@ TEST_F(FolderSync, MalformedAndFailedAnswersGiveEachParentOneReport) {
             EXPECT_TRUE(all[i].onMain);
             if (c.code >= 0 && !all[i].ok) EXPECT_EQ(all[i].code, c.code);
         }
-        if (c.code == 0 && c.reports == 1) EXPECT_EQ(all.front().message, "");
+        if (c.code == wan::SyncServiceV1::kMalformedAnswerCode) {
+            EXPECT_EQ(all.front().message, wan::SyncServiceV1::kNoResultsMessage);
+        }
         if (c.ok.size() == 2) {
             EXPECT_EQ(all[1].message, "1");
             EXPECT_EQ(world.localItems("a").size(), 1u);
