@@ -22,6 +22,29 @@ QHash<QString, QString> inlineSourcesByContentId(const QList<MailInlineImageSour
     return out;
 }
 
+// Whether the body already holds the quoted or forwarded mail a draft
+// keeps apart from it: a body the service sent whole, or one the accepted
+// save joined with the quote (which leaves the row marked not whole).
+// Handed to the page as well, that mail would show twice.
+bool bodyHoldsReferredMail(const WANMailBody& row, const QString& body, const WANMail& mail) {
+    if (!row.isNull() && row.isFullBody()) return true;
+    const QString& quoted = mail.referHtmlMailBody();
+    return quoted.isEmpty() ? body.contains(mail.referHtmlHeader()) : body.contains(quoted);
+}
+
+// What the page is told of the mail beside its body.
+void describeMail(const MailDetailViewModel& model, const QString& body, zorvel::ReaderMail& out) {
+    const WANMail& mail = model.mail();
+    out.hasReferMail = model.hasReferMail();
+    out.contentType = model.contentType();
+    out.hideBigAttachment = !mail.isNull() && model.calendarEvent().isNull() && !mail.bigAttachList().isEmpty();
+    out.isDraft = model.isDraft();
+    if (out.isDraft && model.shouldPopulateForward() && !bodyHoldsReferredMail(model.mailBody(), body, mail)) {
+        out.forwardedBody = mail.referHtmlMailBody();
+        out.forwardHeader = mail.referHtmlHeader();
+    }
+}
+
 }  // namespace
 
 zorvel::ReaderMailAddress MailDetailReaderMailSource::addressOf(const MailDetailViewModel& model) {
@@ -89,6 +112,7 @@ void MailDetailReaderMailSource::load(const zorvel::ReaderMailAddress& mail, QOb
             zorvel::ReaderMail mail;
             mail.bodyHtml = html;
             mail.inlineSources = inlineSourcesByContentId(found);
+            describeMail(*model, html, mail);
             done(std::move(mail));
         });
     });

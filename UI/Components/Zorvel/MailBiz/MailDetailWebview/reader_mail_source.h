@@ -2,7 +2,11 @@
 // through the mail detail view model. The body is the stored one; when it is
 // not stored yet, the view model fetches the mail's detail from the service,
 // stores it and reads it again, so the page is served once the fetch is in.
-// An inline image source keys the content id without "cid:".
+// An inline image source keys the content id without "cid:". Beside the
+// body the page is told what the view model says of the mail: whether its
+// conversation shows more mails, its content type, whether it has big
+// attachments, whether it is a draft, and the quoted or forwarded mail a
+// draft keeps apart from its body until the service has joined them.
 //
 // A cell that already holds the mail's view model registers it, so the page
 // is answered from that view model (its body, once read, is kept there);
