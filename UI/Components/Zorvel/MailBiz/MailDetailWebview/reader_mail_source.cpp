@@ -54,6 +54,11 @@ zorvel::ReaderMailAddress MailDetailReaderMailSource::addressOf(const MailDetail
     if (account) address.account = account->email();
     if (!model.mail().isNull()) {
         address.itemId = model.mail().itemID();
+        // A mail only this computer holds has no item id until the service
+        // takes it; its page is the local row's.
+        if (address.itemId.isEmpty() && !model.mail().localID().isEmpty()) {
+            address.itemId = QLatin1String(kLocalMailPagePrefix) + model.mail().localID();
+        }
     } else if (!model.calendarEvent().isNull()) {
         // An event standing alone (an invitation's description) has a page
         // of its own, named apart from every mail's.

@@ -28,6 +28,10 @@ namespace kvm {
 
 // What begins the item id of an event's own page; no mail's item id does.
 inline constexpr char kCalendarEventPagePrefix[] = "calendar-event-";
+// What begins the item id of the page of a mail the service has given no
+// item id yet (a draft saved here only, its upload refused or waiting): its
+// local id follows. No item id of the service's begins so.
+inline constexpr char kLocalMailPagePrefix[] = "local-mail-";
 
 class MailDetailReaderMailSource final : public zorvel::ReaderMailSource {
 public:
@@ -37,7 +41,8 @@ public:
     void registerViewModel(const zorvel::ReaderMailAddress& mail, const std::shared_ptr<MailDetailViewModel>& model);
 
     // The address of a view model's mail: the account's address (the first
-    // account's when the view model holds none) and the item id; invalid
+    // account's when the view model holds none) and the item id, or for a
+    // mail without one its local id (kLocalMailPagePrefix); invalid
     // without either. A view model of an event without a mail is addressed
     // by the event (kCalendarEventPagePrefix and its row id, or its
     // calendar's item id while it has none), so that its description is

@@ -290,4 +290,28 @@ TEST_F(ReaderMailSourceTest, ThePageIsToldTheMailsFlagsAndADraftsQuoteKeptApart)
     }
 }
 
+// A draft the service has not taken yet has no item id: its page is named
+// by its local id, apart from every mail of the service, and answered from
+// the cell's view model.
+TEST_F(ReaderMailSourceTest, AMailOnlyHereIsAddressedByItsLocalId) {
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setLocalID("9f1c-local");
+    row->setMailBodyRID(5);
+    auto model = kvm::MailDetailViewModel::viewModelWithMail(WANMail(row));
+    const zorvel::ReaderMailAddress address = kvm::MailDetailReaderMailSource::addressOf(*model);
+    EXPECT_EQ(address, (zorvel::ReaderMailAddress{kAccount, "local-mail-9f1c-local"}));
+    bodies[QString()] = readertest::bodyOf("<p>Typed offline</p>");
+    source.registerViewModel(address, model);
+    load(address.itemId);
+    settle();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->bodyHtml, QStringLiteral("<p>Typed offline</p>"));
+    EXPECT_EQ(mailReads, 0);
+
+    // Neither an item id nor a local id: no page at all.
+    auto bare = kvm::MailDetailViewModel::viewModelWithMail(WANMail(std::make_shared<wan::MutableMail>()));
+    EXPECT_FALSE(kvm::MailDetailReaderMailSource::addressOf(*bare).isValid());
+}
+
 }  // namespace reader_mail_source_test
