@@ -44,6 +44,7 @@ from .big_change_steps import BigChangeAndSuffixSteps
 from .reply_row_tile_steps import ReplyRowTileSteps
 from .search_recall_steps import SearchRecallSteps
 from .reader_quote_steps import ReaderQuoteSteps
+from .web_contacts_steps import WebContactsSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 # The main window in either form: titled with the bundle's name, its
@@ -410,7 +411,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             NavigatorMailSteps, InvitationAttachmentSteps, SendShortcutSteps, EventDescriptionSteps, SessionSteps,
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
             MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
-            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps, ReaderQuoteSteps):
+            PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps, ReaderQuoteSteps,
+            WebContactsSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -812,6 +814,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             # ---- the reader (w3)
             ("Print from the pinned header prints the conversation's text to a PDF", self.pinned_header_print),
             *self.reader_quote_steps(),
+            *self.web_contacts_steps(),
             # The contacts screens: the cards in the skeleton form, then the
             # page in the navigator form of the window.
             ("the sender's avatar in the reader opens olivia's address card",
