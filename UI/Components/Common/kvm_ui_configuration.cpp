@@ -1,5 +1,6 @@
 #include "UI/Components/Common/kvm_ui_configuration.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
@@ -142,4 +143,13 @@ void KVMUIConfiguration::formatstandardButton(KVMButton1* button, int style) con
     button->setFont(r12_);
     button->setText(button->text());
     button->update();
+}
+
+void KVMUIConfiguration::formatstandardButton(QAbstractButton* button, int style) const {
+    if (!button || style != 1) return;
+    button->setFont(r12_);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, kvmRgb(68, 68, 68));
+    palette.setColor(QPalette::WindowText, kvmRgb(68, 68, 68));
+    button->setPalette(palette);
 }

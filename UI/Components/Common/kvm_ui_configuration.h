@@ -18,6 +18,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class KVMButton1;
 
@@ -40,6 +41,8 @@ public:
     // Style 1 re-sets the title in #444444 and `r12Font`; any other does
     // nothing.
     void formatstandardButton(KVMButton1* button, int style) const;
+    // The same style for a check box: its title in #444444 and `r12Font`.
+    void formatstandardButton(QAbstractButton* button, int style) const;
 
     // The icon-font glyph of a name at a width in a colour; until the icon
     // font is installed here, no image.
