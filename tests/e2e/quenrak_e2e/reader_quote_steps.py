@@ -4,6 +4,7 @@ the mail it answers apart from its own text (the service joins them when
 it takes the draft); the reader shows the draft, not yet on the service,
 with that mail below the text, behind the quote's toggle, and once the
 service has the draft, the quote once."""
+import signal
 import time
 
 from . import screen as S
@@ -106,3 +107,19 @@ class ReaderQuoteSteps:
         self.check(again.count(QUOTED) == 1,
                    f"the draft on the service shows the quoted mail {again.count(QUOTED)} times: {again[:400]!r}")
         self.select_folder("Inbox")
+        self.forget_reopened_reply()
+
+    def forget_reopened_reply(self):
+        """A mail closed with Save goes on in a composing copy, which the
+        next start opens again: started anew, the program shows the reply,
+        and closing it unchanged lets it go, so that no later start opens it
+        over another step's window."""
+        self.world.kill_program(signal.SIGTERM, timeout=20)
+        self.world.start_program()
+        self.main_window(60)
+        reopened = self.screen.wait(lambda: next((w for w in self.compose_windows()
+                                                  if REPLY_SUBJECT in S.name_of(w)), None), 30)
+        if reopened is not None:
+            self.discard(reopened)
+        self.check(self.screen.wait(lambda: not any(REPLY_SUBJECT in S.name_of(w) for w in self.compose_windows()),
+                                    10), "the reply opened again at the new start stayed open")
