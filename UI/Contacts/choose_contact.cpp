@@ -77,8 +77,9 @@ private:
 class ChooseRowDelegate final : public QStyledItemDelegate {
 public:
     ChooseRowDelegate(ChooseRowPhotos& photos, QObject* parent) : QStyledItemDelegate(parent), photos_(photos) {
-        name_.setPointSize(14);
-        email_.setPointSize(12);
+        // Points as every screen takes them: pixels.
+        name_.setPixelSize(14);
+        email_.setPixelSize(12);
         initial_.setPixelSize(15);
     }
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {260, 50}; }

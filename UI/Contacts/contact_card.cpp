@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "Infrastructure/Shell/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
@@ -243,6 +244,7 @@ ContactCardWidget::ContactCardWidget(ContactCardController::Kind kind, const WAN
         mails_ = new QPushButton(localized(QStringLiteral("contact.detail.between.mail")), this);
         mails_->setFlat(true);
         mails_->setAccessibleName(mails_->text());
+        mails_->setFont(KVMUIConfiguration::shared().r12Font());
         mails_->setStyleSheet(QStringLiteral("color: rgb(58,145,252); text-align: left"));
         layout->addWidget(mails_);
     }

@@ -835,12 +835,25 @@ ContactDetailWidget::ContactDetailWidget(QWidget* parent)
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setUniformItemSizes(false);
     layout->addWidget(list_, 1);
+    // The view's `activated` is not taken: a double-click emits it after
+    // `doubleClicked`, and every call opens a window of its own.
     connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& at) {
         if (controller_) controller_->rowActivated(at.row());
     });
-    connect(list_, &QListView::activated, this, [this](const QModelIndex& at) {
-        if (controller_) controller_->rowActivated(at.row());
-    });
+    list_->installEventFilter(this);
+}
+
+bool ContactDetailWidget::eventFilter(QObject* watched, QEvent* event) {
+    // Return opens the chosen mail as a double-click does: without it no
+    // key reaches a mail of the list.
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && list_->currentIndex().isValid()) {
+            if (controller_) controller_->rowActivated(list_->currentIndex().row());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QAbstractButton* ContactDetailWidget::actionButton(int64_t action) const { return bar_->buttonWithAction(action); }

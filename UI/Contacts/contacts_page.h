@@ -140,6 +140,9 @@ public:
     void showRows(const QList<ContactDetailRow>& rows) override;
     void showUnsent(const ContactUnsentNotice& notice) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLabel* avatar_;
     QLabel* name_;

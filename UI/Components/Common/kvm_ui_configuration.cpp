@@ -1,5 +1,6 @@
 #include "UI/Components/Common/kvm_ui_configuration.h"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>

@@ -18,9 +18,9 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QLabel;
 class KVMButton1;
-class QAbstractButton;
 
 class KVMUIConfiguration {
 public:

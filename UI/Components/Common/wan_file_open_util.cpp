@@ -17,6 +17,7 @@
 #include <QUuid>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Components/Common/xdg_applications.h"
 #include "driver/cache/safe_path_component.h"
 
 namespace kvm {
@@ -32,6 +33,7 @@ public:
         // The folder's handler is the file manager; the file is not touched.
         return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     }
+    bool hasApplicationFor(const QString& path) override { return !attachment::applicationsForFile(path).isEmpty(); }
 };
 
 std::shared_ptr<FileOpenDesktop>& installedDesktop() {
@@ -237,6 +239,7 @@ WANFileOpenUtil::Result WANFileOpenUtil::openFile(const QString& path, std::opti
         desktop().showInFileManager(file);
         return Result::ShownInFileManager;
     }
+    if (!desktop().hasApplicationFor(file)) return Result::Refused;
     markOpened(file);
     desktop().openUrl(QUrl::fromLocalFile(file));
     return Result::Opened;

@@ -15,8 +15,9 @@
 //   WebP, TIFF, ICO) with the desktop's viewer for that type; a picture
 //   whose name says otherwise, or one given as "data:image/...", is
 //   written to a unique file of the temp folder first.
-// A file that opens is marked with "QuenrakExtModifyed" = "1" first, as
-// the other program may change it.
+// A file of a type no application is registered for is neither marked nor
+// opened. A file that opens is marked with "QuenrakExtModifyed" = "1"
+// first, as the other program may change it.
 //
 // What reaches the desktop goes through one seam (`FileOpenDesktop`),
 // which tests replace with a recorder. GUI thread.
@@ -37,6 +38,8 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
     // Shows the folder holding `path` in the file manager.
     virtual bool showInFileManager(const QString& path) = 0;
+    // Whether the desktop has an application registered for the file.
+    virtual bool hasApplicationFor(const QString& path) = 0;
 };
 
 class WANFileOpenUtil {

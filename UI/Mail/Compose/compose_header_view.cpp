@@ -86,7 +86,9 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
     addAttachment_->setStyleSheet(QStringLiteral("color: rgb(99, 99, 99); border: none;"));
     connect(addAttachment_, &QPushButton::clicked, this, [this] { controller_->onToggleAttachment(); });
     addAttachmentEx_ = new QToolButton(this);
-    addAttachmentEx_->setArrowType(Qt::DownArrow);
+    addAttachmentEx_->setObjectName(QStringLiteral("addAttachmentExButton"));
+    addAttachmentEx_->setIcon(QIcon(QStringLiteral(":/images/folder_expand_down_8.png")));
+    addAttachmentEx_->setIconSize(QSize(8, 8));
     addAttachmentEx_->setAutoRaise(true);
     addAttachmentEx_->setFixedSize(16, 16);
     addAttachmentEx_->setToolTip(kvm::localized(QStringLiteral("mail.compose.attachment.more")));

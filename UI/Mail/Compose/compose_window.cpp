@@ -27,6 +27,7 @@
 #include "Infrastructure/Shell/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
@@ -64,6 +65,8 @@ constexpr int kFirstTokenFieldWidth = 660;
 
 // At most this many rows of chips show at once; more scroll.
 constexpr int kVisibleChipRows = 3;
+constexpr int kSendButtonHeight = 28;
+constexpr int kSavedIndicatorSide = 12;
 
 // The gap between chips, across and down.
 constexpr int kChipGap = 8;
@@ -320,14 +323,18 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     QFont sendFont = send_->font();
     sendFont.setPixelSize(16);
     send_->setFont(sendFont);
+    // Without padding above and below, the button's own height holds it.
+    send_->setFixedHeight(kSendButtonHeight);
     send_->setStyleSheet(QStringLiteral(
-        "QPushButton { color: white; background: rgb(61, 162, 253); border-radius: 4px; padding: 4px 24px; }"
+        "QPushButton { color: white; background: rgb(61, 162, 253); border-radius: 4px; padding: 0px 24px; }"
         "QPushButton:pressed { color: rgba(255, 255, 255, 0.8); background: rgb(43, 115, 204); }"
         "QPushButton:disabled { background: rgba(61, 162, 253, 0.5); }"));
     autoSaveTip_ = new QLabel(kvm::localized(QStringLiteral("mail.compose.tip.autosave")), this);
     autoSaveTip_->hide();
-    savedIndicator_ = new QLabel(QStringLiteral("\u2714"), this);
-    savedIndicator_->setStyleSheet(QStringLiteral("color: rgb(11, 209, 61);"));
+    savedIndicator_ = new QLabel(this);
+    savedIndicator_->setObjectName(QStringLiteral("saveDraftSuccessIndicator"));
+    savedIndicator_->setPixmap(QPixmap::fromImage(
+        kvm::icon::imageWithIconName(QStringLiteral("accept"), kSavedIndicatorSide, QColor(11, 209, 61))));
     savedIndicator_->hide();
     savedTip_ = new QLabel(this);
     KVMUIConfiguration::shared().formatTextField(savedTip_, 6);
@@ -349,6 +356,11 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     attachmentScroll_->setFocusPolicy(Qt::NoFocus);
     attachmentArea_ = new QWidget(attachmentScroll_);
     attachmentArea_->setObjectName(QStringLiteral("attachmentBgPart1"));
+    attachmentArea_->setAutoFillBackground(true);
+    attachmentArea_->setPalette(QPalette(Qt::white));
+    attachmentTitle_ = new QLabel(kvm::localized(QStringLiteral("mail.compose.attachments")), attachmentArea_);
+    attachmentTitle_->setObjectName(QStringLiteral("attachmentTitleLabel"));
+    KVMUIConfiguration::shared().formatTextField(attachmentTitle_, 13);
     // The attachment list, editable: removal, upload progress and failures,
     // the selection by Ctrl and Shift, Delete, Ctrl+A and Space. Its chips
     // wrap onto further rows inside the window's width, so that no number
@@ -362,11 +374,12 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     if (const auto account = program.firstAccount ? program.firstAccount() : nullptr) {
         attachmentList_->setAccount(WANAccount(account));
     }
-    auto* chipColumn = new QVBoxLayout(attachmentArea_);
+    auto* chipColumn = new QHBoxLayout(attachmentArea_);
     chipColumn->setContentsMargins(kChipAreaMargins);
-    chipColumn->addWidget(attachmentList_);
+    chipColumn->setSpacing(kChipGap);
+    chipColumn->addWidget(attachmentTitle_, 0, Qt::AlignTop);
+    chipColumn->addWidget(attachmentList_, 1);
     attachmentScroll_->setWidget(attachmentArea_);
-    attachmentScroll_->hide();
 
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(24, 8, 24, 12);
@@ -555,14 +568,15 @@ void ComposeWindow::setAttachmentListHidden(bool hidden) {
 }
 
 void ComposeWindow::fitAttachmentArea() {
-    const bool shown = !listHidden_ && attachmentList_->controller().count() > 0;
-    attachmentScroll_->setVisible(shown);
-    if (!shown) return;
+    // Shown from the start, its title with or without chips beside it.
+    attachmentScroll_->setVisible(!listHidden_);
+    if (listHidden_) return;
     // As tall as the chips' rows, up to a few; the rest scroll.
     const int margins = kChipAreaMargins.top() + kChipAreaMargins.bottom();
     const int width = std::max(attachmentScroll_->viewport()->width(), this->width()) - kChipAreaMargins.left() -
-                      kChipAreaMargins.right();
-    const int rows = attachmentList_->heightForWidth(width) + margins;
+                      kChipAreaMargins.right() - attachmentTitle_->sizeHint().width() - kChipGap;
+    const int chips = attachmentList_->controller().count() > 0 ? attachmentList_->heightForWidth(width) : 0;
+    const int rows = std::max(chips, attachmentTitle_->sizeHint().height()) + margins;
     const int most = margins + kVisibleChipRows * kvm::attachment::KVMSimpleAttachmentView::kHeight +
                      (kVisibleChipRows - 1) * kChipGap;
     attachmentScroll_->setVerticalScrollBarPolicy(rows > most ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -725,7 +739,7 @@ void ComposeWindow::resizeEvent(QResizeEvent* event) {
     // The window's first size (its first show) keeps the opening width;
     // each later resize gives the fields the window's width less 96.
     if (event->oldSize().isValid()) header_->setPreferredTokenFieldWidth(width() - 96);
-    if (attachmentList_->controller().count() > 0) fitAttachmentArea();
+    fitAttachmentArea();
     if (autoSendTip_->isVisible()) placeAutoSendTip();
 }
 

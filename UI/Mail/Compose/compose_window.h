@@ -137,6 +137,8 @@ public:
     QLabel* autoSaveTipLabel() const { return autoSaveTip_; }
     QLabel* saveDraftSuccessTip() const { return savedTip_; }
     QWidget* attachmentArea() const { return attachmentArea_; }
+    QLabel* attachmentTitleLabel() const { return attachmentTitle_; }
+    QLabel* savedDraftIndicator() const { return savedIndicator_; }
     kvm::attachment::WANAttachmentsListView* attachmentList() const { return attachmentList_; }
     // The chips' texts in order (file name and size), for tests.
     QStringList attachmentTexts() const;
@@ -200,6 +202,7 @@ private:
     QLabel* savedIndicator_ = nullptr;
     QScrollArea* attachmentScroll_ = nullptr;
     QWidget* attachmentArea_ = nullptr;
+    QLabel* attachmentTitle_ = nullptr;
     kvm::attachment::WANAttachmentsListView* attachmentList_ = nullptr;
     std::unique_ptr<AttachmentListLink> attachmentLink_;
     bool listHidden_ = false;

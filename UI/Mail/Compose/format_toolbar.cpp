@@ -27,6 +27,13 @@ namespace {
 
 const QColor kToolbarGlyphGrey = QColor::fromRgbF(0.4f, 0.4f, 0.4f);
 
+// One of the toolbar's named images (12 x 12).
+void setToolbarImage(QToolButton* button, const QString& imageName) {
+    button->setIcon(QIcon(QStringLiteral(":/compose/%1.svg").arg(imageName)));
+    button->setIconSize(QSize(12, 12));
+    button->setProperty("imageName", imageName);
+}
+
 QToolButton* toolbarButton(QWidget* parent, const QString& name, const QString& text = {}) {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
@@ -105,14 +112,10 @@ FormatToolbar::FormatToolbar(QWidget* parent, Environment environment)
     fontSizeBtn_ = toolbarButton(this, QStringLiteral("fontSize"));
     fontSizeBtn_->setPopupMode(QToolButton::InstantPopup);
     const char* toggleNames[3] = {"bold", "italic", "underline"};
-    const char* toggleTexts[3] = {"B", "I", "U"};
+    const char* toggleImages[3] = {"tools_bar_add_bold_12", "tools_bar_add_italic_12", "tools_bar_add_underline_12"};
     for (int i = 0; i < 3; ++i) {
-        toggleBtn_[i] = toolbarButton(this, QString::fromLatin1(toggleNames[i]), QString::fromLatin1(toggleTexts[i]));
-        QFont font = toggleBtn_[i]->font();
-        font.setBold(i == 0);
-        font.setItalic(i == 1);
-        font.setUnderline(i == 2);
-        toggleBtn_[i]->setFont(font);
+        toggleBtn_[i] = toolbarButton(this, QString::fromLatin1(toggleNames[i]));
+        setToolbarImage(toggleBtn_[i], QString::fromLatin1(toggleImages[i]));
         connect(toggleBtn_[i], &QToolButton::clicked, this, [this, i] { controller_->onToggle(i); });
     }
     fontColorBtn_ = toolbarButton(this, QStringLiteral("fontColor"));
@@ -124,9 +127,11 @@ FormatToolbar::FormatToolbar(QWidget* parent, Environment environment)
     connect(backgroundColorBtn_, &QToolButton::clicked, this, [this] { showColourPicker(backgroundColorBtn_, true); });
     alignmentBtn_ = toolbarButton(this, QStringLiteral("alignment"), QStringLiteral("≡"));
     connect(alignmentBtn_, &QToolButton::clicked, this, &FormatToolbar::showAlignmentPicker);
-    listBtn_ = toolbarButton(this, QStringLiteral("list"), QStringLiteral("•"));
+    listBtn_ = toolbarButton(this, QStringLiteral("list"));
+    setToolbarImage(listBtn_, QStringLiteral("tools_bar_add_bulleted_12"));
     listBtn_->setPopupMode(QToolButton::InstantPopup);
-    lineHeightBtn_ = toolbarButton(this, QStringLiteral("lineHeight"), QStringLiteral("↕"));
+    lineHeightBtn_ = toolbarButton(this, QStringLiteral("lineHeight"));
+    setToolbarImage(lineHeightBtn_, QStringLiteral("tools_bar_line_height_12"));
     lineHeightBtn_->setPopupMode(QToolButton::InstantPopup);
     tableBtn_ = toolbarButton(this, QStringLiteral("table"));
     tableBtn_->setFixedSize(24, 24);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Zorvel/H5/wan_inline_image.h"
 #include "UI/Mail/Compose/editor_page.h"
@@ -91,6 +92,8 @@ SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const 
     accounts_->addItems(accountEmails);
     forNew_ = new QCheckBox(kvm::localized(QStringLiteral("signature.checkbox.for_new")), editorFrame);
     forReply_ = new QCheckBox(kvm::localized(QStringLiteral("signature.checkbox.for_response")), editorFrame);
+    KVMUIConfiguration::shared().formatstandardButton(forNew_, 1);
+    KVMUIConfiguration::shared().formatstandardButton(forReply_, 1);
     options->addWidget(accounts_);
     options->addWidget(forNew_);
     options->addWidget(forReply_);

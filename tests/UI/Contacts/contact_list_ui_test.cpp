@@ -5,9 +5,11 @@
 // contact's row or a full resync that writes it under a new row id keeps
 // that contact selected. The list's rows and the drop-down's show the
 // service's pictures, the letter avatar while there is none.
+// A mail of the contact detail's list opens once per double-click.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListView>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTest>
@@ -15,11 +17,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <QWindow>
 
 #include "Infrastructure/Shell/notification_bus.h"
 #include "UI/Components/Common/kvm_action_buttons.h"
 #include "UI/Contacts/contacts_page.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "bridge/records/wan_mail.h"
 #include "contact.h"
 #include "gem/context.h"
 #include "tests/UI/Contacts/picture_manager.h"
@@ -418,6 +422,58 @@ TEST(ContactDetailWidget, TheBarShowsPicturesAndTheHeaderSaysWhoItIs) {
     for (QLabel* label : detail.findChildren<QLabel*>()) names << label->accessibleName();
     EXPECT_TRUE(names.contains(QStringLiteral("Ann Lee")));
     EXPECT_TRUE(names.contains(QStringLiteral("ann@x.org")));
+}
+
+// A mail of the detail's list opens once per double-click, and so does
+// Return on it; a single click or a double-click on a heading or a field
+// opens nothing.
+TEST(ContactDetailWidget, EachDoubleClickOrReturnOnAMailOpensItOnce) {
+    quenrak::test::uiApp();
+    ContactDetailWidget detail;
+    QList<QString> opened;
+    ContactDetailSource source;
+    source.mailsBetween = [](const QString& email, auto done, auto) {
+        WANMutableMail mail;
+        mail.setSubject(QStringLiteral("Lunch"));
+        mail.setItemID(QStringLiteral("mail-1"));
+        done(email, QList<WANMail>{mail});
+        return std::shared_ptr<WANICancel>();
+    };
+    source.openMail = [&opened](const WANMail& mail) { opened << mail.itemID(); };
+    ContactDetailController controller(detail, source);
+    detail.setController(&controller);
+    controller.setContact(listPerson(QStringLiteral("Ann Lee"), QStringLiteral("ann@x.org")));
+    detail.resize(600, 500);
+    detail.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&detail));
+
+    QListView* list = detail.rowList();
+    int mailRow = -1;
+    for (int row = 0; row < controller.rows().size(); ++row) {
+        if (controller.rows()[row].section == ContactDetailRow::Mail) mailRow = row;
+    }
+    ASSERT_GE(mailRow, 0);
+    // Through the window, as the platform delivers a double-click: press,
+    // release, press, double-click, release.
+    QWindow* window = detail.windowHandle();
+    const auto centre = [list, &detail](int row) {
+        return list->viewport()->mapTo(&detail, list->visualRect(list->model()->index(row, 0)).center());
+    };
+
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre(mailRow));
+    EXPECT_TRUE(opened.isEmpty()) << "a single click opened the mail";
+    for (int row = 0; row < mailRow; ++row) QTest::mouseDClick(window, Qt::LeftButton, {}, centre(row));
+    EXPECT_TRUE(opened.isEmpty()) << "a double-click on a heading or a field opened a mail";
+
+    for (int n = 1; n <= 2; ++n) {
+        QTest::mouseDClick(window, Qt::LeftButton, {}, centre(mailRow));
+        EXPECT_EQ(opened.size(), n) << "double-click " << n;
+    }
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(mailRow, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened.count(QStringLiteral("mail-1")), opened.size());
 }
 
 }  // namespace

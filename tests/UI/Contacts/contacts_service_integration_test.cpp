@@ -591,6 +591,9 @@ TEST_F(ContactsOverService, BobsAddressCardShowsHisBusinessCardAndAddsHimOnce) {
     // A grey line parts the rows from the buttons.
     EXPECT_EQ(card->lineView()->palette().color(QPalette::Window), QColor(222, 222, 222));
     EXPECT_LT(card->lineView()->geometry().bottom(), card->saveButton()->geometry().top());
+    // The mails-between button's title in the shared 12-point font.
+    ASSERT_TRUE(card->mailsButton());
+    EXPECT_EQ(card->mailsButton()->font().pixelSize(), 12);
     QTest::qWait(100);
     quenrak::test::saveScreenshot(card->grab().toImage(), QStringLiteral("address-card.png"));
 

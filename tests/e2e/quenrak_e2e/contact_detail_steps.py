@@ -453,7 +453,8 @@ class ContactDetailSteps:
 
     def contacts_mail_windows(self):
         """A mail of the contact's list opens read-only in a window of its
-        own at every double-click: a second one beside the first."""
+        own at every double-click, exactly one per double-click: a second
+        one beside the first."""
         self.need("the navigator's Contacts page lists Team A and shows a contact's details")
         win, _ = self.contacts_lin_shown()
         detail = self.screen.wait(lambda: self.screen.find(win, "list", name="Contact information"), 10)
@@ -477,7 +478,13 @@ class ContactDetailSteps:
             window = self.new_window(before + len(opened))
             self.check(window is not None, f"double-click {len(opened) + 1} on a mail row opened no new window")
             opened.append(window)
-            time.sleep(0.8)
+            # A second window of the same double-click comes right after the
+            # first: the count is read once both would be there.
+            time.sleep(1.5)
+            count = len(self.compose_windows())
+            self.check(count == before + len(opened),
+                       f"double-click {len(opened)} on a mail row opened {count - before - len(opened) + 1} "
+                       "windows, not one")
         self.picture("contacts-mail-windows")
         titles = [S.name_of(w) for w in opened]
         for window in opened:

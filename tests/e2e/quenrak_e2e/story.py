@@ -45,6 +45,8 @@ from .shell_steps import ShellSteps
 from .big_change_steps import BigChangeAndSuffixSteps
 from .reply_row_tile_steps import ReplyRowTileSteps
 from .search_recall_steps import SearchRecallSteps
+from .reader_quote_steps import ReaderQuoteSteps
+from .web_contacts_steps import WebContactsSteps
 
 LOGIN_TITLE = "Sign In to Quenrak"
 # The main window in either form: titled with the bundle's name, its
@@ -413,7 +415,7 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
             ContactDetailSteps, BigAttachmentTileSteps, CalendarReadOnlySteps, ComposeSteps, ReadingWindowKeySteps,
             MailListSteps, UnsentContactSteps, RestoredSendSteps, ShellSteps, BigChangeAndSuffixSteps,
             PrefsFeedbackSteps, ReplyRowTileSteps, SearchRecallSteps, TokenFieldSteps, EventPreviewSaveSteps,
-            WeekDeleteQuestionSteps):
+            WeekDeleteQuestionSteps, ReaderQuoteSteps, WebContactsSteps):
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
         self.screen = screen
@@ -822,6 +824,8 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
              "in under 6 processes", self.memory_bounded),
             # ---- the reader (w3)
             ("Print from the pinned header prints the conversation's text to a PDF", self.pinned_header_print),
+            *self.reader_quote_steps(),
+            *self.web_contacts_steps(),
             # The contacts screens: the cards in the skeleton form, then the
             # page in the navigator form of the window.
             ("the sender's avatar in the reader opens olivia's address card",

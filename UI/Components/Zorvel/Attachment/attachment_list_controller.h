@@ -21,7 +21,7 @@
 
 #include "UI/Components/Zorvel/Attachment/kvm_image_attachment_browser.h"
 #include "UI/Components/Zorvel/Attachment/wan_attachment_view_model.h"
-#include "UI/Components/Zorvel/Attachment/xdg_applications.h"
+#include "UI/Components/Common/xdg_applications.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_account.h"
 #include "bridge/records/wan_big_attachment.h"

@@ -11,7 +11,7 @@
 #include <QUrl>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
-#include "UI/Components/Zorvel/Attachment/xdg_applications.h"
+#include "UI/Components/Common/xdg_applications.h"
 
 namespace kvm::attachment {
 

@@ -10,6 +10,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 
 namespace kvm {
 namespace {
@@ -204,12 +205,8 @@ FileInfoTile::FileInfoTile(QWidget* parent)
       progressView_(makeProgressBar(this)) {
     setFocusPolicy(Qt::StrongFocus);
     fileIconView_->setFixedSize(kIconSize, kIconSize);
-    QFont nameFont = fileNameLabel_->font();
-    nameFont.setPixelSize(13);
-    fileNameLabel_->setFont(nameFont);
-    QFont sizeFont = sizeLabel_->font();
-    sizeFont.setPixelSize(11);
-    sizeLabel_->setFont(sizeFont);
+    KVMUIConfiguration::shared().formatTextField(fileNameLabel_, 11);
+    KVMUIConfiguration::shared().formatTextField(sizeLabel_, 12);
     auto* texts = new QVBoxLayout;
     texts->addWidget(fileNameLabel_);
     texts->addWidget(sizeLabel_);

@@ -16,6 +16,7 @@
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/wan_avatar_downloader.h"
 #include "UI/Components/Common/wan_avatar_draw_util.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/inline_attachment_address.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace zorvel {
@@ -24,6 +25,7 @@ namespace {
 
 constexpr qint64 kMaxPictureBytes = 50LL * 1024 * 1024;
 constexpr qint64 kNoSuchAttachment = 13;
+constexpr qint64 kNoDownloadCode = -1;
 constexpr char kPageKey[] = "page";
 constexpr char kDownloadDomain[] = "AttachmentDownload";
 
@@ -194,30 +196,39 @@ void KVMInlineImageURLProtocol::serveCid(QWebEngineUrlRequestJob* job) {
         reply(job, rasterMimeType(*hit), *hit);
         return;
     }
+    // Any other source is the attachment service's download address: the
+    // file its "data" names is downloaded through the file module (its file
+    // type passed on as it is), never the address itself over the network,
+    // and kept in memory only. Without a mail id or a file id the providers
+    // are asked.
+    const std::optional<InlineAttachmentAddress> address = parseInlineAttachmentAddress(source);
+    if (!address || address->mailId.isEmpty() || address->fileId.isEmpty()) {
+        serveProviders(job, contentId);
+        return;
+    }
+    zorvel::Logger::info("<Attachment> download m(" + address->mailId.toStdString() + ") f(" +
+                         address->fileId.toStdString() + ") type(" + address->fileType.toStdString() + ")");
     QPointer<QWebEngineUrlRequestJob> guard(job);
     QPointer<KVMInlineImageURLProtocol> self(this);
-    KVMURLProtocol::startLoading(source, environment_, job, [guard, self, key, contentId](const InlineAnswer& answer) {
-        if (!guard || !self) return;
-        switch (answer.kind) {
-            case InlineAnswer::Kind::Data: self->answer(guard, answer.bytes, key); return;
-            case InlineAnswer::Kind::NotFound: self->serveProviders(guard, contentId); return;
-            case InlineAnswer::Kind::Status:
-                if (answer.code == 404) {
+    const bool started =
+        environment_.downloads &&
+        environment_.downloads->download(
+            *address, job,
+            [guard, self, key](const QString& location) {
+                if (!guard || !self) return;
+                const QUrl url(location);
+                self->serveFile(guard, url.isLocalFile() ? url.toLocalFile() : location, key);
+            },
+            [guard, self, contentId](qint64 code, const QString& message) {
+                if (!guard || !self) return;
+                if (code == kNoSuchAttachment) {
                     self->serveProviders(guard, contentId);
                 } else {
-                    self->fail(guard, QLatin1String(kDownloadDomain), answer.code,
-                              QStringLiteral("HTTP %1").arg(answer.code));
+                    self->fail(guard, QLatin1String(kDownloadDomain), code, message);
                 }
-                return;
-            case InlineAnswer::Kind::Failed:
-                if (answer.code == kNoSuchAttachment) {
-                    self->serveProviders(guard, contentId);
-                } else {
-                    self->fail(guard, QLatin1String(kDownloadDomain), answer.code, answer.message);
-                }
-                return;
-        }
-    });
+            });
+    // A download that never started is never answered: the load ends here.
+    if (!started) fail(job, QLatin1String(kDownloadDomain), kNoDownloadCode, QStringLiteral("download not started"));
 }
 
 void KVMInlineImageURLProtocol::serveFile(QWebEngineUrlRequestJob* job, const QString& path,

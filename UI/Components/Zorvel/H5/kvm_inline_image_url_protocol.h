@@ -8,10 +8,12 @@
 // answering two mails whose pictures are both "image001" show their own.
 // A page's sources leave the registry with the page. A content id is found
 // through the page's sources (a local file, read, or the service's
-// download address of the attachment, downloaded through the file module),
-// else through the registered image providers; a download the core answers
-// with code 13 goes to the providers, any other failure fails the load
-// (domain "AttachmentDownload", the core's code and message). What is
+// download address of the attachment, whose "data" names the file the
+// file module downloads; the address itself is never fetched), else
+// through the registered image providers. A source without a mail id or a
+// file id, and a download the core answers with code 13, go to the
+// providers; any other failure fails the load (domain
+// "AttachmentDownload", the core's code and message). What is
 // served is the picture's own bytes with the type read from them; only
 // raster pictures (PNG, JPEG, GIF, WebP, BMP, ICO) are served, anything
 // else is not found. The bytes are kept in memory under their source, so a
@@ -25,7 +27,9 @@
 // placeholder of the asked width; without "e" it is not found.
 //
 // Threads: the GUI thread (the engine calls handlers there); files are read
-// on the pool. An answer to a request that went away is dropped.
+// on the pool: a request reads at most one file at a time, so the shared
+// pool stands in for a serial queue of its own. An answer to a request
+// that went away is dropped.
 #pragma once
 
 #include <QHash>

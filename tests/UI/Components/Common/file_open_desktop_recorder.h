@@ -19,7 +19,10 @@ public:
         shown << path;
         return true;
     }
+    bool hasApplicationFor(const QString& path) override { return !unhandled.contains(path); }
     QStringList opened, shown;
+    // Files of a type no application takes.
+    QStringList unhandled;
 };
 
 }  // namespace quenrak::test

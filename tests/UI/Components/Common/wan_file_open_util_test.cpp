@@ -120,6 +120,16 @@ TEST_F(FileOpenUtilTest, AnOpenedFileIsMarkedAndAChangedOneOpensWhateverItsSize)
     EXPECT_EQ(WANFileOpenUtil::openFile(path, 9), Result::Opened);
 }
 
+TEST_F(FileOpenUtilTest, AFileNoApplicationTakesIsNeitherMarkedNorOpened) {
+    const QString path = write("cache/data.qqq", "opaque bytes");
+    const QByteArray name = QFile::encodeName(path);
+    if (::setxattr(name.constData(), "user.probe", "1", 1, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    desktop->unhandled << QFileInfo(path).canonicalFilePath();
+    EXPECT_EQ(WANFileOpenUtil::openFile(path), Result::Refused);
+    EXPECT_TRUE(desktop->opened.isEmpty());
+    EXPECT_FALSE(kvm::string::isFileAtPathModified(path));
+}
+
 TEST_F(FileOpenUtilTest, PicturesOpenOnlyAsSniffedRasters) {
     const QString named = write("cache/chart.png", kPng);
     EXPECT_EQ(WANFileOpenUtil::openImageFile(named), Result::Opened);

@@ -191,6 +191,22 @@ TEST(ComposeHeaderWidget, AttachmentMenuOffersNormalAndBigAttachments) {
     menu->actions()[1]->trigger();
     EXPECT_EQ(events.normal, 1);
     EXPECT_EQ(events.big, 1);
+    // The menu's button shows the 8 x 8 "folder_expand_down_8", not a
+    // drawn arrow of the style.
+    QToolButton* arrow = world.header.addAttachmentEXButton();
+    EXPECT_EQ(arrow->arrowType(), Qt::NoArrow);
+    EXPECT_EQ(arrow->iconSize(), QSize(8, 8));
+    const QImage expected =
+        QImage(QStringLiteral(":/images/folder_expand_down_8.png"))
+            .scaled(8, 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(expected.isNull());
+    const QImage shown = arrow->icon().pixmap(QSize(8, 8)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), QSize(8, 8));
+    int differing = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) differing += qAbs(qAlpha(shown.pixel(x, y)) - qAlpha(expected.pixel(x, y))) > 16;
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

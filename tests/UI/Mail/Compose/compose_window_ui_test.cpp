@@ -112,6 +112,17 @@ TEST_F(ComposeWindowTest, ThePartsReachTheControllerAndBack) {
     window->controller().subjectTextDidChange(window->header()->subject());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarterly numbers"));
 
+    // The attachment area and its title (text style 13) show from the
+    // start, before any attachment; the saved-draft mark is the "accept"
+    // glyph, hidden until a draft is saved.
+    EXPECT_TRUE(window->attachmentArea()->isVisible());
+    EXPECT_TRUE(window->attachmentTitleLabel()->isVisible());
+    EXPECT_EQ(window->attachmentTitleLabel()->text(), QStringLiteral("Attachments"));
+    EXPECT_EQ(window->attachmentTitleLabel()->font().pixelSize(), 14);
+    EXPECT_EQ(window->attachmentTitleLabel()->palette().color(QPalette::WindowText), QColor(153, 153, 153));
+    EXPECT_FALSE(window->savedDraftIndicator()->pixmap().isNull());
+    EXPECT_FALSE(window->savedDraftIndicator()->isVisible());
+
     std::vector<std::string> rowLog;
     composer->list->rows = {std::make_shared<FakeRow>("a.pdf", &rowLog), std::make_shared<FakeRow>("b.txt", &rowLog)};
     composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");

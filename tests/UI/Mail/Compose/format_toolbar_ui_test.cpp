@@ -73,6 +73,34 @@ TEST(FormatToolbarWidget, AChineseUserGetsTheMachinesChineseFamilies) {
     EXPECT_FALSE(languageFonts.contains(QStringLiteral("DejaVu Sans")));
 }
 
+// Bold, italic, underline, the list and the line height show their named
+// images, drawn in the toolbar's grey, not letters.
+TEST(FormatToolbarWidget, TheStyleButtonsShowTheirNamedImages) {
+    ToolbarWidgetWorld world;
+    const std::pair<QToolButton*, const char*> buttons[] = {
+        {world.toolbar->boldButton(), "tools_bar_add_bold_12"},
+        {world.toolbar->italicButton(), "tools_bar_add_italic_12"},
+        {world.toolbar->underlineButton(), "tools_bar_add_underline_12"},
+        {world.toolbar->listButton(), "tools_bar_add_bulleted_12"},
+        {world.toolbar->lineHeightButton(), "tools_bar_line_height_12"},
+    };
+    for (const auto& [button, image] : buttons) {
+        SCOPED_TRACE(image);
+        EXPECT_TRUE(button->text().isEmpty());
+        EXPECT_EQ(button->iconSize(), QSize(12, 12));
+        const QImage drawn = button->icon().pixmap(QSize(12, 12)).toImage();
+        ASSERT_FALSE(drawn.isNull());
+        bool grey = false;
+        for (int y = 0; y < drawn.height() && !grey; ++y) {
+            for (int x = 0; x < drawn.width() && !grey; ++x) {
+                const QColor c = drawn.pixelColor(x, y);
+                grey = c.alpha() > 200 && c.red() == 0x66 && c.green() == 0x66 && c.blue() == 0x66;
+            }
+        }
+        EXPECT_TRUE(grey) << "no pixel of the image's grey";
+    }
+}
+
 TEST(FormatToolbarWidget, ButtonsBecomeCommands) {
     ToolbarWidgetWorld world;
     world.toolbar->italicButton()->click();

@@ -99,6 +99,12 @@ TEST_F(SignatureEditorViewUiTest, AnEditedSignatureIsSavedWhenAnotherIsChosenWit
         EXPECT_EQ(read, compose::SignatureEditorController::rowTitle(signatures_.list[row]->title()));
     }
     EXPECT_TRUE(view_->createButton()->text().endsWith(QStringLiteral(" (2/10)")));
+    // The two marks read as the standard buttons of style 1: 12 px, #444444.
+    for (QCheckBox* box : {view_->forNewBox(), view_->forReplyBox()}) {
+        EXPECT_EQ(box->font().pixelSize(), 12);
+        EXPECT_EQ(box->palette().color(QPalette::ButtonText), QColor(68, 68, 68));
+        EXPECT_EQ(box->palette().color(QPalette::WindowText), QColor(68, 68, 68));
+    }
     // The first signature is chosen and shown as the pane opens.
     EXPECT_EQ(view_->list()->currentRow(), 0);
     ASSERT_TRUE(shows(QStringLiteral("body 0")));

@@ -3,6 +3,7 @@
 #include <QStyle>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <QClipboard>
@@ -33,6 +34,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "UI/Mail/Session/sent_mail_read_progress_monitor.h"
 #include "UI/Mail/Session/session_mail_rules.h"
 #include "bridge/records/wan_attendee.h"
 
@@ -52,6 +54,10 @@ constexpr int kInitialBodyHeight = 16;
 constexpr int kRecipientLeft = 68;
 constexpr int kRecipientRight = 16;
 constexpr int kSentStatusSide = 16;
+// The show-more button's trailing gap grows by 40 when the marker shows
+// (8 to 48): the marker and the room before it.
+constexpr int kSentStatusGap = 40 - kSentStatusSide;
+constexpr int kSentStatusLineSpacing = 4;
 constexpr int kAttachmentGap = 8;
 
 const QColor kRecipientTokenColor(202, 225, 251);
@@ -73,8 +79,7 @@ void setupRecipientField(MTTokenField* field, MTTokenFieldDelegate* delegate) {
 QLabel* recipientTitle(const QString& key, QWidget* parent) {
     auto* label = new QLabel(kvm::localized(key), parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(KVMUIConfiguration::shared().r12Font());
-    label->setStyleSheet(QStringLiteral("color: rgb(102,102,102);"));
+    KVMUIConfiguration::shared().formatTextField(label, 10);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
@@ -110,7 +115,7 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
       recipientTitle_(recipientTitle(QStringLiteral("mail.detail.to_recipient_title"), card_)),
       recipientField_(new MTTokenField(card_)),
       showMore_(new QPushButton(card_)),
-      sentStatus_(new QLabel(card_)),
+      sentStatus_(new KVMProgressChartView(card_)),
       ccTitle_(recipientTitle(QStringLiteral("mail.detail.cc_recipient_title"), card_)),
       ccField_(new MTTokenField(card_)),
       revoke_(new QPushButton(card_)),
@@ -152,10 +157,8 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     connect(showMore_, &QPushButton::clicked, this, [this] { controller_->toggleRecipients(); });
     sentStatus_->setObjectName(QStringLiteral("progressChartView"));
     sentStatus_->setFixedSize(kSentStatusSide, kSentStatusSide);
-    sentStatus_->setPixmap(QPixmap::fromImage(
-        kvm::icon::imageWithIconName(QString(QChar(0xF05D)), kSentStatusSide, QColor(52, 120, 246))));
     sentStatus_->setToolTip(tr("Read status"));
-    sentStatus_->installEventFilter(this);
+    sentStatus_->mouseEnterBlock = [this](bool entered) { hoverSentStatus(entered); };
     sentStatus_->hide();
     sentStatusPresenter_ = new ReceiverStatusHoverPresenter({}, this);
     revoke_->setObjectName(QStringLiteral("revokeButton"));
@@ -196,9 +199,13 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     recipients->setVerticalSpacing(2);
     recipients->addWidget(recipientTitle_, 0, 0);
     auto* toLine = new QHBoxLayout;
-    toLine->setSpacing(4);
+    toLine->setSpacing(kSentStatusLineSpacing);
     toLine->addWidget(recipientField_, 1);
     toLine->addWidget(showMore_);
+    // Sized while the marker shows; the line's spacing comes before the
+    // marker then, and nothing after the button without it.
+    sentStatusGap_ = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    toLine->addSpacerItem(sentStatusGap_);
     toLine->addWidget(sentStatus_);
     recipients->addLayout(toLine, 0, 1);
     recipients->addWidget(ccTitle_, 1, 0);
@@ -283,7 +290,7 @@ KVMMailComplexCellView::~KVMMailComplexCellView() {
     ccField_->setDelegate(nullptr);
     header_->setDelegate(nullptr);
     attachments_->setDelegate(nullptr);
-    sentStatus_->removeEventFilter(this);
+    sentStatus_->mouseEnterBlock = nullptr;
     reader_->remoteNotice().removeEventFilter(this);
     delete reader_;
     reader_ = nullptr;
@@ -368,7 +375,7 @@ void KVMMailComplexCellView::fitRecipientLine() {
     // says how many it leaves out.
     const int total = int(recipientField_->originalTokens().size());
     const int room = qMax(40, card_->width() - kRecipientLeft - kRecipientRight - recipientTitle_->sizeHint().width() -
-                                  (sentStatus_->isVisibleTo(card_) ? kSentStatusSide + 8 : 0) - 80);
+                                  (sentStatus_->isVisibleTo(card_) ? kSentStatusSide + kSentStatusGap : 0) - 80);
     recipientField_->setPreferredMaxWidth(room);
     recipientField_->showTokensWithinWidth(room);
     const int hidden = MailCellController::hiddenRecipientCount(total, recipientField_->visibleTokens());
@@ -477,7 +484,16 @@ void KVMMailComplexCellView::setRecallButton(bool shown, const QString& title) {
 
 void KVMMailComplexCellView::setSentStatusShown(bool shown) {
     sentStatus_->setVisible(shown);
+    sentStatusGap_->changeSize(shown ? kSentStatusGap - kSentStatusLineSpacing : 0, 0, QSizePolicy::Fixed,
+                               QSizePolicy::Minimum);
+    card_->layout()->invalidate();
     fitRecipientLine();
+}
+
+void KVMMailComplexCellView::mailIDProgressUpdated(const QString&, double) {
+    const auto model = controller_->viewModel();
+    if (!model) return;
+    sentStatus_->setProgress(SentMailReadProgressMonitor::shared().progressForMailID(model->sentMailID()));
 }
 
 void KVMMailComplexCellView::hoverSentStatus(bool entered) {
@@ -575,7 +591,9 @@ void KVMMailComplexCellView::selectionDidChange() {
         });
 }
 
-void KVMMailComplexCellView::reloadBody() { reader_->page().triggerAction(QWebEnginePage::Reload); }
+// The stored body goes to the page's "loadBody" again; the page itself is
+// not loaded anew.
+void KVMMailComplexCellView::reloadBody() { reader_->reload(); }
 
 void KVMMailComplexCellView::setBodyLoading(bool loading) {
     // While the body loads the page's view is hidden: until the mail's own
@@ -639,9 +657,6 @@ bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
     // layout has taken the change.
     if (watched == card_ && event->type() == QEvent::LayoutRequest) {
         QMetaObject::invokeMethod(this, [this] { placeCard(); }, Qt::QueuedConnection);
-    }
-    if (watched == sentStatus_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        hoverSentStatus(event->type() == QEvent::Enter);
     }
     // Once the body's height is told, the notice coming or going changes it
     // by the notice's room, the page's view keeping its own: it gives the

@@ -14,14 +14,17 @@
 #include <memory>
 
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/kvm_fields.h"
 #include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_controller.h"
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
+#include "UI/Mail/Session/session_row_view_model.h"
 
 class KVMFloatingDetailHeaderView;
 class KVMSpinnerView;
 class QGridLayout;
+class QSpacerItem;
 
 namespace zorvel {
 class KVMMailReaderView;
@@ -38,7 +41,8 @@ class KVMMailComplexCellView : public QWidget,
                                public ConversationDetailCell,
                                public MailCellView,
                                public MTTokenFieldDelegate,
-                               public attachment::WANAttachmentsListViewDelegate {
+                               public attachment::WANAttachmentsListViewDelegate,
+                               public SendMailReadProgressUpdateCallback {
     Q_OBJECT
 
 public:
@@ -59,7 +63,7 @@ public:
     MTTokenField* ccRecipientTokenField() const { return ccField_; }
     QPushButton* showMoreRecipientButton() const { return showMore_; }
     QPushButton* revokeButton() const { return revoke_; }
-    QLabel* progressChartView() const { return sentStatus_; }
+    KVMProgressChartView* progressChartView() const { return sentStatus_; }
     // A rectangle written "{{x, y}, {width, height}}"; none when the text
     // holds not four numbers.
     static std::optional<QRectF> rectFromString(const QString& text);
@@ -104,6 +108,9 @@ public:
     void setCellActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) override;
     void setRecallButton(bool shown, const QString& title) override;
     void setSentStatusShown(bool shown) override;
+    // The read progress of the mail's sent copy, as the shared monitor has
+    // it, becomes the marker's.
+    void mailIDProgressUpdated(const QString& mailId, double progress) override;
     void showNotice(const QString& text) override;
     void printCell() override;
     void reloadBody() override;
@@ -160,7 +167,8 @@ private:
     QLabel* recipientTitle_;
     MTTokenField* recipientField_;
     QPushButton* showMore_;
-    QLabel* sentStatus_;
+    KVMProgressChartView* sentStatus_;
+    QSpacerItem* sentStatusGap_ = nullptr;
     QLabel* ccTitle_;
     MTTokenField* ccField_;
     QPushButton* revoke_;

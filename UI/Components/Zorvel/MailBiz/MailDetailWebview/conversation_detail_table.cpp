@@ -579,7 +579,9 @@ void ConversationDetailTable::tableViewDidScroll() {
                 floatingRow_ = i;
                 view_->setFloatingHeaderMail(mail, i);
                 if (ConversationDetailCell* cell = cachedCellForRow(i)) {
-                    if (const auto buttons = cell->actionButtonsBottom()) rest = height - *buttons - headerHeight;
+                    // The cell's geometry runs from its top, so the room
+                    // above the buttons' lower edge is that bottom itself.
+                    if (const auto buttons = cell->actionButtonsBottom()) rest = *buttons - headerHeight;
                 }
             }
             const double d = pos - top;

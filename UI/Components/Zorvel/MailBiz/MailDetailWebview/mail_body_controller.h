@@ -41,7 +41,9 @@ struct MailBodyContent {
     // measures it, and the body's images load with the page.
     bool servedInPage = false;
     bool hasReferMail = false;  // the conversation shows more than this mail
-    int contentType = 0;
+    // The view model's: 1 for a mail written in HTML (the mail's own type
+    // 0) and for an event, 0 for a plain-text mail.
+    int contentType = 1;
     bool hideBigAttachment = false;
     bool isDraft = false;
     QString forwardedBody;

@@ -87,7 +87,7 @@ QString readerPageHtml(const QString& padding, MailBodyContent& content) {
     content.servedInPage = at >= 0;
     if (at < 0) return page;
     QStringList classes;
-    if (content.contentType != 0) classes << QStringLiteral("plain-text");
+    if (content.contentType == 0) classes << QStringLiteral("plain-text");
     if (content.hideBigAttachment) classes << QStringLiteral("hide-big-attachment");
     const QString open = classes.isEmpty()
                              ? QStringLiteral("<div id=\"mailBody\">")

@@ -44,7 +44,7 @@ struct ReaderMail {
     QHash<QString, QString> inlineSources;
     // What the page's script is told beside the body.
     bool hasReferMail = false;
-    int contentType = 0;
+    int contentType = 1;  // as `MailBodyContent::contentType`
     bool hideBigAttachment = false;
     bool isDraft = false;
     QString forwardedBody;  // HTML, sanitised like the body
@@ -56,7 +56,8 @@ struct ReaderMail {
 QString readerPageHtml(const QString& padding);
 
 // The template with `padding` and `content`'s body in its body's place,
-// marked with the body's classes (plain text, big attachments hidden);
+// marked with the body's classes (plain text when `contentType` is 0, big
+// attachments hidden);
 // the template alone (and `content` not marked served) when it has no
 // empty place for the body.
 QString readerPageHtml(const QString& padding, MailBodyContent& content);

@@ -22,6 +22,29 @@ QHash<QString, QString> inlineSourcesByContentId(const QList<MailInlineImageSour
     return out;
 }
 
+// Whether the body already holds the quoted or forwarded mail a draft
+// keeps apart from it: a body the service sent whole, or one the accepted
+// save joined with the quote (which leaves the row marked not whole).
+// Handed to the page as well, that mail would show twice.
+bool bodyHoldsReferredMail(const WANMailBody& row, const QString& body, const WANMail& mail) {
+    if (!row.isNull() && row.isFullBody()) return true;
+    const QString& quoted = mail.referHtmlMailBody();
+    return quoted.isEmpty() ? body.contains(mail.referHtmlHeader()) : body.contains(quoted);
+}
+
+// What the page is told of the mail beside its body.
+void describeMail(const MailDetailViewModel& model, const QString& body, zorvel::ReaderMail& out) {
+    const WANMail& mail = model.mail();
+    out.hasReferMail = model.hasReferMail();
+    out.contentType = model.contentType();
+    out.hideBigAttachment = !mail.isNull() && model.calendarEvent().isNull() && !mail.bigAttachList().isEmpty();
+    out.isDraft = model.isDraft();
+    if (out.isDraft && model.shouldPopulateForward() && !bodyHoldsReferredMail(model.mailBody(), body, mail)) {
+        out.forwardedBody = mail.referHtmlMailBody();
+        out.forwardHeader = mail.referHtmlHeader();
+    }
+}
+
 }  // namespace
 
 zorvel::ReaderMailAddress MailDetailReaderMailSource::addressOf(const MailDetailViewModel& model) {
@@ -31,6 +54,11 @@ zorvel::ReaderMailAddress MailDetailReaderMailSource::addressOf(const MailDetail
     if (account) address.account = account->email();
     if (!model.mail().isNull()) {
         address.itemId = model.mail().itemID();
+        // A mail only this computer holds has no item id until the service
+        // takes it; its page is the local row's.
+        if (address.itemId.isEmpty() && !model.mail().localID().isEmpty()) {
+            address.itemId = QLatin1String(kLocalMailPagePrefix) + model.mail().localID();
+        }
     } else if (!model.calendarEvent().isNull()) {
         // An event standing alone (an invitation's description) has a page
         // of its own, named apart from every mail's.
@@ -89,6 +117,7 @@ void MailDetailReaderMailSource::load(const zorvel::ReaderMailAddress& mail, QOb
             zorvel::ReaderMail mail;
             mail.bodyHtml = html;
             mail.inlineSources = inlineSourcesByContentId(found);
+            describeMail(*model, html, mail);
             done(std::move(mail));
         });
     });

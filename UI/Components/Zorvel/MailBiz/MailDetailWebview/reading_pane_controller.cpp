@@ -131,6 +131,9 @@ void ReadingPaneController::setShouldFilter(bool filters) {
 
 void ReadingPaneController::sessionSelected(const QVariantMap& info) {
     if (ignoreSessionChange_) return;
+    // Inside the list's post, not a later turn: the list gives the keyboard
+    // back right after it (so Down goes on from its row), and a pane changed
+    // later would let an invitation's card take the keyboard again.
     bool flagged = false;
     if (const auto session = valueOf<WANSession>(info, QStringLiteral("session"))) {
         curSession_ = session;

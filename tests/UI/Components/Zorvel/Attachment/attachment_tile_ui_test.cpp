@@ -214,6 +214,12 @@ TEST(FileInfoTile, FixedTitlesAndRightClickOnly) {
     EXPECT_TRUE(list.calls.isEmpty());  // no select step
     tile.operationMenu()->actions().last()->trigger();
     EXPECT_EQ(list.calls, QStringList{"copy"});
+    // Text styles 11 and 12: the name 12 px in (34,34,34), the size 10 px
+    // in grey 0.6.
+    EXPECT_EQ(tile.fileNameLabel()->font().pixelSize(), 12);
+    EXPECT_EQ(tile.fileNameLabel()->palette().color(QPalette::WindowText), QColor(34, 34, 34));
+    EXPECT_EQ(tile.sizeLabel()->font().pixelSize(), 10);
+    EXPECT_EQ(tile.sizeLabel()->palette().color(QPalette::WindowText), QColor::fromRgbF(0.6, 0.6, 0.6));
 }
 
 }  // namespace attachment_tile_test

@@ -5,6 +5,7 @@
 // with a placeholder of the asked width.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -132,9 +133,16 @@ TEST_F(InlineImageProtocolTest, ContentIdsResolveThroughThePagesSourcesThenThePr
     provider.known = QStringLiteral("cid:sig@q");
     provider.file = red_;
     protocol_.addImageProvider(&provider);
+    Provider web;
+    web.known = QStringLiteral("cid:web@q");
+    web.file = green_;
+    protocol_.addImageProvider(&web);
     QSignalSpy failures(&protocol_, &zorvel::KVMInlineImageURLProtocol::loadFailed);
     Page page = makePage({{QStringLiteral("cid:red@q"), file(red_)},
                           {QStringLiteral("cid:green@q"), download(QStringLiteral("green"))},
+                          {QStringLiteral("cid:typeless@q"),
+                           QUrl(readertest::attachmentAddress(QStringLiteral("m1"), QStringLiteral("green"), {}))},
+                          {QStringLiteral("cid:web@q"), QUrl(QStringLiteral("https://content.invalid/banner.png"))},
                           {QStringLiteral("cid:gone@q"), download(QStringLiteral("gone"))},
                           {QStringLiteral("cid:sig@q"), download(QStringLiteral("gone"))},
                           {QStringLiteral("cid:broken@q"), download(QStringLiteral("broken"))},
@@ -147,6 +155,8 @@ TEST_F(InlineImageProtocolTest, ContentIdsResolveThroughThePagesSourcesThenThePr
         {"cid:red@q", 16},
         {"cid:red%40q", 16},          // escapes removed before the look-up
         {"cid:green@q", 16},          // downloaded through the file module
+        {"cid:typeless@q", 16},       // so is a file of no type
+        {"cid:web@q", 16},            // no file named: the provider's, no fetch
         {"cid:unknown@q", -1},        // no source, no provider
         {"cid:gone@q", -1},           // code 13, and no provider knows it
         {"cid:sig@q", 16},            // code 13, then the provider's file
@@ -158,10 +168,14 @@ TEST_F(InlineImageProtocolTest, ContentIdsResolveThroughThePagesSourcesThenThePr
     }
     EXPECT_TRUE(provider.asked.contains(QStringLiteral("cid:gone@q")));
     EXPECT_TRUE(provider.asked.contains(QStringLiteral("cid:unknown@q")));
+    EXPECT_EQ(downloads_->calls[QStringLiteral("green")], 2);
+    // What was downloaded is kept in memory, never written to the disk cache.
+    EXPECT_TRUE(QDir(imageCache_.diskCachePath()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
     // Only the code-5 download is an error, of the download's domain.
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.at(0).at(0).toString(), QStringLiteral("AttachmentDownload"));
     EXPECT_EQ(failures.at(0).at(1).toLongLong(), 5);
+    protocol_.removeImageProvider(&web);
     protocol_.removeImageProvider(&provider);
 }
 

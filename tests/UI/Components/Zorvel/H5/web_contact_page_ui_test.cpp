@@ -3,9 +3,13 @@
 // answers reach the page; the mail-filter page gets no object.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTest>
+#include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -105,6 +109,79 @@ TEST_F(WebContactPageTest, PageRequestsReachTheModuleAndItsAnswersThePage) {
                                     " return s.innerHTML.indexOf('.contact-navigation .btn') >= 0; })"))
                     .toBool());
     quenrak::test::saveScreenshot(view.grab().toImage(), QStringLiteral("web-contacts.png"));
+}
+
+// What only the windows can do, the page asks the module for as its local
+// operations, in the form the module reads them: a new contact, writing to
+// and editing a contact, and reading, answering and forwarding a mail of
+// the mails exchanged with the contact the user chose.
+TEST_F(WebContactPageTest, ThePageAsksForTheWindowsOfItsContactsAndTheirMails) {
+    zorvel::KVWebContactViewController view(services(), &profile_);
+    view.resize(800, 500);
+    view.show();
+    QWebEnginePage* page = view.webView()->page();
+    ASSERT_TRUE(waitForLoad(page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !module_->requests.empty(); }, 10000));
+    module_->requests.front().callback->call(
+        R"({"data":{"list":[{"name":"Ann & Co = Lee","email":"ann+1@quenrak.test","itemId":"c-7"},)"
+        R"({"name":"Bo","email":"bo@quenrak.test"}]}})");
+    ASSERT_TRUE(waitForScript(*page, QStringLiteral("document.querySelectorAll('#contacts li').length === 2")));
+
+    const auto press = [&](const QString& selector) {
+        module_->requests.clear();
+        evaluate(*page, QStringLiteral("document.querySelector(\"%1\").click(); true").arg(selector));
+        return QTest::qWaitFor([&] { return !module_->requests.empty(); }, 10000);
+    };
+    const auto params = [&] {
+        return QJsonDocument::fromJson(QByteArray::fromStdString(module_->requests.back().params)).object();
+    };
+
+    ASSERT_TRUE(press(QStringLiteral("#new-contact")));
+    EXPECT_EQ(module_->requests.back().module, "Contact");
+    EXPECT_EQ(module_->requests.back().method, "AddContact");
+
+    ASSERT_TRUE(press(QStringLiteral("#contacts li:nth-child(1) .action:nth-child(1)")));
+    EXPECT_EQ(module_->requests.back().module, "Mail");
+    EXPECT_EQ(module_->requests.back().method, "WriteMail");
+    // The module decodes the recipient's text once more before it reads it.
+    const QJsonObject recipient = QJsonDocument::fromJson(
+        QUrl::fromPercentEncoding(params().value(QStringLiteral("toRecipient")).toString().toUtf8()).toUtf8()).object();
+    EXPECT_EQ(recipient.value(QStringLiteral("name")).toString(), QStringLiteral("Ann & Co = Lee"));
+    EXPECT_EQ(recipient.value(QStringLiteral("email")).toString(), QStringLiteral("ann+1@quenrak.test"));
+
+    ASSERT_TRUE(press(QStringLiteral("#contacts li:nth-child(1) .action:nth-child(2)")));
+    EXPECT_EQ(module_->requests.back().module, "Contact");
+    EXPECT_EQ(module_->requests.back().method, "EditContact");
+    EXPECT_EQ(params().value(QStringLiteral("itemID")).toString(), QStringLiteral("c-7"));
+    // A contact the service does not name cannot be edited from here.
+    EXPECT_EQ(evaluate(*page, QStringLiteral("document.querySelectorAll('#contacts li:nth-child(2) .action').length"))
+                  .toInt(),
+              1);
+
+    // Choosing the contact asks for the mails exchanged with it.
+    ASSERT_TRUE(press(QStringLiteral("#contacts li:nth-child(1) .name")));
+    const Request mails = module_->requests.back();
+    EXPECT_EQ(mails.module, "Contact");
+    EXPECT_EQ(mails.method, "/quenrak/openapi/mail/queryMailList.txt");
+    const QJsonObject query = QJsonDocument::fromJson(
+        QUrl::fromPercentEncoding(params().value(QStringLiteral("query")).toString().toUtf8()).toUtf8()).object();
+    EXPECT_EQ(query.value(QStringLiteral("chatStrings")).toArray(), QJsonArray{QStringLiteral("ann+1@quenrak.test")});
+    EXPECT_EQ(params().value(QStringLiteral("length")).toString(), QStringLiteral("10"));
+    mails.callback->call(R"({"dataList":[{"mailId":"m-1","subject":"Lunch"}],"total":1,"resultCode":"success"})");
+    ASSERT_TRUE(waitForScript(*page, QStringLiteral("document.querySelectorAll('#mail-list li').length === 1")));
+    quenrak::test::saveScreenshot(view.grab().toImage(), QStringLiteral("web-contacts-mails.png"));
+
+    struct Case {
+        int button;
+        const char* method;
+    };
+    for (const Case& c : {Case{1, "ViewMail"}, Case{2, "ReplyMail"}, Case{3, "ForwardMail"}}) {
+        SCOPED_TRACE(c.method);
+        ASSERT_TRUE(press(QStringLiteral("#mail-list li:nth-child(1) .action:nth-child(%1)").arg(c.button)));
+        EXPECT_EQ(module_->requests.back().module, "Mail");
+        EXPECT_EQ(module_->requests.back().method, c.method);
+        EXPECT_EQ(params().value(QStringLiteral("mailId")).toString(), QStringLiteral("m-1"));
+    }
 }
 
 // Nothing can be dragged out of the page: a drag that starts in it is

@@ -495,10 +495,14 @@ TEST_F(ConversationDetailTableTest, TheHeaderShowsItsActionsOnceTheCellsButtonsA
     table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1)));
     runPosted();
     auto* cell = static_cast<FakeCell*>(table->cellForRow(0));
-    cell->buttonsBottom = 250;
-    table->rowHeightChanged(0, 400);  // rest = 400 - 250 - 56 = 94
-    for (const auto& [pos, actions] : {std::pair{94.0, false}, std::pair{94.5, true}}) {
-        view.top = pos;  // d = pos + 8
+    cell->buttonsBottom = 250;  // from the cell's top
+    table->rowHeightChanged(0, 400);  // rest = 250 - 56 = 194
+    // The header's own buttons come once d = pos + 8 passes rest + 8: the
+    // cell's buttons have gone under the header, not the card's end.
+    for (const auto& [pos, actions] :
+         {std::pair{30.0, false}, std::pair{102.0, false}, std::pair{194.0, false}, std::pair{194.5, true},
+          std::pair{300.0, true}}) {
+        view.top = pos;
         table->tableViewDidScroll();
         EXPECT_EQ(view.headerActions, actions) << pos;
     }

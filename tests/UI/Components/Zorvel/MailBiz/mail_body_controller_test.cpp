@@ -153,9 +153,10 @@ TEST_F(MailBodyControllerTest, TheBodyGoesWithTheLabelsAndTheMailsFlags) {
         QVariantList expected;
     };
     const Case cases[] = {
-        {"single mail, HTML", false, 0, false, {QStringLiteral("B"), 1, false, false}},
-        {"in a conversation", true, 0, false, {QStringLiteral("B"), 0, false, false}},
-        {"plain text with big attachments", false, 2, true, {QStringLiteral("B"), 1, true, true}},
+        // The view model's content type: 1 for HTML, 0 for plain text.
+        {"single mail, HTML", false, 1, false, {QStringLiteral("B"), 1, true, false}},
+        {"in a conversation", true, 1, false, {QStringLiteral("B"), 0, true, false}},
+        {"plain text with big attachments", false, 0, true, {QStringLiteral("B"), 1, false, true}},
     };
     for (const auto& c : cases) {
         FakeBodyPage page;

@@ -107,7 +107,7 @@ TEST_F(MailBodyPageTest, ABodyServedInThePageKeepsItsClassesAndIsFoldedOnce) {
     zorvel::ReaderMail served;
     served.bodyHtml = QStringLiteral("<p>Answer</p><blockquote><p>Earlier</p></blockquote>");
     served.hasReferMail = true;
-    served.contentType = 2;
+    served.contentType = 0;  // a plain-text mail
     served.hideBigAttachment = true;
     source_->put(QStringLiteral("served"), served);
     QSignalSpy rendered(&view_, &zorvel::KVMMailReaderView::frameLoaded);
@@ -253,6 +253,46 @@ TEST_F(MailBodyPageTest, AServedBodyIsReportedOnlyFoldedAndLaterChangesStillCome
     settle();
     EXPECT_TRUE(allFolded());
     EXPECT_EQ(heights_.back(), folded);
+}
+
+// A draft's quoted mail, kept apart from its body, shows below the body
+// as the sent mail will carry it: the header, then the quote with the
+// toggle, revealed at first; folding it is reported as a lower body. The
+// forwarded markup is sanitised like the body.
+TEST_F(MailBodyPageTest, ADraftShowsTheQuotedMailItKeepsApartBehindTheToggle) {
+    zorvel::ReaderMail draft;
+    draft.bodyHtml = QStringLiteral("<p>My answer</p>");
+    draft.isDraft = true;
+    draft.forwardHeader = QStringLiteral("<div>On Monday, Ann wrote:</div>");
+    draft.forwardedBody = QStringLiteral("<div style=\"height: 400px\">Earlier words</div>"
+                                         "<img src=x onerror=\"document.documentElement.setAttribute('data-ran','1')\">");
+    source_->put(QStringLiteral("draft"), draft);
+    QSignalSpy rendered(&view_, &zorvel::KVMMailReaderView::frameLoaded);
+    view_.showMail(mail(QStringLiteral("draft")));
+    ASSERT_TRUE(rendered.wait(20000));
+    const QString hide = zorvel::MailBodyController::labels().value(QStringLiteral("body.hide.quote")).toString();
+    ASSERT_TRUE(quenrak::test::runEventsUntil(
+        [&] {
+            return evaluate(QStringLiteral("document.querySelector('#forwarded > .quote-toggle') ? "
+                                           "document.querySelector('#forwarded > .quote-toggle').textContent : ''"))
+                       .toString() == hide;
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('#forwarded > .forward-header').textContent")).toString(),
+              QStringLiteral("On Monday, Ann wrote:"));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('#forwarded > blockquote').innerText.trim()")).toString(),
+              QStringLiteral("Earlier words"));
+    EXPECT_FALSE(evaluate(QStringLiteral("document.documentElement.hasAttribute('data-ran')")).toBool());
+    // The mail's own body is plain HTML: not laid out as plain text.
+    EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('mailBody').className")).toString(), QString());
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return !heights_.empty() && heights_.back() > 400; },
+                                              std::chrono::seconds(10)));
+    heights_.clear();
+    evaluate(QStringLiteral("document.querySelector('#forwarded > .quote-toggle').click(); true"));
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return !heights_.empty() && heights_.back() < 400; },
+                                              std::chrono::seconds(10)));
+    EXPECT_EQ(evaluate(QStringLiteral("document.querySelector('#forwarded > .quote-toggle').textContent")).toString(),
+              zorvel::MailBodyController::labels().value(QStringLiteral("body.show.quote")).toString());
 }
 
 TEST_F(MailBodyPageTest, TheObjectsAreInOurWorldOnlyAndTheDebugObjectLogsNoMarkup) {

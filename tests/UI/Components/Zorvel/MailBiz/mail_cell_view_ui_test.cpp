@@ -24,6 +24,7 @@
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Mail/Session/sent_mail_read_progress_monitor.h"
 
 namespace mail_cell_view_ui_test {
 
@@ -184,6 +185,46 @@ TEST_F(MailCellViewTest, TheCardIsBoxedOrFlatByItsViewMode) {
     cell.applyViewMode(0);
     QCoreApplication::processEvents();
     EXPECT_EQ(edge(), grey);
+}
+
+// The "to" and "cc" titles are text style 10 (12 px, grey 153). A sent
+// mail of the user's shows the read marker: the chart with its eye, which
+// moves the show-more button 40 points in (8 to 48) and takes the shared
+// monitor's progress of the sent copy when it is told of a change.
+TEST_F(MailCellViewTest, TheRecipientTitlesAndTheReadMarkerHaveTheirLook) {
+    kvm::MailDetailSources sources;
+    sources.firstAccount = [] { return readertest::accountWithEmail(kAccount); };
+    sources.runInBackground = [](std::function<void()>) {};
+    bool mine = false;
+    sources.includesUserEmail = [&mine](const QString&) { return mine; };
+    sources.folderRid = [](qint32) { return qint64{-1}; };
+    kvm::setMailDetailSources(sources);
+    kvm::KVMMailComplexCellView cell;
+    cell.resize(640, 200);
+    cell.show();
+    for (QLabel* title : {cell.recipientTitleLabel(), cell.ccRecipientTitleLabel()}) {
+        EXPECT_EQ(title->font().pixelSize(), 12);
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), QColor(153, 153, 153));
+    }
+    const auto buttonEnd = [&] {
+        QCoreApplication::processEvents();
+        for (QLayout* layout : cell.findChildren<QLayout*>()) layout->activate();
+        QWidget* button = cell.showMoreRecipientButton();
+        return button->mapTo(&cell, QPoint(button->width(), 0)).x();
+    };
+
+    cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf("2_0:received")), 0, 640, 1);
+    ASSERT_FALSE(cell.progressChartView()->isVisibleTo(&cell));
+    const int without = buttonEnd();
+    mine = true;
+    cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf("2_0:sent-by-me")), 0, 640, 1);
+    ASSERT_TRUE(cell.progressChartView()->isVisibleTo(&cell));
+    EXPECT_EQ(without - buttonEnd(), 40);
+
+    kvm::SentMailReadProgressMonitor::shared().cacheProgress(0.5, QStringLiteral("1_0:sent-by-me0"));
+    cell.mailIDProgressUpdated(QStringLiteral("1_0:sent-by-me0"), 0.5);
+    EXPECT_EQ(cell.progressChartView()->progress(), 0.5);
+    kvm::SentMailReadProgressMonitor::shared().cacheProgress(0, QStringLiteral("1_0:sent-by-me0"));
 }
 
 TEST_F(MailCellViewTest, TheBodyIsPaintedInTheCell) {

@@ -9,6 +9,7 @@
 #include "account.h"
 #include "attachment.h"
 #include "attendee.h"
+#include "big_attachment.h"
 #include "bridge/mail/mail_class_map.h"
 #include "calendar_event.h"
 #include "mail.h"
@@ -19,6 +20,7 @@
 namespace reader_mail_source_test {
 
 const QString kAccount = QStringLiteral("me@quenrak.test");
+constexpr qint64 kDraftsRid = 30;
 
 WANMail mailWithId(const QString& id) {
     auto sender = std::make_shared<wan::MutableAttendee>();
@@ -66,6 +68,7 @@ protected:
         s.inlineImageSources = [this](const WANAccount&, const QString& host, const QString&,
                                       const QList<WANAttachment>&) { return inlineOf[host]; };
         s.runInBackground = [this](std::function<void()> work) { pool.push_back(std::move(work)); };
+        s.folderRid = [](qint32 type) { return type == 3 ? kDraftsRid : qint64{-1}; };
         kvm::setMailDetailSources(s);
     }
     ~ReaderMailSourceTest() override { kvm::setMailDetailSources({}); }
@@ -217,6 +220,98 @@ TEST_F(ReaderMailSourceTest, AnAnswerForAReceiverThatWentIsDropped) {
     delete gone;
     settle();
     EXPECT_TRUE(answers.empty());
+}
+
+// What the page is told beside the body comes from the cell's view model:
+// the conversation's other mails, the content type, big attachments, and
+// for a draft the quoted mail it keeps apart from its body, until the
+// body holds that mail itself.
+TEST_F(ReaderMailSourceTest, ThePageIsToldTheMailsFlagsAndADraftsQuoteKeptApart) {
+    const std::string quote = "<p>Earlier words</p>";
+    const std::string header = "<div>On Monday, Ann wrote:</div>";
+    struct Case {
+        const char* name;
+        bool inConversation;
+        int32_t ownContentType;
+        bool big;
+        bool draft;
+        bool referred;
+        std::string body;
+        bool fullBody;
+        int contentType;
+        bool forwarded;
+    };
+    const Case cases[] = {
+        {"mail of a conversation", true, 0, false, false, false, "<p>Hi</p>", true, 1, false},
+        {"plain text with a big attachment", false, 1, true, false, false, "Hi", true, 0, false},
+        {"reply draft not yet accepted", false, 0, false, true, true, "<p>My answer</p>", false, 1, true},
+        {"reply draft the service accepted", false, 0, false, true, true,
+         "<p>My answer</p>" + header + "<blockquote>" + quote + "</blockquote>", false, 1, false},
+        {"draft whose body is whole", false, 0, false, true, true, "<p>My answer</p>", true, 1, false},
+        {"received reply", false, 0, false, false, true, "<p>Answer</p>", true, 1, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = QStringLiteral("f%1").arg(++n);
+        auto row = std::make_shared<wan::MutableMail>();
+        row->setItemID(id.toStdString());
+        row->setContentType(c.ownContentType);
+        row->setFolderRID(c.draft ? kDraftsRid : 1);
+        if (c.referred) {
+            row->setReferHtmlMailBody(quote);
+            row->setReferHtmlHeader(header);
+        }
+        if (c.big) {
+            auto entry = std::make_shared<wan::MutableBigAttachment>();
+            entry->setName("big.zip");
+            row->setBigAttachList({entry});
+        }
+        auto body = std::make_shared<wan::MutableMailBody>();
+        body->setBody(c.body);
+        body->setIsFullBody(c.fullBody);
+        bodies[id] = WANMailBody(body);
+        auto model = kvm::MailDetailViewModel::viewModelWithMail(WANMail(row));
+        model->setHasReferMail(c.inConversation);
+        source.registerViewModel({kAccount, id}, model);
+        answers.clear();
+        load(id);
+        settle();
+        ASSERT_EQ(answers.size(), 1u);
+        ASSERT_TRUE(answers[0]);
+        const zorvel::ReaderMail& told = *answers[0];
+        EXPECT_EQ(told.bodyHtml, QString::fromStdString(c.body));
+        EXPECT_EQ(told.hasReferMail, c.inConversation);
+        EXPECT_EQ(told.contentType, c.contentType);
+        EXPECT_EQ(told.hideBigAttachment, c.big);
+        EXPECT_EQ(told.isDraft, c.draft);
+        EXPECT_EQ(told.forwardedBody, c.forwarded ? QString::fromStdString(quote) : QString());
+        EXPECT_EQ(told.forwardHeader, c.forwarded ? QString::fromStdString(header) : QString());
+    }
+}
+
+// A draft the service has not taken yet has no item id: its page is named
+// by its local id, apart from every mail of the service, and answered from
+// the cell's view model.
+TEST_F(ReaderMailSourceTest, AMailOnlyHereIsAddressedByItsLocalId) {
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setLocalID("9f1c-local");
+    row->setMailBodyRID(5);
+    auto model = kvm::MailDetailViewModel::viewModelWithMail(WANMail(row));
+    const zorvel::ReaderMailAddress address = kvm::MailDetailReaderMailSource::addressOf(*model);
+    EXPECT_EQ(address, (zorvel::ReaderMailAddress{kAccount, "local-mail-9f1c-local"}));
+    bodies[QString()] = readertest::bodyOf("<p>Typed offline</p>");
+    source.registerViewModel(address, model);
+    load(address.itemId);
+    settle();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->bodyHtml, QStringLiteral("<p>Typed offline</p>"));
+    EXPECT_EQ(mailReads, 0);
+
+    // Neither an item id nor a local id: no page at all.
+    auto bare = kvm::MailDetailViewModel::viewModelWithMail(WANMail(std::make_shared<wan::MutableMail>()));
+    EXPECT_FALSE(kvm::MailDetailReaderMailSource::addressOf(*bare).isValid());
 }
 
 }  // namespace reader_mail_source_test

@@ -30,21 +30,36 @@ function reportHeight(force) {
     });
 }
 
-function foldQuote(box) {
-    // The last top-level quotation is the earlier mail this one answers.
-    var quotes = box.querySelectorAll(':scope > blockquote');
-    if (quotes.length === 0) return;
-    var quote = quotes[quotes.length - 1];
+// A control before `quote` that hides and shows it, hidden at first
+// unless `revealed`.
+function addQuoteToggle(quote, revealed) {
     var toggle = document.createElement('div');
     toggle.className = 'quote-toggle';
-    toggle.textContent = labels['body.show.quote'];
-    quote.classList.add('quote-folded');
+    toggle.setAttribute('role', 'button');
+    quote.classList.toggle('quote-folded', !revealed);
+    toggle.textContent = labels[revealed ? 'body.hide.quote' : 'body.show.quote'];
     toggle.addEventListener('click', function () {
         var folded = quote.classList.toggle('quote-folded');
         toggle.textContent = labels[folded ? 'body.show.quote' : 'body.hide.quote'];
         reportHeight(false);
     });
     quote.parentNode.insertBefore(toggle, quote);
+    return toggle;
+}
+
+function foldQuote(box) {
+    // The last top-level quotation is the earlier mail this one answers.
+    var quotes = box.querySelectorAll(':scope > blockquote');
+    if (quotes.length === 0) return;
+    addQuoteToggle(quotes[quotes.length - 1], false);
+}
+
+// The forwarded part's toggle speaks the labels of the last "loadI18N".
+function relabelForwarded() {
+    var toggle = document.querySelector('#forwarded > .quote-toggle');
+    var quote = document.querySelector('#forwarded > blockquote');
+    if (!toggle || !quote) return;
+    toggle.textContent = labels[quote.classList.contains('quote-folded') ? 'body.show.quote' : 'body.hide.quote'];
 }
 
 // A body wider than the pane (a wide table, a fixed-width newsletter) can
@@ -77,19 +92,35 @@ window.loadI18N = function (text) {
     Object.keys(labels).forEach(function (key) {
         if (typeof given[key] === 'string') labels[key] = given[key];
     });
+    relabelForwarded();
 };
 
+// The quoted or forwarded mail a draft keeps apart from its body, shown
+// below it as the sent mail will carry it: the header, then the mail
+// quoted, behind the quote's toggle (revealed when the native side asks).
 window.populateForwarded = function (text) {
     var given = JSON.parse(text);
     var forwarded = document.getElementById('forwarded');
-    forwarded.innerHTML = (given.forwardHeaderText || '') + (given.forwardedBody || '');
+    forwarded.innerHTML = '';
+    if (!given || !given.showForwarded) return;
+    var header = document.createElement('div');
+    header.className = 'forward-header';
+    header.innerHTML = given.forwardHeaderText || '';
+    forwarded.appendChild(header);
+    if (!given.forwardedBody) return;
+    var quote = document.createElement('blockquote');
+    quote.innerHTML = given.forwardedBody;
+    forwarded.appendChild(quote);
+    addQuoteToggle(quote, given.autoRevealForwardedText === true);
 };
 
-window.loadBody = function (body, noReferMail, plainText, hideBigAttachment) {
+// `richText`: the mail is written in HTML (the view model's content type
+// is not 0); a plain-text mail keeps its line breaks.
+window.loadBody = function (body, noReferMail, richText, hideBigAttachment) {
     var box = container();
     bodyKey += 1;
     box.className = '';
-    if (plainText) box.classList.add('plain-text');
+    if (!richText) box.classList.add('plain-text');
     if (hideBigAttachment) box.classList.add('hide-big-attachment');
     box.innerHTML = typeof body === 'string' ? body : '';
     if (noReferMail === 0) foldQuote(box);

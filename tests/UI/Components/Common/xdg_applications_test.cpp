@@ -1,4 +1,4 @@
-#include "UI/Components/Zorvel/Attachment/xdg_applications.h"
+#include "UI/Components/Common/xdg_applications.h"
 
 #include <gtest/gtest.h>
 
