@@ -20,14 +20,6 @@ namespace calendar_lists_detail {
 constexpr int32_t kRefreshFilter = 7;
 constexpr int32_t kWindow = 20;
 
-// One refresh's reports, read and written only on "main", where the sync
-// service reports.
-struct RefreshTally {
-    size_t outstanding = 0;  // parents whose last report has not come
-    ErrorPtr failed;         // the first failure
-    bool answered = false;
-};
-
 template <class Row>
 std::shared_ptr<acd::FilterSortSQLModel<Row, Row>> LiveList(const std::shared_ptr<gem::Context>& db,
                                                             const std::string& sort) {
@@ -64,38 +56,21 @@ void CalendarModule::refreshCalendarsWithFolders(const std::vector<std::shared_p
         entity->InitWithFolder(folder);
         parents.push_back(entity);
     }
-    // The caller hears once, after every folder has given its last report:
-    // the first failure when one failed, else success. Answering at the first
-    // report, as each report would be answered one by one, tells a caller
-    // the sync succeeded while a later folder of the same request fails.
-    auto tally = std::make_shared<calendar_lists_detail::RefreshTally>();
-    tally->outstanding = parents.size();
+    // The caller hears once, after every folder has given its last report
+    // (`WholeRefreshTally`).
+    auto tally = std::make_shared<WholeRefreshTally>(parents.size());
     sync->DoSyncItemsInParents(
         parents, filter, kBizName,
         [success, failure, tally](bool ok, int32_t code, const std::string& message, const SyncEntityList&,
                                   bool willContinue) {
-            if (tally->answered || (ok && willContinue)) return;
-            if (!ok && !tally->failed) {
-                // A folder the service refuses in its answer fails with
-                // code 0; a failure must never read as success.
-                tally->failed = code == 0 ? std::make_shared<Error>(kRefreshFailedCode, message, false)
-                                          : std::make_shared<Error>(code, message, true);
-            }
-            // A failed request is its parents' only report. One of a further
-            // pass that went out in several requests ends the refresh too,
-            // with the others' reports still to come: its failure is the
-            // answer whatever they bring.
-            if (SyncReportAnswersWholeRequest(ok, code, message)) {
-                tally->outstanding = 0;
-            } else if (tally->outstanding > 0) {
-                --tally->outstanding;
-            }
-            if (tally->outstanding > 0) return;
-            tally->answered = true;
-            if (!tally->failed) {
+            if (!tally->Take(ok, code, message, willContinue)) return;
+            if (!tally->failed()) {
                 if (success) success();
             } else if (failure) {
-                failure(tally->failed);
+                // A folder the service refuses in its answer fails with
+                // code 0; a failure must never read as success.
+                failure(tally->code() == 0 ? std::make_shared<Error>(kRefreshFailedCode, tally->message(), false)
+                                           : std::make_shared<Error>(tally->code(), tally->message(), true));
             }
         },
         calendar_lists_detail::kWindow, 0);

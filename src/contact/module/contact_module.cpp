@@ -143,41 +143,19 @@ ContactModule::CancelPtr ContactModule::refreshContactInFolders(const Folders& f
             statement->execute();
         });
     }
-    // The sync reports each folder's passes; the refresh ends once every
-    // folder has given its last report, with the first failure when one
-    // failed (answered at the first final report, a later folder's failure
-    // would be heard as success). A failed request is its folders' only
-    // report. A refresh that went through is a moment the service may take
-    // again what it refused before. Reports come on "main".
-    struct Tally {
-        size_t outstanding = 0;
-        bool failed = false;
-        int32_t code = 0;
-        std::string message;
-        bool answered = false;
-    };
-    auto tally = std::make_shared<Tally>();
-    tally->outstanding = parents.size();
+    // The sync reports each folder's passes; the refresh is answered once,
+    // after every folder's last report (`WholeRefreshTally`). A refresh that
+    // went through is a moment the service may take again what it refused
+    // before. Reports come on "main".
+    auto tally = std::make_shared<WholeRefreshTally>(parents.size());
     std::weak_ptr<ContactModule> weak = weak_from_this();
     auto completion = [tally, hasProfileFolder, weak, folders, account, success = std::move(success),
                        failure = std::move(failure)](bool reportOk, int32_t reportCode, const std::string& reportText,
                                                      const SyncEntityList&, bool willContinue) {
-        if (tally->answered || (reportOk && willContinue)) return;
-        if (!reportOk && !tally->failed) {
-            tally->failed = true;
-            tally->code = reportCode;
-            tally->message = reportText;
-        }
-        if (SyncReportAnswersWholeRequest(reportOk, reportCode, reportText)) {
-            tally->outstanding = 0;
-        } else if (tally->outstanding > 0) {
-            --tally->outstanding;
-        }
-        if (tally->outstanding > 0) return;
-        tally->answered = true;
-        const bool ok = !tally->failed;
-        const int32_t code = tally->code;
-        const std::string message = tally->message;
+        if (!tally->Take(reportOk, reportCode, reportText, willContinue)) return;
+        const bool ok = !tally->failed();
+        const int32_t code = tally->code();
+        const std::string message = tally->message();
         if (ok) {
             if (hasProfileFolder) {
                 if (auto center = NotificationCenter::defaultCenter()) center->postNotification(kSelfFolderRefreshed, {});

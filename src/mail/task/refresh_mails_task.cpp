@@ -18,17 +18,6 @@
 
 namespace wan {
 
-namespace {
-
-// Whether a report answers for the whole request rather than one parent: a
-// request that failed (its code), or an answer that could not be read or
-// applied at all (code 0 without a parent's error text).
-bool answersWholeRequest(bool success, int32_t code, const std::string& message) {
-    return !success && (code != 0 || message.empty() || message == kSyncServiceGone);
-}
-
-}  // namespace
-
 RefreshMailsTask::RefreshMailsTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
                                    std::vector<std::shared_ptr<Folder>> folders, bool sentStatus)
     : BizBaseTask(std::move(context), std::move(account)), folders_(std::move(folders)), sentStatus_(sentStatus) {}
@@ -127,7 +116,7 @@ void RefreshMailsTask::onResult(const std::shared_ptr<Request>& request, bool su
                                 : std::make_shared<Error>(kFolderFailedCode,
                                                           message.empty() ? kFolderFailedMessage : message, false);
     }
-    if (answersWholeRequest(success, code, message)) {
+    if (SyncReportAnswersWholeRequest(success, code, message)) {
         request->pending = 0;
     } else if (!more) {
         --request->pending;

@@ -36,6 +36,7 @@
 // ordering wrapper (`SyncServiceProxy`) can take them over.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,50 @@ using SyncCallback = std::function<void(bool success, int32_t code, const std::s
 inline bool SyncReportAnswersWholeRequest(bool success, int32_t code, const std::string& message) {
     return !success && (code != 0 || message.empty() || message == kSyncServiceGone);
 }
+
+// A refresh of several parents in one request: each parent gives its last
+// report in turn, and the refresh is answered once, after the last of them,
+// with the first failure when one failed. Answered at the first report
+// instead, a later parent's failure would be heard as success. A report that
+// stands for the whole request (a failed request, or one of a further pass
+// that went out in several requests) ends the refresh at once: its failure
+// is the answer whatever the others bring. Used on the thread the sync
+// service reports on.
+class WholeRefreshTally {
+public:
+    explicit WholeRefreshTally(size_t parents) : outstanding_(parents) {}
+
+    // Takes one report; true for the one report that ends the refresh.
+    bool Take(bool success, int32_t code, const std::string& message, bool willContinue) {
+        if (answered_ || (success && willContinue)) return false;
+        if (!success && !failed_) {
+            failed_ = true;
+            code_ = code;
+            message_ = message;
+        }
+        if (SyncReportAnswersWholeRequest(success, code, message)) {
+            outstanding_ = 0;
+        } else if (outstanding_ > 0) {
+            --outstanding_;
+        }
+        if (outstanding_ > 0) return false;
+        answered_ = true;
+        return true;
+    }
+
+    bool failed() const { return failed_; }
+    // The first failure's code and text; a parent the service refuses in its
+    // answer fails with code 0, which its caller must not read as success.
+    int32_t code() const { return code_; }
+    const std::string& message() const { return message_; }
+
+private:
+    size_t outstanding_;
+    bool answered_ = false;
+    bool failed_ = false;
+    int32_t code_ = 0;
+    std::string message_;
+};
 
 // The records that go with each parent interface.
 template <class P>
