@@ -31,7 +31,9 @@ TEST(CalendarDemoWeek, TheSeededWeeksSyncIntoAViewOfTheStandUpsTheHolidayAndTheR
     const int64_t now = Utc(2025, 6, 4, 12);
     ASSERT_EQ(DemoCalendar::weekStartMs(now * 1000), Utc(2025, 6, 2) * 1000);
     ASSERT_EQ(DemoCalendar::weekStartMs(Utc(2025, 6, 2) * 1000), Utc(2025, 6, 2) * 1000) << "a Monday starts its week";
-    ASSERT_EQ(DemoCalendar::weekStartMs(Utc(2025, 6, 8, 23, 59) * 1000), Utc(2025, 6, 2) * 1000) << "Sunday ends it";
+    ASSERT_EQ(DemoCalendar::weekStartMs(Utc(2025, 6, 7, 23, 59) * 1000), Utc(2025, 6, 2) * 1000) << "Saturday ends it";
+    ASSERT_EQ(DemoCalendar::weekStartMs(Utc(2025, 6, 8) * 1000), Utc(2025, 6, 9) * 1000)
+        << "a Sunday starts the client's week: its Monday is the next day";
 
     CalendarWorld w;
     int seeded = 0;
