@@ -2,13 +2,14 @@
 occurrence's event window, the series question of a delete, and a new
 event whose alarm reaches the desktop's notification server."""
 
+import calendar
 import json
 import os
 import subprocess
 import time
 
 from . import screen as S
-from .world import DEMO
+from .world import DEMO, demo_monday
 
 STAND_UP = "Team stand-up"
 REMINDED = "Reminder check"
@@ -143,7 +144,7 @@ class CalendarPageSteps:
         self.check(question, "Delete on a stand-up asked nothing")
         self.check(self.screen.find(question, "button", "Delete All"), "the question offers no Delete All")
         self.screen.press(self.screen.find(question, "button", "Delete This One"))
-        monday = time.strftime("%Y-%m-%d", time.localtime(time.time() - time.localtime().tm_wday * 86400))
+        monday = demo_monday()
 
         def gone():
             item = self.stand_up_occurrences()
@@ -153,7 +154,7 @@ class CalendarPageSteps:
         self.check(changed, "the service's stand-up did not change after Delete This One")
         self.check(changed.get("eventList"), "Delete This One removed the whole series from the service")
         # The series now leaves out Monday's 09:00, and only it.
-        at = int(time.mktime(time.strptime(monday + " 09:00", "%Y-%m-%d %H:%M"))) * 1000
+        at = (calendar.timegm(monday.timetuple()) + 9 * 3600) * 1000
         series = changed["eventList"][0]
         left_out = [d.get("dateTime") for d in series.get("exceptionDateList", [])]
         self.figure(f"the stand-up's series leaves out {left_out} after the delete of {monday} 09:00")
