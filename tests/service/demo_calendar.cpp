@@ -37,12 +37,12 @@ json event(const std::string& subject, int64_t startMs, int64_t endMs, bool allD
 
 int64_t DemoCalendar::weekStartMs(int64_t nowMs) {
     const int64_t days = (nowMs >= 0 ? nowMs : nowMs - kDayMs + 1) / kDayMs;
-    // 1970-01-01 was a Thursday: three days after a Monday.
-    const int64_t sinceMonday = ((days + 3) % 7 + 7) % 7;
-    // The calendar's weeks start on Sunday: a Sunday's week is the one whose
-    // Monday comes the next day, so that "this week" is the week it shows.
-    if (sinceMonday == 6) return (days + 1) * kDayMs;
-    return (days - sinceMonday) * kDayMs;
+    // The client's weeks start on Sunday: the demo's Monday is the day after
+    // the Sunday that starts the shown week, so that on a Sunday the seeded
+    // days are the coming ones, in the week the calendar opens on.
+    // 1970-01-01 was a Thursday: four days after a Sunday.
+    const int64_t sinceSunday = ((days + 4) % 7 + 7) % 7;
+    return (days - sinceSunday + 1) * kDayMs;
 }
 
 int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs) {

@@ -1,6 +1,7 @@
 // The demo account's calendar that the program quenrak-testservice serves: a
 // calendar folder (service type 8) with three items around the clock's
-// week, in UTC:
+// week, in UTC (the week the client's calendar opens on, Sunday to
+// Saturday; its Monday is `DemoCalendar::weekStartMs`):
 //   - a weekly stand-up, Mondays 09:00-09:30 from this week's Monday, four
 //     times; next week's is moved to 11:00 (an exception of the series);
 //   - an all-day event on this week's Friday;
@@ -59,8 +60,9 @@ struct DemoCalendar {
     static constexpr int kSharedServiceType = 13;
     static constexpr const char* kWebSeriesId = "demo-web-series";
 
-    // 00:00 UTC of the Monday of the week (Sunday to Saturday, as the
-    // calendar shows it) that holds `nowMs`, in ms.
+    // 00:00 UTC of the Monday of the week the client's calendar shows on
+    // `nowMs`'s day, in ms: its weeks run Sunday to Saturday, so on a
+    // Sunday this is the next day.
     static int64_t weekStartMs(int64_t nowMs);
 };
 

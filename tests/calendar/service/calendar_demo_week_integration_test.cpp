@@ -32,8 +32,8 @@ TEST(CalendarDemoWeek, TheSeededWeeksSyncIntoAViewOfTheStandUpsTheHolidayAndTheR
     ASSERT_EQ(DemoCalendar::weekStartMs(now * 1000), Utc(2025, 6, 2) * 1000);
     ASSERT_EQ(DemoCalendar::weekStartMs(Utc(2025, 6, 2) * 1000), Utc(2025, 6, 2) * 1000) << "a Monday starts its week";
     ASSERT_EQ(DemoCalendar::weekStartMs(Utc(2025, 6, 7, 23, 59) * 1000), Utc(2025, 6, 2) * 1000) << "Saturday ends it";
-    ASSERT_EQ(DemoCalendar::weekStartMs(Utc(2025, 6, 8, 12) * 1000), Utc(2025, 6, 9) * 1000)
-        << "a Sunday starts the calendar's week, whose Monday is the next day";
+    ASSERT_EQ(DemoCalendar::weekStartMs(Utc(2025, 6, 8) * 1000), Utc(2025, 6, 9) * 1000)
+        << "a Sunday starts the client's week: its Monday is the next day";
 
     CalendarWorld w;
     int seeded = 0;

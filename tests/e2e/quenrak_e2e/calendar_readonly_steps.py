@@ -3,6 +3,7 @@ of an event of bob's shared calendar with its invitation header, a
 calendar imported from an .ics file shown in the week, and the calendars
 of the account signed in after a sign-out."""
 
+import datetime
 import os
 import time
 
@@ -10,7 +11,7 @@ import pyatspi
 
 from . import screen as S
 from .q1b_steps import WEEK_TIME_COLUMN
-from .world import BOB
+from .world import BOB, shown_week_sunday
 
 SHARED_FOLDER = "41"
 PLANNING = "Bob: planning"
@@ -248,13 +249,16 @@ class CalendarReadOnlySteps:
         self.check(until_ms >= last_start_ms,
                    f"the rule ends at {until_ms}, before the last day's occurrence at {last_start_ms}")
         # The last day's occurrence in the week: a double click there opens
-        # the event, not a new one.
+        # the event, not a new one. The calendar opens on today's week, and
+        # the last day may lie in the next (so does the start when the
+        # story runs in a Saturday's last hour).
         win, grid = self.calendar_this_week()
-        week_start = time.localtime(start_ms / 1000)
-        last = time.localtime(last_start_ms / 1000)
-        if (last.tm_wday + 1) % 7 < (week_start.tm_wday + 1) % 7:
+        last_day = datetime.date.fromtimestamp(last_start_ms / 1000)
+        weeks = (shown_week_sunday(last_day) - shown_week_sunday()).days // 7
+        for _ in range(weeks):
             self.screen.press(self.calendar_button(win, "Next"))
             time.sleep(1.0)
+        if weeks:
             grid = self.screen.wait(lambda: self.calendar_node(win, "Week grid"), 10)
         self.check(self.screen.wait(lambda: subject in self.calendar_shown(grid), 30),
                    f"the week shows {self.calendar_shown(grid)!r}, not {subject}")

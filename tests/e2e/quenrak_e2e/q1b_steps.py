@@ -113,6 +113,41 @@ class EventEditorSteps:
         self.picture("week-grid-not-scrolled")
         return None
 
+    def open_in_week(self, grid, start_ms, end_ms, opened):
+        """Double-clicks the occurrence from `start_ms` to `end_ms` (ms) in
+        the shown week until `opened()` finds its window; the window and the
+        point that opened it, or (None, None). The story's own events start
+        on the next hour of the day it runs, so at some hours they share a
+        demo occurrence's hours, each taking a part of the day's column (or,
+        starting later within it, the column's width from there on): the
+        points tried go across the column at a few times of the occurrence,
+        and a window that opens on another event or on the empty grid is
+        closed before the next."""
+        span = max(2, (end_ms - start_ms) // 60000)
+        minutes = sorted({min(15, span // 2), span // 2, span - min(10, span // 3)})
+        # The first window of a run may take longer to open than a miss.
+        wait = 15
+        for minute in minutes:
+            for across in (0.5, 0.8, 0.2):
+                point = self.week_grid_point(grid, start_ms, minute, across)
+                if not point:
+                    return None, None
+                shown = {S.name_of(w) for w in self.screen.windows() if S.showing(w)}
+                self.screen.click_at(*point, double=True)
+                window = self.screen.wait(opened, wait)
+                wait = 8
+                if window:
+                    return window, point
+                for other in self.screen.windows():
+                    if S.showing(other) and S.name_of(other) not in shown:
+                        field = self.screen.find(other, "text", "Subject")
+                        self.log(f"  {minute} min in, {across:.1f} across the column opened "
+                                 f"{(S.text_of(field) if field else S.name_of(other))!r}; trying another point")
+                        self.screen.focus_window(other)
+                        self.screen.key("ctrl+w")
+                        self.screen.wait(lambda: not S.showing(other), 5)
+        return None, None
+
     def event_editor_locked(self):
         self.need("sign in through the login window")
         shared = self.screen.wait(lambda: self.events_named(SHARED_EVENT, folder=SHARED_FOLDER), 10)
@@ -120,14 +155,10 @@ class EventEditorSteps:
         win, grid = self.calendar_this_week()
         self.check(self.screen.wait(lambda: SHARED_EVENT in self.calendar_shown(grid), 30),
                    f"this week shows {self.calendar_shown(grid)!r}, not {SHARED_EVENT}")
-        start = shared[0].get("startTime")
-        point = self.week_grid_point(grid, start, 60)
-        self.check(point, "the shared event's hours cannot be scrolled into view")
         def opened():
             return self.event_window_with_subject(SHARED_EVENT)
 
-        self.screen.click_at(*point, double=True)
-        editor = self.screen.wait(opened, 15)
+        editor, _ = self.open_in_week(grid, shared[0].get("startTime"), shared[0].get("endTime"), opened)
         self.check(editor, f"a double click on {SHARED_EVENT} opened no event window")
         # The folder's right is asked once; the service answers false.
         time.sleep(1.5)
@@ -170,10 +201,8 @@ class EventEditorSteps:
         win, grid = self.calendar_this_week()
         self.check(self.screen.wait(lambda: subject in self.calendar_shown(grid), 30),
                    f"this week shows no \"{subject}\"")
-        point = self.week_grid_point(grid, series[0].get("startTime"), 15)
-        self.check(point, "the series' first occurrence cannot be scrolled into view")
-        self.screen.click_at(*point, double=True)
-        editor = self.screen.wait(lambda: self.event_window_with_subject(subject), 15)
+        editor, _ = self.open_in_week(grid, series[0].get("startTime"), series[0].get("endTime"),
+                                      lambda: self.event_window_with_subject(subject))
         self.check(editor, f"a double click on \"{subject}\" opened no event window")
         self.screen.focus_window(editor)
         field = self.screen.find(editor, "text", "Subject")

@@ -2,20 +2,18 @@
 occurrence's event window, the series question of a delete, and a new
 event whose alarm reaches the desktop's notification server."""
 
+import calendar
 import json
 import os
 import subprocess
 import time
 
 from . import screen as S
-from .world import DEMO
+from .world import DEMO, demo_monday
 
 STAND_UP = "Team stand-up"
 REMINDED = "Reminder check"
 NOTIFICATIONS = "org.freedesktop.Notifications"
-# The week grid: 1,680 px for 24 hours, the hour column 51 px wide.
-GRID_HOURS_PX = 70.0
-HOUR_COLUMN = 51
 
 # A stand-in desktop notification server on the run's session bus: it
 # answers Notify with a fresh id, as a desktop's would.
@@ -60,27 +58,12 @@ class CalendarPageSteps:
     the desktop."""
 
     # ---- helpers
-    def week_point(self, grid, day, hour):
-        """The screen point of `hour` (a float) in column `day` (0 Sunday) of
-        the week grid, scrolled into the grid's viewport first."""
-        viewport = S.safe(lambda: grid.parent)
-        moved = False
-        for _ in range(40):
-            gx, gy, gw, gh = S.extents(grid)
-            vx, vy, vw, vh = S.extents(viewport) if viewport else (gx, gy, gw, gh)
-            column = (gw - HOUR_COLUMN) / 7.0
-            x = int(gx + HOUR_COLUMN + day * column + column / 2)
-            y = int(gy + hour * GRID_HOURS_PX)
-            if vy + 10 <= y <= vy + vh - 10:
-                return x, y
-            # (A synchronous move to where the pointer already is would wait
-            # for a motion that never comes.)
-            if not moved:
-                self.screen.xdo("mousemove", "--sync", str(x), str(vy + vh // 2))
-                moved = True
-            self.screen.xdo("click", "4" if y < vy + 10 else "5")
-            time.sleep(0.1)
-        return None
+    def open_stand_up(self, grid):
+        """This week's stand-up (Monday 09:00 to 09:30 UTC, as the service
+        seeds it), double-clicked in the week grid: its window and the point
+        that opened it."""
+        start = (calendar.timegm(demo_monday().timetuple()) + 9 * 3600) * 1000
+        return self.open_in_week(grid, start, start + 30 * 60 * 1000, lambda: self.window_with_text(STAND_UP))
 
     def window_with_text(self, text):
         """A shown window other than the main one that holds a text field or
@@ -108,11 +91,7 @@ class CalendarPageSteps:
         win, grid = self.calendar_this_week()
         self.check(self.screen.wait(lambda: STAND_UP in self.calendar_shown(grid), 20),
                    f"this week shows no stand-up: {self.calendar_shown(grid)!r}")
-        # Monday's stand-up, 09:00 to 09:30.
-        point = self.week_point(grid, 1, 9.25)
-        self.check(point, "Monday 09:15 cannot be scrolled into the week")
-        self.screen.click_at(*point, double=True)
-        opened = self.screen.wait(lambda: self.window_with_text(STAND_UP), 15)
+        opened, _ = self.open_stand_up(grid)
         time.sleep(1.0)
         self.picture("calendar-event-window")
         self.check(opened, "a double-click on the stand-up opened no window showing it")
@@ -131,8 +110,13 @@ class CalendarPageSteps:
                    f"this week shows no stand-up: {self.calendar_shown(grid)!r}")
         before = self.stand_up_occurrences()
         self.check(before, "the service holds no stand-up")
-        point = self.week_point(grid, 1, 9.25)
-        self.check(point, "Monday 09:15 cannot be scrolled into the week")
+        # The point where a double-click opens the stand-up is where a click
+        # chooses it (another event may share its hours).
+        opened, point = self.open_stand_up(grid)
+        self.check(opened, "a double-click on the stand-up opened no window showing it")
+        self.screen.focus_window(opened)
+        self.screen.key("ctrl+w")
+        self.check(self.screen.wait(lambda: not S.showing(opened), 5), "Ctrl+W left the stand-up's window open")
         self.screen.click_at(*point)
         time.sleep(0.3)
         self.screen.key("Delete")
@@ -143,8 +127,7 @@ class CalendarPageSteps:
         self.check(question, "Delete on a stand-up asked nothing")
         self.check(self.screen.find(question, "button", "Delete All"), "the question offers no Delete All")
         self.screen.press(self.screen.find(question, "button", "Delete This One"))
-        # The service's Monday of the shown week (Sunday to Saturday).
-        monday = time.strftime("%Y-%m-%d", time.localtime(time.time() - ((time.localtime().tm_wday + 1) % 7 - 1) * 86400))
+        monday = demo_monday()
 
         def gone():
             item = self.stand_up_occurrences()
@@ -154,7 +137,7 @@ class CalendarPageSteps:
         self.check(changed, "the service's stand-up did not change after Delete This One")
         self.check(changed.get("eventList"), "Delete This One removed the whole series from the service")
         # The series now leaves out Monday's 09:00, and only it.
-        at = int(time.mktime(time.strptime(monday + " 09:00", "%Y-%m-%d %H:%M"))) * 1000
+        at = (calendar.timegm(monday.timetuple()) + 9 * 3600) * 1000
         series = changed["eventList"][0]
         left_out = [d.get("dateTime") for d in series.get("exceptionDateList", [])]
         self.figure(f"the stand-up's series leaves out {left_out} after the delete of {monday} 09:00")

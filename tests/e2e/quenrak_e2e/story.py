@@ -2,6 +2,7 @@
 from the window (the accessibility bus, pictures) or from the service (its
 request log and mailbox state)."""
 
+import datetime
 import html
 import os
 import re
@@ -26,7 +27,7 @@ from .q1d_steps import EventDescriptionSteps
 from .event_preview_save_steps import EventPreviewSaveSteps
 from .week_delete_question_steps import WeekDeleteQuestionSteps
 from .q2b_steps import CalendarPageSteps
-from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service, clock_time, recovery_offer_due
+from .world import BOB, CALENDAR_ROW_PREFIX, DEMO, Service, clock_time, demo_monday, recovery_offer_due, shown_week_sunday
 from .q3b_steps import InvitationSteps
 from .nav_steps import NavigatorMailSteps
 from .q3c_steps import InvitationAttachmentSteps
@@ -1088,20 +1089,18 @@ class Story(ContactsSteps, EventEditorSteps, EventAttachmentSteps, CalendarPageS
     def calendar_month_more(self):
         self.need("the Month button shows the month")
         win = self.calendar_home()
-        # Next Tuesday lies in this month's grid or the next's.
-        for _ in range(2):
-            view = self.calendar_node(win, "Month grid")
-            if view and "Retro" in self.calendar_shown(view) and "Design sync" in self.calendar_shown(view):
-                break
+        # The service's crowded next Tuesday, on the page of its own month:
+        # the page shows six weeks from the month's first, so that on the
+        # month's last days next week may lie below this month's page
+        # (its grid holds the weeks around it, out of view).
+        tuesday = demo_monday() + datetime.timedelta(days=8)
+        today = datetime.date.today()
+        self.screen.press(self.calendar_button(win, "Today"))
+        time.sleep(1)
+        if (tuesday.year, tuesday.month) != (today.year, today.month):
             self.screen.press(self.calendar_button(win, "Next"))
             time.sleep(1)
-        today = time.localtime()
-        # Days to next week's Tuesday from today: the Tuesday after the next
-        # week's Monday (weeks start on Sunday, a Sunday's Monday the next
-        # day).
-        days_to_monday = ((7 - today.tm_wday) % 7 or 7) + (7 if today.tm_wday == 6 else 0)
-        tuesday = time.localtime(time.mktime(today) + (days_to_monday + 1) * 86400)
-        sunday = time.strftime("%Y-%m-%d", time.localtime(time.mktime(tuesday) - 2 * 86400))
+        sunday = shown_week_sunday(tuesday).isoformat()
         shown_month = self.calendar_shown(self.calendar_node(win, "Month grid") or win)
         grid = self.calendar_node(win, "Month grid")
         week = self.screen.find(grid, pred=lambda n: S.safe(lambda: n.description, "") == sunday, max_rows=400)

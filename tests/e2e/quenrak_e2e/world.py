@@ -2,6 +2,7 @@
 accessibility bus, the local test service and the program, each in the run's
 own folder, started as scripts/run.sh starts them."""
 
+import datetime
 import json
 import os
 import re
@@ -26,6 +27,26 @@ RECOVERY_AFTER = 2
 # How long a start may take before the program counts its crash reports:
 # a prediction holds only when the count is the same over that time.
 COUNTED_WITHIN = 60
+
+
+# The zone of the whole run (the program, the service, the driver's own
+# clock): the service seeds the demo's days and hours in UTC, and the steps
+# point at those hours in the calendar's grid, on any machine.
+RUN_ZONE = "Etc/UTC"
+
+
+def shown_week_sunday(day=None):
+    """The Sunday that starts the calendar's week holding `day` (a date;
+    today when None): the program's weeks run Sunday to Saturday."""
+    day = day or datetime.date.today()
+    return day - datetime.timedelta(days=(day.weekday() + 1) % 7)
+
+
+def demo_monday(day=None):
+    """The Monday of the service's demo week on `day` (today when None), as
+    the service works it out: the day after the shown week's Sunday, so that
+    on a Sunday it is the next day."""
+    return shown_week_sunday(day) + datetime.timedelta(days=1)
 
 
 class StartError(Exception):
@@ -181,6 +202,9 @@ class World:
         self.seed_mails = seed_mails
         self.screen = screen
         self.env = dict(os.environ)
+        self.env["TZ"] = RUN_ZONE
+        os.environ["TZ"] = RUN_ZONE
+        time.tzset()
         self.procs = {}
         self._app = None
         self.app_log = os.path.join(self.work, "program.log")
