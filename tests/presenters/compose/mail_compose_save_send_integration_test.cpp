@@ -270,6 +270,54 @@ TEST_F(ComposeSaveSendTest, AClosingSaveLeavesOnlyTheDraftOnceTheWindowLetsGo) {
     }
 }
 
+// A reply whose quote the user typed over asks the service to add the
+// quote; once the service has taken the draft, the stored body holds it.
+// Opened again for editing, the draft shows that quote once, not once in
+// its body and again below it.
+TEST_F(ComposeSaveSendTest, AReplyDraftTheServiceTookOpensForEditingWithItsQuoteOnce) {
+    const std::string quoted = "the deal from outside";
+    auto source = c.inboxMail(mailworld::serverMail("Links", "ben@example.com", 1700000000000));
+    ASSERT_NE(source, nullptr);
+    source = c.withStoredBody(source, "<p>" + quoted + "</p>");
+    auto reply = c.presenter(zorvel_gen::MailComposer::CreateInstanceForReplyMail(source, false, false, c.w.world.account));
+    ASSERT_NE(reply, nullptr);
+    reply->AddInterface(std::make_shared<RecordingScreen>());
+    ASSERT_TRUE(runMainUntil([&] { return reply->loadState() == 0; }));
+    c.settle();
+    ASSERT_NE(reply->bodyContent()->quotedBody().find(quoted), std::string::npos);
+    reply->SetMailBody("<p>my answer</p>", false, true);
+    const uint64_t draftRid = reply->composingMail()->rid();
+    SaveEnds ends;
+    reply->Save(true, ends.localDone(), ends.serverDone(), ends.failure(), nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return ends.server + ends.failures.size() > 0; }));
+    ASSERT_EQ(ends.server, 1);
+    reply.reset();
+    c.settle();
+
+    auto occurrences = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) n++;
+        return n;
+    };
+    auto draft = wan::Mail::objectWithRID(draftRid, c.w.world.database);
+    ASSERT_NE(draft, nullptr);
+    ASSERT_FALSE(draft->itemID().empty());
+    auto stored = c.w.module->readMailBody(c.w.world.account, draft);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(occurrences(stored->body()), 1u) << stored->body();
+
+    auto edit = c.presenter(zorvel_gen::MailComposer::CreateInstanceForUpdateDraft(draft, c.w.world.account));
+    ASSERT_NE(edit, nullptr);
+    c.settle();
+    auto& content = *edit->bodyContent();
+    ASSERT_NE(content.body().find("my answer"), std::string::npos);
+    // The editor shows the quoted part below a draft's body unless the body
+    // is marked whole.
+    const std::string shown = content.body() + (content.isFullBody() ? std::string() : content.quotedBody());
+    EXPECT_EQ(occurrences(shown), 1u) << shown;
+    edit->Discard();
+}
+
 TEST_F(ComposeSaveSendTest, DiscardKeepsARowTheModuleMovedToTheOutbox) {
     ASSERT_NE(p, nullptr);
     addRecipient("bob@example.com");
