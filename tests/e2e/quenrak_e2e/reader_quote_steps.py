@@ -123,17 +123,13 @@ class ReaderQuoteSteps:
         self.select_folder("Drafts")
         self.choose_row(win, REPLY_SUBJECT)
         count = len(self.compose_windows())
-        row = self.row_named(self.mail_list(win), REPLY_SUBJECT)
-        self.check(row is not None, f"Drafts has no row \"{REPLY_SUBJECT}\"")
-        self.screen.click(row, double=True)
+        # Return on the chosen row, as a double click does (whose second
+        # click would land on the window opening under the pointer).
+        self.screen.key("Return")
         edit = self.new_window(count)
-        self.check(edit, "a double click on the draft opened no window to edit it")
+        self.check(edit, "Return on the draft opened no window to edit it")
         shown = self.screen.wait(lambda: (lambda t: t if "My answer about the links" in t and QUOTED in t else None)(
             self.compose_text(edit)), 20)
-        # The pointer left where the row was would hover over the toolbar.
-        box = S.extents(edit)
-        if box:
-            self.screen.xdo("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] - 100))
         time.sleep(0.8)
         self.picture("reply-draft-edited")
         text = self.compose_text(edit)
