@@ -147,6 +147,8 @@ MailComposePresenter::MailComposePresenter(std::shared_ptr<Account> account,
 
 MailComposePresenter::~MailComposePresenter() {
     if (attachmentsUi_) attachmentsUi_->ClearModifyDelegate();
+    // Kept, the row a closing save went on in and its backup would come back at the next start as a second, unsent copy of the draft.
+    if (closingCopyRid_ != 0) dropClosingCopy();
 }
 
 std::shared_ptr<Mail> MailComposePresenter::mail() { return composingMail_; }

@@ -13,6 +13,10 @@
 // pass `SanitizeMailHtml`, and the quote headers escape every text they
 // insert.
 //
+// A presenter let go after a save with closeAfterSave (its screen closed
+// after it) takes with it the row the save went on in and the backup, once
+// the draft is stored, unless that save failed.
+//
 // Answers: `Save` calls exactly one of its failure function or its local
 // completion (then its server completion or its failure function), unless
 // the presenter is gone first; a save refused because another save or a send
@@ -217,6 +221,9 @@ private:
     void save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
               const std::shared_ptr<zorvel_gen::ProgressCallback>& progress, bool endOnNetworkError);
     void onSaveDraftToLocalSuccess();
+    // Deletes the row a closing save went on in (while it is still in the
+    // composing folder) and the backup; see `closingCopyRid_`.
+    void dropClosingCopy();
     // Puts the server's id into the stored row on the write queue, then
     // adopts the saved draft and runs `then` on "main".
     void onSaveDraftToServerSuccess(int64_t rid, std::function<void()> then);
@@ -263,6 +270,11 @@ private:
     bool isSaving_ = false;
     bool isSending_ = false;
     bool closeAfterSave_ = false;
+    // The row a save with closeAfterSave went on in once the draft was
+    // stored, while that save has not failed and nothing was sent or saved
+    // since (0 otherwise): the screen closes after such a save, so the row
+    // holds nothing but a copy of the draft.
+    uint64_t closingCopyRid_ = 0;
     std::shared_ptr<Mail> savingMail_;
     std::shared_ptr<MutableMailBody> savingMailBody_;
     std::string referItemIDOfBase_;

@@ -233,6 +233,7 @@ void MailComposePresenter::removeSafeBoxBackup() { ComposeBackup::Remove(SDKCont
 void MailComposePresenter::Send(float) {
     if (isSaving_ || isSending_) return;
     isSending_ = true;
+    closingCopyRid_ = 0;
     if (asCalendar_) {
         if (!ComposeCalendarParts::Get().send) {
             isSending_ = false;
@@ -374,6 +375,7 @@ void MailComposePresenter::save(bool closeAfterSave, Done localDone, Done server
     }
     closeAfterSave_ = closeAfterSave;
     isSaving_ = true;
+    closingCopyRid_ = 0;
     writeSafeBoxBackup();
     lastCheckFailure_ = kBusyCode;
     if (!checkMailValidity(true, true, false) || !checkSenderAndAttachments() || !composingMail_ || !mailModule_) {
@@ -420,6 +422,9 @@ void MailComposePresenter::save(bool closeAfterSave, Done localDone, Done server
             if (!self || *ended) return;
             *ended = true;
             self->isSaving_ = false;
+            // The draft did not reach the service: the composition goes on
+            // in its row (a screen may stay open with it).
+            self->closingCopyRid_ = 0;
             self->savingMail_ = nullptr;
             self->savingMailBody_ = nullptr;
             if (self->ui_) self->ui_->onSaveDraftFinish(false);
@@ -435,6 +440,7 @@ void MailComposePresenter::onSaveDraftToLocalSuccess() {
     auto next = mailModule_->createMail(account_);
     if (!next) return;
     composingMail_ = next;
+    if (closeAfterSave_) closingCopyRid_ = next->rid();
     SetupProposeSenders();
     setupDraftCopy(saved);
     auto db = composingMail_->context();
@@ -569,9 +575,30 @@ void MailComposePresenter::adoptSavedDraft(const std::shared_ptr<Mail>& saved) {
             composingMail_->localID().c_str());
 }
 
+void MailComposePresenter::dropClosingCopy() {
+    const uint64_t rid = std::exchange(closingCopyRid_, 0);
+    auto db = composingMail_ && composingMail_->rid() == rid ? composingMail_->context() : nullptr;
+    if (db) {
+        db->executeWrite(
+            [rid](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
+                // Only a row still in the composing folder is the copy; one
+                // the mail module has taken (a draft, a mail being sent)
+                // stays.
+                auto stored = Mail::objectWithRID(rid, c);
+                auto folder = stored ? stored->folder(c) : nullptr;
+                if (!folder || folder->type() != kComposingType) return;
+                Mail::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(static_cast<int64_t>(rid)); });
+            },
+            [](const gem::TransactionResult&) {});
+    }
+    // The draft is stored in the local database by now.
+    removeSafeBoxBackup();
+}
+
 // ---- discarding
 
 void MailComposePresenter::Discard() {
+    closingCopyRid_ = 0;
     if (attachmentsUi_) attachmentsUi_->Discard();
     if (composingMail_) {
         if (auto db = composingMail_->context()) {

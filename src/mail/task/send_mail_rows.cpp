@@ -138,6 +138,8 @@ void SendMailTask::updateMailForDraft(const MailUpdateResponseEntity& answer, co
             if (!mail->referHtmlMailBody().empty()) text += "<blockquote>" + mail->referHtmlMailBody() + "</blockquote>";
             auto bodyCopy = body->mutableCopy();
             bodyCopy->setBody(text);
+            // Marked whole, as it now is: left marked not whole, the body gets the quote shown again below it.
+            bodyCopy->setIsFullBody(true);
             bodyCopy->updateObject(connection);
         }
     }

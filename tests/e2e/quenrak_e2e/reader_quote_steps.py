@@ -3,7 +3,9 @@ user typed over, saved as a draft while the service is out of reach, keeps
 the mail it answers apart from its own text (the service joins them when
 it takes the draft); the reader shows the draft, not yet on the service,
 with that mail below the text, behind the quote's toggle, and once the
-service has the draft, the quote once."""
+service has the draft, the quote once. Opened again for editing, the draft
+shows that mail once too; and a mail closed with Save is a draft, not an
+unsent mail the next start offers again."""
 import signal
 import time
 
@@ -16,13 +18,20 @@ REPLY_SUBJECT = "Re: " + LINKS_SUBJECT
 QUOTED = "deal from outside"
 HIDE_QUOTE = "Hide quoted text"
 SHOW_QUOTE = "Show quoted text"
+READER_DRAFT_STEP = ("a reply saved as a draft while the service is out of reach shows the mail it answers in the "
+                     "reader, behind the quote's toggle, and once on the service still once")
+# What the mail module logs when a start looks for the unsent mails to open.
+COMPOSING_QUERY = "queryComposingMails called"
 
 
 class ReaderQuoteSteps:
     def reader_quote_steps(self):
         return [
-            ("a reply saved as a draft while the service is out of reach shows the mail it answers in the reader, "
-             "behind the quote's toggle, and once on the service still once", self.reader_draft_quote),
+            (READER_DRAFT_STEP, self.reader_draft_quote),
+            ("the reply draft the service took opens for editing with the mail it answers quoted once",
+             self.reply_draft_edited_quote_once),
+            ("a reply closed with Save is not offered again as an unsent mail at the next start, and Drafts holds it "
+             "once", self.reply_draft_not_offered_again),
         ]
 
     def draft_reader_text(self, win, answer):
@@ -107,19 +116,53 @@ class ReaderQuoteSteps:
         self.check(again.count(QUOTED) == 1,
                    f"the draft on the service shows the quoted mail {again.count(QUOTED)} times: {again[:400]!r}")
         self.select_folder("Inbox")
-        self.forget_reopened_reply()
 
-    def forget_reopened_reply(self):
-        """A mail closed with Save goes on in a composing copy, which the
-        next start opens again: started anew, the program shows the reply,
-        and closing it unchanged lets it go, so that no later start opens it
-        over another step's window."""
+    def reply_draft_edited_quote_once(self):
+        self.need(READER_DRAFT_STEP)
+        win = self.home()
+        self.select_folder("Drafts")
+        self.choose_row(win, REPLY_SUBJECT)
+        count = len(self.compose_windows())
+        # Return on the chosen row, as a double click does (whose second
+        # click would land on the window opening under the pointer).
+        self.screen.key("Return")
+        edit = self.new_window(count)
+        self.check(edit, "Return on the draft opened no window to edit it")
+        shown = self.screen.wait(lambda: (lambda t: t if "My answer about the links" in t and QUOTED in t else None)(
+            self.compose_text(edit)), 20)
+        time.sleep(0.8)
+        self.picture("reply-draft-edited")
+        text = self.compose_text(edit)
+        self.check(shown, f"the draft opened for editing does not show its answer and the mail it answers: "
+                          f"{text[:300]!r}")
+        self.check(text.count(QUOTED) == 1,
+                   f"the draft opened for editing shows the mail it answers {text.count(QUOTED)} times: {text[:400]!r}")
+        self.discard(edit)
+        self.check(self.screen.wait(lambda: len(self.compose_windows()) <= count, 10), "the draft's window did not close")
+        self.select_folder("Inbox")
+
+    def reply_draft_not_offered_again(self):
+        """The start after the reply was closed with Save opens no window for
+        it: it is a draft, in Drafts once, here and on the service."""
+        self.need(READER_DRAFT_STEP)
+        looked_before = self.world.program_log().count(COMPOSING_QUERY)
         self.world.kill_program(signal.SIGTERM, timeout=20)
         self.world.start_program()
-        self.main_window(60)
-        reopened = self.screen.wait(lambda: next((w for w in self.compose_windows()
-                                                  if REPLY_SUBJECT in S.name_of(w)), None), 30)
-        if reopened is not None:
-            self.discard(reopened)
-        self.check(self.screen.wait(lambda: not any(REPLY_SUBJECT in S.name_of(w) for w in self.compose_windows()),
-                                    10), "the reply opened again at the new start stayed open")
+        win = self.main_window(60)
+        looked = self.screen.wait(lambda: self.world.program_log().count(COMPOSING_QUERY) > looked_before, 60, step=1)
+        # The windows of the unsent mails it finds open right after.
+        time.sleep(4)
+        offered = [S.name_of(w) for w in self.compose_windows()]
+        self.picture("reply-draft-after-restart")
+        self.check(looked, "the new start did not look for unsent mails")
+        self.check(not any(REPLY_SUBJECT in name for name in offered),
+                   f"the new start offered the reply closed with Save as an unsent mail: {offered}")
+        self.select_folder("Drafts")
+        listed = self.screen.wait(lambda: self.row_named(self.mail_list(win), REPLY_SUBJECT), 20)
+        rows = [S.name_of(r) for r in self.rows(self.mail_list(win)) if REPLY_SUBJECT.lower() in S.name_of(r).lower()]
+        self.picture("reply-draft-in-drafts-after-restart")
+        self.check(listed, f"after the new start Drafts does not list \"{REPLY_SUBJECT}\"")
+        self.check(len(rows) == 1, f"after the new start Drafts lists \"{REPLY_SUBJECT}\" {len(rows)} times")
+        on_service = self.mails_titled(DEMO, REPLY_SUBJECT, "Drafts")
+        self.check(len(on_service) == 1, f"the service's Drafts hold \"{REPLY_SUBJECT}\" {len(on_service)} times")
+        self.select_folder("Inbox")

@@ -5,11 +5,13 @@
 // server's id, the outbox row a discard keeps, and the encrypted backup that
 // only this installation's key reads.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "src/calendar_min/item/recurrence_rule.h"
 #include "src/mail_common/tables/attachment_entity.h"
 #include "tests/presenters/compose/compose_world.h"
+#include "tests/service/fault_script.h"
 
 namespace {
 
@@ -26,6 +29,9 @@ using composeworld::ComposeWorld;
 using composeworld::json;
 using composeworld::RecordingScreen;
 using quenrak::test::runMainUntil;
+namespace testservice = quenrak::testservice;
+
+constexpr const char* kUpdatePath = "v1/items/update";
 
 struct SaveEnds {
     int local = 0;
@@ -191,6 +197,125 @@ TEST_F(ComposeSaveSendTest, SaveContinuesInANewRowThatCarriesTheDraftsServerId) 
     c.settle();
     EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(next->rid())), "0");
     EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(first)), "1");
+}
+
+// A save that closes the window ends the composition: once the window lets
+// the presenter go, the draft is all that is left of it, whether the service
+// has answered or still holds the upload, and whether the mail was saved
+// before (Ctrl+S) or not. The row the save went on in, kept, would open
+// again at the next start as a second, unsent copy of the draft. A save the
+// service refused goes on in that row, with its backup.
+TEST_F(ComposeSaveSendTest, AClosingSaveLeavesOnlyTheDraftOnceTheWindowLetsGo) {
+    struct Case {
+        const char* name;
+        bool savedFirst;
+        std::optional<testservice::FaultScript> upload;
+        bool waitForTheServersEnd;
+        const char* composingCopies;
+        size_t backups;
+    };
+    const std::vector<Case> cases = {
+        {"answered", false, std::nullopt, true, "0", 0},
+        {"saved before, then answered", true, std::nullopt, true, "0", 0},
+        {"refused", false, testservice::faults::resultCode(1500), true, "1", 1},
+        // Last: its upload ends after the case.
+        {"held by the service", false, testservice::faults::stall(), false, "0", 0},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        auto& service = c.w.world.world.service;
+        service.clearScripts("api", kUpdatePath);
+        auto presenter = c.presenter(zorvel_gen::MailComposer::CreateInstance(c.w.world.account));
+        ASSERT_NE(presenter, nullptr);
+        presenter->AddAttendeeTokensAsRecipients({std::make_shared<wan::AttendeeTokenImp>("bob@example.com", "Bob", true)},
+                                                 0);
+        const std::string subject = std::string("Closed with Save, ") + one.name;
+        presenter->SetSubject(subject);
+        presenter->SetMailBody("<p>kept</p>", true, true);
+        c.settle();
+        if (one.savedFirst) {
+            SaveEnds first;
+            presenter->Save(false, first.localDone(), first.serverDone(), first.failure(), nullptr);
+            ASSERT_TRUE(runMainUntil([&] { return first.server + first.failures.size() > 0; }));
+            c.settle();
+        }
+        if (one.upload) service.script("api", kUpdatePath, *one.upload);
+
+        SaveEnds ends;
+        presenter->Save(true, ends.localDone(), ends.serverDone(), ends.failure(), nullptr);
+        if (one.waitForTheServersEnd) {
+            ASSERT_TRUE(runMainUntil([&] { return ends.server + ends.failures.size() > 0; }));
+        } else {
+            ASSERT_TRUE(runMainUntil([&] {
+                return ends.local > 0 && service.waitForInFlight("api", kUpdatePath, 1, std::chrono::milliseconds(0));
+            }));
+        }
+        c.settle();
+        presenter.reset();
+        c.settle();
+
+        auto inFolder = [&](int type) {
+            return c.w.world.value("SELECT COUNT(*) FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE f.type = " +
+                                   std::to_string(type) + " AND m.subject = '" + subject + "'");
+        };
+        EXPECT_EQ(inFolder(3), "1") << "the draft, once";
+        EXPECT_EQ(inFolder(9), one.composingCopies);
+        EXPECT_EQ(c.backups().size(), one.backups);
+        service.clearScripts("api", kUpdatePath);
+        service.releaseStalled();
+        c.settle();
+        // What is left over goes before the next case.
+        c.w.world.exec("DELETE FROM Mail WHERE subject = '" + subject + "'");
+        for (const auto& file : c.backups()) ::unlink(file.c_str());
+    }
+}
+
+// A reply whose quote the user typed over asks the service to add the
+// quote; once the service has taken the draft, the stored body holds it.
+// Opened again for editing, the draft shows that quote once, not once in
+// its body and again below it.
+TEST_F(ComposeSaveSendTest, AReplyDraftTheServiceTookOpensForEditingWithItsQuoteOnce) {
+    const std::string quoted = "the deal from outside";
+    auto source = c.inboxMail(mailworld::serverMail("Links", "ben@example.com", 1700000000000));
+    ASSERT_NE(source, nullptr);
+    source = c.withStoredBody(source, "<p>" + quoted + "</p>");
+    auto reply = c.presenter(zorvel_gen::MailComposer::CreateInstanceForReplyMail(source, false, false, c.w.world.account));
+    ASSERT_NE(reply, nullptr);
+    reply->AddInterface(std::make_shared<RecordingScreen>());
+    ASSERT_TRUE(runMainUntil([&] { return reply->loadState() == 0; }));
+    c.settle();
+    ASSERT_NE(reply->bodyContent()->quotedBody().find(quoted), std::string::npos);
+    reply->SetMailBody("<p>my answer</p>", false, true);
+    const uint64_t draftRid = reply->composingMail()->rid();
+    SaveEnds ends;
+    reply->Save(true, ends.localDone(), ends.serverDone(), ends.failure(), nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return ends.server + ends.failures.size() > 0; }));
+    ASSERT_EQ(ends.server, 1);
+    reply.reset();
+    c.settle();
+
+    auto occurrences = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) n++;
+        return n;
+    };
+    auto draft = wan::Mail::objectWithRID(draftRid, c.w.world.database);
+    ASSERT_NE(draft, nullptr);
+    ASSERT_FALSE(draft->itemID().empty());
+    auto stored = c.w.module->readMailBody(c.w.world.account, draft);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(occurrences(stored->body()), 1u) << stored->body();
+
+    auto edit = c.presenter(zorvel_gen::MailComposer::CreateInstanceForUpdateDraft(draft, c.w.world.account));
+    ASSERT_NE(edit, nullptr);
+    c.settle();
+    auto& content = *edit->bodyContent();
+    ASSERT_NE(content.body().find("my answer"), std::string::npos);
+    // The editor shows the quoted part below a draft's body unless the body
+    // is marked whole.
+    const std::string shown = content.body() + (content.isFullBody() ? std::string() : content.quotedBody());
+    EXPECT_EQ(occurrences(shown), 1u) << shown;
+    edit->Discard();
 }
 
 TEST_F(ComposeSaveSendTest, DiscardKeepsARowTheModuleMovedToTheOutbox) {
