@@ -23,9 +23,9 @@ QHash<QString, QString> inlineSourcesByContentId(const QList<MailInlineImageSour
 }
 
 // Whether the body already holds the quoted or forwarded mail a draft
-// keeps apart from it: a body the service sent whole, or one the accepted
-// save joined with the quote (which leaves the row marked not whole).
-// Handed to the page as well, that mail would show twice.
+// keeps apart from it: a body the service sent whole, or one an accepted
+// save joined with the quote (marked whole since, but stored before that
+// without the mark). Handed to the page as well, that mail would show twice.
 bool bodyHoldsReferredMail(const WANMailBody& row, const QString& body, const WANMail& mail) {
     if (!row.isNull() && row.isFullBody()) return true;
     const QString& quoted = mail.referHtmlMailBody();
