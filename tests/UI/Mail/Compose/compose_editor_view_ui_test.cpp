@@ -787,10 +787,9 @@ TEST_F(ComposeEditorViewUiTest, CtrlClickOnALinkInTheBodyFollowsIt) {
     EXPECT_TRUE(editorHtml().contains(QStringLiteral("the doc")));
 }
 
-// The page reports a burst of input a moment after it settles, through
-// its own timers: on a loaded machine those can lag by seconds, so the
-// waits for a report are long; the order of reports and saves is what the
-// test checks.
+// Reports cross to the native side and back on a loaded machine, so the
+// waits for them are long; the order of reports and saves is what the test
+// checks.
 TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     auto clock = std::make_shared<kvm::ManualUiClock>();
     kvm::setUiClock(clock);
@@ -840,6 +839,24 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     clock->advance(2000);
     QTest::qWait(100);
     EXPECT_EQ(owner_.drafts.size(), before + 2);
+}
+
+// The engine need not run a hidden page's timers, where the page would make
+// the report of a burst's last change: a hidden page reports each at once.
+TEST_F(ComposeEditorViewUiTest, EveryChangeOfAHiddenPageIsReported) {
+    ASSERT_TRUE(load());
+    ASSERT_FALSE(view_->isVisible());
+    ASSERT_EQ(js(QStringLiteral("document.visibilityState")).toString(), QStringLiteral("hidden"));
+    type(QStringLiteral("a"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes >= 1; }, 15000));
+    const int before = owner_.changes;
+    // Two changes in one moment: the second is within the first's burst.
+    ASSERT_TRUE(js(QStringLiteral("document.execCommand('insertText',false,'b');"
+                                  "document.execCommand('insertText',false,'c');"
+                                  "document.getElementById('defaultArea').textContent"))
+                    .toString()
+                    .contains(QStringLiteral("abc")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner_.changes == before + 2; }, 15000)) << owner_.changes - before;
 }
 
 TEST_F(ComposeEditorViewUiTest, NewAndRestoredBodiesShowTheComposeFontsSansSerifFallback) {

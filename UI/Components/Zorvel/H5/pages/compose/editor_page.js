@@ -910,24 +910,25 @@
 
     buildToolbar();
     // Typing into a long mail must not pay for the reports at every key:
-    // they are made once a burst of input or caret moves settles.
+    // they are made once a burst of input or caret moves settles. The engine
+    // may not run a hidden page's timers until it is shown again, so there a
+    // report is made at once, and one still waiting is made as the page hides.
     function settled(work) {
         var last = 0;
         var timer = 0;
+        function report() {
+            if (timer) clearTimeout(timer);
+            timer = 0;
+            last = Date.now();
+            work();
+        }
+        document.addEventListener('visibilitychange', function () {
+            if (timer && document.visibilityState === 'hidden') report();
+        });
         return function () {
-            var now = Date.now();
-            if (now - last >= 100) {
-                // The first of a burst at once, the rest once it settles.
-                last = now;
-                work();
-                return;
-            }
-            if (timer) return;
-            timer = setTimeout(function () {
-                timer = 0;
-                last = Date.now();
-                work();
-            }, 100);
+            // The first of a burst at once, the rest once it settles.
+            if (Date.now() - last >= 100 || document.visibilityState === 'hidden') return report();
+            if (!timer) timer = setTimeout(report, 100);
         };
     }
     var contentChangedSoon = settled(contentChanged);
