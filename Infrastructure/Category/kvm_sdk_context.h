@@ -1,7 +1,7 @@
 // What the interface helpers ask of the signed-in state: the first account
 // of the account module and the active user's friend domains. Screens read
 // it through `kvm::sdkContext()`; until the application shell installs its
-// own, the stand-in reads the bridge's account module and knows no active
+// own, a default one reads the bridge's account module and knows no active
 // user. Tests install a fake with `setSDKContext`. Main thread.
 //
 // The recall controller is the account's that `firstAccount` answers (the
@@ -51,7 +51,7 @@ private:
 };
 
 KVMSDKContext& sdkContext();
-// Installs a context (null: the stand-in again).
+// Installs a context (null: the default one again).
 void setSDKContext(std::shared_ptr<KVMSDKContext> context);
 
 }  // namespace kvm

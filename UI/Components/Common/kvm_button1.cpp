@@ -70,7 +70,7 @@ void KVMButton1::paintEvent(QPaintEvent*) {
         KVMButtonColors colors{backgroundColor, highlightColor, highlightBorderColor, borderColor,
                                hoverBorderColor, hoverBackgroundColor, borderWidth, false};
         kvmDrawButtonBezel(painter, frame, cornerRadius, colors, isEnabled(), pressed, hovered_,
-                           kvmDisabledButtonFill());
+                           kvmSecondarySelectedControlColor());
     } else if (pressed && highlightColor.isValid()) {
         painter.fillPath(path, highlightColor);
     }

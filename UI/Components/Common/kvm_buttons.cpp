@@ -33,7 +33,7 @@ void kvmDrawButtonBezel(QPainter& painter, const QRectF& frame, double radius, c
     painter.restore();
 }
 
-QColor kvmDisabledButtonFill() { return QColor(232, 232, 232); }
+QColor kvmSecondarySelectedControlColor() { return QColor(232, 232, 232); }
 
 QFont kvmButtonTitleFont(const QFont& font, bool subpixelAntialiasing) {
     if (subpixelAntialiasing) return font;
@@ -82,7 +82,7 @@ void KVMButton::paintEvent(QPaintEvent*) {
     const bool pressed = isDown();
     if (bordered) {
         kvmDrawButtonBezel(painter, QRectF(rect()), cornerRadius, colors, isEnabled(), pressed, hovered_,
-                           kvmDisabledButtonFill());
+                           kvmSecondarySelectedControlColor());
     } else if (pressed && colors.highlightColor.isValid()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);

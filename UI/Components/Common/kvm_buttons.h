@@ -29,10 +29,11 @@ struct KVMButtonColors {
 };
 void kvmDrawButtonBezel(QPainter& painter, const QRectF& frame, double radius, const KVMButtonColors& colors,
                         bool enabled, bool pressed, bool hovered, const QColor& disabledColor);
-// The fill of a switched-off button: the light grey of a selection without
-// the focus. The desktop's own colour for that, the palette's inactive
-// highlight, is the blue of a pressed button in many styles.
-QColor kvmDisabledButtonFill();
+// The system's colour of a selection without the focus, which fills a
+// switched-off button and strokes a separator with no colour of its own: a
+// light grey. Qt has no such role: the palette's inactive highlight is the
+// blue of a pressed button in many styles.
+QColor kvmSecondarySelectedControlColor();
 // The font a title is drawn in: the button's, with subpixel smoothing only
 // where the button asks for it.
 QFont kvmButtonTitleFont(const QFont& font, bool subpixelAntialiasing);

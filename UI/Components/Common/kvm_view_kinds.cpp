@@ -138,9 +138,7 @@ void KVMBrokenLineSeperator::paintEvent(QPaintEvent* event) {
     if (points.isEmpty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The system's secondary selected-control colour has the light grey of
-    // the buttons as its stand-in (kvmDisabledButtonFill says why).
-    p.setPen(QPen(seperatorColor.isValid() ? seperatorColor : kvmDisabledButtonFill(), 1.0));
+    p.setPen(QPen(seperatorColor.isValid() ? seperatorColor : kvmSecondarySelectedControlColor(), 1.0));
     p.drawPolyline(points.data(), int(points.size()));
 }
 

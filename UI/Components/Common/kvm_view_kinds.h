@@ -100,7 +100,7 @@ public:
     using QWidget::QWidget;
     unsigned style() const { return style_; }
     void setStyle(unsigned style);
-    QColor seperatorColor;  // invalid: the stand-in for the secondary selected-control colour
+    QColor seperatorColor;  // invalid: the system's secondary selected-control colour
     // The three points of a style in a rectangle (styles above 5 draw
     // nothing).
     static QList<QPointF> linePoints(unsigned style, const QRectF& r);
