@@ -59,8 +59,8 @@ std::string WANLoggerImp::getLogArchive() {
     return path;
 }
 
-// Qt's messages stand in for the system log the screens write to: they go
-// to the one log file, marked "[qt]" so that they are told from the core's.
+// The screens' system log is Qt's messages here: they go to the one log
+// file, marked "[qt]" so that they are told from the core's.
 void installQtMessageHandler() {
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         const std::string line = "[qt] " + text.toStdString();
