@@ -392,9 +392,11 @@ TEST_F(InvitationReply, ARefusedReplyIsTakenBackOnlyWhenNoLaterReplyStands) {
         auto first = makeReply(c.first);
         ASSERT_TRUE(runMainUntil([&] { return world.service.requestsTo("api", kUpdate).size() == 1; }));
         auto second = makeReply(c.second);
+        // At least: a second reply refused at once may already have been
+        // taken back, and told, before this wait looks.
         ASSERT_TRUE(runMainUntil([&] {
             std::lock_guard<std::mutex> lock(listener->mutex);
-            return listener->statuses.size() == 2;
+            return listener->statuses.size() >= 2;
         }));
         if (c.outcome == Second::RefusedFirst) ASSERT_TRUE(runMainUntil([&] { return second->ended(); }));
         ASSERT_TRUE(runMainUntil([&] { return world.service.requestsTo("api", kUpdate).size() == 2; }));
