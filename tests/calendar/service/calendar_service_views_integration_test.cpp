@@ -54,7 +54,11 @@ TEST(CalendarServiceViews, NoticesReachTheLiveViewsAndDropTheDeadOnes) {
     auto c = w.service->CreateDataView(0, 86400);
     drainMain();
     EXPECT_EQ(w.service->instanceListenerCount(), 3u);
+    // A rebuild still reading on another thread holds the view for a moment
+    // after the last caller lets it go; the notice is sent once it is gone.
+    std::weak_ptr<wan::CalendarDataView> gone = b;
     b.reset();
+    ASSERT_TRUE(runMainUntil([&] { return gone.expired(); }));
     w.service->NotifyInstancesChange();
     // The notice walks the listeners on the work thread.
     w.service->background()->DispatchSync([] {});
