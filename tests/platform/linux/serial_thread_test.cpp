@@ -324,9 +324,11 @@ TEST(MainThread, ATaskHandedOverRunsOnMainInTurnWithoutACopy) {
         zorvel::platform::dispatchMoved(main_thread, [] { throw std::runtime_error("handed over and thrown"); });
         zorvel::platform::dispatchMoved(main_thread, std::function<void()>());  // runs as nothing
         zorvel::platform::dispatchMoved(nullptr, [] { ADD_FAILURE() << "no thread to run on"; });
-        main_thread->DispatchAsync([&] { order.push_back(3); });
         // Any other context gets the task through its own DispatchAsync.
+        // Handed over before main's last task, so that the drain below,
+        // made once main has run that task, comes after it on the worker.
         zorvel::platform::dispatchMoved(worker, [&] { ran_on_worker = worker->IsCurrentThread(); });
+        main_thread->DispatchAsync([&] { order.push_back(3); });
     });
     ASSERT_TRUE(loop->runUntil([&] { return order.size() == 3; }, std::chrono::seconds(10)));
     drain(worker);
