@@ -117,6 +117,9 @@ TEST(MailRoot, UnloadingTheUserReleasesItsRootAndTheNextLoginsRootAloneHearsTheC
     ASSERT_EQ(observingRoots(kEmail).size(), 1u);
 
     world.relogin();
+    // Work of the old login still running on another thread may hold its
+    // objects a moment longer; what is kept for good still fails here.
+    EXPECT_TRUE(runMainUntil([&] { return oldRoot.expired() && oldUser.expired() && oldSync.expired(); }));
     EXPECT_TRUE(oldRoot.expired());
     EXPECT_TRUE(oldUser.expired());
     EXPECT_TRUE(oldSync.expired());
