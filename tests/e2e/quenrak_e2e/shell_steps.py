@@ -691,7 +691,9 @@ class ShellSteps:
         server, path = self.start_clicking_notices()
         reader = None
         try:
-            before = set(id(w) for w in self.compose_windows())
+            # Counted, as elsewhere: the proxies' ids are no identity (a freed
+            # proxy's id is soon another's).
+            before = len(self.compose_windows())
             conversation = self.deliver_reply(inbox["id"])
             mails = [m for m in self.service.folder("Inbox", bodies=True)["mails"] if m.get("sessionId") == conversation]
             reply = max(mails, key=lambda m: m.get("date", 0))
@@ -716,9 +718,9 @@ class ShellSteps:
             # Clicked where the desktop shows it, on its body.
             server.stdin.write(f"click {notice['id']} default\n")
             server.stdin.flush()
-            reader = self.screen.wait(lambda: next(
-                (w for w in self.compose_windows() if id(w) not in before), None), 20)
-            self.check(reader, "the click on the notice opened no reading window")
+            reader = self.new_window(before, 20)
+            self.check(reader, "the click on the notice opened no reading window; the program shows "
+                               f"{[(S.name_of(w), S.showing(w)) for w in self.screen.windows()]}")
             expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain")) for m in mails})
 
             def read():
